@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every system package the build, the programs and the tests need (Debian 12). Idempotent.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev libqt6dbus6
+  libgl-dev libglx-dev libegl-dev
+  nlohmann-json3-dev libplist-dev libcmark-gfm-dev libsqlite3-dev
+  librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
+  smartmontools pci.ids hwdata
+  fonts-dejavu-core xvfb xauth
+
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+command -v npm >/dev/null || { echo "npm is needed for the icon set" >&2; exit 1; }
+# The open icon set used for the catalogued images (installed, never committed).
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$here/third_party/node_modules/@tabler/icons" ]; then
+  mkdir -p "$here/third_party"
+  (cd "$here/third_party" && [ -f package.json ] && npm ci --no-audit --no-fund --silent || npm install --no-audit --no-fund --silent @tabler/icons@3 ) || echo "warning: icon set not installed" >&2
+fi

@@ -1,0 +1,66 @@
+#pragma once
+// Serial queues with labels, the main thread, and delayed work.
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tolvane {
+
+enum class QualityOfService { background, utility, standard, userInitiated, userInteractive };
+
+// One worker thread running blocks in submission order. Destroying the queue drains what was queued.
+class SerialQueue {
+public:
+    explicit SerialQueue(std::string label, QualityOfService qos = QualityOfService::standard);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+    QualityOfService qos() const { return qos_; }
+
+    void async(std::function<void()> block);
+    // Runs block on the queue after the delay (in seconds).
+    void asyncAfter(double seconds, std::function<void()> block);
+    // Runs block on the queue and waits for it; runs inline when already on this queue.
+    void sync(const std::function<void()>& block);
+    bool isCurrent() const;
+
+    // The queue the calling thread is serving, or nullptr.
+    static SerialQueue* current();
+
+private:
+    struct Item {
+        std::chrono::steady_clock::time_point due;
+        uint64_t seq;
+        std::function<void()> block;
+    };
+    void run();
+
+    std::string label_;
+    QualityOfService qos_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Item> items_; // sorted by (due, seq)
+    uint64_t nextSeq_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// Runs block on the Qt main thread (queued, even when called from it). Without an application object it runs inline.
+void mainAsync(std::function<void()> block);
+// Runs block once on the main thread after the delay in seconds.
+void mainAfter(double seconds, std::function<void()> block);
+bool isMainThread();
+
+// Test and tool support: processes main-thread events until pred() holds or the timeout passes. Returns pred().
+bool processMainEventsUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+} // namespace tolvane

@@ -1,0 +1,164 @@
+#include "tolvane/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <pthread.h>
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+thread_local SerialQueue* currentQueue = nullptr;
+}
+
+SerialQueue::SerialQueue(std::string label, QualityOfService qos)
+    : label_(std::move(label))
+    , qos_(qos)
+{
+    worker_ = std::thread([this] { run(); });
+    // Thread names are limited to 15 characters; keep the tail, which is the distinctive part.
+    std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+    pthread_setname_np(worker_.native_handle(), name.c_str());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    if (worker_.joinable()) {
+        if (worker_.get_id() == std::this_thread::get_id())
+            worker_.detach();
+        else
+            worker_.join();
+    }
+}
+
+void SerialQueue::async(std::function<void()> block)
+{
+    asyncAfter(0, std::move(block));
+}
+
+void SerialQueue::asyncAfter(double seconds, std::function<void()> block)
+{
+    const auto due = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+    {
+        std::lock_guard lock(mutex_);
+        Item item{due, nextSeq_++, std::move(block)};
+        auto pos = std::upper_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
+            return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+        });
+        items_.insert(pos, std::move(item));
+    }
+    cv_.notify_all();
+}
+
+void SerialQueue::sync(const std::function<void()>& block)
+{
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    async([&] {
+        block();
+        std::lock_guard lock(m);
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(m);
+    done.wait(lock, [&] { return finished; });
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return currentQueue == this;
+}
+
+SerialQueue* SerialQueue::current()
+{
+    return currentQueue;
+}
+
+void SerialQueue::run()
+{
+    currentQueue = this;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (items_.empty()) {
+            if (stopping_)
+                break;
+            cv_.wait(lock);
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (items_.front().due > now) {
+            if (stopping_) {
+                // Delayed work that is not yet due is dropped with the queue.
+                items_.clear();
+                break;
+            }
+            cv_.wait_until(lock, items_.front().due);
+            continue;
+        }
+        auto block = std::move(items_.front().block);
+        items_.pop_front();
+        lock.unlock();
+        if (block)
+            block();
+        lock.lock();
+    }
+    currentQueue = nullptr;
+}
+
+void mainAsync(std::function<void()> block)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        block();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+}
+
+void mainAfter(double seconds, std::function<void()> block)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        block();
+        return;
+    }
+    const int ms = static_cast<int>(std::max(0.0, seconds) * 1000.0 + 0.5);
+    mainAsync([ms, block = std::move(block)]() mutable {
+        QTimer::singleShot(ms, QCoreApplication::instance(), std::move(block));
+    });
+}
+
+bool isMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app ? QThread::currentThread() == app->thread() : true;
+}
+
+bool processMainEventsUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout.count());
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace tolvane

@@ -1,0 +1,112 @@
+#include "tolvane/Reactive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tolvane;
+
+TEST(Published, AnnouncesBeforeStoringAndReplaysCurrentValue)
+{
+    Published<int> p(1);
+    std::vector<std::pair<int, int>> seen; // (announced, stored at announce time)
+    auto c = p.sink([&](const int& v) { seen.emplace_back(v, p.value()); });
+    p = 2;
+    p = 3;
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(1, 1)); // replay
+    EXPECT_EQ(seen[1], std::make_pair(2, 1)); // stored value is still the old one
+    EXPECT_EQ(seen[2], std::make_pair(3, 2));
+    EXPECT_EQ(p.value(), 3);
+}
+
+TEST(Cancellable, EndsTheSubscriptionOnDestruction)
+{
+    Subject<int> s;
+    int count = 0;
+    {
+        auto c = s.sink([&](const int&) { ++count; });
+        s.send(1);
+        EXPECT_EQ(s.subscriberCount(), 1u);
+    }
+    s.send(2);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(s.subscriberCount(), 0u);
+}
+
+TEST(Operators, MapFilterWithPreviousRemoveDuplicates)
+{
+    Subject<int> s;
+    std::vector<std::string> out;
+    auto c = s.publisher()
+                 .filter([](int v) { return v >= 0; })
+                 .removeDuplicates()
+                 .map([](int v) { return std::to_string(v * 10); })
+                 .withPrevious()
+                 .sink([&](const auto& pair) { out.push_back(pair.first.value_or("-") + ">" + pair.second); });
+    for (int v : {1, 1, -5, 2, 2, 3})
+        s.send(v);
+    EXPECT_EQ(out, (std::vector<std::string>{"->10", "10>20", "20>30"}));
+}
+
+TEST(Operators, CombineLatestWaitsForEveryInput)
+{
+    Subject<int> a;
+    Subject<std::string> b;
+    std::vector<std::string> out;
+    auto c = combineLatest(a.publisher(), b.publisher()).sink([&](const auto& t) {
+        out.push_back(std::to_string(std::get<0>(t)) + std::get<1>(t));
+    });
+    a.send(1);
+    a.send(2);
+    b.send("x");
+    a.send(3);
+    EXPECT_EQ(out, (std::vector<std::string>{"2x", "3x"}));
+}
+
+TEST(Operators, DebounceEmitsOnlyAfterQuiet)
+{
+    ManualScheduler clock;
+    Subject<int> s;
+    std::vector<int> out;
+    auto c = s.publisher().debounce(1.0, clock).sink([&](const int& v) { out.push_back(v); });
+    s.send(1);
+    clock.advance(0.5);
+    s.send(2);
+    clock.advance(0.9);
+    EXPECT_TRUE(out.empty());
+    clock.advance(0.2);
+    EXPECT_EQ(out, std::vector<int>{2});
+    s.send(3);
+    c.cancel();
+    clock.advance(5);
+    EXPECT_EQ(out, std::vector<int>{2});
+}
+
+TEST(Operators, ThrottleLatestEmitsFirstThenLatestPerInterval)
+{
+    ManualScheduler clock;
+    Subject<int> s;
+    std::vector<int> out;
+    auto c = s.publisher().throttle(1.0, true, clock).sink([&](const int& v) { out.push_back(v); });
+    s.send(1); // at once
+    s.send(2);
+    s.send(3);
+    clock.advance(1.0); // latest of the window
+    EXPECT_EQ(out, (std::vector<int>{1, 3}));
+    clock.advance(1.0); // quiet window closes
+    s.send(4);
+    EXPECT_EQ(out, (std::vector<int>{1, 3, 4}));
+}
+
+TEST(SerialQueue, RunsInOrderAndSyncWaits)
+{
+    SerialQueue q("org.tolvane.test");
+    std::vector<int> order;
+    q.asyncAfter(0.02, [&] { order.push_back(3); });
+    q.async([&] { order.push_back(1); });
+    q.async([&] { order.push_back(2); });
+    q.sync([&] { EXPECT_TRUE(q.isCurrent()); });
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(q.isCurrent());
+}
