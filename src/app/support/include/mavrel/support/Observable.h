@@ -1,0 +1,259 @@
+#pragma once
+// Observable objects and the containers that forward their elements' changes.
+#include "tolvane/Json.h"
+#include "tolvane/Reactive.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace mavrel {
+
+// An object that announces (before the change takes effect) that it is about to change.
+class ObservableObject {
+public:
+    virtual ~ObservableObject() = default;
+    const tolvane::Subject<tolvane::Unit>& objectWillChange() const { return objectWillChange_; }
+    void sendWillChange() const { objectWillChange_.send(tolvane::Unit{}); }
+
+private:
+    tolvane::Subject<tolvane::Unit> objectWillChange_;
+};
+
+// An ordered list of observable elements. Assigning the list announces, publishes the new list, stores it and
+// resubscribes to the elements; an element's own change is forwarded to objectWillChange only.
+template <class Element>
+class ObservableArray : public ObservableObject {
+public:
+    using Pointer = std::shared_ptr<Element>;
+    using Items = std::vector<Pointer>;
+
+    explicit ObservableArray(Items items = {})
+        : items_(std::move(items))
+    {
+    }
+    // Subclasses that override updateObservers call this at the end of their constructor; the base does it in
+    // create(). Keeping it out of the constructor lets the override run, as a virtual call from a base
+    // constructor would not.
+    static std::shared_ptr<ObservableArray> create(Items items = {})
+    {
+        auto a = std::make_shared<ObservableArray>(std::move(items));
+        a->updateObservers(a->items_);
+        return a;
+    }
+    virtual ~ObservableArray() = default;
+
+    const Items& items() const { return items_; }
+    size_t count() const { return items_.size(); }
+
+    void setItems(Items items)
+    {
+        sendWillChange();
+        itemsSubject_.send(items);
+        items_ = std::move(items);
+        updateObservers(items_);
+    }
+    // In-place edit, announced once when it ends.
+    template <class F>
+    void modifyItems(F f)
+    {
+        Items copy = items_;
+        f(copy);
+        setItems(std::move(copy));
+    }
+    void append(Pointer element)
+    {
+        modifyItems([&](Items& it) { it.push_back(std::move(element)); });
+    }
+
+    tolvane::Publisher<Items> itemsPublisher() const { return itemsSubject_.publisher(); }
+
+    virtual void updateObservers(const Items& items)
+    {
+        cancellables_.clear();
+        for (const auto& element : items) {
+            if (!element)
+                continue;
+            const ObservableObject* self = this;
+            cancellables_.push_back(element->objectWillChange().sink([self](const tolvane::Unit&) { self->sendWillChange(); }));
+        }
+    }
+
+    bool operator==(const ObservableArray& other) const
+    {
+        if (items_.size() != other.items_.size())
+            return false;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i] == other.items_[i])
+                continue;
+            if (!items_[i] || !other.items_[i] || !(*items_[i] == *other.items_[i]))
+                return false;
+        }
+        return true;
+    }
+
+protected:
+    tolvane::CancellableBag cancellables_;
+
+private:
+    Items items_;
+    tolvane::Subject<Items> itemsSubject_;
+};
+
+// Records the time (seconds since 2001) of its latest change announcement; 0 until the first.
+template <class Element>
+class TimestampedObservableArray : public ObservableArray<Element> {
+public:
+    using Base = ObservableArray<Element>;
+    using typename Base::Items;
+
+    explicit TimestampedObservableArray(Items items = {}) : Base(std::move(items)) {}
+    static std::shared_ptr<TimestampedObservableArray> create(Items items = {})
+    {
+        auto a = std::make_shared<TimestampedObservableArray>(std::move(items));
+        a->updateObservers(a->items());
+        return a;
+    }
+
+    double changeTimestamp() const { return changeTimestamp_; }
+
+    void updateObservers(const Items& items) override
+    {
+        Base::updateObservers(items);
+        // Refers to the container itself; the token lives in the container's own bag.
+        this->cancellables_.push_back(this->objectWillChange().sink([this](const tolvane::Unit&) {
+            changeTimestamp_ = tolvane::Date::now().timeIntervalSinceReferenceDate;
+        }));
+    }
+
+private:
+    double changeTimestamp_ = 0;
+};
+
+// Stored as a plain list of its elements.
+template <class Element>
+class CodableObservableArray : public ObservableArray<Element> {
+public:
+    using Base = ObservableArray<Element>;
+    using typename Base::Items;
+    explicit CodableObservableArray(Items items = {}) : Base(std::move(items)) {}
+    static std::shared_ptr<CodableObservableArray> create(Items items = {})
+    {
+        auto a = std::make_shared<CodableObservableArray>(std::move(items));
+        a->updateObservers(a->items());
+        return a;
+    }
+    static std::shared_ptr<CodableObservableArray> decode(const tolvane::Json& j)
+    {
+        if (!j.is_array())
+            throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode Array but found another value");
+        Items items;
+        for (const auto& e : j)
+            items.push_back(std::make_shared<Element>(e.template get<Element>()));
+        return create(std::move(items));
+    }
+};
+
+template <class Element>
+tolvane::Json encodeObservableArray(const ObservableArray<Element>& a)
+{
+    tolvane::Json j = tolvane::Json::array();
+    for (const auto& e : a.items())
+        j.push_back(*e);
+    return j;
+}
+
+// A keyed collection of observable values; element changes are forwarded like ObservableArray's.
+template <class Key, class Value>
+class ObservableDictionary : public ObservableObject {
+public:
+    using Pointer = std::shared_ptr<Value>;
+    using Items = std::map<Key, Pointer>;
+
+    explicit ObservableDictionary(Items items = {}) : items_(std::move(items)) {}
+    static std::shared_ptr<ObservableDictionary> create(Items items = {})
+    {
+        auto d = std::make_shared<ObservableDictionary>(std::move(items));
+        d->updateObservers(d->items_);
+        return d;
+    }
+    virtual ~ObservableDictionary() = default;
+
+    const Items& items() const { return items_; }
+    size_t count() const { return items_.size(); }
+    std::vector<Pointer> values() const
+    {
+        std::vector<Pointer> v;
+        for (const auto& [k, p] : items_)
+            v.push_back(p);
+        return v;
+    }
+
+    void setItems(Items items)
+    {
+        sendWillChange();
+        itemsSubject_.send(items);
+        items_ = std::move(items);
+        updateObservers(items_);
+    }
+    template <class F>
+    void modifyItems(F f)
+    {
+        Items copy = items_;
+        f(copy);
+        setItems(std::move(copy));
+    }
+    tolvane::Publisher<Items> itemsPublisher() const { return itemsSubject_.publisher(); }
+
+    virtual void updateObservers(const Items& items)
+    {
+        cancellables_.clear();
+        for (const auto& [k, element] : items) {
+            if (!element)
+                continue;
+            const ObservableObject* self = this;
+            cancellables_.push_back(element->objectWillChange().sink([self](const tolvane::Unit&) { self->sendWillChange(); }));
+        }
+    }
+
+protected:
+    tolvane::CancellableBag cancellables_;
+
+private:
+    Items items_;
+    tolvane::Subject<Items> itemsSubject_;
+};
+
+template <class Value>
+class CodableObservableDictionary : public ObservableDictionary<QString, Value> {
+public:
+    using Base = ObservableDictionary<QString, Value>;
+    using typename Base::Items;
+    explicit CodableObservableDictionary(Items items = {}) : Base(std::move(items)) {}
+    static std::shared_ptr<CodableObservableDictionary> create(Items items = {})
+    {
+        auto d = std::make_shared<CodableObservableDictionary>(std::move(items));
+        d->updateObservers(d->items());
+        return d;
+    }
+    static std::shared_ptr<CodableObservableDictionary> decode(const tolvane::Json& j)
+    {
+        if (!j.is_object())
+            throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode Dictionary but found another value");
+        Items items;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            items[QString::fromStdString(it.key())] = std::make_shared<Value>(it.value().template get<Value>());
+        return create(std::move(items));
+    }
+};
+
+template <class Value>
+tolvane::Json encodeObservableDictionary(const ObservableDictionary<QString, Value>& d)
+{
+    tolvane::Json j = tolvane::Json::object();
+    for (const auto& [k, v] : d.items())
+        j[k.toStdString()] = *v;
+    return j;
+}
+
+} // namespace mavrel

@@ -1,0 +1,110 @@
+#include "mavrel/support/Process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace mavrel {
+
+namespace {
+QString trimmed(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).trimmed();
+}
+} // namespace
+
+bool runTask(const QString& command, const QStringList& arguments, std::function<void(const TaskResult&)> completion,
+             QString* startError)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        if (startError)
+            *startError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        if (startError)
+            *startError = QString::fromLocal8Bit(std::strerror(errno));
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+
+    const QByteArray path = command.toLocal8Bit();
+    std::vector<QByteArray> argStore;
+    argStore.push_back(path);
+    for (const auto& a : arguments)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (rc != 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (startError)
+            *startError = QStringLiteral("%1: %2").arg(command, QString::fromLocal8Bit(std::strerror(rc)));
+        return false;
+    }
+
+    std::thread([pid, outFd = outPipe[0], errFd = errPipe[0], completion = std::move(completion)] {
+        QByteArray out, err;
+        pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        int open = 2;
+        char buffer[65536];
+        while (open > 0) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            for (auto& f : fds) {
+                if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = read(f.fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    (f.fd == outFd ? out : err).append(buffer, static_cast<int>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    close(f.fd);
+                    f.fd = -1;
+                    --open;
+                }
+            }
+        }
+        for (auto& f : fds)
+            if (f.fd >= 0)
+                close(f.fd);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!completion)
+            return;
+        TaskResult r;
+        r.result = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : status);
+        r.output = trimmed(out);
+        r.error = trimmed(err);
+        completion(r);
+    }).detach();
+    return true;
+}
+
+} // namespace mavrel

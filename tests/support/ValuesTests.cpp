@@ -1,0 +1,222 @@
+#include "mavrel/support/BezierPath.h"
+#include "mavrel/support/FileUrl.h"
+#include "mavrel/support/Geometry.h"
+#include "mavrel/support/Process.h"
+#include "mavrel/support/Statics.h"
+#include "mavrel/support/Temperature.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace mavrel;
+
+TEST(TemperatureFormatter, RoundsInCelsiusThenConverts)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    struct Case {
+        double value;
+        TemperatureUnitFormat format;
+        QLocale locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {36.6, TemperatureUnitFormat::celsius, uk, "37°C"},
+        {36.6, TemperatureUnitFormat::fahrenheit, uk, "99°F"},
+        {36.6, TemperatureUnitFormat::kelvin, uk, "310K"},
+        {0.5, TemperatureUnitFormat::celsius, uk, "1°C"},
+        {-0.5, TemperatureUnitFormat::celsius, uk, "-1°C"},
+        {0.4, TemperatureUnitFormat::celsius, uk, "0°C"},
+        {37, TemperatureUnitFormat::system, us, "99°F"},
+        {37, TemperatureUnitFormat::system, uk, "37°C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TemperatureFormatter::string(c.value, TemperatureUnit::celsius, 0, c.format, c.locale), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(TemperatureFormatter::convert(36.6, TemperatureUnit::celsius, TemperatureUnitFormat::celsius, uk), 37);
+    EXPECT_EQ(TemperatureFormatter::convert(36.6, TemperatureUnit::celsius, TemperatureUnitFormat::fahrenheit, uk), 99);
+    EXPECT_EQ(TemperatureFormatter::convert(36.6, TemperatureUnit::celsius, TemperatureUnitFormat::kelvin, uk), 310);
+    EXPECT_FALSE(TemperatureFormatter::unitSign(TemperatureUnitFormat::fahrenheit).contains(QRegularExpression("[0-9]")));
+}
+
+TEST(TemperatureUnitFormat, CodesAsItsExactRawText)
+{
+    EXPECT_EQ(tolvane::Json("kelvin").get<TemperatureUnitFormat>(), TemperatureUnitFormat::kelvin);
+    EXPECT_THROW(tolvane::Json("Kelvin").get<TemperatureUnitFormat>(), tolvane::CodingError);
+    EXPECT_EQ(tolvane::Json(TemperatureUnitFormat::system), tolvane::Json("system"));
+}
+
+TEST(UniquePublished, AnnouncesOnlyRealChangesBeforeStoring)
+{
+    ObservableObject owner;
+    UniquePublished<int> value(1);
+    std::vector<int> seenAtAnnounce;
+    auto c = owner.objectWillChange().sink([&](const auto&) { seenAtAnnounce.push_back(value.get()); });
+    EXPECT_FALSE(value.set(owner, 1));
+    EXPECT_TRUE(value.set(owner, 2));
+    EXPECT_EQ(seenAtAnnounce, std::vector<int>{1});
+    EXPECT_EQ(value.get(), 2);
+    EXPECT_EQ(localizedName(7), "7");
+}
+
+TEST(Statics, ExcludedPathsArePlainPrefixes)
+{
+    const auto excluded = statics::excludedPaths("/home/u");
+    EXPECT_TRUE(statics::isExcludedPath("/home/u/Dropbox/a.txt", excluded));
+    EXPECT_TRUE(statics::isExcludedPath("/home/u/DropboxOld/a.txt", excluded));
+    EXPECT_TRUE(statics::isExcludedPath("/home/u/Documents/OneDrive/x", excluded));
+    EXPECT_FALSE(statics::isExcludedPath("/home/u/Documents/x", excluded));
+    EXPECT_FALSE(statics::isExcludedPath("/home/u/dropbox/x", excluded));
+}
+
+TEST(Geometry, ThirdsAndDistance)
+{
+    using namespace geometry;
+    const QRectF r(0, 0, 100, 100);
+    EXPECT_TRUE(positions(r, {50, 50}).empty());
+    EXPECT_EQ(positions(r, {50, 80}), std::vector<PointPosition>{PointPosition::top});
+    EXPECT_TRUE(positions(r, {70, 50}).empty()); // strict comparison
+    EXPECT_EQ(positions(r, {150, 150}), (std::vector<PointPosition>{PointPosition::right, PointPosition::top}));
+    EXPECT_EQ(distance(r, {50, 50}), 0);
+    EXPECT_EQ(distance(r, {100, 100}), 0);
+    EXPECT_DOUBLE_EQ(distance(r, {103, 104}), 5);
+    EXPECT_DOUBLE_EQ(distance(r, {-3, 50}), 3);
+    EXPECT_FALSE(pointPositionFromRawValue("Top"));
+    QRectF neg(10, 10, -20, 10);
+    setCenter(neg, {0, 0});
+    EXPECT_DOUBLE_EQ(neg.x(), -10);
+    EXPECT_EQ(withCenter(QRectF(1, 2, 3, 4)), QRectF(1, 2, 3, 4));
+}
+
+TEST(BezierPath, OneCurveCornersIgnoreTheOriginAndStayOpen)
+{
+    const auto a = BezierPath::rounded(QRectF(10, 10, 100, 50), 0, BezierPath::CornerRadius::all(5));
+    const auto b = BezierPath::rounded(QRectF(0, 0, 100, 50), 0, BezierPath::CornerRadius::all(5));
+    ASSERT_EQ(a.elements().size(), 5u);
+    const std::vector<QPointF> expected{{100, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(a.elements()[i].points[0], expected[i]);
+        EXPECT_EQ(b.elements()[i].points[0], expected[i]);
+    }
+    const auto top = BezierPath::roundedTop(QRectF(0, 0, 100, 50), 5);
+    int curves = 0;
+    for (const auto& e : top.elements())
+        curves += e.kind == BezierPath::Kind::curveTo;
+    EXPECT_EQ(curves, 2);
+    EXPECT_NE(top.elements().back().kind, BezierPath::Kind::close);
+    EXPECT_EQ(BezierPath::flipped(BezierPath::topLeft | BezierPath::bottomRight), BezierPath::bottomLeft | BezierPath::topRight);
+    EXPECT_EQ(BezierPath::flipped(0), 0);
+}
+
+TEST(BezierPath, ContinuousCornersAreLimitedInOrder)
+{
+    const double k = BezierPath::continuousK;
+    auto r = BezierPath::limitedContinuousRadii(QRectF(0, 0, 100, 100), BezierPath::CornerRadius::all(10));
+    EXPECT_DOUBLE_EQ(r.topRight, 10);
+    EXPECT_DOUBLE_EQ(r.topLeft, 10);
+    r = BezierPath::limitedContinuousRadii(QRectF(0, 0, 100, 100), BezierPath::CornerRadius::all(1000));
+    EXPECT_NEAR(r.topRight, 100 / k, 1e-9);
+    EXPECT_NEAR(r.bottomRight, 0, 1e-9);
+    EXPECT_NEAR(r.bottomLeft, 100 / k, 1e-9);
+    EXPECT_NEAR(r.topLeft, 0, 1e-9);
+
+    const QRectF rect(20, 30, 80, 40);
+    const auto p = BezierPath::continuousRoundedRect(rect, 12);
+    EXPECT_EQ(p.elements().back().kind, BezierPath::Kind::close);
+    const QRectF bounds = p.toPainterPath().controlPointRect();
+    EXPECT_NEAR(bounds.left(), rect.left(), 1e-9);
+    EXPECT_NEAR(bounds.right(), rect.right(), 1e-9);
+    EXPECT_NEAR(bounds.top(), rect.top(), 1e-9);
+    EXPECT_NEAR(bounds.bottom(), rect.bottom(), 1e-9);
+}
+
+TEST(BezierPath, DrawablePathSkipsQuadraticElements)
+{
+    BezierPath p;
+    p.moveTo({0, 0});
+    p.quadTo({5, 5}, {10, 0});
+    p.lineTo({10, 10});
+    const auto q = p.toPainterPath();
+    ASSERT_EQ(q.elementCount(), 2);
+    EXPECT_EQ(QPointF(q.elementAt(1)), QPointF(10, 10));
+}
+
+namespace {
+TaskResult runAndWait(const QString& cmd, const QStringList& args)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<TaskResult> out;
+    EXPECT_TRUE(runTask(cmd, args, [&](const TaskResult& r) {
+        std::lock_guard l(m);
+        out = r;
+        cv.notify_all();
+    }));
+    std::unique_lock l(m);
+    cv.wait_for(l, std::chrono::seconds(20), [&] { return out.has_value(); });
+    return out.value_or(TaskResult{-999, {}, {}});
+}
+} // namespace
+
+TEST(RunTask, CollectsBothStreamsTrimmedAndWhole)
+{
+    auto r = runAndWait("/bin/sh", {"-c", "printf '\\n\\nhé\\nllo\\n'; printf 'bad' >&2; exit 3"});
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(r.output, QString::fromUtf8("hé\nllo"));
+    EXPECT_EQ(r.error, "bad");
+    // A large output split across many reads keeps multi-byte characters whole.
+    r = runAndWait("/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do printf 'é'; i=$((i+1)); done"});
+    EXPECT_EQ(r.output.size(), 20000);
+    EXPECT_FALSE(r.output.contains(QChar::ReplacementCharacter));
+    r = runAndWait("/bin/echo", {"a b; $(x)"});
+    EXPECT_EQ(r.output, "a b; $(x)");
+    QString err;
+    EXPECT_FALSE(runTask("/nonexistent/tool", {}, [](const TaskResult&) { ADD_FAILURE() << "must not complete"; }, &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(FileUrl, TypesNamesAndDiskImages)
+{
+    using namespace fileurl;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("f");
+    QFile(file).open(QIODevice::WriteOnly);
+    QFile::link(dir.filePath("missing"), dir.filePath("link"));
+    EXPECT_EQ(fileType(file), FileType::file);
+    EXPECT_EQ(fileType(dir.path()), FileType::directory);
+    EXPECT_EQ(fileType(dir.filePath("link")), FileType::symbolicLink);
+    EXPECT_EQ(fileType(dir.filePath("nothing")), FileType::unknown);
+
+    EXPECT_EQ(appName("/Applications/Calculator.app"), "Calculator");
+    EXPECT_EQ(appName("/x/Tool.app.bak"), "Tool.bak");
+    EXPECT_EQ(appName("/x/My.application.app"), "Mylication");
+    EXPECT_EQ(appName("/x/Big.APP"), "Big.APP");
+
+    // A loop device with a backing file is a disk image; one without, or a plain disk, is not.
+    QDir(dir.path()).mkpath("sys/block/loop3/loop");
+    QFile backing(dir.filePath("sys/block/loop3/loop/backing_file"));
+    backing.open(QIODevice::WriteOnly);
+    backing.write("/home/u/image.img\n");
+    backing.close();
+    QDir(dir.path()).mkpath("sys/class/block/sda/device");
+    QFile model(dir.filePath("sys/class/block/sda/device/model"));
+    model.open(QIODevice::WriteOnly);
+    model.write("Disk Image\n");
+    model.close();
+    EXPECT_TRUE(isDiskImageMount("/dev/loop3", "ext4", dir.path()));
+    EXPECT_FALSE(isDiskImageMount("/dev/loop4", "ext4", dir.path()));
+    EXPECT_TRUE(isDiskImageMount("/dev/sda", "ext4", dir.path())); // model equals "Disk Image" exactly
+    EXPECT_TRUE(isDiskImageMount("squashfuse", "fuse.squashfuse", dir.path()));
+    EXPECT_FALSE(isDiskImageMount("/dev/nvme0n1p2", "ext4", dir.path()));
+    EXPECT_FALSE(isOnDiskImage(dir.filePath("no/such/dir/item")));
+    EXPECT_EQ(systemSettings(), "/System/Applications/System Settings.app");
+}
