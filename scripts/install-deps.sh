@@ -28,5 +28,5 @@ command -v npm >/dev/null || { echo "npm is needed for the icon set" >&2; exit 1
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -d "$here/third_party/node_modules/@tabler/icons" ]; then
   mkdir -p "$here/third_party"
-  (cd "$here/third_party" && [ -f package.json ] && npm ci --no-audit --no-fund --silent || npm install --no-audit --no-fund --silent @tabler/icons@3 ) || echo "warning: icon set not installed" >&2
+  (cd "$here/third_party" && npm install --no-audit --no-fund --no-package-lock --silent)
 fi

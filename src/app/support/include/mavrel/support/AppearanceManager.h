@@ -1,0 +1,54 @@
+#pragma once
+// The process-wide record of how the desktop draws: light or dark, reduced transparency, increased contrast and
+// whether rendering may be software-only. Kept current from the desktop portal's settings (color-scheme and
+// contrast) and the application palette; posts appearanceChanged after every refresh.
+#include <QDBusVariant>
+#include <QObject>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace mavrel {
+
+class AppearanceManager : public QObject {
+    Q_OBJECT
+public:
+    enum class Style { light, dark };
+    static constexpr const char* appearanceChangedNotification = "mavrelAppearanceChangedNotification";
+
+    static AppearanceManager& shared();
+
+    bool axReduceTransparency() const { return axReduceTransparency_.load(); }
+    bool axIncreaseContrast() const { return axIncreaseContrast_.load(); }
+    bool softwareRenderer() const { return softwareRenderer_.load(); }
+    std::optional<Style> style() const;
+
+    // Reads the current settings and announces them.
+    void update();
+
+    // Whether the application palette is a dark one (window colour darker than its text).
+    static bool paletteIsDark();
+    // The portal's answers, when a portal runs: color-scheme (0 none, 1 dark, 2 light) and contrast (0, 1 high).
+    static std::optional<unsigned> portalSetting(const char* key);
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private Q_SLOTS:
+    void portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+
+private:
+    AppearanceManager();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    static bool detectSoftwareRenderer();
+
+    std::atomic<bool> axReduceTransparency_{false};
+    std::atomic<bool> axIncreaseContrast_{false};
+    std::atomic<bool> softwareRenderer_{false};
+    std::atomic<bool> rendererChecked_{false};
+    mutable std::mutex mutex_;
+    std::optional<Style> style_;
+};
+
+} // namespace mavrel

@@ -1,0 +1,194 @@
+#include "mavrel/support/Animations.h"
+
+#include "tolvane/Log.h"
+
+#include <rlottie.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIconEngine>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+
+#include <map>
+#include <mutex>
+
+static void initAnimationResources()
+{
+    Q_INIT_RESOURCE(animations);
+}
+
+namespace mavrel {
+
+namespace mavrelAnimation {
+QString name(MavrelAnimation a)
+{
+    switch (a) {
+    case MavrelAnimation::success: return QStringLiteral("checkSuccess");
+    case MavrelAnimation::error: return QStringLiteral("crossError");
+    case MavrelAnimation::rippleLoading: return QStringLiteral("rippleLoading");
+    case MavrelAnimation::radar: return QStringLiteral("radar");
+    case MavrelAnimation::heart: return QStringLiteral("heart");
+    }
+    return {};
+}
+
+std::shared_ptr<rlottie::Animation> animation(MavrelAnimation a)
+{
+    static std::mutex m;
+    static std::map<MavrelAnimation, std::shared_ptr<rlottie::Animation>> cache;
+    std::lock_guard lock(m);
+    if (auto it = cache.find(a); it != cache.end())
+        return it->second;
+    initAnimationResources();
+    QFile f(":/animations/" + name(a) + ".json");
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    std::shared_ptr<rlottie::Animation> anim(rlottie::Animation::loadFromData(f.readAll().toStdString(), name(a).toStdString()).release());
+    if (anim)
+        cache[a] = anim;
+    return anim;
+}
+
+QImage renderFrame(MavrelAnimation a, int frame, QSize size)
+{
+    auto anim = animation(a);
+    if (!anim || size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(size.width()),
+                             static_cast<size_t>(size.height()), static_cast<size_t>(image.bytesPerLine()));
+    anim->renderSync(static_cast<size_t>(std::max(0, frame)), surface);
+    return image;
+}
+
+int frameCount(MavrelAnimation a)
+{
+    auto anim = animation(a);
+    return anim ? static_cast<int>(anim->totalFrame()) : 0;
+}
+
+double frameRate(MavrelAnimation a)
+{
+    auto anim = animation(a);
+    return anim ? anim->frameRate() : 0;
+}
+} // namespace mavrelAnimation
+
+AppearanceObserver& AppearanceObserver::shared()
+{
+    static AppearanceObserver* instance = new AppearanceObserver();
+    return *instance;
+}
+
+AppearanceObserver::AppearanceObserver()
+{
+    if (auto* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+        app->installEventFilter(this);
+    }
+}
+
+bool AppearanceObserver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        Q_EMIT appearanceChanged(watched);
+    return QObject::eventFilter(watched, event);
+}
+
+namespace {
+QStringList firstCharacters(const QString& text, int count)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    while (out.size() < count && start < text.size()) {
+        int next = finder.toNextBoundary();
+        if (next < 0)
+            next = static_cast<int>(text.size());
+        out.push_back(text.mid(start, next - start));
+        start = next;
+    }
+    return out;
+}
+
+class TitleEngine : public QIconEngine {
+public:
+    explicit TitleEngine(QStringList letters) : letters_(std::move(letters)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(6);
+        font.setBold(true);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(Qt::black);
+        const QFontMetricsF fm(font);
+        const double cell = rect.height() / 3.0;
+        // Last letter in the bottom cell; each letter stretched to the full width.
+        for (int i = 0; i < letters_.size(); ++i) {
+            const QString& letter = letters_[letters_.size() - 1 - i];
+            const double drawn = std::max(1.0, fm.horizontalAdvance(letter));
+            painter->save();
+            const double baseline = rect.bottom() + 1 - i * cell - 1;
+            painter->translate(rect.left(), baseline);
+            painter->scale(rect.width() / drawn, cell / (fm.ascent() + 1));
+            painter->drawText(QPointF(1 * drawn / rect.width(), 0), letter);
+            painter->restore();
+        }
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new TitleEngine(letters_); }
+    QSize actualSize(const QSize&, QIcon::Mode, QIcon::State) override { return QSize(StatusTitleImage::width, StatusTitleImage::height); }
+
+private:
+    QStringList letters_;
+};
+
+std::mutex cacheMutex;
+std::map<QString, QIcon>& cache()
+{
+    static std::map<QString, QIcon> c;
+    return c;
+}
+} // namespace
+
+QIcon StatusTitleImage::render(const QString& text)
+{
+    return QIcon(new TitleEngine(firstCharacters(text, 3)));
+}
+
+QIcon StatusTitleImage::image(const QString& text)
+{
+    std::lock_guard lock(cacheMutex);
+    auto& c = cache();
+    if (auto it = c.find(text); it != c.end())
+        return it->second;
+    if (c.size() > 100) {
+        logWarn("TextImage cache exceeded, emptying.");
+        c.clear();
+    }
+    QIcon icon = render(text);
+    c[text] = icon;
+    return icon;
+}
+
+size_t StatusTitleImage::cacheCount()
+{
+    std::lock_guard lock(cacheMutex);
+    return cache().size();
+}
+
+} // namespace mavrel

@@ -1,0 +1,139 @@
+#include "mavrel/support/AppearanceManager.h"
+
+#include "tolvane/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPalette>
+#include <QPointer>
+
+namespace mavrel {
+
+namespace {
+constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
+constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
+
+unsigned variantToUInt(QVariant v)
+{
+    // Read returns the value wrapped in one or two variants.
+    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+        v = v.value<QDBusVariant>().variant();
+    return v.toUInt();
+}
+} // namespace
+
+AppearanceManager& AppearanceManager::shared()
+{
+    static AppearanceManager* instance = new AppearanceManager();
+    return *instance;
+}
+
+AppearanceManager::AppearanceManager()
+{
+    // The renderer can only be probed on the GUI thread; built elsewhere, the first main-queue turn probes it.
+    if (tolvane::isMainThread()) {
+        softwareRenderer_ = detectSoftwareRenderer();
+        rendererChecked_ = true;
+    }
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this,
+                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    if (auto* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+        app->installEventFilter(this);
+    }
+    QPointer<AppearanceManager> self(this);
+    tolvane::mainAsync([self] {
+        if (!self)
+            return;
+        if (!self->rendererChecked_.exchange(true))
+            self->softwareRenderer_ = detectSoftwareRenderer();
+        self->update();
+    });
+}
+
+std::optional<AppearanceManager::Style> AppearanceManager::style() const
+{
+    std::lock_guard lock(mutex_);
+    return style_;
+}
+
+std::optional<unsigned> AppearanceManager::portalSetting(const char* key)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+    call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(key);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return variantToUInt(reply.arguments().first());
+}
+
+bool AppearanceManager::paletteIsDark()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QPalette p = QGuiApplication::palette();
+    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+void AppearanceManager::update()
+{
+    bool dark = paletteIsDark();
+    if (auto scheme = portalSetting("color-scheme"); scheme && *scheme != 0)
+        dark = *scheme == 1;
+    {
+        std::lock_guard lock(mutex_);
+        style_ = dark ? Style::dark : Style::light;
+    }
+    // No desktop setting asks Linux applications to reduce transparency.
+    axReduceTransparency_ = false;
+    axIncreaseContrast_ = portalSetting("contrast").value_or(0) == 1;
+    Q_EMIT appearanceChanged();
+}
+
+void AppearanceManager::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant&)
+{
+    if (ns == QLatin1String(appearanceNamespace) && (key == "color-scheme" || key == "contrast"))
+        update();
+}
+
+bool AppearanceManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    return QObject::eventFilter(watched, event);
+}
+
+bool AppearanceManager::detectSoftwareRenderer()
+{
+    if (qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE"))
+        return true;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
+        return true;
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return true;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
+    context.doneCurrent();
+    return name.isEmpty() || name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swiftshader")
+        || name.contains("software");
+}
+
+} // namespace mavrel

@@ -1,0 +1,262 @@
+#include "mavrel/support/Animations.h"
+#include "mavrel/support/Appearance.h"
+#include "mavrel/support/AppearanceManager.h"
+#include "mavrel/support/Assets.h"
+#include "mavrel/support/Widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QColorTransform>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+
+using namespace mavrel;
+
+TEST(Colors, AdjustMirrorsAboveOneAndWrapsBelowZero)
+{
+    auto hueOf = [](const QColor& c) {
+        // Read the hue back in Display P3, where the shift happened.
+        const QColor p3 = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(QColorSpace(QColorSpace::DisplayP3)).map(c);
+        return p3.hsvHueF();
+    };
+    const QColor red = QColor::fromHsvF(0, 0.8f, 0.5f);
+    EXPECT_NEAR(hueOf(colors::adjust(red, 1.2, 0, 0)), 0.8, 0.02);
+    EXPECT_NEAR(hueOf(colors::adjust(red, -0.2, 0, 0)), 0.8, 0.02);
+    EXPECT_EQ(colors::generateAdjecentColors(red, 0).size(), 0u);
+    EXPECT_EQ(colors::generateAdjecentColors(red, 5).size(), 5u);
+    // Index amount/2 keeps the hue.
+    const auto four = colors::generateAdjecentColors(QColor::fromHsvF(0.5f, 0.8f, 0.4f), 4);
+    EXPECT_NEAR(hueOf(four[2]), hueOf(colors::adjust(QColor::fromHsvF(0.5f, 0.8f, 0.4f), 0, 0, 0)), 0.02);
+}
+
+TEST(Colors, AverageIsWholeTwoHundredFiftyFifths)
+{
+    QImage img(2, 1, QImage::Format_RGBA8888);
+    img.setPixelColor(0, 0, QColor(0, 0, 0, 255));
+    img.setPixelColor(1, 0, QColor(255, 101, 0, 255));
+    const auto avg = colors::averageColor(img);
+    ASSERT_TRUE(avg);
+    EXPECT_EQ(avg->red(), 128);
+    EXPECT_EQ(avg->green(), 51);
+    EXPECT_EQ(avg->alpha(), 255);
+    EXPECT_FALSE(colors::averageColor(QImage()));
+    auto& palette = colors::randomColors();
+    EXPECT_EQ(palette.size(), 13u);
+    const auto saved = palette;
+    palette = {QColor(1, 2, 3)};
+    EXPECT_EQ(colors::random(), QColor(1, 2, 3));
+    palette = saved;
+}
+
+TEST(Appearance, InversionTableAndDynamicColours)
+{
+    EXPECT_EQ(inverted(AppearanceName::accessibilityHighContrastDarkAqua), AppearanceName::darkAqua);
+    EXPECT_EQ(inverted(AppearanceName::vibrantDark), AppearanceName::vibrantLight);
+    EXPECT_EQ(inverted(AppearanceName::darkAqua), AppearanceName::aqua);
+    const auto bg = colors::panelBarBackground();
+    EXPECT_EQ(bg.resolved(AppearanceName::darkAqua), QColor::fromRgbF(1, 1, 1, 0.08f));
+    EXPECT_NEAR(bg.resolved(AppearanceName::vibrantDark).alphaF(), 0.11, 1.0 / 255);
+    EXPECT_NE(bg.resolved(AppearanceName::vibrantDark).rgb(), QColor(Qt::white).rgb());
+    // The inverted label colour is light under aqua.
+    const DynamicColor label([](AppearanceName a) { return colors::labelColor(a); });
+    EXPECT_GT(label.invertedColor().resolved(AppearanceName::aqua).lightness(), 128);
+    EXPECT_LT(label.invertedColor().resolved(AppearanceName::darkAqua).lightness(), 128);
+    // Only exact darkAqua counts as dark for the lighter accent.
+    const auto lighter = colors::accentColorLighter();
+    EXPECT_NE(lighter.resolved(AppearanceName::darkAqua), lighter.resolved(AppearanceName::vibrantDark));
+    EXPECT_EQ(lighter.resolved(AppearanceName::aqua), lighter.resolved(AppearanceName::vibrantDark));
+}
+
+TEST(Assets, EveryCataloguedEntryResolvesAndRendersWithTheNamingRule)
+{
+    for (const char* name : Asset::allColorNames) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(assets::colorNamed(name).has_value());
+    }
+    int images = 0;
+    for (const char* name : Asset::allImageNames) {
+        SCOPED_TRACE(name);
+        QSvgRenderer renderer(assets::imagePath(name));
+        EXPECT_TRUE(renderer.isValid());
+        ++images;
+    }
+    EXPECT_EQ(images, 104);
+    EXPECT_EQ(std::size(Asset::allColorNames), 30u);
+    EXPECT_EQ(Asset::Icons::iconsDisclosureArrowLarge.name(), "icons-disclosure-arrow-large");
+    EXPECT_EQ(Asset::Icons::dashboardMacProCylinder.name(), "dashboard-mac-pro-cylinder");
+    EXPECT_EQ(Asset::Images::progressindicatorBackground.name(), "progressindicator-background");
+    EXPECT_EQ(Asset::Icons::updownarrow.name(), "updownarrow");
+    EXPECT_EQ(Asset::Colors::windowBackgroundv2.name(), "windowBackgroundv2");
+    // A colour is looked up once and kept.
+    const auto& first = Asset::Colors::healthTop.color();
+    const auto& second = Asset::Colors::healthTop.color();
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(Asset::Colors::healthTop.lookups(), 1);
+    EXPECT_NE(first.resolved(AppearanceName::aqua), first.resolved(AppearanceName::darkAqua));
+    EXPECT_FALSE(assets::imageNamed("no-such-image"));
+    EXPECT_FALSE(Asset::Icons::kext.image().isNull());
+}
+
+TEST(AssetsDeathTest, MissingImageEndsWithItsName)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(ImageAsset{"missing-thing"}.image(), "Unable to load image asset named missing-thing\\.");
+}
+
+TEST(WindowPosition, OriginsInTheVisibleFrame)
+{
+    const QRectF visible(0, 25, 1440, 850);
+    WindowPosition topRight{WindowPosition::Vertical::top, WindowPosition::Horizontal::right, 16};
+    EXPECT_EQ(topRight.origin(visible, {400, 300}), QPointF(1024, 559));
+    WindowPosition centred{WindowPosition::Vertical::center, WindowPosition::Horizontal::center, 99};
+    EXPECT_EQ(centred.origin(visible, {400, 300}), QPointF(520, 300));
+    // Unclamped arithmetic, and the clamped form used for real windows.
+    EXPECT_EQ(originCenteredBelow(QRectF(100, 800, 30, 22), {300, 200}), QPointF(-35, 594));
+    EXPECT_EQ(originCenteredBelow(QRectF(100, 800, 30, 22), {300, 200}, visible), QPointF(0, 594));
+}
+
+TEST(ActionCallback, ReplacedRemovedAndTypedByItsControl)
+{
+    auto* button = new QPushButton;
+    int first = 0, second = 0;
+    setActionCallback<QPushButton>(button, [&](QPushButton*) { ++first; });
+    setActionCallback<QPushButton>(button, [&](QPushButton* b) {
+        EXPECT_EQ(b, button);
+        ++second;
+    });
+    button->click();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(static_cast<bool>(actionCallback<QPushButton>(button)));
+    EXPECT_FALSE(static_cast<bool>(actionCallback<QAbstractButton>(button)));
+    setActionCallback<QPushButton>(button, nullptr);
+    EXPECT_FALSE(static_cast<bool>(actionCallback<QPushButton>(button)));
+    button->click();
+    EXPECT_EQ(second, 1);
+    int calls = 0;
+    EXPECT_EQ(setup(button, [&](QPushButton*) { ++calls; }), button);
+    EXPECT_EQ(calls, 1);
+    delete button;
+}
+
+TEST(Images, TransparentBoundsLookOnlyAtTheSideColumns)
+{
+    auto opaque = [] {
+        QImage i(5, 4, QImage::Format_ARGB32);
+        i.fill(Qt::red);
+        return i;
+    };
+    QImage leftHole = opaque();
+    leftHole.setPixelColor(0, 2, Qt::transparent);
+    QImage topRow = opaque();
+    for (int x = 1; x < 4; ++x)
+        topRow.setPixelColor(x, 0, Qt::transparent);
+    QImage bottomRow = opaque();
+    for (int x = 0; x < 5; ++x)
+        bottomRow.setPixelColor(x, 3, Qt::transparent);
+    EXPECT_FALSE(images::hasTransparentBounds(opaque()));
+    EXPECT_TRUE(images::hasTransparentBounds(leftHole));
+    EXPECT_FALSE(images::hasTransparentBounds(topRow));
+    EXPECT_TRUE(images::hasTransparentBounds(bottomRow));
+    EXPECT_FALSE(images::hasTransparentBounds(QImage()));
+
+    QImage shape(4, 4, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(1, 1, Qt::black);
+    const QImage t = images::tinted(shape, Qt::green);
+    EXPECT_EQ(qAlpha(t.pixel(0, 0)), 0);
+    EXPECT_EQ(QColor(t.pixel(1, 1)).green(), 255);
+    EXPECT_EQ(qAlpha(images::withAlpha(opaque(), 0).pixel(1, 1)), 0);
+    const auto noise = images::noiseImage(256);
+    ASSERT_TRUE(noise);
+    EXPECT_EQ(noise->size(), QSize(256, 256));
+}
+
+TEST(Views, SearchOrderAndNearestSubview)
+{
+    QWidget root;
+    root.setObjectName("root");
+    auto* a = new QWidget(&root);
+    a->setGeometry(0, 0, 50, 50);
+    auto* b = new QWidget(&root);
+    b->setGeometry(20, 20, 50, 50);
+    auto* grandchild = new QPushButton(a);
+    grandchild->setObjectName("deep");
+    EXPECT_EQ(views::allSubviewsOf<QWidget>(&root).first(), &root);
+    EXPECT_EQ(views::allSubviewsOf<QWidget>(&root).size(), 4);
+    EXPECT_TRUE(views::subviews<QPushButton>(&root).isEmpty());
+    EXPECT_EQ(views::deepSubview(&root, "root"), &root);
+    EXPECT_EQ(views::deepSubview(&root, "deep"), grandchild);
+    EXPECT_EQ(views::closestSubview(&root, {30, 30}), a); // inside both: the earlier wins
+    EXPECT_EQ(views::closestSubview(&root, {90, 90}), b);
+
+    auto* overlay = new QWidget;
+    views::setOverlayView(&root, overlay);
+    EXPECT_EQ(views::overlayView(&root), overlay);
+    EXPECT_EQ(overlay->parentWidget(), &root);
+    views::setOverlayView(&root, overlay); // same overlay: left in place
+    EXPECT_EQ(overlay->parentWidget(), &root);
+    views::setOverlayView(&root, nullptr);
+    EXPECT_EQ(views::overlayView(&root), nullptr);
+}
+
+TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
+{
+    auto inkIn = [](const QImage& img, int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    const QImage three = StatusTitleImage::render("CPU").pixmap(QSize(12, 36)).toImage();
+    EXPECT_EQ(three.size(), QSize(12, 36));
+    EXPECT_TRUE(inkIn(three, 0, 12));
+    EXPECT_TRUE(inkIn(three, 24, 36));
+    const QImage two = StatusTitleImage::render("GP").pixmap(QSize(12, 36)).toImage();
+    EXPECT_FALSE(inkIn(two, 0, 11));
+    EXPECT_TRUE(inkIn(two, 24, 36));
+    EXPECT_FALSE(inkIn(StatusTitleImage::render("").pixmap(QSize(12, 36)).toImage(), 0, 36));
+
+    const QIcon a = StatusTitleImage::image("A");
+    EXPECT_EQ(StatusTitleImage::image("A").cacheKey(), a.cacheKey());
+    for (int i = 0; i < 101; ++i)
+        StatusTitleImage::image(QString::number(i));
+    EXPECT_EQ(StatusTitleImage::cacheCount(), 1u);
+}
+
+TEST(Animations, AllFiveLoadAndDraw)
+{
+    EXPECT_EQ(mavrelAnimation::name(MavrelAnimation::error), "crossError");
+    EXPECT_EQ(mavrelAnimation::name(MavrelAnimation::success), "checkSuccess");
+    for (auto a : {MavrelAnimation::success, MavrelAnimation::error, MavrelAnimation::rippleLoading, MavrelAnimation::radar,
+                   MavrelAnimation::heart}) {
+        SCOPED_TRACE(mavrelAnimation::name(a).toStdString());
+        ASSERT_TRUE(mavrelAnimation::animation(a));
+        EXPECT_EQ(mavrelAnimation::animation(a), mavrelAnimation::animation(a));
+        EXPECT_GT(mavrelAnimation::frameCount(a), 0);
+        const QImage frame = mavrelAnimation::renderFrame(a, mavrelAnimation::frameCount(a) / 2, QSize(100, 100));
+        bool ink = false;
+        for (int y = 0; y < 100 && !ink; ++y)
+            for (int x = 0; x < 100 && !ink; ++x)
+                ink = qAlpha(frame.pixel(x, y)) > 0;
+        EXPECT_TRUE(ink);
+    }
+}
+
+TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
+{
+    auto& m = AppearanceManager::shared();
+    int announced = 0;
+    auto c = QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
+    m.update();
+    EXPECT_EQ(announced, 1);
+    ASSERT_TRUE(m.style());
+    EXPECT_EQ(*m.style() == AppearanceManager::Style::dark, isDarkMode());
+    const bool renderer = m.softwareRenderer();
+    m.update();
+    EXPECT_EQ(m.softwareRenderer(), renderer);
+    QObject::disconnect(c);
+}
