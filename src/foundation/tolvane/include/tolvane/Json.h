@@ -153,7 +153,9 @@ struct adl_serializer<QByteArray> {
         b = *r;
     }
 };
+// Not for optional<json> itself: that would make json convertible to optional<json> in two ways.
 template <class T>
+    requires(!detail::is_basic_json<T>::value)
 struct adl_serializer<std::optional<T>> {
     static void to_json(json& j, const std::optional<T>& o)
     {

@@ -510,10 +510,9 @@ Publisher<std::vector<T>> combineLatestMany(std::vector<Publisher<T>> inputs)
         auto s = std::make_shared<State>();
         s->latest.resize(inputs.size());
         auto bag = std::make_shared<CancellableBag>();
-        if (inputs.empty()) {
-            r({});
+        // An empty list has nothing to combine: it publishes nothing.
+        if (inputs.empty())
             return Cancellable();
-        }
         for (size_t i = 0; i < inputs.size(); ++i) {
             bag->push_back(inputs[i].sink([s, r, i](const T& v) {
                 std::optional<std::vector<T>> out;

@@ -1,0 +1,617 @@
+#include "mavrel/smart/ATASmartProcessing.h"
+#include "mavrel/smart/ByteCountText.h"
+
+#include "DriveDatabaseTable.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace mavrel::smart {
+
+namespace {
+
+[[noreturn]] void tableFault(const char* what)
+{
+    std::fprintf(stderr, "ATASmartProcessing: %s\n", what);
+    std::abort();
+}
+
+const format_name_entry kFormatNames[] = {
+    {"raw8", 1}, {"raw16", 2}, {"raw48", 3}, {"hex48", 4}, {"raw56", 5}, {"hex56", 6}, {"raw64", 7},
+    {"hex64", 8}, {"raw16(raw16)", 9}, {"raw16(avg16)", 10}, {"raw24(raw8)", 11}, {"raw24/raw24", 12},
+    {"raw24/raw32", 13}, {"sec2hour", 14}, {"min2hour", 15}, {"halfmin2hour", 16}, {"msec24hour32", 17},
+    {"tempminmax", 18}, {"temp10x", 19},
+};
+
+const legacy_preset_entry kLegacyPresets[] = {
+    {"9,halfminutes", "9,halfmin2hour,Power_On_Half_Minutes"},
+    {"9,minutes", "9,min2hour,Power_On_Minutes"},
+    {"9,seconds", "9,sec2hour,Power_On_Seconds"},
+    {"9,temp", "9,tempminmax,Temperature_Celsius"},
+    {"192,emergencyretractcyclect", "192,raw48,Emerg_Retract_Cycle_Ct"},
+    {"193,loadunload", "193,raw24/raw24"},
+    {"194,10xCelsius", "194,temp10x,Temperature_Celsius_x10"},
+    {"194,unknown", "194,raw48,Unknown_Attribute"},
+    {"197,increasing", "197,raw48+,Total_Pending_Sectors"},
+    {"198,offlinescanuncsectorct", "198,raw48,Offline_Scan_UNC_SectCt"},
+    {"198,increasing", "198,raw48+,Total_Offl_Uncorrectabl"},
+    {"200,writeerrorcount", "200,raw48,Write_Error_Count"},
+    {"201,detectedtacount", "201,raw48,Detected_TA_Count"},
+    {"220,temp", "220,tempminmax,Temperature_Celsius"},
+};
+
+enum Format : ata_attr_raw_format {
+    fRaw8 = 1, fRaw16, fRaw48, fHex48, fRaw56, fHex56, fRaw64, fHex64, fRaw16Raw16, fRaw16Avg16, fRaw24Raw8,
+    fRaw24Raw24, fRaw24Raw32, fSec2Hour, fMin2Hour, fHalfMin2Hour, fMsec24Hour32, fTempMinMax, fTemp10x,
+};
+
+// Replaces every whole-word occurrence (bounded by blanks or the ends of the text); inserted text is not rescanned.
+QString replaceWholeWords(const QString& text, const QString& oldForm, const QString& currentForm)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype at = text.indexOf(oldForm, i);
+        if (at < 0)
+            break;
+        const bool startOk = at == 0 || text[at - 1] == QLatin1Char(' ');
+        const qsizetype end = at + oldForm.size();
+        const bool endOk = end == text.size() || text[end] == QLatin1Char(' ');
+        if (startOk && endOk) {
+            out += text.mid(i, at - i);
+            out += currentForm;
+            i = end;
+        } else {
+            out += text.mid(i, at - i + 1);
+            i = at + 1;
+        }
+    }
+    out += text.mid(i);
+    return out;
+}
+
+bool isTrimmable(QChar c)
+{
+    return c != QLatin1Char('\n') && c != QLatin1Char('\r') && (c == QLatin1Char('\t') || c.category() == QChar::Separator_Space);
+}
+
+std::optional<std::int64_t> parseDecimal(const QString& word)
+{
+    if (word.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    if (word[0] == QLatin1Char('+') || word[0] == QLatin1Char('-'))
+        i = 1;
+    if (i == word.size())
+        return std::nullopt;
+    for (qsizetype k = i; k < word.size(); ++k)
+        if (word[k] < QLatin1Char('0') || word[k] > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong v = word.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<ata_attr_raw_format> formatNamed(const QString& name)
+{
+    for (const auto& e : kFormatNames)
+        if (name == QLatin1String(e.name))
+            return e.format;
+    return std::nullopt;
+}
+
+const AttributeDefinitionTable& cachedDefaults()
+{
+    static const AttributeDefinitionTable defaults = DriveDatabase::defaultAttributeDefinitions();
+    return defaults;
+}
+
+bool isPlaceholderRecord(const drive_settings& r)
+{
+    return std::strcmp(r.modelfamily, "DEFAULT") == 0 || std::strncmp(r.modelfamily, "VERSION:", 8) == 0 ||
+           std::strncmp(r.modelfamily, "$Id", 3) == 0;
+}
+
+struct CompiledRecord {
+    std::optional<QRegularExpression> model;
+    std::optional<QRegularExpression> firmware;
+    bool firmwareEmpty = true;
+};
+
+const std::vector<CompiledRecord>& compiledRecords()
+{
+    static const std::vector<CompiledRecord> compiled = [] {
+        std::vector<CompiledRecord> out;
+        const auto all = DriveDatabase::entries();
+        out.reserve(all.size());
+        for (const auto& r : all) {
+            if (!r.modelregexp || !r.firmwareregexp)
+                tableFault("a drive database record has a null pattern");
+            CompiledRecord c;
+            QRegularExpression m(QString::fromUtf8(r.modelregexp), QRegularExpression::CaseInsensitiveOption);
+            if (m.isValid()) {
+                m.optimize();
+                c.model = std::move(m);
+            }
+            c.firmwareEmpty = r.firmwareregexp[0] == '\0';
+            if (!c.firmwareEmpty) {
+                QRegularExpression f(QString::fromUtf8(r.firmwareregexp), QRegularExpression::CaseInsensitiveOption);
+                if (f.isValid()) {
+                    f.optimize();
+                    c.firmware = std::move(f);
+                }
+            }
+            out.push_back(std::move(c));
+        }
+        return out;
+    }();
+    return compiled;
+}
+
+std::uint64_t saturatingMul(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+QString byteRewrite(const QString& text, std::uint64_t factor, ByteCountStyle style)
+{
+    bool ok = false;
+    std::uint64_t n = 0;
+    bool digitsOnly = !text.isEmpty();
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            digitsOnly = false;
+    if (digitsOnly) {
+        n = text.toULongLong(&ok, 10);
+        if (!ok)
+            n = 0;
+    }
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / factor)
+        return text;
+    return byteCountText(static_cast<std::int64_t>(n * factor), style);
+}
+
+} // namespace
+
+// ---------------- presets ----------------
+
+std::span<const format_name_entry> formatNameTable() { return kFormatNames; }
+std::span<const legacy_preset_entry> legacyPresetTable() { return kLegacyPresets; }
+
+const ATASmartAttributeDefinition& unknownAttributeDefinition()
+{
+    static const ATASmartAttributeDefinition d{QStringLiteral("Unknown Attribute"), 0, 0, QString()};
+    return d;
+}
+
+AttributeDefinitionTable parseAttributePresets(const QString& presetsIn)
+{
+    AttributeDefinitionTable table{};
+    QString presets = presetsIn;
+    for (const auto& p : kLegacyPresets)
+        presets = replaceWholeWords(presets, QLatin1String(p.oldForm), QLatin1String(p.currentForm));
+
+    const QStringList pieces = presets.split(QStringLiteral("-v"), Qt::SkipEmptyParts);
+    for (const QString& rawPiece : pieces) {
+        qsizetype b = 0, e = rawPiece.size();
+        while (b < e && isTrimmable(rawPiece[b]))
+            ++b;
+        while (e > b && isTrimmable(rawPiece[e - 1]))
+            --e;
+        const QString piece = rawPiece.mid(b, e - b);
+        QStringList words;
+        QString word;
+        for (QChar c : piece) {
+            if (c == QLatin1Char(' ') || c == QLatin1Char(',')) {
+                words << word;
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        words << word;
+        if (words.size() < 2)
+            continue;
+        const auto id = parseDecimal(words[0]);
+        if (!id)
+            continue;
+        QString formatWord = words[1];
+        std::optional<QString> name;
+        if (words.size() > 2 && !words[2].isEmpty())
+            name = words[2];
+        QString typeWord;
+        if (words.size() > 3)
+            typeWord = words[3];
+        QString byteorder;
+        const QStringList fparts = formatWord.split(QLatin1Char(':'));
+        if (fparts.size() >= 2) {
+            byteorder = fparts[1];
+            formatWord = fparts[0];
+        }
+        std::int64_t flags = 0;
+        if (formatWord.contains(QLatin1Char('+'))) {
+            flags = AttributeFlag::flagIncreasing;
+            formatWord.remove(QLatin1Char('+'));
+        }
+        const auto format = formatNamed(formatWord);
+        if (!format)
+            return table;
+        if (byteorder.contains(QLatin1Char('v')))
+            flags |= AttributeFlag::flagNoNormalValue | AttributeFlag::flagNoWorstValue;
+        if (byteorder.contains(QLatin1Char('w')))
+            flags |= AttributeFlag::flagNoWorstValue;
+        if (byteorder.isEmpty() && (*format == fRaw64 || *format == fHex64))
+            flags |= AttributeFlag::flagNoNormalValue | AttributeFlag::flagNoWorstValue;
+        if (typeWord == QLatin1String("SSD"))
+            flags |= AttributeFlag::flagSSDOnly;
+        else if (typeWord == QLatin1String("HDD"))
+            flags |= AttributeFlag::flagHDDOnly;
+        if (*id < 0 || *id > 255) // no slot for it
+            continue;
+        table[static_cast<std::size_t>(*id)] = ATASmartAttributeDefinition{name, *format, flags, byteorder};
+    }
+    return table;
+}
+
+// ---------------- drive database ----------------
+
+std::span<const drive_settings> DriveDatabase::entries()
+{
+    return {detail::kDriveDatabaseEntries, detail::kDriveDatabaseEntryCount};
+}
+
+AttributeDefinitionTable DriveDatabase::defaultAttributeDefinitions()
+{
+    for (const auto& r : entries()) {
+        if (!r.modelfamily)
+            tableFault("a drive database record has a null family");
+        if (std::strcmp(r.modelfamily, "DEFAULT") == 0) {
+            if (!r.presets)
+                tableFault("the DEFAULT record has null presets");
+            return parseAttributePresets(QString::fromUtf8(r.presets));
+        }
+    }
+    tableFault("the drive database has no DEFAULT record");
+}
+
+const drive_settings* DriveDatabase::findSettings(const QString& model, const QString& firmware)
+{
+    const auto all = entries();
+    const auto& compiled = compiledRecords();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& r = all[i];
+        if (model == QLatin1String("DEFAULT")) {
+            if (!r.modelfamily)
+                tableFault("a drive database record has a null family");
+            if (std::strcmp(r.modelfamily, "DEFAULT") == 0)
+                return &r;
+        }
+        if (isPlaceholderRecord(r))
+            continue;
+        const auto& c = compiled[i];
+        if (!c.model || !c.model->match(model).hasMatch())
+            continue;
+        if (c.firmwareEmpty || (c.firmware && c.firmware->match(firmware).hasMatch()))
+            return &r;
+    }
+    return nullptr;
+}
+
+// ---------------- slots ----------------
+
+IOATASmartAttribute attributeSlot(std::span<const std::uint8_t> data, int index)
+{
+    IOATASmartAttribute a;
+    if (index < 0 || index >= 30)
+        return a;
+    const std::size_t at = 2 + static_cast<std::size_t>(index) * 12;
+    if (at + 12 > data.size())
+        return a;
+    a.attributeId = data[at];
+    a.flag = static_cast<std::uint16_t>(data[at + 1] | (data[at + 2] << 8));
+    a.current = data[at + 3];
+    a.worst = data[at + 4];
+    for (std::size_t k = 0; k < 6; ++k)
+        a.rawvalue[k] = data[at + 5 + k];
+    a.reserv = data[at + 11];
+    return a;
+}
+
+IOATASmartThresholdAttribute thresholdSlot(std::span<const std::uint8_t> thresholds, int index)
+{
+    IOATASmartThresholdAttribute t;
+    if (index < 0 || index >= 30)
+        return t;
+    const std::size_t at = 2 + static_cast<std::size_t>(index) * 12;
+    if (at + 12 > thresholds.size())
+        return t;
+    t.attributeId = thresholds[at];
+    t.ThresholdValue = thresholds[at + 1];
+    return t;
+}
+
+// ---------------- names and formatting ----------------
+
+QString defaultAttributeName(std::uint8_t id, bool solidState)
+{
+    struct Row {
+        std::uint8_t id;
+        char kind; // 'b' both, 'h' rotational only, 's' solid state only
+        const char* name;
+    };
+    static const Row rows[] = {
+        {1, 'b', "Raw_Read_Error_Rate"}, {2, 'b', "Throughput_Performance"}, {3, 'b', "Spin_Up_Time"},
+        {4, 'b', "Start_Stop_Count"}, {5, 'b', "Reallocated_Sector_Ct"}, {6, 'h', "Read_Channel_Margin"},
+        {7, 'h', "Seek_Error_Rate"}, {8, 'h', "Seek_Time_Performance"}, {9, 'b', "Power_On_Hours"},
+        {10, 'h', "Spin_Retry_Count"}, {11, 'h', "Calibration_Retry_Count"}, {12, 'b', "Power_Cycle_Count"},
+        {13, 'b', "Read_Soft_Error_Rate"}, {175, 's', "Program_Fail_Count_Chip"}, {176, 's', "Erase_Fail_Count_Chip"},
+        {177, 's', "Wear_Leveling_Count"}, {178, 's', "Used_Rsvd_Blk_Cnt_Chip"}, {179, 's', "Used_Rsvd_Blk_Cnt_Tot"},
+        {180, 's', "Unused_Rsvd_Blk_Cnt_Tot"}, {181, 'b', "Program_Fail_Cnt_Total"}, {182, 's', "Erase_Fail_Count_Total"},
+        {183, 'b', "Runtime_Bad_Block"}, {184, 'b', "End-to-End_Error"}, {187, 'b', "Reported_Uncorrect"},
+        {188, 'b', "Command_Timeout"}, {189, 'h', "High_Fly_Writes"}, {190, 'b', "Airflow_Temperature_Cel"},
+        {191, 'h', "G-Sense_Error_Rate"}, {192, 'b', "Power-Off_Retract_Count"}, {193, 'h', "Load_Cycle_Count"},
+        {194, 'b', "Temperature_Celsius"}, {195, 'b', "Hardware_ECC_Recovered"}, {196, 'b', "Reallocated_Event_Count"},
+        {197, 'b', "Current_Pending_Sector"}, {198, 'b', "Offline_Uncorrectable"}, {199, 'b', "UDMA_CRC_Error_Count"},
+        {200, 'h', "Multi_Zone_Error_Rate"}, {201, 'h', "Soft_Read_Error_Rate"}, {202, 'h', "Data_Address_Mark_Errs"},
+        {203, 'b', "Run_Out_Cancel"}, {204, 'b', "Soft_ECC_Correction"}, {205, 'b', "Thermal_Asperity_Rate"},
+        {206, 'h', "Flying_Height"}, {207, 'h', "Spin_High_Current"}, {208, 'h', "Spin_Buzz"},
+        {209, 'h', "Offline_Seek_Performnce"}, {220, 'h', "Disk_Shift"}, {221, 'h', "G-Sense_Error_Rate"},
+        {222, 'h', "Loaded_Hours"}, {223, 'h', "Load_Retry_Count"}, {224, 'h', "Load_Friction"},
+        {225, 'h', "Load_Cycle_Count"}, {226, 'h', "Load-in_Time"}, {227, 'h', "Torq-amp_Count"},
+        {228, 'b', "Power-off_Retract_Count"}, {230, 'h', "Head_Amplitude"}, {231, 'b', "Temperature_Celsius"},
+        {232, 'b', "Available_Reservd_Space"}, {233, 's', "Media_Wearout_Indicator"}, {240, 'h', "Head_Flying_Hours"},
+        {241, 'b', "Total_LBAs_Written"}, {242, 'b', "Total_LBAs_Read"}, {250, 'b', "Read_Error_Retry_Rate"},
+        {254, 'h', "Free_Fall_Sensor"},
+    };
+    for (const auto& r : rows) {
+        if (r.id != id)
+            continue;
+        if (r.kind == 'b' || (r.kind == 's' && solidState) || (r.kind == 'h' && !solidState))
+            return QLatin1String(r.name);
+        break;
+    }
+    return QStringLiteral("Unknown_Attribute");
+}
+
+SmartValueType attributeValueType(const ATASmartAttributeDefinition& d, const QString& name)
+{
+    if (d.format == fTemp10x || d.format == fTempMinMax)
+        return SmartValueType::temperature;
+    if (d.format == fSec2Hour || d.format == fMin2Hour || d.format == fHalfMin2Hour || d.format == fMsec24Hour32)
+        return SmartValueType::time;
+    if (name.contains(QLatin1String("GiB")) || name.contains(QLatin1String("MiB")) || name.contains(QLatin1String("Gigabyte")))
+        return SmartValueType::bytes;
+    if (name.contains(QLatin1String("Perc")))
+        return SmartValueType::percentage;
+    return SmartValueType::string;
+}
+
+std::uint64_t attributeRawValue(const IOATASmartAttribute& a, const QString& byteorder)
+{
+    std::uint64_t v = 0;
+    for (QChar c : byteorder) {
+        std::uint8_t b = 0;
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'5')
+            b = a.rawvalue[u - u'0'];
+        else if (u == u'r')
+            b = a.reserv;
+        else if (u == u'v')
+            b = a.current;
+        else if (u == u'w')
+            b = a.worst;
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+QString unitText(const QString& unit, std::uint64_t count)
+{
+    if (count == 0 || unit.isEmpty())
+        return QString();
+    return QStringLiteral("%1 %2%3").arg(count).arg(unit, count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString durationText(std::uint64_t seconds)
+{
+    if (seconds == 0)
+        return QStringLiteral("0 seconds");
+    QString out;
+    const QString parts[] = {unitText(QStringLiteral("hour"), seconds / 3600),
+                             unitText(QStringLiteral("minute"), (seconds % 3600) / 60),
+                             unitText(QStringLiteral("second"), seconds % 60)};
+    for (const auto& p : parts)
+        if (!p.isEmpty())
+            out += p + QLatin1Char(' ');
+    return out.trimmed();
+}
+
+QString formatRawValue(const IOATASmartAttribute& a, const ATASmartAttributeDefinition& d, const QString& name)
+{
+    QString byteorder = d.byteorder;
+    if (byteorder.isEmpty()) {
+        if (d.format == fRaw64 || d.format == fHex64)
+            byteorder = QStringLiteral("543210wv");
+        else if (d.format == fRaw56 || d.format == fHex56 || d.format == fRaw24Raw32 || d.format == fMsec24Hour32)
+            byteorder = QStringLiteral("r543210");
+        else
+            byteorder = QStringLiteral("543210");
+    }
+    const std::uint64_t raw = attributeRawValue(a, byteorder);
+    const auto& b = a.rawvalue;
+    const unsigned w0 = b[0] | (b[1] << 8), w1 = b[2] | (b[3] << 8), w2 = b[4] | (b[5] << 8);
+
+    ata_attr_raw_format format = d.format;
+    if (format == 0) {
+        const auto& slot = cachedDefaults()[a.attributeId];
+        format = slot ? slot->format : unknownAttributeDefinition().format;
+        if (format == 0)
+            format = fRaw48;
+    }
+
+    QString text;
+    switch (format) {
+    case fRaw8: text = QStringLiteral("%1 %2 %3 %4 %5 %6").arg(b[5]).arg(b[4]).arg(b[3]).arg(b[2]).arg(b[1]).arg(b[0]); break;
+    case fRaw16: text = QStringLiteral("%1 %2 %3").arg(w2).arg(w1).arg(w0); break;
+    case fRaw48:
+    case fRaw56:
+    case fRaw64: text = QString::number(raw); break;
+    case fHex48: text = QStringLiteral("0x") + QStringLiteral("%1").arg(raw, 12, 16, QLatin1Char('0')); break;
+    case fHex56: text = QStringLiteral("0x") + QStringLiteral("%1").arg(raw, 14, 16, QLatin1Char('0')); break;
+    case fHex64: text = QStringLiteral("0x") + QStringLiteral("%1").arg(raw, 16, 16, QLatin1Char('0')); break;
+    case fRaw16Raw16:
+        text = QString::number(w0);
+        if (w1 != 0 || w2 != 0)
+            text += QStringLiteral("(%1 %2)").arg(w2).arg(w1);
+        break;
+    case fRaw16Avg16:
+        text = QString::number(w0);
+        if (w1 != 0)
+            text += QStringLiteral(" (Average %1)").arg(w1);
+        break;
+    case fRaw24Raw8:
+        text = QString::number(raw & 0xFFFFFFu);
+        if (b[3] != 0 || b[4] != 0 || b[5] != 0)
+            text += QStringLiteral(" (%1 %2 %3)").arg(b[5]).arg(b[4]).arg(b[3]);
+        break;
+    case fRaw24Raw24: text = QStringLiteral("%1/%2").arg(raw >> 24).arg(raw & 0xFFFFFFu); break;
+    case fRaw24Raw32: text = QStringLiteral("%1/%2").arg(raw >> 32).arg(raw & 0xFFFFFFFFu); break;
+    // The time formats show the duration their raw value stands for.
+    case fSec2Hour: text = durationText(raw); break;
+    case fMin2Hour: text = durationText(saturatingMul(raw, 60)); break;
+    case fHalfMin2Hour: text = durationText(saturatingMul(raw, 30)); break;
+    case fMsec24Hour32: {
+        const std::uint64_t hours = raw & 0xFFFFFFFFu;
+        const std::uint64_t msec = (raw >> 32) & 0xFFFFFFu;
+        text = durationText(saturatingMul(hours, 3600) + msec / 1000);
+        break;
+    }
+    case fTempMinMax: text = QString::number(b[0]); break;
+    case fTemp10x: text = QStringLiteral("%1.%2").arg(w0 / 10).arg(w0 % 10); break;
+    default: text = QStringLiteral("?"); break;
+    }
+
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("gib")))
+        return byteRewrite(text, 1073741824ull, ByteCountStyle::file);
+    if (lower.contains(QLatin1String("mib")))
+        return byteRewrite(text, 1048576ull, ByteCountStyle::memory);
+    if (lower.contains(QLatin1String("gigabyte")))
+        return byteRewrite(text, 1000000000ull, ByteCountStyle::memory);
+    if (lower.contains(QLatin1String("perc")))
+        return text + QLatin1Char('%');
+    if (lower.contains(QLatin1String("temperature"))) {
+        bool ok = false;
+        text.toDouble(&ok);
+        if (!ok)
+            return QStringLiteral("Unknown");
+    }
+    return text;
+}
+
+bool attributeFailsThreshold(const IOATASmartAttribute& a, const std::optional<IOATASmartThresholdAttribute>& t)
+{
+    if (!t || t->attributeId != a.attributeId)
+        return false;
+    // A threshold of 0 marks an attribute that never fails (an advisory counter).
+    if (t->ThresholdValue == 0)
+        return false;
+    if (a.current <= t->ThresholdValue)
+        return true;
+    if (!(a.flag & 0x0004) && a.worst <= t->ThresholdValue)
+        return true;
+    return false;
+}
+
+SmartStatus attributeStatus(bool fails, const QString& title, const QString& formattedValue, std::uint8_t current, std::uint8_t threshold)
+{
+    auto signedValue = [&](bool& ok) { return formattedValue.trimmed().toLongLong(&ok, 10); };
+    if (title == QLatin1String("Unused Reserved Block Count (Total)") || title == QLatin1String("Unused Reserve NAND Blk")) {
+        bool ok = false;
+        const auto v = signedValue(ok);
+        return (ok && v <= 0) ? SmartStatus::failed : SmartStatus::ok;
+    }
+    if (title == QLatin1String("Raw Read Error Rate"))
+        return current < threshold ? SmartStatus::failed : SmartStatus::ok;
+    if (title == QLatin1String("Current Pending Sector Count")) {
+        bool ok = false;
+        auto v = signedValue(ok);
+        if (!ok)
+            v = 0;
+        if (v <= 10)
+            return SmartStatus::ok;
+        // Many sectors waiting for reallocation is worse than a few, never better.
+        return v <= 100 ? SmartStatus::warning : SmartStatus::failed;
+    }
+    if (title == QLatin1String("Unknown Attribute") || title == QLatin1String("Unexpected Power Loss Count") || title == QLatin1String("Temperature"))
+        return SmartStatus::ok;
+    return fails ? SmartStatus::failed : SmartStatus::ok;
+}
+
+// ---------------- attribute table ----------------
+
+const ATASmartAttributeDefinition& attributeDefinition(const IOATASmartAttribute& a, const AttributeDefinitionTable& table,
+                                                       const AttributeDefinitionTable& defaults)
+{
+    if (const auto& s = table[a.attributeId])
+        return *s;
+    if (const auto& s = defaults[a.attributeId])
+        return *s;
+    return unknownAttributeDefinition();
+}
+
+ATASmartAttributeDefinition attributeDefinition(const IOATASmartAttribute& a, const AttributeDefinitionTable& table)
+{
+    return attributeDefinition(a, table, cachedDefaults());
+}
+
+std::vector<SmartValue> processATAAttributes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> thresholds,
+                                             const SmartReport::DeviceInfo& deviceInfo, bool isSolidState)
+{
+    const AttributeDefinitionTable& defaults = cachedDefaults();
+    AttributeDefinitionTable own;
+    const AttributeDefinitionTable* table = &defaults;
+    if (const auto* record = DriveDatabase::findSettings(deviceInfo.model, deviceInfo.firmware)) {
+        if (!record->presets)
+            tableFault("a drive database record has null presets");
+        own = parseAttributePresets(QString::fromUtf8(record->presets));
+        table = &own;
+    }
+
+    std::vector<SmartValue> rows;
+    for (int i = 0; i < 30; ++i) {
+        const auto a = attributeSlot(data, i);
+        if (a.attributeId == 0)
+            continue;
+        const auto t = thresholdSlot(thresholds, i);
+        const auto& def = attributeDefinition(a, *table, defaults);
+        const QString key = def.name ? *def.name : defaultAttributeName(a.attributeId, isSolidState);
+        const auto described = describeAttribute(key);
+        SmartValue v;
+        v.id = a.attributeId;
+        v.name = described.title;
+        v.description = described.info;
+        v.valueType = attributeValueType(def, key);
+        v.formattedValue = formatRawValue(a, def, key);
+        const bool fails = attributeFailsThreshold(a, t);
+        v.state = attributeStatus(fails, described.title, v.formattedValue, a.current, t.ThresholdValue);
+        v.current = a.current;
+        v.worst = a.worst;
+        v.threshold = t.ThresholdValue;
+        v.attributeType = (a.flag & 0x0001) ? SmartAttributeType::preFail : SmartAttributeType::oldAge;
+        rows.push_back(std::move(v));
+    }
+    return rows;
+}
+
+} // namespace mavrel::smart

@@ -1,0 +1,774 @@
+#include "mavrel/system/Battery.h"
+
+#include "SystemInternal.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace mavrel {
+
+using tolvane::CodingError;
+using tolvane::Json;
+namespace props = systemdetail::props;
+namespace strict = systemdetail::strict;
+
+// MARK: enumerations
+
+QString batteryHealth::rawValue(Battery::HealthStatus s)
+{
+    switch (s) {
+    case Battery::HealthStatus::danger: return QStringLiteral("danger");
+    case Battery::HealthStatus::low: return QStringLiteral("low");
+    case Battery::HealthStatus::aging: return QStringLiteral("aging");
+    case Battery::HealthStatus::medium: return QStringLiteral("medium");
+    case Battery::HealthStatus::max: return QStringLiteral("max");
+    case Battery::HealthStatus::exceedingMax: return QStringLiteral("exceedingMax");
+    }
+    return {};
+}
+
+std::optional<Battery::HealthStatus> batteryHealth::fromRawValue(const QString& raw)
+{
+    for (auto s : {Battery::HealthStatus::danger, Battery::HealthStatus::low, Battery::HealthStatus::aging,
+                   Battery::HealthStatus::medium, Battery::HealthStatus::max, Battery::HealthStatus::exceedingMax})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+QString batteryThermal::rawValue(Battery::ThermalStatus s)
+{
+    switch (s) {
+    case Battery::ThermalStatus::cool: return QStringLiteral("cool");
+    case Battery::ThermalStatus::hot: return QStringLiteral("hot");
+    case Battery::ThermalStatus::warning: return QStringLiteral("warning");
+    case Battery::ThermalStatus::missing: return QStringLiteral("missing");
+    }
+    return {};
+}
+
+std::optional<Battery::ThermalStatus> batteryThermal::fromRawValue(const QString& raw)
+{
+    for (auto s : {Battery::ThermalStatus::cool, Battery::ThermalStatus::hot, Battery::ThermalStatus::warning,
+                   Battery::ThermalStatus::missing})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+void to_json(Json& j, Battery::HealthStatus v) { j = batteryHealth::rawValue(v).toStdString(); }
+void from_json(const Json& j, Battery::HealthStatus& v)
+{
+    auto s = batteryHealth::fromRawValue(strict::toText(j, "healthStatus"));
+    if (!s)
+        throw CodingError(CodingError::Kind::dataCorrupted, "Cannot initialize HealthStatus from invalid String value " + j.get<std::string>());
+    v = *s;
+}
+void to_json(Json& j, Battery::ThermalStatus v) { j = batteryThermal::rawValue(v).toStdString(); }
+void from_json(const Json& j, Battery::ThermalStatus& v)
+{
+    auto s = batteryThermal::fromRawValue(strict::toText(j, "status"));
+    if (!s)
+        throw CodingError(CodingError::Kind::dataCorrupted, "Cannot initialize ThermalStatus from invalid String value " + j.get<std::string>());
+    v = *s;
+}
+
+Battery::HealthStatus Battery::healthStatusFor(float health)
+{
+    if (health < 0.4f)
+        return HealthStatus::danger;
+    if (health < 0.6f)
+        return HealthStatus::low;
+    if (health < 0.75f)
+        return HealthStatus::aging;
+    if (health < 1.0f)
+        return HealthStatus::medium;
+    return HealthStatus::max;
+}
+
+Battery::ThermalStatus Battery::thermalStatusFor(std::optional<double> celsius)
+{
+    if (!celsius)
+        return ThermalStatus::missing;
+    if (*celsius < 40.0)
+        return ThermalStatus::cool;
+    if (*celsius < 70.0)
+        return ThermalStatus::hot;
+    return ThermalStatus::warning;
+}
+
+// MARK: coding
+
+namespace {
+
+using tolvane::coding::encodeIfPresent;
+
+// Nested records and values with their own from_json (which reports CodingError itself).
+template <class T>
+void nestedRequired(const Json& j, const char* key, T& out)
+{
+    from_json(tolvane::coding::require(j, key), out);
+}
+template <class T>
+void nestedOptional(const Json& j, const char* key, std::optional<T>& out)
+{
+    out.reset();
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return;
+    T v;
+    from_json(*it, v);
+    out = std::move(v);
+}
+
+void requireObject(const Json& j, const char* what)
+{
+    if (!j.is_object())
+        throw CodingError(CodingError::Kind::typeMismatch, std::string("Expected to decode a keyed record for ") + what);
+}
+
+void dateOptional(const Json& j, const char* key, std::optional<tolvane::Date>& out)
+{
+    std::optional<double> d;
+    strict::optional(j, key, d);
+    out = d ? std::optional<tolvane::Date>(tolvane::Date{*d}) : std::nullopt;
+}
+
+void bytesOptional(const Json& j, const char* key, std::optional<QByteArray>& out)
+{
+    std::optional<QString> text;
+    strict::optional(j, key, text);
+    out.reset();
+    if (!text)
+        return;
+    auto r = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r)
+        throw CodingError(CodingError::Kind::dataCorrupted, std::string("Data for key \"") + key + "\" is not valid Base64.");
+    out = *r;
+}
+
+} // namespace
+
+void to_json(Json& j, const Battery::CapacityInfo& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "current", v.current);
+    encodeIfPresent(j, "max", v.max);
+    encodeIfPresent(j, "currentPercent", v.currentPercent);
+    encodeIfPresent(j, "maxPercent", v.maxPercent);
+    encodeIfPresent(j, "design", v.design);
+    encodeIfPresent(j, "nominal", v.nominal);
+    encodeIfPresent(j, "absolute", v.absolute);
+    encodeIfPresent(j, "health", v.health);
+    encodeIfPresent(j, "cycleCount", v.cycleCount);
+    encodeIfPresent(j, "healthStatus", v.healthStatus);
+}
+
+void from_json(const Json& j, Battery::CapacityInfo& v)
+{
+    requireObject(j, "CapacityInfo");
+    strict::optional(j, "current", v.current);
+    strict::optional(j, "max", v.max);
+    strict::optional(j, "currentPercent", v.currentPercent);
+    strict::optional(j, "maxPercent", v.maxPercent);
+    strict::optional(j, "design", v.design);
+    strict::optional(j, "nominal", v.nominal);
+    strict::optional(j, "absolute", v.absolute);
+    strict::optional(j, "health", v.health);
+    strict::optional(j, "cycleCount", v.cycleCount);
+    nestedOptional(j, "healthStatus", v.healthStatus);
+}
+
+void to_json(Json& j, const Battery::Adapter& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "watts", v.watts);
+    encodeIfPresent(j, "pmuConfiguration", v.pmuConfiguration);
+    encodeIfPresent(j, "current", v.current);
+    encodeIfPresent(j, "voltage", v.voltage);
+}
+
+void from_json(const Json& j, Battery::Adapter& v)
+{
+    requireObject(j, "Adapter");
+    strict::optional(j, "watts", v.watts);
+    strict::optional(j, "pmuConfiguration", v.pmuConfiguration);
+    strict::optional(j, "current", v.current);
+    strict::optional(j, "voltage", v.voltage);
+}
+
+void to_json(Json& j, const Battery::Cell& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "voltage", v.voltage);
+    encodeIfPresent(j, "qMax", v.qMax);
+}
+
+void from_json(const Json& j, Battery::Cell& v)
+{
+    requireObject(j, "Cell");
+    strict::optional(j, "voltage", v.voltage);
+    strict::optional(j, "qMax", v.qMax);
+}
+
+void to_json(Json& j, const Battery::ElectricalInfo& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "amperage", v.amperage);
+    encodeIfPresent(j, "voltage", v.voltage);
+    encodeIfPresent(j, "adapterPower", v.adapterPower);
+    encodeIfPresent(j, "systemPower", v.systemPower);
+    encodeIfPresent(j, "externalConnected", v.externalConnected);
+    encodeIfPresent(j, "externalChargeCapable", v.externalChargeCapable);
+    encodeIfPresent(j, "adapter", v.adapter);
+    Json cells = Json::array();
+    for (const auto& c : v.cells)
+        cells.push_back(c);
+    j["cells"] = std::move(cells);
+}
+
+void from_json(const Json& j, Battery::ElectricalInfo& v)
+{
+    requireObject(j, "ElectricalInfo");
+    strict::optional(j, "amperage", v.amperage);
+    strict::optional(j, "voltage", v.voltage);
+    strict::optional(j, "adapterPower", v.adapterPower);
+    strict::optional(j, "systemPower", v.systemPower);
+    strict::optional(j, "externalConnected", v.externalConnected);
+    strict::optional(j, "externalChargeCapable", v.externalChargeCapable);
+    nestedOptional(j, "adapter", v.adapter);
+    const Json& cells = tolvane::coding::require(j, "cells");
+    if (!cells.is_array())
+        throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode Array for key \"cells\"");
+    v.cells.clear();
+    for (const auto& c : cells) {
+        Battery::Cell cell;
+        from_json(c, cell);
+        v.cells.push_back(cell);
+    }
+}
+
+void to_json(Json& j, const Battery::Thermal& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "temperature", v.temperature);
+    j["status"] = v.status;
+}
+
+void from_json(const Json& j, Battery::Thermal& v)
+{
+    requireObject(j, "Thermal");
+    strict::optional(j, "temperature", v.temperature);
+    nestedRequired(j, "status", v.status);
+}
+
+void to_json(Json& j, const Battery::Charge& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "percentage", v.percentage);
+    j["isCharging"] = v.isCharging;
+    j["fullyCharged"] = v.fullyCharged;
+    j["isAtCriticalLevel"] = v.isAtCriticalLevel;
+    encodeIfPresent(j, "operationStatus", v.operationStatus);
+    encodeIfPresent(j, "timeToFullSeconds", v.timeToFullSeconds);
+    encodeIfPresent(j, "timeToEmptySeconds", v.timeToEmptySeconds);
+    encodeIfPresent(j, "invalidWakeSeconds", v.invalidWakeSeconds);
+}
+
+void from_json(const Json& j, Battery::Charge& v)
+{
+    requireObject(j, "Charge");
+    strict::optional(j, "percentage", v.percentage);
+    strict::required(j, "isCharging", v.isCharging);
+    strict::required(j, "fullyCharged", v.fullyCharged);
+    strict::required(j, "isAtCriticalLevel", v.isAtCriticalLevel);
+    strict::optional(j, "operationStatus", v.operationStatus);
+    strict::optional(j, "timeToFullSeconds", v.timeToFullSeconds);
+    strict::optional(j, "timeToEmptySeconds", v.timeToEmptySeconds);
+    strict::optional(j, "invalidWakeSeconds", v.invalidWakeSeconds);
+}
+
+void to_json(Json& j, const Battery::Charger& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "status", v.status);
+    encodeIfPresent(j, "vacVoltageLimit", v.vacVoltageLimit);
+    encodeIfPresent(j, "notChargingReason", v.notChargingReason);
+    encodeIfPresent(j, "slowChargingReason", v.slowChargingReason);
+    encodeIfPresent(j, "id", v.id);
+    encodeIfPresent(j, "timeChargingThermallyLimited", v.timeChargingThermallyLimited);
+    encodeIfPresent(j, "chargingVoltage", v.chargingVoltage);
+    encodeIfPresent(j, "chargingCurrent", v.chargingCurrent);
+    encodeIfPresent(j, "chargerInhibitReason", v.chargerInhibitReason);
+    encodeIfPresent(j, "adapter", v.adapter);
+}
+
+void from_json(const Json& j, Battery::Charger& v)
+{
+    requireObject(j, "Charger");
+    bytesOptional(j, "status", v.status);
+    strict::optional(j, "vacVoltageLimit", v.vacVoltageLimit);
+    strict::optional(j, "notChargingReason", v.notChargingReason);
+    strict::optional(j, "slowChargingReason", v.slowChargingReason);
+    strict::optional(j, "id", v.id);
+    strict::optional(j, "timeChargingThermallyLimited", v.timeChargingThermallyLimited);
+    strict::optional(j, "chargingVoltage", v.chargingVoltage);
+    strict::optional(j, "chargingCurrent", v.chargingCurrent);
+    strict::optional(j, "chargerInhibitReason", v.chargerInhibitReason);
+    nestedOptional(j, "adapter", v.adapter);
+}
+
+void to_json(Json& j, const Battery::Pack& v)
+{
+    j = Json::object();
+    encodeIfPresent(j, "manufacturer", v.manufacturer);
+    encodeIfPresent(j, "cellManufacturer", v.cellManufacturer);
+    encodeIfPresent(j, "manufactureDate", v.manufactureDate);
+    encodeIfPresent(j, "designCycleCount", v.designCycleCount);
+    encodeIfPresent(j, "resScale", v.resScale);
+    encodeIfPresent(j, "packReserve", v.packReserve);
+    encodeIfPresent(j, "deviceName", v.deviceName);
+    encodeIfPresent(j, "name", v.name);
+    encodeIfPresent(j, "serialNumber", v.serialNumber);
+}
+
+void from_json(const Json& j, Battery::Pack& v)
+{
+    requireObject(j, "Pack");
+    strict::optional(j, "manufacturer", v.manufacturer);
+    strict::optional(j, "cellManufacturer", v.cellManufacturer);
+    dateOptional(j, "manufactureDate", v.manufactureDate);
+    strict::optional(j, "designCycleCount", v.designCycleCount);
+    strict::optional(j, "resScale", v.resScale);
+    strict::optional(j, "packReserve", v.packReserve);
+    strict::optional(j, "deviceName", v.deviceName);
+    strict::optional(j, "name", v.name);
+    strict::optional(j, "serialNumber", v.serialNumber);
+}
+
+#define MAVREL_TELEMETRY_FIELDS(X)                                                                                     \
+    X(accumulatedWallEnergyEstimate)                                                                                   \
+    X(accumulatedSystemPowerIn)                                                                                        \
+    X(accumulatedBatteryPower)                                                                                         \
+    X(adapterEfficiencyLossAccumulated)                                                                                \
+    X(powerTelemetryErrorCount)                                                                                        \
+    X(wallEnergyEstimate)                                                                                              \
+    X(systemPowerIn)                                                                                                   \
+    X(systemCurrentIn)                                                                                                 \
+    X(systemVoltageIn)                                                                                                 \
+    X(batteryPower)                                                                                                    \
+    X(systemLoad)                                                                                                      \
+    X(accumulatedSystemLoad)                                                                                           \
+    X(systemLoadAccumulatorCount)                                                                                      \
+    X(systemEnergyConsumed)                                                                                            \
+    X(adapterEfficiencyLoss)
+
+void to_json(Json& j, const Battery::PowerTelemetry& v)
+{
+    j = Json::object();
+#define X(name) encodeIfPresent(j, #name, v.name);
+    MAVREL_TELEMETRY_FIELDS(X)
+#undef X
+}
+
+void from_json(const Json& j, Battery::PowerTelemetry& v)
+{
+    requireObject(j, "PowerTelemetry");
+#define X(name) strict::optional(j, #name, v.name);
+    MAVREL_TELEMETRY_FIELDS(X)
+#undef X
+}
+
+void to_json(Json& j, const Battery& v)
+{
+    j = Json::object();
+    j["capacity"] = v.capacity;
+    j["electrical"] = v.electrical;
+    j["thermal"] = v.thermal;
+    j["charge"] = v.charge;
+    j["pack"] = v.pack;
+    encodeIfPresent(j, "charger", v.charger);
+    encodeIfPresent(j, "powerTelemetry", v.powerTelemetry);
+    j["timestamp"] = v.timestamp;
+}
+
+void from_json(const Json& j, Battery& v)
+{
+    requireObject(j, "Battery");
+    Battery out;
+    nestedRequired(j, "capacity", out.capacity);
+    nestedRequired(j, "electrical", out.electrical);
+    nestedRequired(j, "thermal", out.thermal);
+    nestedRequired(j, "charge", out.charge);
+    nestedRequired(j, "pack", out.pack);
+    nestedOptional(j, "charger", out.charger);
+    nestedOptional(j, "powerTelemetry", out.powerTelemetry);
+    double ts = 0;
+    strict::required(j, "timestamp", ts);
+    out.timestamp = tolvane::Date{ts};
+    v = std::move(out);
+}
+
+// MARK: hashing
+
+namespace {
+struct Hasher {
+    size_t h;
+    void mix(size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+    void add(int64_t v) { mix(std::hash<int64_t>{}(v)); }
+    void add(uint64_t v) { mix(std::hash<uint64_t>{}(v)); }
+    void add(bool v) { mix(v ? 1 : 2); }
+    void add(double v) { mix(std::hash<double>{}(v == 0.0 ? 0.0 : v)); }
+    void add(float v) { add(double(v)); }
+    void add(const QString& v) { mix(::qHash(v)); }
+    void add(const QByteArray& v) { mix(::qHash(v)); }
+    void add(const tolvane::Date& v) { add(v.timeIntervalSinceReferenceDate); }
+    void add(Battery::HealthStatus v) { add(batteryHealth::rawValue(v)); }
+    void add(Battery::ThermalStatus v) { add(batteryThermal::rawValue(v)); }
+    void add(const Battery::Adapter& a) { add(a.watts); add(a.pmuConfiguration); add(a.current); add(a.voltage); }
+    void add(const Battery::Cell& c) { add(c.voltage); add(c.qMax); }
+    template <class T>
+    void add(const std::optional<T>& o)
+    {
+        mix(o ? 1 : 0);
+        if (o)
+            add(*o);
+    }
+    template <class T>
+    void add(const std::vector<T>& list)
+    {
+        add(uint64_t(list.size()));
+        for (const auto& e : list)
+            add(e);
+    }
+};
+} // namespace
+
+size_t qHash(const Battery& b, size_t seed)
+{
+    Hasher h{seed};
+    const auto& c = b.capacity;
+    h.add(c.current); h.add(c.max); h.add(c.currentPercent); h.add(c.maxPercent); h.add(c.design);
+    h.add(c.nominal); h.add(c.absolute); h.add(c.health); h.add(c.cycleCount); h.add(c.healthStatus);
+    const auto& e = b.electrical;
+    h.add(e.amperage); h.add(e.voltage); h.add(e.adapterPower); h.add(e.systemPower); h.add(e.externalConnected);
+    h.add(e.externalChargeCapable); h.add(e.adapter); h.add(e.cells);
+    h.add(b.thermal.temperature); h.add(b.thermal.status);
+    const auto& ch = b.charge;
+    h.add(ch.percentage); h.add(ch.isCharging); h.add(ch.fullyCharged); h.add(ch.isAtCriticalLevel);
+    h.add(ch.operationStatus); h.add(ch.timeToFullSeconds); h.add(ch.timeToEmptySeconds); h.add(ch.invalidWakeSeconds);
+    const auto& p = b.pack;
+    h.add(p.manufacturer); h.add(p.cellManufacturer); h.add(p.manufactureDate); h.add(p.designCycleCount);
+    h.add(p.resScale); h.add(p.packReserve); h.add(p.deviceName); h.add(p.name); h.add(p.serialNumber);
+    h.mix(b.charger ? 1 : 0);
+    if (b.charger) {
+        const auto& g = *b.charger;
+        h.add(g.status); h.add(g.vacVoltageLimit); h.add(g.notChargingReason); h.add(g.slowChargingReason);
+        h.add(g.id); h.add(g.timeChargingThermallyLimited); h.add(g.chargingVoltage); h.add(g.chargingCurrent);
+        h.add(g.chargerInhibitReason); h.add(g.adapter);
+    }
+    h.mix(b.powerTelemetry ? 1 : 0);
+    if (b.powerTelemetry) {
+        const auto& t = *b.powerTelemetry;
+#define X(name) h.add(t.name);
+        MAVREL_TELEMETRY_FIELDS(X)
+#undef X
+    }
+    h.add(b.timestamp);
+    return h.h;
+}
+
+// MARK: reading the smart-battery entry
+
+namespace {
+
+Battery::Adapter adapterFrom(const Json& d)
+{
+    Battery::Adapter a;
+    a.watts = props::integer(d, "Watts");
+    a.pmuConfiguration = props::integer(d, "PMUConfiguration");
+    a.current = props::integer(d, "Current");
+    a.voltage = props::integer(d, "Voltage");
+    return a;
+}
+
+Battery::CapacityInfo readCapacity(const Json& d)
+{
+    Battery::CapacityInfo c;
+    const auto rawCurrent = props::integer(d, "AppleRawCurrentCapacity");
+    const auto rawMax = props::integer(d, "AppleRawMaxCapacity");
+    const auto currentCapacity = props::integer(d, "CurrentCapacity");
+    const auto maxCapacity = props::integer(d, "MaxCapacity");
+
+    // "CurrentCapacity"/"MaxCapacity" hold mAh above 100 and percentages at or below it.
+    c.current = rawCurrent ? rawCurrent : (currentCapacity && *currentCapacity > 100 ? currentCapacity : std::nullopt);
+    c.max = rawMax ? rawMax : (maxCapacity && *maxCapacity > 100 ? maxCapacity : std::nullopt);
+    if (c.current && c.max && *c.max > 0) {
+        // Saturating: a corrupt huge value must not overflow the multiplication.
+        const __int128 pct = __int128(*c.current) * 100 / *c.max;
+        c.currentPercent = pct > INT64_MAX ? INT64_MAX : (pct < INT64_MIN ? INT64_MIN : int64_t(pct));
+        c.maxPercent = 100;
+    } else {
+        c.currentPercent = currentCapacity && *currentCapacity <= 100 ? currentCapacity : std::nullopt;
+        c.maxPercent = maxCapacity && *maxCapacity <= 100 ? maxCapacity : std::nullopt;
+    }
+    c.design = props::integer(d, "DesignCapacity");
+    c.nominal = props::integer(d, "NominalChargeCapacity");
+    c.absolute = props::integer(d, "AbsoluteCapacity");
+    if (c.max && c.design && *c.design > 0) {
+        const float ratio = float(*c.max) / float(*c.design);
+        c.health = std::min(1.0f, ratio);
+        c.healthStatus = Battery::healthStatusFor(*c.health);
+    }
+    c.cycleCount = props::integer(d, "CycleCount");
+    return c;
+}
+
+std::vector<Battery::Cell> readCells(const Json& d)
+{
+    std::vector<Battery::Cell> cells;
+    const auto data = props::dictionary(d, "BatteryData");
+    if (!data)
+        return cells;
+    const auto voltages = props::integerList(*data, "CellVoltage");
+    if (!voltages)
+        return cells;
+    const auto qmax = props::integerList(*data, "Qmax");
+    for (size_t i = 0; i < voltages->size(); ++i) {
+        const int64_t v = (*voltages)[i];
+        if (v <= 0)
+            continue;
+        const std::string cellKey = "QmaxCell" + std::to_string(i);
+        std::optional<int64_t> q = props::integer(*data, cellKey.c_str());
+        if (!q && qmax && i < qmax->size())
+            q = (*qmax)[i];
+        cells.push_back(Battery::Cell{v, q});
+    }
+    return cells;
+}
+
+Battery::ElectricalInfo readElectrical(const Json& d)
+{
+    Battery::ElectricalInfo e;
+    e.amperage = props::integer(d, "Amperage");
+    e.voltage = props::integer(d, "Voltage");
+    e.adapterPower = props::integer(d, "AdapterPower");
+    e.systemPower = props::integer(d, "SystemPower");
+    // Flags from numbers only here: a boolean counts as a number in the registry's property lists.
+    e.externalConnected = props::flag(d, "ExternalConnected");
+    e.externalChargeCapable = props::flag(d, "ExternalChargeCapable");
+    if (auto a = props::dictionary(d, "AdapterDetails"))
+        e.adapter = adapterFrom(*a);
+    e.cells = readCells(d);
+    return e;
+}
+
+Battery::Thermal readThermal(const Json& d)
+{
+    Battery::Thermal t;
+    auto raw = props::real(d, "VirtualTemperature");
+    if (!raw)
+        raw = props::real(d, "BatteryTemperature");
+    if (raw && std::isfinite(*raw))
+        t.temperature = *raw / 100.0;
+    t.status = Battery::thermalStatusFor(t.temperature);
+    return t;
+}
+
+std::optional<double> minutesToSeconds(const Json& d, const char* key)
+{
+    auto v = props::integer(d, key);
+    if (!v)
+        return std::nullopt;
+    if (*v == 65535)
+        return -1.0;
+    return double(*v) * 60.0;
+}
+
+Battery::Charge readCharge(const Json& d)
+{
+    Battery::Charge c;
+    auto cur = props::integer(d, "CurrentCapacity");
+    if (!cur)
+        cur = props::integer(d, "AppleRawCurrentCapacity");
+    auto max = props::integer(d, "MaxCapacity");
+    if (!max)
+        max = props::integer(d, "AppleRawMaxCapacity");
+    if (cur && max && *max > 0) {
+        c.percentage = float(*cur) / float(*max);
+    } else {
+        const auto cur2 = props::real(d, "Current Capacity");
+        const auto max2 = props::real(d, "Max Capacity");
+        if (cur2 && max2 && *max2 > 0 && std::isfinite(*cur2) && std::isfinite(*max2))
+            c.percentage = float(*cur2 / *max2);
+    }
+    c.isCharging = props::flag(d, "IsCharging").value_or(false);
+    c.fullyCharged = props::flag(d, "FullyCharged").value_or(false);
+    c.isAtCriticalLevel = props::flag(d, "AtCriticalLevel").value_or(false);
+    c.operationStatus = props::integer(d, "OperationStatus");
+    c.timeToFullSeconds = minutesToSeconds(d, "AvgTimeToFull");
+    c.timeToEmptySeconds = minutesToSeconds(d, "AvgTimeToEmpty");
+    c.invalidWakeSeconds = props::integer(d, "BatteryInvalidWakeSeconds");
+    return c;
+}
+
+std::optional<tolvane::Date> dateFrom(const std::optional<QDateTime>& dt)
+{
+    if (!dt)
+        return std::nullopt;
+    return tolvane::Date::fromQDateTime(*dt);
+}
+
+Battery::Pack readPack(const Json& d)
+{
+    Battery::Pack p;
+    p.cellManufacturer = props::text(d, "CellManufacturer");
+    p.designCycleCount = props::integer(d, "DesignCycleCount9C");
+    p.resScale = props::integer(d, "ResScale");
+    p.packReserve = props::integer(d, "PackReserve");
+    if (auto dn = props::text(d, "DeviceName")) {
+        p.deviceName = dn->toUpper();
+        p.name = *dn;
+    }
+    auto serial = props::text(d, "BatterySerialNumber");
+    if (!serial)
+        serial = props::text(d, "Serial");
+    if (serial && !serial->isEmpty())
+        p.serialNumber = serial;
+
+    std::optional<QString> manufacturer = props::text(d, "PackManufacturer");
+    if (!manufacturer)
+        manufacturer = props::text(d, "Manufacturer");
+
+    std::optional<tolvane::Date> date;
+    if (auto w = props::rawInteger(d, "ManufactureDate")) {
+        const int day = int(*w & 31);
+        const int month = int((*w >> 5) & 15);
+        const int year = int(((*w >> 9) & 127) + 1980);
+        date = dateFrom(systemdetail::cal::dateFromComponents(year, month, day));
+    }
+    if (!date) {
+        if (auto data = props::dictionary(d, "BatteryData")) {
+            if (auto v = props::rawUnsigned(*data, "ManufactureDate")) {
+                const uint64_t n = 0x303030303030ULL;
+                const uint64_t x = *v - n; // wraps modulo 2^64
+                auto b = [x](int i) { return int((x >> (8 * i)) & 0xFF); };
+                const int year = 1992 + 10 * b(0) + b(1);
+                const int month = (10 * b(2) + b(3)) % 256;
+                const int dd = (10 * b(4) + b(5)) % 256;
+                const int day = dd > 1 ? dd - 1 : dd;
+                date = dateFrom(systemdetail::cal::dateFromComponents(year, month, day));
+            }
+        }
+    }
+    if (!date && p.serialNumber && p.serialNumber->startsWith(QLatin1String("D86"))) {
+        if (!manufacturer)
+            manufacturer = QStringLiteral("SMP");
+        QString rest = *p.serialNumber;
+        rest.remove(QStringLiteral("D86"));
+        if (!rest.isEmpty() && rest[0] >= u'0' && rest[0] <= u'9') {
+            const int y = rest[0].digitValue();
+            const QString weekText = rest.mid(1, 2);
+            bool ok = false;
+            const int week = weekText.toInt(&ok, 10);
+            if (!weekText.isEmpty() && ok) {
+                const int year = y >= 4 ? 2010 + y : 2020 + y;
+                auto dt = systemdetail::cal::dateFromWeek(year, week, 0);
+                date = dateFrom(dt);
+            }
+        }
+    }
+    if (!manufacturer) {
+        if (auto md = props::bytes(d, "ManufacturerData"); md && md->size() >= 25) {
+            const QByteArray three = md->mid(22, 3);
+            bool ascii = std::all_of(three.begin(), three.end(), [](char c) { return (unsigned char)c < 128; });
+            if (ascii)
+                manufacturer = QString::fromLatin1(three);
+        }
+    }
+    if (manufacturer) {
+        const QString upper = manufacturer->toUpper();
+        if (upper == QLatin1String("SMP"))
+            manufacturer = QStringLiteral("Simplo");
+        else if (upper == QLatin1String("DP"))
+            manufacturer = QStringLiteral("Dynapack");
+    }
+    p.manufacturer = manufacturer;
+    p.manufactureDate = date;
+    return p;
+}
+
+std::optional<Battery::Charger> readCharger(const Json& d)
+{
+    auto data = props::dictionary(d, "ChargerData");
+    if (!data)
+        return std::nullopt;
+    const Json& c = *data;
+    Battery::Charger g;
+    g.id = props::integer(c, "ChargerID");
+    g.status = props::bytes(c, "ChargerStatus");
+    g.vacVoltageLimit = props::integer(c, "VacVoltageLimit");
+    g.notChargingReason = props::integer(c, "NotChargingReason");
+    g.slowChargingReason = props::integer(c, "SlowChargingReason");
+    if (auto t = props::integer(c, "TimeChargingThermallyLimited"))
+        g.timeChargingThermallyLimited = double(*t);
+    g.chargingVoltage = props::integer(c, "ChargingVoltage");
+    g.chargingCurrent = props::integer(c, "ChargingCurrent");
+    g.chargerInhibitReason = props::integer(c, "ChargerInhibitReason");
+    if (auto a = props::dictionary(c, "AdapterDetails"))
+        g.adapter = adapterFrom(*a);
+    return g;
+}
+
+std::optional<Battery::PowerTelemetry> readTelemetry(const Json& d)
+{
+    auto data = props::dictionary(d, "PowerTelemetryData");
+    if (!data)
+        return std::nullopt;
+    const Json& t = *data;
+    Battery::PowerTelemetry p;
+    p.accumulatedWallEnergyEstimate = props::unsignedInteger(t, "AccumulatedWallEnergyEstimate");
+    p.accumulatedSystemPowerIn = props::unsignedInteger(t, "AccumulatedSystemPowerIn");
+    p.accumulatedBatteryPower = props::unsignedInteger(t, "AccumulatedBatteryPower");
+    p.adapterEfficiencyLossAccumulated = props::unsignedInteger(t, "AdapterEfficiencyLossAccumulated");
+    p.powerTelemetryErrorCount = props::integer(t, "PowerTelemetryErrorCount");
+    p.wallEnergyEstimate = props::unsignedInteger(t, "WallEnergyEstimate");
+    p.systemPowerIn = props::unsignedInteger(t, "SystemPowerIn");
+    p.systemCurrentIn = props::unsignedInteger(t, "SystemCurrentIn");
+    p.systemVoltageIn = props::unsignedInteger(t, "SystemVoltageIn");
+    p.batteryPower = props::unsignedInteger(t, "BatteryPower");
+    p.systemLoad = props::unsignedInteger(t, "SystemLoad");
+    p.accumulatedSystemLoad = props::unsignedInteger(t, "AccumulatedSystemLoad");
+    p.systemLoadAccumulatorCount = props::unsignedInteger(t, "SystemLoadAccumulatorCount");
+    p.systemEnergyConsumed = props::unsignedInteger(t, "SystemEnergyConsumed");
+    p.adapterEfficiencyLoss = props::unsignedInteger(t, "AdapterEfficiencyLoss");
+    return p;
+}
+
+} // namespace
+
+Battery Battery::fromIOKit(const Json& d, tolvane::Date timestamp)
+{
+    static const Json empty = Json::object();
+    const Json& dict = d.is_object() ? d : empty;
+    Battery b;
+    b.capacity = readCapacity(dict);
+    b.electrical = readElectrical(dict);
+    b.thermal = readThermal(dict);
+    b.charge = readCharge(dict);
+    b.pack = readPack(dict);
+    b.charger = readCharger(dict);
+    b.powerTelemetry = readTelemetry(dict);
+    b.timestamp = timestamp;
+    return b;
+}
+
+std::optional<Battery> Battery::fromIOKit(const Json& d)
+{
+    Battery b = fromIOKit(d, tolvane::Date{});
+    b.timestamp = tolvane::Date::now();
+    return b;
+}
+
+} // namespace mavrel

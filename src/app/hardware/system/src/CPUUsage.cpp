@@ -1,0 +1,157 @@
+#include "mavrel/system/CPUUsage.h"
+
+#include "SystemInternal.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace mavrel {
+
+using tolvane::Json;
+namespace strict = systemdetail::strict;
+
+CPUUsageSample::CPUUsageSample(uint64_t u, uint64_t s, uint64_t i, uint64_t n) : user(u), system(s), idle(i), nice(n)
+{
+    // Summed as doubles: four 64-bit counts cannot overflow there.
+    const double denominator = double(u) + double(s) + double(i) + double(n);
+    if (denominator > 0) {
+        userFraction = double(u) / denominator;
+        systemFraction = double(s) / denominator;
+        idleFraction = double(i) / denominator;
+        niceFraction = double(n) / denominator;
+        usageFraction = (double(u) + double(s) + double(n)) / denominator;
+    }
+}
+
+CPUUsageReport::CPUUsageReport(std::vector<CPUUsageSample> c, double t) : cores(std::move(c)), timestamp(t)
+{
+    uint64_t u = 0, s = 0, i = 0, n = 0;
+    for (const auto& core : cores) {
+        u += core.user;
+        s += core.system;
+        i += core.idle;
+        n += core.nice;
+    }
+    total = CPUUsageSample(u, s, i, n);
+}
+
+void to_json(Json& j, const CPUUsageSample& s)
+{
+    j = Json{{"user", s.user}, {"system", s.system}, {"idle", s.idle}, {"nice", s.nice},
+             {"userFraction", s.userFraction}, {"systemFraction", s.systemFraction}, {"idleFraction", s.idleFraction},
+             {"niceFraction", s.niceFraction}, {"usageFraction", s.usageFraction}};
+}
+
+void from_json(const Json& j, CPUUsageSample& s)
+{
+    strict::required(j, "user", s.user);
+    strict::required(j, "system", s.system);
+    strict::required(j, "idle", s.idle);
+    strict::required(j, "nice", s.nice);
+    strict::required(j, "userFraction", s.userFraction);
+    strict::required(j, "systemFraction", s.systemFraction);
+    strict::required(j, "idleFraction", s.idleFraction);
+    strict::required(j, "niceFraction", s.niceFraction);
+    strict::required(j, "usageFraction", s.usageFraction);
+}
+
+void to_json(Json& j, const CPUUsageReport& r)
+{
+    Json cores = Json::array();
+    for (const auto& c : r.cores)
+        cores.push_back(c);
+    j = Json{{"cores", cores}, {"total", r.total}, {"timestamp", r.timestamp}};
+}
+
+void from_json(const Json& j, CPUUsageReport& r)
+{
+    const Json& cores = tolvane::coding::require(j, "cores");
+    if (!cores.is_array())
+        throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode Array for key \"cores\"");
+    r.cores.clear();
+    for (const auto& c : cores) {
+        CPUUsageSample s;
+        from_json(c, s);
+        r.cores.push_back(s);
+    }
+    from_json(tolvane::coding::require(j, "total"), r.total);
+    strict::required(j, "timestamp", r.timestamp);
+}
+
+std::optional<std::vector<processor_cpu_load_info>> parseProcStat(const QByteArray& text)
+{
+    std::vector<processor_cpu_load_info> out;
+    for (const QByteArray& line : text.split('\n')) {
+        // "cpuN user nice system idle iowait irq softirq steal guest guest_nice"; "cpu " is the sum line.
+        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 5)
+            return std::nullopt;
+        uint64_t v[7] = {};
+        for (int k = 0; k < 7 && k + 1 < f.size(); ++k) {
+            bool ok = false;
+            v[k] = f[k + 1].toULongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        const uint64_t user = v[0], nice = v[1], system = v[2] + v[5] + v[6], idle = v[3] + v[4];
+        processor_cpu_load_info info;
+        info.cpu_ticks[CPU_STATE_USER] = uint32_t(user);
+        info.cpu_ticks[CPU_STATE_SYSTEM] = uint32_t(system);
+        info.cpu_ticks[CPU_STATE_IDLE] = uint32_t(idle);
+        info.cpu_ticks[CPU_STATE_NICE] = uint32_t(nice);
+        out.push_back(info);
+    }
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
+
+CPUManager::CPUManager(platform::SystemRoot root) : root_(std::move(root)) {}
+
+std::optional<std::vector<processor_cpu_load_info>> CPUManager::getCPULoadInfo(int flavor)
+{
+    if (flavor != PROCESSOR_CPU_LOAD_INFO)
+        return std::nullopt;
+    QFile f(root_.path(QStringLiteral("/proc/stat")));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // procfs files report size 0: read until the end, bounded.
+    const QByteArray text = f.read(4 * 1024 * 1024);
+    return parseProcStat(text);
+}
+
+uint64_t CPUManager::elapsed(uint32_t previous, uint32_t current)
+{
+    if (current >= previous)
+        return uint64_t(current) - previous;
+    return (uint64_t(1) << 32) - previous + current;
+}
+
+std::optional<CPUUsageReport> CPUManager::getUpdate(MonitorServicePropertiesCache&)
+{
+    auto current = getCPULoadInfo(PROCESSOR_CPU_LOAD_INFO);
+    if (!current)
+        return std::nullopt;
+    if (!lastTicks || lastTicks->size() != current->size()) {
+        lastTicks = std::move(current);
+        return std::nullopt;
+    }
+    std::vector<CPUUsageSample> samples;
+    samples.reserve(current->size());
+    for (size_t i = 0; i < current->size(); ++i) {
+        const auto& prev = (*lastTicks)[i].cpu_ticks;
+        const auto& now = (*current)[i].cpu_ticks;
+        samples.emplace_back(elapsed(prev[CPU_STATE_USER], now[CPU_STATE_USER]),
+                             elapsed(prev[CPU_STATE_SYSTEM], now[CPU_STATE_SYSTEM]),
+                             elapsed(prev[CPU_STATE_IDLE], now[CPU_STATE_IDLE]),
+                             elapsed(prev[CPU_STATE_NICE], now[CPU_STATE_NICE]));
+    }
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    CPUUsageReport report(std::move(samples), now);
+    lastTicks = std::move(current);
+    return report;
+}
+
+} // namespace mavrel

@@ -1,0 +1,873 @@
+#include "mavrel/system/SystemInfo.h"
+
+#include "SystemInternal.h"
+#include "Texts.h"
+
+#include "mavrel/PropertyList.h"
+#include "mavrel/Sysctl.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <mutex>
+
+namespace mavrel {
+
+using tolvane::Json;
+namespace props = systemdetail::props;
+namespace cal = systemdetail::cal;
+namespace texts = systemdetail::texts;
+
+namespace {
+
+// A property list read from any file, including the library's own resources; none on every failure.
+std::optional<PlistDictionary> loadDictionary(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (f.size() > PropertyList::maximumFileSize)
+        return std::nullopt;
+    try {
+        PlistValue v = PropertyList::parse(f.readAll());
+        if (const auto* d = v.dictionary())
+            return *d;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> textFor(const PlistDictionary& d, const QString& key)
+{
+    auto it = d.find(key);
+    if (it == d.end())
+        return std::nullopt;
+    return it->second.string();
+}
+
+// Strict UTF-8: none when the bytes are not valid.
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec.decode(bytes);
+    if (dec.hasError())
+        return std::nullopt;
+    return s;
+}
+
+std::optional<QString> decodeAscii(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if ((unsigned char)c >= 128)
+            return std::nullopt;
+    return QString::fromLatin1(bytes);
+}
+
+// A decimal integer with an optional sign and nothing else.
+std::optional<int> parseDecimal(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+        v = v * 10 + (text[i].unicode() - u'0');
+        if (v > 1'000'000'000)
+            return std::nullopt;
+    }
+    return int(negative ? -v : v);
+}
+
+std::optional<QString> sliceBetween(const QString& text, const QString& from, const QString& to)
+{
+    const qsizetype a = text.indexOf(from);
+    if (a < 0)
+        return std::nullopt;
+    const qsizetype start = a + from.size();
+    const qsizetype b = text.indexOf(to, start);
+    if (b < 0)
+        return std::nullopt;
+    return text.mid(start, b - start);
+}
+
+// Byte count in the memory style: multiples of 1024, adaptive fraction digits, trailing zeros dropped.
+QString memoryByteString(quint64 bytes)
+{
+    const QLocale locale;
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    if (bytes < 1024)
+        return locale.toString(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 5) {
+        value /= 1024.0;
+        ++unit;
+    }
+    const int decimals = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+    QString number = locale.toString(value, 'f', decimals);
+    if (decimals > 0) {
+        const QString point = locale.decimalPoint();
+        while (number.endsWith(u'0'))
+            number.chop(1);
+        if (number.endsWith(point))
+            number.chop(point.size());
+    }
+    return number + u' ' + QLatin1String(units[unit]);
+}
+
+std::mutex& sharedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::optional<SystemPlatform>& sharedPlatformChoice()
+{
+    static std::optional<SystemPlatform> p;
+    return p;
+}
+
+} // namespace
+
+// MARK: cores
+
+QString SystemInfo::CPUCore::rawValue(Kind k)
+{
+    switch (k) {
+    case Kind::efficiency: return QStringLiteral("efficiency");
+    case Kind::performance: return QStringLiteral("performance");
+    case Kind::unknown: return QStringLiteral("unknown");
+    }
+    return {};
+}
+
+std::optional<SystemInfo::CPUCore::Kind> SystemInfo::CPUCore::kindFromRawValue(const QString& raw)
+{
+    for (auto k : {Kind::efficiency, Kind::performance, Kind::unknown})
+        if (rawValue(k) == raw)
+            return k;
+    return std::nullopt;
+}
+
+QString SystemInfo::CPUCore::name(Kind k)
+{
+    switch (k) {
+    case Kind::efficiency: return QStringLiteral("Efficiency Core");
+    case Kind::performance: return QStringLiteral("Performance Core");
+    case Kind::unknown: return QStringLiteral("Unknown Core");
+    }
+    return {};
+}
+
+QString SystemInfo::CPUCore::localizedName() const
+{
+    if (!index)
+        return name(kind);
+    return name(kind) + QStringLiteral(" #") + QString::number(*index + 1);
+}
+
+SystemInfo::CPUCore::Kind SystemInfo::coreKind(const Json& properties)
+{
+    auto bytes = props::bytes(properties, "cluster-type");
+    if (!bytes)
+        return CPUCore::Kind::unknown;
+    auto text = decodeUtf8(*bytes);
+    if (!text)
+        return CPUCore::Kind::unknown;
+    const QString t = cal::trimControl(*text);
+    if (t == QLatin1String("P"))
+        return CPUCore::Kind::performance;
+    if (t == QLatin1String("E"))
+        return CPUCore::Kind::efficiency;
+    return CPUCore::Kind::unknown;
+}
+
+qint64 SystemInfo::coreIndex(const Json& properties)
+{
+    auto bytes = props::bytes(properties, "cpu-id");
+    // A value shorter than four bytes cannot hold the number: treat it as missing.
+    if (!bytes || bytes->size() < 4)
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes->constData());
+    const quint32 u = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    return qint64(qint32(u));
+}
+
+QString SystemInfo::coreModel(const Json& properties)
+{
+    auto bytes = props::bytes(properties, "compatible");
+    if (!bytes)
+        return texts::generalUnknown();
+    auto text = decodeUtf8(*bytes);
+    if (!text)
+        return texts::generalUnknown();
+    const QStringList pieces = text->split(QChar(0), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return texts::generalUnknown();
+    const QStringList parts = pieces.first().split(u',', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return texts::generalUnknown();
+    return cal::capitalized(parts.last());
+}
+
+std::vector<SystemInfo::CPUCore> SystemInfo::orderedCores(std::vector<CPUCore> cores)
+{
+    std::stable_sort(cores.begin(), cores.end(),
+                     [](const CPUCore& a, const CPUCore& b) { return a.index.value_or(-1) < b.index.value_or(-1); });
+    if (cores.empty() || cores.front().kind == CPUCore::Kind::unknown)
+        return cores;
+    const auto first = cores.front().kind;
+    const qint64 n = std::count_if(cores.begin(), cores.end(), [first](const CPUCore& c) { return c.kind == first; });
+    const auto other = first == CPUCore::Kind::efficiency ? CPUCore::Kind::performance : CPUCore::Kind::efficiency;
+    for (auto& c : cores)
+        if (c.kind == other && c.index)
+            c.index = *c.index - n;
+    return cores;
+}
+
+std::vector<SystemInfo::CPUCore> SystemInfo::getCPUCores() const
+{
+    std::vector<CPUCore> cores;
+    if (!platform_.registry)
+        return cores;
+    auto& reg = *platform_.registry;
+    for (auto service : reg.servicesMatching(QStringLiteral("AppleARMPE"))) {
+        for (auto child : reg.children(service)) {
+            auto name = reg.name(child);
+            if (!name || !name->startsWith(QLatin1String("cpu")) || *name == QLatin1String("cpus"))
+                continue;
+            auto properties = reg.properties(child);
+            if (!properties)
+                continue;
+            cores.push_back(CPUCore{coreModel(*properties), coreKind(*properties), coreIndex(*properties)});
+        }
+    }
+    return orderedCores(std::move(cores));
+}
+
+// MARK: processor type, SMC generation, kernel variables
+
+bool SystemInfo::machineIsArm64(const std::optional<QByteArray>& machineField)
+{
+    if (!machineField)
+        return false;
+    auto text = decodeAscii(machineField->left(256));
+    if (!text)
+        return false;
+    return cal::trimControl(*text) == QLatin1String("arm64");
+}
+
+bool SystemInfo::getIsAppleCPU() const
+{
+    return platform_.host && machineIsArm64(platform_.host->unameMachine());
+}
+
+bool SystemInfo::getIsLegacySMC() const
+{
+    if (isAppleCPU)
+        return false;
+    if (!platform_.registry)
+        return true;
+    auto& reg = *platform_.registry;
+    for (auto service : reg.servicesMatching(QStringLiteral("IOUSBDevice"))) {
+        auto p = reg.properties(service);
+        if (!p)
+            continue;
+        if (auto name = props::text(*p, "USB Product Name"); name && *name == QLatin1String("Apple T2 Controller"))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> SystemInfo::sysctlString(const platform::SysctlSource& source, const QString& name)
+{
+    return mavrel::sysctlString(source, name);
+}
+std::optional<qint64> SystemInfo::sysctlInteger(const platform::SysctlSource& source, const QString& name)
+{
+    return mavrel::sysctlInt(source, name);
+}
+std::optional<tolvane::Date> SystemInfo::sysctlDate(const platform::SysctlSource& source, const QString& name)
+{
+    return mavrel::sysctlTime(source, name);
+}
+std::optional<QString> SystemInfo::sysctlString(const QString& name)
+{
+    return sysctlString(*platform::SysctlSource::shared(), name);
+}
+std::optional<qint64> SystemInfo::sysctlInteger(const QString& name)
+{
+    return sysctlInteger(*platform::SysctlSource::shared(), name);
+}
+std::optional<tolvane::Date> SystemInfo::sysctlDate(const QString& name)
+{
+    return sysctlDate(*platform::SysctlSource::shared(), name);
+}
+
+std::optional<QString> SystemInfo::getModelIdentifier() const
+{
+    if (!platform_.sysctl)
+        return QString();
+    return sysctlString(*platform_.sysctl, QStringLiteral("hw.model")).value_or(QString());
+}
+
+// MARK: processor name, counts, memory
+
+QString SystemInfo::cleanedCPUName(const QString& brand)
+{
+    QString s = brand;
+    s.replace(QLatin1String("(R)"), QString());
+    s.replace(QLatin1String("(TM)"), QString());
+    s.replace(QLatin1String("CPU "), QString());
+    s.replace(QLatin1String("GHz"), QLatin1String(" GHz"));
+    s.replace(u'-', u' ');
+    s.replace(QLatin1String("@ "), QString());
+    return s;
+}
+
+QString SystemInfo::getCPUName() const
+{
+    if (!platform_.sysctl)
+        return QString();
+    return cleanedCPUName(sysctlString(*platform_.sysctl, QStringLiteral("machdep.cpu.brand_string")).value_or(QString()));
+}
+
+namespace {
+// A 4-byte read: the value when the variable is 4 bytes wide, 0 for a narrower value, nothing when the read
+// fails (no such variable, or one too wide for the buffer).
+std::optional<qint32> fourByteRead(const platform::SysctlSource& source, const QString& name)
+{
+    auto v = source.read(name);
+    if (!v)
+        return std::nullopt;
+    switch (v->kind) {
+    case platform::SysctlValue::Kind::int32:
+        return qint32(v->integer);
+    case platform::SysctlValue::Kind::string:
+        return v->text.size() + 1 <= 4 ? std::optional<qint32>(0) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
+std::optional<qint32> SystemInfo::getCoreNumber() const
+{
+    return platform_.sysctl ? fourByteRead(*platform_.sysctl, QStringLiteral("hw.ncpu")) : std::nullopt;
+}
+
+std::optional<qint32> SystemInfo::getPhysicalCoreNumber() const
+{
+    return platform_.sysctl ? fourByteRead(*platform_.sysctl, QStringLiteral("hw.physicalcpu")) : std::nullopt;
+}
+
+std::pair<quint64, QString> SystemInfo::getRAMSize() const
+{
+    std::optional<quint64> bytes;
+    if (platform_.sysctl)
+        bytes = mavrel::sysctlUInt64(*platform_.sysctl, QStringLiteral("hw.memsize"));
+    if (!bytes)
+        return {0, texts::generalUnknown()};
+    return {*bytes, memoryByteString(*bytes)};
+}
+
+// MARK: operating system and release date
+
+QString SystemInfo::macOSName(qint64 major, qint64 minor)
+{
+    switch (major) {
+    case 10:
+        if (minor == 14) return QStringLiteral("Mojave");
+        if (minor == 15) return QStringLiteral("Catalina");
+        if (minor == 16) return QStringLiteral("Cupertino");
+        return texts::generalUnknown();
+    case 11: return QStringLiteral("Big Sur");
+    case 12: return QStringLiteral("Monterey");
+    case 13: return QStringLiteral("Ventura");
+    case 14: return QStringLiteral("Sonoma");
+    case 15: return QStringLiteral("Sequoia");
+    case 26: return QStringLiteral("Tahoe");
+    default: return texts::generalUnknown();
+    }
+}
+
+QString SystemInfo::getOSVersion() const
+{
+    if (!platform_.host)
+        return texts::generalUnknown();
+    const auto& host = *platform_.host;
+    const auto pretty = host.linuxPrettyName();
+    const auto kernel = host.kernelRelease();
+    if (pretty || kernel) {
+        // Linux: the distribution's own name and the kernel.
+        QString text = pretty.value_or(QStringLiteral("Linux"));
+        if (kernel && !kernel->isEmpty())
+            text += QStringLiteral(", Linux ") + *kernel;
+        return text;
+    }
+    const auto v = host.operatingSystemVersion();
+    const QString patch = v.patch == 0 ? QString() : QStringLiteral(".") + QString::number(v.patch);
+    QString build;
+    const QStringList pieces = host.operatingSystemVersionString().split(u' ');
+    if (!pieces.isEmpty()) {
+        const QStringList inner = pieces.last().split(u' ');
+        build = inner.isEmpty() ? QString() : inner.last();
+        qsizetype b = 0, e = build.size();
+        while (b < e && build[b].isPunct())
+            ++b;
+        while (e > b && build[e - 1].isPunct())
+            --e;
+        build = build.mid(b, e - b);
+    }
+    return QStringLiteral("macOS ") + macOSName(v.major, v.minor) + u' ' + QString::number(v.major) + u'.'
+        + QString::number(v.minor) + patch + QStringLiteral(" (") + build + u')';
+}
+
+std::optional<QDateTime> SystemInfo::getReleaseDate() const
+{
+    if (!platform_.host)
+        return std::nullopt;
+    auto list = loadDictionary(platform_.host->bundleResource(QStringLiteral("releases"), QStringLiteral("plist")));
+    if (!list || !modelIdentifier)
+        return std::nullopt;
+    auto text = textFor(*list, *modelIdentifier);
+    if (!text)
+        return std::nullopt;
+    const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+    const QDate d = enUS.toDate(*text, QStringLiteral("MMMM dd, yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    // The fixed format wants the full month name; a short one ("Oct") must not pass.
+    if (enUS.toString(d, QStringLiteral("MMMM dd, yyyy")) != *text)
+        return std::nullopt;
+    return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+}
+
+// MARK: model and names
+
+QString SystemInfo::getModel() const
+{
+    if (!platform_.host)
+        return texts::releaseDateUnknown();
+    auto list = loadDictionary(platform_.host->bundleResource(QStringLiteral("models"), QStringLiteral("plist")));
+    if (!list || !modelIdentifier)
+        return texts::releaseDateUnknown();
+    return textFor(*list, *modelIdentifier).value_or(texts::releaseDateUnknown());
+}
+
+QString SystemInfo::marketingNamesSuffix() const
+{
+    if (model == QLatin1String("A2442"))
+        return QStringLiteral("J314");
+    if (model == QLatin1String("A2485"))
+        return QStringLiteral("J316");
+    return QString();
+}
+
+std::optional<platform::RegistryHandle> SystemInfo::armRegistryEntry(const QString& name) const
+{
+    if (!platform_.registry)
+        return std::nullopt;
+    return platform_.registry->entryAtPath(QStringLiteral("IOService:/AppleARMPE/") + name);
+}
+
+std::optional<QString> SystemInfo::getARMProductName() const
+{
+    auto entry = armRegistryEntry(QStringLiteral("product"));
+    if (!entry)
+        return std::nullopt;
+    auto p = platform_.registry->properties(*entry);
+    if (!p)
+        return std::nullopt;
+    auto bytes = props::bytes(*p, "product-name");
+    if (!bytes)
+        return std::nullopt;
+    auto text = decodeUtf8(*bytes);
+    if (!text)
+        return std::nullopt;
+    return cal::trimControl(*text);
+}
+
+std::optional<QString> SystemInfo::getHostName() const
+{
+    return platform_.host ? platform_.host->localizedHostName() : std::nullopt;
+}
+
+std::optional<QString> SystemInfo::getModelName() const
+{
+    if (!platform_.host)
+        return std::nullopt;
+    const auto& host = *platform_.host;
+    if (machineIsArm64(host.unameMachine()))
+        return getARMProductName();
+
+    std::optional<QString> found;
+    bool stop = !serialNumber.has_value();
+    std::optional<PlistDictionary> prefs;
+    std::optional<QString> region;
+    const PlistDictionary* names = nullptr;
+    if (!stop) {
+        prefs = loadDictionary(host.homeDirectory() + QStringLiteral("/Library/Preferences/com.apple.SystemProfiler.plist"));
+        stop = !prefs;
+    }
+    if (!stop) {
+        region = host.regionCode();
+        stop = !region;
+    }
+    if (!stop) {
+        auto it = prefs->find(QStringLiteral("CPU Names"));
+        names = it == prefs->end() ? nullptr : it->second.dictionary();
+        if (names) {
+            for (const auto& [k, v] : *names)
+                if (!v.isString()) {
+                    names = nullptr;
+                    break;
+                }
+        }
+        stop = !names || names->empty();
+    }
+    if (stop)
+        return host.localizedHostName();
+
+    const QString last4 = serialNumber->right(4);
+    for (const QString& language : host.preferredLanguages()) {
+        const QString fragment = language + u'_' + *region;
+        if (auto it = names->find(last4 + u'-' + fragment); it != names->end()) {
+            found = it->second.string();
+            break;
+        }
+        for (const auto& [k, v] : *names) {
+            if (k.contains(fragment)) {
+                found = v.string();
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    if (!found) {
+        if (auto language = host.languageCode()) {
+            const QString path = host.systemInformationResources() + *language + QStringLiteral(".lproj/SPMarketingNames-")
+                + marketingNamesSuffix() + QStringLiteral(".strings");
+            if (auto table = loadDictionary(path); table && !table->empty()) {
+                if (auto first = table->begin()->second.string())
+                    return first;
+            }
+        }
+    }
+    if (found) {
+        QString name = *found;
+        name.remove(QStringLiteral(", two thunderbolt ports"));
+        return name;
+    }
+    return host.localizedHostName();
+}
+
+std::optional<QString> SystemInfo::timeDescriptionFromModelName(const std::optional<QString>& name)
+{
+    if (!name)
+        return std::nullopt;
+    auto inside = sliceBetween(*name, QStringLiteral("("), QStringLiteral(")"));
+    if (!inside)
+        return std::nullopt;
+    auto trimPunct = [](QString s) {
+        qsizetype b = 0, e = s.size();
+        while (b < e && s[b].isPunct())
+            ++b;
+        while (e > b && s[e - 1].isPunct())
+            --e;
+        return s.mid(b, e - b);
+    };
+    for (const QString& raw : inside->split(u',')) {
+        const QString piece = trimPunct(raw.trimmed());
+        for (const QString& word : piece.split(u' ')) {
+            const int value = parseDecimal(word).value_or(0);
+            if (value > 2000 && value < 2200)
+                return cal::capitalized(piece);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SystemInfo::getManufactureTimeDescription() const
+{
+    return timeDescriptionFromModelName(modelName);
+}
+
+// MARK: serial number, manufacture date, origin
+
+std::vector<SystemInfo::OriginRow> SystemInfo::makeOriginMap()
+{
+    auto row = [](QStringList codes, const char* key, const char* english) {
+        return OriginRow{std::move(codes), texts::origin(key, english)};
+    };
+    return {
+        row({"FC"}, "system_info_origin_fountain_colorado", "Fountain Colorado, USA"),
+        row({"F", "D2", "F3"}, "system_info_origin_fremont_california", "Fremont, California, USA"),
+        row({"F5"}, "system_info_origin_austin_texas", "Austin, Texas, USA"),
+        row({"XA", "XB", "QP", "G8"}, "system_info_origin_usa", "USA"),
+        row({"RN"}, "system_info_origin_mexico", "Mexico"),
+        row({"CK", "DG"}, "system_info_origin_cork", "Cork, Ireland"),
+        row({"VM"}, "system_info_origin_foxconn_pardubice", "Foxconn \u2014 Pardubice, Czech Republic"),
+        row({"SG", "E"}, "system_info_origin_singapore", "Singapore"),
+        row({"MB"}, "system_info_origin_malaysia", "Malaysia"),
+        row({"PT", "CY"}, "system_info_origin_korea", "Korea"),
+        row({"EE", "QT", "UV"}, "system_info_origin_taiwan", "Taiwan"),
+        row({"FK", "F1", "F2", "FV"}, "system_info_origin_foxconn_zhengzhou", "Foxconn \u2014 Zhengzhou, China"),
+        row({"W8"}, "system_info_origin_shanghai", "Shanghai, China"),
+        row({"DL", "DM"}, "system_info_origin_foxconn_china", "Foxconn \u2014 China"),
+        row({"DN"}, "system_info_origin_foxconn_chengdu", "Foxconn \u2014 Chengdu, China"),
+        row({"YM", "7J"}, "system_info_origin_honhai_foxconn", "Hon Hai/Foxconn \u2014 China"),
+        row({"C1", "C2", "C8", "17", "1C", "1G", "2C", "2Z", "32", "3K", "4J", "4H", "4R", "4X", "5K",
+             "5U", "6C", "6F", "6U", "WQ", "F7", "7K", "7L", "7T", "8B", "8H", "8K", "8L", "9C", "9E", "9G", "DX", "DY"},
+            "system_info_origin_china", "China"),
+        row({"C0"}, "system_info_origin_techcom_quanta", "Tech Com \u2013 Quanta Computer Subsidiary, China"),
+        row({"C3", "C4", "C6", "7J"}, "system_info_origin_foxconn_shenzhen", "Foxconn \u2013 Shenzhen, China"),
+        row({"C7"}, "system_info_origin_pentragon_shanghai", "Pentragon \u2013 Shanghai, China"),
+        row({"RM"}, "system_info_origin_refurbished", "Refurbished by Apple"),
+    };
+}
+
+QString SystemInfo::originFor(const QString& serial, const std::vector<OriginRow>& map)
+{
+    const QString code = serial.left(2);
+    for (const auto& row : map)
+        if (row.codes.contains(code))
+            return row.text;
+    return texts::generalUnknown();
+}
+
+std::optional<std::pair<QString, QString>> SystemInfo::decodeUnitSerial(const std::optional<QString>& serial,
+                                                                        const std::vector<OriginRow>& map, int releaseYear)
+{
+    if (!serial || serial->size() <= 5 || serial->size() == 10)
+        return std::nullopt;
+    const QString origin = originFor(*serial, map);
+    static const QString years = QStringLiteral("CDFGHJKLMNPQRSTVWXYZ");
+    static const QString weeks = QStringLiteral("123456789CDFGHJKLMNPQRTVWXY");
+    const qsizetype y = years.indexOf(serial->at(3));
+    const qsizetype w = weeks.indexOf(serial->at(4));
+    if (y < 0 || w < 0)
+        return std::pair{texts::generalUnknown(), origin};
+    const int week = int(y % 2 == 0 ? w : w + 26);
+    int year = 2010 + int(y / 2);
+    while (year < releaseYear)
+        year += 10;
+    auto dt = cal::dateFromWeek(year, week, 12);
+    if (!dt)
+        return std::pair{texts::generalUnknown(), origin};
+    const QDateTime shifted = dt->addDays(7);
+    if (!shifted.isValid())
+        return std::pair{texts::generalUnknown(), origin};
+    return std::pair{cal::formatDayMonthYear(shifted), origin};
+}
+
+std::pair<QString, QString> SystemInfo::decodeLogicBoardSerial(const std::optional<QByteArray>& mlbSerial,
+                                                               const std::vector<OriginRow>& map)
+{
+    const std::pair<QString, QString> unknown{texts::generalUnknown(), texts::generalUnknown()};
+    if (!mlbSerial)
+        return unknown;
+    auto ascii = decodeAscii(*mlbSerial);
+    if (!ascii)
+        return unknown;
+    const QString serial = cal::trimControl(*ascii);
+    if (serial.size() != 17)
+        return unknown;
+    const QString origin = originFor(serial, map);
+    const auto yearDigit = parseDecimal(serial.mid(3, 1));
+    const auto week = parseDecimal(serial.mid(4, 2));
+    const auto dayDigit = parseDecimal(serial.mid(5, 1));
+    if (!yearDigit || !week || !dayDigit)
+        return unknown;
+    const int year = 2020 + *yearDigit;
+    const int dayOffset = std::clamp(*dayDigit, 1, 7);
+    auto dt = cal::dateFromWeek(year, *week, 12);
+    if (!dt)
+        return unknown;
+    QDateTime shifted = dt->addDays(dayOffset);
+    if (!shifted.isValid())
+        shifted = *dt;
+    return {cal::formatDayMonthYear(shifted), origin};
+}
+
+std::optional<Json> SystemInfo::platformExpertProperties() const
+{
+    if (!platform_.registry)
+        return std::nullopt;
+    auto services = platform_.registry->servicesMatching(QStringLiteral("IOPlatformExpertDevice"));
+    if (services.empty())
+        return std::nullopt;
+    return platform_.registry->properties(services.front());
+}
+
+bool SystemInfo::serialFollowsMakerFormat() const
+{
+    // The date and factory codes only mean something in the one maker's serial format; another maker's serial
+    // decoded by those rules would give an invented date and place.
+    auto p = platformExpertProperties();
+    if (!p)
+        return true;
+    auto bytes = props::bytes(*p, "manufacturer");
+    std::optional<QString> maker = bytes ? decodeUtf8(*bytes) : props::text(*p, "manufacturer");
+    if (!maker)
+        return true;
+    return cal::trimControl(*maker).startsWith(QLatin1String("Apple"));
+}
+
+std::optional<QString> SystemInfo::getSerialNumber() const
+{
+    auto p = platformExpertProperties();
+    if (!p)
+        return std::nullopt;
+    return props::text(*p, "IOPlatformSerialNumber");
+}
+
+std::pair<QString, QString> SystemInfo::getLogicBoardManufactureInfo() const
+{
+    if (!serialFollowsMakerFormat())
+        return {texts::generalUnknown(), texts::generalUnknown()};
+    auto p = platformExpertProperties();
+    return decodeLogicBoardSerial(p ? props::bytes(*p, "mlb-serial-number") : std::nullopt, originMap);
+}
+
+std::pair<QString, QString> SystemInfo::getManufactureInfo() const
+{
+    if (!serialFollowsMakerFormat())
+        return {texts::generalUnknown(), texts::generalUnknown()};
+    if (auto r = decodeUnitSerial(serialNumber, originMap, releaseYear))
+        return *r;
+    return getLogicBoardManufactureInfo();
+}
+
+// MARK: construction
+
+SystemInfo::SystemInfo(SystemPlatform platform) : originMap(makeOriginMap()), platform_(std::move(platform)) {}
+
+void SystemInfo::construct()
+{
+    const QString loading = texts::generalLoading();
+    modelIdentifier.reset();
+    serialNumber = loading;
+    modelName = loading;
+    manufactureTimeDescription = loading;
+    cpuName = loading;
+    osVersion = loading;
+    hostName = loading;
+    ramSizeString = loading;
+    ramSize = 0;
+    releaseDate = loading;
+    releaseYear = 2010;
+    manufactureDate = loading;
+    manufactureOrigin = loading;
+    isLegacySMC = false;
+    coreNumber.reset();
+    physicalCoreNumber.reset();
+    cpuModel = loading;
+    model = loading;
+    isAppleCPU = false;
+    cpuCores.clear();
+
+    serialNumber = getSerialNumber();
+    osVersion = getOSVersion();
+    hostName = getHostName();
+    cpuName = getCPUName();
+    coreNumber = getCoreNumber();
+    physicalCoreNumber = getPhysicalCoreNumber();
+    cpuModel = (platform_.sysctl ? sysctlString(*platform_.sysctl, QStringLiteral("machdep.cpu.brand_string")) : std::nullopt)
+                   .value_or(texts::generalUnknown());
+    isAppleCPU = getIsAppleCPU();
+    cpuCores = getCPUCores();
+    std::tie(ramSize, ramSizeString) = getRAMSize();
+    modelIdentifier = getModelIdentifier();
+    model = getModel();
+    modelName = getModelName();
+    if (auto date = getReleaseDate()) {
+        releaseYear = date->date().year();
+        releaseDate = cal::capitalized(cal::formatDayMonthYear(*date));
+    } else {
+        releaseDate = texts::releaseDateUnknown();
+    }
+    manufactureTimeDescription = getManufactureTimeDescription();
+    std::tie(manufactureDate, manufactureOrigin) = getManufactureInfo();
+    isLegacySMC = getIsLegacySMC();
+}
+
+std::unique_ptr<SystemInfo> SystemInfo::build(SystemPlatform platform)
+{
+    std::unique_ptr<SystemInfo> info(new SystemInfo(std::move(platform)));
+    info->construct();
+    return info;
+}
+
+void SystemInfo::useSharedPlatform(SystemPlatform platform)
+{
+    std::lock_guard lock(sharedMutex());
+    sharedPlatformChoice() = std::move(platform);
+}
+
+const SystemInfo& SystemInfo::shared()
+{
+    // A function-local static is built once; concurrent first callers wait for it.
+    static const std::unique_ptr<SystemInfo> instance = [] {
+        std::optional<SystemPlatform> chosen;
+        {
+            std::lock_guard lock(sharedMutex());
+            chosen = sharedPlatformChoice();
+        }
+        return build(chosen ? *chosen : SystemPlatform::current());
+    }();
+    return *instance;
+}
+
+Json SystemInfo::toJson() const
+{
+    Json j = Json::object();
+    auto opt = [&j](const char* key, const std::optional<QString>& v) {
+        j[key] = v ? Json(v->toStdString()) : Json(nullptr);
+    };
+    opt("modelIdentifier", modelIdentifier);
+    opt("serialNumber", serialNumber);
+    opt("modelName", modelName);
+    opt("manufactureTimeDescription", manufactureTimeDescription);
+    j["cpuName"] = cpuName.toStdString();
+    j["osVersion"] = osVersion.toStdString();
+    opt("hostName", hostName);
+    j["ramSizeString"] = ramSizeString.toStdString();
+    j["ramSize"] = ramSize;
+    j["releaseDate"] = releaseDate.toStdString();
+    j["releaseYear"] = releaseYear;
+    j["manufactureDate"] = manufactureDate.toStdString();
+    j["manufactureOrigin"] = manufactureOrigin.toStdString();
+    j["isLegacySMC"] = isLegacySMC;
+    j["coreNumber"] = coreNumber ? Json(*coreNumber) : Json(nullptr);
+    j["physicalCoreNumber"] = physicalCoreNumber ? Json(*physicalCoreNumber) : Json(nullptr);
+    j["cpuModel"] = cpuModel.toStdString();
+    j["model"] = model.toStdString();
+    j["isAppleCPU"] = isAppleCPU;
+    Json cores = Json::array();
+    for (const auto& c : cpuCores) {
+        Json core = {{"model", c.model.toStdString()}, {"kind", CPUCore::rawValue(c.kind).toStdString()},
+                     {"name", c.localizedName().toStdString()}};
+        core["index"] = c.index ? Json(*c.index) : Json(nullptr);
+        cores.push_back(core);
+    }
+    j["cpuCores"] = cores;
+    return j;
+}
+
+} // namespace mavrel

@@ -1,0 +1,170 @@
+#include "mavrel/platform/SysFs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace mavrel::platform::sysfs {
+
+std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path, qint64 maxBytes)
+{
+    QFile file(root.path(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // sysfs files report a size of 4096 whatever they hold, so read up to the cap and check for more.
+    QByteArray data = file.read(maxBytes + 1);
+    if (data.size() > maxBytes)
+        return std::nullopt;
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+std::optional<QString> readText(const SystemRoot& root, const QString& path)
+{
+    auto bytes = readBytes(root, path);
+    if (!bytes)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*bytes);
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QChar(0)))
+        text.chop(1);
+    qsizetype start = 0;
+    while (start < text.size() && (text.at(start).isSpace() || text.at(start) == QChar(0)))
+        ++start;
+    return text.mid(start);
+}
+
+std::optional<qint64> parseInt(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    qint64 v = 0;
+    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X")))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<quint64> parseUInt(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    bool ok = false;
+    quint64 v = 0;
+    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X")))
+        v = t.mid(2).toULongLong(&ok, 16);
+    else
+        v = t.toULongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> readInt(const SystemRoot& root, const QString& path)
+{
+    auto text = readText(root, path);
+    return text ? parseInt(*text) : std::nullopt;
+}
+
+std::optional<quint64> readUInt(const SystemRoot& root, const QString& path)
+{
+    auto text = readText(root, path);
+    return text ? parseUInt(*text) : std::nullopt;
+}
+
+std::optional<quint64> parseSize(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    quint64 factor = 1;
+    const QChar last = t.back().toUpper();
+    if (last == QLatin1Char('K') || last == QLatin1Char('M') || last == QLatin1Char('G')) {
+        factor = last == QLatin1Char('K') ? 1024ULL : last == QLatin1Char('M') ? 1024ULL * 1024 : 1024ULL * 1024 * 1024;
+        t.chop(1);
+    }
+    auto v = parseUInt(t);
+    if (!v)
+        return std::nullopt;
+    if (*v > std::numeric_limits<quint64>::max() / factor)
+        return std::nullopt;
+    return *v * factor;
+}
+
+QList<int> parseCpuList(const QString& text)
+{
+    QList<int> out;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return out;
+    for (const QString& part : t.split(QLatin1Char(','))) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        if (range.size() == 1) {
+            const int v = range[0].trimmed().toInt(&ok1);
+            if (!ok1 || v < 0)
+                return {};
+            out.append(v);
+        } else if (range.size() == 2) {
+            const int a = range[0].trimmed().toInt(&ok1);
+            const int b = range[1].trimmed().toInt(&ok2);
+            // A bound on the range size keeps a hostile file from asking for billions of entries.
+            if (!ok1 || !ok2 || a < 0 || b < a || b - a > 65536)
+                return {};
+            for (int i = a; i <= b; ++i)
+                out.append(i);
+        } else {
+            return {};
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::map<QString, QString> readKeyValues(const SystemRoot& root, const QString& path, QChar separator)
+{
+    std::map<QString, QString> out;
+    auto bytes = readBytes(root, path, 8 * defaultMaxBytes);
+    if (!bytes)
+        return out;
+    const QString text = QString::fromUtf8(*bytes);
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(separator);
+        if (at <= 0)
+            continue;
+        const QString key = line.left(at).trimmed();
+        QString value = line.mid(at + 1).trimmed();
+        if (separator == QLatin1Char('=') && value.size() >= 2
+            && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))))) {
+            value = value.mid(1, value.size() - 2);
+        }
+        if (!key.isEmpty() && !out.count(key))
+            out.emplace(key, value);
+    }
+    return out;
+}
+
+QStringList listDir(const SystemRoot& root, const QString& path)
+{
+    QDir dir(root.path(path));
+    if (!dir.exists())
+        return {};
+    return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+bool exists(const SystemRoot& root, const QString& path) { return QFileInfo::exists(root.path(path)); }
+
+bool isDir(const SystemRoot& root, const QString& path) { return QFileInfo(root.path(path)).isDir(); }
+
+} // namespace mavrel::platform::sysfs

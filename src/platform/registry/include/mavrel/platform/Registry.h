@@ -1,0 +1,115 @@
+#pragma once
+// The registry stand-in: a tree of entries, each with a class (and the classes it derives from), a name, one or
+// more registry paths ("IOService:/AppleARMPE/product", "IODeviceTree:/options"), a parent, children and a
+// property dictionary.
+//
+// Entries come only from providers compiled into the program (DMI, power_supply, USB, CPUs on Linux; a snapshot
+// in tests). Lookups compare outside text with the entries' own classes and paths in memory, so a class or path
+// asked for by a client never becomes a file path: only what a provider synthesised can be answered.
+//
+// Property values use the property-list kinds in a tolvane::Json: text (string), integers, reals, Booleans,
+// byte strings (Json binary), arrays and objects.
+#include "mavrel/platform/SystemRoot.h"
+#include "tolvane/Json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace mavrel::platform {
+
+// A registry entry handle; 0 means none. Handles stay valid while the entry (its first path) exists; they are
+// not reference counted, so there is nothing to release.
+using RegistryHandle = quint32;
+
+struct RegistryNode {
+    QString className;
+    QStringList superclasses; // a class lookup also matches these
+    QString name;             // the entry's name in the "IOService" plane
+    QStringList paths;        // at least one; the first identifies the entry
+    QString parentPath;       // any path of the parent; empty for a top entry
+    tolvane::Json properties = tolvane::Json::object();
+    // Re-reads the properties at each request (values that change, such as a battery's); nullopt = unreadable.
+    std::function<std::optional<tolvane::Json>()> liveProperties;
+
+    bool isA(const QString& cls) const { return className == cls || superclasses.contains(cls); }
+};
+
+// Synthesises entries. A provider must be cheap enough to run at each class or path lookup.
+class RegistryProvider {
+public:
+    virtual ~RegistryProvider() = default;
+    virtual std::vector<RegistryNode> enumerate() const = 0;
+};
+
+class Registry {
+public:
+    explicit Registry(std::vector<std::shared_ptr<const RegistryProvider>> providers);
+
+    // The Linux providers over `root`.
+    static std::shared_ptr<Registry> makeLinux(const SystemRoot& root = SystemRoot::current());
+    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent",
+    // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
+    static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);
+    static std::shared_ptr<Registry> makeFromSnapshotFile(const QString& file);
+
+    // The process-wide registry: the snapshot named by the environment variable MAVREL_PLATFORM_SNAPSHOT when set,
+    // else the Linux providers over SystemRoot::current(). Created on first use; tests replace it.
+    static std::shared_ptr<Registry> shared();
+    static void setShared(std::shared_ptr<Registry> registry);
+
+    // Lookups that re-enumerate the providers first (devices come and go).
+    std::optional<RegistryHandle> entryAtPath(const QString& path);
+    std::vector<RegistryHandle> servicesMatching(const QString& className);
+
+    // Reads of an entry found before; none when the handle is unknown or the entry is gone.
+    std::optional<tolvane::Json> properties(RegistryHandle handle) const;
+    std::optional<QString> name(RegistryHandle handle) const;
+    std::optional<QString> className(RegistryHandle handle) const;
+    std::optional<RegistryHandle> parent(RegistryHandle handle) const;
+    std::vector<RegistryHandle> children(RegistryHandle handle) const;
+
+    void refresh();
+
+    // Every entry with its properties, in the snapshot layout (the inverse of makeFromSnapshot).
+    tolvane::Json dump();
+
+    // Keys that identify a machine or a person's device (serials, UUIDs): a server gives them only to an
+    // authenticated peer.
+    static const QStringList& sensitiveKeys();
+    static tolvane::Json withoutSensitiveKeys(const tolvane::Json& properties);
+
+    // Property-value coding of snapshots: byte strings as {"type":"data","base64":...}, the rest unchanged.
+    static tolvane::Json encodeValue(const tolvane::Json& value);
+    static tolvane::Json decodeValue(const tolvane::Json& value);
+
+private:
+    struct Table {
+        std::vector<RegistryNode> nodes;            // index = position in enumeration order
+        std::vector<RegistryHandle> handles;        // per node
+        std::vector<int> parents;                   // per node, -1 at the top
+        std::unordered_map<RegistryHandle, int> byHandle;
+    };
+    std::shared_ptr<const Table> table() const;
+
+    std::vector<std::shared_ptr<const RegistryProvider>> providers_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Table> table_;
+    std::map<QString, RegistryHandle> handleByKey_; // first path → handle, kept across refreshes
+    RegistryHandle nextHandle_ = 1;
+};
+
+// Byte-string helpers for providers and readers.
+tolvane::Json registryData(const QByteArray& bytes);
+// Text as a NUL-terminated byte string, the form device-tree properties take.
+tolvane::Json registryCString(const QString& text);
+std::optional<QByteArray> registryBytes(const tolvane::Json& value);
+
+} // namespace mavrel::platform

@@ -1,0 +1,195 @@
+#include "tolvane/DictionaryCoding.h"
+#include "tolvane/PublisherHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tolvane;
+
+namespace {
+
+struct Sample {
+    QString name;
+    double load = 0;
+    int64_t ticks = 0;
+    bool active = false;
+    std::optional<int> note;
+    Date when;
+    QByteArray raw;
+    std::vector<double> cores;
+    bool operator==(const Sample&) const = default;
+};
+
+void to_json(Json& j, const Sample& s)
+{
+    j = Json::object();
+    j["name"] = s.name;
+    j["load"] = s.load;
+    j["ticks"] = s.ticks;
+    j["active"] = s.active;
+    coding::encodeIfPresent(j, "note", s.note);
+    j["when"] = s.when;
+    j["raw"] = s.raw;
+    j["cores"] = s.cores;
+}
+
+void from_json(const Json& j, Sample& s)
+{
+    coding::decode(j, "name", s.name);
+    coding::decode(j, "load", s.load);
+    coding::decode(j, "ticks", s.ticks);
+    coding::decode(j, "active", s.active);
+    coding::decodeIfPresent(j, "note", s.note);
+    coding::decode(j, "when", s.when);
+    coding::decode(j, "raw", s.raw);
+    coding::decode(j, "cores", s.cores);
+}
+
+Sample sample()
+{
+    return Sample{QStringLiteral("cpu"), 0.25, 1LL << 40, true, std::nullopt, Date::fromUnix(1700000000.5), QByteArray("\x00\x01", 2), {1.5, 2.0}};
+}
+
+} // namespace
+
+TEST(DictionaryCoding, DictionaryFormOfAReport)
+{
+    const Json d = DictionaryEncoder().encode(sample());
+    ASSERT_TRUE(d.is_object());
+    EXPECT_DOUBLE_EQ(d.at("when").get<double>(), 1700000000.5 - 978307200.0);
+    EXPECT_EQ(d.at("raw"), "AAE=");
+    EXPECT_FALSE(d.contains("note")); // absent, not null
+    EXPECT_EQ(d.at("ticks").get<int64_t>(), 1LL << 40);
+}
+
+TEST(DictionaryCoding, RoundTripComparesEqual)
+{
+    Sample s = sample();
+    s.note = 3;
+    EXPECT_EQ(DictionaryDecoder().decode<Sample>(DictionaryEncoder().encode(s)), s);
+    EXPECT_EQ(DictionaryDecoder().decode<Sample>(DictionaryEncoder().encode(sample())), sample());
+}
+
+TEST(DictionaryCoding, NonFiniteNumbersFailUnlessConverted)
+{
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        Sample s = sample();
+        s.load = bad;
+        EXPECT_THROW(DictionaryEncoder().encode(s), CodingError);
+        s = sample();
+        s.cores.push_back(bad);
+        EXPECT_THROW(DictionaryEncoder().encode(s), CodingError);
+    }
+    DictionaryEncoder enc;
+    enc.nonConformingFloatEncodingStrategy = {true, "+inf", "-inf", "nan"};
+    Sample s = sample();
+    s.load = std::nan("");
+    s.cores = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const Json d = enc.encode(s);
+    EXPECT_EQ(d.at("load"), "nan");
+    EXPECT_EQ(d.at("cores"), Json::array({"+inf", "-inf"}));
+}
+
+TEST(DictionaryCoding, MissingAndMistypedKeysFail)
+{
+    Json d = DictionaryEncoder().encode(sample());
+    d.erase("ticks");
+    try {
+        DictionaryDecoder().decode<Sample>(d);
+        FAIL();
+    } catch (const CodingError& e) {
+        EXPECT_EQ(e.kind(), CodingError::Kind::keyNotFound);
+    }
+    d = DictionaryEncoder().encode(sample());
+    d["active"] = "yes";
+    try {
+        DictionaryDecoder().decode<Sample>(d);
+        FAIL();
+    } catch (const CodingError& e) {
+        EXPECT_EQ(e.kind(), CodingError::Kind::typeMismatch);
+    }
+}
+
+TEST(DictionaryCoding, ValuesJsonCannotHoldFail)
+{
+    EXPECT_THROW(DictionaryEncoder().encode(std::vector<int>{1, 2}), CodingError); // not a keyed record
+    EXPECT_THROW(DictionaryEncoder().encode(Json{{"s", std::string("\xFF")}}), CodingError);
+    EXPECT_THROW(DictionaryEncoder().encode(Json{{"b", Json::binary({1, 2})}}), CodingError);
+    EXPECT_THROW(DictionaryDecoder().decode<Sample>(Json::array()), CodingError);
+    Json withNaN = DictionaryEncoder().encode(sample());
+    withNaN["load"] = std::nan("");
+    EXPECT_THROW(DictionaryDecoder().decode<Sample>(withNaN), CodingError);
+}
+
+TEST(DictionaryCoding, KeyStrategies)
+{
+    struct Case {
+        const char* camel;
+        const char* snake;
+    };
+    const Case cases[] = {{"usedMB", "used_mb"}, {"myURLValue", "my_url_value"}, {"plain", "plain"},
+                          {"cpuUsage", "cpu_usage"}, {"a", "a"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(convertToSnakeCase(c.camel), c.snake) << c.camel;
+    EXPECT_EQ(convertFromSnakeCase("cpu_usage"), "cpuUsage");
+    EXPECT_EQ(convertFromSnakeCase("_private_key_"), "_privateKey_");
+    EXPECT_EQ(convertFromSnakeCase("___"), "___");
+
+    DictionaryEncoder enc;
+    enc.keyEncodingStrategy = DictionaryEncoder::KeyEncodingStrategy::convertToSnakeCase;
+    const Json d = enc.encode(Json{{"cpuUsage", Json{{"innerKey", 1}}}});
+    EXPECT_EQ(d, (Json{{"cpu_usage", Json{{"inner_key", 1}}}}));
+    DictionaryDecoder dec;
+    dec.keyDecodingStrategy = DictionaryDecoder::KeyDecodingStrategy::convertFromSnakeCase;
+    EXPECT_EQ(dec.decode<Json>(d), (Json{{"cpuUsage", Json{{"innerKey", 1}}}}));
+}
+
+TEST(DictionaryCoding, Utf8Validation)
+{
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true}, {"abc", true}, {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x90\x9E", true},
+        {"\xC3", false}, {"\xC0\xAF", false} /* overlong */, {"\xED\xA0\x80", false} /* surrogate */,
+        {"\xF4\x90\x80\x80", false} /* past U+10FFFF */, {"\x80", false}, {"\xE2\x82", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidUtf8(c.text), c.valid);
+}
+
+namespace {
+struct Style {
+    Published<int> size{12};
+    Published<QString> name{QStringLiteral("plain")};
+};
+void to_json(Json& j, const Style& s)
+{
+    j = Json::object();
+    j["size"] = s.size;
+    j["name"] = s.name;
+}
+void from_json(const Json& j, Style& s)
+{
+    coding::decode(j, "size", s.size);
+    coding::decode(j, "name", s.name);
+}
+} // namespace
+
+TEST(PublishedCoding, CodesAsThePlainValue)
+{
+    Style s;
+    s.size = 30;
+    const Json j = s;
+    EXPECT_EQ(j, (Json{{"size", 30}, {"name", "plain"}}));
+
+    Style restored;
+    from_json(Json{{"size", 44}, {"name", "bold"}}, restored);
+    EXPECT_EQ(restored.size.value(), 44);
+    EXPECT_EQ(restored.name.value(), QStringLiteral("bold"));
+    EXPECT_THROW(from_json(Json{{"name", "bold"}}, restored), CodingError);
+    EXPECT_THROW(from_json(Json{{"size", "big"}, {"name", "bold"}}, restored), CodingError);
+}

@@ -1,0 +1,102 @@
+#include "PlatformTestSupport.h"
+
+#include "mavrel/platform/SysFs.h"
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::platform;
+using platformtest::writeFile;
+
+TEST(PlatformSystemRoot, MapsAbsolutePathsIntoThePrefix)
+{
+    EXPECT_EQ(SystemRoot().path("/sys/class"), "/sys/class");
+    EXPECT_EQ(SystemRoot("/tmp/x/").path("/sys/class"), "/tmp/x/sys/class");
+    EXPECT_EQ(SystemRoot("/tmp/x").path("proc/stat"), "/tmp/x/proc/stat");
+    EXPECT_TRUE(SystemRoot("").isRealMachine());
+    EXPECT_FALSE(SystemRoot("/tmp/x").isRealMachine());
+}
+
+TEST(PlatformSystemRoot, ScopedRootRestoresThePreviousDefault)
+{
+    const SystemRoot before = SystemRoot::current();
+    {
+        ScopedSystemRoot scope(SystemRoot("/tmp/fixture"));
+        EXPECT_EQ(SystemRoot::current().prefix(), "/tmp/fixture");
+    }
+    EXPECT_EQ(SystemRoot::current(), before);
+}
+
+TEST(PlatformSysFs, ReadersTrimAndRejectMalformedValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SystemRoot root(dir.path());
+    writeFile(dir.path(), "/a", "  42\n");
+    writeFile(dir.path(), "/hex", "0x1F\n");
+    writeFile(dir.path(), "/neg", "-1250000\n");
+    writeFile(dir.path(), "/bad", "12abc\n");
+    writeFile(dir.path(), "/empty", "");
+    writeFile(dir.path(), "/dt", QByteArray("Board 5\0", 8));
+
+    EXPECT_EQ(sysfs::readText(root, "/a"), QString("42"));
+    EXPECT_EQ(sysfs::readText(root, "/empty"), QString(""));
+    EXPECT_EQ(sysfs::readText(root, "/dt"), QString("Board 5"));
+    EXPECT_EQ(sysfs::readText(root, "/missing"), std::nullopt);
+    EXPECT_EQ(sysfs::readInt(root, "/a"), 42);
+    EXPECT_EQ(sysfs::readInt(root, "/hex"), 31);
+    EXPECT_EQ(sysfs::readInt(root, "/neg"), -1250000);
+    EXPECT_EQ(sysfs::readUInt(root, "/neg"), std::nullopt);
+    EXPECT_EQ(sysfs::readInt(root, "/bad"), std::nullopt);
+    EXPECT_EQ(sysfs::readInt(root, "/empty"), std::nullopt);
+}
+
+TEST(PlatformSysFs, OversizedFilesAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.path(), "/big", QByteArray(100, 'x'));
+    const SystemRoot root(dir.path());
+    EXPECT_EQ(sysfs::readBytes(root, "/big", 99), std::nullopt);
+    ASSERT_TRUE(sysfs::readBytes(root, "/big", 100).has_value());
+    EXPECT_EQ(sysfs::readBytes(root, "/big", 100)->size(), 100);
+}
+
+TEST(PlatformSysFs, CpuListsAndSizes)
+{
+    struct Case {
+        const char* text;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"0-3,8,10-11", {0, 1, 2, 3, 8, 10, 11}},
+        {"0", {0}},
+        {"5,1-2\n", {1, 2, 5}},
+        {"", {}},
+        {"3-1", {}},        // reversed range
+        {"0-x", {}},        // garbage
+        {"0-9999999", {}},  // absurd range is refused, not expanded
+        {"1,,2", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sysfs::parseCpuList(c.text), c.expected) << c.text;
+
+    EXPECT_EQ(sysfs::parseSize("48K"), 48u * 1024);
+    EXPECT_EQ(sysfs::parseSize("12288K"), 12u * 1024 * 1024);
+    EXPECT_EQ(sysfs::parseSize("2M"), 2u * 1024 * 1024);
+    EXPECT_EQ(sysfs::parseSize("4096"), 4096u);
+    EXPECT_EQ(sysfs::parseSize("K"), std::nullopt);
+    EXPECT_EQ(sysfs::parseSize("-4K"), std::nullopt);
+}
+
+TEST(PlatformSysFs, KeyValueFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.path(), "/etc/os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID='12'\nID=debian\nID=other\nbroken line\n");
+    const auto kv = sysfs::readKeyValues(SystemRoot(dir.path()), "/etc/os-release", '=');
+    EXPECT_EQ(kv.at("NAME"), "Debian GNU/Linux");
+    EXPECT_EQ(kv.at("VERSION_ID"), "12");
+    EXPECT_EQ(kv.at("ID"), "debian"); // first occurrence wins
+    EXPECT_EQ(kv.size(), 3u);
+    EXPECT_TRUE(sysfs::readKeyValues(SystemRoot(dir.path()), "/missing", '=').empty());
+}
