@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-#include <vector>
+#include <memory>
 
 namespace mavrel::statics {
 
@@ -37,14 +36,6 @@ QStringList excludedPaths();
 // True when path begins with one of the excluded prefixes (case-sensitive, no separator check).
 bool isExcludedPath(const QString& path, const QStringList& excluded);
 
-// Factory codes of a serial number → the place of manufacture, in table order.
-struct OriginRow {
-    std::vector<const char*> codes;
-    const char* key;
-    QString name;
-};
-const std::vector<OriginRow>& originMap();
-// The origin of a logic-board serial number: only a 17-character serial is decoded, by its first two characters.
-QString manufactureOrigin(const QString& logicBoardSerial);
+// The factory-code table of serial numbers lives with its owner, SystemInfo (mavrel/system/SystemInfo.h).
 
 } // namespace mavrel::statics
