@@ -2,7 +2,9 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/support/Assets.h"
+#include "mavrel/support/OverlayPresentation.h"
 #include "mavrel/support/Widgets.h"
+#include "tolvane/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +261,63 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
     m.update();
     EXPECT_EQ(m.softwareRenderer(), renderer);
     QObject::disconnect(c);
+}
+
+
+
+TEST(Overlays, MessageOverlayIsReplacedAndLateDismissalsLeaveTheNewOne)
+{
+    QWidget host;
+    host.resize(300, 200);
+    EXPECT_EQ(overlays::overlayAnimator(&host), overlays::overlayAnimator(&host));
+    overlays::dismissOverlay(&host); // nothing presented: nothing happens
+    overlays::presentMessageOverlay(&host, {QString(), "first", {}}, 0.05);
+    auto* first = overlays::presentedOverlayViewController(&host);
+    ASSERT_TRUE(first);
+    const auto firstId = first->presentingOverlayIdentifier();
+    overlays::presentMessageOverlay(&host, {QString(), "second", {}}, 0.3);
+    // Same view type: updated in place with the new identifier.
+    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
+    EXPECT_NE(first->presentingOverlayIdentifier(), firstId);
+    // The first message's dismissal comes and goes without effect.
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(120));
+    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
+    overlays::dismissOverlay(&host, QString("other"));
+    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return overlays::presentedOverlayViewController(&host) == nullptr; },
+                                                std::chrono::milliseconds(3000)));
+}
+
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+
+TEST(Views, TableReloadKeepsSelectionAndTextAppendsLater)
+{
+    QStandardItemModel model(5, 1);
+    QTableView table;
+    table.setModel(&model);
+    table.setSelectionMode(QAbstractItemView::MultiSelection);
+    table.selectRow(1);
+    table.selectRow(3);
+    views::reloadPreservingSelection(&table, [&] {
+        model.clear();
+        model.setRowCount(5);
+        model.setColumnCount(1);
+    });
+    QList<int> rows;
+    for (const auto& i : table.selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{1, 3}));
+
+    QPlainTextEdit edit;
+    views::appendText(&edit, QString::fromUtf8("é"));
+    EXPECT_TRUE(edit.toPlainText().isEmpty()); // not before the next main-queue turn
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return !edit.toPlainText().isEmpty(); }));
+    EXPECT_EQ(edit.document()->characterCount() - 1, 2); // the letter and the line break
+    auto* gone = new QPlainTextEdit;
+    views::appendText(gone, "x");
+    delete gone;
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(30));
 }

@@ -1,6 +1,12 @@
 #include "mavrel/support/Widgets.h"
 
+#include "tolvane/Dispatch.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -320,6 +326,57 @@ QMessageBox* makeAlert(const std::optional<QString>& title, const std::optional<
         box->setInformativeText(*message);
     box->setIcon(style);
     return box;
+}
+
+void reloadPreservingSelection(QAbstractItemView* view, const std::function<void()>& reload)
+{
+    QList<int> rows;
+    if (auto* sel = view->selectionModel())
+        for (const auto& index : sel->selectedRows())
+            rows.push_back(index.row());
+    reload();
+    auto* sel = view->selectionModel();
+    if (!sel || !view->model())
+        return;
+    for (int row : rows) {
+        const QModelIndex index = view->model()->index(row, 0);
+        if (index.isValid())
+            sel->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void appendText(QPlainTextEdit* view, const QString& text)
+{
+    QPointer<QPlainTextEdit> weak(view);
+    tolvane::mainAsync([weak, text] {
+        if (!weak)
+            return;
+        QTextCursor cursor(weak->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text + "\n");
+        weak->verticalScrollBar()->setValue(weak->verticalScrollBar()->maximum());
+    });
+}
+
+void transitionWithImage(QLabel* label, const QPixmap& image)
+{
+    for (auto* old : label->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        old->stop();
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(label);
+        label->setGraphicsEffect(effect);
+    }
+    if (image.isNull())
+        label->clear();
+    else
+        label->setPixmap(image);
+    auto* fade = new QPropertyAnimation(effect, "opacity", label);
+    fade->setDuration(250);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 static const char* const overlayProperty = "mavrelOverlayView";

@@ -3,6 +3,8 @@
 #include "mavrel/support/Geometry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -150,6 +152,12 @@ QImage bitmapImage(QWidget* widget);
 void setTextAnimated(QLabel* label, const QString& text, double duration);
 QMessageBox* makeAlert(const std::optional<QString>& title, const std::optional<QString>& message, QMessageBox::Icon style,
                        QWidget* parent = nullptr);
+// Reloads a table model's data and selects again the rows that were selected.
+void reloadPreservingSelection(QAbstractItemView* view, const std::function<void()>& reload);
+// Appends the text and a line break in a later main-queue turn, then scrolls to the end (if the view still exists).
+void appendText(QPlainTextEdit* view, const QString& text);
+// Shows the image with a 0.25 s cross-fade; a null image clears the label.
+void transitionWithImage(QLabel* label, const QPixmap& image);
 // The overlay covering a widget until replaced or cleared.
 QWidget* overlayView(QWidget* host);
 void setOverlayView(QWidget* host, QWidget* overlay);
