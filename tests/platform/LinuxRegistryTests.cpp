@@ -165,9 +165,8 @@ TEST(PlatformLinuxRegistry, ProcessorTreeForTwoCoreKinds)
         EXPECT_EQ(r->name(cpus[i]), QString("cpu%1").arg(i));
         const Json p = *r->properties(cpus[i]);
         EXPECT_EQ(bytesOf(p.at("cluster-type")), i < 4 ? QByteArray("P\0", 2) : QByteArray("E\0", 2)) << i;
-        EXPECT_EQ(bytesOf(p.at("cpu-id")), QByteArray::fromRawData(reinterpret_cast<const char*>(&i), 4).left(4).isEmpty()
-                                               ? QByteArray()
-                                               : QByteArray(1, char(i)) + QByteArray(3, '\0'));
+        // The processor number as four little-endian bytes.
+        EXPECT_EQ(bytesOf(p.at("cpu-id")), QByteArray(1, char(i)) + QByteArray(3, '\0')) << i;
         EXPECT_EQ(r->parent(cpus[i]), pe.front());
     }
     // One kind of processor, not ARM: no processor tree at all.
@@ -264,4 +263,20 @@ TEST(PlatformLinuxRegistry, DumpLoadsBackAsTheSameRegistry)
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(copy->children(b.front()).size(), live->children(a.front()).size());
     EXPECT_TRUE(copy->properties(copy->servicesMatching("IOPlatformExpertDevice").front())->at("model").is_binary());
+}
+
+TEST(PlatformLinuxRegistry, PowerRootDomainListsWhatLinuxKnows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.path(), "/sys/power/state", "freeze mem disk\n");
+    writeFile(dir.path(), "/sys/power/suspend_stats/success", "12\n");
+    auto r = Registry::makeLinux(SystemRoot(dir.path()));
+    const Json p = onlyProperties(*r, "IOPMrootDomain");
+    ASSERT_TRUE(p.is_object());
+    EXPECT_EQ(p.at("SleepStates"), (Json{"freeze", "mem", "disk"}));
+    EXPECT_EQ(p.at("SleepSupported"), true);
+    EXPECT_EQ(p.at("SuspendCount"), 12);
+    EXPECT_FALSE(p.contains("Last Sleep Reason")); // no source on Linux
+    EXPECT_FALSE(p.contains("Wake Reason"));
 }

@@ -208,6 +208,12 @@ TEST(StringsTranslationTable, ResourceTableChosenByPreferredLanguage)
         EXPECT_EQ(fr->find(u"general_loading"), nullptr);
         EXPECT_EQ(fr->rejectedKeys(), QStringList({u"general_loading"_qs, u"general_not_a_key"_qs}));
     }
+    // A script-qualified language finds its table by dropping the region first.
+    const auto zh = loadTranslationFromResources(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
+    ASSERT_TRUE(zh);
+    ASSERT_NE(zh->find(u"general_unknown"), nullptr);
+    EXPECT_EQ(*zh->find(u"general_unknown"), u"\u672a\u77e5"_qs);
+
     // English is built in; a language without a table also gets the English defaults.
     EXPECT_FALSE(loadTranslationFromResources(QLocale(QLocale::English, QLocale::UnitedStates)));
     EXPECT_FALSE(loadTranslationFromResources(QLocale(QLocale::German, QLocale::Germany)));
@@ -219,4 +225,51 @@ TEST_F(StringsAccessor, AccessorsReadTheInstalledResourceTable)
     EXPECT_EQ(Localized::usedOutOf(u"1 Go"_qs, u"2 Go"_qs), u"2 Go au total, 1 Go utilis\u00e9s"_qs);
     EXPECT_EQ(Localized::coolingFanNumber(1), u"Ventilateur n\u00b0 1"_qs);
     EXPECT_EQ(Localized::cleanGroupCopies(u"A"_qs, 2), u"A (2 copies)"_qs);
+}
+
+// Cases named with the area tables: counts keep the plural, arguments are inserted unchanged, typographic
+// characters stay single characters.
+TEST_F(StringsAccessor, AreaTableCases)
+{
+    const struct { QString actual; QString expected; } cases[] = {
+        {Localized::cleanDeleteFailMessage(1), u"1 items could not be deleted."_qs},
+        {Localized::cleanViewItems(1), u"Show 1 Items"_qs},
+        {Localized::diskContainerChildrenSharedWith(1), u"Shared with 1 volumes"_qs},
+        {Localized::generalDeleteItems(1), u"Delete 1 items"_qs},
+        {Localized::generalConfirmDeleteItemsTitle(1), u"Are you sure you want to delete 1 items permanently?"_qs},
+        {Localized::generalItemsSelected(1), u"1 items selected"_qs},
+        {Localized::groupedItems(0), u"0 items"_qs},
+        {Localized::groupedItems(1), u"1 items"_qs},
+        {Localized::optimizerDeleteConfirmationPlural(1), u"Are you sure you want to delete 1 items?"_qs},
+        {Localized::optimizerDeleteSuccess(1), u"Deleted 1 items"_qs},
+        {Localized::uninstallerViewApps(0), u"View 0 Applications"_qs},
+        {Localized::uninstallerViewApps(1), u"View 1 Applications"_qs},
+        {Localized::diskAvailablePurgeableDescription(u"10 GB"_qs, u"2 GB"_qs), u"10 GB (2 GB purgeable)"_qs},
+        {Localized::panelNewNameNumber(u"Panel"_qs, 2), u"Panel (2)"_qs},
+        {Localized::sensorCpuDiodeLetter(u"A"_qs), u"CPU A Diode"_qs},
+        {Localized::sensorFbdimmRiserSlotAmbIc(u"B"_qs, 3), u"FBDIMM Riser B Slot 3 AMB IC"_qs},
+        {Localized::storageBenchmarkChooseDirectoryOn(u"Data 100%"_qs), u"Choose a directory on Data 100%"_qs},
+        {Localized::generalActionOpenItem(u"50%% off"_qs), u"Open \"50%% off\""_qs},
+        {Localized::onboardingDiskAccessWarningMessage(u"Desktop, Documents"_qs).section(u'\n', 0, 1),
+         u"Unable to grant permissions for Desktop, Documents.\n"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+
+    EXPECT_EQ(Localized::generalLoading().size(), 8);
+    EXPECT_EQ(Localized::generalLoading().back(), QChar(0x2026));
+    EXPECT_EQ(Localized::panelOptionShortcutBrowse().size(), 7);
+    EXPECT_EQ(Localized::panelOptionShortcutBrowse().back(), QChar(0x2026));
+    EXPECT_EQ(Localized::gpuFanSpeedPercent().size(), 13);
+    EXPECT_EQ(Localized::gpuFanSpeedPercent().count(u'%'), 1);
+}
+
+TEST_F(StringsAccessor, TranslationsReorderNumberedArguments)
+{
+    install({{u"panel_option_range_list"_qs, u"#%2$d \u2190 #%1$d"_qs},
+             {u"sensor_fbdimm_riser_slot_amb_ic"_qs, u"Slot %2$d / Riser %1$@"_qs},
+             {u"memory_used_of"_qs, u"%2$@ dont %1$@"_qs}});
+    EXPECT_EQ(Localized::panelOptionRangeList(1, 9), u"#9 \u2190 #1"_qs);
+    EXPECT_EQ(Localized::sensorFbdimmRiserSlotAmbIc(u"A"_qs, 4), u"Slot 4 / Riser A"_qs);
+    EXPECT_EQ(Localized::memoryUsedOf(u"1 GB"_qs, u"4 GB"_qs), u"4 GB dont 1 GB"_qs);
 }

@@ -176,16 +176,19 @@ TEST(StringsCatalogueTable, EveryAccessorServesItsOwnKeyWithoutATable)
         const QString actual = probes[i].call(args);
         if (k.isFormatted() || actual != expected) {
             // A static text read earlier in this process may hold a translation another test installed.
-            const bool earlierTranslation = !k.isFormatted() && strings_test::installedTexts().value(QString::fromUtf16(k.key)).contains(actual);
-            if (!earlierTranslation)
+            const bool earlierTranslation =
+                !k.isFormatted() && strings_test::installedTexts().value(QString::fromUtf16(k.key)).contains(actual);
+            if (!earlierTranslation) {
                 EXPECT_EQ(actual, expected) << QString::fromUtf16(k.key).toStdString();
+            }
         }
         // Each argument shows up in the text, none is dropped.
         for (int p = 0; k.argumentKinds[p]; ++p) {
             const QString shown = k.argumentKinds[p] == '@' ? QStringLiteral("<arg%1>").arg(p + 1)
                                                             : QString::number(1001 + p);
-            if (k.argumentKinds[p] != 'f')
+            if (k.argumentKinds[p] != 'f') {
                 EXPECT_TRUE(expected.contains(shown)) << QString::fromUtf16(k.key).toStdString();
+            }
         }
         if (!k.isFormatted()) {
             EXPECT_FALSE(expected.contains(u"%%")) << QString::fromUtf16(k.key).toStdString();

@@ -86,7 +86,7 @@ TEST(CodableDictionary, EmptyDictionaryAndTopLevelChecks)
             EXPECT_STREQ(e.what(), "Expected top-level JSON object") << text;
         }
     }
-    for (const char* text : {"", "{", "{\"a\":}", "{\"a\":1}x", "{\"\xff\":1}"}) {
+    for (const char* text : {"", "{", "{\"a\":}", "{\"a\":1}x", "{\"\xff\":1}", "{\"a\":[1e400]}", "{\"a\":-1e999}"}) {
         try {
             CodableDictionary::fromEncodedJson(text);
             ADD_FAILURE() << text;

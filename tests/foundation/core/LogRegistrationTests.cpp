@@ -27,7 +27,7 @@ TEST(LogRegistration, RegisterFromTheCallSiteCoversEveryLineOfThisFile)
     auto sink = std::make_shared<CapturingSink>();
     auto previous = AppLogger::setSink(sink);
     registerLogEmoji(QStringLiteral("\U0001F916"));
-    EXPECT_EQ(AppLogger::emojiForFile(QString::fromUtf8(std::source_location::current().file_name())), QStringLiteral("\U0001F916"));
+    EXPECT_EQ(AppLogger::emojiForFile(QString::fromUtf8(__FILE__)), QStringLiteral("\U0001F916"));
     logInfo(QStringLiteral("hello"));
     const int line = __LINE__ + 1;
     logError(QStringLiteral("bad"));

@@ -333,9 +333,9 @@ std::shared_ptr<const TranslationTable> loadTranslationFromResources(const QLoca
 {
     for (QString language : locale.uiLanguages()) {
         language.replace(u'-', u'_');
+        // "zh_Hans_CN", then "zh_Hans", then "zh".
         QStringList candidates{language};
-        const qsizetype cut = language.indexOf(u'_');
-        if (cut > 0)
+        for (qsizetype cut = language.lastIndexOf(u'_'); cut > 0; cut = language.lastIndexOf(u'_', cut - 1))
             candidates.append(language.left(cut));
         for (const QString& name : candidates) {
             QFile file(translationResourcePath(name));

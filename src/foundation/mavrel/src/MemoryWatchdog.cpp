@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace mavrel {
 
 QString MemoryWatchdog::MemoryUsage::description() const
 {
-    return QString::asprintf("%.1f MB used", usedMB);
+    // The C library's rounding (half to even on the binary value), as printf gives it.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f MB used", usedMB);
+    return QString::fromLatin1(buf);
 }
 
 MemoryWatchdog::MemoryError::MemoryError(Kind kind, MemoryUsage usage)

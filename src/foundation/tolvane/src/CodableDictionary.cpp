@@ -66,6 +66,9 @@ Json unwrap(Json&& v)
         for (auto& e : v)
             e = unwrap(std::move(e));
     }
+    // A literal such as 1e400 reads as infinity, which no dictionary may hold.
+    if (v.is_number_float() && !std::isfinite(v.get<double>()))
+        throw CodingError(CodingError::Kind::dataCorrupted, "Number is out of range");
     return std::move(v);
 }
 

@@ -493,12 +493,12 @@ void log(LogLevel level, const QString& message, const QString& file, const QStr
     sink->write(r);
 }
 
-void log(LogLevel level, const QString& message, const std::source_location& loc)
+void log(LogLevel level, const QString& message, const tolvane::SourceLocation& loc)
 {
     log(level, message, QString::fromUtf8(loc.file_name()), QString::fromUtf8(loc.function_name()), static_cast<int>(loc.line()));
 }
 
-void catchAndLogErrors(const std::function<void()>& block, const std::source_location& loc)
+void catchAndLogErrors(const std::function<void()>& block, const tolvane::SourceLocation& loc)
 {
     try {
         block();
@@ -511,18 +511,18 @@ void catchAndLogErrors(const std::function<void()>& block, const std::source_loc
 
 } // namespace tolvane
 
-void logDebug(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::debug, m, l); }
-void logInfo(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::info, m, l); }
-void logNotice(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::notice, m, l); }
-void logWarn(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::warning, m, l); }
-void logError(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::error, m, l); }
-void logError(const std::exception& e, const std::source_location& l)
+void logDebug(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::debug, m, l); }
+void logInfo(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::info, m, l); }
+void logNotice(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::notice, m, l); }
+void logWarn(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::warning, m, l); }
+void logError(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::error, m, l); }
+void logError(const std::exception& e, const tolvane::SourceLocation& l)
 {
     tolvane::log(tolvane::LogLevel::error, tolvane::AppLogger::describe(e), l);
 }
-void logCritical(const QString& m, const std::source_location& l) { tolvane::log(tolvane::LogLevel::critical, m, l); }
+void logCritical(const QString& m, const tolvane::SourceLocation& l) { tolvane::log(tolvane::LogLevel::critical, m, l); }
 
-void registerLogEmoji(const QString& symbol, const std::source_location& loc)
+void registerLogEmoji(const QString& symbol, const tolvane::SourceLocation& loc)
 {
     tolvane::AppLogger::registerEmoji(symbol, QString::fromUtf8(loc.file_name()));
 }

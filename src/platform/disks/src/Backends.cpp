@@ -212,26 +212,23 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
     Json filesystems = Json::array();
     QStringList personalitiesAdded;
 
+    // Every personality this backend knows is listed, mounted or not; other file-system types have no record.
+    for (const auto& p : kPersonalities) {
+        const QString name = QString::fromLatin1(p.personality);
+        if (personalitiesAdded.contains(name))
+            continue;
+        personalitiesAdded << name;
+        filesystems.push_back(Json{{"type", p.type}, {"personality", p.personality}, {"minimumSize", 0},
+                                   {"userVisibleName", p.visibleName}, {"caseSensitive", p.caseSensitive},
+                                   {"canBeFormatted", false}, {"supportsJournaling", p.journaled}});
+    }
     auto addPersonality = [&](const QString& fsType) -> std::optional<QString> {
         for (const char* s : kStackTypes)
             if (fsType == QLatin1String(s))
                 return std::nullopt;
         for (const auto& p : kPersonalities)
-            if (fsType == QLatin1String(p.fsType)) {
-                const QString name = QString::fromLatin1(p.personality);
-                if (!personalitiesAdded.contains(name)) {
-                    personalitiesAdded << name;
-                    filesystems.push_back(Json{{"type", p.type}, {"personality", p.personality}, {"minimumSize", 0},
-                                               {"userVisibleName", p.visibleName}, {"caseSensitive", p.caseSensitive},
-                                               {"canBeFormatted", false}, {"supportsJournaling", p.journaled}});
-                }
-                return name;
-            }
-        if (!personalitiesAdded.contains(fsType)) {
-            personalitiesAdded << fsType;
-            filesystems.push_back(Json{{"type", fsType.toStdString()}, {"personality", fsType.toStdString()}, {"minimumSize", 0},
-                                       {"userVisibleName", fsType.toStdString()}, {"caseSensitive", true}, {"canBeFormatted", false}});
-        }
+            if (fsType == QLatin1String(p.fsType))
+                return QString::fromLatin1(p.personality);
         return fsType;
     };
 
@@ -450,7 +447,7 @@ struct LinuxDiskBackend::Monitor {
 };
 
 LinuxDiskBackend::LinuxDiskBackend(LinuxScanOptions options)
-    : options_(std::move(options)), dm_(std::make_shared<DiskManagement>())
+    : options_(std::move(options)), dm_(std::make_shared<DiskManagement>(scanLinuxDisks(options_)))
 {
 }
 

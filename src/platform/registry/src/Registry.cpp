@@ -21,6 +21,33 @@ Registry::Registry(std::vector<std::shared_ptr<const RegistryProvider>> provider
 std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root) { return makeLinuxRegistry(root); }
 
 namespace {
+std::mutex& factoriesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::vector<Registry::ProviderFactory>& factories()
+{
+    static std::vector<Registry::ProviderFactory> f;
+    return f;
+}
+} // namespace
+
+std::vector<Registry::ProviderFactory> addedProviderFactories()
+{
+    std::lock_guard lock(factoriesMutex());
+    return factories();
+}
+
+void Registry::addLinuxProvider(ProviderFactory factory)
+{
+    if (!factory)
+        return;
+    std::lock_guard lock(factoriesMutex());
+    factories().push_back(std::move(factory));
+}
+
+namespace {
 
 class SnapshotProvider final : public RegistryProvider {
 public:

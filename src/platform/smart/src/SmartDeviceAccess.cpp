@@ -17,7 +17,7 @@ namespace mavrel::platform::smart {
 
 bool isWholeDiskName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^(sd[a-z]{1,4}|nvme[0-9]{1,4}n[0-9]{1,4})$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("sd[a-z]{1,4}|nvme[0-9]{1,4}n[0-9]{1,4}")));
     return name.size() <= 16 && re.match(name).hasMatch();
 }
 

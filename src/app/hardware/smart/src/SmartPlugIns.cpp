@@ -13,6 +13,15 @@ namespace ps = platform::smart;
 
 namespace {
 
+std::atomic<int> gLivePlugIns{0};
+
+struct LiveCount {
+    LiveCount() { ++gLivePlugIns; }
+    ~LiveCount() { --gLivePlugIns; }
+    LiveCount(const LiveCount&) = delete;
+    LiveCount& operator=(const LiveCount&) = delete;
+};
+
 IOReturn ioReturnForErrno(int e)
 {
     switch (e) {
@@ -42,6 +51,7 @@ struct InterfaceHandle {
 struct NVMePlugIn {
     InterfaceHandle<IONVMeSMARTInterface, NVMePlugIn> handle;
     std::atomic<std::uint32_t> refs{1};
+    LiveCount live;
     QString disk;
     std::shared_ptr<ps::SmartDeviceAccess> access;
 
@@ -106,6 +116,7 @@ struct ATAPlugIn {
     InterfaceHandle<IOCFPlugInInterfaceStruct, ATAPlugIn> plugInHandle;
     InterfaceHandle<IOATASMARTInterface, ATAPlugIn> ataHandle;
     std::atomic<std::uint32_t> refs{1};
+    LiveCount live;
     QString disk;
     std::shared_ptr<ps::SmartDeviceAccess> access;
 
@@ -227,6 +238,8 @@ IOATASMARTInterface kATATable = {
 
 } // namespace
 
+int livePlugInObjects() { return gLivePlugIns.load(); }
+
 IOReturn IOCreatePlugInInterfaceForService(const SmartService& service, const PlugInUUID& pluginType,
                                            const PlugInUUID& interfaceType, IOCFPlugInInterface*** theInterface,
                                            std::int32_t* theScore)
@@ -292,6 +305,37 @@ SmartReport readDriveSmartReport(const SmartDriveRequest& request)
     if (*request.capability == SmartCapability::ata)
         return ATASmartController::readSmartReport(request.drive, plugIn);
     return NVMeSmartController::readSmartReport(plugIn);
+}
+
+std::optional<SmartDriveInfo> ataDriveInfo(const ATAIdentifyData& identify)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&identify);
+    // Word 255 may be all zero on devices that do not implement it; a present signature must check out.
+    if (bytes[510] == 0xA5 && !ATASmartController::isIdentifyDataValid(identify))
+        return std::nullopt;
+    auto text = [](const std::uint8_t* p, std::size_t n) {
+        QByteArray b;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            b.append(static_cast<char>(p[i + 1]));
+            b.append(static_cast<char>(p[i]));
+        }
+        // Device text is plain ASCII; anything else is dropped rather than shown.
+        QByteArray clean;
+        for (char c : b)
+            if (c >= 0x20 && c < 0x7F)
+                clean.append(c);
+        return QString::fromLatin1(clean).trimmed();
+    };
+    SmartDriveInfo info;
+    const QString model = text(identify.ModelNumber, sizeof identify.ModelNumber);
+    const QString firmware = text(identify.FirmwareRevision, sizeof identify.FirmwareRevision);
+    if (!model.isEmpty())
+        info.name = model;
+    if (!firmware.isEmpty())
+        info.revision = firmware;
+    const std::uint16_t rotation = static_cast<std::uint16_t>(bytes[434] | (bytes[435] << 8)); // word 217
+    info.solidState = rotation == 1;
+    return info;
 }
 
 SmartDriveRequest smartRequestForDisk(const QString& kernelName, const SmartDriveInfo& drive,

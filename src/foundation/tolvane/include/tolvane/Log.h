@@ -10,10 +10,41 @@
 #include <future>
 #include <memory>
 #include <optional>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <stdexcept>
 
 namespace tolvane {
+
+// The caller's file, function and line, taken where a default argument is evaluated (the call site).
+// Built on the compiler builtins so that every supported compiler fills it in.
+class SourceLocation {
+public:
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
+                                            unsigned line = __builtin_LINE()) noexcept
+    {
+        return SourceLocation(file, function, line);
+    }
+    constexpr SourceLocation(const char* file, const char* function, unsigned line) noexcept
+        : file_(file), function_(function), line_(line)
+    {
+    }
+#if defined(__cpp_lib_source_location)
+    constexpr SourceLocation(const std::source_location& l) noexcept
+        : file_(l.file_name()), function_(l.function_name()), line_(l.line())
+    {
+    }
+#endif
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+    constexpr unsigned line() const noexcept { return line_; }
+
+private:
+    const char* file_;
+    const char* function_;
+    unsigned line_;
+};
 
 enum class LogLevel { debug, info, notice, warning, error, critical };
 
@@ -107,23 +138,23 @@ std::shared_ptr<LogSink> makeStderrSink();
 QStringList readLogFile(const QString& path, const QString& predicate, int lastHours, std::optional<int> maxEntries);
 
 void log(LogLevel level, const QString& message, const QString& file, const QString& function, int line);
-void log(LogLevel level, const QString& message, const std::source_location& loc = std::source_location::current());
+void log(LogLevel level, const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
 
 // Runs block; a thrown error is logged at error level with the given location and dropped.
-void catchAndLogErrors(const std::function<void()>& block, const std::source_location& loc = std::source_location::current());
+void catchAndLogErrors(const std::function<void()>& block, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
 
 } // namespace tolvane
 
-void logDebug(const QString& message, const std::source_location& loc = std::source_location::current());
-void logInfo(const QString& message, const std::source_location& loc = std::source_location::current());
-void logNotice(const QString& message, const std::source_location& loc = std::source_location::current());
-void logWarn(const QString& message, const std::source_location& loc = std::source_location::current());
-void logError(const QString& message, const std::source_location& loc = std::source_location::current());
-void logError(const std::exception& error, const std::source_location& loc = std::source_location::current());
-void logCritical(const QString& message, const std::source_location& loc = std::source_location::current());
+void logDebug(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logInfo(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logNotice(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logWarn(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logError(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logError(const std::exception& error, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
+void logCritical(const QString& message, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
 
 // Registers a prefix symbol for every later line of the calling source file (or of `file`).
-void registerLogEmoji(const QString& symbol, const std::source_location& loc = std::source_location::current());
+void registerLogEmoji(const QString& symbol, const tolvane::SourceLocation& loc = tolvane::SourceLocation::current());
 void registerLogEmoji(const QString& symbol, const QString& file);
 
 // The same entry points under the library's namespace.

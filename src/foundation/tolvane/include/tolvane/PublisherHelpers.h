@@ -5,6 +5,7 @@
 #include "tolvane/Json.h"
 #include "tolvane/Reactive.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,7 @@ AssignTarget<T> member(std::shared_ptr<Obj> object, Published<T> Obj::*field)
 // Writes each value unless the comparison says it is the same as the current one. `same` gets the
 // current value first and the new one second.
 template <class T, class Same>
+    requires std::predicate<Same&, const T&, const T&>
 [[nodiscard]] Cancellable assignUnique(const Publisher<T>& publisher, AssignTarget<T> target, Same same)
 {
     return publisher.sink([target = std::move(target), same](const T& v) {
@@ -81,6 +83,7 @@ Publisher<T> throttledOnMain(const Publisher<T>& publisher, Scheduler& scheduler
 }
 
 template <class T, class Same>
+    requires std::predicate<Same&, const T&, const T&>
 [[nodiscard]] Cancellable assignUniqueThrottled(const Publisher<T>& publisher, AssignTarget<T> target, Same same,
                                                 Scheduler& scheduler = mainScheduler())
 {

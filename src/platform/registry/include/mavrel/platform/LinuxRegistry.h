@@ -6,6 +6,7 @@
 //                           two kinds (cpu_capacity classes or the cpu_atom/cpu_core PMUs)
 //   SmartBatteryProvider    "AppleSmartBattery" per system battery in power_supply, re-read at each request
 //   UsbDeviceProvider       "IOUSBHostDevice" (also matched as "IOUSBDevice") per USB device
+//   PowerRootDomainProvider "IOPMrootDomain": sleep states and suspend counts of /sys/power
 //   OptionsProvider         "IODTNVRAM" at "IODeviceTree:/options": the variables of the NVRAM store
 #include "mavrel/platform/Registry.h"
 
@@ -78,6 +79,16 @@ public:
     explicit UsbDeviceProvider(SystemRoot root);
     std::vector<RegistryNode> enumerate() const override;
     static std::optional<tolvane::Json> readDevice(const SystemRoot& root, const QString& dir);
+
+private:
+    SystemRoot root_;
+};
+
+class PowerRootDomainProvider final : public RegistryProvider {
+public:
+    explicit PowerRootDomainProvider(SystemRoot root);
+    std::vector<RegistryNode> enumerate() const override;
+    static std::optional<tolvane::Json> readProperties(const SystemRoot& root);
 
 private:
     SystemRoot root_;

@@ -53,8 +53,11 @@ class Registry {
 public:
     explicit Registry(std::vector<std::shared_ptr<const RegistryProvider>> providers);
 
-    // The Linux providers over `root`.
+    // The Linux providers over `root`: the built-in ones, then those added with addLinuxProvider.
     static std::shared_ptr<Registry> makeLinux(const SystemRoot& root = SystemRoot::current());
+    // Lets another area (graphics, storage) contribute entries to every Linux registry made afterwards.
+    using ProviderFactory = std::function<std::shared_ptr<const RegistryProvider>(const SystemRoot&)>;
+    static void addLinuxProvider(ProviderFactory factory);
     // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent",
     // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
     static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);

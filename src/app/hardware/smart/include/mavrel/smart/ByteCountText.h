@@ -1,6 +1,6 @@
 #pragma once
-// Byte-count text in the platform formatter's manner ("Zero KB", "512 bytes", "500 KB", "1.5 MB", "107.37 GB").
-// Stand-in for the foundation's byte-count formatting until the shared one exists.
+// Byte-count text of the shared formatter ("Zero KB", "512 bytes", "500 KB", "1.5 MB", "107.37 GB") in the count
+// styles the drive-health texts use.
 #include <QString>
 
 #include <cstdint>

@@ -29,6 +29,9 @@ IOReturn IOCreatePlugInInterfaceForService(const SmartService& service, const Pl
                                            const PlugInUUID& interfaceType, IOCFPlugInInterface*** theInterface,
                                            std::int32_t* theScore);
 
+// Plug-in objects alive in this process (each is freed when its last reference is given back).
+int livePlugInObjects();
+
 // Walks the parents (nearest first) for the first whose capability property is the Boolean true.
 std::optional<std::size_t> findSmartCapableParent(const std::vector<QVariantMap>& parents, SmartCapability capability);
 
@@ -42,6 +45,10 @@ struct SmartDriveRequest {
 
 // The monitor's road: notSmartCapable, pluginInterfaceAccess, or the controller's report/error. Throws SmartError.
 SmartReport readDriveSmartReport(const SmartDriveRequest& request);
+
+// Model, firmware and kind from an IDENTIFY DEVICE block (text words byte-swapped and trimmed; word 217
+// = 1 marks a solid-state drive). Nothing when the block fails its integrity check.
+std::optional<SmartDriveInfo> ataDriveInfo(const ATAIdentifyData& identify);
 
 // The usual request for a Linux disk: its capability by name, one capable parent, the given access.
 SmartDriveRequest smartRequestForDisk(const QString& kernelName, const SmartDriveInfo& drive,

@@ -1,0 +1,182 @@
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/storage/StorageServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using tolvane::Json;
+
+namespace {
+void put(const QString& root, const QString& path, const QByteArray& text)
+{
+    const QString full = root + QLatin1Char('/') + path;
+    QDir().mkpath(QFileInfo(full).path());
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A small machine: a SATA SSD with a root file system, an EFI partition and an LVM physical volume whose
+// logical volume carries XFS; an empty and a used loop device; an md set on a second disk.
+void buildTree(const QString& r)
+{
+    const QByteArray vg = "0123456789abcdef0123456789abcdef", lv = "fedcba9876543210fedcba9876543210";
+    auto dev = [&](const QString& name, const QByteArray& devnum, const QByteArray& sectors) {
+        put(r, "sys/class/block/" + name + "/dev", devnum + "\n");
+        put(r, "sys/class/block/" + name + "/size", sectors + "\n");
+    };
+    auto part = [&](const QString& disk, const QString& name, const QByteArray& devnum, const QByteArray& sectors, const QByteArray& start) {
+        dev(name, devnum, sectors);
+        put(r, "sys/class/block/" + name + "/partition", "1\n");
+        put(r, "sys/class/block/" + name + "/start", start + "\n");
+        put(r, "sys/block/" + disk + "/" + name + "/partition", "1\n");
+    };
+    dev("sda", "8:0", "1000000");
+    put(r, "sys/block/sda/removable", "0\n");
+    put(r, "sys/block/sda/dev", "8:0\n");
+    put(r, "sys/block/sda/queue/rotational", "0\n");
+    put(r, "sys/block/sda/queue/logical_block_size", "512\n");
+    put(r, "sys/block/sda/queue/discard_max_bytes", "2147450880\n");
+    put(r, "sys/block/sda/queue/fua", "0\n");
+    put(r, "sys/block/sda/stat", "  100 0 800 40 50 0 400 30 0 60 70 0 0 0 0\n");
+    part("sda", "sda1", "8:1", "600000", "4096");
+    part("sda", "sda2", "8:2", "2048", "2048");
+    part("sda", "sda3", "8:3", "300000", "700000");
+    QDir().mkpath(r + "/sys/class/block/sda3/holders/dm-0");
+    dev("dm-0", "253:0", "290000");
+    put(r, "sys/class/block/dm-0/dm/uuid", "LVM-" + vg + lv + "\n");
+    put(r, "sys/class/block/dm-0/dm/name", "vg-data\n");
+    dev("loop0", "7:0", "0");
+    dev("loop1", "7:1", "2048");
+    dev("sdb", "8:16", "500000");
+    put(r, "sys/block/sdb/removable", "0\n");
+    put(r, "sys/block/sdb/dev", "8:16\n");
+    put(r, "sys/block/sdb/queue/rotational", "1\n");
+    part("sdb", "sdb1", "8:17", "400000", "2048");
+    QDir().mkpath(r + "/sys/class/block/sdb1/holders/md0");
+    dev("md0", "9:0", "390000");
+    QDir().mkpath(r + "/sys/class/block/md0/md");
+
+    put(r, "run/udev/data/b8:0", "E:ID_BUS=ata\nE:ID_MODEL=Samsung_SSD_860_EVO\nE:ID_PART_TABLE_TYPE=gpt\nE:ID_SERIAL_SHORT=s3z1\nE:ID_REVISION=RVT04B6Q\nE:ID_ATA_FEATURE_SET_SMART=1\n");
+    put(r, "run/udev/data/b8:1", "E:ID_FS_TYPE=ext4\nE:ID_FS_LABEL=root\n");
+    put(r, "run/udev/data/b8:2", "E:ID_FS_TYPE=vfat\nE:ID_PART_ENTRY_TYPE=c12a7328-f81f-11d2-ba4b-00a0c93ec93b\n");
+    put(r, "run/udev/data/b8:3", "E:ID_FS_TYPE=LVM2_member\nE:ID_FS_UUID=pv-uuid\n");
+    put(r, "run/udev/data/b253:0", "E:ID_FS_TYPE=xfs\nE:ID_FS_LABEL=data\n");
+    put(r, "run/udev/data/b7:1", "E:ID_FS_TYPE=squashfs\n");
+    put(r, "run/udev/data/b8:16", "E:ID_BUS=usb\nE:ID_MODEL=Elements\nE:ID_VENDOR=WD\nE:ID_PART_TABLE_TYPE=dos\n");
+    put(r, "run/udev/data/b8:17", "E:ID_FS_TYPE=linux_raid_member\n");
+    put(r, "run/udev/data/b9:0", "E:ID_FS_TYPE=ext4\n");
+    put(r, "proc/self/mountinfo",
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "23 22 8:2 / /boot/efi rw,relatime - vfat /dev/sda2 rw\n"
+        "24 22 253:0 / /media/my\\040data ro,relatime - xfs /dev/mapper/vg-data ro\n"
+        "25 22 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"
+        "26 22 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n");
+    put(r, "etc/os-release", "NAME=Test\n");
+}
+} // namespace
+
+TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
+{
+    QTemporaryDir dir;
+    buildTree(dir.path());
+    const Json g = platform::scanLinuxDisks({dir.path(), false});
+    const Json& disks = g["disks"];
+    EXPECT_FALSE(disks.contains("loop0")); // an empty loop device is no disk
+    ASSERT_TRUE(disks.contains("sda1"));
+    EXPECT_EQ(disks["sda"]["partitionScheme"], 2);
+    EXPECT_EQ(disks["sda"]["ioKitSize"], 1000000ull * 512);
+    EXPECT_EQ(disks["sda"]["deviceName"], "Samsung SSD 860 EVO");
+    EXPECT_EQ(disks["sda"]["protocol"], "SATA");
+    EXPECT_EQ(disks["sda"]["solidState"], true);
+    EXPECT_EQ(disks["sda1"]["wholeDisk"], "sda");
+    EXPECT_EQ(disks["sda1"]["start"], 4096ull * 512);
+    EXPECT_EQ(disks["sda1"]["mountPoint"], "/"); // the root mount wins over a bind mount of a folder
+    EXPECT_EQ(disks["sda1"]["filesystem"], "ext4");
+    EXPECT_EQ(disks["sda2"]["ioContent"], "EFI");
+    EXPECT_EQ(disks["dm-0"]["mountPoint"], "/media/my data");
+    EXPECT_EQ(disks["dm-0"]["writable"], false);
+    EXPECT_EQ(disks["dm-0"]["cs"]["lvg"], "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(disks["sda3"]["cs"]["lvg"], "0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(disks["sda3"].contains("filesystem"));
+    EXPECT_EQ(disks["loop1"]["protocol"], "Disk Image");
+    EXPECT_EQ(disks["md0"]["raid"]["set"], true);
+    EXPECT_EQ(disks["sdb1"]["raid"]["member"], true);
+    EXPECT_EQ(disks["sdb"]["protocol"], "USB");
+    EXPECT_EQ(disks["sdb"]["internal"], false);
+
+    platform::DiskManagement dm(g);
+    auto sda = platform::makeDiskRef(QStringLiteral("sda"));
+    const uint32_t media = dm.mediaEntryForDisk(sda);
+    ASSERT_NE(media, 0u);
+    auto counters = IOServiceDiskStatistics(dm, media);
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(counters->at(DiskStatisticsType::readOperations), 100u);
+    EXPECT_EQ(counters->at(DiskStatisticsType::readBytes), 800u * 512);
+    EXPECT_EQ(counters->at(DiskStatisticsType::writeTotalTime), 30u * 1'000'000);
+    EXPECT_FALSE(counters->count(DiskStatisticsType::readErrors)); // the kernel keeps no such counter
+}
+
+TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
+{
+    QTemporaryDir dir;
+    buildTree(dir.path());
+    auto backend = std::make_shared<platform::LinuxDiskBackend>(platform::LinuxScanOptions{dir.path(), false});
+    StorageManager::Options o;
+    o.publishOnMain = false;
+    o.fileRoot = dir.path();
+    o.schedule = [](double, std::function<void()>) {};
+    StorageManager manager(backend->diskManagement(), backend, o);
+    manager.waitUntilIdle();
+    manager.waitUntilIdle();
+    manager.processRecordedNow();
+    const auto drives = manager.drives.value();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0]->id(), "sda");
+    EXPECT_EQ(drives[0]->smartCapability, Drive::SmartCapability::ata);
+    EXPECT_EQ(drives[0]->serial, "S3Z1");
+    EXPECT_EQ(drives[0]->trimSupported, true);
+    EXPECT_EQ(drives[0]->vendor, "Samsung");
+    EXPECT_EQ(drives[1]->vendor, "WD");
+    QStringList kids;
+    for (const auto& c : drives[0]->children)
+        kids << c->id();
+    EXPECT_EQ(kids, (QStringList{"dm-0", "sda1", "sda2"}));
+    const auto all = manager.allDisks.value();
+    EXPECT_EQ(all.at("sda1")->role, DiskRole::macSystem); // holds an operating system
+    EXPECT_EQ(all.at("dm-0")->role, DiskRole::macData);
+    EXPECT_EQ(all.at("sda2")->role, DiskRole::booter);
+    EXPECT_FALSE(all.count("loop1"));
+    const auto tree = manager.visibleDiskTree.value();
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].children.size(), 2u); // the EFI partition is hidden
+
+    // A new loop device and its removal: one appearance and one disappearance, nothing enters the tree.
+    put(dir.path(), "sys/class/block/loop0/size", "4096\n");
+    backend->rescan(QStringLiteral("loop0"));
+    auto ops = manager.recordedOperations();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops.at("loop0"), StorageManager::DiskOperation::appear);
+    backend->rescan(QStringLiteral("loop0")); // a second udev event for the same device
+    EXPECT_EQ(manager.recordedOperations().at("loop0"), StorageManager::DiskOperation::changed);
+    manager.processRecordedNow();
+    put(dir.path(), "sys/class/block/loop0/size", "0\n");
+    backend->rescan(QStringLiteral("loop0"));
+    EXPECT_EQ(manager.recordedOperations().at("loop0"), StorageManager::DiskOperation::disappear);
+    manager.processRecordedNow();
+    EXPECT_EQ(manager.drives.value().size(), 2u);
+    EXPECT_FALSE(manager.allDisks.value().count("loop0"));
+}
+
+TEST(LinuxDiskScanTest, ThisMachineGivesAWellFormedGraph)
+{
+    const Json g = platform::scanLinuxDisks();
+    ASSERT_TRUE(g["disks"].is_object());
+    for (auto it = g["disks"].begin(); it != g["disks"].end(); ++it)
+        if (it.value().contains("wholeDisk"))
+            EXPECT_TRUE(g["disks"].contains(it.value()["wholeDisk"].get<std::string>())) << it.key();
+}

@@ -1,0 +1,84 @@
+// mavrel-inspect smart <kernel disk name> [--fixtures <folder>]: the drive-health report of one disk,
+// read-only, or the reason it cannot be read.
+#include "Inspect.h"
+
+#include "mavrel/platform/smart/SmartDeviceAccess.h"
+#include "mavrel/smart/ATASmartInterface.h"
+#include "mavrel/smart/SmartError.h"
+#include "mavrel/smart/SmartPlugIns.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+QString sysfsText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.read(256)).trimmed();
+}
+
+tolvane::Json readReport(const QStringList& args)
+{
+    namespace ps = mavrel::platform::smart;
+    using namespace mavrel::smart;
+    QString disk;
+    QString fixtures;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--fixtures") && i + 1 < args.size())
+            fixtures = args[++i];
+        else
+            disk = args[i];
+    }
+    if (disk.isEmpty())
+        throw std::runtime_error("usage: mavrel-inspect smart <kernel disk name, e.g. sda or nvme0n1> [--fixtures <folder>]");
+    if (!ps::isWholeDiskName(disk))
+        throw std::runtime_error("not a whole-disk name this reader accepts (sdX or nvmeNnM): " + disk.toStdString());
+
+    std::shared_ptr<ps::SmartDeviceAccess> access;
+    if (fixtures.isEmpty())
+        access = std::make_shared<ps::LinuxSmartDeviceAccess>();
+    else
+        access = std::make_shared<ps::FixtureSmartDeviceAccess>(fixtures);
+
+    SmartDriveInfo drive;
+    const QString sys = QStringLiteral("/sys/block/") + disk;
+    drive.solidState = sysfsText(sys + QStringLiteral("/queue/rotational")) == QLatin1String("0");
+    if (ps::protocolForName(disk) == ps::DiskProtocol::ata) {
+        ps::Block512 id{};
+        if (access->ataIdentify(disk, id) == 0) {
+            ATAIdentifyData identify;
+            std::memcpy(&identify, id.data(), sizeof identify);
+            if (auto info = ataDriveInfo(identify))
+                drive = *info;
+        }
+    }
+    if (!drive.name) {
+        const QString model = sysfsText(sys + QStringLiteral("/device/model"));
+        if (!model.isEmpty())
+            drive.name = model;
+    }
+
+    tolvane::Json out = tolvane::Json::object();
+    out["disk"] = disk;
+    out["model"] = drive.name.value_or(QString());
+    out["firmware"] = drive.revision.value_or(QString());
+    out["solidState"] = drive.solidState;
+    try {
+        out["report"] = readDriveSmartReport(smartRequestForDisk(disk, drive, access));
+    } catch (const SmartError& e) {
+        out["error"] = e.localizedDescription();
+    }
+    return out;
+}
+
+} // namespace
+
+void inspectArea_smart(InspectRegistry& r)
+{
+    r["smart"] = InspectArea{"drive health (S.M.A.R.T.) report of one disk: smart <sda|nvme0n1> [--fixtures <folder>]", &readReport};
+}
