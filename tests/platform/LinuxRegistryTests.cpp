@@ -280,3 +280,29 @@ TEST(PlatformLinuxRegistry, PowerRootDomainListsWhatLinuxKnows)
     EXPECT_FALSE(p.contains("Last Sleep Reason")); // no source on Linux
     EXPECT_FALSE(p.contains("Wake Reason"));
 }
+
+TEST(PlatformLinuxRegistry, AReturningDeviceGetsANewHandle)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString usb = "/sys/bus/usb/devices/2-1/";
+    auto plug = [&] {
+        writeFile(dir.path(), usb + "idVendor", "1234\n");
+        writeFile(dir.path(), usb + "idProduct", "abcd\n");
+    };
+    plug();
+    auto r = Registry::makeLinux(SystemRoot(dir.path()));
+    const auto first = r->servicesMatching("IOUSBDevice");
+    ASSERT_EQ(first.size(), 1u);
+
+    QDir(dir.path() + usb).removeRecursively();
+    EXPECT_TRUE(r->servicesMatching("IOUSBDevice").empty());
+    EXPECT_EQ(r->properties(first.front()), std::nullopt);
+
+    plug();
+    const auto again = r->servicesMatching("IOUSBDevice");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again.front(), first.front());
+    EXPECT_EQ(r->properties(first.front()), std::nullopt);
+    EXPECT_EQ(r->properties(again.front())->at("idVendor"), 0x1234);
+}

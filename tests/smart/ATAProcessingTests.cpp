@@ -378,15 +378,17 @@ TEST(AttributeDescriptions, TableShapeAndReservedTitles)
                                     QStringLiteral("Program_Failure_Blk_Ct")};
     for (const auto& k : keys) {
         const QString title = describeAttribute(k).title;
-        if (!reservedFor.contains(k))
+        if (!reservedFor.contains(k)) {
             EXPECT_FALSE(stateTitles.contains(title)) << k.toStdString();
+        }
         if (!healthKeys.contains(k)) {
             EXPECT_FALSE(title.toLower().contains(QLatin1String("life"))) << k.toStdString();
             EXPECT_FALSE(title.toLower().contains(QLatin1String("wearout"))) << k.toStdString();
         }
-        if (!reportKeys.contains(k))
+        if (!reportKeys.contains(k)) {
             for (const auto& rt : reportTitles)
                 EXPECT_FALSE(title.contains(rt)) << k.toStdString();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 using namespace mavrel::smart;
 namespace ps = mavrel::platform::smart;
@@ -186,6 +187,33 @@ TEST(SmartEndToEnd, AtaErrors)
     EXPECT_EQ(errorFor(smartRequestForDisk(QStringLiteral("sdb"), {}, access)), SmartErrorCode::unableToReadThresholds);
     EXPECT_EQ(errorFor(smartRequestForDisk(QStringLiteral("vda"), {}, access)), SmartErrorCode::notSmartCapable);
     EXPECT_EQ(livePlugInObjects(), 0);
+}
+
+TEST(SmartEndToEnd, DriveInfoFromIdentify)
+{
+    ps::Block512 block{};
+    ASSERT_EQ(fixtures()->ataIdentify(QStringLiteral("sda"), block), 0);
+    ATAIdentifyData id{};
+    std::memcpy(&id, block.data(), sizeof id);
+    auto info = ataDriveInfo(id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, std::optional<QString>(QStringLiteral("MAVREL TEST SSD 256")));
+    EXPECT_EQ(info->revision, std::optional<QString>(QStringLiteral("FW1.0")));
+    EXPECT_FALSE(info->solidState);
+    // A signed block whose checksum is wrong is not trusted; control characters never reach the texts.
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&id);
+    bytes[60] ^= 0x01;
+    EXPECT_FALSE(ataDriveInfo(id));
+    ATAIdentifyData unsignedBlock{};
+    std::memcpy(unsignedBlock.ModelNumber, "BA\x01C", 4);
+    unsignedBlock.ModelNumber[2] = 0x07;
+    unsignedBlock.ModelNumber[3] = 'C';
+    reinterpret_cast<std::uint8_t*>(&unsignedBlock)[434] = 1; // rotation rate 1: solid state
+    info = ataDriveInfo(unsignedBlock);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, std::optional<QString>(QStringLiteral("ABC")));
+    EXPECT_FALSE(info->revision);
+    EXPECT_TRUE(info->solidState);
 }
 
 TEST(SmartEndToEnd, MonitorCapabilityWalk)

@@ -3,7 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,15 @@ void buildTree(const QString& r)
     dev("dm-0", "253:0", "290000");
     put(r, "sys/class/block/dm-0/dm/uuid", "LVM-" + vg + lv + "\n");
     put(r, "sys/class/block/dm-0/dm/name", "vg-data\n");
+    // Encrypted LVM: sda4 is LUKS, its mapping dm-1 is a physical volume of the group holding dm-2.
+    const QByteArray vg2 = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", lv2 = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    part("sda", "sda4", "8:4", "90000", "900000");
+    QDir().mkpath(r + "/sys/class/block/sda4/holders/dm-1");
+    dev("dm-1", "253:1", "89000");
+    put(r, "sys/class/block/dm-1/dm/uuid", "CRYPT-LUKS2-0123-sda4_crypt\n");
+    QDir().mkpath(r + "/sys/class/block/dm-1/holders/dm-2");
+    dev("dm-2", "253:2", "88000");
+    put(r, "sys/class/block/dm-2/dm/uuid", "LVM-" + vg2 + lv2 + "\n");
     dev("loop0", "7:0", "0");
     dev("loop1", "7:1", "2048");
     dev("sdb", "8:16", "500000");
@@ -60,6 +75,10 @@ void buildTree(const QString& r)
     QDir().mkpath(r + "/sys/class/block/sdb1/holders/md0");
     dev("md0", "9:0", "390000");
     QDir().mkpath(r + "/sys/class/block/md0/md");
+    // A virtual disk holding ext4 without a partition map and without a udev record (as in containers).
+    dev("vdb", "254:16", "8192");
+    put(r, "sys/block/vdb/dev", "254:16\n");
+    put(r, "sys/block/vdb/device/vendor", "0x1af4\n");
 
     put(r, "run/udev/data/b8:0", "E:ID_BUS=ata\nE:ID_MODEL=Samsung_SSD_860_EVO\nE:ID_PART_TABLE_TYPE=gpt\nE:ID_SERIAL_SHORT=s3z1\nE:ID_REVISION=RVT04B6Q\nE:ID_ATA_FEATURE_SET_SMART=1\n");
     put(r, "run/udev/data/b8:1", "E:ID_FS_TYPE=ext4\nE:ID_FS_LABEL=root\n");
@@ -67,6 +86,9 @@ void buildTree(const QString& r)
     put(r, "run/udev/data/b8:3", "E:ID_FS_TYPE=LVM2_member\nE:ID_FS_UUID=pv-uuid\n");
     put(r, "run/udev/data/b253:0", "E:ID_FS_TYPE=xfs\nE:ID_FS_LABEL=data\n");
     put(r, "run/udev/data/b7:1", "E:ID_FS_TYPE=squashfs\n");
+    put(r, "run/udev/data/b8:4", "E:ID_FS_TYPE=crypto_LUKS\n");
+    put(r, "run/udev/data/b253:1", "E:ID_FS_TYPE=LVM2_member\n");
+    put(r, "run/udev/data/b253:2", "E:ID_FS_TYPE=ext4\n");
     put(r, "run/udev/data/b8:16", "E:ID_BUS=usb\nE:ID_MODEL=Elements\nE:ID_VENDOR=WD\nE:ID_PART_TABLE_TYPE=dos\n");
     put(r, "run/udev/data/b8:17", "E:ID_FS_TYPE=linux_raid_member\n");
     put(r, "run/udev/data/b9:0", "E:ID_FS_TYPE=ext4\n");
@@ -75,7 +97,8 @@ void buildTree(const QString& r)
         "23 22 8:2 / /boot/efi rw,relatime - vfat /dev/sda2 rw\n"
         "24 22 253:0 / /media/my\\040data ro,relatime - xfs /dev/mapper/vg-data ro\n"
         "25 22 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"
-        "26 22 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n");
+        "26 22 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n"
+        "27 22 254:16 / /mnt/vdb rw - ext4 /dev/vdb rw\n");
     put(r, "etc/os-release", "NAME=Test\n");
 }
 } // namespace
@@ -108,6 +131,8 @@ TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
     EXPECT_EQ(disks["sdb1"]["raid"]["member"], true);
     EXPECT_EQ(disks["sdb"]["protocol"], "USB");
     EXPECT_EQ(disks["sdb"]["internal"], false);
+    EXPECT_EQ(disks["vdb"]["filesystem"], "ext4"); // from the mount table
+    EXPECT_FALSE(disks["vdb"].contains("busKeys"));
 
     platform::DiskManagement dm(g);
     auto sda = platform::makeDiskRef(QStringLiteral("sda"));
@@ -135,8 +160,11 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     manager.waitUntilIdle();
     manager.processRecordedNow();
     const auto drives = manager.drives.value();
-    ASSERT_EQ(drives.size(), 2u);
+    ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[0]->id(), "sda");
+    EXPECT_EQ(drives[2]->id(), "vdb");
+    EXPECT_EQ(drives[2]->role, DiskRole::macData);
+    EXPECT_TRUE(drives[2]->children.empty());
     EXPECT_EQ(drives[0]->smartCapability, Drive::SmartCapability::ata);
     EXPECT_EQ(drives[0]->serial, "S3Z1");
     EXPECT_EQ(drives[0]->trimSupported, true);
@@ -145,15 +173,17 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     QStringList kids;
     for (const auto& c : drives[0]->children)
         kids << c->id();
-    EXPECT_EQ(kids, (QStringList{"dm-0", "sda1", "sda2"}));
+    EXPECT_EQ(kids, (QStringList{"dm-0", "dm-2", "sda1", "sda2"}));
     const auto all = manager.allDisks.value();
     EXPECT_EQ(all.at("sda1")->role, DiskRole::macSystem); // holds an operating system
     EXPECT_EQ(all.at("dm-0")->role, DiskRole::macData);
+    EXPECT_EQ(std::dynamic_pointer_cast<CSVolume>(all.at("dm-0"))->isEncrypted, false);
+    EXPECT_EQ(std::dynamic_pointer_cast<CSVolume>(all.at("dm-2"))->isEncrypted, true); // its group lies on LUKS
     EXPECT_EQ(all.at("sda2")->role, DiskRole::booter);
     EXPECT_FALSE(all.count("loop1"));
     const auto tree = manager.visibleDiskTree.value();
-    ASSERT_EQ(tree.size(), 2u);
-    EXPECT_EQ(tree[0].children.size(), 2u); // the EFI partition is hidden
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[0].children.size(), 3u); // the EFI partition is hidden
 
     // A new loop device and its removal: one appearance and one disappearance, nothing enters the tree.
     put(dir.path(), "sys/class/block/loop0/size", "4096\n");
@@ -168,7 +198,7 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     backend->rescan(QStringLiteral("loop0"));
     EXPECT_EQ(manager.recordedOperations().at("loop0"), StorageManager::DiskOperation::disappear);
     manager.processRecordedNow();
-    EXPECT_EQ(manager.drives.value().size(), 2u);
+    EXPECT_EQ(manager.drives.value().size(), 3u);
     EXPECT_FALSE(manager.allDisks.value().count("loop0"));
 }
 
@@ -176,7 +206,69 @@ TEST(LinuxDiskScanTest, ThisMachineGivesAWellFormedGraph)
 {
     const Json g = platform::scanLinuxDisks();
     ASSERT_TRUE(g["disks"].is_object());
-    for (auto it = g["disks"].begin(); it != g["disks"].end(); ++it)
-        if (it.value().contains("wholeDisk"))
+    for (auto it = g["disks"].begin(); it != g["disks"].end(); ++it) {
+        if (it.value().contains("wholeDisk")) {
             EXPECT_TRUE(g["disks"].contains(it.value()["wholeDisk"].get<std::string>())) << it.key();
+        }
+    }
+    // The manager over this machine runs a pass without crashing, whatever it finds.
+    auto backend = std::make_shared<platform::LinuxDiskBackend>();
+    StorageManager::Options o;
+    o.publishOnMain = false;
+    o.schedule = [](double, std::function<void()>) {};
+    StorageManager manager(backend->diskManagement(), backend, o);
+    manager.waitUntilIdle();
+    manager.waitUntilIdle();
+    manager.processRecordedNow();
+    for (const auto& d : manager.drives.value())
+        EXPECT_TRUE(manager.allDisks.value().count(d->id()));
+}
+
+// Opt-in (MAVREL_REAL_LOOP_TEST=1, as root): attaches and detaches a real loop device while a manager runs.
+TEST(LinuxDiskScanTest, RealLoopDeviceComesAndGoes)
+{
+    if (qgetenv("MAVREL_REAL_LOOP_TEST") != "1" || ::geteuid() != 0) {
+        GTEST_SKIP() << "opt-in test";
+    }
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("disk.img"));
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(8 * 1024 * 1024));
+    }
+    auto backend = std::make_shared<platform::LinuxDiskBackend>();
+    StorageManager::Options o;
+    o.publishOnMain = false;
+    o.schedule = [](double, std::function<void()>) {};
+    StorageManager manager(backend->diskManagement(), backend, o);
+    manager.waitUntilIdle();
+    manager.waitUntilIdle();
+    manager.processRecordedNow();
+    const auto before = manager.drives.value().size();
+
+    QProcess attach;
+    attach.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
+    ASSERT_TRUE(attach.waitForFinished(10000));
+    const QString loop = QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed().section(QLatin1Char('/'), -1);
+    if (attach.exitCode() != 0 || loop.isEmpty()) {
+        GTEST_SKIP() << "no loop device here";
+    }
+    auto detach = qScopeGuard([&] { QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), QStringLiteral("/dev/") + loop}); });
+    const bool appeared = tolvane::processMainEventsUntil([&] { return manager.recordedOperations().count(loop) > 0; }, std::chrono::seconds(5));
+    ASSERT_TRUE(appeared);
+    EXPECT_EQ(manager.recordedOperations().at(loop), StorageManager::DiskOperation::appear);
+    manager.processRecordedNow();
+    EXPECT_FALSE(manager.allDisks.value().count(loop)); // a disk image stays out of the model
+    detach.dismiss();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), QStringLiteral("/dev/") + loop}), 0);
+    const bool gone = tolvane::processMainEventsUntil(
+        [&] {
+            auto ops = manager.recordedOperations();
+            return ops.count(loop) && ops.at(loop) == StorageManager::DiskOperation::disappear;
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(gone);
+    manager.processRecordedNow();
+    EXPECT_EQ(manager.drives.value().size(), before);
 }

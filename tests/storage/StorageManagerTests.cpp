@@ -109,7 +109,8 @@ TEST(StorageManagerTest, FirstPassClassifiesLinksAndPublishes)
     QStringList driveIds;
     for (const auto& d : drives)
         driveIds << d->id();
-    EXPECT_EQ(driveIds, (QStringList{"disk0", "disk2", "disk3"}));
+    // sr0 is a physical disk holding a file system without a partition map: a drive with that role.
+    EXPECT_EQ(driveIds, (QStringList{"disk0", "disk2", "disk3", "sr0"}));
 
     // Stores and physical volumes are replaced by what they carry.
     EXPECT_EQ(ids(drives[0]->children), (QStringList{"disk0s1", "disk0s3", "disk0s4", "disk1", "dm-0"}));
@@ -147,12 +148,12 @@ TEST(StorageManagerTest, FirstPassClassifiesLinksAndPublishes)
     }
     // Left out: disk images, network disks, unknown personalities, disks without a description; not reachable:
     // the store, the physical volume, the snapshot, the RAID set and the optical disk.
-    for (const char* id : {"loop0", "nbd0", "zd0", "nodesc", "disk0s2", "disk0s5", "disk1s1s1", "md0", "sr0"})
+    for (const char* id : {"loop0", "nbd0", "zd0", "nodesc", "disk0s2", "disk0s5", "disk1s1s1", "md0"})
         EXPECT_FALSE(h.published(QString::fromLatin1(id))) << id;
 
     // The visible tree drops hidden disks with everything below them.
     const auto trees = h.manager->visibleDiskTree.value();
-    ASSERT_EQ(trees.size(), 3u);
+    ASSERT_EQ(trees.size(), 4u);
     EXPECT_EQ(ids(trees[0].children), (QStringList{"disk0s3", "disk1", "dm-0"}));
     EXPECT_EQ(ids(trees[0].children[1].children), (QStringList{"disk1s1", "disk1s2"}));
 
@@ -225,7 +226,7 @@ TEST(StorageManagerTest, QuietSecondRestartsWithEveryEvent)
     h.timers.fire(armed - 1);
     h.settle();
     EXPECT_EQ(h.manager->processingPassCount(), 1);
-    EXPECT_EQ(h.manager->drives.value().size(), 3u);
+    EXPECT_EQ(h.manager->drives.value().size(), 4u);
     // A timer that fires after its events were handed over finds nothing newer and does nothing.
     h.backend->send(DiskEventKind::changed, QStringLiteral("disk0"));
     h.settle();
@@ -281,7 +282,7 @@ TEST(StorageManagerTest, DriveRemovalLeavesNoOrphans)
     h.process();
     EXPECT_FALSE(h.published("disk2"));
     EXPECT_FALSE(h.published("disk2s1"));
-    EXPECT_EQ(h.manager->drives.value().size(), 2u);
+    EXPECT_EQ(h.manager->drives.value().size(), 3u);
 }
 
 TEST(StorageManagerTest, WholeDiskOfAPartitionIsRefreshed)
@@ -355,4 +356,37 @@ TEST(StorageManagerTest, AllDisksFollowsDrivesAndLaterEntriesWin)
     EXPECT_EQ(order, (std::vector<QString>{"allDisks", "drives"}));
     EXPECT_EQ(h.manager->allDisks.value().at("dup")->name, "second");
     EXPECT_EQ(h.manager->internalCapacityDescription(), "0 bytes"); // an internal drive without a size adds nothing
+}
+
+TEST(StorageManagerTest, ClassDecisionOrder)
+{
+    Json g = {{"filesystems", Json::array()}, {"disks", {
+        {"d0", {{"partitionScheme", 2}}},
+        {"d0s1", {{"wholeDisk", "d0"}, {"start", 1}, {"cs", {{"lv", "L"}, {"lvg", "G"}}}, {"apfs", {{"volumeUUID", "V"}}}}},
+        {"d0s2", {{"wholeDisk", "d0"}, {"start", 2}, {"raid", {{"member", true}}}, {"apfs", {{"storeUUID", "S2"}}}}},
+        {"d0s3", {{"wholeDisk", "d0"}, {"start", 3}, {"apfs", {{"storeUUID", "S3"}, {"containerUUID", "C3"}}}}},
+        {"d0s4", {{"wholeDisk", "d0"}, {"start", 4}, {"apfs", {{"physicalStores", Json::array()}, {"containerUUID", "C4"}}}}},
+        {"d0s5", {{"wholeDisk", "d0"}, {"start", 5}, {"apfs", {{"storeUUID", "S5"}, {"storeUUIDStatus", 1}}}}},
+        {"d0s6", {{"wholeDisk", "d0"}, {"start", 6}, {"cs", {{"lv", "L6"}}}}},
+        {"d1", {{"partitionScheme", 2}, {"ioContent", "Apple_APFS"}}},
+        {"d1s1", {{"wholeDisk", "d1"}, {"apfs", {{"storeUUID", "S7"}, {"storeUUIDStatus", 1}, {"container", "nowhere"}}}}},
+    }}};
+    Harness h(g);
+    h.process();
+    auto kindOf = [&](const char* id) {
+        auto d = h.published(QString::fromLatin1(id));
+        return d ? std::optional<DiskKind>(d->kind()) : std::nullopt;
+    };
+    EXPECT_EQ(kindOf("d0s1"), DiskKind::csVolume);      // the logical-volume rule comes first
+    EXPECT_EQ(kindOf("d0s2"), DiskKind::raidDisk);      // a store that is also a RAID member
+    EXPECT_EQ(kindOf("d0s3"), DiskKind::apfsContainer); // a store also reported as a container
+    EXPECT_EQ(kindOf("d0s4"), DiskKind::disk);          // an empty list of stores is no container
+    EXPECT_EQ(kindOf("d0s5"), DiskKind::disk);          // failed store query on a non-APFS disk
+    EXPECT_EQ(kindOf("d0s6"), DiskKind::disk);          // a logical volume without its group
+    EXPECT_EQ(kindOf("d0"), DiskKind::drive);
+    // On an APFS whole disk the failed query still makes a store; its container is not in the model, so the
+    // store contributes nothing to its drive.
+    ASSERT_EQ(kindOf("d1"), DiskKind::drive);
+    EXPECT_TRUE(h.published("d1")->children.empty());
+    EXPECT_EQ(h.published("d0s2")->type, DiskType::raid);
 }

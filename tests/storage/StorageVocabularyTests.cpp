@@ -111,8 +111,8 @@ TEST(FilesystemTest, RecordsPerPersonality)
         EXPECT_EQ(r[0].sortPriority, 9) << t;
     }
     // Missing required values: no records.
-    EXPECT_TRUE(Filesystem::filesystems({std::nullopt, "X", 0}).empty());
-    EXPECT_TRUE(Filesystem::filesystems({"hfs", "Other HFS", 0, std::nullopt}).empty());
+    EXPECT_TRUE(Filesystem::filesystems({std::nullopt, "X", 0, std::nullopt, false, false, false, false}).empty());
+    EXPECT_TRUE(Filesystem::filesystems({"hfs", "Other HFS", 0, std::nullopt, false, false, false, false}).empty());
 }
 
 TEST(FilesystemTest, CodingLeavesOutAbsentOptionals)

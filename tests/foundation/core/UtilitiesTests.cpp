@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <thread>
 #include <unordered_set>
 
 using namespace tolvane;
@@ -149,4 +150,21 @@ TEST(BundleInfo, MainBundleCarriesThisBuild)
     EXPECT_EQ(info.version, QStringLiteral(MAVREL_VERSION));
     EXPECT_EQ(info.build, QStringLiteral(MAVREL_BUILD));
     EXPECT_EQ(info.fullVersion(), QStringLiteral(MAVREL_VERSION " (" MAVREL_BUILD ")"));
+}
+
+TEST(MainAfter, ZeroDelayStillRunsLaterOnTheMainThread)
+{
+    bool ran = false;
+    bool onMain = false;
+    mainAfter(0, [&] {
+        ran = true;
+        onMain = isMainThread();
+    });
+    EXPECT_FALSE(ran); // never inside the call
+    ASSERT_TRUE(processMainEventsUntil([&] { return ran; }));
+    EXPECT_TRUE(onMain);
+
+    bool fromWorker = false;
+    std::thread([&] { mainAfter(0.01, [&] { fromWorker = isMainThread(); }); }).join();
+    EXPECT_TRUE(processMainEventsUntil([&] { return fromWorker; }));
 }

@@ -157,6 +157,25 @@ TEST(PropertyListParse, BinaryKeepsSignAndLargeUnsigned)
     EXPECT_EQ(v.find("a")->array()->at(0).string(), QStringLiteral("x"));
 }
 
+TEST(PropertyListParse, BinaryTextWithANulByteIsRead)
+{
+    // Header, the ASCII string "a\0b", a one-entry offset table, and the trailer.
+    QByteArray bytes("bplist00", 8);
+    bytes.append(QByteArray("\x53\x61\x00\x62", 4));
+    bytes.append('\x08');
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 1; // one object
+    trailer[31] = 12; // offset table at byte 12
+    bytes.append(trailer);
+    // libplist keeps the text up to the NUL; what matters is that the reader neither stops nor reads past it.
+    const PlistValue v = PropertyList::parse(bytes);
+    ASSERT_TRUE(v.isString());
+    EXPECT_FALSE(v.string()->isEmpty());
+    EXPECT_TRUE(QString::fromUtf8("a\0b", 3).startsWith(*v.string()));
+}
+
 TEST(PropertyListParse, TextFormAndStringsTables)
 {
     const QByteArray text = R"(// a comment

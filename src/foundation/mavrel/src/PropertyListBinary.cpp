@@ -65,17 +65,19 @@ PlistValue convert(plist_t node, int depth)
     }
     case PLIST_STRING:
     case PLIST_KEY: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        std::unique_ptr<char, CFree> owned(s);
-        return PlistValue(QString::fromUtf8(s ? s : ""));
+        // Read through the pointer and its length: the copying accessor asserts on texts holding a NUL byte.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        if (!s || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()))
+            return PlistValue(QString());
+        return PlistValue(QString::fromUtf8(s, static_cast<qsizetype>(length)));
     }
     case PLIST_DATA: {
-        char* d = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &d, &length);
-        std::unique_ptr<char, CFree> owned(d);
-        return PlistValue(QByteArray(d ? d : "", d ? static_cast<qsizetype>(length) : 0));
+        const char* d = plist_get_data_ptr(node, &length);
+        if (!d || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()))
+            return PlistValue(QByteArray());
+        return PlistValue(QByteArray(d, static_cast<qsizetype>(length)));
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;

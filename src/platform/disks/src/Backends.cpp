@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 using tolvane::Json;
@@ -130,6 +131,7 @@ QString unescapeMount(const QString& s)
 
 struct MountEntry {
     QString mountPoint;
+    QString fsType;
     bool writable = false;
 };
 
@@ -152,6 +154,9 @@ QHash<QString, MountEntry> readMounts(const QString& root)
         MountEntry e;
         e.mountPoint = unescapeMount(parts[4]);
         e.writable = parts[5].split(QLatin1Char(',')).contains(QStringLiteral("rw"));
+        const int dash = parts.indexOf(QStringLiteral("-"), 6);
+        if (dash > 0 && dash + 1 < parts.size())
+            e.fsType = parts[dash + 1];
         mounts.insert(dev, e);
         isRootMount.insert(dev, rootMount);
     }
@@ -313,7 +318,9 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
         }
 
         // File system and mount.
-        const QString fsType = udev.value(QStringLiteral("ID_FS_TYPE"));
+        QString fsType = udev.value(QStringLiteral("ID_FS_TYPE"));
+        if (fsType.isEmpty() && mounts.contains(devNum))
+            fsType = mounts.value(devNum).fsType; // no udev database (containers): the mounted type
         if (!fsType.isEmpty())
             if (auto p = addPersonality(fsType))
                 n["filesystem"] = p->toStdString();
@@ -352,6 +359,21 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
             for (const auto& h : holders)
                 crypt = crypt || dmUuidOf.value(h).startsWith(QLatin1String("CRYPT-"));
             n["cs"] = Json{{"lv", myUuid.mid(36, 32).toStdString()}, {"lvg", myUuid.mid(4, 32).toStdString()}, {"encrypted", crypt ? 1 : 0}};
+        } else if (fsType == QLatin1String("crypto_LUKS")) {
+            // A LUKS partition whose opened mapping is an LVM physical volume stands for that physical volume,
+            // so the drive shows the group's (encrypted) logical volumes in its place.
+            for (const auto& h : holders) {
+                if (!dmUuidOf.value(h).startsWith(QLatin1String("CRYPT-")))
+                    continue;
+                const auto inner = QDir(classDir + QLatin1Char('/') + h + QStringLiteral("/holders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+                for (const auto& lvDev : inner) {
+                    const QString vg = vgOfLvmUuid(dmUuidOf.value(lvDev));
+                    if (!vg.isEmpty() && !n.contains("cs")) {
+                        n["cs"] = Json{{"pv", (QStringLiteral("luks-") + name).toStdString()}, {"lvg", vg.toStdString()}};
+                        vgEncrypted.insert(vg, true);
+                    }
+                }
+            }
         } else if (fsType == QLatin1String("LVM2_member")) {
             QString vg;
             for (const auto& h : holders)
@@ -382,7 +404,8 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
             QString vendor = udev.value(QStringLiteral("ID_VENDOR"));
             if (vendor.isEmpty())
                 vendor = readText(dir + QStringLiteral("/device/vendor"));
-            if (!vendor.isEmpty() && vendor != QLatin1String("ATA"))
+            // "ATA" and PCI vendor numbers name no maker.
+            if (!vendor.isEmpty() && vendor != QLatin1String("ATA") && !vendor.startsWith(QLatin1String("0x")))
                 n["busKeys"] = Json{{"Vendor Name", vendor.toStdString()}};
 
             const uint32_t media = entryId(major, minor, 1), driver = entryId(major, minor, 2), device = entryId(major, minor, 3);
@@ -469,7 +492,9 @@ void LinuxDiskBackend::start(std::function<void(const DiskEvent&)> sink)
     m->ctx = udev_new();
     if (!m->ctx)
         return;
-    m->mon = udev_monitor_new_from_netlink(m->ctx, "udev");
+    // Without a udev daemon (containers) the kernel's own events are the only ones.
+    const bool udevd = QFileInfo::exists(QStringLiteral("/run/udev/control"));
+    m->mon = udev_monitor_new_from_netlink(m->ctx, udevd ? "udev" : "kernel");
     if (!m->mon || udev_monitor_filter_add_match_subsystem_devtype(m->mon, "block", nullptr) < 0 ||
         udev_monitor_enable_receiving(m->mon) < 0) {
         if (m->mon)
@@ -484,10 +509,13 @@ void LinuxDiskBackend::start(std::function<void(const DiskEvent&)> sink)
         const int fd = udev_monitor_get_fd(mon);
         for (;;) {
             pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
                 return;
+            }
+            if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return; // stopped, or the monitor socket broke: no more events rather than a busy loop
             if (!(fds[0].revents & POLLIN))
                 continue;
             udev_device* dev = udev_monitor_receive_device(mon);

@@ -197,6 +197,14 @@ void Registry::refresh()
         table->handles.push_back(h);
         table->byHandle.emplace(h, index);
     }
+    // Entries that are gone give up their handles for good (a returning device gets a new one), so the map
+    // stays as small as the registry.
+    for (auto it = handleByKey_.begin(); it != handleByKey_.end();) {
+        if (indexByPath.count(it->first) && table->nodes[indexByPath.at(it->first)].paths.front() == it->first)
+            ++it;
+        else
+            it = handleByKey_.erase(it);
+    }
     table->parents.assign(table->nodes.size(), -1);
     for (size_t i = 0; i < table->nodes.size(); ++i) {
         const QString& parentPath = table->nodes[i].parentPath;

@@ -1,9 +1,14 @@
 #include "mavrel/sensors/SMCManager.h"
 
 #include "mavrel/platform/smc/SmcTransport.h"
+#include "mavrel/sensors/TemperatureCatalogues.h"
 
 #include <QFile>
-#include <QSysInfo>
+
+#if defined(MAVREL_SENSORS_WITH_SYSTEM) && __has_include("mavrel/system/SystemInfo.h")
+#include "mavrel/system/SystemInfo.h"
+#define MAVREL_SENSORS_FLAGS_FROM_SYSTEM 1
+#endif
 
 #include <cstring>
 #include <mutex>
@@ -16,6 +21,10 @@ std::function<SMCMachineFlags()> gFlagsProvider;
 
 SMCMachineFlags detectFlags()
 {
+#if defined(MAVREL_SENSORS_FLAGS_FROM_SYSTEM)
+    const SystemInfo& info = SystemInfo::shared();
+    return SMCMachineFlags{info.isAppleCPU, info.isLegacySMC};
+#else
     SMCMachineFlags f;
     // Linux on an Apple processor names the machine in the device tree.
     QFile compatible(QStringLiteral("/proc/device-tree/compatible"));
@@ -25,6 +34,7 @@ SMCMachineFlags detectFlags()
     if (!f.isAppleCPU && platform::findAppleSmcFolder(QStringLiteral("/sys")))
         f.isLegacySMC = true;
     return f;
+#endif
 }
 } // namespace
 
@@ -146,12 +156,7 @@ std::optional<double> SMCManager::readTemperature(const HardwareSensor& sensor) 
     } catch (const Error&) {
         return std::nullopt;
     }
-    if (flags_.isAppleCPU) {
-        if (auto whole = intFromFLT(bytes[0], bytes[1], bytes[2], bytes[3]))
-            return double(*whole);
-        return std::nullopt;
-    }
-    return doubleFromSP78(bytes[0], bytes[1]);
+    return LegacyTemperatureSensorReading::decode(bytes, flags_.isAppleCPU);
 }
 
 std::optional<SMCBytes> SMCManager::tryRead(const FanSensor& sensor) const

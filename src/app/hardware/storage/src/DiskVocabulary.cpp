@@ -23,9 +23,6 @@ std::optional<E> lookup(const std::array<E, N>& cases, const char* const (&names
     return std::nullopt;
 }
 
-template <class E>
-std::array<E, 0> none();
-
 template <class E, size_t N>
 std::array<E, N> sequence()
 {

@@ -246,7 +246,9 @@ DiskPtr StorageManager::makeDisk(const DiskRef& disk, const QString& bsdName, Di
             result = std::make_shared<APFSVolume>(disk, bsdName);
         else if (raid)
             result = std::make_shared<RAIDDisk>(disk, bsdName);
-        else if (role == DiskRole::physicalDisk)
+        else if (role == DiskRole::physicalDisk || (dm.isWholeDisk(disk) && !dm.isVirtualWholeDisk(disk)))
+            // A physical disk that carries a file system without a partition map (common on Linux) is still
+            // a drive, with that file system's role.
             result = std::make_shared<Drive>(disk, bsdName);
         else
             result = std::make_shared<Disk>(disk, bsdName);

@@ -93,14 +93,14 @@ struct LinuxPowerSourceNotifications::Impl {
                 udev_unref(ctx);
         }
     };
-    int pollSeconds = 60;
+    std::chrono::milliseconds pollInterval{60000};
     int nextToken = 1;
     std::map<int, std::unique_ptr<Registration>> registrations;
 };
 
-LinuxPowerSourceNotifications::LinuxPowerSourceNotifications(int pollSeconds) : d(std::make_unique<Impl>())
+LinuxPowerSourceNotifications::LinuxPowerSourceNotifications(std::chrono::milliseconds pollInterval) : d(std::make_unique<Impl>())
 {
-    d->pollSeconds = pollSeconds;
+    d->pollInterval = pollInterval;
 }
 
 LinuxPowerSourceNotifications::~LinuxPowerSourceNotifications() = default;
@@ -132,10 +132,10 @@ uint32_t LinuxPowerSourceNotifications::registerHandler(std::function<void()> ha
         }
     }
     if (!monitoring)
-        logNotice(QStringLiteral("PowerSourceObserver: no udev monitor; power supplies are polled every %1 s").arg(d->pollSeconds));
-    if (d->pollSeconds > 0) {
+        logNotice(QStringLiteral("PowerSourceObserver: no udev monitor; power supplies are polled every %1 ms").arg(d->pollInterval.count()));
+    if (d->pollInterval.count() > 0) {
         reg->poll = std::make_unique<QTimer>();
-        reg->poll->setInterval(d->pollSeconds * 1000);
+        reg->poll->setInterval(d->pollInterval);
         QObject::connect(reg->poll.get(), &QTimer::timeout, handler);
         reg->poll->start();
     }
@@ -236,9 +236,11 @@ Power::~Power()
 
 Power& Power::shared()
 {
-    static Power instance(platform::Registry::shared(), std::make_shared<LinuxPowerSourceInfo>(),
-                          std::make_shared<LinuxPowerSourceNotifications>());
-    return instance;
+    // Kept for the life of the process and never destroyed: its socket notifier must not outlive the event loop
+    // in a static destructor.
+    static Power* instance = new Power(platform::Registry::shared(), std::make_shared<LinuxPowerSourceInfo>(),
+                                       std::make_shared<LinuxPowerSourceNotifications>());
+    return *instance;
 }
 
 void Power::start()

@@ -5,6 +5,8 @@
 
 #include "mavrel/PropertyList.h"
 #include "mavrel/Sysctl.h"
+#include "tolvane/Dispatch.h"
+#include "tolvane/Log.h"
 
 #include <QFile>
 #include <QLocale>
@@ -829,6 +831,9 @@ const SystemInfo& SystemInfo::shared()
             std::lock_guard lock(sharedMutex());
             chosen = sharedPlatformChoice();
         }
+        // Registry walks and file reads: the start-up queue builds this, never the GUI thread.
+        if (tolvane::isMainThread())
+            logWarn(QStringLiteral("SystemInfo.shared is being built on the main thread"));
         return build(chosen ? *chosen : SystemPlatform::current());
     }();
     return *instance;

@@ -260,6 +260,10 @@ template <>
 bool convert<bool>(const Json& v, const char* key) { return toBool(v, key); }
 template <>
 QString convert<QString>(const Json& v, const char* key) { return toText(v, key); }
+template <>
+long long convert<long long>(const Json& v, const char* key) { return toInt(v, key); }
+template <>
+unsigned long long convert<unsigned long long>(const Json& v, const char* key) { return toUInt(v, key); }
 } // namespace strict
 
 namespace cal {

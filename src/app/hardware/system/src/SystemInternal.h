@@ -50,6 +50,8 @@ template <> double convert<double>(const Json& v, const char* key);
 template <> float convert<float>(const Json& v, const char* key);
 template <> bool convert<bool>(const Json& v, const char* key);
 template <> QString convert<QString>(const Json& v, const char* key);
+template <> long long convert<long long>(const Json& v, const char* key);
+template <> unsigned long long convert<unsigned long long>(const Json& v, const char* key);
 
 template <class T>
 void required(const Json& j, const char* key, T& out)

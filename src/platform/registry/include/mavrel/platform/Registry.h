@@ -25,8 +25,8 @@
 
 namespace mavrel::platform {
 
-// A registry entry handle; 0 means none. Handles stay valid while the entry (its first path) exists; they are
-// not reference counted, so there is nothing to release.
+// A registry entry handle; 0 means none. Handles stay valid while the entry (its first path) exists and are
+// never reused after it goes; they are not reference counted, so there is nothing to release.
 using RegistryHandle = quint32;
 
 struct RegistryNode {
@@ -105,7 +105,7 @@ private:
     std::vector<std::shared_ptr<const RegistryProvider>> providers_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Table> table_;
-    std::map<QString, RegistryHandle> handleByKey_; // first path → handle, kept across refreshes
+    std::map<QString, RegistryHandle> handleByKey_; // first path → handle of present entries
     RegistryHandle nextHandle_ = 1;
 };
 

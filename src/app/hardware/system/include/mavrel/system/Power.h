@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,7 @@ private:
 // Must be used on the main thread.
 class LinuxPowerSourceNotifications final : public PowerSourceNotifications {
 public:
-    explicit LinuxPowerSourceNotifications(int pollSeconds = 60);
+    explicit LinuxPowerSourceNotifications(std::chrono::milliseconds pollInterval = std::chrono::seconds(60));
     ~LinuxPowerSourceNotifications() override;
     uint32_t registerHandler(std::function<void()> handler, int& token) override;
     void cancel(int token) override;

@@ -1,0 +1,208 @@
+#include "SensorTestSupport.h"
+#include "mavrel/sensors/SensorMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace mavrel;
+using namespace sensors_test;
+
+namespace {
+std::map<QString, platform::VirtualSmcEntry> entriesByKey(const platform::SmcKeySource& s)
+{
+    std::map<QString, platform::VirtualSmcEntry> out;
+    for (const auto& e : platform::virtualSmcEntries(s))
+        out[e.key] = e;
+    return out;
+}
+QStringList keyTexts(const platform::SmcKeySource& s)
+{
+    QStringList out;
+    for (uint32_t k : s.keys())
+        out << platform::smcFourCCText(k);
+    return out;
+}
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+TEST(VirtualSmc, MapsHwmonSensorsToCatalogueKeys)
+{
+    auto source = platform::makeHwmonVirtualSmcSource(fixture(QStringLiteral("hwmon-basic")), {});
+    const auto e = entriesByKey(*source);
+    // Core 9 has no key, Core 2 reports a fault, CPUTIN is unreadable: none is served.
+    EXPECT_EQ(keyTexts(*source).join(u','),
+              QStringLiteral("TC0D,TC1C,TC2C,TH0P,TA0P,Tm0P,F0Ac,F0Mn,F0Mx,F1Ac,F1ID,FNum"));
+    EXPECT_EQ(e.at(QStringLiteral("TC0D")).label, QStringLiteral("Package id 0"));
+    EXPECT_EQ(e.at(QStringLiteral("TC2C")).label, QStringLiteral("Core 1"));
+    EXPECT_EQ(e.at(QStringLiteral("TH0P")).chip, QStringLiteral("nvme"));
+    EXPECT_EQ(e.at(QStringLiteral("TH0P")).label, QStringLiteral("Composite"));
+    EXPECT_EQ(e.at(QStringLiteral("Tm0P")).chip, QStringLiteral("acpitz"));
+    EXPECT_EQ(e.at(QStringLiteral("TC0D")).type, QStringLiteral("sp78"));
+    EXPECT_EQ(e.at(QStringLiteral("F0Ac")).type, QStringLiteral("flt "));
+}
+
+TEST(VirtualSmc, ServesValuesInTheTypesTheReadersExpect)
+{
+    auto transport = [](platform::SmcEncoding enc) {
+        return std::make_shared<platform::KeySourceSmcTransport>(
+            platform::makeHwmonVirtualSmcSource(fixture(QStringLiteral("hwmon-basic")), enc));
+    };
+    struct Case { SMCMachineFlags flags; double package; double core; } cases[] = {
+        {kIntelT2, 55.0, 51.5}, {kIntelLegacy, 55.0, 51.5}, {kApple, 55.0, 51.0}, // flt gives whole degrees
+    };
+    for (const auto& c : cases) {
+        auto m = SensorManager::create(transport({c.flags.isAppleCPU, c.flags.isLegacySMC}), c.flags, false);
+        m->load();
+        const auto r = m->getTemperatureSensorReadings();
+        EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TC0D")), c.package);
+        EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TC1C")), c.core);
+        EXPECT_NEAR(r.at(QStringLiteral("TH0P")), 38.85, c.flags.isAppleCPU ? 1.0 : 1.0 / 256);
+        const auto fans = m->getFanSensorReadings();
+        ASSERT_EQ(fans.size(), 2u);
+        EXPECT_EQ(fans.at(QStringLiteral("F0")).currentRpm, 1200);
+        EXPECT_FLOAT_EQ(*fans.at(QStringLiteral("F0")).fraction, 0.4f);
+        EXPECT_EQ(fans.at(QStringLiteral("F1")).currentRpm, 900);
+        const auto devices = m->fanDevices();
+        ASSERT_EQ(devices.size(), 2u);
+        EXPECT_EQ(devices[0].name, QStringLiteral("Fan #1"));
+        EXPECT_EQ(devices[0].minimumRpm, 300);
+        EXPECT_EQ(devices[0].maximumRpm, 3000);
+        EXPECT_EQ(devices[1].name, QStringLiteral("Rear Fan"));
+        EXPECT_FALSE(devices[1].maximumRpm.has_value());
+    }
+}
+
+TEST(VirtualSmc, ValuesAreReReadOnEveryRead)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString dir = root.path() + QStringLiteral("/class/hwmon/hwmon0/");
+    writeFile(dir + QStringLiteral("name"), "k10temp\n");
+    writeFile(dir + QStringLiteral("temp1_label"), "Tctl\n");
+    writeFile(dir + QStringLiteral("temp1_input"), "61000\n");
+    writeFile(dir + QStringLiteral("temp3_label"), "Tccd1\n");
+    writeFile(dir + QStringLiteral("temp3_input"), "58000\n");
+    auto t = std::make_shared<platform::KeySourceSmcTransport>(platform::makeHwmonVirtualSmcSource(root.path(), {}));
+    auto m = SensorManager::create(t, kIntelT2, false);
+    m->load();
+    EXPECT_DOUBLE_EQ(m->getTemperatureSensorReadings().at(QStringLiteral("TC0D")), 61.0);
+    EXPECT_DOUBLE_EQ(m->getTemperatureSensorReadings().at(QStringLiteral("TCAD")), 58.0);
+    writeFile(dir + QStringLiteral("temp1_input"), "63500\n");
+    EXPECT_DOUBLE_EQ(m->getTemperatureSensorReadings().at(QStringLiteral("TC0D")), 63.5);
+    // A value file that goes away leaves the sensor in its group but without a reading.
+    QFile::remove(dir + QStringLiteral("temp1_input"));
+    EXPECT_FALSE(m->getTemperatureSensorReadings().count(QStringLiteral("TC0D")));
+    EXPECT_TRUE(m->tables()->temperatureSensors.count(QStringLiteral("TC0D")));
+    SensorMonitor monitor(m);
+    EXPECT_DOUBLE_EQ(monitor.makeReport().groupTemperatureReadings.at(SensorGroup::cpu), 58.0);
+}
+
+TEST(VirtualSmc, NoHwmonGivesNoKeysAndEmptyGroups)
+{
+    for (const QString& root : {fixture(QStringLiteral("hwmon-empty")), fixture(QStringLiteral("does-not-exist"))}) {
+        auto source = platform::makeHwmonVirtualSmcSource(root, {});
+        ASSERT_TRUE(source);
+        EXPECT_EQ(keyTexts(*source), QStringList{QStringLiteral("FNum")});
+        auto m = SensorManager::create(std::make_shared<platform::KeySourceSmcTransport>(source), kIntelT2, false);
+        m->load();
+        EXPECT_TRUE(m->tables()->temperatureSensors.empty());
+        EXPECT_TRUE(m->tables()->fanDevices.empty());
+        SensorMonitor monitor(m);
+        const auto r = monitor.makeReport();
+        EXPECT_TRUE(r.temperatureReadings.empty() && r.groupTemperatureReadings.empty() && r.fanReadings.empty());
+    }
+}
+
+TEST(AppleSmcSysfs, LabelsAreTheKeys)
+{
+    EXPECT_EQ(platform::makeAppleSmcSysfsSource(fixture(QStringLiteral("hwmon-basic")), {}), nullptr);
+    auto source = platform::makeAppleSmcSysfsSource(fixture(QStringLiteral("applesmc")), {false, true});
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->backendName(), QStringLiteral("applesmc"));
+    // TOOLONG is not a key; fan 2 has no label and no target.
+    EXPECT_EQ(keyTexts(*source).join(u','),
+              QStringLiteral("TC0P,TB0T,F0Ac,F0Mn,F0Mx,F0Tg,F0ID,F1Ac,F1Mn,F1Mx,FNum"));
+    auto m = SensorManager::create(std::make_shared<platform::KeySourceSmcTransport>(source), kIntelLegacy, false);
+    m->load();
+    const auto r = m->getTemperatureSensorReadings();
+    EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TC0P")), 48.25);
+    EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TB0T")), 30.0);
+    const auto devices = m->fanDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, QStringLiteral("Left side"));
+    EXPECT_EQ(devices[0].maximumRpm, 6200);
+    EXPECT_EQ(devices[1].name, QStringLiteral("Fan #2"));
+    const auto fans = m->getFanSensorReadings();
+    EXPECT_EQ(fans.at(QStringLiteral("F0")).targetRpm, 2100);
+    EXPECT_EQ(fans.at(QStringLiteral("F1")).currentRpm, 1800);
+    EXPECT_FALSE(fans.at(QStringLiteral("F1")).targetRpm.has_value());
+}
+
+TEST(SmcTransport, DriverAnswersCommandsAndRefusesWrites)
+{
+    auto t = fixtureTransport(QStringLiteral("smc-intel.json"));
+    const uint32_t c = t->open();
+    ASSERT_NE(c, 0u);
+    auto call = [&](SMCStructure in, SMCStructure& out, uint32_t selector = 2, size_t inSize = 80) {
+        size_t size = 80;
+        return t->callStructMethod(c, selector, &in, inSize, &out, &size);
+    };
+    SMCStructure in, out;
+    in.data8 = 6; // write
+    in.key = fourCharCode(QStringLiteral("F0Tg"));
+    EXPECT_EQ(call(in, out), 0);
+    EXPECT_EQ(out.result, 0x86);
+    in.data8 = 8; // by index
+    in.data32 = 0;
+    EXPECT_EQ(call(in, out), 0);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(fourCharCodeText(out.key), QStringLiteral("F0Ac"));
+    in.data32 = 10000;
+    EXPECT_EQ(call(in, out), 0);
+    EXPECT_EQ(out.result, 0x84);
+    in.data8 = 77;
+    EXPECT_EQ(call(in, out), 0);
+    EXPECT_EQ(out.result, 0x82);
+    EXPECT_EQ(call(in, out, 3), platform::smcReturn::badArgument);
+    EXPECT_EQ(call(in, out, 2, 40), platform::smcReturn::badArgument);
+    t->close(c);
+}
+
+TEST(SmcFixtures, MalformedDocumentsAreRefused)
+{
+    const tolvane::Json bad[] = {
+        tolvane::Json::array(),
+        {{"keys", {{"TOOLONG", {{"type", "sp78"}, {"bytes", "0000"}}}}}},
+        {{"keys", {{"TC0P", {{"bytes", "0000"}}}}}},
+        {{"keys", {{"TC0P", {{"type", "sp78"}, {"bytes", "zz00"}}}}}},
+        {{"keys", {{"TC0P", {{"type", "sp78"}, {"bytes", "000"}}}}}},
+        {{"keys", {{"TC0P", {{"type", "sp78"}, {"bytes", std::string(66, '0')}}}}}},
+        {{"keys", {{"TC0P", {{"type", "sp78"}, {"bytes", "0000"}, {"status", "weird"}}}}}},
+    };
+    for (const auto& doc : bad)
+        EXPECT_THROW(platform::makeFixtureSmcSource(doc), std::runtime_error) << doc.dump();
+    EXPECT_THROW(platform::loadFixtureSmcSource(fixture(QStringLiteral("missing.json"))), std::runtime_error);
+}
+
+TEST(SystemSmc, RealMachineReadsWithoutFailing)
+{
+    // Whatever this machine has (perhaps nothing), a full probe and report complete and stay plausible.
+    auto m = SensorManager::create(platform::openSystemSmcTransport({}), kIntelT2, false);
+    m->load();
+    SensorMonitor monitor(m);
+    const auto r = monitor.makeReport();
+    for (const auto& [key, value] : r.temperatureReadings) {
+        EXPECT_GT(value, 5.0) << key.toStdString();
+        EXPECT_LT(value, 200.0) << key.toStdString();
+    }
+    EXPECT_LE(r.groupTemperatureReadings.size(), m->tables()->groupedTemperatureSensors.size());
+}
