@@ -65,7 +65,9 @@ void from_json(const tolvane::Json& j, StatisticUpdateFrequency& f);
 // Types owned by the measuring subsystems; the cache only holds them.
 class Drive;
 class NetworkInterface;
-struct SmartReport;
+namespace smart {
+class SmartReport;
+}
 struct TaskResourceUsageReading;
 struct GPUDeviceInfo;
 enum class DiskStatisticsType : int;
@@ -82,7 +84,7 @@ public:
     std::map<uint64_t, tolvane::Json> gpuProperties;
     std::map<uint64_t, std::map<GPUPerformanceStatisticType, int64_t>> gpuStatistics;
     std::map<QString, std::map<DiskStatisticsType, uint64_t>> storageStatistics;
-    std::map<QString, std::shared_ptr<const SmartReport>> storageSmart;
+    std::map<QString, std::shared_ptr<const smart::SmartReport>> storageSmart;
     std::shared_ptr<std::map<int32_t, TaskResourceUsageReading>> processStatistics;
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     tolvane::Published<std::vector<std::shared_ptr<NetworkInterface>>> networkInterfaces;
