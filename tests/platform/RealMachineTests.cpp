@@ -16,17 +16,20 @@ TEST(PlatformRealMachine, SysctlValuesAreWellFormed)
         auto v = s.read(name);
         if (!v)
             continue;
-        if (v->kind == SysctlValue::Kind::int32 || v->kind == SysctlValue::Kind::int64)
+        if (v->kind == SysctlValue::Kind::int32 || v->kind == SysctlValue::Kind::int64) {
             EXPECT_GE(v->integer, 0) << name.toStdString();
+        }
     }
     EXPECT_GT(sysctlInt(s, "hw.pagesize").value_or(0), 0);
     // Where a count is known it is consistent with the others.
     const auto logical = sysctlInt(s, "hw.ncpu");
     const auto physical = sysctlInt(s, "hw.physicalcpu");
-    if (logical && physical)
+    if (logical && physical) {
         EXPECT_LE(*physical, *logical);
-    if (auto boot = sysctlTime(s, "kern.boottime"))
+    }
+    if (auto boot = sysctlTime(s, "kern.boottime")) {
         EXPECT_LT(boot->timeIntervalSince1970(), tolvane::Date::now().timeIntervalSince1970() + 1);
+    }
 }
 
 TEST(PlatformRealMachine, RegistryDumpIsWellFormed)

@@ -90,8 +90,9 @@ TEST_F(PlatformMacRegistry, FirstServiceMatchesAnyPairByTextForm)
     for (const auto& c : cases) {
         auto found = IOKit::firstService("AppleSmartBattery", c.pairs);
         EXPECT_EQ(found.has_value(), c.found) << c.pairs.dump();
-        if (c.found && found)
+        if (c.found && found) {
             EXPECT_EQ(*found, battery.front());
+        }
     }
     EXPECT_EQ(IOKit::firstService("NoSuchClass", Json{{"built-in", 1}}), std::nullopt);
 }

@@ -206,3 +206,92 @@ TEST(SystemSmc, RealMachineReadsWithoutFailing)
     }
     EXPECT_LE(r.groupTemperatureReadings.size(), m->tables()->groupedTemperatureSensors.size());
 }
+
+TEST(VirtualSmc, MappingTableForOtherChips)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    int n = 0;
+    auto chip = [&](const char* name, std::vector<std::pair<QString, QByteArray>> files) {
+        const QString dir = root.path() + QStringLiteral("/class/hwmon/hwmon%1/").arg(n++);
+        writeFile(dir + QStringLiteral("name"), QByteArray(name) + '\n');
+        for (const auto& [f, v] : files)
+            writeFile(dir + f, v + '\n');
+    };
+    chip("k10temp", {{"temp1_label", "Tctl"}, {"temp1_input", "70000"}, {"temp2_label", "Tdie"}, {"temp2_input", "60000"},
+                     {"temp3_label", "Tccd2"}, {"temp3_input", "57000"}});
+    chip("amdgpu", {{"temp1_label", "junction"}, {"temp1_input", "80000"}, {"temp2_label", "edge"}, {"temp2_input", "50000"}});
+    chip("nvme", {{"temp1_input", "40000"}});
+    chip("nvme", {{"temp1_input", "41000"}});
+    chip("drivetemp", {{"temp1_input", "35000"}});
+    chip("jc42", {{"temp1_input", "36000"}});
+    chip("jc42", {{"temp1_input", "37000"}});
+    chip("BAT0", {{"temp1_input", "31000"}});
+    chip("iwlwifi_1", {{"temp1_input", "39000"}});
+    chip("pch_cannonlake", {{"temp1_input", "52000"}});
+    chip("acpitz", {{"temp1_input", "28000"}});
+    chip("acpitz", {{"temp1_input", "99000"}});
+    chip("unknownchip", {{"temp1_input", "33000"}});
+    std::vector<std::pair<QString, QByteArray>> fans;
+    for (int i = 1; i <= 4; ++i)
+        fans.push_back({QStringLiteral("fan%1_input").arg(i), QByteArray::number(1000 + i)});
+    chip("it8686", fans);
+    chip("thinkpad", {{"fan1_input", "2000"}, {"fan2_input", "2100"}, {"fan3_input", "2200"}});
+    // Older drivers keep their files on the parent device.
+    const QString old = root.path() + QStringLiteral("/class/hwmon/hwmon%1/").arg(n++);
+    writeFile(old + QStringLiteral("name"), "radeon\n");
+    writeFile(old + QStringLiteral("device/temp1_input"), "45000\n");
+
+    auto source = platform::makeHwmonVirtualSmcSource(root.path(), {});
+    const auto e = entriesByKey(*source);
+    EXPECT_EQ(e.at(QStringLiteral("TC0D")).label, QStringLiteral("Tdie"));
+    EXPECT_EQ(e.at(QStringLiteral("TCBD")).label, QStringLiteral("Tccd2"));
+    EXPECT_EQ(e.at(QStringLiteral("TG0D")).label, QStringLiteral("edge")); // the first GPU keeps the key
+    EXPECT_EQ(e.at(QStringLiteral("TH2P")).chip, QStringLiteral("drivetemp"));
+    EXPECT_EQ(e.at(QStringLiteral("TM1p")).chip, QStringLiteral("jc42"));
+    EXPECT_EQ(e.at(QStringLiteral("TB0T")).chip, QStringLiteral("BAT0"));
+    EXPECT_EQ(e.at(QStringLiteral("TW0P")).chip, QStringLiteral("iwlwifi_1"));
+    EXPECT_EQ(e.at(QStringLiteral("TPCD")).chip, QStringLiteral("pch_cannonlake"));
+    EXPECT_TRUE(e.at(QStringLiteral("Tm0P")).file.contains(QStringLiteral("hwmon10/")));
+    EXPECT_TRUE(e.count(QStringLiteral("F5Ac")));
+    EXPECT_FALSE(e.count(QStringLiteral("F6Ac")));
+    EXPECT_EQ(e.at(QStringLiteral("F4Ac")).chip, QStringLiteral("thinkpad"));
+
+    auto m = SensorManager::create(std::make_shared<platform::KeySourceSmcTransport>(source), kIntelT2, false);
+    m->load();
+    const auto r = m->getTemperatureSensorReadings();
+    EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TC0D")), 60.0);
+    EXPECT_DOUBLE_EQ(r.at(QStringLiteral("Tm0P")), 28.0);
+    EXPECT_DOUBLE_EQ(r.at(QStringLiteral("TG0D")), 50.0);
+    EXPECT_EQ(m->fanDevices().size(), 6u);
+    EXPECT_EQ(m->getFanSensorReadings().at(QStringLiteral("F5")).currentRpm, 2100);
+    // Groups of the report: cpu, gpu, storage, memory, enclosure (battery keys), airport, logicBoard.
+    SensorMonitor monitor(m);
+    const auto groups = monitor.makeReport().groupTemperatureReadings;
+    EXPECT_DOUBLE_EQ(groups.at(SensorGroup::storage), (40.0 + 41.0 + 35.0) / 3);
+    EXPECT_DOUBLE_EQ(groups.at(SensorGroup::memory), 36.5);
+    EXPECT_DOUBLE_EQ(groups.at(SensorGroup::logicBoard), (52.0 + 28.0) / 2);
+}
+
+TEST(VirtualSmc, OldDriverLayoutIsRead)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString dir = root.path() + QStringLiteral("/class/hwmon/hwmon0/");
+    writeFile(dir + QStringLiteral("name"), "radeon\n");
+    writeFile(dir + QStringLiteral("device/temp1_input"), "45000\n");
+    auto source = platform::makeHwmonVirtualSmcSource(root.path(), {});
+    EXPECT_EQ(keyTexts(*source), (QStringList{QStringLiteral("TG0D"), QStringLiteral("FNum")}));
+}
+
+TEST(SmcMachineFlags, InstalledProviderSteersNewManagers)
+{
+    setSMCMachineFlagsProvider([] { return SMCMachineFlags{true, false}; });
+    {
+        SMCManager m;
+        EXPECT_EQ(m.machineFlags(), (SMCMachineFlags{true, false}));
+    }
+    setSMCMachineFlagsProvider([] { return SMCMachineFlags{false, true}; });
+    EXPECT_EQ(currentSMCMachineFlags(), (SMCMachineFlags{false, true}));
+    setSMCMachineFlagsProvider(nullptr);
+}

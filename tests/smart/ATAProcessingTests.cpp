@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <thread>
 
@@ -450,4 +452,20 @@ TEST(AttributeTable, ShortOrHostileBlocksNeverReadPastTheEnd)
     EXPECT_TRUE(processATAAttributes({}, {}, {}, false).empty());
     const Bytes noThresholds;
     EXPECT_EQ(processATAAttributes(span(data), span(noThresholds), {}, false).size(), 2u);
+}
+
+TEST(DriveDatabase, EveryCarriedPatternCompiles)
+{
+    // The lookup passes over a pattern that does not compile; with the carried table none should need to be.
+    QStringList broken;
+    for (const auto& r : DriveDatabase::entries()) {
+        for (const char* p : {r.modelregexp, r.firmwareregexp}) {
+            if (*p == '\0')
+                continue;
+            QRegularExpression re(QString::fromUtf8(p), QRegularExpression::CaseInsensitiveOption);
+            if (!re.isValid())
+                broken << QString::fromUtf8(p);
+        }
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }

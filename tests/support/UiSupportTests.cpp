@@ -222,6 +222,28 @@ TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
     EXPECT_TRUE(inkIn(two, 24, 36));
     EXPECT_FALSE(inkIn(StatusTitleImage::render("").pixmap(QSize(12, 36)).toImage(), 0, 36));
 
+    // Narrow and wide letters alike span the whole width of their cell, whatever the resolution asked for.
+    auto inkColumns = [](const QImage& img, int top, int bottom) {
+        int first = img.width(), last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 64) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::pair{first, last};
+    };
+    for (int scale : {2, 8}) {
+        SCOPED_TRACE(scale);
+        const int w = 6 * scale, cell = 6 * scale;
+        const QImage narrow = StatusTitleImage::render("I.W").pixmap(QSize(w, 18 * scale)).toImage();
+        for (int c = 0; c < 3; ++c) {
+            const auto [first, last] = inkColumns(narrow, c * cell, (c + 1) * cell);
+            EXPECT_LE(first, 0) << "cell " << c;
+            EXPECT_GE(last, w - 1) << "cell " << c;
+        }
+    }
+
     const QIcon a = StatusTitleImage::image("A");
     EXPECT_EQ(StatusTitleImage::image("A").cacheKey(), a.cacheKey());
     for (int i = 0; i < 101; ++i)

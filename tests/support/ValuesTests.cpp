@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,7 +31,7 @@ TEST(TemperatureFormatter, RoundsInCelsiusThenConverts)
     const Case cases[] = {
         {36.6, TemperatureUnitFormat::celsius, uk, "37°C"},
         {36.6, TemperatureUnitFormat::fahrenheit, uk, "99°F"},
-        {36.6, TemperatureUnitFormat::kelvin, uk, "310K"},
+        {36.6, TemperatureUnitFormat::kelvin, uk, "310 K"},
         {0.5, TemperatureUnitFormat::celsius, uk, "1°C"},
         {-0.5, TemperatureUnitFormat::celsius, uk, "-1°C"},
         {0.4, TemperatureUnitFormat::celsius, uk, "0°C"},
@@ -45,6 +46,34 @@ TEST(TemperatureFormatter, RoundsInCelsiusThenConverts)
     EXPECT_EQ(TemperatureFormatter::convert(36.6, TemperatureUnit::celsius, TemperatureUnitFormat::fahrenheit, uk), 99);
     EXPECT_EQ(TemperatureFormatter::convert(36.6, TemperatureUnit::celsius, TemperatureUnitFormat::kelvin, uk), 310);
     EXPECT_FALSE(TemperatureFormatter::unitSign(TemperatureUnitFormat::fahrenheit).contains(QRegularExpression("[0-9]")));
+}
+
+TEST(TemperatureFormatter, LocaleFormsAndTheirNumbersReadBack)
+{
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale sv(QLocale::Swedish, QLocale::Sweden);
+    const QLocale ar(QLocale::Arabic, QLocale::Egypt);
+    const QString nbsp(QChar(0x00A0));
+    EXPECT_EQ(TemperatureFormatter::string(36.6, TemperatureUnit::celsius, 0, TemperatureUnitFormat::celsius, de), "37" + nbsp + "°C");
+    EXPECT_EQ(TemperatureFormatter::string(36.6, TemperatureUnit::celsius, 0, TemperatureUnitFormat::system, de), "37" + nbsp + "°C");
+    // Whatever digits, minus sign and spacing the locale writes, the leading number is read back.
+    struct Case {
+        QLocale locale;
+        double value;
+        TemperatureUnitFormat format;
+        double expected;
+    };
+    const Case cases[] = {
+        {de, 36.6, TemperatureUnitFormat::kelvin, 310},     {sv, -12.6, TemperatureUnitFormat::celsius, -13},
+        {sv, -40, TemperatureUnitFormat::fahrenheit, -40},  {ar, 36.6, TemperatureUnitFormat::fahrenheit, 99},
+        {ar, -5, TemperatureUnitFormat::celsius, -5},       {de, 1500, TemperatureUnitFormat::celsius, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TemperatureFormatter::string(c.value, TemperatureUnit::celsius, 0, c.format, c.locale).toStdString());
+        EXPECT_EQ(TemperatureFormatter::convert(c.value, TemperatureUnit::celsius, c.format, c.locale), c.expected);
+    }
+    // A reading that is not a number shows as zero rather than "nan".
+    EXPECT_EQ(TemperatureFormatter::string(std::nan(""), TemperatureUnit::celsius, 0, TemperatureUnitFormat::celsius, de), "0" + nbsp + "°C");
 }
 
 TEST(TemperatureUnitFormat, CodesAsItsExactRawText)

@@ -131,7 +131,8 @@ TEST_F(SystemInfoTest, LinuxDesktopWithoutBatteryOrSerialGivesTheFallbacks)
     EXPECT_EQ(info->model, QStringLiteral("Unknown"));
     EXPECT_EQ(info->releaseDate, QStringLiteral("Unknown"));
     EXPECT_EQ(info->releaseYear, 2010);
-    EXPECT_EQ(info->modelName, QStringLiteral("tower")); // no serial: the host name
+    // No serial, so no profiler lookup; on Linux the firmware's product name stands before the host name.
+    EXPECT_EQ(info->modelName, QStringLiteral("Example Tower 5000"));
     EXPECT_EQ(info->manufactureTimeDescription, std::nullopt);
     EXPECT_EQ(info->osVersion, QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"));
     EXPECT_EQ(info->ramSizeString, QStringLiteral("32 GB"));
@@ -387,4 +388,29 @@ TEST(SystemInfoKernelVariables, ReadersOverASource)
     EXPECT_EQ(SystemInfo::sysctlString(*src, QStringLiteral("empty")), QString());
     EXPECT_EQ(SystemInfo::sysctlString(*src, QStringLiteral("missing")), std::nullopt);
     EXPECT_EQ(SystemInfo::sysctlInteger(*src, QStringLiteral("hw.l2cachesize")), 4194304);
+}
+
+TEST_F(SystemInfoTest, LinuxStandInsOverAFakeMachineTree)
+{
+    const QString tree = QStringLiteral(MAVREL_FIXTURES_DIR "/platform/laptop");
+    if (!QFile::exists(tree + QStringLiteral("/proc/cpuinfo")))
+        GTEST_SKIP() << "no fake machine tree";
+    const mavrel::platform::SystemRoot root(tree);
+    const auto info = SystemInfo::build(SystemPlatform::linux(root));
+
+    QFile cpuinfo(tree + QStringLiteral("/proc/cpuinfo"));
+    ASSERT_TRUE(cpuinfo.open(QIODevice::ReadOnly));
+    QString brand;
+    for (const QByteArray& line : cpuinfo.readAll().split('\n'))
+        if (line.startsWith("model name")) {
+            brand = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+            break;
+        }
+    EXPECT_EQ(info->cpuModel, brand);
+    EXPECT_EQ(info->cpuName, SystemInfo::cleanedCPUName(brand));
+    EXPECT_TRUE(info->osVersion.startsWith(QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux "))) << info->osVersion.toStdString();
+    EXPECT_GT(info->ramSize, 0u);
+    EXPECT_GT(info->coreNumber.value_or(0), 0);
+    // An unprivileged reader of another maker's machine: no decoded date or place.
+    EXPECT_EQ(info->manufactureDate, QStringLiteral("Unknown"));
 }

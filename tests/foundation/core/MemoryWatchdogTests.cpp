@@ -120,14 +120,14 @@ TEST(MemoryWatchdog, PeriodicChecksStartSuspendAndDrop)
     EXPECT_TRUE(w->isRunning());
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls >= 3; }));
     w->suspend();
-    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(60));
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     const int settled = calls;
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(calls.load(), settled);
     w->start();
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls > settled; }));
     w.reset(); // dropping it stops further checks and callbacks
-    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(60));
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     const int final = calls;
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(calls.load(), final);

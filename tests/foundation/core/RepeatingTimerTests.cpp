@@ -57,7 +57,8 @@ TEST(RepeatingTimer, FirstFireComesOneIntervalAfterResume)
 
 TEST(RepeatingTimer, DoubleResumeThenOneSuspendStopsFiring)
 {
-    auto t = RepeatingTimer::make(0.01);
+    tolvane::SerialQueue queue("test.timer.suspend");
+    auto t = RepeatingTimer::make(0.01, &queue);
     std::atomic<int> fires{0};
     t->setEventHandler([&] { ++fires; });
     t->resume();
@@ -66,7 +67,7 @@ TEST(RepeatingTimer, DoubleResumeThenOneSuspendStopsFiring)
     ASSERT_TRUE(waitFor([&] { return fires >= 3; }));
     t->suspend();
     EXPECT_EQ(t->state(), RepeatingTimer::State::suspended);
-    std::this_thread::sleep_for(30ms); // let a fire that was already running finish
+    queue.sync([] {}); // a fire that was already running has finished
     const int settled = fires;
     std::this_thread::sleep_for(80ms);
     EXPECT_EQ(fires.load(), settled);

@@ -18,11 +18,13 @@ public:
 
 void inspectArea_battery(InspectRegistry& r)
 {
-    r["battery"] = InspectArea{"battery snapshot and power sources", [](const QStringList&) -> Json {
-        auto info = std::make_shared<LinuxPowerSourceInfo>();
+    r["battery"] = InspectArea{"battery snapshot and power sources [--root <fake machine tree>]", [](const QStringList& args) -> Json {
+        const qsizetype at = args.indexOf(QStringLiteral("--root"));
+        const platform::SystemRoot root = at >= 0 && at + 1 < args.size() ? platform::SystemRoot(args[at + 1]) : platform::SystemRoot::current();
+        auto info = std::make_shared<LinuxPowerSourceInfo>(root);
         Json out = Json::object();
         out["powerSources"] = info->sourceList().value_or(Json(nullptr));
-        Power power(platform::Registry::shared(), info, std::make_shared<NoNotifications>());
+        Power power(root.isRealMachine() ? platform::Registry::shared() : platform::Registry::makeLinux(root), info, std::make_shared<NoNotifications>());
         power.observer().readSources();
         const auto battery = power.battery.value();
         out["battery"] = battery ? Json(*battery) : Json(nullptr);

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBoundaryFinder>
 
 #include <map>
@@ -120,25 +121,41 @@ public:
     explicit TitleEngine(QStringList letters) : letters_(std::move(letters)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
+        // Without a painter there is nothing to draw into.
+        if (!painter || !painter->isActive() || rect.isEmpty())
+            return;
+        // Glyph outlines at a large pixel size, brought back to points, so the result does not depend on the
+        // paint device's resolution.
+        constexpr double outlineSize = 60.0;
+        constexpr double pointSize = 6.0;
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(6);
+        font.setPixelSize(static_cast<int>(outlineSize));
         font.setBold(true);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        const double toPoints = pointSize / outlineSize;
+        const double sx = rect.width() / double(StatusTitleImage::width);
+        const double sy = rect.height() / double(StatusTitleImage::height);
+        const double cell = StatusTitleImage::width;
         painter->save();
-        painter->setFont(font);
-        painter->setPen(Qt::black);
-        const QFontMetricsF fm(font);
-        const double cell = rect.height() / 3.0;
-        // Last letter in the bottom cell; each letter stretched to the full width.
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        // Last letter in the bottom cell; every letter's ink spread over the full width, baseline 1 pt above
+        // the cell's bottom, height unchanged.
         for (int i = 0; i < letters_.size(); ++i) {
             const QString& letter = letters_[letters_.size() - 1 - i];
-            const double drawn = std::max(1.0, fm.horizontalAdvance(letter));
-            painter->save();
-            const double baseline = rect.bottom() + 1 - i * cell - 1;
-            painter->translate(rect.left(), baseline);
-            painter->scale(rect.width() / drawn, cell / (fm.ascent() + 1));
-            painter->drawText(QPointF(1 * drawn / rect.width(), 0), letter);
-            painter->restore();
+            QPainterPath glyph;
+            glyph.addText(0, 0, font, letter);
+            const QRectF ink = glyph.boundingRect();
+            if (ink.width() <= 0 || ink.height() <= 0)
+                continue; // a blank leaves its cell empty
+            const double baseline = StatusTitleImage::height - i * cell - 1.0;
+            QTransform t;
+            t.translate(rect.left(), rect.top());
+            t.scale(sx, sy);
+            t.translate(0, baseline);
+            t.scale(cell / ink.width(), toPoints);
+            t.translate(-ink.left(), 0);
+            painter->drawPath(t.map(glyph));
         }
         painter->restore();
     }

@@ -85,26 +85,70 @@ QString TemperatureFormatter::unitSign(TemperatureUnitFormat format, const QLoca
     }
 }
 
+namespace {
+// Whether the locale writes the degree units right after the number ("37°C") or set off by a no-break space
+// ("37 °C"); kelvins are always set off.
+QString separatorBefore(TemperatureUnitFormat shown, const QLocale& locale)
+{
+    if (shown == TemperatureUnitFormat::kelvin)
+        return locale.language() == QLocale::English ? QStringLiteral(" ") : QString(QChar(0x00A0));
+    switch (locale.language()) {
+    case QLocale::English:
+    case QLocale::Japanese:
+    case QLocale::Chinese:
+    case QLocale::Korean:
+    case QLocale::Italian:
+    case QLocale::Hebrew:
+    case QLocale::Hindi:
+    case QLocale::Thai:
+        return {};
+    default:
+        return QString(QChar(0x00A0));
+    }
+}
+} // namespace
+
 QString TemperatureFormatter::string(double value, TemperatureUnit unit, int /*fractionDigits*/, TemperatureUnitFormat format,
                                      const QLocale& locale)
 {
-    // Whole degrees in Celsius first, then the conversion; the converted value is shown without fraction digits.
+    if (!std::isfinite(value))
+        value = 0;
+    // Whole degrees in Celsius first (halves away from zero), then the conversion; the converted value is shown
+    // without fraction digits.
     const double celsius = std::round(toCelsius(value, unit));
     const auto target = resolved(format, locale);
     const double shown = std::round(fromCelsius(celsius, target));
     QLocale numberLocale = locale;
     numberLocale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return numberLocale.toString(shown == 0 ? 0.0 : shown, 'f', 0) + unitSign(target, locale);
+    return numberLocale.toString(shown == 0 ? 0.0 : shown, 'f', 0) + separatorBefore(target, locale) + unitSign(target, locale);
 }
 
 double TemperatureFormatter::convert(double value, TemperatureUnit from, TemperatureUnitFormat to, const QLocale& locale)
 {
+    // The number the text begins with, in the locale's own digits and minus sign.
     const QString text = string(value, from, 0, to, locale);
-    int end = 0;
-    while (end < text.size() && (text[end].isDigit() || (end == 0 && (text[end] == '-' || text[end] == QChar(0x2212)))))
-        ++end;
-    QString number = text.left(end);
-    number.replace(QChar(0x2212), '-');
+    const QString minus = locale.negativeSign();
+    QString number;
+    qsizetype i = 0;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QChar(0x2212))) {
+        number += QLatin1Char('-');
+        i = 1;
+    } else if (!minus.isEmpty() && text.startsWith(minus)) {
+        number += QLatin1Char('-');
+        i = minus.size();
+    }
+    // Skip direction marks some locales put around the sign.
+    while (i < text.size() && (text[i] == QChar(0x200E) || text[i] == QChar(0x200F) || text[i] == QChar(0x061C)))
+        ++i;
+    const qsizetype digitsStart = number.size();
+    for (; i < text.size(); ++i) {
+        const int d = text[i].digitValue();
+        if (d < 0)
+            break;
+        number += QChar('0' + d);
+    }
+    if (number.size() == digitsStart)
+        return 0;
     bool ok = false;
     const double v = number.toDouble(&ok);
     return ok ? v : 0;

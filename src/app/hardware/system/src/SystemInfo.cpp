@@ -509,6 +509,22 @@ std::optional<QString> SystemInfo::getHostName() const
     return platform_.host ? platform_.host->localizedHostName() : std::nullopt;
 }
 
+std::optional<QString> SystemInfo::lastResortName() const
+{
+    // Linux has no marketing-name tables; the firmware's product name is the nearest thing to one, and a
+    // better name for the machine than its host name.
+    const auto& host = *platform_.host;
+    if (host.linuxPrettyName() || host.kernelRelease()) {
+        if (auto p = platformExpertProperties()) {
+            if (auto bytes = props::bytes(*p, "product-name")) {
+                if (auto text = decodeUtf8(*bytes); text && !cal::trimControl(*text).isEmpty())
+                    return cal::trimControl(*text);
+            }
+        }
+    }
+    return host.localizedHostName();
+}
+
 std::optional<QString> SystemInfo::getModelName() const
 {
     if (!platform_.host)
@@ -543,7 +559,7 @@ std::optional<QString> SystemInfo::getModelName() const
         stop = !names || names->empty();
     }
     if (stop)
-        return host.localizedHostName();
+        return lastResortName();
 
     const QString last4 = serialNumber->right(4);
     for (const QString& language : host.preferredLanguages()) {
@@ -576,7 +592,7 @@ std::optional<QString> SystemInfo::getModelName() const
         name.remove(QStringLiteral(", two thunderbolt ports"));
         return name;
     }
-    return host.localizedHostName();
+    return lastResortName();
 }
 
 std::optional<QString> SystemInfo::timeDescriptionFromModelName(const std::optional<QString>& name)

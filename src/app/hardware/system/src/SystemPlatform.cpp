@@ -205,6 +205,12 @@ SystemPlatform SystemPlatform::current()
                           std::make_shared<LinuxHost>(platform::SystemRoot::current())};
 }
 
+SystemPlatform SystemPlatform::linux(const platform::SystemRoot& root)
+{
+    return SystemPlatform{platform::Registry::makeLinux(root), std::make_shared<platform::LinuxSysctl>(root),
+                          std::make_shared<LinuxHost>(root)};
+}
+
 SystemPlatform SystemPlatform::fromFixture(const Json& d, const QString& baseFolder)
 {
     if (!d.is_object())

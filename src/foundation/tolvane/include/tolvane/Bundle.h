@@ -29,6 +29,7 @@ public:
     // The running program: identifier as registered by the program, version and build of this build,
     // name from the application object.
     static Bundle main();
+    // Set it before the first log line: the log subsystem is fixed at first use.
     static void setMainIdentifier(const QString& identifier);
 
     const std::optional<QString>& identifier() const { return identifier_; }

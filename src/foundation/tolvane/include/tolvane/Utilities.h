@@ -1,6 +1,7 @@
 #pragma once
 // Small general-purpose pieces: timing a block, a one-text error, a weak holder, the build configuration
 // and the shortest round-trip text of a double.
+#include "tolvane/Dispatch.h" // mainAfter
 #include "tolvane/Log.h"
 
 #include <QObject>

@@ -126,6 +126,7 @@ private:
     void construct();
     std::optional<tolvane::Json> platformExpertProperties() const;
     bool serialFollowsMakerFormat() const;
+    std::optional<QString> lastResortName() const;
 
     SystemPlatform platform_;
 };

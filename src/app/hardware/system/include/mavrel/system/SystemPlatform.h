@@ -5,6 +5,7 @@
 // machine of either system.
 #include "mavrel/platform/Registry.h"
 #include "mavrel/platform/SysctlSource.h"
+#include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"
 
 #include <QByteArray>
@@ -59,6 +60,8 @@ struct SystemPlatform {
 
     // The running machine: the shared registry and sysctl stand-ins and the Linux host facts.
     static SystemPlatform current();
+    // The Linux stand-ins over another root (a fake sysfs/procfs tree); uname still describes this machine.
+    static SystemPlatform linux(const platform::SystemRoot& root);
     // A machine described by one JSON file: {"registry": <registry snapshot>, "sysctl": {...}, "host": {
     //   "machine", "hostName", "computerName", "osVersion": [major, minor, patch], "osVersionString",
     //   "prettyName", "kernel", "home", "systemInformationResources", "resources": {"models.plist": path},
