@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
+
+#include <map>
 #include <QColorTransform>
 #include <QPainter>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSvgRenderer>
 
 using namespace mavrel;
@@ -31,6 +35,57 @@ TEST(Colors, AdjustMirrorsAboveOneAndWrapsBelowZero)
     // Index amount/2 keeps the hue.
     const auto four = colors::generateAdjecentColors(QColor::fromHsvF(0.5f, 0.8f, 0.4f), 4);
     EXPECT_NEAR(hueOf(four[2]), hueOf(colors::adjust(QColor::fromHsvF(0.5f, 0.8f, 0.4f), 0, 0, 0)), 0.02);
+}
+
+TEST(Colors, DisplayP3FormsAreExactAndKeepWideGamutColours)
+{
+    auto p3Hsv = [](const QColor& c) {
+        const auto p = colors::displayP3Components(c);
+        return QColor::fromRgbF(float(p[0]), float(p[1]), float(p[2]));
+    };
+    // Known pairs: sRGB white and black are P3 white and black; P3 red lies outside sRGB.
+    const auto white = colors::displayP3Components(QColor(Qt::white));
+    for (double v : white)
+        EXPECT_NEAR(v, 1.0, 1e-6);
+    const QColor p3Red = colors::fromDisplayP3(1, 0, 0);
+    EXPECT_EQ(p3Red.spec(), QColor::ExtendedRgb);
+    EXPECT_GT(p3Red.redF(), 1.05);
+    EXPECT_LT(p3Red.greenF(), -0.2);
+    // sRGB red in P3 (reference values of the standard conversion).
+    const auto srgbRed = colors::displayP3Components(QColor(255, 0, 0));
+    EXPECT_NEAR(srgbRed[0], 0.9175, 2e-3);
+    EXPECT_NEAR(srgbRed[1], 0.2003, 2e-3);
+    EXPECT_NEAR(srgbRed[2], 0.1386, 2e-3);
+
+    // Adjusting by nothing keeps a wide-gamut colour instead of clipping it to sRGB.
+    const auto kept = colors::displayP3Components(colors::adjust(p3Red, 0, 0, 0));
+    EXPECT_NEAR(kept[0], 1.0, 5e-3);
+    EXPECT_NEAR(kept[1], 0.0, 5e-3);
+    EXPECT_NEAR(kept[2], 0.0, 5e-3);
+
+    // Hue shifts happen on the P3 hue: mirrored above 1, wrapped below 0.
+    const QColor base = colors::fromDisplayP3(0.6, 0.3, 0.3); // P3 hue 0
+    struct Case {
+        double by, hue;
+    };
+    for (const Case c : {Case{1.2, 0.8}, Case{-0.2, 0.8}, Case{2.3, 0.7}, Case{-1.3, 0.7}, Case{0.25, 0.25}}) {
+        SCOPED_TRACE(c.by);
+        EXPECT_NEAR(p3Hsv(colors::adjust(base, c.by, 0, 0)).hsvHueF(), c.hue, 2e-3);
+    }
+    // Neighbours keep the P3 saturation and go to full brightness; index amount/2 keeps the hue.
+    const auto five = colors::generateAdjecentColors(base, 5);
+    ASSERT_EQ(five.size(), 5u);
+    const double hues[5] = {0.7, 0.85, 0.0, 0.15, 0.3};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QColor c = p3Hsv(five[i]);
+        EXPECT_NEAR(c.hsvSaturationF(), 0.5, 2e-3);
+        EXPECT_NEAR(c.valueF(), 1.0, 2e-3);
+        const double dh = std::abs(c.hsvHueF() - hues[i]);
+        EXPECT_LT(std::min(dh, 1 - dh), 2e-3);
+    }
+    EXPECT_EQ(colors::generateAdjecentColors(base, 1).size(), 1u);
+    EXPECT_EQ(colors::adjust(QColor(), 0.1, 0, 0), QColor(Qt::black));
 }
 
 TEST(Colors, AverageIsWholeTwoHundredFiftyFifths)
@@ -117,6 +172,26 @@ TEST(WindowPosition, OriginsInTheVisibleFrame)
     // Unclamped arithmetic, and the clamped form used for real windows.
     EXPECT_EQ(originCenteredBelow(QRectF(100, 800, 30, 22), {300, 200}), QPointF(-35, 594));
     EXPECT_EQ(originCenteredBelow(QRectF(100, 800, 30, 22), {300, 200}, visible), QPointF(0, 594));
+    // Right edge and bottom of the visible frame hold too.
+    EXPECT_EQ(originCenteredBelow(QRectF(1420, 100, 20, 22), {300, 200}, visible), QPointF(1140, 25));
+}
+
+TEST(WindowPosition, RealWindowsArePlacedInYDownScreenCoordinates)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect vis = screen->availableGeometry();
+    QWidget window;
+    window.resize(120, 80);
+    setPosition(&window, {WindowPosition::Vertical::top, WindowPosition::Horizontal::right, 16}, screen);
+    EXPECT_EQ(window.pos(), QPoint(vis.left() + vis.width() - 120 - 16, vis.top() + 16));
+    setPosition(&window, {WindowPosition::Vertical::bottom, WindowPosition::Horizontal::left, 10}, screen);
+    EXPECT_EQ(window.pos(), QPoint(vis.left() + 10, vis.top() + vis.height() - 80 - 10));
+    // Centred 6 points below the anchor; near the screen's left edge the window stays on screen.
+    setPositionCenteredBelow(&window, QRect(vis.left() + 200, vis.top() + 10, 40, 20), screen);
+    EXPECT_EQ(window.pos(), QPoint(vis.left() + 200 + (40 - 120) / 2, vis.top() + 36));
+    setPositionCenteredBelow(&window, QRect(vis.left() + 2, vis.top() + 10, 20, 20), screen);
+    EXPECT_EQ(window.pos(), QPoint(vis.left(), vis.top() + 36));
 }
 
 TEST(ActionCallback, ReplacedRemovedAndTypedByItsControl)
@@ -283,6 +358,41 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
     m.update();
     EXPECT_EQ(m.softwareRenderer(), renderer);
     QObject::disconnect(c);
+}
+
+TEST(AppearanceManager, PortalPreferenceWinsAndThePaletteFillsIn)
+{
+    using S = AppearanceManager::Style;
+    EXPECT_EQ(AppearanceManager::resolveStyle(1u, false), S::dark);
+    EXPECT_EQ(AppearanceManager::resolveStyle(2u, true), S::light);
+    EXPECT_EQ(AppearanceManager::resolveStyle(0u, true), S::dark);
+    EXPECT_EQ(AppearanceManager::resolveStyle(0u, false), S::light);
+    EXPECT_EQ(AppearanceManager::resolveStyle(std::nullopt, true), S::dark);
+    EXPECT_EQ(AppearanceManager::resolveStyle(7u, false), S::light);
+
+    // A refresh reads both settings through the reader and announces once, also when nothing changed.
+    auto& m = AppearanceManager::shared();
+    std::map<std::string, std::optional<unsigned>> answers{{"color-scheme", 1u}, {"contrast", 1u}};
+    AppearanceManager::setSettingsReader([&](const char* key) { return answers[key]; });
+    int announced = 0;
+    auto c = QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
+    m.update();
+    EXPECT_EQ(m.style(), S::dark);
+    EXPECT_TRUE(m.axIncreaseContrast());
+    EXPECT_FALSE(m.axReduceTransparency());
+    answers = {{"color-scheme", 2u}, {"contrast", 0u}};
+    m.update();
+    m.update();
+    EXPECT_EQ(m.style(), S::light);
+    EXPECT_FALSE(m.axIncreaseContrast());
+    EXPECT_EQ(announced, 3);
+    // Without a portal the palette decides and contrast stays normal.
+    answers.clear();
+    m.update();
+    EXPECT_EQ(m.style() == S::dark, AppearanceManager::paletteIsDark());
+    EXPECT_FALSE(m.axIncreaseContrast());
+    QObject::disconnect(c);
+    AppearanceManager::setSettingsReader({});
 }
 
 

@@ -167,6 +167,76 @@ TEST(BezierPath, ContinuousCornersAreLimitedInOrder)
     EXPECT_NEAR(bounds.bottom(), rect.bottom(), 1e-9);
 }
 
+TEST(BezierPath, OneCurveElementListWithEveryCorner)
+{
+    // y-up frame: bottom corners at y = 0; each radius used unchanged; both control points on the square corner.
+    const BezierPath::CornerRadius r{/*topLeft*/ 3, /*topRight*/ 4, /*bottomLeft*/ 5, /*bottomRight*/ 6};
+    const auto p = BezierPath::rounded(QRectF(7, 9, 40, 20),
+                                       BezierPath::topLeft | BezierPath::topRight | BezierPath::bottomLeft | BezierPath::bottomRight, r);
+    using K = BezierPath::Kind;
+    const std::vector<BezierPath::Element> expected{
+        {K::moveTo, {{40, 0}}},
+        {K::lineTo, {{34, 0}}},
+        {K::curveTo, {{40, 0}, {40, 0}, {40, 6}}},
+        {K::lineTo, {{40, 16}}},
+        {K::curveTo, {{40, 20}, {40, 20}, {36, 20}}},
+        {K::lineTo, {{3, 20}}},
+        {K::curveTo, {{0, 20}, {0, 20}, {0, 17}}},
+        {K::lineTo, {{0, 5}}},
+        {K::curveTo, {{0, 0}, {0, 0}, {5, 0}}},
+    };
+    ASSERT_EQ(p.elements().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.elements()[i].kind, expected[i].kind);
+        EXPECT_EQ(p.elements()[i].points, expected[i].points);
+    }
+}
+
+TEST(BezierPath, ContinuousCornerElementsFollowTheCoefficientTable)
+{
+    // (a, b) pairs of one corner: line end, then per curve control 1, control 2, end.
+    const double line[2] = {1.28195, 0};
+    const double curves[3][3][2] = {
+        {{0.83619, 0}, {0.67455, 0.04641}, {0.51158, 0.13357}},
+        {{0.34862, 0.22072}, {0.221494, 0.34862}, {0.13357, 0.51158}},
+        {{0.04642, 0.67454}, {0, 0.83619}, {0, 1.28195}},
+    };
+    const QRectF rect(10, 20, 200, 100);
+    const double radius = 10;
+    const auto p = BezierPath::continuousRoundedRect(rect, radius);
+    ASSERT_EQ(p.elements().size(), 1u + 4 * 4 + 1);
+    EXPECT_EQ(p.elements()[0].kind, BezierPath::Kind::moveTo);
+    EXPECT_NEAR(p.elements()[0].points[0].x(), 10 + 12.8195, 1e-9);
+    EXPECT_NEAR(p.elements()[0].points[0].y(), 20, 1e-9);
+    struct Corner {
+        QPointF c, u, v;
+    };
+    // Walked top-right, bottom-right, bottom-left, top-left in a y-down frame.
+    const Corner corners[4] = {{{210, 20}, {-1, 0}, {0, 1}},
+                               {{210, 120}, {0, -1}, {-1, 0}},
+                               {{10, 120}, {1, 0}, {0, -1}},
+                               {{10, 20}, {0, 1}, {1, 0}}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const auto& c = corners[k];
+        auto at = [&](const double ab[2]) { return c.c + radius * (ab[0] * c.u + ab[1] * c.v); };
+        const auto& l = p.elements()[1 + k * 4];
+        ASSERT_EQ(l.kind, BezierPath::Kind::lineTo);
+        EXPECT_NEAR(l.points[0].x(), at(line).x(), 1e-9);
+        EXPECT_NEAR(l.points[0].y(), at(line).y(), 1e-9);
+        for (int n = 0; n < 3; ++n) {
+            const auto& e = p.elements()[2 + k * 4 + n];
+            ASSERT_EQ(e.kind, BezierPath::Kind::curveTo);
+            for (int q = 0; q < 3; ++q) {
+                EXPECT_NEAR(e.points[q].x(), at(curves[n][q]).x(), 1e-4) << "curve " << n << " point " << q;
+                EXPECT_NEAR(e.points[q].y(), at(curves[n][q]).y(), 1e-4) << "curve " << n << " point " << q;
+            }
+        }
+    }
+    EXPECT_EQ(p.elements().back().kind, BezierPath::Kind::close);
+}
+
 TEST(BezierPath, DrawablePathSkipsQuadraticElements)
 {
     BezierPath p;
@@ -205,6 +275,17 @@ TEST(RunTask, CollectsBothStreamsTrimmedAndWhole)
     r = runAndWait("/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do printf 'é'; i=$((i+1)); done"});
     EXPECT_EQ(r.output.size(), 20000);
     EXPECT_FALSE(r.output.contains(QChar::ReplacementCharacter));
+    // Bytes that are not UTF-8 become replacement characters instead of losing the text around them.
+    r = runAndWait("/bin/sh", {"-c", "printf 'a\\377b'"});
+    EXPECT_EQ(r.output, QString("a") + QChar(QChar::ReplacementCharacter) + "b");
+    // Both pipes are drained together: a child filling standard error while writing standard output finishes.
+    r = runAndWait("/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo errorline-$i >&2; echo out-$i; i=$((i+1)); done"});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.error.endsWith("errorline-2999"));
+    EXPECT_TRUE(r.output.startsWith("out-0\nout-1\n"));
+    EXPECT_EQ(r.output.count('\n'), 2999);
+    r = runAndWait("/bin/sh", {"-c", "kill -9 $$"});
+    EXPECT_EQ(r.result, 128 + 9);
     r = runAndWait("/bin/echo", {"a b; $(x)"});
     EXPECT_EQ(r.output, "a b; $(x)");
     QString err;

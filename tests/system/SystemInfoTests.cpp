@@ -133,6 +133,9 @@ TEST_F(SystemInfoTest, LinuxDesktopWithoutBatteryOrSerialGivesTheFallbacks)
     EXPECT_EQ(info->releaseYear, 2010);
     // No serial, so no profiler lookup; on Linux the firmware's product name stands before the host name.
     EXPECT_EQ(info->modelName, QStringLiteral("Example Tower 5000"));
+    Json unnamed = machine("desktop-linux.json");
+    unnamed["registry"]["entries"][0]["properties"].erase("product-name");
+    EXPECT_EQ(build(unnamed)->modelName, QStringLiteral("tower"));
     EXPECT_EQ(info->manufactureTimeDescription, std::nullopt);
     EXPECT_EQ(info->osVersion, QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"));
     EXPECT_EQ(info->ramSizeString, QStringLiteral("32 GB"));

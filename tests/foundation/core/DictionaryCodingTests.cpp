@@ -193,3 +193,41 @@ TEST(PublishedCoding, CodesAsThePlainValue)
     EXPECT_THROW(from_json(Json{{"name", "bold"}}, restored), CodingError);
     EXPECT_THROW(from_json(Json{{"size", "big"}, {"name", "bold"}}, restored), CodingError);
 }
+
+namespace {
+enum class Kind { reads, writes };
+void to_json(Json& j, Kind k) { j = k == Kind::reads ? "reads" : "writes"; }
+void from_json(const Json& j, Kind& k)
+{
+    const auto text = j.get<std::string>();
+    if (text != "reads" && text != "writes")
+        throw CodingError(CodingError::Kind::dataCorrupted, "Cannot initialize Kind from invalid String value " + text);
+    k = text == "reads" ? Kind::reads : Kind::writes;
+}
+} // namespace
+
+TEST(MapCoding, TextIntegerAndOtherKeys)
+{
+    const std::map<QString, int> byText{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}};
+    EXPECT_EQ(coding::encodeMap(byText), (Json{{"a", 1}, {"b", 2}}));
+    const std::map<int, double> byInt{{-3, 0.5}, {10, 1.5}};
+    EXPECT_EQ(coding::encodeMap(byInt), (Json{{"-3", 0.5}, {"10", 1.5}}));
+    const std::map<Kind, int64_t> byKind{{Kind::reads, 5}, {Kind::writes, 7}};
+    EXPECT_EQ(coding::encodeMap(byKind), Json::array({"reads", 5, "writes", 7}));
+
+    std::map<QString, int> t;
+    coding::decodeMap(coding::encodeMap(byText), t);
+    EXPECT_EQ(t, byText);
+    std::map<int, double> i;
+    coding::decodeMap(coding::encodeMap(byInt), i);
+    EXPECT_EQ(i, byInt);
+    std::map<Kind, int64_t> k;
+    coding::decodeMap(coding::encodeMap(byKind), k);
+    EXPECT_EQ(k, byKind);
+
+    EXPECT_THROW(coding::decodeMap(Json{{"1x", 1.0}}, i), CodingError);
+    EXPECT_THROW(coding::decodeMap(Json{{"", 1.0}}, i), CodingError);
+    EXPECT_THROW(coding::decodeMap(Json::array({"reads", 5, "writes"}), k), CodingError);
+    EXPECT_THROW(coding::decodeMap(Json::array({"sideways", 5}), k), CodingError);
+    EXPECT_THROW(coding::decodeMap(Json{{"a", "x"}}, t), CodingError);
+}

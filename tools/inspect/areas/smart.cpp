@@ -4,6 +4,7 @@
 
 #include "mavrel/platform/smart/SmartDeviceAccess.h"
 #include "mavrel/smart/ATASmartInterface.h"
+#include "mavrel/smart/NVMeSmartValues.h"
 #include "mavrel/smart/SmartError.h"
 #include "mavrel/smart/SmartPlugIns.h"
 
@@ -72,6 +73,16 @@ tolvane::Json readReport(const QStringList& args)
         out["report"] = readDriveSmartReport(smartRequestForDisk(disk, drive, access));
     } catch (const SmartError& e) {
         out["error"] = e.localizedDescription();
+    }
+    // Reports leave the power states out; the identify data shows them here for diagnosis.
+    if (ps::protocolForName(disk) == ps::DiskProtocol::nvme) {
+        ps::Block4096 id{};
+        if (access->nvmeIdentifyController(disk, id) == 0) {
+            tolvane::Json states = tolvane::Json::array();
+            for (const auto& s : nvme::powerStates(std::span<const std::uint8_t>(id.data(), id.size())))
+                states.push_back(s);
+            out["powerStates"] = std::move(states);
+        }
     }
     return out;
 }

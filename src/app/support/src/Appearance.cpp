@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -64,15 +66,93 @@ DynamicColor DynamicColor::invertedColor() const
 namespace colors {
 
 namespace {
-QColor toP3(const QColor& c)
+// sRGB and Display P3 share the D65 white point and the sRGB transfer curve; only the primaries differ. The
+// conversion is done in double precision and extended past 0…1 (Qt's colour transforms clip an extended input),
+// so a P3 colour outside the sRGB gamut survives the round trip.
+struct Rgb {
+    double r, g, b;
+};
+double decode(double v)
 {
-    static const QColorTransform t = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    return t.map(c.toRgb());
+    const double a = std::abs(v);
+    const double lin = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return std::copysign(lin, v);
 }
-QColor fromP3(const QColor& c)
+double encode(double v)
 {
-    static const QColorTransform t = QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace(QColorSpace::SRgb));
-    return t.map(c);
+    const double a = std::abs(v);
+    const double e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1.0 / 2.4) - 0.055;
+    return std::copysign(e, v);
+}
+Rgb mapLinear(const Rgb& c, const double m[3][3])
+{
+    const Rgb l{decode(c.r), decode(c.g), decode(c.b)};
+    return {encode(m[0][0] * l.r + m[0][1] * l.g + m[0][2] * l.b), encode(m[1][0] * l.r + m[1][1] * l.g + m[1][2] * l.b),
+            encode(m[2][0] * l.r + m[2][1] * l.g + m[2][2] * l.b)};
+}
+constexpr double srgbToP3Matrix[3][3] = {{0.8224621209, 0.1775378791, 0.0},
+                                         {0.0331941989, 0.9668058011, 0.0},
+                                         {0.0170826307, 0.0723974407, 0.9105199286}};
+constexpr double p3ToSrgbMatrix[3][3] = {{1.2249401763, -0.2249401763, 0.0},
+                                         {-0.0420569547, 1.0420569547, 0.0},
+                                         {-0.0196375546, -0.0786360456, 1.0982736002}};
+
+Rgb componentsOf(const QColor& c)
+{
+    if (c.spec() == QColor::ExtendedRgb)
+        return {c.redF(), c.greenF(), c.blueF()};
+    const QColor rgb = c.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF()};
+}
+
+QColor colorFromSrgb(const Rgb& c, double alpha)
+{
+    const bool inRange = c.r >= -1e-6 && c.r <= 1 + 1e-6 && c.g >= -1e-6 && c.g <= 1 + 1e-6 && c.b >= -1e-6 && c.b <= 1 + 1e-6;
+    auto in01 = [](double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); };
+    if (inRange)
+        return QColor::fromRgbF(in01(c.r), in01(c.g), in01(c.b), static_cast<float>(alpha));
+    QColor out = QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)).toExtendedRgb();
+    out.setRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha));
+    return out;
+}
+
+struct Hsb {
+    double h, s, b;
+};
+Hsb hsbOf(const Rgb& c)
+{
+    const double r = std::clamp(c.r, 0.0, 1.0), g = std::clamp(c.g, 0.0, 1.0), b = std::clamp(c.b, 0.0, 1.0);
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+    double h = 0;
+    if (d > 0) {
+        if (mx == r)
+            h = std::fmod((g - b) / d, 6.0);
+        else if (mx == g)
+            h = (b - r) / d + 2;
+        else
+            h = (r - g) / d + 4;
+        h /= 6;
+        if (h < 0)
+            h += 1;
+        // A hue just below 1 is 16-bit storage noise around red; left there it would mirror instead of shift.
+        if (h > 1 - 1e-4)
+            h = 0;
+    }
+    return {h, mx > 0 ? d / mx : 0, mx};
+}
+Rgb rgbOf(const Hsb& c)
+{
+    const double h = c.h >= 1 ? 0 : c.h * 6, s = c.s, v = c.b;
+    const int i = static_cast<int>(std::floor(h)) % 6;
+    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (i) {
+    case 0: return {v, t, p};
+    case 1: return {q, v, p};
+    case 2: return {p, v, t};
+    case 3: return {p, q, v};
+    case 4: return {t, p, v};
+    default: return {v, p, q};
+    }
 }
 double clamp01(double v)
 {
@@ -84,18 +164,27 @@ QColor adjust(const QColor& color, double hueBy, double saturationBy, double bri
 {
     if (!color.isValid())
         return QColor(Qt::black);
-    const QColor p3 = toP3(color);
-    float h = 0, s = 0, b = 0, a = 0;
-    p3.getHsvF(&h, &s, &b, &a);
-    double hue = (h < 0 ? 0.0 : h) + hueBy; // achromatic colours report hue -1
+    const Hsb p3 = hsbOf(mapLinear(componentsOf(color), srgbToP3Matrix));
+    double hue = p3.h + (std::isfinite(hueBy) ? hueBy : 0);
     const double t = std::trunc(hue);
     if (hue > 1)
         hue = 1 - (hue - t);
     else if (hue < 0)
         hue = (hue - t) + 1;
-    const QColor shiftedP3 = QColor::fromHsvF(static_cast<float>(clamp01(hue)), static_cast<float>(clamp01(s + saturationBy)),
-                                               static_cast<float>(clamp01(b + brightnessBy)), a);
-    return fromP3(shiftedP3);
+    // Saturation and brightness end in 0…1, the range an HSB colour can hold.
+    const Hsb shifted{clamp01(hue), clamp01(p3.s + saturationBy), clamp01(p3.b + brightnessBy)};
+    return colorFromSrgb(mapLinear(rgbOf(shifted), p3ToSrgbMatrix), color.alphaF());
+}
+
+std::array<double, 3> displayP3Components(const QColor& color)
+{
+    const Rgb p3 = mapLinear(componentsOf(color), srgbToP3Matrix);
+    return {p3.r, p3.g, p3.b};
+}
+
+QColor fromDisplayP3(double r, double g, double b, double alpha)
+{
+    return colorFromSrgb(mapLinear({r, g, b}, p3ToSrgbMatrix), alpha);
 }
 
 std::vector<QColor> generateAdjecentColors(const QColor& color, int amount)

@@ -29,7 +29,40 @@ unsigned variantToUInt(QVariant v)
         v = v.value<QDBusVariant>().variant();
     return v.toUInt();
 }
+
+std::mutex readerMutex;
+AppearanceManager::SettingsReader& settingsReader()
+{
+    static AppearanceManager::SettingsReader reader;
+    return reader;
+}
+
+std::optional<unsigned> readSetting(const char* key)
+{
+    AppearanceManager::SettingsReader reader;
+    {
+        std::lock_guard lock(readerMutex);
+        reader = settingsReader();
+    }
+    return reader ? reader(key) : AppearanceManager::portalSetting(key);
+}
 } // namespace
+
+void AppearanceManager::setSettingsReader(SettingsReader reader)
+{
+    std::lock_guard lock(readerMutex);
+    settingsReader() = std::move(reader);
+}
+
+AppearanceManager::Style AppearanceManager::resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark)
+{
+    // 1 prefers dark, 2 prefers light; 0 (no preference) and unknown values leave it to the palette.
+    if (colorScheme == 1u)
+        return Style::dark;
+    if (colorScheme == 2u)
+        return Style::light;
+    return paletteDark ? Style::dark : Style::light;
+}
 
 AppearanceManager& AppearanceManager::shared()
 {
@@ -91,16 +124,14 @@ bool AppearanceManager::paletteIsDark()
 
 void AppearanceManager::update()
 {
-    bool dark = paletteIsDark();
-    if (auto scheme = portalSetting("color-scheme"); scheme && *scheme != 0)
-        dark = *scheme == 1;
+    const Style style = resolveStyle(readSetting("color-scheme"), paletteIsDark());
     {
         std::lock_guard lock(mutex_);
-        style_ = dark ? Style::dark : Style::light;
+        style_ = style;
     }
     // No desktop setting asks Linux applications to reduce transparency.
     axReduceTransparency_ = false;
-    axIncreaseContrast_ = portalSetting("contrast").value_or(0) == 1;
+    axIncreaseContrast_ = readSetting("contrast").value_or(0) == 1;
     Q_EMIT appearanceChanged();
 }
 

@@ -1,134 +1,216 @@
-// Binary property lists, read through libplist.
+// Binary property lists ("bplist00"). Our own reader: every offset and count is checked against the data,
+// nesting is limited (which also ends reference cycles), and the number of values produced is capped, so that
+// a small file of shared references cannot expand without bound. Values read from files of other users must
+// never exhaust the stack or the memory of a privileged reader.
 #include "PropertyListInternal.h"
 
-#include <plist/plist.h>
+#include <QtEndian>
 
-#include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <memory>
+#include <unordered_map>
 
 namespace mavrel::PropertyList::detail {
 
 namespace {
 
-struct PlistFree {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
+constexpr quint64 maximumValues = 4'000'000;
 
-struct CFree {
-    void operator()(void* p) const { std::free(p); }
-};
+class BinaryReader {
+public:
+    explicit BinaryReader(const QByteArray& bytes) : d_(reinterpret_cast<const uchar*>(bytes.constData())), size_(static_cast<quint64>(bytes.size())) {}
 
-// libplist hands out 64-bit integers without their sign; values above INT64_MAX are either negative
-// numbers or large unsigned ones. Its XML rendering of the node tells the two apart.
-bool isNegativeInteger(plist_t node)
-{
-    PlistPtr wrapper(plist_new_array());
-    plist_array_append_item(wrapper.get(), plist_copy(node));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(wrapper.get(), &xml, &length);
-    if (!xml)
-        return true;
-    const bool negative = QByteArray::fromRawData(xml, static_cast<qsizetype>(length)).contains("<integer>-");
-    plist_to_xml_free(xml);
-    return negative;
-}
+    PlistValue document()
+    {
+        if (size_ < 8 + 32 || std::memcmp(d_, "bplist0", 7) != 0)
+            fail(QStringLiteral("too short or not a binary property list"));
+        const uchar* t = d_ + size_ - 32;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        count_ = qFromBigEndian<quint64>(t + 8);
+        const quint64 top = qFromBigEndian<quint64>(t + 16);
+        tableOffset_ = qFromBigEndian<quint64>(t + 24);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            fail(QStringLiteral("invalid trailer"));
+        if (count_ == 0 || top >= count_ || tableOffset_ < 8 || tableOffset_ > size_ - 32)
+            fail(QStringLiteral("invalid trailer"));
+        if (count_ > (size_ - 32 - tableOffset_) / offsetSize_)
+            fail(QStringLiteral("offset table out of bounds"));
+        return object(top, 0);
+    }
 
-PlistValue convert(plist_t node, int depth)
-{
-    if (depth > maximumDepth)
-        malformed(QStringLiteral("The property list is nested too deeply."));
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return PlistValue(b != 0);
+private:
+    [[noreturn]] static void fail(const QString& why)
+    {
+        malformed(QStringLiteral("The data is not a valid binary property list: %1.").arg(why));
     }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        if (v > static_cast<uint64_t>(std::numeric_limits<qint64>::max()) && isNegativeInteger(node))
-            return PlistValue(PlistInteger::fromSigned(static_cast<qint64>(v)));
-        return PlistValue(PlistInteger::fromUnsigned(v));
+
+    quint64 readSized(quint64 at, unsigned width) const
+    {
+        if (at > size_ || width > size_ - at)
+            fail(QStringLiteral("read out of bounds"));
+        quint64 v = 0;
+        for (unsigned i = 0; i < width; ++i)
+            v = (v << 8) | d_[at + i];
+        return v;
     }
-    case PLIST_UID: {
-        uint64_t v = 0;
-        plist_get_uid_val(node, &v);
-        return PlistValue(PlistInteger::fromUnsigned(v));
+
+    quint64 offsetOf(quint64 ref) const
+    {
+        if (ref >= count_)
+            fail(QStringLiteral("reference out of range"));
+        const quint64 off = readSized(tableOffset_ + ref * offsetSize_, offsetSize_);
+        if (off < 8 || off >= tableOffset_)
+            fail(QStringLiteral("object offset out of bounds"));
+        return off;
     }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return PlistValue(d);
+
+    // The element count of a container or text: the low nibble, or an integer object after it.
+    quint64 countAt(quint64& at, unsigned info) const
+    {
+        if (info != 0xF)
+            return info;
+        const quint64 marker = readSized(at, 1);
+        if ((marker >> 4) != 0x1 || (marker & 0xF) > 3)
+            fail(QStringLiteral("invalid count"));
+        const unsigned width = 1u << (marker & 0xF);
+        const quint64 n = readSized(at + 1, width);
+        at += 1 + width;
+        return n;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        // Read through the pointer and its length: the copying accessor asserts on texts holding a NUL byte.
-        uint64_t length = 0;
-        const char* s = plist_get_string_ptr(node, &length);
-        if (!s || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()))
-            return PlistValue(QString());
-        return PlistValue(QString::fromUtf8(s, static_cast<qsizetype>(length)));
+
+    void requireSpan(quint64 at, quint64 n, quint64 unit) const
+    {
+        if (unit != 0 && n > (size_ - at) / unit)
+            fail(QStringLiteral("value out of bounds"));
     }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* d = plist_get_data_ptr(node, &length);
-        if (!d || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()))
-            return PlistValue(QByteArray());
-        return PlistValue(QByteArray(d, static_cast<qsizetype>(length)));
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return PlistValue(tolvane::Date{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
-    }
-    case PLIST_ARRAY: {
-        PlistValue::Array a;
-        const uint32_t n = plist_array_get_size(node);
-        a.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            plist_t item = plist_array_get_item(node, i);
-            if (!item)
-                malformed(QStringLiteral("The binary property list holds an invalid array."));
-            a.push_back(convert(item, depth + 1));
+
+    PlistValue object(quint64 ref, int depth)
+    {
+        if (depth > maximumDepth)
+            fail(QStringLiteral("nested too deeply"));
+        if (++produced_ > maximumValues)
+            fail(QStringLiteral("too many values"));
+        if (auto cached = texts_.find(ref); cached != texts_.end())
+            return cached->second; // shares the text's buffer
+        quint64 at = offsetOf(ref);
+        const unsigned marker = static_cast<unsigned>(readSized(at, 1));
+        ++at;
+        const unsigned type = marker >> 4, info = marker & 0xF;
+        switch (type) {
+        case 0x0:
+            if (info == 0x8)
+                return PlistValue(false);
+            if (info == 0x9)
+                return PlistValue(true);
+            fail(QStringLiteral("unsupported simple value"));
+        case 0x1: {
+            if (info > 4)
+                fail(QStringLiteral("invalid integer size"));
+            const unsigned width = 1u << info;
+            if (width <= 4)
+                return PlistValue(PlistInteger::fromUnsigned(readSized(at, width)));
+            if (width == 8)
+                return PlistValue(PlistInteger::fromSigned(static_cast<qint64>(readSized(at, 8))));
+            const quint64 high = readSized(at, 8), low = readSized(at + 8, 8);
+            if (high == 0)
+                return PlistValue(PlistInteger::fromUnsigned(low));
+            if (high == ~quint64(0) && static_cast<qint64>(low) < 0)
+                return PlistValue(PlistInteger::fromSigned(static_cast<qint64>(low)));
+            fail(QStringLiteral("integer out of range"));
         }
-        return PlistValue(std::move(a));
-    }
-    case PLIST_DICT: {
-        PlistDictionary d;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        std::unique_ptr<void, CFree> ownedIter(it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            std::unique_ptr<char, CFree> ownedKey(key);
-            if (!value)
-                break;
-            d.insert_or_assign(QString::fromUtf8(key ? key : ""), convert(value, depth + 1));
+        case 0x2: {
+            if (info == 2) {
+                const quint32 bits = static_cast<quint32>(readSized(at, 4));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                return PlistValue(static_cast<double>(f));
+            }
+            if (info == 3) {
+                const quint64 bits = readSized(at, 8);
+                double v;
+                std::memcpy(&v, &bits, 8);
+                return PlistValue(v);
+            }
+            fail(QStringLiteral("invalid real size"));
         }
-        return PlistValue(std::move(d));
+        case 0x3: {
+            if (info != 3)
+                fail(QStringLiteral("invalid date"));
+            const quint64 bits = readSized(at, 8);
+            double v;
+            std::memcpy(&v, &bits, 8);
+            return PlistValue(tolvane::Date{v});
+        }
+        case 0x4: {
+            const quint64 n = countAt(at, info);
+            requireSpan(at, n, 1);
+            return remember(ref, PlistValue(QByteArray(reinterpret_cast<const char*>(d_ + at), static_cast<qsizetype>(n))));
+        }
+        case 0x5: {
+            const quint64 n = countAt(at, info);
+            requireSpan(at, n, 1);
+            return remember(ref, PlistValue(QString::fromLatin1(reinterpret_cast<const char*>(d_ + at), static_cast<qsizetype>(n))));
+        }
+        case 0x6: {
+            const quint64 n = countAt(at, info);
+            requireSpan(at, n, 2);
+            QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
+            for (quint64 i = 0; i < n; ++i)
+                s[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>((d_[at + 2 * i] << 8) | d_[at + 2 * i + 1]));
+            return remember(ref, PlistValue(std::move(s)));
+        }
+        case 0x8:
+            return PlistValue(PlistInteger::fromUnsigned(readSized(at, info + 1)));
+        case 0xA: {
+            const quint64 n = countAt(at, info);
+            requireSpan(at, n, refSize_);
+            PlistValue::Array a;
+            a.reserve(static_cast<std::size_t>(std::min<quint64>(n, 4096)));
+            for (quint64 i = 0; i < n; ++i)
+                a.push_back(object(readSized(at + i * refSize_, refSize_), depth + 1));
+            return PlistValue(std::move(a));
+        }
+        case 0xD: {
+            const quint64 n = countAt(at, info);
+            requireSpan(at, n, 2 * static_cast<quint64>(refSize_));
+            PlistDictionary dict;
+            for (quint64 i = 0; i < n; ++i) {
+                PlistValue key = object(readSized(at + i * refSize_, refSize_), depth + 1);
+                if (!key.isString())
+                    fail(QStringLiteral("dictionary key is not text"));
+                dict.insert_or_assign(*key.string(), object(readSized(at + (n + i) * refSize_, refSize_), depth + 1));
+            }
+            return PlistValue(std::move(dict));
+        }
+        default:
+            fail(QStringLiteral("unknown object type"));
+        }
     }
-    default:
-        malformed(QStringLiteral("The binary property list holds a value of an unknown kind."));
+
+    // Texts and data are read once per object, so a text referenced many times costs its bytes once.
+    PlistValue remember(quint64 ref, PlistValue v)
+    {
+        texts_.emplace(ref, v);
+        return v;
     }
-}
+
+    std::unordered_map<quint64, PlistValue> texts_;
+    const uchar* d_;
+    quint64 size_;
+    unsigned offsetSize_ = 0;
+    unsigned refSize_ = 0;
+    quint64 count_ = 0;
+    quint64 tableOffset_ = 0;
+    quint64 produced_ = 0;
+};
 
 } // namespace
 
 PlistValue parseBinary(const QByteArray& bytes)
 {
-    if (bytes.size() > std::numeric_limits<uint32_t>::max())
-        malformed(QStringLiteral("The property list is too large."));
-    plist_t root = nullptr;
-    plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root)
-        malformed(QStringLiteral("The data is not a valid binary property list."));
-    PlistPtr owned(root);
-    return convert(root, 0);
+    BinaryReader reader(bytes);
+    return reader.document();
 }
 
 } // namespace mavrel::PropertyList::detail

@@ -12,12 +12,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <charconv>
 #include <chrono>
 #include <compare>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 
 namespace tolvane {
 
@@ -129,6 +132,71 @@ std::optional<T> decodeIfPresent(const Json& j, const char* key)
     std::optional<T> out;
     decodeIfPresent(j, key, out);
     return out;
+}
+
+// Maps: keyed by text or by an integer they code as an object (integer keys as decimal text); keyed by any
+// other codable type they code as a flat list alternating the key's coded form and the value.
+template <class K>
+inline constexpr bool isTextKey = std::is_same_v<K, QString> || std::is_same_v<K, std::string>;
+template <class K>
+inline constexpr bool isIntegerKey = std::is_integral_v<K> && !std::is_same_v<K, bool>;
+
+template <class Map>
+Json encodeMap(const Map& map)
+{
+    using K = typename Map::key_type;
+    if constexpr (isTextKey<K> || isIntegerKey<K>) {
+        Json out = Json::object();
+        for (const auto& [key, value] : map) {
+            if constexpr (isTextKey<K>)
+                out[Json(key).template get<std::string>()] = value;
+            else
+                out[std::to_string(key)] = value;
+        }
+        return out;
+    } else {
+        Json out = Json::array();
+        for (const auto& [key, value] : map) {
+            out.push_back(key);
+            out.push_back(value);
+        }
+        return out;
+    }
+}
+
+template <class Map>
+void decodeMap(const Json& j, Map& out)
+{
+    using K = typename Map::key_type;
+    using V = typename Map::mapped_type;
+    out.clear();
+    try {
+        if constexpr (isTextKey<K> || isIntegerKey<K>) {
+            if (!j.is_object())
+                throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode a dictionary");
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if constexpr (isTextKey<K>) {
+                    out.emplace(Json(it.key()).template get<K>(), it.value().template get<V>());
+                } else {
+                    const std::string& text = it.key();
+                    K key{};
+                    const auto r = std::from_chars(text.data(), text.data() + text.size(), key);
+                    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+                        throw CodingError(CodingError::Kind::dataCorrupted, "Key \"" + text + "\" is not an integer");
+                    out.emplace(key, it.value().template get<V>());
+                }
+            }
+        } else {
+            if (!j.is_array())
+                throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode an alternating list of keys and values");
+            if (j.size() % 2 != 0)
+                throw CodingError(CodingError::Kind::dataCorrupted, "Expected an even number of elements (key, value pairs)");
+            for (size_t i = 0; i < j.size(); i += 2)
+                out.emplace(j[i].template get<K>(), j[i + 1].template get<V>());
+        }
+    } catch (const nlohmann::json::exception& e) {
+        throw CodingError(CodingError::Kind::typeMismatch, e.what());
+    }
 }
 
 } // namespace coding

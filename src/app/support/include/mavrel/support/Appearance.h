@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -51,12 +52,15 @@ private:
 
 namespace colors {
 // Hue/saturation/brightness shift in Display P3; the hue mirrors above 1 and wraps below 0. Saturation and
-// brightness are clamped to 0…1, the range a QColor can hold.
+// brightness end clamped to 0…1. The result is the P3 colour expressed in (extended when outside the sRGB gamut) sRGB.
 QColor adjust(const QColor& color, double hueBy, double saturationBy, double brightnessBy);
 // `amount` colours with hue offsets of 0.15 around the receiver (the unshifted hue at index amount / 2), each with
 // brightness raised by 1 (and so clamped to full brightness).
 std::vector<QColor> generateAdjecentColors(const QColor& color, int amount);
 QColor rgbGray(double gray, double alpha);
+// Display P3 components of a colour (sRGB or extended sRGB), and the colour of given P3 components.
+std::array<double, 3> displayP3Components(const QColor& color);
+QColor fromDisplayP3(double r, double g, double b, double alpha = 1.0);
 // A process-wide palette to pick random colours from (main thread only).
 std::vector<QColor>& randomColors();
 QColor random();

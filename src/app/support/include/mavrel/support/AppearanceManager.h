@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -31,6 +32,12 @@ public:
     static bool paletteIsDark();
     // The portal's answers, when a portal runs: color-scheme (0 none, 1 dark, 2 light) and contrast (0, 1 high).
     static std::optional<unsigned> portalSetting(const char* key);
+    // Where refreshes read those settings (the portal by default; tests hand in their own answers). Passing an
+    // empty function restores the portal.
+    using SettingsReader = std::function<std::optional<unsigned>(const char* key)>;
+    static void setSettingsReader(SettingsReader reader);
+    // The style a refresh settles on: the portal's preference when it states one, else the palette's.
+    static Style resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark);
 
 Q_SIGNALS:
     void appearanceChanged();
