@@ -404,3 +404,18 @@ TEST(ATASmartController, IdentifyIntegrity)
     b[3] ^= 0x10;
     EXPECT_FALSE(ATASmartController::isIdentifyDataValid(id));
 }
+
+TEST(ATASmartController, AttributeStateCoding)
+{
+    const std::pair<ATASmartAttributeState, const char*> rows[] = {
+        {ATASmartAttributeState::nonExisting, "nonExisting"}, {ATASmartAttributeState::noNormalValue, "noNormalValue"},
+        {ATASmartAttributeState::noThreshold, "noThreshold"}, {ATASmartAttributeState::ok, "ok"},
+        {ATASmartAttributeState::failedInPast, "failedInPast"}, {ATASmartAttributeState::failedNow, "failedNow"}};
+    for (const auto& [state, text] : rows) {
+        const tolvane::Json j = state;
+        EXPECT_EQ(j, text);
+        EXPECT_EQ(j.get<ATASmartAttributeState>(), state);
+    }
+    EXPECT_FALSE(ataSmartAttributeStateFromRaw(QStringLiteral("failed")));
+    EXPECT_THROW(tolvane::Json("failed").get<ATASmartAttributeState>(), tolvane::CodingError);
+}

@@ -13,7 +13,12 @@
 #include <map>
 #include <QColorTransform>
 #include <QPainter>
+#include <QLabel>
 #include <QPushButton>
+#include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSvgRenderer>
@@ -126,6 +131,20 @@ TEST(Appearance, InversionTableAndDynamicColours)
     EXPECT_EQ(lighter.resolved(AppearanceName::aqua), lighter.resolved(AppearanceName::vibrantDark));
 }
 
+TEST(Appearance, ShimmerIsTheAlternateRowColourOnlyInDarkMode)
+{
+    setCurrentAppearanceOverride(AppearanceName::darkAqua);
+    EXPECT_EQ(colors::secondaryShimmerColor(), colors::alternatingContentBackgroundColor(1, AppearanceName::darkAqua));
+    setCurrentAppearanceOverride(AppearanceName::aqua);
+    const QColor light = colors::secondaryShimmerColor();
+    EXPECT_NE(light, colors::alternatingContentBackgroundColor(1, AppearanceName::aqua));
+    // 30 % of the way toward the bar background.
+    const QColor alt = colors::alternatingContentBackgroundColor(1, AppearanceName::aqua), bar = colors::barBackgroundColor();
+    EXPECT_NEAR(light.redF(), alt.redF() + (bar.redF() - alt.redF()) * 0.3, 2.0 / 255);
+    EXPECT_NEAR(bar.alphaF(), 0.8, 1.0 / 255);
+    setCurrentAppearanceOverride(std::nullopt);
+}
+
 TEST(Assets, EveryCataloguedEntryResolvesAndRendersWithTheNamingRule)
 {
     for (const char* name : Asset::allColorNames) {
@@ -216,6 +235,69 @@ TEST(ActionCallback, ReplacedRemovedAndTypedByItsControl)
     EXPECT_EQ(setup(button, [&](QPushButton*) { ++calls; }), button);
     EXPECT_EQ(calls, 1);
     delete button;
+
+    // Other controls run their closure on the user's action only, not on a change made in code.
+    QComboBox combo;
+    combo.addItems({"a", "b"});
+    int picked = 0;
+    setActionCallback<QComboBox>(&combo, [&](QComboBox* c) {
+        EXPECT_EQ(c, &combo);
+        ++picked;
+    });
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(picked, 0);
+    Q_EMIT combo.activated(0);
+    EXPECT_EQ(picked, 1);
+    QLineEdit field;
+    int entered = 0;
+    setActionCallback<QLineEdit>(&field, [&](QLineEdit*) { ++entered; });
+    field.setText("typed");
+    EXPECT_EQ(entered, 0);
+    Q_EMIT field.returnPressed();
+    EXPECT_EQ(entered, 1);
+}
+
+TEST(Images, BestRepresentationIsTheWidthMatchWithTheMostPixels)
+{
+    auto filled = [](int w, int h, QColor c, qreal ratio = 1) {
+        QPixmap pm(w, h);
+        pm.fill(c);
+        pm.setDevicePixelRatio(ratio);
+        return pm;
+    };
+    QIcon family;
+    family.addPixmap(filled(16, 16, Qt::gray));
+    family.addPixmap(filled(32, 32, Qt::red));
+    family.addPixmap(filled(32, 16, Qt::green));
+    family.addPixmap(filled(64, 64, Qt::blue, 2));
+    const QIcon cut = images::representation(family, 32);
+    ASSERT_NE(cut.cacheKey(), family.cacheKey());
+    const auto sizes = cut.availableSizes();
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes.first(), QSize(64, 64));
+    EXPECT_EQ(cut.pixmap(QSize(64, 64)).toImage().pixelColor(10, 10), QColor(Qt::blue));
+    // No representation of that width: the icon itself.
+    EXPECT_EQ(images::representation(family, 20).cacheKey(), family.cacheKey());
+    // Only the width counts: a 32 by 16 representation serves the size 32.
+    QIcon flat;
+    flat.addPixmap(filled(32, 16, Qt::green));
+    flat.addPixmap(filled(48, 48, Qt::gray));
+    const QIcon flatCut = images::representation(flat, 32);
+    ASSERT_EQ(flatCut.availableSizes().size(), 1);
+    EXPECT_EQ(flatCut.availableSizes().first(), QSize(32, 16));
+    // A file that is no image gives nothing; an image file without a size gives the loaded image unchanged.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile text(dir.filePath("note.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+    text.close();
+    EXPECT_FALSE(images::iconFromFile(text.fileName()));
+    const QString png = dir.filePath("red.png");
+    ASSERT_TRUE(filled(24, 24, Qt::red).toImage().save(png));
+    const auto loaded = images::iconFromFile(png);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixmap(QSize(24, 24)).toImage().pixelColor(3, 3), QColor(Qt::red));
 }
 
 TEST(Images, TransparentBoundsLookOnlyAtTheSideColumns)
@@ -319,6 +401,21 @@ TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
         }
     }
 
+    // Drawn into a square, the image keeps its 1:3 proportions in the middle.
+    const QIcon cpu = StatusTitleImage::render("CPU");
+    EXPECT_EQ(cpu.actualSize(QSize(36, 36)), QSize(12, 36));
+    QImage square(36, 36, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    {
+        QPainter p(&square);
+        cpu.paint(&p, square.rect());
+    }
+    const auto [left, right] = inkColumns(square, 0, 36);
+    EXPECT_GE(left, 12);
+    EXPECT_LE(right, 23);
+    EXPECT_LE(left, 13);
+    EXPECT_GE(right, 22);
+
     const QIcon a = StatusTitleImage::image("A");
     EXPECT_EQ(StatusTitleImage::image("A").cacheKey(), a.cacheKey());
     for (int i = 0; i < 101; ++i)
@@ -420,9 +517,66 @@ TEST(Overlays, MessageOverlayIsReplacedAndLateDismissalsLeaveTheNewOne)
                                                 std::chrono::milliseconds(3000)));
 }
 
+TEST(Overlays, ReadyOverlayWithoutIdentifierStaysAndFollowsItsHost)
+{
+    QWidget host;
+    host.resize(300, 200);
+    auto* ready = new OverlayViewController;
+    overlays::presentOverlay(&host, ready);
+    ASSERT_EQ(overlays::presentedOverlayViewController(&host), ready);
+    EXPECT_FALSE(ready->presentingOverlayIdentifier());
+    EXPECT_EQ(ready->geometry(), QRect(0, 0, 300, 200));
+    host.show();
+    host.resize(500, 400);
+    EXPECT_EQ(ready->geometry(), QRect(0, 0, 500, 400));
+    // A dismissal that names an identifier leaves an overlay without one in place; one without a name removes it.
+    overlays::dismissOverlay(&host, QString("message"));
+    EXPECT_EQ(overlays::presentedOverlayViewController(&host), ready);
+    overlays::dismissOverlay(&host);
+    EXPECT_EQ(overlays::presentedOverlayViewController(&host), nullptr);
+
+    // A model of another view type replaces the presented overlay with a new one.
+    DataSetupableViewModel first;
+    first.identifier = "a";
+    first.viewType = typeid(QLabel);
+    first.makeView = [](QWidget* parent) { return new QLabel(parent); };
+    overlays::presentOverlay(&host, first);
+    auto* shown = overlays::presentedOverlayViewController(&host);
+    ASSERT_TRUE(shown);
+    DataSetupableViewModel second = first;
+    second.identifier = "b";
+    second.viewType = typeid(QWidget);
+    second.makeView = [](QWidget* parent) { return new QWidget(parent); };
+    overlays::presentOverlay(&host, second);
+    auto* replaced = overlays::presentedOverlayViewController(&host);
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(replaced, shown);
+    EXPECT_EQ(replaced->presentingOverlayIdentifier(), QString("b"));
+}
+
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
+
+TEST(Views, AnimatedTextChangesOnlyForANewStringAndLandsAfterBothHalves)
+{
+    QLabel label("same");
+    views::setTextAnimated(&label, "same", 0.02);
+    EXPECT_TRUE(label.findChildren<QAbstractAnimation*>().isEmpty());
+    EXPECT_EQ(label.graphicsEffect(), nullptr);
+
+    views::setTextAnimated(&label, "next", 0.02);
+    EXPECT_EQ(label.text(), "same"); // the old text fades out first
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return label.text() == "next"; }, std::chrono::milliseconds(2000)));
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return effect->opacity() == 1.0; }, std::chrono::milliseconds(2000)));
+
+    views::setText(&label, std::nullopt);
+    EXPECT_EQ(views::text(&label), QString());
+    auto* sized = views::makeView<QLabel>(QSize(30, 12), &label);
+    EXPECT_EQ(sized->geometry(), QRect(0, 0, 30, 12));
+}
 
 TEST(Views, TableReloadKeepsSelectionAndTextAppendsLater)
 {

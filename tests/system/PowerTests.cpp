@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tolvane/Log.h"
+
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace mavrel;
@@ -202,12 +205,36 @@ TEST(Power, MatchesByBuiltInWhenTheSerialDiffersAndAbsentWhenNothingMatches)
     EXPECT_EQ(none.power->battery.value(), std::nullopt);
 }
 
-TEST(Power, RegistrationFailureStillReadsOnce)
+namespace {
+class CaptureSink : public tolvane::LogSink {
+public:
+    std::mutex m;
+    std::vector<tolvane::LogRecord> records;
+    void write(const tolvane::LogRecord& r) override
+    {
+        std::lock_guard lock(m);
+        records.push_back(r);
+    }
+};
+} // namespace
+
+TEST(Power, RegistrationFailureWarnsAndStillReadsOnce)
 {
     Rig rig;
     rig.notes->status = 0xE00002C1;
     rig.info->list = Json::array({internal("SER1")});
+    auto sink = std::make_shared<CaptureSink>();
+    auto previous = tolvane::AppLogger::setSink(sink);
     rig.power->start();
+    tolvane::AppLogger::setSink(previous);
+    std::vector<tolvane::LogRecord> warnings;
+    for (const auto& r : sink->records)
+        if (r.level == tolvane::LogLevel::warning)
+            warnings.push_back(r);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].line.contains(QStringLiteral("PowerSourceObserver: failed to register notify (3758097089)")))
+        << warnings[0].line.toStdString();
+    EXPECT_TRUE(warnings[0].line.startsWith(QString::fromUtf8("\u26A1"))) << warnings[0].line.toStdString();
     EXPECT_EQ(rig.power->observer().notifyToken(), 0);
     EXPECT_TRUE(rig.power->battery.value());
     EXPECT_EQ(rig.info->reads, 1);

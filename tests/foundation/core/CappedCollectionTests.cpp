@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tolvane/Json.h"
+
 #include <QString>
 
 #include <list>
@@ -65,9 +67,16 @@ TEST(CappedCollection, DirectChangesTrimNothingUntilTheNextInsertion)
     EXPECT_EQ(c.append(std::vector<int>{}), (std::vector<int>{1, 2}));
 }
 
+TEST(CappedCollection, BracedCountIsACapNotAnElement)
+{
+    CappedCollection<tolvane::Json> c{200};
+    EXPECT_EQ(c.maxCount, 200);
+    EXPECT_TRUE(c.elements.empty());
+}
+
 TEST(CappedCollection, LiteralCapsAtItsOwnLength)
 {
-    CappedCollection<QString> c{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    auto c = CappedCollection<QString>::literal({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     EXPECT_EQ(c.maxCount, 4);
     EXPECT_EQ(c.append(QStringLiteral("e")), QStringLiteral("a"));
     CappedCollection<QString> copy = c;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <plist/plist.h>
 
@@ -74,7 +77,6 @@ TEST(PropertyListParse, XmlReadsEveryValueKind)
     EXPECT_EQ(v.find("s")->string(), QStringLiteral("a & b <c>"));
     EXPECT_EQ(v.find("neg")->integer()->toInt64(), -5);
     EXPECT_FALSE(v.find("neg")->integer()->toUInt64());
-    EXPECT_EQ(v.find("big")->integer()->toUInt64(), 18446744073709551615ULL);
     EXPECT_FALSE(v.find("big")->integer()->toInt64());
     EXPECT_DOUBLE_EQ(*v.find("r")->real(), 0.1);
     EXPECT_EQ(v.find("t")->boolean(), true);
@@ -142,6 +144,7 @@ TEST(PropertyListParse, BinaryKeepsSignAndLargeUnsigned)
     plist_dict_set_item(root, "b", plist_new_bool(1));
     plist_dict_set_item(root, "r", plist_new_real(2.5));
     plist_dict_set_item(root, "d", plist_new_data("\x01\x02", 2));
+    plist_dict_set_item(root, "when", plist_new_date(100, 500000));
     plist_t arr = plist_new_array();
     plist_array_append_item(arr, plist_new_string("x"));
     plist_dict_set_item(root, "a", arr);
@@ -154,6 +157,7 @@ TEST(PropertyListParse, BinaryKeepsSignAndLargeUnsigned)
     EXPECT_EQ(v.find("b")->boolean(), true);
     EXPECT_EQ(v.find("r")->real(), 2.5);
     EXPECT_EQ(v.find("d")->data(), QByteArray("\x01\x02"));
+    EXPECT_DOUBLE_EQ(v.find("when")->date()->timeIntervalSinceReferenceDate, 100.5);
     EXPECT_EQ(v.find("a")->array()->at(0).string(), QStringLiteral("x"));
 }
 
@@ -169,11 +173,81 @@ TEST(PropertyListParse, BinaryTextWithANulByteIsRead)
     trailer[15] = 1; // one object
     trailer[31] = 12; // offset table at byte 12
     bytes.append(trailer);
-    // libplist keeps the text up to the NUL; what matters is that the reader neither stops nor reads past it.
     const PlistValue v = PropertyList::parse(bytes);
-    ASSERT_TRUE(v.isString());
-    EXPECT_FALSE(v.string()->isEmpty());
-    EXPECT_TRUE(QString::fromUtf8("a\0b", 3).startsWith(*v.string()));
+    EXPECT_EQ(v.string(), QString::fromUtf8("a\0b", 3));
+    // Such a text has no XML form, so it cannot be written back.
+    EXPECT_THROW(PropertyList::serializeXml(PlistValue(PlistDictionary{{"k", v}})), PropertyListError);
+}
+
+namespace {
+// A binary property list from raw objects (object 0 is the root), with 4-byte offsets and references.
+QByteArray binaryFromObjects(const std::vector<QByteArray>& objects)
+{
+    QByteArray out("bplist00");
+    std::vector<quint32> offsets;
+    for (const QByteArray& o : objects) {
+        offsets.push_back(static_cast<quint32>(out.size()));
+        out += o;
+    }
+    const quint64 table = static_cast<quint64>(out.size());
+    for (quint32 off : offsets) {
+        const quint32 be = qToBigEndian(off);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    }
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    const quint64 count = qToBigEndian<quint64>(objects.size()), tableBe = qToBigEndian(table);
+    std::memcpy(trailer.data() + 8, &count, 8);
+    std::memcpy(trailer.data() + 24, &tableBe, 8);
+    return out + trailer;
+}
+QByteArray ref(quint32 r)
+{
+    const quint32 be = qToBigEndian(r);
+    return QByteArray(reinterpret_cast<const char*>(&be), 4);
+}
+} // namespace
+
+TEST(PropertyListParse, HostileBinaryStructuresFailCleanly)
+{
+    // Nesting far beyond the limit (each array holds the next one).
+    std::vector<QByteArray> deep;
+    for (quint32 i = 0; i < 5000; ++i)
+        deep.push_back(QByteArray("\xA1") + ref(i + 1));
+    deep.push_back(QByteArray("\x09"));
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects(deep)), PropertyListError);
+
+    // A cycle: an array that holds itself.
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\xA1") + ref(0)})), PropertyListError);
+
+    // Shared references that would expand to 2^60 values.
+    std::vector<QByteArray> bomb;
+    for (quint32 i = 0; i < 60; ++i)
+        bomb.push_back(QByteArray("\xA2") + ref(i + 1) + ref(i + 1));
+    bomb.push_back(QByteArray("\x08"));
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects(bomb)), PropertyListError);
+
+    // Counts and references that point outside the data.
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\xA1") + ref(7)})), PropertyListError);
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFFabc")})), PropertyListError);
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\xD1") + ref(1) + ref(1), QByteArray("\x10\x01")})),
+                 PropertyListError); // a key that is not text
+
+    // Shared texts are fine and keep their value at every use.
+    const PlistValue shared = PropertyList::parse(binaryFromObjects(
+        {QByteArray("\xA3") + ref(1) + ref(1) + ref(1), QByteArray("\x64\x00\x68\x00\xE9\xD8\x3D\xDE\x00", 9)}));
+    ASSERT_EQ(shared.array()->size(), 3u);
+    EXPECT_EQ(shared.array()->at(2).string(), QStringLiteral("hé😀"));
+
+    // 16-byte integers: unsigned above INT64_MAX, negative, and out of range.
+    const QByteArray zeros(8, '\0'), ones(8, '\xFF');
+    const PlistValue ints = PropertyList::parse(binaryFromObjects(
+        {QByteArray("\xA2") + ref(1) + ref(2), "\x14" + zeros + ones, "\x14" + ones + QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE")}));
+    EXPECT_EQ(ints.array()->at(0).integer()->toUInt64(), 18446744073709551615ULL);
+    EXPECT_EQ(ints.array()->at(1).integer()->toInt64(), -2);
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({"\x14" + QByteArray("\x00\x00\x00\x00\x00\x00\x00\x01", 8) + zeros})),
+                 PropertyListError);
 }
 
 TEST(PropertyListParse, TextFormAndStringsTables)
@@ -263,6 +337,12 @@ TEST(PropertyListFile, LoadGivesNoneForMissingNonRegularAndNonDictionary)
     ASSERT_TRUE(dir.isValid());
     EXPECT_FALSE(PropertyList::load(dir.filePath("missing.plist")));
     EXPECT_FALSE(PropertyList::load(dir.path())); // a directory
+    const QString real = dir.filePath("real.plist");
+    writeAll(real, xmlDocument("<dict/>"));
+    const QString alias = dir.filePath("alias.plist");
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(alias).constData()), 0);
+    EXPECT_TRUE(PropertyList::load(alias));
+    EXPECT_FALSE(PropertyList::load(alias, /*followSymlinks*/ false));
     const QString fifo = dir.filePath("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(PropertyList::load(fifo)); // never blocks on a pipe

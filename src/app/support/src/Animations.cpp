@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -132,8 +133,12 @@ public:
         font.setPixelSize(static_cast<int>(outlineSize));
         font.setBold(true);
         const double toPoints = pointSize / outlineSize;
-        const double sx = rect.width() / double(StatusTitleImage::width);
-        const double sy = rect.height() / double(StatusTitleImage::height);
+        // The 6 by 18 image keeps its proportions, centred in whatever rectangle it is drawn into.
+        const double scale = std::min(rect.width() / double(StatusTitleImage::width), rect.height() / double(StatusTitleImage::height));
+        const QRectF target(rect.left() + (rect.width() - StatusTitleImage::width * scale) / 2,
+                            rect.top() + (rect.height() - StatusTitleImage::height * scale) / 2, StatusTitleImage::width * scale,
+                            StatusTitleImage::height * scale);
+        const double sx = scale, sy = scale;
         const double cell = StatusTitleImage::width;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -150,7 +155,7 @@ public:
                 continue; // a blank leaves its cell empty
             const double baseline = StatusTitleImage::height - i * cell - 1.0;
             QTransform t;
-            t.translate(rect.left(), rect.top());
+            t.translate(target.left(), target.top());
             t.scale(sx, sy);
             t.translate(0, baseline);
             t.scale(cell / ink.width(), toPoints);
@@ -168,7 +173,12 @@ public:
         return pm;
     }
     QIconEngine* clone() const override { return new TitleEngine(letters_); }
-    QSize actualSize(const QSize&, QIcon::Mode, QIcon::State) override { return QSize(StatusTitleImage::width, StatusTitleImage::height); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // The largest 1:3 size that fits the one asked for.
+        const int h = std::min(size.height(), size.width() * 3);
+        return h >= 3 ? QSize(h / 3, h / 3 * 3) : QSize(StatusTitleImage::width, StatusTitleImage::height);
+    }
 
 private:
     QStringList letters_;

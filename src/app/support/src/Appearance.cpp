@@ -333,10 +333,19 @@ QColor barBackgroundColor()
     return c;
 }
 
+QColor alternatingContentBackgroundColor(int index, AppearanceName name)
+{
+    // Rows alternate between the plain background and a faint tint.
+    const bool dark = looksDark(name);
+    if (index % 2 == 0)
+        return dark ? QColor(30, 30, 30) : QColor(Qt::white);
+    return dark ? QColor(255, 255, 255, 13) : QColor(244, 245, 245);
+}
+
 QColor secondaryShimmerColor()
 {
     const bool dark = isDarkMode();
-    const QColor alternate = dark ? QColor(255, 255, 255, 13) : QColor(244, 245, 245);
+    const QColor alternate = alternatingContentBackgroundColor(1, currentAppearance());
     return blended(alternate, barBackgroundColor(), dark ? 0.0 : 0.3);
 }
 

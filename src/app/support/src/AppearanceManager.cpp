@@ -106,12 +106,18 @@ std::optional<unsigned> AppearanceManager::portalSetting(const char* key)
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-    call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(key);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return variantToUInt(reply.arguments().first());
+    // Newer portals answer ReadOne with the plain value; older ones only know Read, which wraps it twice.
+    for (const char* method : {"ReadOne", "Read"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
+        call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(key);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return variantToUInt(reply.arguments().first());
+        // Only an unknown method is worth the second try; no portal or no such key ends here.
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool AppearanceManager::paletteIsDark()

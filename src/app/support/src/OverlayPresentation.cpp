@@ -3,6 +3,7 @@
 #include "tolvane/Dispatch.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -51,10 +52,18 @@ void OverlayViewController::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
+bool OverlayViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
 void OverlayAnimator::present(OverlayViewController* overlay, QWidget* host)
 {
     overlay->setParent(host);
     overlay->setGeometry(host->rect());
+    host->installEventFilter(overlay);
     auto* effect = new QGraphicsOpacityEffect(overlay);
     effect->setOpacity(0);
     overlay->setGraphicsEffect(effect);
@@ -113,6 +122,13 @@ void presentOverlay(QWidget* host, const DataSetupableViewModel& model)
     }
     auto* overlay = new OverlayViewController;
     overlay->setup(model);
+    overlayAnimator(host)->present(overlay, host);
+}
+
+void presentOverlay(QWidget* host, OverlayViewController* overlay)
+{
+    if (!host || !overlay)
+        return;
     overlayAnimator(host)->present(overlay, host);
 }
 

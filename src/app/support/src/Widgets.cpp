@@ -168,23 +168,26 @@ std::optional<QImage> noiseImage(int size)
 
 QIcon representation(const QIcon& icon, int size)
 {
-    // Qt icons know their sizes in pixels; the best one for `size` points is the largest of those whose width,
-    // at its device pixel ratio, equals `size`.
+    // Qt lists an icon's sizes in points; of those whose width is `size` (height not looked at) the tallest wins,
+    // the last one on ties. Its pixels are then taken at the highest resolution the icon really holds for it:
+    // a ratio counts only when the icon gives back a pixmap of exactly that many pixels.
     std::optional<QSize> best;
-    qreal bestRatio = 1;
-    for (qreal ratio : {1.0, 2.0, 3.0}) {
-        for (const QSize& s : icon.availableSizes()) {
-            if (s.width() == qRound(size * ratio) && (!best || s.height() >= best->height())) {
-                best = s;
-                bestRatio = ratio;
-            }
-        }
-    }
+    for (const QSize& s : icon.availableSizes())
+        if (s.width() == size && (!best || s.height() >= best->height()))
+            best = s;
     if (!best)
         return icon;
-    QPixmap pm = icon.pixmap(*best);
-    pm.setDevicePixelRatio(bestRatio);
-    return QIcon(pm);
+    for (qreal ratio : {3.0, 2.0, 1.0}) {
+        QPixmap pm = icon.pixmap(*best, ratio);
+        const QSize wanted(qRound(best->width() * ratio), qRound(best->height() * ratio));
+        if (pm.size() == wanted || ratio == 1.0) {
+            pm.setDevicePixelRatio(ratio);
+            QIcon out;
+            out.addPixmap(pm);
+            return out;
+        }
+    }
+    return icon;
 }
 
 std::optional<QIcon> iconFromFile(const QString& path, std::optional<int> size)
@@ -286,6 +289,11 @@ QWidget* closestSubview(QWidget* widget, QPointF point)
 QImage bitmapImage(QWidget* widget)
 {
     return widget->grab().toImage();
+}
+
+void setText(QLabel* label, const std::optional<QString>& text)
+{
+    label->setText(text.value_or(QString()));
 }
 
 void setTextAnimated(QLabel* label, const QString& text, double duration)

@@ -69,7 +69,7 @@ void setEnabled(bool enabled, const QString& path)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error::invalidURL(path);
-    auto job = PropertyList::load(path);
+    auto job = PropertyList::load(path, /*followSymlinks*/ false); // the path may be swapped after the check
     if (!job)
         throw Error::invalidURL(path);
     apply(enabled, *job);

@@ -106,11 +106,11 @@ PlistValue parse(const QByteArray& bytes, Format* formatFound)
     return detail::parseOpenStep(bytes);
 }
 
-std::optional<PlistDictionary> load(const QString& path)
+std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
 {
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking open so that a FIFO at the path cannot hang the reader; only regular files are read.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followSymlinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return std::nullopt;
     struct FdCloser {

@@ -14,7 +14,7 @@ namespace mavrel::PropertyList::detail {
 
 namespace {
 
-constexpr quint64 maximumValues = 4'000'000;
+constexpr quint64 maximumValues = 1'000'000;
 
 class BinaryReader {
 public:

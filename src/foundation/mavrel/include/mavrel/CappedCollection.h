@@ -23,8 +23,12 @@ public:
     static CappedCollection withMaxCount(int64_t maxCount) { return CappedCollection(maxCount); }
     // Keeps every given element, even beyond maxCount, until the next insertion.
     CappedCollection(std::vector<T> elements, int64_t maxCount) : elements(std::move(elements)), maxCount(maxCount < 0 ? 0 : maxCount) {}
-    // A literal: maxCount is the number of elements.
-    CappedCollection(std::initializer_list<T> literal) : elements(literal), maxCount(static_cast<int64_t>(literal.size())) {}
+    // A literal: maxCount is the number of elements. A named factory rather than a list constructor, so that
+    // CappedCollection<Json>{200} can never silently become a one-element collection.
+    static CappedCollection literal(std::initializer_list<T> values)
+    {
+        return CappedCollection(std::vector<T>(values), static_cast<int64_t>(values.size()));
+    }
 
     // Appends, trims; returns the first dropped element.
     std::optional<T> append(T element)

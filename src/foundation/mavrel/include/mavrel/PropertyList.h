@@ -129,7 +129,8 @@ QByteArray serializeXml(const PlistValue& value);
 
 // Reads a property-list file. None when the file is missing, unreadable or not a regular file, or when the
 // root is not a dictionary; throws when the contents are not a property list or the file is too large.
-std::optional<PlistDictionary> load(const QString& path);
+// With followSymlinks false a symlink at the path itself reads as none.
+std::optional<PlistDictionary> load(const QString& path, bool followSymlinks = true);
 
 // Writes a dictionary as XML, atomically. An existing target keeps its owner, group and mode; a symlink or
 // any other non-regular file at the path is refused.

@@ -77,6 +77,8 @@ DynamicColor accentColorDarker();
 DynamicColor semiDisabledColor();
 DynamicColor semiSecondary();
 
+// The row backgrounds of lists (index 0 plain, 1 tinted) under an appearance.
+QColor alternatingContentBackgroundColor(int index, AppearanceName name);
 QColor secondaryShimmerColor();
 QColor barBackgroundColor();
 DynamicColor panelBarBackground();

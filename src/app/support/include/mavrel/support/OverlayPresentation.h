@@ -38,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Keeps the overlay covering its host when the host is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<QString> presentingOverlayIdentifier_;
@@ -64,6 +66,8 @@ namespace overlays {
 OverlayAnimator* overlayAnimator(QWidget* host);
 OverlayViewController* presentedOverlayViewController(QWidget* host);
 void presentOverlay(QWidget* host, const DataSetupableViewModel& model);
+// Presents a ready overlay (it then carries no identifier unless set up from a model).
+void presentOverlay(QWidget* host, OverlayViewController* overlay);
 void presentMessageOverlay(QWidget* host, const MessageOverlayModel& model, double delaySeconds = 1.5);
 // Dismisses the presented overlay; with an identifier only when the overlay carries that identifier.
 void dismissOverlay(QWidget* host, const std::optional<QString>& identifier = std::nullopt);

@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QIcon>
 #include <QImage>
@@ -88,8 +91,15 @@ void setActionCallback(Control* control, std::function<void(Control*)> callback)
         return;
     auto* t = new detail::ActionTrampoline(control, typeid(Control),
                                            [callback](QObject* sender) { callback(static_cast<Control*>(sender)); });
+    // The signal each kind of control sends for a user's action (never for a change made in code).
     if constexpr (std::is_base_of_v<QAbstractButton, Control>)
         QObject::connect(control, &QAbstractButton::clicked, t, &detail::ActionTrampoline::performAction);
+    else if constexpr (std::is_base_of_v<QComboBox, Control>)
+        QObject::connect(control, &QComboBox::activated, t, &detail::ActionTrampoline::performAction);
+    else if constexpr (std::is_base_of_v<QLineEdit, Control>)
+        QObject::connect(control, &QLineEdit::returnPressed, t, &detail::ActionTrampoline::performAction);
+    else if constexpr (std::is_base_of_v<QAbstractSlider, Control>)
+        QObject::connect(control, &QAbstractSlider::sliderMoved, t, &detail::ActionTrampoline::performAction);
 }
 
 template <class Control>
@@ -148,6 +158,20 @@ QList<T*> allSubviewsOf(QWidget* widget)
 QWidget* deepSubview(QWidget* widget, const QString& identifier);
 QWidget* closestSubview(QWidget* widget, QPointF point);
 QImage bitmapImage(QWidget* widget);
+// A widget of the given class with the geometry (0, 0, width, height).
+template <class T = QWidget>
+T* makeView(QSize size, QWidget* parent = nullptr)
+{
+    auto* w = new T(parent);
+    w->setGeometry(QRect(QPoint(0, 0), size));
+    return w;
+}
+// A label's text as an optional value; writing nothing shows the empty text.
+inline std::optional<QString> text(const QLabel* label)
+{
+    return label->text();
+}
+void setText(QLabel* label, const std::optional<QString>& text);
 // Fades the label's text out and the new text in, each over `duration` seconds.
 void setTextAnimated(QLabel* label, const QString& text, double duration);
 QMessageBox* makeAlert(const std::optional<QString>& title, const std::optional<QString>& message, QMessageBox::Icon style,
