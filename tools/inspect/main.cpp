@@ -1,5 +1,7 @@
 #include "Inspect.h"
 
+#include "tolvane/Bundle.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tolvane::Bundle::setMainIdentifier(QStringLiteral("org.tolvane.Mavrel"));
     InspectRegistry areas;
     registerInspectAreas(areas);
     QStringList args = app.arguments().mid(1);
