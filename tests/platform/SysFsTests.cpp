@@ -100,3 +100,31 @@ TEST(PlatformSysFs, KeyValueFiles)
     EXPECT_EQ(kv.size(), 3u);
     EXPECT_TRUE(sysfs::readKeyValues(SystemRoot(dir.path()), "/missing", '=').empty());
 }
+
+TEST(PlatformSysFs, MountFieldEscapesAreUndoneOnlyWhenWellFormed)
+{
+    const struct {
+        QString field;
+        QString expected;
+    } cases[] = {
+        {"/media/My\\040Disk", "/media/My Disk"},
+        {"/a\\011b\\012c\\134d", "/a\tb\nc\\d"},
+        {"/ends\\040", "/ends "},
+        {"\\040\\040", "  "},
+        {"/plain", "/plain"},
+        {"", ""},
+        // Short, non-octal, signed, blank-padded or out-of-byte escapes stay as written.
+        {"/short\\04", "/short\\04"},
+        {"/lone\\", "/lone\\"},
+        {"/nine\\089", "/nine\\089"},
+        {"/sign\\-12", "/sign\\-12"},
+        {"/plus\\+12", "/plus\\+12"},
+        {"/blank\\ 12", "/blank\\ 12"},
+        {"/big\\777", "/big\\777"},
+        // A decoded backslash does not start a second escape.
+        {"/x\\134040", "/x\\040"},
+        {"/caf\u00e9\\040x", "/caf\u00e9 x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sysfs::unescapeMountField(c.field), c.expected) << c.field.toStdString();
+}

@@ -35,7 +35,9 @@ QList<qsizetype> characterBoundaries(const QString& text)
     return bounds;
 }
 
-int hexValue(QChar c)
+} // namespace
+
+int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -46,8 +48,6 @@ int hexValue(QChar c)
         return u - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::optional<QByteArray> dataFromHex(const QString& hex)
 {
@@ -62,13 +62,13 @@ std::optional<QByteArray> dataFromHex(const QString& hex)
         const QString second = hex.mid(bounds[i + 1], bounds[i + 2] - bounds[i + 1]);
         if (first.size() != 1 || second.size() != 1)
             return std::nullopt;
-        const int low = hexValue(second[0]);
+        const int low = hexDigitValue(second[0]);
         if (low < 0)
             return std::nullopt;
         int high;
         if (first[0] == u'+')
             high = 0; // the number reader accepts a leading plus sign: "+f" is 0x0F
-        else if ((high = hexValue(first[0])) < 0)
+        else if ((high = hexDigitValue(first[0])) < 0)
             return std::nullopt;
         out.append(static_cast<char>(high * 16 + low));
     }

@@ -1,5 +1,6 @@
 // The old text form of property lists, and strings tables ("key" = "value"; pairs without braces).
 #include "PropertyListInternal.h"
+#include "mavrel/Helpers.h"
 
 #include <QStringDecoder>
 
@@ -174,7 +175,7 @@ private:
                 break;
             if (c.isSpace())
                 continue;
-            const int digit = hexDigit(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0)
                 fail(QStringLiteral("Unexpected character '%1' in data.").arg(c));
             if (high < 0) {
@@ -187,18 +188,6 @@ private:
         if (high >= 0)
             fail(QStringLiteral("Data with an odd number of hexadecimal digits."));
         return PlistValue(bytes);
-    }
-
-    static int hexDigit(QChar c)
-    {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9')
-            return u - '0';
-        if (u >= 'a' && u <= 'f')
-            return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F')
-            return u - 'A' + 10;
-        return -1;
     }
 
     QString unquoted()
@@ -238,8 +227,8 @@ private:
             case 'u': {
                 char16_t code = 0;
                 int n = 0;
-                while (n < 4 && !atEnd() && hexDigit(peek()) >= 0) {
-                    code = static_cast<char16_t>(code * 16 + hexDigit(peek()));
+                while (n < 4 && !atEnd() && hexDigitValue(peek()) >= 0) {
+                    code = static_cast<char16_t>(code * 16 + hexDigitValue(peek()));
                     ++pos_;
                     ++n;
                 }

@@ -100,6 +100,25 @@ std::optional<quint64> parseSize(const QString& text)
     return *v * factor;
 }
 
+QString unescapeMountField(const QString& field)
+{
+    const auto octal = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('7'); };
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        // Digits are checked one by one: a number parser would also take a sign or blanks.
+        if (field[i] == QLatin1Char('\\') && i + 3 < field.size() && field[i + 1] >= QLatin1Char('0')
+            && field[i + 1] <= QLatin1Char('3') && octal(field[i + 2]) && octal(field[i + 3])) {
+            const int code = (field[i + 1].unicode() - '0') * 64 + (field[i + 2].unicode() - '0') * 8 + (field[i + 3].unicode() - '0');
+            out += QChar(code);
+            i += 3;
+            continue;
+        }
+        out += field[i];
+    }
+    return out;
+}
+
 QList<int> parseCpuList(const QString& text)
 {
     QList<int> out;

@@ -1,4 +1,5 @@
 #include "mavrel/platform/disks/DiskManagement.h"
+#include "mavrel/platform/SysFs.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,25 +111,6 @@ QHash<QString, QString> udevProperties(const QString& root, const QString& devNu
     return props;
 }
 
-QString unescapeMount(const QString& s)
-{
-    // mountinfo writes blanks, tabs, line feeds and backslashes as three octal digits after a backslash.
-    QString out;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\') && i + 3 < s.size()) {
-            bool ok = false;
-            const int code = s.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += QChar(code);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 struct MountEntry {
     QString mountPoint;
     QString fsType;
@@ -152,7 +134,7 @@ QHash<QString, MountEntry> readMounts(const QString& root)
         if (mounts.contains(dev) && (isRootMount.value(dev) || !rootMount))
             continue;
         MountEntry e;
-        e.mountPoint = unescapeMount(parts[4]);
+        e.mountPoint = sysfs::unescapeMountField(parts[4]);
         e.writable = parts[5].split(QLatin1Char(',')).contains(QStringLiteral("rw"));
         const int dash = parts.indexOf(QStringLiteral("-"), 6);
         if (dash > 0 && dash + 1 < parts.size())

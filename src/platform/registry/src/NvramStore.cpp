@@ -1,5 +1,6 @@
 #include "mavrel/platform/NvramStore.h"
 
+#include "PlatformSnapshot.h"
 #include "mavrel/platform/Registry.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
@@ -48,20 +49,11 @@ std::shared_ptr<NvramStore> NvramStore::shared()
     std::lock_guard lock(sharedMutex());
     auto& slot = sharedSlot();
     if (!slot) {
-        const QByteArray snapshot = qgetenv("MAVREL_PLATFORM_SNAPSHOT");
-        if (!snapshot.isEmpty()) {
-            QFile f(QString::fromLocal8Bit(snapshot));
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = f.readAll();
-                Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-                try {
-                    if (j.is_object() && j.contains("nvram") && j.at("nvram").is_object())
-                        slot = std::make_shared<MemoryNvramStore>(Registry::decodeValue(j.at("nvram")));
-                } catch (const std::exception& e) {
-                    logError(QStringLiteral("NVRAM snapshot not loaded: %1").arg(QString::fromUtf8(e.what())));
-                }
-            }
-        }
+        slot = fromPlatformSnapshot<NvramStore>("nvram", QStringLiteral("NVRAM"), [](const Json& v) -> std::shared_ptr<NvramStore> {
+            if (!v.is_object())
+                return nullptr;
+            return std::make_shared<MemoryNvramStore>(Registry::decodeValue(v));
+        });
         if (!slot)
             slot = std::make_shared<FileNvramStore>(SystemRoot::current());
     }

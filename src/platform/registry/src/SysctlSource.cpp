@@ -1,5 +1,6 @@
 #include "mavrel/platform/SysctlSource.h"
 
+#include "PlatformSnapshot.h"
 #include "mavrel/platform/LinuxRegistry.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
@@ -74,20 +75,8 @@ std::shared_ptr<const SysctlSource> SysctlSource::shared()
     std::lock_guard lock(sharedMutex());
     auto& slot = sharedSlot();
     if (!slot) {
-        const QByteArray snapshot = qgetenv("MAVREL_PLATFORM_SNAPSHOT");
-        if (!snapshot.isEmpty()) {
-            QFile f(QString::fromLocal8Bit(snapshot));
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = f.readAll();
-                Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-                try {
-                    if (j.is_object() && j.contains("sysctl"))
-                        slot = FixtureSysctl::fromJson(j.at("sysctl"));
-                } catch (const std::exception& e) {
-                    logError(QStringLiteral("sysctl snapshot not loaded: %1").arg(QString::fromUtf8(e.what())));
-                }
-            }
-        }
+        slot = fromPlatformSnapshot<const SysctlSource>("sysctl", QStringLiteral("sysctl"),
+                                                        [](const Json& v) { return FixtureSysctl::fromJson(v); });
         if (!slot)
             slot = std::make_shared<LinuxSysctl>(SystemRoot::current());
     }

@@ -142,6 +142,19 @@ int ataPassThrough(int fd, std::uint8_t command, std::uint8_t features, std::uin
 constexpr std::uint8_t kSmart = 0xB0;
 constexpr std::uint8_t kIdentify = 0xEC;
 
+// Runs `command` on a descriptor of <devRoot>/<disk>, closed afterwards; the name must be a disk of `protocol`.
+template <class Command>
+int onDisk(const QString& devRoot, const QString& disk, DiskProtocol protocol, Command&& command)
+{
+    if (protocolForName(disk) != protocol)
+        return EINVAL;
+    int fd = -1;
+    if (int e = openDisk(devRoot, disk, fd))
+        return e;
+    Fd guard(fd);
+    return command(fd);
+}
+
 } // namespace
 
 LinuxSmartDeviceAccess::LinuxSmartDeviceAccess(QString devRoot) : devRoot_(std::move(devRoot)) {}
@@ -161,84 +174,60 @@ int LinuxSmartDeviceAccess::probe(const QString& disk, DiskProtocol protocol)
 
 int LinuxSmartDeviceAccess::nvmeReadHealthLog(const QString& disk, Block512& out)
 {
-    if (protocolForName(disk) != DiskProtocol::nvme)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    out.fill(0);
-    // Get Log Page, SMART / Health Information (0x02), controller-wide, 128 dwords.
-    return nvmeAdmin(fd, 0x02, 0xFFFFFFFFu, (127u << 16) | 0x02u, out.data(), 512);
+    return onDisk(devRoot_, disk, DiskProtocol::nvme, [&](int fd) {
+        out.fill(0);
+        // Get Log Page, SMART / Health Information (0x02), controller-wide, 128 dwords.
+        return nvmeAdmin(fd, 0x02, 0xFFFFFFFFu, (127u << 16) | 0x02u, out.data(), 512);
+    });
 }
 
 int LinuxSmartDeviceAccess::nvmeIdentifyController(const QString& disk, Block4096& out)
 {
-    if (protocolForName(disk) != DiskProtocol::nvme)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    out.fill(0);
-    return nvmeAdmin(fd, 0x06, 0, 0x01, out.data(), 4096); // Identify, CNS 1: controller
+    return onDisk(devRoot_, disk, DiskProtocol::nvme, [&](int fd) {
+        out.fill(0);
+        return nvmeAdmin(fd, 0x06, 0, 0x01, out.data(), 4096); // Identify, CNS 1: controller
+    });
 }
 
 int LinuxSmartDeviceAccess::ataIdentify(const QString& disk, Block512& out)
 {
-    if (protocolForName(disk) != DiskProtocol::ata)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    out.fill(0);
-    return ataPassThrough(fd, kIdentify, 0, 0, 0, 0, out.data());
+    return onDisk(devRoot_, disk, DiskProtocol::ata, [&](int fd) {
+        out.fill(0);
+        return ataPassThrough(fd, kIdentify, 0, 0, 0, 0, out.data());
+    });
 }
 
 int LinuxSmartDeviceAccess::ataReadSmartData(const QString& disk, Block512& out)
 {
-    if (protocolForName(disk) != DiskProtocol::ata)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    out.fill(0);
-    return ataPassThrough(fd, kSmart, 0xD0, 0, 0x4F, 0xC2, out.data());
+    return onDisk(devRoot_, disk, DiskProtocol::ata, [&](int fd) {
+        out.fill(0);
+        return ataPassThrough(fd, kSmart, 0xD0, 0, 0x4F, 0xC2, out.data());
+    });
 }
 
 int LinuxSmartDeviceAccess::ataReadSmartThresholds(const QString& disk, Block512& out)
 {
-    if (protocolForName(disk) != DiskProtocol::ata)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    out.fill(0);
-    return ataPassThrough(fd, kSmart, 0xD1, 1, 0x4F, 0xC2, out.data());
+    return onDisk(devRoot_, disk, DiskProtocol::ata, [&](int fd) {
+        out.fill(0);
+        return ataPassThrough(fd, kSmart, 0xD1, 1, 0x4F, 0xC2, out.data());
+    });
 }
 
 int LinuxSmartDeviceAccess::ataReturnStatus(const QString& disk, bool& exceeded)
 {
     exceeded = false;
-    if (protocolForName(disk) != DiskProtocol::ata)
-        return EINVAL;
-    int fd = -1;
-    if (int e = openDisk(devRoot_, disk, fd))
-        return e;
-    Fd guard(fd);
-    std::uint8_t mid = 0, high = 0;
-    if (int e = ataPassThrough(fd, kSmart, 0xDA, 0, 0x4F, 0xC2, nullptr, &mid, &high))
-        return e;
-    if (mid == 0x4F && high == 0xC2)
-        return 0;
-    if (mid == 0xF4 && high == 0x2C) {
-        exceeded = true;
-        return 0;
-    }
-    return EIO;
+    return onDisk(devRoot_, disk, DiskProtocol::ata, [&](int fd) {
+        std::uint8_t mid = 0, high = 0;
+        if (int e = ataPassThrough(fd, kSmart, 0xDA, 0, 0x4F, 0xC2, nullptr, &mid, &high))
+            return e;
+        if (mid == 0x4F && high == 0xC2)
+            return 0;
+        if (mid == 0xF4 && high == 0x2C) {
+            exceeded = true;
+            return 0;
+        }
+        return EIO;
+    });
 }
 
 // ---------------- fixtures ----------------
@@ -255,24 +244,36 @@ void FixtureSmartDeviceAccess::setError(const QString& disk, const QString& comm
     errors_.insert(disk + QLatin1Char('/') + command, error);
 }
 
-int FixtureSmartDeviceAccess::load(const QString& disk, const QString& file, const QString& command, std::uint8_t* out, std::size_t size)
+int FixtureSmartDeviceAccess::precheck(const QString& disk, const QString& command) const
 {
     if (!isWholeDiskName(disk))
         return EINVAL;
-    if (int e = errors_.value(disk + QLatin1Char('/') + command, 0))
-        return e;
-    QByteArray bytes;
+    return errors_.value(disk + QLatin1Char('/') + command, 0);
+}
+
+int FixtureSmartDeviceAccess::fetch(const QString& disk, const QString& file, qint64 fileLimit, QByteArray& bytes) const
+{
     const QString key = disk + QLatin1Char('/') + file;
     if (blocks_.contains(key)) {
         bytes = blocks_.value(key);
-    } else {
-        if (root_.isEmpty())
-            return ENODEV;
-        QFile f(root_ + QLatin1Char('/') + key);
-        if (!f.open(QIODevice::ReadOnly))
-            return ENODEV;
-        bytes = f.read(static_cast<qint64>(size) + 1);
+        return 0;
     }
+    if (root_.isEmpty())
+        return ENODEV;
+    QFile f(root_ + QLatin1Char('/') + key);
+    if (!f.open(QIODevice::ReadOnly))
+        return ENODEV;
+    bytes = f.read(fileLimit);
+    return 0;
+}
+
+int FixtureSmartDeviceAccess::load(const QString& disk, const QString& file, const QString& command, std::uint8_t* out, std::size_t size)
+{
+    if (int e = precheck(disk, command))
+        return e;
+    QByteArray bytes;
+    if (int e = fetch(disk, file, static_cast<qint64>(size) + 1, bytes))
+        return e;
     std::memset(out, 0, size);
     // A short block is handed on zero-padded but reported, as a device would report a short transfer.
     std::memcpy(out, bytes.constData(), std::min<std::size_t>(size, static_cast<std::size_t>(bytes.size())));
@@ -281,9 +282,7 @@ int FixtureSmartDeviceAccess::load(const QString& disk, const QString& file, con
 
 int FixtureSmartDeviceAccess::probe(const QString& disk, DiskProtocol protocol)
 {
-    if (!isWholeDiskName(disk))
-        return EINVAL;
-    if (int e = errors_.value(disk + QStringLiteral("/probe"), 0))
+    if (int e = precheck(disk, QStringLiteral("probe")))
         return e;
     return protocol == DiskProtocol::unknown ? ENODEV : 0;
 }
@@ -311,18 +310,11 @@ int FixtureSmartDeviceAccess::ataReadSmartThresholds(const QString& disk, Block5
 int FixtureSmartDeviceAccess::ataReturnStatus(const QString& disk, bool& exceeded)
 {
     exceeded = false;
-    if (!isWholeDiskName(disk))
-        return EINVAL;
-    if (int e = errors_.value(disk + QStringLiteral("/ataStatus"), 0))
+    if (int e = precheck(disk, QStringLiteral("ataStatus")))
         return e;
-    const QString key = disk + QStringLiteral("/ata-status.txt");
-    QByteArray text = blocks_.value(key);
-    if (!blocks_.contains(key)) {
-        QFile f(root_ + QLatin1Char('/') + key);
-        if (root_.isEmpty() || !f.open(QIODevice::ReadOnly))
-            return ENODEV;
-        text = f.read(64);
-    }
+    QByteArray text;
+    if (int e = fetch(disk, QStringLiteral("ata-status.txt"), 64, text))
+        return e;
     text = text.trimmed();
     if (text == "exceeded") {
         exceeded = true;

@@ -112,32 +112,36 @@ bool SysfsSmcSource::add(SysfsKey k)
     return true;
 }
 
-bool SysfsSmcSource::addTemperature(const QString& key, const QString& file, VirtualSmcEntry entry)
+namespace {
+// A key re-read from `file` at each read; `typeName` is the four-character type its entry lists.
+SysfsKey fileKey(const QString& key, const QString& file, SysfsKey::Kind kind, SmcKeyInfo info, const QString& typeName,
+                 VirtualSmcEntry entry)
 {
     SysfsKey k;
     k.code = smcFourCC(key);
-    k.kind = SysfsKey::Kind::temperature;
-    k.info = encoding_.floatTemperatures ? SmcKeyInfo{smcTypeFlt(), 4} : SmcKeyInfo{smcTypeSp78(), 2};
+    k.kind = kind;
+    k.info = info;
     k.path = file.toLocal8Bit();
     entry.key = key;
-    entry.type = encoding_.floatTemperatures ? QStringLiteral("flt ") : QStringLiteral("sp78");
+    entry.type = typeName;
     entry.file = file;
     k.entry = std::move(entry);
-    return add(std::move(k));
+    return k;
+}
+} // namespace
+
+bool SysfsSmcSource::addTemperature(const QString& key, const QString& file, VirtualSmcEntry entry)
+{
+    const bool flt = encoding_.floatTemperatures;
+    return add(fileKey(key, file, SysfsKey::Kind::temperature, flt ? SmcKeyInfo{smcTypeFlt(), 4} : SmcKeyInfo{smcTypeSp78(), 2},
+                       flt ? QStringLiteral("flt ") : QStringLiteral("sp78"), std::move(entry)));
 }
 
 bool SysfsSmcSource::addFanSpeed(const QString& key, const QString& file, VirtualSmcEntry entry)
 {
-    SysfsKey k;
-    k.code = smcFourCC(key);
-    k.kind = SysfsKey::Kind::fanSpeed;
-    k.info = encoding_.fpe2Fans ? SmcKeyInfo{smcTypeFpe2(), 2} : SmcKeyInfo{smcTypeFlt(), 4};
-    k.path = file.toLocal8Bit();
-    entry.key = key;
-    entry.type = encoding_.fpe2Fans ? QStringLiteral("fpe2") : QStringLiteral("flt ");
-    entry.file = file;
-    k.entry = std::move(entry);
-    return add(std::move(k));
+    const bool fpe2 = encoding_.fpe2Fans;
+    return add(fileKey(key, file, SysfsKey::Kind::fanSpeed, fpe2 ? SmcKeyInfo{smcTypeFpe2(), 2} : SmcKeyInfo{smcTypeFlt(), 4},
+                       fpe2 ? QStringLiteral("fpe2") : QStringLiteral("flt "), std::move(entry)));
 }
 
 bool SysfsSmcSource::addConstant(const QString& key, uint32_t type, const uint8_t* bytes, uint32_t size,

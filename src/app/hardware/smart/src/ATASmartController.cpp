@@ -8,15 +8,6 @@ namespace mavrel::smart {
 
 namespace {
 const char* const kStateNames[] = {"nonExisting", "noNormalValue", "noThreshold", "ok", "failedInPast", "failedNow"};
-
-struct QueriedReference {
-    IOCFPlugInInterface** pointer = nullptr;
-    ~QueriedReference()
-    {
-        if (pointer)
-            IODestroyPlugInInterface(pointer);
-    }
-};
 } // namespace
 
 QString rawValue(ATASmartAttributeState v) { return QLatin1String(kStateNames[static_cast<int>(v)]); }
@@ -72,13 +63,7 @@ SmartReport ATASmartController::readSmartReport(const SmartDriveInfo& drive, IOC
     std::memset(data.get(), 0, sizeof(ATASMARTData));
     std::memset(thresholds.get(), 0, sizeof(ATASMARTDataThresholds));
 
-    LPVOID ppv = nullptr;
-    if (plugIn->QueryInterface(kIOATASMARTInterfaceID().bytes(), &ppv) != 0)
-        throw SmartError(SmartErrorCode::pluginInterfaceQuery);
-    auto* ataInterface = static_cast<IOATASMARTInterface**>(ppv);
-    if (ataInterface && *ataInterface)
-        queried.pointer = reinterpret_cast<IOCFPlugInInterface**>(ataInterface);
-
+    auto* ataInterface = static_cast<IOATASMARTInterface**>(queried.query(*plugIn, kIOATASMARTInterfaceID()));
     smart = SmartInterface::create(ataInterface);
     if (!smart)
         throw SmartError(SmartErrorCode::smartInterfaceAccess);

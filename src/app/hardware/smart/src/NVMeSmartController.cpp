@@ -7,18 +7,6 @@
 
 namespace mavrel::smart {
 
-namespace {
-// Gives back the reference that a successful query handed out, after the interface wrapper is gone.
-struct QueriedReference {
-    IOCFPlugInInterface** pointer = nullptr;
-    ~QueriedReference()
-    {
-        if (pointer)
-            IODestroyPlugInInterface(pointer);
-    }
-};
-} // namespace
-
 SmartReport NVMeSmartController::readSmartReport(IOCFPlugInInterface** plugInInterface)
 {
     // Members are destroyed in reverse order: interface wrapper, buffer, queried reference, plug-in wrapper.
@@ -39,13 +27,7 @@ SmartReport NVMeSmartController::readSmartReport(IOCFPlugInInterface** plugInInt
         }
     } cleanup{smart, buffer};
 
-    LPVOID ppv = nullptr;
-    if (plugIn->QueryInterface(kIONVMeSMARTInterfaceID().bytes(), &ppv) != 0)
-        throw SmartError(SmartErrorCode::pluginInterfaceQuery);
-    auto* nvmeInterface = static_cast<IONVMeSMARTInterface**>(ppv);
-    if (nvmeInterface && *nvmeInterface)
-        queried.pointer = reinterpret_cast<IOCFPlugInInterface**>(nvmeInterface);
-
+    auto* nvmeInterface = static_cast<IONVMeSMARTInterface**>(queried.query(*plugIn, kIONVMeSMARTInterfaceID()));
     smart = NVMeSmartInterface::create(nvmeInterface);
     if (!smart)
         throw SmartError(SmartErrorCode::smartInterfaceAccess);

@@ -1,53 +1,25 @@
 #include "mavrel/smart/NVMeSmartInterface.h"
 
-#include <cstdio>
-
 namespace mavrel::smart {
 
 std::unique_ptr<NVMeSmartInterface> NVMeSmartInterface::create(IONVMeSMARTInterface** p)
 {
-    if (!p) {
-        std::fputs("Unable to access plugin interface\n", stdout);
-        std::fflush(stdout);
-        return nullptr;
-    }
-    if (!*p) {
-        std::fputs("Unable to access plugin interface pointee\n", stdout);
-        std::fflush(stdout);
-        return nullptr;
-    }
-    std::unique_ptr<NVMeSmartInterface> w(new NVMeSmartInterface(p));
-    if ((*p)->AddRef)
-        (*p)->AddRef(p);
-    return w;
+    return adopt<NVMeSmartInterface, std::unique_ptr<NVMeSmartInterface>>(p, true);
 }
 
-NVMeSmartInterface::~NVMeSmartInterface()
-{
-    if (interfaceStruct_ && *interfaceStruct_ && (*interfaceStruct_)->Release)
-        (*interfaceStruct_)->Release(interfaceStruct_);
-}
+NVMeSmartInterface::~NVMeSmartInterface() { release(); }
 
-std::uint16_t NVMeSmartInterface::version() const { return (*interfaceStruct_)->version; }
-std::uint16_t NVMeSmartInterface::revision() const { return (*interfaceStruct_)->revision; }
-
-// An empty entry answers "unsupported" rather than calling through a null pointer.
-#define MAVREL_NVME_CALL(entry, ...)                        \
-    auto f = (*interfaceStruct_)->entry;                    \
-    return f ? f(interfaceStruct_, ##__VA_ARGS__) : kIOReturnUnsupported
-
-IOReturn NVMeSmartInterface::GetFieldCounters(std::uint8_t* counters) { MAVREL_NVME_CALL(GetFieldCounters, counters); }
-IOReturn NVMeSmartInterface::ScheduleBGRefresh() { MAVREL_NVME_CALL(ScheduleBGRefresh); }
-IOReturn NVMeSmartInterface::GetSystemCounters(std::uint8_t* counters, std::uint32_t* something) { MAVREL_NVME_CALL(GetSystemCounters, counters, something); }
-IOReturn NVMeSmartInterface::GetAlgorithmCounters(std::uint8_t* counters, std::uint32_t* something) { MAVREL_NVME_CALL(GetAlgorithmCounters, counters, something); }
-IOReturn NVMeSmartInterface::SMARTReadData(NVMeSMARTLog* data) { MAVREL_NVME_CALL(SMARTReadData, data); }
-IOReturn NVMeSmartInterface::GetIdentifyData(NVMeControllerData* controller, std::uint32_t something) { MAVREL_NVME_CALL(GetIdentifyData, controller, something); }
-IOReturn NVMeSmartInterface::GetLogPage(void* buffer, std::uint32_t logID, std::uint32_t length) { MAVREL_NVME_CALL(GetLogPage, buffer, logID, length); }
+IOReturn NVMeSmartInterface::GetFieldCounters(std::uint8_t* counters) { return call(&IONVMeSMARTInterface::GetFieldCounters, counters); }
+IOReturn NVMeSmartInterface::ScheduleBGRefresh() { return call(&IONVMeSMARTInterface::ScheduleBGRefresh); }
+IOReturn NVMeSmartInterface::GetSystemCounters(std::uint8_t* counters, std::uint32_t* something) { return call(&IONVMeSMARTInterface::GetSystemCounters, counters, something); }
+IOReturn NVMeSmartInterface::GetAlgorithmCounters(std::uint8_t* counters, std::uint32_t* something) { return call(&IONVMeSMARTInterface::GetAlgorithmCounters, counters, something); }
+IOReturn NVMeSmartInterface::SMARTReadData(NVMeSMARTLog* data) { return call(&IONVMeSMARTInterface::SMARTReadData, data); }
+IOReturn NVMeSmartInterface::GetIdentifyData(NVMeControllerData* controller, std::uint32_t something) { return call(&IONVMeSMARTInterface::GetIdentifyData, controller, something); }
+IOReturn NVMeSmartInterface::GetLogPage(void* buffer, std::uint32_t logID, std::uint32_t length) { return call(&IONVMeSMARTInterface::GetLogPage, buffer, logID, length); }
 
 HRESULT NVMeSmartInterface::queryInterface(CFUUIDBytes iid, LPVOID* ppv)
 {
-    auto f = (*interfaceStruct_)->QueryInterface;
-    return f ? f(interfaceStruct_, iid, ppv) : E_NOINTERFACE;
+    return callOr(E_NOINTERFACE, &IONVMeSMARTInterface::QueryInterface, iid, ppv);
 }
 
 } // namespace mavrel::smart

@@ -2,6 +2,7 @@
 #include "mavrel/smart/SmartError.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace mavrel::smart {
@@ -79,51 +80,58 @@ void IODestroyPlugInInterface(IOCFPlugInInterface** interface)
         (*interface)->Release(interface);
 }
 
+void reportUnusablePlugIn(bool pointerPresent)
+{
+    std::fputs(pointerPresent ? "Unable to access plugin interface pointee\n" : "Unable to access plugin interface\n", stdout);
+    std::fflush(stdout);
+}
+
 std::unique_ptr<PlugInInterface> PlugInInterface::create(IOCFPlugInInterface** p)
 {
-    if (!p || !*p)
-        return nullptr;
-    std::unique_ptr<PlugInInterface> w(new PlugInInterface(p));
-    if ((*p)->AddRef)
-        (*p)->AddRef(p);
-    return w;
+    return adopt<PlugInInterface, std::unique_ptr<PlugInInterface>>(p, false);
 }
 
 PlugInInterface::~PlugInInterface()
 {
     if (!interfaceStruct_)
         return;
-    if ((*interfaceStruct_)->Release)
-        (*interfaceStruct_)->Release(interfaceStruct_);
+    // The wrapper's own reference first, then the one the creation handed over.
+    release();
     IODestroyPlugInInterface(interfaceStruct_);
 }
 
-std::uint16_t PlugInInterface::version() const { return (*interfaceStruct_)->version; }
-std::uint16_t PlugInInterface::revision() const { return (*interfaceStruct_)->revision; }
-
-// An empty entry answers "unsupported" instead of jumping through a null pointer.
-IOReturn PlugInInterface::stop()
-{
-    auto f = (*interfaceStruct_)->Stop;
-    return f ? f(interfaceStruct_) : kIOReturnUnsupported;
-}
+IOReturn PlugInInterface::stop() { return call(&IOCFPlugInInterface::Stop); }
 
 IOReturn PlugInInterface::start(CFDictionaryRef propertyTable, io_service_t service)
 {
-    auto f = (*interfaceStruct_)->Start;
-    return f ? f(interfaceStruct_, propertyTable, service) : kIOReturnUnsupported;
+    return call(&IOCFPlugInInterface::Start, propertyTable, service);
 }
 
 IOReturn PlugInInterface::probe(CFDictionaryRef propertyTable, io_service_t service, std::int32_t& order)
 {
-    auto f = (*interfaceStruct_)->Probe;
-    return f ? f(interfaceStruct_, propertyTable, service, &order) : kIOReturnUnsupported;
+    return call(&IOCFPlugInInterface::Probe, propertyTable, service, &order);
 }
 
 HRESULT PlugInInterface::QueryInterface(CFUUIDBytes iid, LPVOID* ppv)
 {
-    auto f = (*interfaceStruct_)->QueryInterface;
-    return f ? f(interfaceStruct_, iid, ppv) : E_NOINTERFACE;
+    return callOr(E_NOINTERFACE, &IOCFPlugInInterface::QueryInterface, iid, ppv);
+}
+
+QueriedReference::~QueriedReference()
+{
+    if (pointer_)
+        IODestroyPlugInInterface(pointer_);
+}
+
+void* QueriedReference::query(PlugInInterface& plugIn, const PlugInUUID& iid)
+{
+    LPVOID ppv = nullptr;
+    if (plugIn.QueryInterface(iid.bytes(), &ppv) != 0)
+        throw SmartError(SmartErrorCode::pluginInterfaceQuery);
+    auto* answer = static_cast<IOCFPlugInInterface**>(ppv);
+    if (answer && *answer)
+        pointer_ = answer;
+    return ppv;
 }
 
 SmartError::SmartError(SmartErrorCode code)

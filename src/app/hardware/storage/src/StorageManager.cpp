@@ -1,6 +1,7 @@
 #include "mavrel/storage/StorageManager.h"
 
 #include "StorageTexts.h"
+#include "tolvane/Log.h"
 
 #include <QFileInfo>
 
@@ -31,6 +32,7 @@ StorageManager::StorageManager(std::shared_ptr<platform::DiskManagement> dm, std
       queue_("org.tolvane.Kavrin.StorageManager", tolvane::QualityOfService::userInteractive),
       alive_(std::make_shared<std::atomic<bool>>(true))
 {
+    registerLogEmoji(QString::fromUtf8(emoji));
     context_.dm = dm_;
     // File-system records by personality; personalities without a name are skipped.
     for (const auto& fs : dm_->filesystems()) {

@@ -29,6 +29,7 @@ private:
 QString hexDescription(const QByteArray& bytes);               // "0aff"
 std::optional<QString> utf8String(const QByteArray& bytes);    // none when not valid UTF-8
 std::optional<QByteArray> dataFromHex(const QString& hex);     // pairs of hex digits; "+f" reads as 0x0F
+int hexDigitValue(QChar c);                                    // 0 to 15 for a digit of either case, else -1
 
 // A fixed-size number read little-endian at a byte offset; none when it does not fit.
 template <class T>

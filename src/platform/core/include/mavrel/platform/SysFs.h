@@ -38,6 +38,11 @@ std::optional<quint64> parseSize(const QString& text);
 // A kernel CPU list such as "0-3,8,10-11" as ascending numbers; malformed text gives an empty list.
 QList<int> parseCpuList(const QString& text);
 
+// A field of /proc/self/mountinfo or /proc/mounts with the kernel's escapes undone: a backslash followed by
+// exactly three octal digits (at most 377) stands for that byte (blank, tab, line feed, backslash). Anything
+// else, such as a lone or short escape, is kept as written.
+QString unescapeMountField(const QString& field);
+
 // "key: value" / "KEY=value" lines of a file as a map (first occurrence of a key wins; values trimmed and, for
 // '=' files, stripped of one pair of surrounding quotes).
 std::map<QString, QString> readKeyValues(const SystemRoot& root, const QString& path, QChar separator);

@@ -88,18 +88,13 @@ struct IOATASMARTInterface {
 static_assert(offsetof(IOATASMARTInterface, SMARTEnableDisableOperations) == 40);
 static_assert(offsetof(IOATASMARTInterface, GetATAIdentifyData) == 120);
 
-class SmartInterface {
+class SmartInterface : public PlugInTableWrapper<IOATASMARTInterface> {
 public:
     // No wrapper for an empty pointer or an empty table pointer (a line on standard output says which).
     static std::shared_ptr<SmartInterface> create(IOATASMARTInterface** interface);
     ~SmartInterface();
-    SmartInterface(const SmartInterface&) = delete;
-    SmartInterface& operator=(const SmartInterface&) = delete;
 
-    IOATASMARTInterface** interfaceStruct() const { return interfaceStruct_; }
     IOATASMARTInterface interfaceTable() const { return **interfaceStruct_; }
-    std::uint16_t version() const;
-    std::uint16_t revision() const;
     IOReturn SMARTReturnStatus(bool* conditionExceeded);
     IOReturn SMARTEnableDisableOperations(bool enable);
     IOReturn SMARTExecuteOffLineImmediate(bool extended);
@@ -113,8 +108,8 @@ public:
     HRESULT queryInterface(CFUUIDBytes iid, LPVOID* ppv);
 
 private:
-    explicit SmartInterface(IOATASMARTInterface** p) : interfaceStruct_(p) {}
-    IOATASMARTInterface** interfaceStruct_ = nullptr;
+    friend class PlugInTableWrapper;
+    explicit SmartInterface(IOATASMARTInterface** p) : PlugInTableWrapper(p) {}
 };
 
 } // namespace mavrel::smart

@@ -52,18 +52,13 @@ static_assert(offsetof(IONVMeSMARTInterface, SMARTReadData) == 104);
 static_assert(offsetof(IONVMeSMARTInterface, GetIdentifyData) == 112);
 static_assert(offsetof(IONVMeSMARTInterface, GetAlgorithmCounters) == 152);
 
-class NVMeSmartInterface {
+class NVMeSmartInterface : public PlugInTableWrapper<IONVMeSMARTInterface> {
 public:
     // No wrapper for an empty pointer or an empty table pointer (a line on standard output says which).
     static std::unique_ptr<NVMeSmartInterface> create(IONVMeSMARTInterface** interface);
     ~NVMeSmartInterface();
-    NVMeSmartInterface(const NVMeSmartInterface&) = delete;
-    NVMeSmartInterface& operator=(const NVMeSmartInterface&) = delete;
 
-    IONVMeSMARTInterface** interfaceStruct() const { return interfaceStruct_; }
     const IONVMeSMARTInterface& interfaceTable() const { return **interfaceStruct_; }
-    std::uint16_t version() const;
-    std::uint16_t revision() const;
     IOReturn GetFieldCounters(std::uint8_t* counters);
     IOReturn ScheduleBGRefresh();
     IOReturn GetSystemCounters(std::uint8_t* counters, std::uint32_t* something);
@@ -74,8 +69,8 @@ public:
     HRESULT queryInterface(CFUUIDBytes iid, LPVOID* ppv);
 
 private:
-    explicit NVMeSmartInterface(IONVMeSMARTInterface** p) : interfaceStruct_(p) {}
-    IONVMeSMARTInterface** interfaceStruct_ = nullptr;
+    friend class PlugInTableWrapper;
+    explicit NVMeSmartInterface(IONVMeSMARTInterface** p) : PlugInTableWrapper(p) {}
 };
 
 } // namespace mavrel::smart

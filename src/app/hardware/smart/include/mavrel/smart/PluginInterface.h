@@ -53,25 +53,90 @@ void IODestroyPlugInInterface(IOCFPlugInInterface** interface);
 using DestroyObserver = void (*)(void* interface);
 void setDestroyPlugInInterfaceObserver(DestroyObserver observer);
 
-class PlugInInterface {
+// Writes on standard output why no wrapper was made: no pointer at all, or a pointer to no table.
+void reportUnusablePlugIn(bool pointerPresent);
+
+// What every wrapper of a plug-in table shares: the pointer, its header words, one reference taken by the
+// wrapper, and calls that answer `absent` for an empty entry instead of jumping through a null pointer.
+template <class Table>
+class PlugInTableWrapper {
+public:
+    PlugInTableWrapper(const PlugInTableWrapper&) = delete;
+    PlugInTableWrapper& operator=(const PlugInTableWrapper&) = delete;
+
+    Table** interfaceStruct() const { return interfaceStruct_; }
+    std::uint16_t version() const { return (*interfaceStruct_)->version; }
+    std::uint16_t revision() const { return (*interfaceStruct_)->revision; }
+
+protected:
+    explicit PlugInTableWrapper(Table** p) : interfaceStruct_(p) {}
+    ~PlugInTableWrapper() = default;
+
+    // A wrapper holding its own reference, or an empty holder when `p` has no table (`announce`
+    // writes why on standard output); no reference is taken then.
+    template <class Wrapper, class Holder>
+    static Holder adopt(Table** p, bool announce)
+    {
+        if (!p || !*p) {
+            if (announce)
+                reportUnusablePlugIn(p != nullptr);
+            return Holder();
+        }
+        Holder w(new Wrapper(p));
+        if ((*p)->AddRef)
+            (*p)->AddRef(p);
+        return w;
+    }
+    void release()
+    {
+        if (interfaceStruct_ && *interfaceStruct_ && (*interfaceStruct_)->Release)
+            (*interfaceStruct_)->Release(interfaceStruct_);
+    }
+    template <class R, class Fn, class... Args>
+    R callOr(R absent, Fn Table::*entry, Args... args) const
+    {
+        const Fn f = (*interfaceStruct_)->*entry;
+        return f ? f(interfaceStruct_, args...) : absent;
+    }
+    template <class Fn, class... Args>
+    IOReturn call(Fn Table::*entry, Args... args) const
+    {
+        return callOr(kIOReturnUnsupported, entry, args...);
+    }
+
+    Table** interfaceStruct_ = nullptr;
+};
+
+class PlugInInterface : public PlugInTableWrapper<IOCFPlugInInterface> {
 public:
     // No wrapper (nullptr) for an empty pointer or a pointer to an empty table; no reference is taken then.
     static std::unique_ptr<PlugInInterface> create(IOCFPlugInInterface** plugInInterface);
     ~PlugInInterface();
-    PlugInInterface(const PlugInInterface&) = delete;
-    PlugInInterface& operator=(const PlugInInterface&) = delete;
 
-    IOCFPlugInInterface** interfaceStruct() const { return interfaceStruct_; }
-    std::uint16_t version() const;
-    std::uint16_t revision() const;
     IOReturn stop();
     IOReturn start(CFDictionaryRef propertyTable, io_service_t service);
     IOReturn probe(CFDictionaryRef propertyTable, io_service_t service, std::int32_t& order);
     HRESULT QueryInterface(CFUUIDBytes iid, LPVOID* ppv);
 
 private:
-    explicit PlugInInterface(IOCFPlugInInterface** p) : interfaceStruct_(p) {}
-    IOCFPlugInInterface** interfaceStruct_ = nullptr;
+    friend class PlugInTableWrapper;
+    explicit PlugInInterface(IOCFPlugInInterface** p) : PlugInTableWrapper(p) {}
+};
+
+// Gives back, when it goes, the reference that a successful query handed out.
+class QueriedReference {
+public:
+    QueriedReference() = default;
+    QueriedReference(const QueriedReference&) = delete;
+    QueriedReference& operator=(const QueriedReference&) = delete;
+    ~QueriedReference();
+
+    // Asks `plugIn` for the interface `iid` and keeps the reference of a non-empty answer.
+    // Throws SmartError(pluginInterfaceQuery) when the query fails.
+    void* query(PlugInInterface& plugIn, const PlugInUUID& iid);
+
+private:
+    IOCFPlugInInterface** pointer_ = nullptr;
 };
 
 } // namespace mavrel::smart

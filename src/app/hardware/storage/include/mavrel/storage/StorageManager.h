@@ -21,6 +21,8 @@ namespace mavrel {
 
 class StorageManager {
 public:
+    // Prefix of the manager's log lines.
+    static constexpr const char* emoji = "💽";
     enum class DiskOperation { appear, disappear, changed };
     static QString rawValue(DiskOperation op);
 

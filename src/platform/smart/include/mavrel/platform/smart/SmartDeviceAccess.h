@@ -72,6 +72,10 @@ public:
     int ataReturnStatus(const QString& disk, bool& exceeded) override;
 
 private:
+    // EINVAL for a name that is no whole disk, else the error forced for `command`, else 0.
+    int precheck(const QString& disk, const QString& command) const;
+    // <disk>/<file> from memory, else from the folder (at most `fileLimit` bytes); ENODEV when neither has it.
+    int fetch(const QString& disk, const QString& file, qint64 fileLimit, QByteArray& bytes) const;
     int load(const QString& disk, const QString& file, const QString& command, std::uint8_t* out, std::size_t size);
     QString root_;
     QHash<QString, QByteArray> blocks_;
