@@ -3,6 +3,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${MAVREL_BUILD_DIR:-$here/build}
+# Paths inside the checkout are hashed relative to it, so another clone of the project reuses the compiler cache.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi

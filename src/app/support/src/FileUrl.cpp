@@ -1,5 +1,6 @@
 #include "mavrel/support/FileUrl.h"
 
+#include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
 
 #include <QDir>
@@ -21,24 +22,6 @@ QString readTrimmed(const QString& path)
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-// mountinfo escapes blanks and a few other characters as \ooo.
-QString unescapeMountField(const QString& s)
-{
-    QString out;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size()) {
-            bool ok = false;
-            const int code = s.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += QChar(code);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 } // namespace
 
 bool isDiskImageMount(const QString& source, const QString& fsType, const QString& root)
@@ -100,7 +83,7 @@ bool isOnDiskImage(const QString& path, const QString& root)
         if (f.size() < 6 || dash < 0 || dash + 2 >= f.size() || f[2] != wanted)
             continue;
         fsType = f[dash + 1];
-        source = unescapeMountField(f[dash + 2]);
+        source = platform::sysfs::unescapeMountField(f[dash + 2]);
         found = true;
     }
     if (!found) {

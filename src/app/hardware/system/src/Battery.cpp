@@ -148,80 +148,81 @@ void bytesOptional(const Json& j, const char* key, std::optional<QByteArray>& ou
     out = *r;
 }
 
+// Dates, Base64 byte strings, nested records and enumerations each have their own decoder; the rest are scalars.
+template <class T>
+void decodeOptional(const Json& j, const char* key, std::optional<T>& out)
+{
+    if constexpr (std::is_same_v<T, tolvane::Date>)
+        dateOptional(j, key, out);
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        bytesOptional(j, key, out);
+    else if constexpr (std::is_enum_v<T> || std::is_same_v<T, Battery::Adapter>)
+        nestedOptional(j, key, out);
+    else
+        strict::optional(j, key, out);
+}
+
 } // namespace
 
-void to_json(Json& j, const Battery::CapacityInfo& v)
-{
-    j = Json::object();
-    encodeIfPresent(j, "current", v.current);
-    encodeIfPresent(j, "max", v.max);
-    encodeIfPresent(j, "currentPercent", v.currentPercent);
-    encodeIfPresent(j, "maxPercent", v.maxPercent);
-    encodeIfPresent(j, "design", v.design);
-    encodeIfPresent(j, "nominal", v.nominal);
-    encodeIfPresent(j, "absolute", v.absolute);
-    encodeIfPresent(j, "health", v.health);
-    encodeIfPresent(j, "cycleCount", v.cycleCount);
-    encodeIfPresent(j, "healthStatus", v.healthStatus);
-}
+// Records whose fields are all optional: one list of names per record serves both directions, and each field
+// is decoded by the kind of its value.
+#define MAVREL_CAPACITY_FIELDS(X)                                                                                      \
+    X(current) X(max) X(currentPercent) X(maxPercent) X(design) X(nominal) X(absolute) X(health) X(cycleCount)         \
+    X(healthStatus)
+#define MAVREL_ADAPTER_FIELDS(X) X(watts) X(pmuConfiguration) X(current) X(voltage)
+#define MAVREL_CELL_FIELDS(X) X(voltage) X(qMax)
+#define MAVREL_CHARGER_FIELDS(X)                                                                                       \
+    X(status) X(vacVoltageLimit) X(notChargingReason) X(slowChargingReason) X(id) X(timeChargingThermallyLimited)    \
+    X(chargingVoltage) X(chargingCurrent) X(chargerInhibitReason) X(adapter)
+#define MAVREL_PACK_FIELDS(X)                                                                                          \
+    X(manufacturer) X(cellManufacturer) X(manufactureDate) X(designCycleCount) X(resScale) X(packReserve)            \
+    X(deviceName) X(name) X(serialNumber)
+#define MAVREL_TELEMETRY_FIELDS(X)                                                                                     \
+    X(accumulatedWallEnergyEstimate)                                                                                   \
+    X(accumulatedSystemPowerIn)                                                                                        \
+    X(accumulatedBatteryPower)                                                                                         \
+    X(adapterEfficiencyLossAccumulated)                                                                                \
+    X(powerTelemetryErrorCount)                                                                                        \
+    X(wallEnergyEstimate)                                                                                              \
+    X(systemPowerIn)                                                                                                   \
+    X(systemCurrentIn)                                                                                                 \
+    X(systemVoltageIn)                                                                                                 \
+    X(batteryPower)                                                                                                    \
+    X(systemLoad)                                                                                                      \
+    X(accumulatedSystemLoad)                                                                                           \
+    X(systemLoadAccumulatorCount)                                                                                      \
+    X(systemEnergyConsumed)                                                                                            \
+    X(adapterEfficiencyLoss)
 
-void from_json(const Json& j, Battery::CapacityInfo& v)
-{
-    requireObject(j, "CapacityInfo");
-    strict::optional(j, "current", v.current);
-    strict::optional(j, "max", v.max);
-    strict::optional(j, "currentPercent", v.currentPercent);
-    strict::optional(j, "maxPercent", v.maxPercent);
-    strict::optional(j, "design", v.design);
-    strict::optional(j, "nominal", v.nominal);
-    strict::optional(j, "absolute", v.absolute);
-    strict::optional(j, "health", v.health);
-    strict::optional(j, "cycleCount", v.cycleCount);
-    nestedOptional(j, "healthStatus", v.healthStatus);
-}
+#define MAVREL_ENCODE_FIELD(name) encodeIfPresent(j, #name, v.name);
+#define MAVREL_DECODE_FIELD(name) decodeOptional(j, #name, v.name);
+#define MAVREL_OPTIONAL_RECORD_CODING(Type, FIELDS)                                                                     \
+    void to_json(Json& j, const Battery::Type& v)                                                                       \
+    {                                                                                                                  \
+        j = Json::object();                                                                                            \
+        FIELDS(MAVREL_ENCODE_FIELD)                                                                                    \
+    }                                                                                                                  \
+    void from_json(const Json& j, Battery::Type& v)                                                                     \
+    {                                                                                                                  \
+        requireObject(j, #Type);                                                                                       \
+        FIELDS(MAVREL_DECODE_FIELD)                                                                                    \
+    }
 
-void to_json(Json& j, const Battery::Adapter& v)
-{
-    j = Json::object();
-    encodeIfPresent(j, "watts", v.watts);
-    encodeIfPresent(j, "pmuConfiguration", v.pmuConfiguration);
-    encodeIfPresent(j, "current", v.current);
-    encodeIfPresent(j, "voltage", v.voltage);
-}
+MAVREL_OPTIONAL_RECORD_CODING(CapacityInfo, MAVREL_CAPACITY_FIELDS)
+MAVREL_OPTIONAL_RECORD_CODING(Adapter, MAVREL_ADAPTER_FIELDS)
+MAVREL_OPTIONAL_RECORD_CODING(Cell, MAVREL_CELL_FIELDS)
+MAVREL_OPTIONAL_RECORD_CODING(Charger, MAVREL_CHARGER_FIELDS)
+MAVREL_OPTIONAL_RECORD_CODING(Pack, MAVREL_PACK_FIELDS)
+MAVREL_OPTIONAL_RECORD_CODING(PowerTelemetry, MAVREL_TELEMETRY_FIELDS)
 
-void from_json(const Json& j, Battery::Adapter& v)
-{
-    requireObject(j, "Adapter");
-    strict::optional(j, "watts", v.watts);
-    strict::optional(j, "pmuConfiguration", v.pmuConfiguration);
-    strict::optional(j, "current", v.current);
-    strict::optional(j, "voltage", v.voltage);
-}
-
-void to_json(Json& j, const Battery::Cell& v)
-{
-    j = Json::object();
-    encodeIfPresent(j, "voltage", v.voltage);
-    encodeIfPresent(j, "qMax", v.qMax);
-}
-
-void from_json(const Json& j, Battery::Cell& v)
-{
-    requireObject(j, "Cell");
-    strict::optional(j, "voltage", v.voltage);
-    strict::optional(j, "qMax", v.qMax);
-}
+// Its optional fields, then the list of cells.
+#define MAVREL_ELECTRICAL_FIELDS(X)                                                                                    \
+    X(amperage) X(voltage) X(adapterPower) X(systemPower) X(externalConnected) X(externalChargeCapable) X(adapter)
 
 void to_json(Json& j, const Battery::ElectricalInfo& v)
 {
     j = Json::object();
-    encodeIfPresent(j, "amperage", v.amperage);
-    encodeIfPresent(j, "voltage", v.voltage);
-    encodeIfPresent(j, "adapterPower", v.adapterPower);
-    encodeIfPresent(j, "systemPower", v.systemPower);
-    encodeIfPresent(j, "externalConnected", v.externalConnected);
-    encodeIfPresent(j, "externalChargeCapable", v.externalChargeCapable);
-    encodeIfPresent(j, "adapter", v.adapter);
+    MAVREL_ELECTRICAL_FIELDS(MAVREL_ENCODE_FIELD)
     Json cells = Json::array();
     for (const auto& c : v.cells)
         cells.push_back(c);
@@ -231,13 +232,7 @@ void to_json(Json& j, const Battery::ElectricalInfo& v)
 void from_json(const Json& j, Battery::ElectricalInfo& v)
 {
     requireObject(j, "ElectricalInfo");
-    strict::optional(j, "amperage", v.amperage);
-    strict::optional(j, "voltage", v.voltage);
-    strict::optional(j, "adapterPower", v.adapterPower);
-    strict::optional(j, "systemPower", v.systemPower);
-    strict::optional(j, "externalConnected", v.externalConnected);
-    strict::optional(j, "externalChargeCapable", v.externalChargeCapable);
-    nestedOptional(j, "adapter", v.adapter);
+    MAVREL_ELECTRICAL_FIELDS(MAVREL_DECODE_FIELD)
     const Json& cells = tolvane::coding::require(j, "cells");
     if (!cells.is_array())
         throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode Array for key \"cells\"");
@@ -287,97 +282,6 @@ void from_json(const Json& j, Battery::Charge& v)
     strict::optional(j, "timeToFullSeconds", v.timeToFullSeconds);
     strict::optional(j, "timeToEmptySeconds", v.timeToEmptySeconds);
     strict::optional(j, "invalidWakeSeconds", v.invalidWakeSeconds);
-}
-
-void to_json(Json& j, const Battery::Charger& v)
-{
-    j = Json::object();
-    encodeIfPresent(j, "status", v.status);
-    encodeIfPresent(j, "vacVoltageLimit", v.vacVoltageLimit);
-    encodeIfPresent(j, "notChargingReason", v.notChargingReason);
-    encodeIfPresent(j, "slowChargingReason", v.slowChargingReason);
-    encodeIfPresent(j, "id", v.id);
-    encodeIfPresent(j, "timeChargingThermallyLimited", v.timeChargingThermallyLimited);
-    encodeIfPresent(j, "chargingVoltage", v.chargingVoltage);
-    encodeIfPresent(j, "chargingCurrent", v.chargingCurrent);
-    encodeIfPresent(j, "chargerInhibitReason", v.chargerInhibitReason);
-    encodeIfPresent(j, "adapter", v.adapter);
-}
-
-void from_json(const Json& j, Battery::Charger& v)
-{
-    requireObject(j, "Charger");
-    bytesOptional(j, "status", v.status);
-    strict::optional(j, "vacVoltageLimit", v.vacVoltageLimit);
-    strict::optional(j, "notChargingReason", v.notChargingReason);
-    strict::optional(j, "slowChargingReason", v.slowChargingReason);
-    strict::optional(j, "id", v.id);
-    strict::optional(j, "timeChargingThermallyLimited", v.timeChargingThermallyLimited);
-    strict::optional(j, "chargingVoltage", v.chargingVoltage);
-    strict::optional(j, "chargingCurrent", v.chargingCurrent);
-    strict::optional(j, "chargerInhibitReason", v.chargerInhibitReason);
-    nestedOptional(j, "adapter", v.adapter);
-}
-
-void to_json(Json& j, const Battery::Pack& v)
-{
-    j = Json::object();
-    encodeIfPresent(j, "manufacturer", v.manufacturer);
-    encodeIfPresent(j, "cellManufacturer", v.cellManufacturer);
-    encodeIfPresent(j, "manufactureDate", v.manufactureDate);
-    encodeIfPresent(j, "designCycleCount", v.designCycleCount);
-    encodeIfPresent(j, "resScale", v.resScale);
-    encodeIfPresent(j, "packReserve", v.packReserve);
-    encodeIfPresent(j, "deviceName", v.deviceName);
-    encodeIfPresent(j, "name", v.name);
-    encodeIfPresent(j, "serialNumber", v.serialNumber);
-}
-
-void from_json(const Json& j, Battery::Pack& v)
-{
-    requireObject(j, "Pack");
-    strict::optional(j, "manufacturer", v.manufacturer);
-    strict::optional(j, "cellManufacturer", v.cellManufacturer);
-    dateOptional(j, "manufactureDate", v.manufactureDate);
-    strict::optional(j, "designCycleCount", v.designCycleCount);
-    strict::optional(j, "resScale", v.resScale);
-    strict::optional(j, "packReserve", v.packReserve);
-    strict::optional(j, "deviceName", v.deviceName);
-    strict::optional(j, "name", v.name);
-    strict::optional(j, "serialNumber", v.serialNumber);
-}
-
-#define MAVREL_TELEMETRY_FIELDS(X)                                                                                     \
-    X(accumulatedWallEnergyEstimate)                                                                                   \
-    X(accumulatedSystemPowerIn)                                                                                        \
-    X(accumulatedBatteryPower)                                                                                         \
-    X(adapterEfficiencyLossAccumulated)                                                                                \
-    X(powerTelemetryErrorCount)                                                                                        \
-    X(wallEnergyEstimate)                                                                                              \
-    X(systemPowerIn)                                                                                                   \
-    X(systemCurrentIn)                                                                                                 \
-    X(systemVoltageIn)                                                                                                 \
-    X(batteryPower)                                                                                                    \
-    X(systemLoad)                                                                                                      \
-    X(accumulatedSystemLoad)                                                                                           \
-    X(systemLoadAccumulatorCount)                                                                                      \
-    X(systemEnergyConsumed)                                                                                            \
-    X(adapterEfficiencyLoss)
-
-void to_json(Json& j, const Battery::PowerTelemetry& v)
-{
-    j = Json::object();
-#define X(name) encodeIfPresent(j, #name, v.name);
-    MAVREL_TELEMETRY_FIELDS(X)
-#undef X
-}
-
-void from_json(const Json& j, Battery::PowerTelemetry& v)
-{
-    requireObject(j, "PowerTelemetry");
-#define X(name) strict::optional(j, #name, v.name);
-    MAVREL_TELEMETRY_FIELDS(X)
-#undef X
 }
 
 void to_json(Json& j, const Battery& v)
