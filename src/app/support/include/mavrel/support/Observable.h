@@ -20,28 +20,28 @@ private:
     tolvane::Subject<tolvane::Unit> objectWillChange_;
 };
 
-// An ordered list of observable elements. Assigning the list announces, publishes the new list, stores it and
-// resubscribes to the elements; an element's own change is forwarded to objectWillChange only.
-template <class Element>
-class ObservableArray : public ObservableObject {
-public:
-    using Pointer = std::shared_ptr<Element>;
-    using Items = std::vector<Pointer>;
+namespace detail {
+template <class E>
+const std::shared_ptr<E>& observedElement(const std::shared_ptr<E>& element)
+{
+    return element;
+}
+template <class K, class E>
+const std::shared_ptr<E>& observedElement(const std::pair<const K, std::shared_ptr<E>>& entry)
+{
+    return entry.second;
+}
+} // namespace detail
 
-    explicit ObservableArray(Items items = {})
-        : items_(std::move(items))
-    {
-    }
-    // Subclasses that override updateObservers call this at the end of their constructor; the base does it in
-    // create(). Keeping it out of the constructor lets the override run, as a virtual call from a base
-    // constructor would not.
-    static std::shared_ptr<ObservableArray> create(Items items = {})
-    {
-        auto a = std::make_shared<ObservableArray>(std::move(items));
-        a->updateObservers(a->items_);
-        return a;
-    }
-    virtual ~ObservableArray() = default;
+// A collection (list or keyed) of observable elements. Assigning it announces, publishes the new collection,
+// stores it and resubscribes to the elements; an element's own change is forwarded to objectWillChange only.
+template <class ItemsType>
+class ObservableCollection : public ObservableObject {
+public:
+    using Items = ItemsType;
+
+    explicit ObservableCollection(Items items = {}) : items_(std::move(items)) {}
+    virtual ~ObservableCollection() = default;
 
     const Items& items() const { return items_; }
     size_t count() const { return items_.size(); }
@@ -61,35 +61,18 @@ public:
         f(copy);
         setItems(std::move(copy));
     }
-    void append(Pointer element)
-    {
-        modifyItems([&](Items& it) { it.push_back(std::move(element)); });
-    }
-
     tolvane::Publisher<Items> itemsPublisher() const { return itemsSubject_.publisher(); }
 
     virtual void updateObservers(const Items& items)
     {
         cancellables_.clear();
-        for (const auto& element : items) {
+        for (const auto& item : items) {
+            const auto& element = detail::observedElement(item);
             if (!element)
                 continue;
             const ObservableObject* self = this;
             cancellables_.push_back(element->objectWillChange().sink([self](const tolvane::Unit&) { self->sendWillChange(); }));
         }
-    }
-
-    bool operator==(const ObservableArray& other) const
-    {
-        if (items_.size() != other.items_.size())
-            return false;
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i] == other.items_[i])
-                continue;
-            if (!items_[i] || !other.items_[i] || !(*items_[i] == *other.items_[i]))
-                return false;
-        }
-        return true;
     }
 
 protected:
@@ -98,6 +81,44 @@ protected:
 private:
     Items items_;
     tolvane::Subject<Items> itemsSubject_;
+};
+
+// An ordered list of observable elements.
+template <class Element>
+class ObservableArray : public ObservableCollection<std::vector<std::shared_ptr<Element>>> {
+public:
+    using Pointer = std::shared_ptr<Element>;
+    using Items = std::vector<Pointer>;
+
+    explicit ObservableArray(Items items = {}) : ObservableCollection<Items>(std::move(items)) {}
+    // Subclasses that override updateObservers make theirs the same way; keeping the first subscription out of
+    // the constructor lets the override run, as a virtual call from a base constructor would not.
+    static std::shared_ptr<ObservableArray> create(Items items = {})
+    {
+        auto a = std::make_shared<ObservableArray>(std::move(items));
+        a->updateObservers(a->items());
+        return a;
+    }
+
+    void append(Pointer element)
+    {
+        this->modifyItems([&](Items& it) { it.push_back(std::move(element)); });
+    }
+
+    bool operator==(const ObservableArray& other) const
+    {
+        const auto& mine = this->items();
+        const auto& theirs = other.items();
+        if (mine.size() != theirs.size())
+            return false;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (mine[i] == theirs[i])
+                continue;
+            if (!mine[i] || !theirs[i] || !(*mine[i] == *theirs[i]))
+                return false;
+        }
+        return true;
+    }
 };
 
 // Records the time (seconds since 2001) of its latest change announcement; 0 until the first.
@@ -165,63 +186,26 @@ tolvane::Json encodeObservableArray(const ObservableArray<Element>& a)
 
 // A keyed collection of observable values; element changes are forwarded like ObservableArray's.
 template <class Key, class Value>
-class ObservableDictionary : public ObservableObject {
+class ObservableDictionary : public ObservableCollection<std::map<Key, std::shared_ptr<Value>>> {
 public:
     using Pointer = std::shared_ptr<Value>;
     using Items = std::map<Key, Pointer>;
 
-    explicit ObservableDictionary(Items items = {}) : items_(std::move(items)) {}
+    explicit ObservableDictionary(Items items = {}) : ObservableCollection<Items>(std::move(items)) {}
     static std::shared_ptr<ObservableDictionary> create(Items items = {})
     {
         auto d = std::make_shared<ObservableDictionary>(std::move(items));
-        d->updateObservers(d->items_);
+        d->updateObservers(d->items());
         return d;
     }
-    virtual ~ObservableDictionary() = default;
 
-    const Items& items() const { return items_; }
-    size_t count() const { return items_.size(); }
     std::vector<Pointer> values() const
     {
         std::vector<Pointer> v;
-        for (const auto& [k, p] : items_)
+        for (const auto& [k, p] : this->items())
             v.push_back(p);
         return v;
     }
-
-    void setItems(Items items)
-    {
-        sendWillChange();
-        itemsSubject_.send(items);
-        items_ = std::move(items);
-        updateObservers(items_);
-    }
-    template <class F>
-    void modifyItems(F f)
-    {
-        Items copy = items_;
-        f(copy);
-        setItems(std::move(copy));
-    }
-    tolvane::Publisher<Items> itemsPublisher() const { return itemsSubject_.publisher(); }
-
-    virtual void updateObservers(const Items& items)
-    {
-        cancellables_.clear();
-        for (const auto& [k, element] : items) {
-            if (!element)
-                continue;
-            const ObservableObject* self = this;
-            cancellables_.push_back(element->objectWillChange().sink([self](const tolvane::Unit&) { self->sendWillChange(); }));
-        }
-    }
-
-protected:
-    tolvane::CancellableBag cancellables_;
-
-private:
-    Items items_;
-    tolvane::Subject<Items> itemsSubject_;
 };
 
 template <class Value>
