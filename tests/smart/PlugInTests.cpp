@@ -419,3 +419,20 @@ TEST(ATASmartController, AttributeStateCoding)
     EXPECT_FALSE(ataSmartAttributeStateFromRaw(QStringLiteral("failed")));
     EXPECT_THROW(tolvane::Json("failed").get<ATASmartAttributeState>(), tolvane::CodingError);
 }
+
+TEST(PlugInInterfaceWrapper, EmptyTableEntriesAnswerUnsupportedInsteadOfBeingCalled)
+{
+    IOCFPlugInInterfaceStruct table{};
+    table.version = 7;
+    IOCFPlugInInterface* tablePointer = &table;
+    auto w = PlugInInterface::create(&tablePointer);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->version(), 7);
+    EXPECT_EQ(w->stop(), kIOReturnUnsupported);
+    EXPECT_EQ(w->start(nullptr, 0), kIOReturnUnsupported);
+    std::int32_t order = 0;
+    EXPECT_EQ(w->probe(nullptr, 0, order), kIOReturnUnsupported);
+    LPVOID out = nullptr;
+    EXPECT_EQ(w->QueryInterface(CFUUIDBytes{}, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+}
