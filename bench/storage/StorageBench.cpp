@@ -22,13 +22,8 @@ Json fixture()
 static void BM_ProcessingPass(benchmark::State& state)
 {
     auto backend = std::make_shared<platform::FixtureDiskBackend>(fixture());
-    StorageManager::Options o;
-    o.publishOnMain = false;
-    o.schedule = [](double, std::function<void()>) {};
-    StorageManager manager(backend->diskManagement(), backend, o);
-    manager.waitUntilIdle();
-    manager.waitUntilIdle();
-    manager.processRecordedNow();
+    StorageManager manager(backend->diskManagement(), backend, StorageManager::Options::onDemand());
+    manager.processInitialDisks();
     const auto names = backend->diskManagement()->diskNames();
     for (auto _ : state) {
         for (const auto& n : names)

@@ -151,14 +151,8 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     QTemporaryDir dir;
     buildTree(dir.path());
     auto backend = std::make_shared<platform::LinuxDiskBackend>(platform::LinuxScanOptions{dir.path(), false});
-    StorageManager::Options o;
-    o.publishOnMain = false;
-    o.fileRoot = dir.path();
-    o.schedule = [](double, std::function<void()>) {};
-    StorageManager manager(backend->diskManagement(), backend, o);
-    manager.waitUntilIdle();
-    manager.waitUntilIdle();
-    manager.processRecordedNow();
+    StorageManager manager(backend->diskManagement(), backend, StorageManager::Options::onDemand(dir.path()));
+    manager.processInitialDisks();
     const auto drives = manager.drives.value();
     ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[0]->id(), "sda");
@@ -213,13 +207,8 @@ TEST(LinuxDiskScanTest, ThisMachineGivesAWellFormedGraph)
     }
     // The manager over this machine runs a pass without crashing, whatever it finds.
     auto backend = std::make_shared<platform::LinuxDiskBackend>();
-    StorageManager::Options o;
-    o.publishOnMain = false;
-    o.schedule = [](double, std::function<void()>) {};
-    StorageManager manager(backend->diskManagement(), backend, o);
-    manager.waitUntilIdle();
-    manager.waitUntilIdle();
-    manager.processRecordedNow();
+    StorageManager manager(backend->diskManagement(), backend, StorageManager::Options::onDemand());
+    manager.processInitialDisks();
     for (const auto& d : manager.drives.value())
         EXPECT_TRUE(manager.allDisks.value().count(d->id()));
 }
@@ -238,13 +227,8 @@ TEST(LinuxDiskScanTest, RealLoopDeviceComesAndGoes)
         ASSERT_TRUE(f.resize(8 * 1024 * 1024));
     }
     auto backend = std::make_shared<platform::LinuxDiskBackend>();
-    StorageManager::Options o;
-    o.publishOnMain = false;
-    o.schedule = [](double, std::function<void()>) {};
-    StorageManager manager(backend->diskManagement(), backend, o);
-    manager.waitUntilIdle();
-    manager.waitUntilIdle();
-    manager.processRecordedNow();
+    StorageManager manager(backend->diskManagement(), backend, StorageManager::Options::onDemand());
+    manager.processInitialDisks();
     const auto before = manager.drives.value().size();
 
     QProcess attach;

@@ -52,13 +52,8 @@ void inspectArea_disks(InspectRegistry& r)
         "disk tree, visible tree and the storage reports (argument \"records\": full disk records)",
         [](const QStringList& args) -> Json {
             auto backend = std::make_shared<platform::LinuxDiskBackend>();
-            StorageManager::Options o;
-            o.publishOnMain = false;
-            o.schedule = [](double, std::function<void()>) {};
-            StorageManager manager(backend->diskManagement(), backend, o);
-            manager.waitUntilIdle();
-            manager.waitUntilIdle();
-            manager.processRecordedNow();
+            StorageManager manager(backend->diskManagement(), backend, StorageManager::Options::onDemand());
+            manager.processInitialDisks();
             backend->stop();
 
             Json out = Json::object();

@@ -34,6 +34,17 @@ public:
         bool publishOnMain = true;
         // Prefix for the file tests of the visibility rules ("" on the machine, a temporary folder in tests).
         QString fileRoot;
+
+        // For reading the disks on the caller's demand (tools, tests, benchmarks): no quiet-second timer,
+        // publishing on the manager's queue.
+        static Options onDemand(QString fileRoot = {})
+        {
+            Options o;
+            o.publishOnMain = false;
+            o.fileRoot = std::move(fileRoot);
+            o.schedule = [](double, std::function<void()>) {};
+            return o;
+        }
     };
 
     struct DiskAttributes {
@@ -74,6 +85,13 @@ public:
     std::map<QString, DiskOperation> recordedOperations() const;
     int processingPassCount() const { return passes_.load(); }
     void processRecordedNow(); // hands the recorded events to processing at once (on the queue)
+    // Lets the initial enumeration's events arrive, then processes them at once.
+    void processInitialDisks()
+    {
+        waitUntilIdle();
+        waitUntilIdle();
+        processRecordedNow();
+    }
 
 private:
     struct Recorded {
