@@ -8,4 +8,4 @@ export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$dir" -j "$(nproc)" "$@"
+cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" "$@"
