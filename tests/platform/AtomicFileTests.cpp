@@ -138,19 +138,10 @@ TEST(AtomicFile, SwappingTheTargetNeverReachesTheVictim)
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
-    const QString victim = elsewhere.filePath("shadow");
-    put(victim, "root only");
-    ASSERT_EQ(::chmod(native(victim).constData(), 0600), 0);
-    const auto victimBefore = statOf(victim);
     const QString target = dir.filePath("store.json");
-
-    const auto outcome = mavrel::testing::runSwapRace(dir.path(), target, victim, "{}", 1500,
+    const auto outcome = mavrel::testing::runSwapRace(dir.path(), target, elsewhere.filePath("shadow"), "{}", 1500,
                                                       [&] { return atomicfile::replace(target, "written").ok(); });
     EXPECT_GT(outcome.swaps, 0);
     EXPECT_GT(outcome.saved + outcome.refused, 0);
-    EXPECT_EQ(contents(victim), "root only");
-    const auto victimAfter = statOf(victim);
-    EXPECT_EQ(victimAfter.st_ino, victimBefore.st_ino);
-    EXPECT_EQ(victimAfter.st_uid, victimBefore.st_uid);
-    EXPECT_EQ(victimAfter.st_mode, victimBefore.st_mode);
+    EXPECT_EQ(outcome.victimChanges, QString());
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,13 +19,26 @@ struct SwapRaceOutcome {
     int saved = 0;
     int refused = 0;
     int swaps = 0;
+    QString victimChanges; // empty when the victim kept its contents, inode, owner and mode
 };
 
+// The victim is made at `victim` (contents "root only", mode 0600) before the race and compared after it.
 inline SwapRaceOutcome runSwapRace(const QString& folder, const QString& target, const QString& victim, const QByteArray& decoy,
                                    int rounds, const std::function<bool()>& save)
 {
     std::atomic<bool> stop{false};
     SwapRaceOutcome outcome;
+    const QByteArray secret = "root only";
+    {
+        QFile f(victim);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(secret) != secret.size()) {
+            outcome.victimChanges = QStringLiteral("the victim could not be made");
+            return outcome;
+        }
+    }
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    struct stat before {};
+    ::stat(QFile::encodeName(victim).constData(), &before);
     const QByteArray t = QFile::encodeName(target);
     const QByteArray v = QFile::encodeName(victim);
     const QByteArray linkTmp = QFile::encodeName(folder + QStringLiteral("/swap-link"));
@@ -54,6 +68,15 @@ inline SwapRaceOutcome runSwapRace(const QString& folder, const QString& target,
     }
     stop = true;
     swapper.join();
+
+    struct stat after {};
+    QFile f(victim);
+    if (::stat(QFile::encodeName(victim).constData(), &after) != 0 || !f.open(QIODevice::ReadOnly))
+        outcome.victimChanges = QStringLiteral("the victim is gone");
+    else if (f.readAll() != secret)
+        outcome.victimChanges = QStringLiteral("the victim was overwritten");
+    else if (after.st_ino != before.st_ino || after.st_uid != before.st_uid || after.st_gid != before.st_gid || after.st_mode != before.st_mode)
+        outcome.victimChanges = QStringLiteral("the victim was replaced or changed hands");
     return outcome;
 }
 

@@ -275,24 +275,11 @@ TEST_F(PlatformNvramFile, SwappingTheStoreNeverReachesTheVictim)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
-    const QString victim = elsewhere.filePath("shadow");
-    platformtest::writeFile(elsewhere.path(), "/shadow", "root only");
-    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &before), 0);
     ASSERT_TRUE(NVRAM::set("EnableTRIM", NVRAM::Value(true))); // makes the folder
-
-    const auto outcome = mavrel::testing::runSwapRace(dir.path() + "/var/lib/mavrel", storeFile(), victim, "{}", 800,
+    const auto outcome = mavrel::testing::runSwapRace(dir.path() + "/var/lib/mavrel", storeFile(), elsewhere.filePath("shadow"), "{}", 800,
                                                       [] { return NVRAM::set("EnableTRIM", NVRAM::Value(true)); });
     EXPECT_GT(outcome.saved + outcome.refused, 0);
-    QFile f(victim);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("root only"));
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(outcome.victimChanges, QString());
 }
 
 TEST(PlatformRegistryValues, DeepNestingIsRefusedBeforeItIsWalked)

@@ -407,14 +407,8 @@ TEST(PropertyListFile, SaveRaceWithASwappedTargetLeavesTheVictimUntouched)
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
-    const QString victim = elsewhere.filePath("secrets");
-    writeAll(victim, "root only");
-    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &before), 0);
     const QString target = dir.filePath("job.plist");
-
-    const auto outcome = mavrel::testing::runSwapRace(dir.path(), target, victim, xmlDocument("<dict/>"), 1500, [&] {
+    const auto outcome = mavrel::testing::runSwapRace(dir.path(), target, elsewhere.filePath("secrets"), xmlDocument("<dict/>"), 1500, [&] {
         try {
             PropertyList::save(PlistDictionary{{"Label", PlistValue("x")}}, target);
             return true;
@@ -423,12 +417,7 @@ TEST(PropertyListFile, SaveRaceWithASwappedTargetLeavesTheVictimUntouched)
         }
     });
     EXPECT_GT(outcome.saved + outcome.refused, 0);
-    EXPECT_EQ(readAll(victim), "root only");
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(outcome.victimChanges, QString());
 }
 
 TEST(PropertyListJson, ConvertsBothWays)

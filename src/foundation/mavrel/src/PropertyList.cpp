@@ -121,27 +121,14 @@ std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    if (st.st_size > maximumFileSize)
+    bool tooLarge = st.st_size > maximumFileSize;
+    const auto bytes = tooLarge ? std::nullopt : platform::atomicfile::readToEnd(fd, maximumFileSize, &tooLarge);
+    if (tooLarge) // also when the file grew while it was read
         throw PropertyListError(PropertyListError::Kind::tooLarge,
                                 QStringLiteral("The file \"%1\" is too large to be read as a property list.").arg(path));
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (bytes.size() + n > maximumFileSize) // the file grew while it was read
-            throw PropertyListError(PropertyListError::Kind::tooLarge,
-                                    QStringLiteral("The file \"%1\" is too large to be read as a property list.").arg(path));
-        bytes.append(buffer, n);
-    }
-    PlistValue root = parse(bytes);
+    if (!bytes)
+        return std::nullopt;
+    PlistValue root = parse(*bytes);
     if (auto* d = root.dictionary())
         return std::move(*d);
     return std::nullopt;

@@ -184,30 +184,37 @@ ReadResult read(const QString& path, qint64 maxBytes)
         out.result = failure(Error::notRegularFile, path, QStringLiteral("Refusing to read (not a regular file)"));
         return out;
     }
-    if (st.st_size > maxBytes) {
+    bool tooLarge = st.st_size > maxBytes;
+    const auto bytes = tooLarge ? std::nullopt : readToEnd(fd.fd, maxBytes, &tooLarge);
+    if (tooLarge)
         out.result = failure(Error::tooLarge, path, QStringLiteral("Too large to read:"));
-        return out;
-    }
+    else if (!bytes)
+        out.result = failure(Error::ioError, path, QStringLiteral("Unable to read"), errno);
+    else
+        out.bytes = *bytes;
+    return out;
+}
+
+std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge)
+{
+    QByteArray data;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
-            break;
+            return data;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            out.bytes.clear();
-            out.result = failure(Error::ioError, path, QStringLiteral("Unable to read"), errno);
-            return out;
+            return std::nullopt;
         }
-        if (out.bytes.size() + n > maxBytes) { // it grew while it was read
-            out.bytes.clear();
-            out.result = failure(Error::tooLarge, path, QStringLiteral("Too large to read:"));
-            return out;
+        if (data.size() + n > maxBytes) {
+            if (tooLarge)
+                *tooLarge = true;
+            return std::nullopt;
         }
-        out.bytes.append(buffer, n);
+        data.append(buffer, n);
     }
-    return out;
 }
 
 } // namespace mavrel::platform::atomicfile

@@ -1,11 +1,12 @@
 #include "mavrel/platform/SysFs.h"
 
+#include "mavrel/platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -27,22 +28,7 @@ std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path,
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || maxBytes < 0)
         return std::nullopt;
     // sysfs files report a size of 4096 whatever they hold, so read up to the cap and check for more.
-    QByteArray data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (data.size() + n > maxBytes)
-            return std::nullopt;
-        data.append(buffer, n);
-    }
-    return data;
+    return atomicfile::readToEnd(fd, maxBytes);
 }
 
 std::optional<QString> readText(const SystemRoot& root, const QString& path)

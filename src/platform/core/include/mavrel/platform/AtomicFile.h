@@ -49,6 +49,10 @@ struct ReadResult {
     QByteArray bytes;
 };
 
+// Reads an open descriptor to its end, retrying on EINTR. None on a read error, or when it holds more than
+// `maxBytes` (then *tooLarge is set): what a reader of an outside file wants from read(2).
+std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge = nullptr);
+
 // Reads a regular file without following a symlink at the path or at its last folder; a FIFO or device cannot
 // block the reader. More than `maxBytes` is refused as tooLarge.
 ReadResult read(const QString& path, qint64 maxBytes);
