@@ -121,6 +121,31 @@ TEST(AssignThrottled, WritesEveryThrottledValue)
     EXPECT_EQ(target.value(), 5);
 }
 
+// A source that keeps changing for several throttle windows in a row: each window's latest value still
+// arrives, to the end.
+TEST(AssignThrottled, KeepsWritingThroughBusyWindowsInARow)
+{
+    ManualScheduler clock;
+    Published<int> target{0};
+    auto m = std::make_shared<Published<int>>(0);
+    AssignTarget<int> unique{[m] { return m->value(); }, [m](const int& v) { m->set(v); }};
+    Subject<int> s;
+    auto c1 = assignThrottled(s.publisher(), target, clock);
+    auto c2 = assignUniqueThrottled(s.publisher(), unique, clock);
+    auto deliver = [] { processMainEventsUntil([] { return false; }, std::chrono::milliseconds(20)); };
+    s.send(1);
+    deliver();
+    for (int v = 2; v <= 6; ++v) {
+        clock.advance(0.01);
+        s.send(v);
+        deliver();
+        clock.advance(0.045); // past the end of this window
+
+        EXPECT_EQ(target.value(), v) << "window " << v;
+        EXPECT_EQ(m->value(), v) << "window " << v;
+    }
+}
+
 TEST(MapOptional, AbsentInnerGivesOneEmptyValueEach)
 {
     Subject<int> s;
