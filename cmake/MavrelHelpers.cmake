@@ -1,12 +1,3 @@
-# Adds every listed subdirectory that already holds a CMakeLists.txt, in the given order.
-function(mavrel_add_subdirectories)
-  foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
-
 # mavrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
 # One GoogleTest executable whose main() creates a QCoreApplication (a QApplication with GUI, on the
 # offscreen platform); its cases are discovered by CTest when the tests run.
@@ -21,6 +12,7 @@ function(mavrel_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES} ${_main})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${_qt} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/harness")
   target_compile_definitions(${name} PRIVATE MAVREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MAVREL_TEST=1" TIMEOUT 120)

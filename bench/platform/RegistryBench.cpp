@@ -1,6 +1,6 @@
 // Costs of the registry and sysctl stand-ins on the laptop fixture: a class lookup re-enumerates every
 // provider; a held battery handle re-reads only its own power_supply files.
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysctlSource.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "mavrel/platform/NvramStore.h"
 
 #include "PlatformSnapshot.h"
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
 
