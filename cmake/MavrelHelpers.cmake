@@ -1,12 +1,3 @@
-# Adds every listed subdirectory that already holds a CMakeLists.txt, in the given order.
-function(mavrel_add_subdirectories)
-  foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
-
 # mavrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
 # One GoogleTest executable whose main() creates a QCoreApplication (a QApplication with GUI, on the
 # offscreen platform) after pointing the XDG state, configuration and cache folders at a temporary folder, so
@@ -22,6 +13,7 @@ function(mavrel_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES} ${_main} "${CMAKE_SOURCE_DIR}/tests/harness/TestEnvironment.h")
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${_qt} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/harness")
   target_compile_definitions(${name} PRIVATE MAVREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   # Test discovery splits every list in PROPERTIES into separate words, even escaped ones, so ENVIRONMENT carries
   # exactly one variable; the harness main() sets the rest (offscreen platform, private XDG folders).

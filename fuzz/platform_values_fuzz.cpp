@@ -2,7 +2,7 @@
 // Every input must give a value or the layer's own refusal, never a crash, a hang or a runaway allocation; a
 // store that cannot be read must never be rewritten.
 #include "mavrel/platform/NvramStore.h"
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysFs.h"
 
 #include <QByteArray>

@@ -1,6 +1,5 @@
 // Feeds arbitrary device blocks and texts to the drive-health decoders: every input must give a value or
 // the decoders' own error, never a crash, an out-of-bounds read or an unexpected exception.
-#if __has_include("mavrel/smart/SmartReport.h")
 #include "mavrel/smart/ATASmartController.h"
 #include "mavrel/smart/ATASmartProcessing.h"
 #include "mavrel/smart/NVMeSmartController.h"
@@ -72,9 +71,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
-#else
-// Built without the drive-health library on the include path: nothing to exercise.
-#include <cstddef>
-#include <cstdint>
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
-#endif

@@ -1,7 +1,7 @@
 // Costs of the registry and sysctl stand-ins on the laptop fixture: a class lookup within one enumeration (the
 // usual case), one that enumerates every provider again (maximum age zero, what every lookup cost before lookups
 // shared an enumeration), and a held battery handle, which re-reads only its own power_supply files.
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysctlSource.h"
 
 #include <benchmark/benchmark.h>

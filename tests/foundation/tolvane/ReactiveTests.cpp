@@ -99,6 +99,63 @@ TEST(Operators, ThrottleLatestEmitsFirstThenLatestPerInterval)
     EXPECT_EQ(out, (std::vector<int>{1, 3, 4}));
 }
 
+// Values at 0, 0.5, 1.5, 2.5 and 3.5 s with a 1 s window: the first at once, then one per window while
+// the windows stay busy, then the window closes and the next value passes at once again.
+TEST(Operators, ThrottleKeepsEmittingThroughBusyWindowsInARow)
+{
+    struct Case {
+        bool latest;
+        std::vector<std::pair<double, int>> sends; // (time, value)
+        std::vector<std::pair<double, int>> expected;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         {{0, 1}, {0.5, 2}, {1.5, 3}, {2.5, 4}, {3.5, 5}, {6.0, 6}},
+         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 6}}},
+        // Two values per window: latest keeps the second, first keeps the first.
+        {true,
+         {{0, 1}, {0.2, 2}, {0.4, 3}, {1.2, 4}, {1.4, 5}, {2.2, 6}, {2.4, 7}, {3.2, 8}, {3.4, 9}},
+         {{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}}},
+        {false,
+         {{0, 1}, {0.2, 2}, {0.4, 3}, {1.2, 4}, {1.4, 5}, {2.2, 6}, {2.4, 7}, {3.2, 8}, {3.4, 9}},
+         {{0, 1}, {1, 2}, {2, 4}, {3, 6}, {4, 8}}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.latest ? "latest" : "first");
+        ManualScheduler clock;
+        Subject<int> s;
+        std::vector<std::pair<double, int>> out;
+        auto c = s.publisher().throttle(1.0, tc.latest, clock).sink([&](const int& v) {
+            out.emplace_back(clock.now(), v);
+        });
+        for (const auto& [at, v] : tc.sends) {
+            clock.advance(at - clock.now());
+            s.send(v);
+        }
+        clock.advance(10);
+        EXPECT_EQ(out, tc.expected);
+        // Nothing is left scheduled that could still send after the quiet window.
+        const size_t before = out.size();
+        clock.advance(10);
+        EXPECT_EQ(out.size(), before);
+    }
+}
+
+TEST(Operators, ThrottleSendsNothingAfterCancellation)
+{
+    ManualScheduler clock;
+    Subject<int> s;
+    std::vector<int> out;
+    auto c = s.publisher().throttle(1.0, true, clock).sink([&](const int& v) { out.push_back(v); });
+    s.send(1);
+    s.send(2);
+    clock.advance(1.0);
+    s.send(3);
+    c.cancel();
+    clock.advance(5.0);
+    EXPECT_EQ(out, (std::vector<int>{1, 2}));
+}
+
 TEST(SerialQueue, RunsInOrderAndSyncWaits)
 {
     SerialQueue q("org.tolvane.test");

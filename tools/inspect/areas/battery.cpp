@@ -1,7 +1,7 @@
 // The battery snapshot and the power sources of this machine, read once as a power-source change would.
 #include "Inspect.h"
 
-#include "mavrel/Registry.h"
+#include "mavrel/RegistryLookup.h"
 #include "mavrel/system/Power.h"
 
 using namespace mavrel;

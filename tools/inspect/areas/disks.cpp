@@ -3,6 +3,7 @@
 
 #include "mavrel/storage/StorageManager.h"
 #include "mavrel/storage/StorageServices.h"
+#include "mavrel/storagesmart/DriveHealthSmartReader.h"
 
 #include <thread>
 
@@ -87,7 +88,7 @@ void inspectArea_disks(InspectRegistry& r)
             usage.getUpdate(cache);
             usage.waitUntilIdle();
             out["storageUsage"] = usage.getEncodedUpdate(cache).value_or(Json());
-            StorageSmartManager smart(dm, makeDefaultSmartReader(dm));
+            StorageSmartManager smart(dm, makeDriveHealthSmartReader());
             out["storageSmart"] = smart.getEncodedUpdate(cache).value_or(Json());
             return out;
         }};

@@ -3,7 +3,7 @@
 
 #include "mavrel/Nvram.h"
 #include "mavrel/platform/NvramStore.h"
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 
 void inspectArea_nvram(InspectRegistry& r)
 {

@@ -2,7 +2,7 @@
 // class, every class with its entries' paths.
 #include "Inspect.h"
 
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 
 #include <map>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "tolvane/ui/ColorHex.h"
+#include "foundationui/ColorHex.h"
 
 #include <QColorTransform>
 

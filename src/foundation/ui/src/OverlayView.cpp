@@ -1,4 +1,4 @@
-#include "tolvane/ui/OverlayView.h"
+#include "foundationui/OverlayView.h"
 
 #include <QApplication>
 #include <QEasingCurve>

@@ -2,7 +2,7 @@
 
 #include "PlatformSnapshot.h"
 #include "mavrel/platform/AtomicFile.h"
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
 

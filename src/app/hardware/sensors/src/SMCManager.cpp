@@ -5,11 +5,6 @@
 
 #include <QFile>
 
-#if defined(MAVREL_SENSORS_WITH_SYSTEM) && __has_include("mavrel/system/SystemInfo.h")
-#include "mavrel/system/SystemInfo.h"
-#define MAVREL_SENSORS_FLAGS_FROM_SYSTEM 1
-#endif
-
 #include <cstring>
 #include <mutex>
 
@@ -21,10 +16,6 @@ std::function<SMCMachineFlags()> gFlagsProvider;
 
 SMCMachineFlags detectFlags()
 {
-#if defined(MAVREL_SENSORS_FLAGS_FROM_SYSTEM)
-    const SystemInfo& info = SystemInfo::shared();
-    return SMCMachineFlags{info.isAppleCPU, info.isLegacySMC};
-#else
     SMCMachineFlags f;
     // Linux on an Apple processor names the machine in the device tree.
     QFile compatible(QStringLiteral("/proc/device-tree/compatible"));
@@ -34,7 +25,6 @@ SMCMachineFlags detectFlags()
     if (!f.isAppleCPU && platform::findAppleSmcFolder(QStringLiteral("/sys")))
         f.isLegacySMC = true;
     return f;
-#endif
 }
 } // namespace
 

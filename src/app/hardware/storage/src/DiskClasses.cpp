@@ -53,9 +53,9 @@ QString Drive::localizedName(DriveType t)
 QString Drive::localizedDescription(SmartStatus s)
 {
     switch (s) {
-    case SmartStatus::ok: return STORAGE_TEXT(diskSmartValid, "Valid");
-    case SmartStatus::failed: return STORAGE_TEXT(diskSmartFailed, "Failed");
-    case SmartStatus::missing: return STORAGE_TEXT(diskSmartMissing, "Missing");
+    case SmartStatus::ok: return Localized::diskSmartValid();
+    case SmartStatus::failed: return Localized::diskSmartFailed();
+    case SmartStatus::missing: return Localized::diskSmartMissing();
     }
     return {};
 }
@@ -77,7 +77,7 @@ void Drive::update(const DiskContext& ctx)
     bayName = dm.bayNameForDisk(d);
     blockSize = dm.blockSizeForDisk(d);
     driveType = dm.isSolidStateDisk(d) ? DriveType::solidState : DriveType::rotational;
-    const QString location = isInternal ? STORAGE_TEXT(systemInternal, "Internal") : STORAGE_TEXT(systemExternal, "External");
+    const QString location = isInternal ? Localized::systemInternal() : Localized::systemExternal();
     driveDescription = location + QLatin1Char(' ') + localizedName(driveType);
     smartStatus = SmartStatus::missing;
     if (auto st = dm.smartStatusForDisk(d))
@@ -231,7 +231,7 @@ void APFSContainer::update(const DiskContext& ctx)
     const auto& dm = *ctx.dm;
     type = DiskType::apfsContainer;
     if (daDisk->bsdName)
-        name = STORAGE_TEXT(diskTypeContainer, "Container") + QLatin1Char(' ') + *daDisk->bsdName;
+        name = Localized::diskTypeContainer() + QLatin1Char(' ') + *daDisk->bsdName;
     size = dm.capacityCeilingForContainer(daDisk);
     freeSpace = dm.capacityFreeForContainer(daDisk);
     isFusion = dm.isFusionContainer(daDisk) != 0;

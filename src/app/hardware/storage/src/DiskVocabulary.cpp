@@ -120,33 +120,33 @@ std::optional<DiskType> diskType::fromRawValue(const QString& raw) { return look
 QString diskType::localizedName(DiskType t)
 {
     switch (t) {
-    case DiskType::exFat: return STORAGE_TEXT(diskTypeExfat, "ExFAT volume");
-    case DiskType::fat: return STORAGE_TEXT(diskTypeFat, "FAT volume");
-    case DiskType::ntfs: return STORAGE_TEXT(diskTypeNtfs, "NTFS volume");
-    case DiskType::hfs: return STORAGE_TEXT(diskTypeHfs, "HFS volume");
-    case DiskType::raid: return STORAGE_TEXT(diskTypeRaid, "RAID set");
-    case DiskType::cslv: return STORAGE_TEXT(diskTypeCsLv, "Core Storage volume");
-    case DiskType::cslvg: return STORAGE_TEXT(diskTypeCsLvg, "Core Storage volume group");
-    case DiskType::cspv: return STORAGE_TEXT(diskTypeCsPv, "Core Storage physical volume");
-    case DiskType::xSanlv: return STORAGE_TEXT(diskTypeXsanLv, "Xsan logical volume");
-    case DiskType::applePreboot: return STORAGE_TEXT(diskTypeApplePreboot, "Apple Preboot volume");
-    case DiskType::appleBoot: return STORAGE_TEXT(diskTypeAppleBoot, "Apple Boot volume");
-    case DiskType::efi: return STORAGE_TEXT(diskTypeEfi, "EFI volume");
+    case DiskType::exFat: return Localized::diskTypeExfat();
+    case DiskType::fat: return Localized::diskTypeFat();
+    case DiskType::ntfs: return Localized::diskTypeNtfs();
+    case DiskType::hfs: return Localized::diskTypeHfs();
+    case DiskType::raid: return Localized::diskTypeRaid();
+    case DiskType::cslv: return Localized::diskTypeCsLv();
+    case DiskType::cslvg: return Localized::diskTypeCsLvg();
+    case DiskType::cspv: return Localized::diskTypeCsPv();
+    case DiskType::xSanlv: return Localized::diskTypeXsanLv();
+    case DiskType::applePreboot: return Localized::diskTypeApplePreboot();
+    case DiskType::appleBoot: return Localized::diskTypeAppleBoot();
+    case DiskType::efi: return Localized::diskTypeEfi();
     case DiskType::recovery: return QStringLiteral("Recovery");
-    case DiskType::apmWholeDisk: return STORAGE_TEXT(diskTypeApmWholeDisk, "Apple partition map");
-    case DiskType::gptWholeDisk: return STORAGE_TEXT(diskTypeGptWholeDisk, "GUID partition table");
-    case DiskType::mbrWholeDisk: return STORAGE_TEXT(diskTypeMbrWholeDisk, "Master Boot Record");
-    case DiskType::isoOpticalWholeDisk: return STORAGE_TEXT(diskTypeIsoOpticalWholeDisk, "ISO optical disk");
-    case DiskType::apfslv: return STORAGE_TEXT(diskTypeApfsLv, "APFS volume");
-    case DiskType::apfsContainer: return STORAGE_TEXT(diskTypeApfsContainer, "APFS container");
-    case DiskType::apfsps: return STORAGE_TEXT(diskTypeApfsPs, "APFS physical storage");
+    case DiskType::apmWholeDisk: return Localized::diskTypeApmWholeDisk();
+    case DiskType::gptWholeDisk: return Localized::diskTypeGptWholeDisk();
+    case DiskType::mbrWholeDisk: return Localized::diskTypeMbrWholeDisk();
+    case DiskType::isoOpticalWholeDisk: return Localized::diskTypeIsoOpticalWholeDisk();
+    case DiskType::apfslv: return Localized::diskTypeApfsLv();
+    case DiskType::apfsContainer: return Localized::diskTypeApfsContainer();
+    case DiskType::apfsps: return Localized::diskTypeApfsPs();
     case DiskType::apfsSnapshot: return QStringLiteral("APFS Snapshot");
-    case DiskType::appleCoreDump: return STORAGE_TEXT(diskTypeAppleCoreDump, "Apple Core Dump volume");
-    case DiskType::thirdPartyFs: return STORAGE_TEXT(diskTypeThirdPartyFs, "Third party filesystem");
-    case DiskType::otherRecognizeable: return STORAGE_TEXT(diskTypeOtherRecognizeable, "Other known volume");
-    case DiskType::otherUnrecognized: return STORAGE_TEXT(diskTypeOtherUnrecognized, "Other unknown volume");
-    case DiskType::damaged: return STORAGE_TEXT(diskTypeDamaged, "Damaged volume");
-    case DiskType::uninitialized: return STORAGE_TEXT(diskTypeUninitialized, "Uninitialized");
+    case DiskType::appleCoreDump: return Localized::diskTypeAppleCoreDump();
+    case DiskType::thirdPartyFs: return Localized::diskTypeThirdPartyFs();
+    case DiskType::otherRecognizeable: return Localized::diskTypeOtherRecognizeable();
+    case DiskType::otherUnrecognized: return Localized::diskTypeOtherUnrecognized();
+    case DiskType::damaged: return Localized::diskTypeDamaged();
+    case DiskType::uninitialized: return Localized::diskTypeUninitialized();
     }
     return {};
 }
@@ -467,18 +467,18 @@ std::optional<DiskStatisticsType> diskStatisticsType::fromRawValue(const QString
 QString diskStatisticsType::localizedTitle(DiskStatisticsType t)
 {
     switch (t) {
-    case DiskStatisticsType::readOperations: return STORAGE_TEXT(diskStatisticReadOperations, "Read Operations");
-    case DiskStatisticsType::writeOperations: return STORAGE_TEXT(diskStatisticWriteOperations, "Write Operations");
-    case DiskStatisticsType::readLatency: return STORAGE_TEXT(diskStatisticReadLatencyTime, "Read Latency Time");
-    case DiskStatisticsType::writeLatency: return STORAGE_TEXT(diskStatisticWriteLatencyTime, "Write Latency Time");
-    case DiskStatisticsType::readBytes: return STORAGE_TEXT(diskStatisticReadBytes, "Read Bytes");
-    case DiskStatisticsType::writeBytes: return STORAGE_TEXT(diskStatisticWriteBytes, "Written Bytes");
-    case DiskStatisticsType::readErrors: return STORAGE_TEXT(diskStatisticReadErrors, "Read Errors");
-    case DiskStatisticsType::writeErrors: return STORAGE_TEXT(diskStatisticWriteErrors, "Write Errors");
-    case DiskStatisticsType::readTotalTime: return STORAGE_TEXT(diskStatisticReadTotalTime, "Read Total Time");
-    case DiskStatisticsType::writeTotalTime: return STORAGE_TEXT(diskStatisticWriteTotalTime, "Write Total Time");
-    case DiskStatisticsType::readRetries: return STORAGE_TEXT(diskStatisticReadRetries, "Read Retries");
-    case DiskStatisticsType::writeRetries: return STORAGE_TEXT(diskStatisticWriteRetries, "Write Retries");
+    case DiskStatisticsType::readOperations: return Localized::diskStatisticReadOperations();
+    case DiskStatisticsType::writeOperations: return Localized::diskStatisticWriteOperations();
+    case DiskStatisticsType::readLatency: return Localized::diskStatisticReadLatencyTime();
+    case DiskStatisticsType::writeLatency: return Localized::diskStatisticWriteLatencyTime();
+    case DiskStatisticsType::readBytes: return Localized::diskStatisticReadBytes();
+    case DiskStatisticsType::writeBytes: return Localized::diskStatisticWriteBytes();
+    case DiskStatisticsType::readErrors: return Localized::diskStatisticReadErrors();
+    case DiskStatisticsType::writeErrors: return Localized::diskStatisticWriteErrors();
+    case DiskStatisticsType::readTotalTime: return Localized::diskStatisticReadTotalTime();
+    case DiskStatisticsType::writeTotalTime: return Localized::diskStatisticWriteTotalTime();
+    case DiskStatisticsType::readRetries: return Localized::diskStatisticReadRetries();
+    case DiskStatisticsType::writeRetries: return Localized::diskStatisticWriteRetries();
     }
     return {};
 }
@@ -486,18 +486,18 @@ QString diskStatisticsType::localizedTitle(DiskStatisticsType t)
 QString diskStatisticsType::localizedDescription(DiskStatisticsType t)
 {
     switch (t) {
-    case DiskStatisticsType::readOperations: return STORAGE_TEXT(diskStatisticReadOperationsDescription, "The number of read operations");
-    case DiskStatisticsType::writeOperations: return STORAGE_TEXT(diskStatisticWriteOperationsDescription, "The number of write operations");
-    case DiskStatisticsType::readLatency: return STORAGE_TEXT(diskStatisticReadLatencyTimeDescription, "The latency time while reading data");
-    case DiskStatisticsType::writeLatency: return STORAGE_TEXT(diskStatisticWriteLatencyTimeDescription, "The latency time while writing data");
-    case DiskStatisticsType::readBytes: return STORAGE_TEXT(diskStatisticReadBytesDescription, "The number of read bytes");
-    case DiskStatisticsType::writeBytes: return STORAGE_TEXT(diskStatisticWriteBytesDescription, "The number of written bytes");
-    case DiskStatisticsType::readErrors: return STORAGE_TEXT(diskStatisticReadErrorsDescription, "The number of read errors");
-    case DiskStatisticsType::writeErrors: return STORAGE_TEXT(diskStatisticWriteErrorsDescription, "The number of write errors");
-    case DiskStatisticsType::readTotalTime: return STORAGE_TEXT(diskStatisticReadTotalTimeDescription, "The time spend reading data");
-    case DiskStatisticsType::writeTotalTime: return STORAGE_TEXT(diskStatisticWriteTotalTimeDescription, "The time spend writing data");
-    case DiskStatisticsType::readRetries: return STORAGE_TEXT(diskStatisticReadRetriesDescription, "The number of read retries");
-    case DiskStatisticsType::writeRetries: return STORAGE_TEXT(diskStatisticWriteRetriesDescription, "The number of write retries");
+    case DiskStatisticsType::readOperations: return Localized::diskStatisticReadOperationsDescription();
+    case DiskStatisticsType::writeOperations: return Localized::diskStatisticWriteOperationsDescription();
+    case DiskStatisticsType::readLatency: return Localized::diskStatisticReadLatencyTimeDescription();
+    case DiskStatisticsType::writeLatency: return Localized::diskStatisticWriteLatencyTimeDescription();
+    case DiskStatisticsType::readBytes: return Localized::diskStatisticReadBytesDescription();
+    case DiskStatisticsType::writeBytes: return Localized::diskStatisticWriteBytesDescription();
+    case DiskStatisticsType::readErrors: return Localized::diskStatisticReadErrorsDescription();
+    case DiskStatisticsType::writeErrors: return Localized::diskStatisticWriteErrorsDescription();
+    case DiskStatisticsType::readTotalTime: return Localized::diskStatisticReadTotalTimeDescription();
+    case DiskStatisticsType::writeTotalTime: return Localized::diskStatisticWriteTotalTimeDescription();
+    case DiskStatisticsType::readRetries: return Localized::diskStatisticReadRetriesDescription();
+    case DiskStatisticsType::writeRetries: return Localized::diskStatisticWriteRetriesDescription();
     }
     return {};
 }

@@ -465,7 +465,7 @@ QString StorageManager::internalCapacityDescription() const
             sum = saturatingAdd(sum, d->size.value_or(0));
         }
     if (!any)
-        return STORAGE_TEXT(generalLoading, "Loading…");
+        return Localized::generalLoading();
     return storage_detail::byteString(sum > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum));
 }
 

@@ -255,11 +255,6 @@ StorageSmartManager::StorageSmartManager(std::shared_ptr<const platform::DiskMan
 {
 }
 
-StorageSmartManager::StorageSmartManager()
-    : StorageSmartManager(StorageManager::shared().diskManagement(), makeDefaultSmartReader(StorageManager::shared().diskManagement()))
-{
-}
-
 Json StorageSmartManager::getSmartData(const Drive& drive, const platform::DiskManagement& dm, StorageSmartReader& reader)
 {
     if (!drive.smartCapability)

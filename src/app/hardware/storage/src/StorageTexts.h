@@ -1,15 +1,10 @@
 #pragma once
-// Texts of the storage model: the catalogue's when it is linked, else the English defaults.
+// Texts of the storage model.
+#include "mavrel/strings/Localized.h"
+
 #include <QString>
 
 #include <cstdint>
-
-#ifdef MAVREL_STORAGE_HAVE_STRINGS
-#include "mavrel/strings/Localized.h"
-#define STORAGE_TEXT(accessor, englishDefault) (::mavrel::Localized::accessor())
-#else
-#define STORAGE_TEXT(accessor, englishDefault) (QStringLiteral(englishDefault))
-#endif
 
 namespace mavrel::storage_detail {
 // Byte count in the file style (decimal units), as the platform's byte-count formatter writes it.

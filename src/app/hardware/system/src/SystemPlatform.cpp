@@ -1,6 +1,6 @@
 #include "mavrel/system/SystemPlatform.h"
 
-#include "mavrel/Registry.h"
+#include "mavrel/RegistryLookup.h"
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/platform/SystemRoot.h"
 

@@ -2,14 +2,10 @@
 
 #include <cstring>
 
-#if defined(MAVREL_SYSTEM_HAVE_STRINGS) && __has_include(<mavrel/strings/Localized.h>)
-#include <mavrel/strings/Localized.h>
-#define MAVREL_SYSTEM_LOCALIZED 1
-#endif
+#include "mavrel/strings/Localized.h"
 
 namespace mavrel::systemdetail::texts {
 
-#ifdef MAVREL_SYSTEM_LOCALIZED
 QString generalUnknown() { return Localized::generalUnknown(); }
 QString generalLoading() { return Localized::generalLoading(); }
 QString releaseDateUnknown() { return Localized::systemInfoReleaseDateUnknown(); }
@@ -48,11 +44,5 @@ QString origin(const char* key, const char* englishDefault)
             return r.text();
     return QString::fromUtf8(englishDefault);
 }
-#else
-QString generalUnknown() { return QStringLiteral("Unknown"); }
-QString generalLoading() { return QString::fromUtf8("Loading\u2026"); }
-QString releaseDateUnknown() { return QStringLiteral("Unknown"); }
-QString origin(const char*, const char* englishDefault) { return QString::fromUtf8(englishDefault); }
-#endif
 
 } // namespace mavrel::systemdetail::texts

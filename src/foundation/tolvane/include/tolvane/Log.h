@@ -10,9 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
-#if __has_include(<source_location>)
 #include <source_location>
-#endif
 #include <stdexcept>
 
 namespace tolvane {
@@ -30,12 +28,10 @@ public:
         : file_(file), function_(function), line_(line)
     {
     }
-#if defined(__cpp_lib_source_location)
     constexpr SourceLocation(const std::source_location& l) noexcept
         : file_(l.file_name()), function_(l.function_name()), line_(l.line())
     {
     }
-#endif
     constexpr const char* file_name() const noexcept { return file_; }
     constexpr const char* function_name() const noexcept { return function_; }
     constexpr unsigned line() const noexcept { return line_; }

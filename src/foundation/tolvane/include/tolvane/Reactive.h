@@ -261,6 +261,38 @@ public:
                 std::optional<T> pending;
                 double lastEmit = -1e300;
             };
+            // Ends a window: sends what it held and opens the next window, or closes it when it held
+            // nothing. Each scheduled block carries everything it needs, so any number of busy windows
+            // in a row chain.
+            struct Flush {
+                static void schedule(const std::shared_ptr<State>& state, const Receiver& r, double seconds,
+                                     Scheduler* sch)
+                {
+                    std::weak_ptr<State> weak = state;
+                    sch->schedule(seconds, [weak, r, seconds, sch] { run(weak, r, seconds, sch); });
+                }
+                static void run(const std::weak_ptr<State>& weak, const Receiver& r, double seconds, Scheduler* sch)
+                {
+                    auto st = weak.lock();
+                    if (!st)
+                        return;
+                    std::optional<T> out;
+                    {
+                        std::lock_guard lock(st->m);
+                        if (!st->alive)
+                            return;
+                        out = std::exchange(st->pending, std::nullopt);
+                        if (out)
+                            st->lastEmit = sch->now();
+                        else
+                            st->windowOpen = false;
+                    }
+                    if (!out)
+                        return;
+                    r(*out);
+                    schedule(st, r, seconds, sch);
+                }
+            };
             auto s = std::make_shared<State>();
             auto inner = std::make_shared<Cancellable>(up([r, s, seconds, latest, sch](const T& v) {
                 bool emitNow = false;
@@ -286,34 +318,8 @@ public:
                 }
                 if (emitNow)
                     r(v);
-                if (scheduleFlush) {
-                    std::weak_ptr<State> weak = s;
-                    std::function<void()> flush;
-                    auto flushPtr = std::make_shared<std::function<void()>>();
-                    *flushPtr = [weak, r, seconds, sch, flushWeak = std::weak_ptr<std::function<void()>>(flushPtr)] {
-                        auto st = weak.lock();
-                        if (!st)
-                            return;
-                        std::optional<T> out;
-                        {
-                            std::lock_guard lock(st->m);
-                            if (!st->alive)
-                                return;
-                            out = std::exchange(st->pending, std::nullopt);
-                            if (out)
-                                st->lastEmit = sch->now();
-                            else
-                                st->windowOpen = false;
-                        }
-                        if (out) {
-                            r(*out);
-                            // Keep the window open for another interval after this emission.
-                            if (auto again = flushWeak.lock())
-                                sch->schedule(seconds, *again);
-                        }
-                    };
-                    sch->schedule(seconds, [flushPtr] { (*flushPtr)(); });
-                }
+                if (scheduleFlush)
+                    Flush::schedule(s, r, seconds, sch);
             }));
             return Cancellable([s, inner] {
                 {

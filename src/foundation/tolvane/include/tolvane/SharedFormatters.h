@@ -1,14 +1,10 @@
 #pragma once
-// The maker library's own preconfigured formatters, an e-mail address test, unique names, and file
-// operations on paths: file tests, replacing and removing files, temporary locations, and the per-user
-// application data and cache folders of the running program.
+// The maker library's own preconfigured formatters, an e-mail address test and unique names.
 #include "tolvane/Formatters.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-#include <stdexcept>
 
 namespace tolvane {
 
@@ -33,48 +29,5 @@ bool isEmailAddress(const QString& text);
 // The text itself when the list does not hold it, else the text, the separator and the first n ≥ 1 that
 // makes a name not in the list.
 QString avoidingCollisionsByAppendingNumber(const QString& text, const QStringList& existing, const QString& separator);
-
-class AppSupportError : public std::runtime_error {
-public:
-    enum class Kind { unableToCreateAppSupportDir, missingDir };
-    AppSupportError(Kind kind, const QString& text);
-    Kind kind() const noexcept { return kind_; }
-    const QString& text() const noexcept { return text_; }
-    QString description() const;
-
-private:
-    Kind kind_;
-    QString text_;
-};
-
-// A file-system failure of the operations below, with the system's reason.
-class FileError : public std::runtime_error {
-public:
-    explicit FileError(const QString& description) : std::runtime_error(description.toStdString()) {}
-};
-
-inline const QString missingBundleText = QStringLiteral("Missing Bundle identifier or support directory");
-
-namespace files {
-bool isWebScheme(const QString& url);                    // scheme exactly "http", "https" or "ftp"
-bool fileExists(const QString& path);
-// Makes the item at `target` a copy of `source`, atomically for files; the source is kept. Same path: nothing.
-void replaceFile(const QString& target, const QString& source);
-void removeAllFiles(const QString& directory);            // every entry; stops at the first failure
-void removeFile(const QString& path);                    // nothing when absent
-QString filenameWithoutExtension(const QString& path);   // "report.tar.gz" → "report.tar"
-bool isMediaFile(const QString& path);                   // image or video content; false when unreadable
-void makeDirectory(const QString& path);                 // with parents; nothing when the path exists
-
-QString temporaryURL(const std::optional<QString>& name = std::nullopt);
-QString uniqueTemporaryURL(const std::optional<QString>& folder = std::nullopt);
-
-// The program's name, as the folder name below the per-user folders; none when the program has none.
-std::optional<QString> bundleName();
-QString userCacheDirectory();                                    // the per-user cache folder, created when missing
-QString makeUserCacheDirectory(const std::optional<QString>& name = std::nullopt);
-QString userAppSupportDirectory(const std::optional<QString>& subfolder = std::nullopt);
-QString makeUserAppSupportDirectory(const std::optional<QString>& subfolder = std::nullopt);
-} // namespace files
 
 } // namespace tolvane

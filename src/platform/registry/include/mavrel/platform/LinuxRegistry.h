@@ -8,7 +8,7 @@
 //   UsbDeviceProvider       "IOUSBHostDevice" (also matched as "IOUSBDevice") per USB device
 //   PowerRootDomainProvider "IOPMrootDomain": sleep states and suspend counts of /sys/power
 //   OptionsProvider         "IODTNVRAM" at "IODeviceTree:/options": the variables of the NVRAM store
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 
 #include <QList>
 

@@ -118,7 +118,6 @@ public:
 class StorageSmartManager : public MonitorService<StorageSmartReport> {
 public:
     StorageSmartManager(std::shared_ptr<const platform::DiskManagement> dm, std::shared_ptr<StorageSmartReader> reader);
-    StorageSmartManager(); // this machine's disks and the drive-health readers, where they are built in
 
     std::optional<StorageSmartReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     // The report of one drive, or StorageSmartError.
@@ -128,9 +127,5 @@ private:
     std::shared_ptr<const platform::DiskManagement> dm_;
     std::shared_ptr<StorageSmartReader> reader_;
 };
-
-// The reader of this build: the drive-health readers when they are built in, else one that always fails
-// with pluginInterfaceAccess.
-std::shared_ptr<StorageSmartReader> makeDefaultSmartReader(std::shared_ptr<const platform::DiskManagement> dm);
 
 } // namespace mavrel

@@ -2,7 +2,7 @@
 // The one owner of the current battery snapshot, renewed whenever the power sources change, and the observer
 // of power-source changes it rests on.
 #include "mavrel/monitor/MonitorService.h"
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "mavrel/system/Battery.h"
 #include "tolvane/Json.h"

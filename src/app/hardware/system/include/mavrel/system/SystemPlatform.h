@@ -3,7 +3,7 @@
 // layer, plus the few host facts that live in neither (machine name, host name, operating system, locale, files).
 // The Linux form reads the real machine; the fixture form reads one JSON file, so a test can describe a whole
 // machine of either system.
-#include "mavrel/platform/Registry.h"
+#include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysctlSource.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"

@@ -1,0 +1,116 @@
+#include <tolvane/Bundle.h>
+#include <tolvane/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tolvane;
+
+namespace {
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(FileOperations, TestsAndNames)
+{
+    EXPECT_TRUE(files::isWebScheme("https://x.org"));
+    EXPECT_TRUE(files::isWebScheme("ftp://x.org"));
+    EXPECT_FALSE(files::isWebScheme("HTTP://x.org")); // case as written
+    EXPECT_FALSE(files::isWebScheme("file:///tmp"));
+    EXPECT_FALSE(files::isWebScheme("/tmp/x"));
+    EXPECT_EQ(files::filenameWithoutExtension("/a/b/report.tar.gz"), QStringLiteral("report.tar"));
+    EXPECT_EQ(files::filenameWithoutExtension("/a/b/folder/"), QStringLiteral("folder"));
+    EXPECT_EQ(files::filenameWithoutExtension("/a/.hidden"), QStringLiteral(".hidden"));
+    EXPECT_EQ(files::temporaryURL("x"), QDir(QDir::tempPath()).filePath("x"));
+    const QString u1 = files::uniqueTemporaryURL("f"), u2 = files::uniqueTemporaryURL("f");
+    EXPECT_NE(u1, u2);
+    EXPECT_EQ(QFileInfo(u1).fileName().size(), 36);
+    EXPECT_EQ(QFileInfo(u1).dir().dirName(), QStringLiteral("f"));
+}
+
+TEST(FileOperations, ChangesOnDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath("a.txt"), b = dir.filePath("b.txt");
+    writeAll(a, "new");
+    writeAll(b, "old");
+    files::replaceFile(b, a);
+    EXPECT_EQ(readAll(b), "new");
+    EXPECT_TRUE(files::fileExists(a)); // the source is kept
+    files::replaceFile(b, b);          // itself: nothing
+    EXPECT_EQ(readAll(b), "new");
+    const QString c = dir.filePath("c.txt");
+    files::replaceFile(c, a); // a missing target gets a copy
+    EXPECT_EQ(readAll(c), "new");
+    EXPECT_THROW(files::replaceFile(c, dir.filePath("missing")), FileError);
+    EXPECT_EQ(readAll(c), "new");
+
+    EXPECT_NO_THROW(files::removeFile(dir.filePath("missing")));
+    files::removeFile(c);
+    EXPECT_FALSE(files::fileExists(c));
+
+    files::makeDirectory(a); // an existing file: nothing
+    EXPECT_EQ(readAll(a), "new");
+    files::makeDirectory(dir.filePath("x/y/z"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("x/y/z")).isDir());
+
+    files::removeAllFiles(dir.path());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    EXPECT_THROW(files::removeAllFiles(dir.filePath("gone")), FileError);
+}
+
+TEST(FileOperations, MediaFiles)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("p.png");
+    writeAll(png, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"));
+    EXPECT_TRUE(files::isMediaFile(png));
+    const QString text = dir.filePath("t.txt");
+    writeAll(text, "hello");
+    EXPECT_FALSE(files::isMediaFile(text));
+    EXPECT_FALSE(files::isMediaFile(dir.filePath("missing.png")));
+}
+
+TEST(FileOperations, PerUserFolders)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const auto name = files::bundleName();
+    ASSERT_TRUE(name);
+    const QString base = files::userAppSupportDirectory();
+    EXPECT_TRUE(base.endsWith("/" + *name));
+    const QString deeper = files::userAppSupportDirectory("a/b");
+    EXPECT_EQ(deeper, base + "/a/b");
+    QDir(base).removeRecursively();
+    EXPECT_FALSE(files::fileExists(deeper)); // resolving creates neither
+    EXPECT_EQ(files::makeUserAppSupportDirectory("a/b"), deeper);
+    EXPECT_TRUE(QFileInfo(deeper).isDir());
+    const QString cache = files::makeUserCacheDirectory();
+    EXPECT_TRUE(cache.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    QDir(base).removeRecursively();
+    QDir(cache).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+
+    const AppSupportError wrapped(AppSupportError::Kind::unableToCreateAppSupportDir,
+                                  AppSupportError(AppSupportError::Kind::missingDir, missingBundleText).description());
+    EXPECT_EQ(wrapped.description(), QStringLiteral("Unable to create Application Support directory: Directory not found: "
+                                                    "Missing Bundle identifier or support directory"));
+    EXPECT_STREQ(wrapped.what(), wrapped.description().toStdString().c_str());
+}
