@@ -1,4 +1,5 @@
 #include "mavrel/platform/RegistryTree.h"
+#include "tolvane/CodableDictionary.h"
 
 #include "tolvane/Log.h"
 
@@ -83,12 +84,6 @@ std::shared_ptr<Registry>& sharedSlot()
 {
     static std::shared_ptr<Registry> r;
     return r;
-}
-
-bool isDataMarker(const Json& value)
-{
-    return value.is_object() && value.size() == 2 && value.contains("type") && value.contains("base64")
-        && value.at("type") == "data" && value.at("base64").is_string();
 }
 
 } // namespace
@@ -372,11 +367,8 @@ Json Registry::withoutSensitiveKeys(const Json& properties)
 
 Json Registry::encodeValue(const Json& value)
 {
-    if (value.is_binary()) {
-        const auto& bin = value.get_binary();
-        const QByteArray bytes(reinterpret_cast<const char*>(bin.data()), qsizetype(bin.size()));
-        return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
-    }
+    if (const auto bytes = tolvane::CodableDictionary::bytes(value))
+        return tolvane::CodableDictionary::dataMarker(*bytes);
     if (value.is_object()) {
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it)
@@ -394,12 +386,11 @@ Json Registry::encodeValue(const Json& value)
 
 Json Registry::decodeValue(const Json& value)
 {
-    if (isDataMarker(value)) {
-        const auto text = QByteArray::fromStdString(value.at("base64").get<std::string>());
-        auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        if (!r)
+    if (tolvane::CodableDictionary::hasDataMarkerShape(value)) {
+        const auto bytes = tolvane::CodableDictionary::fromDataMarker(value);
+        if (!bytes)
             throw CodingError(CodingError::Kind::dataCorrupted, "Encountered Data is not valid Base64.");
-        return registryData(*r);
+        return registryData(*bytes);
     }
     if (value.is_object()) {
         Json out = Json::object();
