@@ -12,6 +12,7 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  npm
 
 )
 missing=()
@@ -23,7 +24,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-command -v npm >/dev/null || { echo "npm is needed for the icon set" >&2; exit 1; }
 # The open icon set used for the catalogued images (installed, never committed).
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -d "$here/third_party/node_modules/@tabler/icons" ]; then

@@ -52,8 +52,9 @@ TEST(CodableDictionary, MarkerLikeDictionariesOnTheWayIn)
     const Case cases[] = {
         // A caller-built marker is not escaped: it comes back as byte data.
         {"caller marker", Json{{"type", "data"}, {"base64", "YWJj"}}, CodableDictionary::data("abc")},
-        // A marker-like dictionary with any other member is a dictionary: nothing of it is dropped.
-        {"extra member", Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}, Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}},
+        // A dictionary with a member beyond the marker's two is not a marker: nothing of it is dropped.
+        {"extra member", Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}},
+         Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}},
         // Invalid Base64 keeps the dictionary as read.
         {"bad base64", Json{{"type", "data"}, {"base64", "!!!"}}, Json{{"type", "data"}, {"base64", "!!!"}}},
         {"line break", Json{{"type", "data"}, {"base64", "YW\nJj"}}, Json{{"type", "data"}, {"base64", "YW\nJj"}}},

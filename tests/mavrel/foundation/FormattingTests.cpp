@@ -196,6 +196,10 @@ TEST_F(Formatting, DatesAndDurations)
                                                 tolvane::DateComponentsFormatter::UnitsStyle::positional);
     EXPECT_EQ(positional.string(3723), QStringLiteral("1:02:03"));
     EXPECT_EQ(positional.string(125), QStringLiteral("2:05"));
+    // Under a minute the minutes still show, as "0".
+    EXPECT_EQ(positional.string(45), QStringLiteral("0:45"));
+    EXPECT_EQ(positional.string(5), QStringLiteral("0:05"));
+    EXPECT_EQ(positional.string(3600), QStringLiteral("1:00:00"));
 }
 
 TEST(FormattersShared, InstancesAreCreatedOnce)

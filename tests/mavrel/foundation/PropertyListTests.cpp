@@ -253,6 +253,33 @@ TEST(PropertyListParse, HostileBinaryStructuresFailCleanly)
                  PropertyListError);
 }
 
+// Lengths and offsets right at the edges the reader checks.
+TEST(PropertyListParse, BinaryEdgesOfTextLengthAndObjectOffsets)
+{
+    // A UTF-16 text of 64 characters whose 64 bytes still lie inside the file (its offset table and trailer
+    // follow) but whose 128 bytes do not.
+    const QByteArray utf16 = QByteArray("\x6F\x10\x40", 3) + QByteArray(28, 'a');
+    const QByteArray shortText = binaryFromObjects({utf16});
+    ASSERT_EQ(shortText.size() - 11, 64); // bytes from the first character to the end of the file
+    EXPECT_THROW(PropertyList::parse(shortText), PropertyListError);
+
+    // One-byte offsets: the table at 9 holds one entry. Pointing it at 9, the table itself, must fail even
+    // though the byte there (0x09) would read as true; pointing it at 8 reads the object false.
+    auto oneObject = [](char entry) {
+        QByteArray out("bplist00");
+        out += '\x08';
+        out += entry;
+        QByteArray trailer(32, '\0');
+        trailer[6] = 1;
+        trailer[7] = 1;
+        trailer[15] = 1;  // one object
+        trailer[31] = 9;  // the offset table starts at 9
+        return out + trailer;
+    };
+    EXPECT_THROW(PropertyList::parse(oneObject('\x09')), PropertyListError);
+    EXPECT_EQ(PropertyList::parse(oneObject('\x08')).boolean(), std::optional<bool>(false));
+}
+
 TEST(PropertyListParse, TextFormAndStringsTables)
 {
     const QByteArray text = R"(// a comment

@@ -363,4 +363,14 @@ TEST(PlatformRegistryCache, LookupsShareOneEnumerationPerSnapshot)
     snap->setMaximumAge(std::chrono::milliseconds(0));
     EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
     EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
+// Snapshots read byte data by the same marker rule as every other dictionary.
+TEST(RegistrySnapshot, DataMarkerRule)
+{
+    EXPECT_EQ(Registry::decodeValue(Json{{"type", "data"}, {"base64", "YWJj"}}), registryData("abc"));
+    const Json extra{{"type", "data"}, {"base64", "YWJj"}, {"note", "kept"}};
+    EXPECT_EQ(Registry::decodeValue(extra), extra);
+    // Our own snapshot files never hold a marker with bad Base64: it is corrupt.
+    EXPECT_THROW(Registry::decodeValue(Json{{"type", "data"}, {"base64", "YW\nJj"}}), tolvane::CodingError);
+    EXPECT_EQ(Registry::decodeValue(Registry::encodeValue(registryData(QByteArray("\0\1", 2)))),
+              registryData(QByteArray("\0\1", 2)));
 }

@@ -19,8 +19,7 @@ Json wrap(const Json& v, int depth)
         tooDeep();
     switch (v.type()) {
     case Json::value_t::binary: {
-        const auto& bin = v.get_binary();
-        return CodableDictionary::dataMarker(QByteArray(reinterpret_cast<const char*>(bin.data()), static_cast<qsizetype>(bin.size())));
+        return CodableDictionary::dataMarker(*CodableDictionary::bytes(v));
     }
     case Json::value_t::object: {
         Json out = Json::object();
@@ -48,12 +47,8 @@ Json wrap(const Json& v, int depth)
 Json unwrap(Json&& v)
 {
     if (v.is_object()) {
-        if (CodableDictionary::isDataMarker(v)) {
-            const auto decoded = CodableDictionary::decodeBase64Strict(QByteArray::fromStdString(v.at("base64").get_ref<const std::string&>()));
-            if (decoded)
-                return CodableDictionary::data(*decoded);
-            return std::move(v); // kept exactly as read
-        }
+        if (const auto bytes = CodableDictionary::fromDataMarker(v))
+            return CodableDictionary::data(*bytes);
         for (auto& [key, member] : v.items())
             member = unwrap(std::move(member));
         return std::move(v);
@@ -95,16 +90,6 @@ Json CodableDictionary::dataMarker(const QByteArray& bytes)
     return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
 }
 
-bool CodableDictionary::isDataMarker(const Json& value)
-{
-    if (!value.is_object() || value.size() != 2)
-        return false;
-    const auto type = value.find("type");
-    const auto base64 = value.find("base64");
-    return type != value.end() && base64 != value.end() && type->is_string() && type->get_ref<const std::string&>() == "data"
-        && base64->is_string();
-}
-
 std::optional<QByteArray> CodableDictionary::bytes(const Json& value)
 {
     if (!value.is_binary())
@@ -134,6 +119,28 @@ std::optional<QByteArray> CodableDictionary::decodeBase64Strict(const QByteArray
     if (!r)
         return std::nullopt;
     return *r;
+}
+
+Json CodableDictionary::dataMarker(const QByteArray& bytes)
+{
+    return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
+}
+
+bool CodableDictionary::hasDataMarkerShape(const Json& value)
+{
+    if (!value.is_object() || value.size() != 2)
+        return false;
+    const auto type = value.find("type");
+    const auto base64 = value.find("base64");
+    return type != value.end() && base64 != value.end() && type->is_string() && base64->is_string()
+        && type->get_ref<const std::string&>() == "data";
+}
+
+std::optional<QByteArray> CodableDictionary::fromDataMarker(const Json& value)
+{
+    if (!hasDataMarkerShape(value))
+        return std::nullopt;
+    return decodeBase64Strict(QByteArray::fromStdString(value.at("base64").get_ref<const std::string&>()));
 }
 
 QByteArray CodableDictionary::encodedJson() const

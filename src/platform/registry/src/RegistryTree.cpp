@@ -395,10 +395,8 @@ Json Registry::withoutSensitiveKeys(const Json& properties)
 
 Json Registry::encodeValue(const Json& value)
 {
-    if (value.is_binary()) {
-        const auto& bin = value.get_binary();
-        return tolvane::CodableDictionary::dataMarker(QByteArray(reinterpret_cast<const char*>(bin.data()), qsizetype(bin.size())));
-    }
+    if (const auto bytes = tolvane::CodableDictionary::bytes(value))
+        return tolvane::CodableDictionary::dataMarker(*bytes);
     if (value.is_object()) {
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it)
@@ -423,12 +421,11 @@ Json Registry::decodeValue(const Json& value)
 
 Json Registry::decodeChecked(const Json& value)
 {
-    if (tolvane::CodableDictionary::isDataMarker(value)) {
-        const auto text = QByteArray::fromStdString(value.at("base64").get<std::string>());
-        auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        if (!r)
+    if (tolvane::CodableDictionary::hasDataMarkerShape(value)) {
+        const auto bytes = tolvane::CodableDictionary::fromDataMarker(value);
+        if (!bytes)
             throw CodingError(CodingError::Kind::dataCorrupted, "Encountered Data is not valid Base64.");
-        return registryData(*r);
+        return registryData(*bytes);
     }
     if (value.is_object()) {
         Json out = Json::object();

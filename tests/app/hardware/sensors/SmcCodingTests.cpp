@@ -94,6 +94,24 @@ TEST(SmcDecoders, EncodersOfTheStandInsRoundTrip)
     EXPECT_EQ(intFromFPE2(big[0], big[1]), 16383);
 }
 
+// A temperature between two steps of 1/256 takes the nearest step, on both sides of zero.
+TEST(SmcDecoders, Sp78EncodingRoundsToTheNearestStep)
+{
+    struct Case { double celsius; uint8_t b0, b1; } cases[] = {
+        {45.3, 0x2D, 0x4D},   // 11596.8 → 11597
+        {45.301, 0x2D, 0x4D}, // 11597.056 → 11597
+        {-10.3, 0xF5, 0xB3},  // −2636.8 → −2637
+        {0.001, 0x00, 0x00},  // 0.256 → 0
+        {0.003, 0x00, 0x01},  // 0.768 → 1
+    };
+    for (const auto& c : cases) {
+        const auto b = platform::smcEncode::sp78(c.celsius);
+        EXPECT_EQ(b[0], c.b0) << c.celsius;
+        EXPECT_EQ(b[1], c.b1) << c.celsius;
+        EXPECT_NEAR(doubleFromSP78(b[0], b[1]), c.celsius, 0.5 / 256.0) << c.celsius;
+    }
+}
+
 TEST(SmcStructure, NewBlockIsAllZeros)
 {
     SMCStructure s;

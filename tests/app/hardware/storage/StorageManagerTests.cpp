@@ -285,6 +285,23 @@ TEST(StorageManagerTest, DriveRemovalLeavesNoOrphans)
     EXPECT_EQ(h.manager->drives.value().size(), 3u);
 }
 
+// A disk can leave the disk-management layer with its event lost: the next pass, started by another disk's
+// event, drops it all the same and keeps the rest.
+TEST(StorageManagerTest, DiskGoneWithoutItsEventLeavesAtTheNextPass)
+{
+    Harness h;
+    h.process();
+    ASSERT_TRUE(h.published("disk2s2"));
+    Json g = *h.backend->diskManagement()->graph();
+    g["disks"].erase("disk2s2");
+    h.backend->diskManagement()->setGraph(g);
+    h.backend->send(DiskEventKind::changed, QStringLiteral("disk3s1"));
+    h.process();
+    EXPECT_FALSE(h.published("disk2s2"));
+    EXPECT_TRUE(h.published("disk2s1"));
+    EXPECT_TRUE(h.published("disk3s1"));
+}
+
 TEST(StorageManagerTest, WholeDiskOfAPartitionIsRefreshed)
 {
     Harness h;
@@ -355,7 +372,7 @@ TEST(StorageManagerTest, AllDisksFollowsDrivesAndLaterEntriesWin)
     h.manager->setDrives({a, b});
     EXPECT_EQ(order, (std::vector<QString>{"allDisks", "drives"}));
     EXPECT_EQ(h.manager->allDisks.value().at("dup")->name, "second");
-    EXPECT_EQ(h.manager->internalCapacityDescription(), "0 bytes"); // an internal drive without a size adds nothing
+    EXPECT_EQ(h.manager->internalCapacityDescription(), "Zero KB"); // an internal drive without a size adds nothing
 }
 
 TEST(StorageManagerTest, ClassDecisionOrder)

@@ -1,5 +1,7 @@
 #include "mavrel/storage/DiskVocabulary.h"
 
+#include "mavrel/NumberFormatting.h"
+
 #include "StorageTexts.h"
 
 #include <QLocale>
@@ -542,27 +544,7 @@ QString storage_detail::roundedFractionPercentageString(double fraction)
 
 QString storage_detail::byteString(int64_t count)
 {
-    // File style: decimal units; bytes as a plain count, larger units with up to two significant decimals.
-    const double v = static_cast<double>(count);
-    const double a = std::fabs(v);
-    if (a < 1000)
-        return QString::number(count) + (a == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    double scaled = v / 1000.0;
-    int u = 0;
-    while (std::fabs(scaled) >= 1000.0 && u < 5) {
-        scaled /= 1000.0;
-        ++u;
-    }
-    const int decimals = u == 0 ? 0 : (u == 1 ? 1 : 2);
-    QString num = QLocale::c().toString(scaled, 'f', decimals);
-    if (num.contains(QLatin1Char('.'))) {
-        while (num.endsWith(QLatin1Char('0')))
-            num.chop(1);
-        if (num.endsWith(QLatin1Char('.')))
-            num.chop(1);
-    }
-    return num + QLatin1Char(' ') + QLatin1String(units[u]);
+    return mavrel::byteString(static_cast<qint64>(count));
 }
 
 } // namespace mavrel

@@ -37,13 +37,17 @@ struct CodableDictionary {
     // not an object ("Expected top-level JSON object") and on nesting beyond maxDepth.
     static CodableDictionary fromEncodedJson(const QByteArray& json);
 
-    // The marker object of byte data, and whether a value is one: exactly the keys "type" ("data") and "base64"
-    // (text). An object with any other key is an ordinary dictionary and is kept whole.
-    static Json dataMarker(const QByteArray& bytes);
-    static bool isDataMarker(const Json& value);
-
     // Strict standard Base64: alphabet A–Z a–z 0–9 + /, length a multiple of 4, "=" fill only at the end.
     static std::optional<QByteArray> decodeBase64Strict(const QByteArray& text);
+
+    // The marker object that stands for byte data in JSON text: {"type":"data","base64":"…"}. The one rule
+    // for reading it back: exactly these two keys, "type" the text "data" and "base64" strict Base64; any
+    // other object (an extra key, bad Base64) is not a marker and stays an object.
+    static Json dataMarker(const QByteArray& bytes);
+    static std::optional<QByteArray> fromDataMarker(const Json& value);
+    // True for an object of exactly the two marker keys with text values and "type" "data", whatever its
+    // Base64 holds: a reader of its own files may call such an object with bad Base64 corrupt.
+    static bool hasDataMarkerShape(const Json& value);
 };
 
 // In the coding mechanism the value is one byte-data value (Base64 text of the JSON bytes).
