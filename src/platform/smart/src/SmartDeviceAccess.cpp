@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <linux/nvme_ioctl.h>
@@ -29,6 +30,9 @@ DiskProtocol protocolForName(const QString& name)
 }
 
 namespace {
+
+std::mutex defaultAccessMutex;
+std::shared_ptr<SmartDeviceAccess> defaultAccess;
 
 class Fd {
 public:
@@ -156,6 +160,20 @@ int onDisk(const QString& devRoot, const QString& disk, DiskProtocol protocol, C
 }
 
 } // namespace
+
+std::shared_ptr<SmartDeviceAccess> defaultDeviceAccess()
+{
+    std::lock_guard lock(defaultAccessMutex);
+    if (!defaultAccess)
+        defaultAccess = std::make_shared<LinuxSmartDeviceAccess>();
+    return defaultAccess;
+}
+
+void setDefaultDeviceAccess(std::shared_ptr<SmartDeviceAccess> access)
+{
+    std::lock_guard lock(defaultAccessMutex);
+    defaultAccess = std::move(access);
+}
 
 LinuxSmartDeviceAccess::LinuxSmartDeviceAccess(QString devRoot) : devRoot_(std::move(devRoot)) {}
 
