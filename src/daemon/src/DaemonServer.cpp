@@ -280,6 +280,7 @@ void DaemonServer::registerRoutes()
         std::vector<bool> results;
         results.reserve(paths.size());
         std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
+        std::optional<ScopedFsIdentity> identity; // the caller's, taken on once and kept while their paths follow
         for (const QString& path : paths) {
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
@@ -292,6 +293,7 @@ void DaemonServer::registerRoutes()
                     rootOnly = rootOnly || path.startsWith(prefix);
                 }
                 if (rootOnly) {
+                    identity.reset();
                     if (!rootGranted)
                         rootGranted = authorize(Actions::deleteSystemFiles, ctx);
                     if (*rootGranted)
@@ -299,8 +301,9 @@ void DaemonServer::registerRoutes()
                     else
                         result.failure = QStringLiteral("not authorised");
                 } else {
-                    ScopedFsIdentity identity(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
-                    if (identity.ok())
+                    if (!identity)
+                        identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
+                    if (identity->ok())
                         result = removeItem(path);
                     else
                         result.failure = QStringLiteral("the caller's identity cannot be taken on");
