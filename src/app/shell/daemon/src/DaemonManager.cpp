@@ -1,6 +1,10 @@
 #include "mavrel/daemonclient/DaemonManager.h"
 
+#include "mavrel/daemonclient/DaemonSmartDeviceAccess.h"
+
 #include "tolvane/Dispatch.h"
+
+#include <unistd.h>
 
 #include <thread>
 
@@ -116,6 +120,9 @@ void InstallTask::finish(std::optional<DaemonInstallError> error)
 std::shared_ptr<DaemonManager> DaemonManager::setup(std::optional<QString> identifier)
 {
     auto manager = std::make_shared<DaemonManager>(identifier);
+    // Without root the drive-health readers reach the disks through the daemon.
+    if (::geteuid() != 0)
+        DaemonSmartDeviceAccess::install();
     {
         std::lock_guard lock(sharedMutex);
         sharedManager = manager;

@@ -106,7 +106,8 @@ public:
 
     static constexpr auto defaultIdentifier = "com.tolvane.MavrelDaemon";
 
-    // Creates the manager (with the systemd backend), stores it as shared, and starts it on the main thread.
+    // Creates the manager (with the systemd backend), stores it as shared, and starts it on the main thread. A
+    // process that is not root also gets its S.M.A.R.T. reads routed through the daemon.
     static std::shared_ptr<DaemonManager> setup(std::optional<QString> identifier = std::nullopt);
     static std::shared_ptr<DaemonManager> shared();
 
