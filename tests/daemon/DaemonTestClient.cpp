@@ -38,15 +38,7 @@ int rawConnect(const char* path)
 
 QByteArray hostileBytes(const std::string& kind)
 {
-    auto framed = [](const QByteArray& body) {
-        QByteArray out(4, '\0');
-        const auto n = static_cast<quint32>(body.size());
-        out[0] = char(n >> 24);
-        out[1] = char(n >> 16);
-        out[2] = char(n >> 8);
-        out[3] = char(n);
-        return out + body;
-    };
+    const auto framed = frameBytes;
     if (kind == "oversized")
         return QByteArray("\x7f\xff\xff\xff", 4) + QByteArray(1024, 'x');
     if (kind == "zero")

@@ -14,16 +14,7 @@ using tolvane::Json;
 
 namespace {
 
-QByteArray framed(const QByteArray& body)
-{
-    QByteArray out(4, '\0');
-    const auto n = static_cast<quint32>(body.size());
-    out[0] = char(n >> 24);
-    out[1] = char(n >> 16);
-    out[2] = char(n >> 8);
-    out[3] = char(n);
-    return out + body;
-}
+const auto framed = frameBytes;
 
 TEST(FrameDecoder, ReadsEnvelopesWhateverTheCutsOfTheStream)
 {

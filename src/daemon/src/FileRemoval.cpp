@@ -1,5 +1,7 @@
 #include "mavrel/daemon/FileRemoval.h"
 
+#include "mavrel/platform/UniqueFd.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -23,27 +25,7 @@ QString errnoText(int e)
     return QString::fromLocal8Bit(std::strerror(e));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // Type and mount of an entry, never following a link; false with errno on failure.
 bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, quint64& mount, dev_t& device)

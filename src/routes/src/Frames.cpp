@@ -6,20 +6,25 @@ namespace mavrel::routes {
 
 using tolvane::Json;
 
+QByteArray frameBytes(const QByteArray& body)
+{
+    const auto n = static_cast<std::uint32_t>(body.size());
+    QByteArray out;
+    out.reserve(body.size() + 4);
+    out.append(static_cast<char>((n >> 24) & 0xFF));
+    out.append(static_cast<char>((n >> 16) & 0xFF));
+    out.append(static_cast<char>((n >> 8) & 0xFF));
+    out.append(static_cast<char>(n & 0xFF));
+    out.append(body);
+    return out;
+}
+
 QByteArray encodeFrame(const Json& envelope, std::size_t cap)
 {
     const std::string body = tolvane::encodeJsonText(envelope);
     if (body.size() > cap)
         throw std::length_error("frame exceeds the size cap");
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(body.size() + 4));
-    const auto n = static_cast<std::uint32_t>(body.size());
-    out.append(static_cast<char>((n >> 24) & 0xFF));
-    out.append(static_cast<char>((n >> 16) & 0xFF));
-    out.append(static_cast<char>((n >> 8) & 0xFF));
-    out.append(static_cast<char>(n & 0xFF));
-    out.append(body.data(), static_cast<qsizetype>(body.size()));
-    return out;
+    return frameBytes(QByteArray::fromStdString(body));
 }
 
 std::optional<Json> parseEnvelope(const char* data, std::size_t size, std::string* why)

@@ -1,4 +1,5 @@
 #include "mavrel/platform/smart/SmartDeviceAccess.h"
+#include "mavrel/platform/UniqueFd.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -34,21 +35,6 @@ namespace {
 std::mutex defaultAccessMutex;
 std::shared_ptr<SmartDeviceAccess> defaultAccess;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Opens <devRoot>/<disk> read-only; only a block device of a valid whole-disk name is accepted.
 int openDisk(const QString& devRoot, const QString& disk, int& fdOut)
@@ -155,7 +141,7 @@ int onDisk(const QString& devRoot, const QString& disk, DiskProtocol protocol, C
     int fd = -1;
     if (int e = openDisk(devRoot, disk, fd))
         return e;
-    Fd guard(fd);
+    UniqueFd guard(fd);
     return command(fd);
 }
 

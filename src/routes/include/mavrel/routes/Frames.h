@@ -29,6 +29,8 @@ inline constexpr auto sequenceKey = "__sequence";
 
 // Adds the length prefix; throws std::length_error when the body exceeds the cap.
 QByteArray encodeFrame(const tolvane::Json& envelope, std::size_t cap = maximumFrameSize);
+// The length prefix followed by the body, whatever the body holds.
+QByteArray frameBytes(const QByteArray& body);
 
 // Incremental reader of a byte stream. Feed bytes in any pieces; take whole envelopes out.
 class FrameDecoder {
