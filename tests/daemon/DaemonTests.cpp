@@ -16,6 +16,8 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -216,27 +218,32 @@ TEST_F(DaemonTest, DeleteFilesSurvivesAFolderSwappedForALinkDuringTheWalk)
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(writeFile(outside + QStringLiteral("/f%1").arg(i), "p"));
     const QByteArray outsideNative = QFile::encodeName(outside);
-    for (int round = 0; round < 25; ++round) {
+    constexpr int folders = 16;
+    for (int round = 0; round < 20; ++round) {
         const QString tree = path(QStringLiteral("tree"));
-        for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(writeFile(tree + QStringLiteral("/sub/f%1").arg(i), "t"));
-        const QByteArray sub = QFile::encodeName(tree + QStringLiteral("/sub"));
-        const QByteArray held = QFile::encodeName(tree + QStringLiteral("/held"));
+        for (int d = 0; d < folders; ++d)
+            for (int i = 0; i < 8; ++i)
+                ASSERT_TRUE(writeFile(tree + QStringLiteral("/sub%1/f%2").arg(d).arg(i), "t"));
+        for (int d = 0; d < folders; ++d)
+            ASSERT_EQ(::symlink(outsideNative.constData(), QFile::encodeName(tree + QStringLiteral("/link%1").arg(d)).constData()), 0);
         std::atomic<bool> stop{false};
+        // Each folder keeps trading places with a link to the outside folder (one atomic exchange at a time):
+        // whatever the walk checked a moment ago may be the other one when it opens it.
         std::thread swapper([&] {
-            while (!stop) {
-                if (::rename(sub.constData(), held.constData()) == 0) {
-                    ::symlink(outsideNative.constData(), sub.constData());
-                    ::unlink(sub.constData());
-                    ::rename(held.constData(), sub.constData());
-                }
-            }
+            std::vector<std::pair<QByteArray, QByteArray>> names;
+            for (int d = 0; d < folders; ++d)
+                names.emplace_back(QFile::encodeName(tree + QStringLiteral("/sub%1").arg(d)), QFile::encodeName(tree + QStringLiteral("/link%1").arg(d)));
+            while (!stop)
+                for (const auto& [a, b] : names)
+                    ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
         });
         deleteFiles({tree});
         stop = true;
         swapper.join();
+        for (int d = 0; d < folders; ++d)
+            for (const char* name : {"sub", "link"})
+                ::unlink(QFile::encodeName(tree + QStringLiteral("/%1%2").arg(QLatin1String(name)).arg(d)).constData());
         QDir(tree).removeRecursively();
-        ::unlink(sub.constData());
     }
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(readFile(outside + QStringLiteral("/f%1").arg(i)), "p") << i;
