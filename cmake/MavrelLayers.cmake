@@ -11,6 +11,7 @@ set(MAVREL_LAYERS
   platform       mavrel_platform_disks
   platform       mavrel_platform_smart
   product        MavrelFoundation
+  routes         mavrel_routes
   strings        mavrel_strings
   support        mavrel_appsupport
   monitor-base   mavrel_monitor_base
@@ -19,6 +20,9 @@ set(MAVREL_LAYERS
   hardware       mavrel_storage
   hardware       mavrel_smart
   hardware-links mavrel_storage_smart
+  daemon-client  mavrel_daemonclient
+  daemon-onboarding mavrel_daemononboarding
+  daemon         mavrel_daemon_core
 )
 
 # Fails the configure step when a library of src/ is missing from MAVREL_LAYERS or from the table in

@@ -1,10 +1,12 @@
 #include "mavrel/platform/smart/SmartDeviceAccess.h"
+#include "mavrel/platform/UniqueFd.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <linux/nvme_ioctl.h>
@@ -30,21 +32,9 @@ DiskProtocol protocolForName(const QString& name)
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+std::mutex defaultAccessMutex;
+std::shared_ptr<SmartDeviceAccess> defaultAccess;
 
-private:
-    int fd_;
-};
 
 // Opens <devRoot>/<disk> read-only; only a block device of a valid whole-disk name is accepted.
 int openDisk(const QString& devRoot, const QString& disk, int& fdOut)
@@ -151,11 +141,25 @@ int onDisk(const QString& devRoot, const QString& disk, DiskProtocol protocol, C
     int fd = -1;
     if (int e = openDisk(devRoot, disk, fd))
         return e;
-    Fd guard(fd);
+    UniqueFd guard(fd);
     return command(fd);
 }
 
 } // namespace
+
+std::shared_ptr<SmartDeviceAccess> defaultDeviceAccess()
+{
+    std::lock_guard lock(defaultAccessMutex);
+    if (!defaultAccess)
+        defaultAccess = std::make_shared<LinuxSmartDeviceAccess>();
+    return defaultAccess;
+}
+
+void setDefaultDeviceAccess(std::shared_ptr<SmartDeviceAccess> access)
+{
+    std::lock_guard lock(defaultAccessMutex);
+    defaultAccess = std::move(access);
+}
 
 LinuxSmartDeviceAccess::LinuxSmartDeviceAccess(QString devRoot) : devRoot_(std::move(devRoot)) {}
 

@@ -15,7 +15,7 @@ public:
     {
         const auto cap = capability == Drive::SmartCapability::nvme ? smart::SmartCapability::nvme : smart::SmartCapability::ata;
         // The plug-in is made for the drive's kernel whole-disk name; the access layer refuses any other.
-        smart::SmartService service{drive.id(), access_};
+        smart::SmartService service{drive.id(), platform::smart::defaultDeviceAccess()};
         smart::IOCFPlugInInterface** plugIn = nullptr;
         std::int32_t score = 0;
         if (smart::IOCreatePlugInInterfaceForService(service, smart::userClientTypeID(cap), smart::kIOCFPlugInInterfaceID(), &plugIn, &score) != 0 || !plugIn)
@@ -33,9 +33,6 @@ public:
             throw StorageSmartError(static_cast<StorageSmartErrorCode>(static_cast<int>(e.code())));
         }
     }
-
-private:
-    std::shared_ptr<platform::smart::SmartDeviceAccess> access_ = std::make_shared<platform::smart::LinuxSmartDeviceAccess>();
 };
 } // namespace
 

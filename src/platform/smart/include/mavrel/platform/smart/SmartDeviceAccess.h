@@ -37,6 +37,11 @@ public:
     virtual int ataReturnStatus(const QString& disk, bool& exceeded) = 0;
 };
 
+// The access the drive-health readers use: the direct kernel access unless another was installed (the
+// application installs one that reads through its privileged daemon). Thread-safe.
+std::shared_ptr<SmartDeviceAccess> defaultDeviceAccess();
+void setDefaultDeviceAccess(std::shared_ptr<SmartDeviceAccess> access);
+
 // Issues the commands through the kernel (NVMe admin ioctl, SG_IO ATA PASS-THROUGH(16)) on <devRoot>/<disk>.
 class LinuxSmartDeviceAccess : public SmartDeviceAccess {
 public:

@@ -1,0 +1,140 @@
+#pragma once
+// Registers the daemon with the service manager, follows whether it is registered, approved and answering, and
+// publishes that as a DaemonStatus. Everything runs on the main thread; the ping runs on a worker thread and its
+// result comes back to the main thread.
+#include "mavrel/daemonclient/DaemonClient.h"
+
+#include "tolvane/Log.h"
+#include "tolvane/Reactive.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace mavrel::daemonclient {
+
+enum class DaemonStatus { loading, notRegistered, insecure, requiresApproval, notFound, connected };
+QString statusName(DaemonStatus status);
+
+class DaemonInstallError : public std::runtime_error, public tolvane::DescribedError {
+public:
+    explicit DaemonInstallError(DaemonStatus status);
+    DaemonStatus status() const { return status_; }
+    QString caseDescription() const override { return QStringLiteral("installFailed"); }
+    QString localizedDescription() const override;
+
+private:
+    DaemonStatus status_;
+};
+
+// What the service manager says of the daemon's units.
+enum class ServiceState { notRegistered, enabled, requiresApproval, notFound, unknown };
+
+class DaemonServiceBackend {
+public:
+    virtual ~DaemonServiceBackend() = default;
+    virtual ServiceState state() = 0;
+    // Both throw std::runtime_error with the service manager's message.
+    virtual void registerService() = 0;
+    virtual void unregisterService() = 0;
+};
+
+// systemd over the system bus: the units "<identifier>.socket" and "<identifier>.service". Registering enables and
+// starts the socket (systemd asks polkit); where no systemd answers, the state is notFound.
+std::shared_ptr<DaemonServiceBackend> makeSystemdBackend(const QString& identifier);
+
+// A service manager in memory, for tests and for machines without systemd.
+class FixtureServiceBackend final : public DaemonServiceBackend {
+public:
+    explicit FixtureServiceBackend(ServiceState state = ServiceState::notRegistered) : state_(state) {}
+    ServiceState state() override;
+    void registerService() override;
+    void unregisterService() override;
+
+    void setState(ServiceState s);
+    // The state a successful registration leads to (enabled by default).
+    void setStateAfterRegister(ServiceState s);
+    void setRegisterFails(bool fails);
+    void setUnregisterFails(bool fails);
+    int registerCalls() const;
+    int unregisterCalls() const;
+
+private:
+    mutable std::mutex m_;
+    ServiceState state_;
+    ServiceState afterRegister_ = ServiceState::enabled;
+    bool registerFails_ = false;
+    bool unregisterFails_ = false;
+    int registerCalls_ = 0;
+    int unregisterCalls_ = 0;
+};
+
+// The running install: finishes once, with nothing (success) or the install error.
+class InstallTask {
+public:
+    using Completion = std::function<void(const std::optional<DaemonInstallError>&)>;
+    // Runs at once when the task has finished already.
+    void onFinished(Completion completion);
+    bool isFinished() const { return finished_; }
+    void finish(std::optional<DaemonInstallError> error);
+
+private:
+    bool finished_ = false;
+    std::optional<DaemonInstallError> error_;
+    std::vector<Completion> waiting_;
+};
+
+class DaemonManaging {
+public:
+    virtual ~DaemonManaging() = default;
+    virtual DaemonStatus status() const = 0;
+    virtual tolvane::Publisher<DaemonStatus> statusPublisher() const = 0;
+    virtual std::shared_ptr<InstallTask> reinstall() = 0;
+    virtual void updateStatus(std::function<void()> done = {}) = 0;
+    virtual void unregister(std::function<void(std::exception_ptr)> done = {}) = 0;
+};
+
+class DaemonManager final : public DaemonManaging, public std::enable_shared_from_this<DaemonManager> {
+public:
+    // Whether the daemon answers; blocking, run on a worker thread. The default pings the shared client.
+    using Pinger = std::function<bool()>;
+
+    static constexpr auto defaultIdentifier = "com.tolvane.MavrelDaemon";
+
+    // Creates the manager (with the systemd backend), stores it as shared, and starts it on the main thread. A
+    // process that is not root also gets its S.M.A.R.T. reads routed through the daemon.
+    static std::shared_ptr<DaemonManager> setup(std::optional<QString> identifier = std::nullopt);
+    static std::shared_ptr<DaemonManager> shared();
+
+    // Also creates the shared daemon client for the identifier.
+    explicit DaemonManager(std::optional<QString> identifier = std::nullopt, std::shared_ptr<DaemonServiceBackend> backend = nullptr,
+                           Pinger pinger = nullptr);
+
+    const QString& daemonIdentifier() const { return daemonIdentifier_; }
+    DaemonStatus status() const override { return status_.value(); }
+    tolvane::Publisher<DaemonStatus> statusPublisher() const override { return status_.publisher(); }
+
+    // The first refresh and, when the daemon is missing or broken, the first repair.
+    void start();
+    void updateStatus(std::function<void()> done = {}) override;
+    std::shared_ptr<InstallTask> reinstall() override;
+    void unregister(std::function<void(std::exception_ptr)> done = {}) override;
+
+private:
+    void registerService();
+    void unregisterService(); // throws
+    void assign(DaemonStatus status);
+
+    QString daemonIdentifier_;
+    std::shared_ptr<DaemonServiceBackend> backend_;
+    Pinger pinger_;
+    tolvane::Published<DaemonStatus> status_{DaemonStatus::loading};
+    std::shared_ptr<InstallTask> installTask_;
+};
+
+} // namespace mavrel::daemonclient

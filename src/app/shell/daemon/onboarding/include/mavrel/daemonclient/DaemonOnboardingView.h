@@ -1,0 +1,47 @@
+#pragma once
+// The daemon onboarding sheet (500 by 380): enable the background item, approve it, done. The screens follow
+// the model; this widget only shows them and passes the button on.
+#include "mavrel/daemonclient/DaemonOnboardingModel.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace mavrel::daemonclient {
+
+class AnimatedBackground;
+
+class DaemonOnboardingView : public QWidget {
+public:
+    DaemonOnboardingView(std::shared_ptr<DaemonManaging> manager, std::function<void()> onComplete, QWidget* parent = nullptr);
+
+    DaemonOnboardingModel& model() { return *model_; }
+    QPushButton* actionButton() const { return button_; }
+    QString titleText() const;
+    QString explanationText() const;
+    QString errorText() const;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void refresh();
+    void act();
+
+    std::shared_ptr<DaemonManaging> manager_;
+    DaemonOnboardingModel* model_;
+    AnimatedBackground* background_;
+    QStackedLayout* artwork_;
+    QWidget* artworkHost_;
+    QLabel* title_;
+    QLabel* explanation_;
+    QLabel* error_;
+    QPushButton* button_;
+    std::optional<DaemonOnboardingPhase::Kind> shownKind_;
+};
+
+} // namespace mavrel::daemonclient

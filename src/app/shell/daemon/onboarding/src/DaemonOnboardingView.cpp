@@ -1,0 +1,181 @@
+#include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include "mavrel/daemonclient/OnboardingArtwork.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace mavrel::daemonclient {
+
+namespace {
+
+// Texts of the table "Localizable" whose key is the English text. Where that English text names a system
+// pane that does not exist here, the key stays and the English shown is true on this system.
+QString text(const char* key, const char* englishHere = nullptr)
+{
+    const QString translated = QCoreApplication::translate("Localizable", key);
+    if (englishHere && translated == QLatin1String(key))
+        return QString::fromUtf8(englishHere);
+    return translated;
+}
+
+QLabel* plainLabel(QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manager, std::function<void()> onComplete, QWidget* parent)
+    : QWidget(parent), manager_(manager), model_(new DaemonOnboardingModel(std::move(manager), std::move(onComplete), this))
+{
+    setFixedSize(500, 380);
+    background_ = new AnimatedBackground(this);
+    background_->lower();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 32);
+    layout->setSpacing(24);
+
+    artworkHost_ = new QWidget(this);
+    artwork_ = new QStackedLayout(artworkHost_);
+    const QColor ink = palette().color(QPalette::WindowText);
+    QColor inkSoft = ink;
+    inkSoft.setAlphaF(0.35);
+    artwork_->addWidget(new SymbolArtwork(ShieldSymbol::bolt, QColor(ink.red(), ink.green(), ink.blue(), 60), inkSoft, artworkHost_));
+    auto* previewHost = new QWidget(artworkHost_);
+    auto* previewLayout = new QVBoxLayout(previewHost);
+    previewLayout->addStretch();
+    previewLayout->addWidget(new AnimatedLoginItemPreview(previewHost), 0, Qt::AlignHCenter);
+    previewLayout->addStretch();
+    artwork_->addWidget(previewHost);
+    artwork_->addWidget(new CompletionArtwork(artworkHost_));
+    layout->addWidget(artworkHost_, 1);
+
+    auto* textBlock = new QWidget(this);
+    textBlock->setFixedHeight(80);
+    auto* textLayout = new QVBoxLayout(textBlock);
+    textLayout->setContentsMargins(20, 0, 20, 0);
+    textLayout->setSpacing(8);
+    title_ = plainLabel(textBlock);
+    explanation_ = plainLabel(textBlock);
+    QPalette secondary = explanation_->palette();
+    QColor soft = secondary.color(QPalette::WindowText);
+    soft.setAlphaF(0.6);
+    secondary.setColor(QPalette::WindowText, soft);
+    explanation_->setPalette(secondary);
+    textLayout->addWidget(title_);
+    textLayout->addWidget(explanation_);
+    textLayout->addStretch();
+    layout->addWidget(textBlock);
+
+    error_ = plainLabel(this);
+    QPalette red = error_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
+    error_->setPalette(red);
+    layout->addWidget(error_);
+
+    button_ = new QPushButton(this);
+    button_->setDefault(true);
+    button_->setMinimumHeight(32);
+    connect(button_, &QPushButton::clicked, this, [this] { act(); });
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
+
+    connect(model_, &DaemonOnboardingModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void DaemonOnboardingView::showEvent(QShowEvent*)
+{
+    model_->appear();
+    refresh();
+}
+
+void DaemonOnboardingView::hideEvent(QHideEvent*)
+{
+    model_->disappear();
+}
+
+void DaemonOnboardingView::resizeEvent(QResizeEvent*)
+{
+    background_->setGeometry(rect());
+}
+
+void DaemonOnboardingView::act()
+{
+    if (model_->phase().kind == DaemonOnboardingPhase::Kind::needsInstall) {
+        model_->installDaemon();
+        return;
+    }
+    // Approval here is the administrator prompt that starting the service raises; asking again repeats it.
+    manager_->reinstall();
+}
+
+QString DaemonOnboardingView::titleText() const
+{
+    return title_->text();
+}
+QString DaemonOnboardingView::explanationText() const
+{
+    return explanation_->text();
+}
+QString DaemonOnboardingView::errorText() const
+{
+    return error_->isHidden() ? QString() : error_->text();
+}
+
+void DaemonOnboardingView::refresh()
+{
+    const auto& phase = model_->phase();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    switch (phase.kind) {
+    case DaemonOnboardingPhase::Kind::needsInstall:
+        titleFont.setPointSizeF(font().pointSizeF() * 1.55);
+        title_->setText(text("Enable Mavrel Background Item"));
+        explanation_->setText(text("Mavrel needs to enable a background service to provide realtime system performance statistics while the app is running."));
+        button_->setText(text("Enable Now"));
+        button_->setEnabled(!model_->isInstalling());
+        break;
+    case DaemonOnboardingPhase::Kind::awaitingApproval:
+        titleFont.setPointSizeF(font().pointSizeF() * 1.55);
+        title_->setText(text("Approve Background Item"));
+        explanation_->setText(text("Open System Settings > General > Login Items and enable the Mavrel Background Item.",
+                                   "Approve the Mavrel Background Item when your system asks for an administrator password."));
+        button_->setText(text("Open Settings", "Ask Again"));
+        button_->setEnabled(true);
+        break;
+    case DaemonOnboardingPhase::Kind::completed:
+        titleFont.setPointSizeF(font().pointSizeF() * 2);
+        title_->setText(text("All done!"));
+        explanation_->setText(text("Mavrel is now monitoring performance in real-time."));
+        break;
+    }
+    title_->setFont(titleFont);
+    button_->setVisible(phase.kind != DaemonOnboardingPhase::Kind::completed);
+    const bool showError = phase.kind == DaemonOnboardingPhase::Kind::needsInstall && phase.message.has_value();
+    error_->setVisible(showError);
+    if (showError)
+        error_->setText(text("Error: %@").replace(QLatin1String("%@"), *phase.message));
+    // A new artwork each time its screen is entered, so its animation starts again.
+    if (shownKind_ != phase.kind) {
+        shownKind_ = phase.kind;
+        const int index = static_cast<int>(phase.kind);
+        if (index == 2) {
+            auto* fresh = new CompletionArtwork(artworkHost_);
+            QWidget* old = artwork_->widget(2);
+            artwork_->insertWidget(2, fresh);
+            artwork_->removeWidget(old);
+            old->deleteLater();
+        }
+        artwork_->setCurrentIndex(index);
+    }
+}
+
+} // namespace mavrel::daemonclient

@@ -1,0 +1,120 @@
+#include "mavrel/daemonclient/DaemonClient.h"
+
+#include "tolvane/Log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <mutex>
+#include <thread>
+
+namespace mavrel::daemonclient {
+
+namespace Routes = routes::Routes;
+
+namespace {
+std::mutex sharedMutex;
+std::shared_ptr<DaemonClient> sharedClient;
+} // namespace
+
+DaemonClient::Options DaemonClient::defaultOptions()
+{
+    Options o;
+    const QByteArray env = qgetenv("MAVREL_DAEMON_SOCKET");
+    o.socketPath = env.isEmpty() ? QString::fromLatin1(routes::defaultSocketPath) : QFile::decodeName(env);
+    o.requirement.uid = 0;
+    o.requirement.executable = QStringLiteral(MAVREL_INSTALLED_DAEMON);
+    return o;
+}
+
+DaemonClient::DaemonClient(const QString& identifier, Options options)
+    : identifier_(identifier), client_(std::make_shared<routes::RouteClient>(options.socketPath, options.requirement))
+{
+    if (QCoreApplication::instance())
+        client_->setClientBookmark(QFile::encodeName(QCoreApplication::applicationFilePath()));
+    logInfo(QStringLiteral("Daemon initialized with identifier: ") + identifier);
+}
+
+std::shared_ptr<DaemonClient> DaemonClient::shared()
+{
+    std::lock_guard lock(sharedMutex);
+    return sharedClient;
+}
+
+void DaemonClient::setShared(std::shared_ptr<DaemonClient> client)
+{
+    std::lock_guard lock(sharedMutex);
+    sharedClient = std::move(client);
+}
+
+std::shared_ptr<DaemonClient> DaemonClient::setup(const QString& identifier)
+{
+    auto client = std::make_shared<DaemonClient>(identifier);
+    setShared(client);
+    return client;
+}
+
+QString DaemonClient::ping()
+{
+    return client_->call(Routes::ping, QStringLiteral("Ping from app"));
+}
+
+std::future<void> DaemonClient::testStream(std::function<void(const QString&)> onValue)
+{
+    auto client = client_;
+    return std::async(std::launch::async, [client, onValue = std::move(onValue)] {
+        client->stream(Routes::testStream, routes::NoMessage{}, std::function<void(const QString&)>(onValue));
+    });
+}
+
+tolvane::CodableDictionary DaemonClient::getIOProperties(const QString& path)
+{
+    return client_->call(Routes::ioPropertiesForPath, path);
+}
+
+tolvane::CodableDictionary DaemonClient::getIOPropertiesMatchingClass(const QString& className)
+{
+    return client_->call(Routes::ioPropertiesMatchingClass, className);
+}
+
+std::vector<tolvane::CodableDictionary> DaemonClient::getAllIOPropertiesMatchingClass(const QString& className)
+{
+    return client_->call(Routes::ioPropertiesAllMatchingClass, className);
+}
+
+std::vector<bool> DaemonClient::deleteFiles(const QStringList& paths)
+{
+    return client_->call(Routes::deleteFiles, std::vector<QString>(paths.begin(), paths.end()));
+}
+
+bool DaemonClient::toggleTrim(bool enabled)
+{
+    return client_->call(Routes::toggleTrim, enabled);
+}
+
+bool DaemonClient::getTrimStatus()
+{
+    return client_->call(Routes::getTrimStatus);
+}
+
+void DaemonClient::enableLaunchItem(const QUrl& url)
+{
+    client_->call(Routes::enableLaunchItem, url.toString(QUrl::FullyEncoded));
+}
+
+void DaemonClient::disableLaunchItem(const QUrl& url)
+{
+    client_->call(Routes::disableLaunchItem, url.toString(QUrl::FullyEncoded));
+}
+
+void DaemonClient::uninstallLegacyFiles()
+{
+    client_->call(Routes::uninstallLegacyFiles);
+}
+
+routes::SmartReadReply DaemonClient::smartRead(const QString& disk, const QString& command)
+{
+    return client_->call(Routes::smartRead, routes::SmartReadRequest{disk, command});
+}
+
+} // namespace mavrel::daemonclient

@@ -1,0 +1,53 @@
+#pragma once
+// Removal of files and folders on behalf of a caller, through directory descriptors only: every component of
+// the path is opened with O_NOFOLLOW from "/", the walk never follows a symbolic link (a link is removed as
+// itself), never descends into another mount, and never leaves the folders it opened. Whose rights apply is the
+// calling thread's file-system identity (see ScopedFsIdentity).
+#include <QString>
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+namespace mavrel::daemon {
+
+// Why a path is refused before anything is touched; nothing when it may be tried: an absolute, normalised path
+// (no empty, "." or ".." components, no trailing slash, no NUL) of at least two components, so that "/" and the
+// top-level folders are never removed.
+std::optional<QString> refusalForPath(const QString& path);
+
+struct RemovalResult {
+    bool removed = false;
+    QString failure; // readable reason when not removed
+};
+
+// Folders nested deeper than this below the removed item are not removed (the item then fails).
+inline constexpr int maximumRemovalDepth = 256;
+
+RemovalResult removeItem(const QString& path);
+
+// Opens the folder that holds the last component of a validated path, one O_NOFOLLOW step at a time.
+// Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
+int openParentNoFollow(const QString& path, QByteArray& leaf);
+
+// The file-system identity of the calling thread, switched for the object's lifetime: fsuid, fsgid and the
+// supplementary groups (thread-local system calls, never process-wide). When the process is not root, only its
+// own uid can be taken on; ok() is false for any other.
+class ScopedFsIdentity {
+public:
+    ScopedFsIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups);
+    ~ScopedFsIdentity();
+    ScopedFsIdentity(const ScopedFsIdentity&) = delete;
+    ScopedFsIdentity& operator=(const ScopedFsIdentity&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    bool switched_ = false;
+    uid_t oldUid_ = 0;
+    gid_t oldGid_ = 0;
+    std::vector<gid_t> oldGroups_;
+};
+
+} // namespace mavrel::daemon

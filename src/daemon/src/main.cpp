@@ -1,0 +1,32 @@
+// MavrelDaemon: serves the route table as root until the system stops it or its memory grows past the limit.
+#include "mavrel/daemon/DaemonServer.h"
+
+#include "tolvane/Log.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QString error;
+    const auto config = mavrel::daemon::DaemonConfig::fromArguments(app.arguments(), &error);
+    if (!config) {
+        std::fputs(qPrintable(error), stderr);
+        return 64;
+    }
+    if (config->logToStderr)
+        tolvane::AppLogger::setSink(tolvane::makeStderrSink());
+    mavrel::daemon::DaemonServer server(*config);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        logError(e);
+        std::fprintf(stderr, "%s\n", e.what());
+        return 78; // configuration error
+    }
+    return app.exec();
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The typed route layer over a Unix stream socket. A request is one frame {"__route", "__payload",
+// "__request_id", "__client_bookmark"}; the answer is one frame {"__request_id", "__payload" | "__error"}, or for
+// a sequence some element frames and an end frame. Requests on one connection are answered in order; the client
+// opens further connections for calls that overlap.
+#include "mavrel/routes/Frames.h"
+#include "mavrel/routes/Peer.h"
+#include "mavrel/routes/Routes.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mavrel::routes {
+
+// A failure of a call, as its caller sees it.
+class RouteError : public std::runtime_error {
+public:
+    enum class Kind {
+        connectionFailed, // the socket cannot be reached
+        untrustedServer,  // the process answering is not the daemon
+        connectionLost,   // closed or broken before the answer was complete
+        protocol,         // an answer that does not fit the request
+        remote,           // the daemon's handler failed; the description is its message
+        decoding,         // the reply does not decode as the route's reply type
+    };
+    RouteError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Thrown by a handler to answer with an error; any other exception is answered the same way.
+class HandlerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One open socket with its frame reader.
+class Connection {
+public:
+    explicit Connection(int fd, std::size_t cap = maximumFrameSize);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd() const { return fd_; }
+    bool send(const tolvane::Json& envelope);
+    enum class Read { frame, closed, protocolError, timeout, ioError };
+    // Waits at most timeoutMs (negative: without limit) for the next whole envelope.
+    Read read(tolvane::Json& out, int timeoutMs = -1);
+    const std::string& protocolError() const { return error_.empty() ? decoder_.error() : error_; }
+    // True while the peer has neither closed nor sent anything unasked.
+    bool idleAndOpen() const;
+
+private:
+    int fd_;
+    FrameDecoder decoder_;
+    std::string error_;
+};
+
+struct RequestContext {
+    PeerCredentials peer;
+    unsigned long long peerStartTime = 0; // of peer.pid when the connection was accepted
+    std::string route;
+    std::string requestId;
+};
+
+class RouteServer {
+public:
+    // Returns the reply payload (null for none); `element` sends one element of a sequence.
+    using Handler = std::function<tolvane::Json(const RequestContext&, const tolvane::Json& payload,
+                                                const std::function<void(const tolvane::Json&)>& element)>;
+    // An empty text admits the peer; otherwise the text says why it is refused.
+    using PeerPolicy = std::function<QString(const PeerCredentials&)>;
+    using ErrorHandler = std::function<void(const QString&)>;
+
+    RouteServer();
+    ~RouteServer();
+
+    void addHandler(std::string_view name, RouteKind kind, Handler handler);
+
+    // Typed registration. oneReply: Reply f(ctx, Message). noReply: void f(ctx, Message).
+    // sequence: void f(ctx, Message, std::function<void(const Reply&)>).
+    template <class M, class R, RouteKind K, class F>
+    void on(const Route<M, R, K>& route, F f)
+    {
+        addHandler(route.name, K, [f](const RequestContext& ctx, const tolvane::Json& payload, const auto& element) -> tolvane::Json {
+            M message{};
+            if constexpr (!std::is_same_v<M, NoMessage>) {
+                try {
+                    message = payload.get<M>();
+                } catch (const std::exception& e) {
+                    throw HandlerError(std::string("message does not decode: ") + e.what());
+                }
+            }
+            if constexpr (K == RouteKind::oneReply) {
+                return tolvane::Json(f(ctx, message));
+            } else if constexpr (K == RouteKind::noReply) {
+                f(ctx, message);
+                return nullptr;
+            } else {
+                f(ctx, message, [&element](const R& value) { element(tolvane::Json(value)); });
+                return nullptr;
+            }
+        });
+    }
+
+    void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
+    void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+    // Connections beyond this many at once are closed at once.
+    void setMaximumConnections(int n) { maximumConnections_ = n; }
+    // A connection that sends nothing for this long is closed.
+    void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
+
+    // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
+    void start(int listenFd);
+    void stop();
+    int activeConnections() const { return active_.load(); }
+
+private:
+    struct Entry {
+        RouteKind kind;
+        Handler handler;
+    };
+    void acceptLoop();
+    void serveConnection(int fd);
+    void reportError(const QString& text) const;
+
+    std::map<std::string, Entry, std::less<>> handlers_;
+    PeerPolicy peerPolicy_;
+    ErrorHandler errorHandler_;
+    int maximumConnections_ = 64;
+    int idleTimeoutMs_ = 120000;
+    int listenFd_ = -1;
+    int wakeFd_[2] = {-1, -1};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> active_{0};
+    std::thread acceptThread_;
+};
+
+// Who the client accepts as the daemon: a peer with this uid and, where the kernel lets us read it, this
+// executable. A non-root process cannot read a root process's executable; a root peer is then accepted on its
+// uid alone (root can do anything a fake daemon could).
+struct ServerRequirement {
+    uid_t uid = 0;
+    QString executable; // empty: not compared
+};
+
+class RouteClient {
+public:
+    RouteClient(QString socketPath, ServerRequirement requirement);
+    ~RouteClient();
+
+    const QString& socketPath() const { return socketPath_; }
+
+    // One request; blocks until the answer. Sequence elements go to onElement as they arrive.
+    // Throws RouteError.
+    tolvane::Json request(std::string_view route, const tolvane::Json& payload,
+                          const std::function<void(const tolvane::Json&)>& onElement = {});
+
+    template <class M, class R, RouteKind K>
+    R call(const Route<M, R, K>& route, const M& message = M{})
+    {
+        static_assert(K != RouteKind::sequence, "use stream() for a sequence");
+        const tolvane::Json reply = request(route.name, tolvane::Json(message));
+        if constexpr (K == RouteKind::noReply) {
+            return R{};
+        } else {
+            try {
+                return reply.get<R>();
+            } catch (const std::exception& e) {
+                throw RouteError(RouteError::Kind::decoding, std::string("reply does not decode: ") + e.what());
+            }
+        }
+    }
+
+    template <class M, class R>
+    void stream(const Route<M, R, RouteKind::sequence>& route, const M& message, const std::function<void(const R&)>& onElement)
+    {
+        request(route.name, tolvane::Json(message), [&onElement](const tolvane::Json& j) {
+            R value;
+            try {
+                value = j.get<R>();
+            } catch (const std::exception& e) {
+                throw RouteError(RouteError::Kind::decoding, std::string("element does not decode: ") + e.what());
+            }
+            onElement(value);
+        });
+    }
+
+    // Bytes sent as "__client_bookmark" (the location of the calling program); the daemon never trusts them.
+    void setClientBookmark(QByteArray bookmark) { bookmark_ = std::move(bookmark); }
+
+private:
+    std::unique_ptr<Connection> take();
+    void giveBack(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> connect();
+
+    QString socketPath_;
+    ServerRequirement requirement_;
+    QByteArray bookmark_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+// Creates a listening Unix socket at path (an existing socket file there is replaced), with the given mode.
+// Returns the descriptor or -1 with errno set.
+int listenOnPath(const QString& path, unsigned mode = 0666);
+
+} // namespace mavrel::routes

@@ -1,0 +1,400 @@
+#include "mavrel/routes/Channel.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace mavrel::routes {
+
+using tolvane::Json;
+
+// ---------------- Connection ----------------
+
+Connection::Connection(int fd, std::size_t cap) : fd_(fd), decoder_(cap) {}
+
+Connection::~Connection()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool Connection::send(const Json& envelope)
+{
+    QByteArray frame;
+    try {
+        frame = encodeFrame(envelope);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const char* p = frame.constData();
+    std::size_t left = static_cast<std::size_t>(frame.size());
+    while (left > 0) {
+        const ssize_t n = ::send(fd_, p, left, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+Connection::Read Connection::read(Json& out, int timeoutMs)
+{
+    char buf[65536];
+    for (;;) {
+        switch (decoder_.next(out)) {
+        case FrameDecoder::Status::frame: return Read::frame;
+        case FrameDecoder::Status::error: return Read::protocolError;
+        case FrameDecoder::Status::needMore: break;
+        }
+        pollfd pfd{fd_, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, timeoutMs);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return Read::ioError;
+        }
+        if (r == 0)
+            return Read::timeout;
+        const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return Read::ioError;
+        }
+        if (n == 0) {
+            if (decoder_.buffered() == 0)
+                return Read::closed;
+            error_ = "truncated frame";
+            return Read::protocolError;
+        }
+        decoder_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+bool Connection::idleAndOpen() const
+{
+    pollfd pfd{fd_, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, 0);
+    return r == 0; // readable means closed or unasked bytes: either way not reusable
+}
+
+// ---------------- server ----------------
+
+namespace {
+
+Json errorEnvelope(const std::string& requestId, const std::string& description)
+{
+    Json j = Json::object();
+    if (!requestId.empty())
+        j[requestIdKey] = requestId;
+    j[errorKey] = Json{{"description", description}};
+    return j;
+}
+
+} // namespace
+
+RouteServer::RouteServer() = default;
+
+RouteServer::~RouteServer()
+{
+    stop();
+}
+
+void RouteServer::addHandler(std::string_view name, RouteKind kind, Handler handler)
+{
+    handlers_.insert_or_assign(std::string(name), Entry{kind, std::move(handler)});
+}
+
+void RouteServer::reportError(const QString& text) const
+{
+    if (errorHandler_)
+        errorHandler_(text);
+}
+
+void RouteServer::start(int listenFd)
+{
+    listenFd_ = listenFd;
+    if (::pipe2(wakeFd_, O_CLOEXEC) != 0)
+        wakeFd_[0] = wakeFd_[1] = -1;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+void RouteServer::stop()
+{
+    if (!acceptThread_.joinable())
+        return;
+    stopping_ = true;
+    if (wakeFd_[1] >= 0) {
+        const char c = 0;
+        [[maybe_unused]] auto n = ::write(wakeFd_[1], &c, 1);
+    }
+    acceptThread_.join();
+    for (int& fd : wakeFd_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void RouteServer::acceptLoop()
+{
+    while (!stopping_) {
+        pollfd pfds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        const int r = ::poll(pfds, wakeFd_[0] >= 0 ? 2 : 1, -1);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            reportError(QStringLiteral("accept failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
+        if (pfds[1].revents)
+            return;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+                reportError(QStringLiteral("accept failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (errno == EMFILE || errno == ENFILE)
+                ::usleep(100000);
+            continue;
+        }
+        if (active_.load() >= maximumConnections_) {
+            ::close(fd);
+            reportError(QStringLiteral("Connection refused: too many connections"));
+            continue;
+        }
+        ++active_;
+        std::thread([this, fd] {
+            serveConnection(fd);
+            --active_;
+        }).detach();
+    }
+}
+
+void RouteServer::serveConnection(int fd)
+{
+    Connection connection(fd);
+    auto cred = peerCredentials(fd);
+    if (!cred) {
+        reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
+        return;
+    }
+    // Read the start time before the policy looks at the executable: a process that exits and whose id is
+    // reused in between shows another start time below, and is refused.
+    const auto startTime = processStartTime(cred->pid);
+    if (!startTime) {
+        reportError(QStringLiteral("Connection refused: process %1 is gone").arg(cred->pid));
+        return;
+    }
+    if (peerPolicy_) {
+        const QString refusal = peerPolicy_(*cred);
+        if (!refusal.isEmpty()) {
+            reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred->pid).arg(cred->uid).arg(refusal));
+            return;
+        }
+    }
+    if (processStartTime(cred->pid) != startTime) {
+        reportError(QStringLiteral("Connection refused: process %1 changed while checked").arg(cred->pid));
+        return;
+    }
+
+    for (;;) {
+        Json request;
+        switch (connection.read(request, idleTimeoutMs_)) {
+        case Connection::Read::frame: break;
+        case Connection::Read::closed: return;
+        case Connection::Read::timeout: return;
+        case Connection::Read::ioError:
+            reportError(QStringLiteral("Connection from pid %1 failed while reading").arg(cred->pid));
+            return;
+        case Connection::Read::protocolError:
+            reportError(QStringLiteral("Connection from pid %1 closed: %2").arg(cred->pid).arg(QString::fromStdString(connection.protocolError())));
+            return;
+        }
+
+        const auto id = request.find(requestIdKey);
+        const auto route = request.find(routeKey);
+        if (id == request.end() || !id->is_string() || id->get_ref<const std::string&>().size() > 64 || route == request.end() || !route->is_string()) {
+            reportError(QStringLiteral("Connection from pid %1 closed: request without route or id").arg(cred->pid));
+            return;
+        }
+        RequestContext ctx;
+        ctx.peer = *cred;
+        ctx.peerStartTime = *startTime;
+        ctx.route = route->get<std::string>();
+        ctx.requestId = id->get<std::string>();
+
+        const auto handler = handlers_.find(ctx.route);
+        if (handler == handlers_.end()) {
+            reportError(QStringLiteral("Unknown route: %1").arg(QString::fromStdString(ctx.route).left(100)));
+            if (!connection.send(errorEnvelope(ctx.requestId, "unknown route")))
+                return;
+            continue;
+        }
+        const auto payloadIt = request.find(payloadKey);
+        const Json payload = payloadIt == request.end() ? Json() : *payloadIt;
+        bool sendFailed = false;
+        auto element = [&](const Json& value) {
+            if (sendFailed)
+                return;
+            Json frame{{requestIdKey, ctx.requestId}, {payloadKey, value}, {sequenceKey, "element"}};
+            sendFailed = !connection.send(frame);
+        };
+        Json answer;
+        try {
+            Json reply = handler->second.handler(ctx, payload, element);
+            answer = Json{{requestIdKey, ctx.requestId}, {payloadKey, std::move(reply)}};
+            if (handler->second.kind == RouteKind::sequence)
+                answer[sequenceKey] = "end";
+        } catch (const std::exception& e) {
+            reportError(QStringLiteral("Route %1 failed: %2").arg(QString::fromStdString(ctx.route), QString::fromUtf8(e.what())));
+            answer = errorEnvelope(ctx.requestId, e.what());
+        }
+        if (sendFailed || !connection.send(answer))
+            return;
+    }
+}
+
+int listenOnPath(const QString& path, unsigned mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof(addr.sun_path))) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            errno = EEXIST;
+            return -1;
+        }
+        ::unlink(native.constData());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // Created with no access, opened up once bound, so nobody connects to a half-made socket.
+    const mode_t old = ::umask(0777);
+    const int b = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    ::umask(old);
+    if (b != 0 || ::chmod(native.constData(), mode) != 0 || ::listen(fd, 64) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// ---------------- client ----------------
+
+RouteClient::RouteClient(QString socketPath, ServerRequirement requirement)
+    : socketPath_(std::move(socketPath)), requirement_(std::move(requirement))
+{
+}
+
+RouteClient::~RouteClient() = default;
+
+std::unique_ptr<Connection> RouteClient::connect()
+{
+    const QByteArray native = QFile::encodeName(socketPath_);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof(addr.sun_path)))
+        throw RouteError(RouteError::Kind::connectionFailed, "socket path too long");
+    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw RouteError(RouteError::Kind::connectionFailed, std::strerror(errno));
+    auto connection = std::make_unique<Connection>(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+        throw RouteError(RouteError::Kind::connectionFailed, std::string("cannot reach the daemon: ") + std::strerror(errno));
+    const auto cred = peerCredentials(fd);
+    if (!cred || cred->uid != requirement_.uid)
+        throw RouteError(RouteError::Kind::untrustedServer, "the process answering is not the daemon (owner)");
+    if (!requirement_.executable.isEmpty()) {
+        int why = 0;
+        const auto exe = processExecutable(cred->pid, &why);
+        if (exe ? *exe != requirement_.executable : !(why == EACCES && requirement_.uid == 0))
+            throw RouteError(RouteError::Kind::untrustedServer, "the process answering is not the daemon (executable)");
+    }
+    return connection;
+}
+
+std::unique_ptr<Connection> RouteClient::take()
+{
+    {
+        std::lock_guard lock(mutex_);
+        while (!idle_.empty()) {
+            auto c = std::move(idle_.back());
+            idle_.pop_back();
+            if (c->idleAndOpen())
+                return c;
+        }
+    }
+    return connect();
+}
+
+void RouteClient::giveBack(std::unique_ptr<Connection> connection)
+{
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < 4)
+        idle_.push_back(std::move(connection));
+}
+
+Json RouteClient::request(std::string_view route, const Json& payload, const std::function<void(const Json&)>& onElement)
+{
+    auto connection = take();
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    Json envelope{{routeKey, std::string(route)}, {requestIdKey, id}};
+    if (!payload.is_null())
+        envelope[payloadKey] = payload;
+    if (!bookmark_.isEmpty())
+        envelope[clientBookmarkKey] = bookmark_;
+    if (!connection->send(envelope))
+        throw RouteError(RouteError::Kind::connectionLost, "the request could not be sent");
+    for (;;) {
+        Json answer;
+        switch (connection->read(answer)) {
+        case Connection::Read::frame: break;
+        case Connection::Read::protocolError:
+            throw RouteError(RouteError::Kind::protocol, "malformed answer: " + connection->protocolError());
+        default: throw RouteError(RouteError::Kind::connectionLost, "the daemon closed the connection");
+        }
+        const auto rid = answer.find(requestIdKey);
+        if (rid == answer.end() || !rid->is_string() || rid->get_ref<const std::string&>() != id)
+            throw RouteError(RouteError::Kind::protocol, "answer to another request");
+        if (auto err = answer.find(errorKey); err != answer.end()) {
+            std::string description = "the daemon reported an error";
+            if (err->is_object() && err->contains("description") && (*err)["description"].is_string())
+                description = (*err)["description"].get<std::string>();
+            giveBack(std::move(connection));
+            throw RouteError(RouteError::Kind::remote, description);
+        }
+        const auto seq = answer.find(sequenceKey);
+        if (seq != answer.end() && seq->is_string() && seq->get_ref<const std::string&>() == "element") {
+            if (onElement)
+                onElement(answer.value(payloadKey, Json()));
+            continue;
+        }
+        giveBack(std::move(connection));
+        return answer.value(payloadKey, Json());
+    }
+}
+
+} // namespace mavrel::routes

@@ -1,0 +1,94 @@
+#include "mavrel/routes/Peer.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace mavrel::routes {
+
+std::optional<PeerCredentials> peerCredentials(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred) || cred.pid <= 0)
+        return std::nullopt;
+    PeerCredentials out;
+    out.pid = cred.pid;
+    out.uid = cred.uid;
+    out.gid = cred.gid;
+#ifdef SO_PEERGROUPS
+    std::vector<gid_t> groups(64);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        socklen_t bytes = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &bytes) == 0) {
+            groups.resize(bytes / sizeof(gid_t));
+            out.groups = std::move(groups);
+            return out;
+        }
+        if (errno != ERANGE)
+            return std::nullopt; // without the groups the caller's identity is incomplete
+        groups.resize(bytes / sizeof(gid_t) + 1);
+    }
+    return std::nullopt;
+#else
+    return out;
+#endif
+}
+
+std::optional<QString> processExecutable(pid_t pid, int* errnoOut)
+{
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    char buf[4096];
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof(buf) - 1);
+    if (n < 0 || n >= static_cast<ssize_t>(sizeof(buf) - 1)) {
+        if (errnoOut)
+            *errnoOut = n < 0 ? errno : ENAMETOOLONG;
+        return std::nullopt;
+    }
+    return QFile::decodeName(QByteArray(buf, static_cast<qsizetype>(n)));
+}
+
+std::optional<unsigned long long> processStartTime(pid_t pid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buf[2048];
+    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    buf[n] = '\0';
+    // The command name may hold blanks and parentheses: fields start after the last ')'.
+    const char* p = std::strrchr(buf, ')');
+    if (!p)
+        return std::nullopt;
+    ++p;
+    // After ')' come field 3 (state) onwards; the start time is field 22.
+    int field = 2;
+    while (*p && field < 22) {
+        while (*p == ' ')
+            ++p;
+        ++field;
+        if (field == 22)
+            break;
+        while (*p && *p != ' ')
+            ++p;
+    }
+    if (field != 22 || !*p)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(p, &end, 10);
+    if (errno != 0 || end == p)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace mavrel::routes

@@ -1,0 +1,159 @@
+// The daemon manager over a service manager in memory, and the S.M.A.R.T. access that reads through the daemon.
+#include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/daemonclient/DaemonSmartDeviceAccess.h"
+
+#include "tolvane/Dispatch.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace mavrel::daemonclient;
+
+namespace {
+
+struct Harness {
+    std::shared_ptr<FixtureServiceBackend> backend;
+    std::atomic<bool> answers{true};
+    std::shared_ptr<DaemonManager> manager;
+    std::vector<DaemonStatus> seen;
+    tolvane::Cancellable subscription;
+
+    explicit Harness(ServiceState initial)
+        : backend(std::make_shared<FixtureServiceBackend>(initial))
+    {
+        manager = std::make_shared<DaemonManager>(std::nullopt, backend, [this] { return answers.load(); });
+        subscription = manager->statusPublisher().sink([this](DaemonStatus s) { seen.push_back(s); });
+    }
+    bool waitFor(const std::function<bool()>& pred) { return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(5000)); }
+};
+
+TEST(DaemonManager, StartsLoadingWithTheDefaultIdentifier)
+{
+    Harness h(ServiceState::notRegistered);
+    EXPECT_EQ(h.manager->status(), DaemonStatus::loading);
+    EXPECT_EQ(h.manager->daemonIdentifier(), QStringLiteral("com.tolvane.MavrelDaemon"));
+    ASSERT_TRUE(DaemonClient::shared());
+    EXPECT_EQ(DaemonClient::shared()->identifier(), QStringLiteral("com.tolvane.MavrelDaemon"));
+    EXPECT_EQ(h.seen, std::vector<DaemonStatus>{DaemonStatus::loading}); // a late subscriber gets the current value
+}
+
+TEST(DaemonManager, StatusFollowsTheServiceAndThePing)
+{
+    struct Case {
+        ServiceState state;
+        bool answers;
+        DaemonStatus expected;
+    };
+    for (const Case& c : {Case{ServiceState::notRegistered, true, DaemonStatus::notRegistered}, Case{ServiceState::unknown, true, DaemonStatus::notRegistered},
+                          Case{ServiceState::requiresApproval, true, DaemonStatus::requiresApproval},
+                          Case{ServiceState::notFound, true, DaemonStatus::notFound}, Case{ServiceState::enabled, true, DaemonStatus::connected},
+                          Case{ServiceState::enabled, false, DaemonStatus::insecure}}) {
+        Harness h(c.state);
+        h.answers = c.answers;
+        bool done = false;
+        h.manager->updateStatus([&] { done = true; });
+        ASSERT_TRUE(h.waitFor([&] { return done; }));
+        EXPECT_EQ(h.manager->status(), c.expected) << statusName(c.expected).toStdString();
+    }
+}
+
+TEST(DaemonManager, FirstLaunchRepairsAndWaitsForApproval)
+{
+    Harness h(ServiceState::notRegistered);
+    h.backend->setStateAfterRegister(ServiceState::requiresApproval);
+    h.manager->start();
+    ASSERT_TRUE(h.waitFor([&] { return h.manager->status() == DaemonStatus::requiresApproval; }));
+    EXPECT_EQ(h.backend->unregisterCalls(), 1);
+    EXPECT_EQ(h.backend->registerCalls(), 1);
+    EXPECT_EQ(h.seen.front(), DaemonStatus::loading);
+    EXPECT_EQ(h.seen[1], DaemonStatus::notRegistered);
+}
+
+TEST(DaemonManager, ConnectedOrAwaitingApprovalAtStartNeedsNoRepair)
+{
+    for (ServiceState s : {ServiceState::enabled, ServiceState::requiresApproval}) {
+        Harness h(s);
+        h.manager->start();
+        ASSERT_TRUE(h.waitFor([&] { return h.manager->status() != DaemonStatus::loading; }));
+        tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(700));
+        EXPECT_EQ(h.backend->registerCalls(), 0);
+        EXPECT_EQ(h.backend->unregisterCalls(), 0);
+    }
+}
+
+TEST(DaemonManager, OneInstallTaskAtATimeAndItsFailureNamesTheStatus)
+{
+    Harness h(ServiceState::notFound);
+    h.backend->setRegisterFails(true);
+    bool refreshed = false;
+    h.manager->updateStatus([&] { refreshed = true; });
+    ASSERT_TRUE(h.waitFor([&] { return refreshed; }));
+
+    auto first = h.manager->reinstall();
+    auto second = h.manager->reinstall();
+    EXPECT_EQ(first, second);
+    std::optional<std::optional<DaemonInstallError>> outcome;
+    first->onFinished([&](const std::optional<DaemonInstallError>& e) { outcome = e; });
+    ASSERT_TRUE(h.waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ((*outcome)->status(), DaemonStatus::notFound);
+    EXPECT_EQ((*outcome)->localizedDescription(), QStringLiteral("Daemon installation failed. Final status: notFound"));
+    EXPECT_NE(h.manager->reinstall(), first); // finished: the next call starts a new one
+}
+
+TEST(DaemonManager, ReinstallWhileApprovalIsPendingSkipsUnregistering)
+{
+    Harness h(ServiceState::requiresApproval);
+    bool refreshed = false;
+    h.manager->updateStatus([&] { refreshed = true; });
+    ASSERT_TRUE(h.waitFor([&] { return refreshed; }));
+    h.backend->setStateAfterRegister(ServiceState::enabled);
+    bool ok = false;
+    h.manager->reinstall()->onFinished([&](const std::optional<DaemonInstallError>& e) { ok = !e; });
+    ASSERT_TRUE(h.waitFor([&] { return ok; }));
+    EXPECT_EQ(h.backend->unregisterCalls(), 0);
+    EXPECT_EQ(h.manager->status(), DaemonStatus::connected);
+}
+
+TEST(DaemonManager, FailedUnregisterKeepsTheStatus)
+{
+    Harness h(ServiceState::enabled);
+    bool refreshed = false;
+    h.manager->updateStatus([&] { refreshed = true; });
+    ASSERT_TRUE(h.waitFor([&] { return refreshed; }));
+    h.backend->setUnregisterFails(true);
+    std::exception_ptr error;
+    bool finished = false;
+    h.manager->unregister([&](std::exception_ptr e) {
+        error = e;
+        finished = true;
+    });
+    ASSERT_TRUE(h.waitFor([&] { return finished; }));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(h.manager->status(), DaemonStatus::connected);
+    h.backend->setUnregisterFails(false);
+    finished = false;
+    h.manager->unregister([&](std::exception_ptr e) {
+        error = e;
+        finished = true;
+    });
+    ASSERT_TRUE(h.waitFor([&] { return finished; }));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(h.manager->status(), DaemonStatus::notRegistered);
+}
+
+TEST(DaemonSmartDeviceAccess, RefusesBadNamesLocallyAndAnUnreachableDaemonIsNotPermitted)
+{
+    QTemporaryDir dir;
+    DaemonClient::Options options{dir.filePath(QStringLiteral("none.sock")), {0, {}}};
+    DaemonSmartDeviceAccess access(std::make_shared<DaemonClient>(QStringLiteral("test"), options));
+    mavrel::platform::smart::Block512 block{};
+    EXPECT_EQ(access.ataIdentify(QStringLiteral("../sda"), block), EINVAL);
+    EXPECT_EQ(access.ataIdentify(QStringLiteral("sda"), block), EACCES);
+    EXPECT_EQ(access.probe(QStringLiteral("sda"), mavrel::platform::smart::DiskProtocol::nvme), EINVAL);
+}
+
+} // namespace

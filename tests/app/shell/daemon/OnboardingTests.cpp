@@ -1,0 +1,209 @@
+// The onboarding sheet's screens over a daemon manager with an in-memory service manager.
+#include "mavrel/daemonclient/DaemonOnboardingModel.h"
+#include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include "mavrel/daemonclient/OnboardingArtwork.h"
+
+#include "tolvane/Dispatch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace mavrel::daemonclient;
+using Kind = DaemonOnboardingPhase::Kind;
+
+namespace {
+
+const DaemonOnboardingModel::Timing fast{50, 100, 300, 50};
+
+bool waitFor(const std::function<bool()>& pred, int ms = 4000)
+{
+    return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(ms));
+}
+
+struct Sheet {
+    std::shared_ptr<std::atomic<bool>> answers = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool>& pingAnswers = *answers;
+    std::shared_ptr<FixtureServiceBackend> backend;
+    std::shared_ptr<DaemonManager> manager;
+    int completions = 0;
+    std::unique_ptr<DaemonOnboardingModel> model;
+
+    explicit Sheet(ServiceState state)
+        : backend(std::make_shared<FixtureServiceBackend>(state)), manager(std::make_shared<DaemonManager>(std::nullopt, backend, [a = answers] { return a->load(); }))
+    {
+        bool done = false;
+        manager->updateStatus([&] { done = true; });
+        waitFor([&] { return done; });
+        model = std::make_unique<DaemonOnboardingModel>(manager, [this] { ++completions; }, fast);
+    }
+};
+
+TEST(DaemonOnboarding, PhaseTable)
+{
+    using S = DaemonStatus;
+    struct Row {
+        S status;
+        std::optional<Kind> before, after;
+    };
+    const std::vector<Row> rows = {
+        {S::loading, Kind::needsInstall, std::nullopt},      {S::notRegistered, Kind::needsInstall, Kind::needsInstall},
+        {S::insecure, Kind::needsInstall, std::nullopt},     {S::requiresApproval, Kind::needsInstall, Kind::awaitingApproval},
+        {S::notFound, Kind::needsInstall, Kind::needsInstall}, {S::connected, Kind::completed, Kind::completed},
+    };
+    for (const Row& r : rows) {
+        auto before = DaemonOnboardingModel::phaseFor(r.status, false);
+        auto after = DaemonOnboardingModel::phaseFor(r.status, true);
+        EXPECT_EQ(before ? std::optional<Kind>(before->kind) : std::nullopt, r.before) << statusName(r.status).toStdString();
+        EXPECT_EQ(after ? std::optional<Kind>(after->kind) : std::nullopt, r.after) << statusName(r.status).toStdString();
+    }
+}
+
+TEST(DaemonOnboarding, AlreadyConnectedShowsDoneAndClosesAfterTheDelay)
+{
+    Sheet s(ServiceState::enabled);
+    s.model->appear();
+    EXPECT_EQ(s.model->phase().kind, Kind::completed);
+    EXPECT_EQ(s.completions, 0);
+    ASSERT_TRUE(waitFor([&] { return s.completions == 1; }));
+}
+
+TEST(DaemonOnboarding, EnableNowWhileApprovalIsPendingGoesStraightToApprovalAndPolls)
+{
+    Sheet s(ServiceState::requiresApproval);
+    s.model->appear();
+    EXPECT_EQ(s.model->phase().kind, Kind::needsInstall);
+    s.model->installDaemon();
+    EXPECT_EQ(s.model->phase().kind, Kind::awaitingApproval);
+    EXPECT_TRUE(s.model->isPolling());
+    EXPECT_FALSE(s.model->isInstalling()); // usable again should the first screen come back
+    EXPECT_EQ(s.backend->registerCalls(), 0);
+    s.backend->setState(ServiceState::enabled); // the user approves
+    ASSERT_TRUE(waitFor([&] { return s.model->phase().kind == Kind::completed; }));
+    EXPECT_FALSE(s.model->isPolling());
+    ASSERT_TRUE(waitFor([&] { return s.completions == 1; }));
+}
+
+TEST(DaemonOnboarding, FailedInstallShowsItsErrorUntilTheStatusMovesOn)
+{
+    Sheet s(ServiceState::notFound);
+    s.backend->setRegisterFails(true);
+    s.model->appear();
+    s.model->installDaemon();
+    EXPECT_TRUE(s.model->isInstalling());
+    ASSERT_TRUE(waitFor([&] { return s.model->phase().message.has_value() && !s.model->isInstalling(); }));
+    EXPECT_EQ(*s.model->phase().message, QStringLiteral("Daemon installation failed. Final status: notFound"));
+    s.backend->setState(ServiceState::notRegistered);
+    s.manager->updateStatus();
+    ASSERT_TRUE(waitFor([&] { return !s.model->phase().message.has_value(); }));
+    EXPECT_EQ(s.model->phase().kind, Kind::needsInstall);
+}
+
+TEST(DaemonOnboarding, OnlyTheLastOfQuickStatusChangesArrivesAndInsecureKeepsTheScreen)
+{
+    Sheet s(ServiceState::requiresApproval);
+    DaemonOnboardingModel model(s.manager, [] {}, DaemonOnboardingModel::Timing{100, 100000, 300, 50});
+    model.appear();
+    model.installDaemon();
+    ASSERT_EQ(model.phase().kind, Kind::awaitingApproval);
+    std::vector<Kind> seen;
+    QObject::connect(&model, &DaemonOnboardingModel::changed, [&] { seen.push_back(model.phase().kind); });
+
+    s.backend->setState(ServiceState::notRegistered);
+    s.manager->updateStatus();
+    s.backend->setState(ServiceState::requiresApproval);
+    s.manager->updateStatus();
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Kind::needsInstall), 0); // notRegistered came and went in the quiet time
+
+    s.pingAnswers = false;
+    s.backend->setState(ServiceState::enabled);
+    bool done = false;
+    s.manager->updateStatus([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(s.manager->status(), DaemonStatus::insecure);
+    ASSERT_TRUE(waitFor([&] { return model.status() == DaemonStatus::insecure; }));
+    EXPECT_EQ(model.phase().kind, Kind::awaitingApproval);
+}
+
+TEST(DaemonOnboarding, PreviewCycleTurnsTheSwitchOnThenOffAndHidesThePointerBeforeItJumpsBack)
+{
+    AnimatedLoginItemPreview preview;
+    using P = AnimatedLoginItemPreview::Phase;
+    EXPECT_EQ(preview.phase(), P::idle);
+    preview.advanceAnimation();
+    EXPECT_EQ(preview.phase(), P::moveCursorIn);
+    EXPECT_TRUE(preview.showCursor());
+    preview.advanceAnimation();
+    EXPECT_TRUE(preview.clickDown());
+    EXPECT_FALSE(preview.isOn());
+    preview.advanceAnimation();
+    EXPECT_FALSE(preview.clickDown());
+    EXPECT_TRUE(preview.isOn());
+    preview.advanceAnimation();
+    EXPECT_EQ(preview.phase(), P::fadeOut);
+    EXPECT_FALSE(preview.showCursor());
+    EXPECT_FALSE(preview.isOn());
+    preview.advanceAnimation();
+    EXPECT_EQ(preview.phase(), P::idle);
+    EXPECT_EQ(preview.cursorPosition(), QPointF(50, 20));
+    EXPECT_FALSE(preview.showCursor());
+}
+
+QImage render(QWidget& w)
+{
+    w.show();
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    return w.grab().toImage();
+}
+
+TEST(DaemonOnboardingView, EachScreenDrawsItsTextsAndArtwork)
+{
+    const QString shots = qEnvironmentVariable("MAVREL_SHOT_DIR");
+    for (bool dark : {false, true}) {
+        QPalette palette = QApplication::palette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+            palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+            palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+            palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+            palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+            palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+        }
+        for (ServiceState state : {ServiceState::notRegistered, ServiceState::requiresApproval, ServiceState::enabled}) {
+            Sheet s(state);
+            DaemonOnboardingView view(s.manager, [] {});
+            view.setPalette(palette);
+            if (state == ServiceState::requiresApproval)
+                view.model().installDaemon();
+            const QImage image = render(view);
+            ASSERT_EQ(image.size(), QSize(500, 380) * image.devicePixelRatio());
+            if (state == ServiceState::notRegistered) {
+                EXPECT_EQ(view.titleText(), QStringLiteral("Enable Mavrel Background Item"));
+                EXPECT_EQ(view.actionButton()->text(), QStringLiteral("Enable Now"));
+            } else if (state == ServiceState::requiresApproval) {
+                EXPECT_EQ(view.titleText(), QStringLiteral("Approve Background Item"));
+            } else {
+                EXPECT_EQ(view.titleText(), QStringLiteral("All done!"));
+                EXPECT_FALSE(view.actionButton()->isVisible());
+            }
+            // The artwork area is not blank: some pixel differs from the top-left backdrop.
+            const QRgb corner = image.pixel(2, 2);
+            bool drawn = false;
+            for (int y = 20; y < 200 && !drawn; y += 3)
+                for (int x = 60; x < 440 && !drawn; x += 3)
+                    drawn = image.pixel(x, y) != corner;
+            EXPECT_TRUE(drawn);
+            if (!shots.isEmpty())
+                image.save(QDir(shots).filePath(QStringLiteral("onboarding-%1-%2.png").arg(int(state)).arg(dark ? "dark" : "light")));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "DaemonProcess.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t spawn(const QStringList& args, int outFd, int errFd, std::optional<uid_t> uid)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (auto& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (outFd >= 0)
+        ::dup2(outFd, 1);
+    if (errFd >= 0)
+        ::dup2(errFd, 2);
+    if (uid) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(*uid, *uid, *uid) != 0 || ::setresuid(*uid, *uid, *uid) != 0)
+            ::_exit(125);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+} // namespace
+
+DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
+{
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
+    socket_ = dir_.filePath(QStringLiteral("daemon.sock"));
+    logPath_ = dir_.filePath(QStringLiteral("daemon.log"));
+    QStringList args{QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
+                     QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
+    args += extra;
+    const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = spawn(args, -1, logFd, std::nullopt);
+    ::close(logFd);
+    for (int i = 0; i < 200 && !ready_; ++i) {
+        struct stat st {};
+        ready_ = ::stat(QFile::encodeName(socket_).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+        if (!ready_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+DaemonProcess::~DaemonProcess()
+{
+    if (pid_ > 0 && !exited_) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+QByteArray DaemonProcess::log() const
+{
+    QFile f(logPath_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::optional<int> DaemonProcess::waitForExit(int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+ClientResult DaemonProcess::client(const QStringList& args, std::optional<uid_t> uid) const
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    QStringList all{QStringLiteral(MAVREL_DAEMON_TESTCLIENT), socket_};
+    all += args;
+    const pid_t pid = spawn(all, fds[1], -1, uid);
+    ::close(fds[1]);
+    ClientResult r;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        r.out.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = r.out.trimmed();
+    return r;
+}
+
+ClientResult DaemonProcess::call(const QString& route, const QByteArray& json, std::optional<uid_t> uid) const
+{
+    QStringList args{QStringLiteral("call"), route};
+    if (!json.isEmpty())
+        args << QString::fromUtf8(json);
+    return client(args, uid);
+}

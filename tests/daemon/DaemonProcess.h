@@ -1,0 +1,46 @@
+#pragma once
+// Starts the real daemon program on a temporary socket and runs the test client against it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <optional>
+
+struct ClientResult {
+    int status = -1;
+    QByteArray out;
+};
+
+class DaemonProcess {
+public:
+    // `extra`: more daemon options ("--authority", "allow", ...). The system root is `root`.
+    explicit DaemonProcess(const QString& root, QStringList extra = {});
+    ~DaemonProcess();
+
+    bool started() const { return pid_ > 0 && ready_; }
+    QString socketPath() const { return socket_; }
+    pid_t pid() const { return pid_; }
+    // What the daemon logged so far.
+    QByteArray log() const;
+    // Waits for the daemon to exit; its wait status, or nothing on timeout.
+    std::optional<int> waitForExit(int timeoutMs);
+
+    // Runs the test client; as another user when uid is given (needs root).
+    ClientResult client(const QStringList& args, std::optional<uid_t> uid = std::nullopt) const;
+    // Convenience: "call ROUTE JSON".
+    ClientResult call(const QString& route, const QByteArray& json = {}, std::optional<uid_t> uid = std::nullopt) const;
+
+private:
+    QTemporaryDir dir_;
+    QString socket_;
+    QString logPath_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    bool exited_ = false;
+};
+
+// The unprivileged user the identity tests act as.
+inline constexpr uid_t nobodyUid = 65534;
