@@ -363,6 +363,8 @@ TEST(PlatformRegistryCache, LookupsShareOneEnumerationPerSnapshot)
     snap->setMaximumAge(std::chrono::milliseconds(0));
     EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
     EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
+}
+
 // Snapshots read byte data by the same marker rule as every other dictionary.
 TEST(RegistrySnapshot, DataMarkerRule)
 {

@@ -121,11 +121,6 @@ std::optional<QByteArray> CodableDictionary::decodeBase64Strict(const QByteArray
     return *r;
 }
 
-Json CodableDictionary::dataMarker(const QByteArray& bytes)
-{
-    return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
-}
-
 bool CodableDictionary::hasDataMarkerShape(const Json& value)
 {
     if (!value.is_object() || value.size() != 2)
