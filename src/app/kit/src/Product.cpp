@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -49,7 +50,7 @@ QLabel* textLabel(const QString& text, double points, QFont::Weight weight, cons
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
-    f.setPointSizeF(points);
+    f.setPixelSize(qRound(double(points)));
     f.setWeight(weight);
     l->setFont(f);
     QPalette pal = l->palette();
@@ -82,8 +83,13 @@ QString markdownToHtml(const QString& markdown)
     cmark_node* doc = cmark_parser_finish(parser);
     // CMARK_OPT_DEFAULT leaves out raw HTML ("unsafe" off).
     char* html = cmark_render_html(doc, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
-    const QString out = QString::fromUtf8(html);
+    QString out = QString::fromUtf8(html);
     free(html);
+    // Qt's rich text knows neither <del> nor check boxes: use its own forms of them.
+    out.replace(QStringLiteral("<del>"), QStringLiteral("<s>")).replace(QStringLiteral("</del>"), QStringLiteral("</s>"));
+    static const QRegularExpression checked(QStringLiteral("<input type=\"checkbox\" checked=\"\" disabled=\"\" ?/>"));
+    static const QRegularExpression unchecked(QStringLiteral("<input type=\"checkbox\" disabled=\"\" ?/>"));
+    out.replace(checked, QStringLiteral("\u2611")).replace(unchecked, QStringLiteral("\u2610"));
     cmark_node_free(doc);
     cmark_parser_free(parser);
     return out;
@@ -215,7 +221,7 @@ AboutView::AboutView(std::optional<QString> acknowledgementsPath, QWidget* paren
     const auto info = bundle.info();
     if (auto text = versionText(info.version, info.build)) {
         version_ = textLabel(*text, 14, QFont::Normal, label(), bar);
-        barRow->addWidget(version_);
+        barRow->addWidget(version_, 0, Qt::AlignVCenter);
     }
     barRow->addStretch(1);
     if (ackPath_) {
@@ -231,7 +237,7 @@ AboutView::AboutView(std::optional<QString> acknowledgementsPath, QWidget* paren
         barRow->addWidget(link);
     }
     outer->addWidget(bar);
-    setFixedSize(640, 300);
+    setFixedSize(720, 320);
 }
 
 void AboutView::paintEvent(QPaintEvent*)
@@ -412,7 +418,7 @@ PrimaryButton::PrimaryButton(const QString& title, QWidget* parent) : QPushButto
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont f = font();
-    f.setPointSizeF(17);
+    f.setPixelSize(17);
     f.setWeight(QFont::DemiBold);
     setFont(f);
     setCursor(Qt::PointingHandCursor);
@@ -512,8 +518,10 @@ QWidget* OnboardingView::makeIntro(const std::vector<OnboardingFeature>& feature
         rp.end();
         icon->setPixmap(QPixmap::fromImage(rounded));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setContentsMargins(0, 0, 0, 10);
+        icon->setFixedHeight(120);
         header->addWidget(icon);
+        // The icon sits 10 points higher: the gap below it shrinks by as much.
+        header->addSpacing(-10);
     }
     auto* title = textLabel(Localized::kitOnboardingWelcomeTitle(appName_), 26, QFont::Bold, label(), page, Qt::AlignCenter);
     title->setWordWrap(true);
@@ -529,7 +537,7 @@ QWidget* OnboardingView::makeIntro(const std::vector<OnboardingFeature>& feature
     rows->setSpacing(20);
     for (const auto& f : features) {
         auto* rowWidget = new QWidget(page);
-        rowWidget->setMaximumWidth(360);
+        rowWidget->setFixedWidth(360);
         auto* r = new QHBoxLayout(rowWidget);
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(16);
@@ -615,7 +623,7 @@ protected:
             y += 6;
         }
         QFont f = font();
-        f.setPointSizeF(17);
+        f.setPixelSize(17);
         f.setWeight(QFont::DemiBold);
         p.setFont(f);
         p.setPen(Qt::white);
@@ -636,9 +644,12 @@ QWidget* OnboardingView::makeHighlight(const OnboardingHighlight& h, int index)
     col->setContentsMargins(40, 40, 40, 40);
     col->setSpacing(32);
     if (h.animation && mavrelAnimation::frameCount(*h.animation) > 0) {
-        auto* player = new AnimationPlayerView(*h.animation, page);
-        player->setFixedHeight(220);
-        col->addWidget(player);
+        // The animation plays on the highlight's gradient card.
+        auto* card = new GradientArtwork(h.artworkGradient, std::nullopt, QString(), page);
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(20, 20, 20, 25);
+        cardLayout->addWidget(new AnimationPlayerView(*h.animation, card));
+        col->addWidget(card);
     } else {
         col->addWidget(new GradientArtwork(h.artworkGradient, h.artworkSystemName, h.subtitle, page));
     }
@@ -662,7 +673,9 @@ QWidget* OnboardingView::makeHighlight(const OnboardingHighlight& h, int index)
     d.setAlphaF(0.8f);
     auto* desc = textLabel(h.description, 15, QFont::Normal, d, page, Qt::AlignCenter);
     desc->setWordWrap(true);
-    desc->setMaximumWidth(330);
+    // Wraps within 330 points and keeps the height its lines need.
+    desc->setFixedWidth(330);
+    desc->setMinimumHeight(desc->heightForWidth(330));
     text->addWidget(desc, 0, Qt::AlignHCenter);
     col->addLayout(text);
     col->addStretch(1);

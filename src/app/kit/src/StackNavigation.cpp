@@ -116,11 +116,12 @@ void ToolbarView::sync()
                 row_->insertWidget(0, slot);
             else
                 row_->addWidget(slot);
-            // Only a change of presence animates.
-            if (!had)
-                runInsertion(slot, transitions::fadeSlide(leading ? Edge::leading : Edge::trailing), quickSpec);
-            else
-                slot->show();
+            // Only a change of presence animates (a fade: the row's layout places the slot).
+            slot->show();
+            if (!had) {
+                setOpacity(slot, 0.0);
+                animateOpacity(slot, 1.0, quickSpec);
+            }
         }
         had = static_cast<bool>(factory);
     };
@@ -147,7 +148,7 @@ ToolbarButton::ToolbarButton(const QString& text, QWidget* parent) : QAbstractBu
 {
     setText(text);
     QFont f = font();
-    f.setPointSizeF(13);
+    f.setPixelSize(13);
     setFont(f);
     setAttribute(Qt::WA_Hover);
 }
@@ -293,7 +294,7 @@ void NavigationItemView::setLabel(const Label& label)
     titleLabel_ = new QLabel(*label.title, titleBlock_);
     titleLabel_->setTextFormat(Qt::PlainText);
     QFont f = titleLabel_->font();
-    f.setPointSizeF(15);
+    f.setPixelSize(15);
     f.setWeight(QFont::DemiBold);
     titleLabel_->setFont(f);
     titleLabel_->adjustSize();
