@@ -289,10 +289,11 @@ std::optional<DeviceInfo> DeviceInfo::current(const SystemPlatform& platform)
 {
     if (!platform.registry)
         return std::nullopt;
-    auto service = firstServiceMatching(*platform.registry, QStringLiteral("IOPlatformExpertDevice"), tolvane::Json::object());
-    if (!service)
+    // The first platform device, as the registry lists them.
+    const auto services = platform.registry->servicesMatching(QStringLiteral("IOPlatformExpertDevice"));
+    if (services.empty())
         return std::nullopt;
-    auto props = platform.registry->properties(*service);
+    auto props = platform.registry->properties(services.front());
     if (!props || !props->is_object() || !props->contains("IOPlatformUUID") || !(*props)["IOPlatformUUID"].is_string())
         return std::nullopt;
     DeviceInfo d;
