@@ -20,6 +20,7 @@ set(MAVREL_LAYERS
   hardware       mavrel_storage
   hardware       mavrel_smart
   hardware-links mavrel_storage_smart
+  kit            mavrel_kit
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core

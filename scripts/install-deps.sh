@@ -8,7 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev libqt6dbus6
   libgl-dev libglx-dev libegl-dev
-  nlohmann-json3-dev libplist-dev libcmark-gfm-dev libsqlite3-dev
+  nlohmann-json3-dev libplist-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth

@@ -1,0 +1,95 @@
+#pragma once
+// Route-driven sheets: the first route of a queue is shown as a window-modal sheet over a host widget's window.
+// When the user (or the sheet's own content) closes the sheet, the queue moves on by one. A sheet the kit ends
+// itself (a route removed, the queue cleared, a completion that dequeued) never moves the queue again, so a route
+// queued meanwhile is shown, not lost.
+#include "mavrel/kit/NavigationRouter.h"
+#include "mavrel/kit/Navigator.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace mavrel::kit {
+
+// Announces every sheet that ends on a window (the window, then the sheet).
+class SheetCenter : public QObject {
+    Q_OBJECT
+public:
+    static SheetCenter& shared();
+Q_SIGNALS:
+    void didEndSheet(QWidget* window, QDialog* sheet);
+
+private:
+    SheetCenter() = default;
+};
+
+// A window-modal dialog on `window` holding `content`; it announces its end through SheetCenter.
+QDialog* makeSheetDialog(QWidget* window, QWidget* content);
+// The sheets shown on a window now.
+QList<QDialog*> attachedSheets(const QWidget* window);
+// Whether a widget sits in a window that exists on the screen (created), which sheets need.
+bool hasWindow(const QWidget* widget);
+
+class SheetController : public QObject {
+    Q_OBJECT
+public:
+    SheetController(QWidget* host, QueueNavigator& navigator, NavigationRouter& router,
+                    tolvane::Scheduler& scheduler = tolvane::mainScheduler());
+    ~SheetController() override;
+
+    QDialog* presentedSheet() const { return presentedVC_; }
+    std::optional<Route> pendingRoute() const { return pendingRoute_; }
+
+    static constexpr int fallbackWidth = 400;
+    static constexpr int fallbackHeight = 300;
+    // The sheet's size: the content's fitting size when both sides are positive, else 400 by 300.
+    static QSize preferredContentSize(QSize fitting);
+
+private:
+    void handleRouteChange(const std::optional<Route>& route);
+    void present(const Route& route);
+    void dismissCurrentSheet();
+    void handleSheetDismissal(QDialog* ended);
+    void tryPresentPendingRoute();
+    void observeHostWindowChanges();
+    void windowMaybeChanged();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<QWidget> host_;
+    QueueNavigator& navigator_;
+    NavigationRouter& router_;
+    tolvane::Scheduler& scheduler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tolvane::CancellableBag cancellables_;
+    QPointer<QDialog> presentedVC_;
+    std::optional<Route> pendingRoute_;
+    QPointer<QWidget> watchedWindow_;
+    bool lastHadWindow_ = false;
+};
+
+class SheetCoordinator {
+public:
+    using Configure = std::function<void(NavigationRouter&)>;
+    SheetCoordinator(QWidget* host, RouteList initialRoutes = {}, Configure configure = {},
+                     tolvane::Scheduler& scheduler = tolvane::mainScheduler());
+
+    QueueNavigator& navigator() { return *navigator_; }
+    NavigationRouter& router() { return *router_; }
+    SheetController& controller() { return *controller_; }
+
+    void enqueue(const Route& route) { navigator_->enqueue(route); }
+    void dequeue() { navigator_->dequeue(); }
+    void remove(const Route& route) { navigator_->remove(route); }
+    void clear() { navigator_->clear(); }
+
+private:
+    std::unique_ptr<NavigationRouter> router_;
+    std::unique_ptr<QueueNavigator> navigator_;
+    std::unique_ptr<SheetController> controller_;
+};
+
+} // namespace mavrel::kit

@@ -1,0 +1,415 @@
+// Analytics and diagnostics, updates, Markdown, the about window, onboarding, error alerts, view models and
+// pointer interaction.
+#include "mavrel/kit/Analytics.h"
+#include "mavrel/kit/Animation.h"
+#include "mavrel/kit/Bindings.h"
+#include "mavrel/kit/Interaction.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/kit/Task.h"
+#include "mavrel/kit/ViewModel.h"
+
+#include "mavrel/strings/Localized.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QThread>
+
+#include <stdexcept>
+
+using namespace mavrel;
+using namespace mavrel::kit;
+
+namespace {
+
+// ----- Analytics -----
+
+TEST(Analytics, EventsAndPropertiesAsSent)
+{
+    auto sink = std::make_shared<RecordingAnalyticsSink>();
+    Analytics::reset();
+    Analytics::track(AnalyticsEvent::appLaunched); // before configure: nothing, no failure
+    Analytics::configure(Analytics::buildConfiguration(), sink, std::nullopt);
+    Analytics::track(AnalyticsEvent::appLaunched);
+    Analytics::pageViewed(QStringLiteral("feedback"));
+    Analytics::track(QStringLiteral("route_changed"), AnalyticsProperties{{QStringLiteral("Route"), QStringLiteral("cleaner")}});
+    ASSERT_EQ(sink->events.size(), 3u);
+    EXPECT_EQ(sink->events[0].type, QStringLiteral("app_launched"));
+    EXPECT_FALSE(sink->events[0].properties); // absent, not empty
+    EXPECT_EQ(sink->events[1].type, QStringLiteral("page_viewed"));
+    ASSERT_TRUE(sink->events[1].properties);
+    EXPECT_EQ(sink->events[1].properties->size(), 1u);
+    EXPECT_EQ(sink->events[1].properties->at(QStringLiteral("page")).toString(), QStringLiteral("feedback"));
+    EXPECT_EQ(sink->events[2].properties->count(QStringLiteral("Route")), 1u);
+    EXPECT_EQ(analyticsEventFromName(QStringLiteral("screen_viewed")), AnalyticsEvent::screenViewed);
+    EXPECT_FALSE(analyticsEventFromName(QStringLiteral("Screen_viewed")));
+    EXPECT_EQ(analyticsPropertyFromName(QStringLiteral("route")), AnalyticsEventProperty::route);
+    Analytics::reset();
+}
+
+TEST(Analytics, IdentifiesWithTheApplicationIdOrUnknown)
+{
+    auto sink = std::make_shared<RecordingAnalyticsSink>();
+    Analytics::configure({}, sink, std::optional<QString>(std::nullopt));
+    Analytics::configure({}, sink, QStringLiteral("org.tolvane.Mavrel"));
+    ASSERT_EQ(sink->identified.size(), 2u);
+    // Without an identifier of its own the main bundle decides; an explicit none is not passed here, so check
+    // the explicit identifier and that the key is always app_id.
+    EXPECT_EQ(sink->identified[1].at(QStringLiteral("app_id")).toString(), QStringLiteral("org.tolvane.Mavrel"));
+    EXPECT_EQ(sink->identified[0].count(QStringLiteral("app_id")), 1u);
+    EXPECT_TRUE(Analytics::buildConfiguration().apiKey.isEmpty()); // no key is built in
+    Analytics::reset();
+}
+
+TEST(Diagnostics, OptionsAndPersonalData)
+{
+    auto sink = std::make_shared<RecordingDiagnosticsSink>();
+    Diagnostics::configure(QStringLiteral("dsn"), false, sink);
+    ASSERT_TRUE(sink->options);
+    EXPECT_EQ(sink->options->tracesSampleRate, 0.2);
+    EXPECT_FALSE(sink->options->debug);
+    EXPECT_FALSE(sink->options->enableAppHangTracking);
+    EXPECT_FALSE(sink->options->enableCaptureFailedRequests);
+    Diagnostics::configure(QStringLiteral("dsn"), true, sink);
+    EXPECT_EQ(sink->options->tracesSampleRate, 1.0);
+    EXPECT_EQ(sink->options->diagnosticLevel, DiagnosticLevel::info);
+
+    Diagnostics::captureError(std::runtime_error("disk gone"), AnalyticsProperties{{QStringLiteral("path"), QStringLiteral("/home/x")}});
+    ASSERT_EQ(sink->events.size(), 1u);
+    EXPECT_EQ(sink->events[0].message, QStringLiteral("disk gone"));
+    EXPECT_FALSE(sink->events[0].extra); // personal data stays unless allowed
+    Diagnostics::setUser(QStringLiteral("42"), QStringLiteral("a@b.c"), std::nullopt);
+    ASSERT_TRUE(sink->user);
+    EXPECT_EQ(sink->user->id, QStringLiteral("42"));
+    EXPECT_TRUE(sink->user->email.isEmpty());
+    Diagnostics::setAllowPersonalData(true);
+    Diagnostics::setUser(QStringLiteral("42"), std::nullopt, std::nullopt);
+    EXPECT_TRUE(sink->user->email.isEmpty());
+    EXPECT_TRUE(sink->user->username.isEmpty());
+    Diagnostics::captureError(std::runtime_error("x"), AnalyticsProperties{{QStringLiteral("k"), 1}});
+    EXPECT_TRUE(sink->events.back().extra);
+    Diagnostics::addBreadcrumb(QStringLiteral("opened"), QStringLiteral("ui"), DiagnosticLevel::info);
+    EXPECT_EQ(sink->breadcrumbs.back().second, QStringLiteral("ui"));
+    Diagnostics::clearUser();
+    EXPECT_FALSE(sink->user);
+    Diagnostics::reset();
+    Diagnostics::logMessage(QStringLiteral("after reset"), DiagnosticLevel::info); // no reporter: nothing
+    EXPECT_TRUE(sink->messages.empty());
+}
+
+// ----- Updates -----
+
+TEST(Updater, NeverStartedUntilAskedAndChecksOnlyTellTheUser)
+{
+    std::vector<QString> told;
+    auto* controller = new PackageManagerUpdateController([&](const QString& title, const QString&) { told.push_back(title); });
+    Updater::resetShared(std::unique_ptr<UpdateController>(controller));
+    EXPECT_FALSE(Updater::automaticallyChecksForUpdates());
+    EXPECT_FALSE(Updater::shared().controller().isStarted());
+    Updater::setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(Updater::automaticallyChecksForUpdates());
+    Updater::start();
+    EXPECT_TRUE(Updater::shared().controller().isStarted());
+    QMetaObject::invokeMethod(&Updater::shared(), "checkForUpdates");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], Localized::kitUpdatesManagedTitle());
+    Updater::resetShared();
+}
+
+// ----- Markdown and about -----
+
+TEST(Markdown, GitHubFlavourAndNoRawHtml)
+{
+    const QString html = markdownToHtml(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n~~old~~ and https://example.org\n\n- [x] done\n- [ ] open\n\n<script>alert(1)</script>\n"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<table>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<s>old</s>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://example.org\">")));
+    EXPECT_TRUE(html.contains(QChar(0x2611)));
+    EXPECT_TRUE(html.contains(QChar(0x2610)));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+TEST(About, TextsButtonAndOneAcknowledgementsWindow)
+{
+    EXPECT_EQ(AboutView::versionText(QStringLiteral("2.1"), QStringLiteral("415")), QStringLiteral("Version 2.1 (415)"));
+    EXPECT_FALSE(AboutView::versionText(QStringLiteral("2.1"), std::nullopt));
+    EXPECT_TRUE(AboutView::rightsNotice(2031).contains(QStringLiteral("2031")));
+
+    AboutView without(std::nullopt);
+    EXPECT_EQ(without.acknowledgementsButton(), nullptr);
+    EXPECT_EQ(without.titleLabel()->palette().color(QPalette::WindowText).alpha(), 0); // takes space, not seen
+    EXPECT_TRUE(without.rightsLabel()->text().contains(QString::number(QDate::currentDate().year())));
+
+    ASSERT_TRUE(AboutView::defaultAcknowledgementsPath());
+    AboutView with;
+    ASSERT_NE(with.acknowledgementsButton(), nullptr);
+    with.acknowledgementsButton()->click();
+    QWidget* first = with.acknowledgementsWindow();
+    ASSERT_NE(first, nullptr);
+    with.acknowledgementsButton()->click();
+    EXPECT_EQ(with.acknowledgementsWindow(), first);
+    auto* ack = qobject_cast<AcknowledgementsView*>(first);
+    ASSERT_NE(ack, nullptr);
+    ASSERT_TRUE(ack->acknowledgements());
+    EXPECT_TRUE(ack->browser()->toPlainText().contains(QStringLiteral("cmark-gfm")));
+
+    AcknowledgementsView unreadable(QStringLiteral("/no/such/Acknowledgements.md"));
+    EXPECT_FALSE(unreadable.acknowledgements());
+    EXPECT_EQ(unreadable.browser(), nullptr);
+}
+
+TEST(About, ShowingTwiceGivesAFreshViewInTheSameWindow)
+{
+    auto& c = AboutWindowController::shared();
+    c.showAbout();
+    QWidget* window = c.window();
+    QPointer<AboutView> first = c.aboutView();
+    c.showAbout();
+    QApplication::processEvents();
+    EXPECT_EQ(c.window(), window);
+    EXPECT_NE(c.aboutView(), first.data());
+    window->hide();
+}
+
+// ----- Onboarding -----
+
+std::vector<OnboardingStep> steps(int count)
+{
+    std::vector<OnboardingStep> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(OnboardingHighlight{QStringLiteral("T%1").arg(i), QStringLiteral("S"), QStringLiteral("D"), std::nullopt, {Qt::red}, std::nullopt, std::nullopt});
+    return out;
+}
+
+TEST(Onboarding, PagesButtonsAndCompletion)
+{
+    ManualAnimationClock clock;
+    int completed = 0;
+    OnboardingView one(QStringLiteral("Mavrel"), std::nullopt, steps(1), [&] { ++completed; });
+    EXPECT_EQ(one.button(0)->text(), Localized::kitOnboardingGetStarted());
+    one.button(0)->click();
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(one.currentPage(), 0);
+
+    OnboardingView none(QStringLiteral("Mavrel"), std::nullopt, {}, [] {});
+    EXPECT_EQ(none.pageCount(), 0);
+
+    OnboardingView three(QStringLiteral("Mavrel"), std::nullopt, steps(3), [&] { ++completed; });
+    EXPECT_EQ(three.button(0)->text(), Localized::generalNext());
+    three.button(0)->click();
+    EXPECT_EQ(three.currentPage(), 1);
+    clock.advance(0.15);
+    EXPECT_LT(three.row()->x(), 0);
+    EXPECT_GT(three.row()->x(), -OnboardingView::cardWidth);
+    clock.advance(0.15);
+    EXPECT_EQ(three.row()->x(), -OnboardingView::cardWidth);
+    three.button(1)->click();
+    clock.finishAll();
+    EXPECT_EQ(three.row()->x(), -2 * OnboardingView::cardWidth);
+    three.button(2)->click();
+    three.button(2)->click();
+    EXPECT_EQ(three.currentPage(), 2);
+    EXPECT_EQ(completed, 3);
+}
+
+TEST(Onboarding, AnimationLoopsAndStopsWithItsView)
+{
+    auto* player = new AnimationPlayerView(MavrelAnimation::heart);
+    ASSERT_TRUE(player->isPlaying());
+    const int frames = mavrelAnimation::frameCount(MavrelAnimation::heart);
+    ASSERT_GT(frames, 1);
+    player->setFrame(frames - 1);
+    player->setFrame(player->frame() + 1);
+    EXPECT_EQ(player->frame(), 0); // past the end: from the start again
+    QPointer<AnimationPlayerView> weak(player);
+    delete player;
+    EXPECT_TRUE(weak.isNull());
+}
+
+// ----- Error alerts -----
+
+TEST(Task, ErrorsAreLoggedOnceAndShownOnce)
+{
+    std::vector<ErrorAlertText> shown;
+    setErrorAlertPresenter([&](const ErrorAlertText& t, QWidget*) { shown.push_back(t); });
+    withErrorAlert([] {}).waitForFinished();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown.empty());
+    withErrorAlert([] { throw std::runtime_error("could not read"); }).waitForFinished();
+    QApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("could not read"));
+    setErrorAlertPresenter({});
+}
+
+// ----- View models -----
+
+class Model : public ViewModel {
+public:
+    using ViewModel::ViewModel;
+    int value = 0;
+    std::vector<QString> order;
+};
+
+TEST(ViewModel, FirstValueAtOnceThenThrottledNotifyBeforeWrite)
+{
+    tolvane::ManualScheduler scheduler;
+    Model m(scheduler);
+    QObject::connect(&m, &ViewModel::objectWillChange, [&] { m.order.push_back(QStringLiteral("notify %1").arg(m.value)); });
+    tolvane::Published<int> source(5);
+    m.bindState<int>(source.publisher(), [&](const int& v) {
+        m.value = v;
+        m.order.push_back(QStringLiteral("write %1").arg(v));
+    });
+    EXPECT_EQ(m.value, 5); // during the call
+    EXPECT_EQ(m.order, (std::vector<QString>{"notify 0", "write 5"}));
+    source = 6;
+    source = 7;
+    source = 8;
+    scheduler.advance(ViewModel::throttleInterval);
+    EXPECT_EQ(m.value, 8); // the last of the burst arrives
+    // At most one write per interval after the first: 5, the burst's leading value, then its last.
+    EXPECT_EQ(std::count_if(m.order.begin(), m.order.end(), [](const QString& s) { return s.startsWith("write"); }), 3);
+
+    std::vector<int> seen;
+    tolvane::Published<int> eq(1);
+    m.sinkState<int>(eq.publisher(), [&](const int& v) { seen.push_back(v); }, true);
+    eq = 1;
+    scheduler.advance(0.05);
+    eq = 1;
+    scheduler.advance(0.05);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1})); // the throttled part passes one equal value, then drops repeats
+}
+
+TEST(ViewModel, AReleasedTargetIsNotWritten)
+{
+    tolvane::ManualScheduler scheduler;
+    Model owner(scheduler);
+    auto* target = new Model(scheduler);
+    int writes = 0;
+    tolvane::Published<int> source(1);
+    owner.bindState<int>(source.publisher(), target, [&](const int&) { ++writes; });
+    EXPECT_EQ(writes, 1);
+    delete target;
+    source = 2;
+    scheduler.advance(1);
+    EXPECT_EQ(writes, 1);
+}
+
+TEST(WithState, PublisherUpdatesWithoutSetAndEditsCallSet)
+{
+    tolvane::ManualScheduler scheduler;
+    tolvane::Published<int> source(3);
+    std::vector<int> sets;
+    WithState<int> state(source.publisher(), 0, [&](const int& v) { sets.push_back(v); }, scheduler);
+    EXPECT_EQ(state.value(), 3);
+    source = 4;
+    scheduler.advance(WithState<int>::throttleInterval);
+    EXPECT_EQ(state.value(), 4);
+    EXPECT_TRUE(sets.empty());
+    state.binding().set(9);
+    EXPECT_EQ(state.value(), 9);
+    EXPECT_EQ(sets, (std::vector<int>{9}));
+
+    WithState<int> local(std::nullopt, 1);
+    local.binding().set(2);
+    EXPECT_EQ(local.value(), 2);
+}
+
+// ----- Geometry bindings -----
+
+TEST(GeometryBinding, SizeAndIdentifiedBounds)
+{
+    std::vector<QSize> sizes;
+    QWidget w;
+    w.resize(100, 20);
+    w.show();
+    GeometryBinding::bindSize(&w, Binding<QSize>([] { return QSize(); }, [&](const QSize& s) { sizes.push_back(s); }));
+    w.resize(200, 20);
+    QApplication::processEvents();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), QSize(200, 20));
+
+    std::map<QUuid, QRect> dict{{QUuid::createUuid(), QRect(1, 2, 3, 4)}};
+    const auto binding = Binding<std::map<QUuid, QRect>>::of(&dict);
+    const QUuid id = QUuid::createUuid();
+    auto* child = new QWidget;
+    child->resize(30, 10);
+    GeometryBinding::bindIdentifiableBounds(child, id, binding);
+    EXPECT_EQ(dict.size(), 2u);
+    EXPECT_EQ(dict.at(id).size(), QSize(30, 10));
+    delete child;
+    EXPECT_EQ(dict.size(), 1u); // only its own key goes
+}
+
+// ----- Interaction -----
+
+class Delegate : public InteractionViewDelegate {
+public:
+    InteractionOptions options = 0;
+    double threshold = 0;
+    std::vector<QString> log;
+    std::vector<QPointF> totals;
+    InteractionOptions interactionOptions() const override { return options; }
+    void mouseDownAt(QPointF p) override { log.push_back(QStringLiteral("down %1,%2").arg(p.x()).arg(p.y())); }
+    void mouseUpAt(QPointF) override { log.push_back(QStringLiteral("up")); }
+    void mouseDraggedAt(QPointF, QPointF, QPointF total) override { totals.push_back(total); }
+    double dragThreshold() const override { return threshold; }
+};
+
+void send(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(Interaction, OptionsGuardEventsAndDragsPassTheThreshold)
+{
+    InteractionView view;
+    view.resize(100, 50);
+    auto d = std::make_shared<Delegate>();
+    d->options = mouseDown;
+    view.setDelegate(d);
+    EXPECT_FALSE(view.tracksPointer()); // presses need no tracking
+    send(&view, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(&view, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(d->log, (std::vector<QString>{"down 10,40"})); // bottom-left origin; release not asked for
+
+    d->options = mouseDown | mouseUp | mouseDragged;
+    d->threshold = 5;
+    d->log.clear();
+    view.setDelegate(d);
+    send(&view, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(&view, QEvent::MouseMove, QPointF(12, 10), Qt::NoButton, Qt::LeftButton); // 2: below the threshold
+    EXPECT_TRUE(d->totals.empty());
+    send(&view, QEvent::MouseMove, QPointF(16, 10), Qt::NoButton, Qt::LeftButton); // 6: passes
+    send(&view, QEvent::MouseMove, QPointF(16, 7), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(d->totals.size(), 2u);
+    EXPECT_EQ(d->totals[0], QPointF(4, 0));
+    EXPECT_EQ(d->totals[1], QPointF(4, 3)); // up is positive
+    send(&view, QEvent::MouseButtonRelease, QPointF(200, 200), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(d->log.back(), QStringLiteral("up")); // wherever it is released
+
+    view.isEnabled = false;
+    d->log.clear();
+    send(&view, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(d->log.empty());
+    EXPECT_EQ(view.normalized(QPointF(50, 25)), QPointF(0, 0));
+    EXPECT_EQ(view.normalized(QPointF(0, 0)), QPointF(-1, -1));
+}
+
+TEST(Interaction, InteractiveViewReportsPressAndTap)
+{
+    std::vector<QString> log;
+    InteractiveView v(new QWidget, {}, [&](bool p) { log.push_back(p ? "pressed" : "released"); }, [&] { log.push_back("tap"); });
+    v.resize(40, 40);
+    send(v.interactionView(), QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+    send(v.interactionView(), QEvent::MouseButtonRelease, QPointF(90, 90), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(log, (std::vector<QString>{"pressed", "released", "tap"}));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// mavrel-gallery: renders the registered views to PNG in both appearances, plus an index.html contact sheet.
+// Exits with status 1 when any view cannot be rendered or Qt reports a warning while rendering.
+#include "Gallery.h"
+
+#include "mavrel/kit/Animation.h"
+#include "mavrel/support/AppearanceManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<int> g_warnings{0};
+
+void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        ++g_warnings;
+        std::fprintf(stderr, "Qt warning: %s\n", qPrintable(message));
+    }
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(36, 36, 38));
+    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    p.setColor(QPalette::Base, QColor(28, 28, 30));
+    p.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
+    p.setColor(QPalette::Text, QColor(235, 235, 240));
+    p.setColor(QPalette::Button, QColor(58, 58, 60));
+    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(44, 44, 46));
+    p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    p.setColor(QPalette::Link, QColor(64, 156, 255));
+    return p;
+}
+
+void setAppearance(bool dark)
+{
+    // Through the appearance manager, as the desktop portal would say it.
+    mavrel::AppearanceManager::setSettingsReader([dark](const char* key) -> std::optional<unsigned> {
+        if (QByteArray(key) == "color-scheme")
+            return dark ? 1u : 2u;
+        return 0u;
+    });
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    mavrel::AppearanceManager::shared().update();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QString folder;
+    QString filter;
+    bool temporary = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--filter") && i + 1 < args.size())
+            filter = args[++i];
+        else if (args[i] == QLatin1String("--temporary"))
+            temporary = true;
+        else if (folder.isEmpty())
+            folder = args[i];
+    }
+    QTemporaryDir tmp;
+    if (temporary)
+        folder = tmp.path();
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "usage: mavrel-gallery <folder> [--filter name] [--temporary]\n");
+        return 2;
+    }
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+        return 2;
+    }
+
+    // Animations run to their end before a view is captured, so every image shows the settled state.
+    mavrel::kit::ManualAnimationClock animations;
+    qInstallMessageHandler(messageHandler);
+    int failures = 0;
+    QString rows;
+    for (const auto& view : mavrel::gallery::views()) {
+        if (!filter.isEmpty() && !view.name.contains(filter, Qt::CaseInsensitive))
+            continue;
+        QString cells;
+        for (bool dark : {false, true}) {
+            setAppearance(dark);
+            QWidget* w = view.make();
+            if (!w) {
+                ++failures;
+                continue;
+            }
+            // Shown inside a plain host window, so that views with a fixed size render as they would inside the program.
+            auto* host = new QWidget;
+            host->setAttribute(Qt::WA_DontShowOnScreen);
+            w->setParent(host);
+            w->move(0, 0);
+            w->resize(view.size);
+            host->resize(view.size);
+            host->show();
+            // Views that react on a later turn get a few turns, each followed by their animations.
+            for (int turn = 0; turn < 8; ++turn) {
+                QApplication::processEvents();
+                animations.finishAll();
+            }
+            QApplication::processEvents();
+            const QImage image = w->grab().toImage();
+            const QString file = view.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            if (image.isNull() || !image.save(QDir(folder).filePath(file))) {
+                std::fprintf(stderr, "could not render %s\n", qPrintable(file));
+                ++failures;
+            }
+            delete host;
+            QApplication::processEvents();
+            cells += QStringLiteral("<td><img src=\"%1\" style=\"max-width:640px\"><br>%2</td>").arg(file, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        }
+        rows += QStringLiteral("<tr><th>%1<br><small>%2</small></th>%3</tr>\n").arg(view.name.toHtmlEscaped(), view.area.toHtmlEscaped(), cells);
+        std::printf("%s\n", qPrintable(view.name));
+    }
+    QFile index(QDir(folder).filePath(QStringLiteral("index.html")));
+    if (index.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&index);
+        out << "<!doctype html><meta charset=\"utf-8\"><title>Mavrel gallery</title>"
+               "<style>body{font-family:sans-serif}td,th{padding:8px;vertical-align:top;text-align:left}</style><table>\n"
+            << rows << "</table>\n";
+    } else {
+        ++failures;
+    }
+    qInstallMessageHandler(nullptr);
+    if (g_warnings > 0)
+        std::fprintf(stderr, "%d Qt warnings\n", g_warnings.load());
+    return failures > 0 || g_warnings > 0 ? 1 : 0;
+}
