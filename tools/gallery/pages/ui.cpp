@@ -32,7 +32,8 @@ public:
     SampleCard()
     {
         auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(14, 10, 14, 10);
+        l->setContentsMargins(14, 6, 14, 6);
+        l->setSpacing(2);
         title_ = new QLabel(this);
         title_->setTextFormat(Qt::PlainText);
         QFont f = title_->font();

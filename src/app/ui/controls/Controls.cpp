@@ -509,14 +509,18 @@ void KeshSwitch::reload(bool animated)
     const QRectF target = knobFrame();
     const double progress = shownSide() ? 1.0 : 0.0;
     if (lastDuration_ <= 0) {
+        // A change without animation also ends one in flight, which would otherwise land on its older target.
+        for (auto& a : {knobAnimation_, progressAnimation_})
+            if (a)
+                a->stop();
         knob_ = target;
         onProgress_ = progress;
         update();
         return;
     }
     const AnimationSpec spec{lastDuration_, *lastCurve_};
-    kit::animateProperty(this, "knobRect", target, spec);
-    kit::animateProperty(this, "onProgress", progress, {lastDuration_, linearCurve()});
+    knobAnimation_ = kit::animateProperty(this, "knobRect", target, spec);
+    progressAnimation_ = kit::animateProperty(this, "onProgress", progress, {lastDuration_, linearCurve()});
 }
 
 void KeshSwitch::press()

@@ -20,6 +20,14 @@ AnimationSpec spec(double duration)
     return {duration, CubicBezierCurve::easeInOut()};
 }
 
+// The size a view was given, or the size its layout asks for when nobody sized it.
+QSize designedSize(const QWidget* w)
+{
+    if (w->testAttribute(Qt::WA_Resized))
+        return w->size();
+    return w->sizeHint().expandedTo(w->minimumSize()).expandedTo(QSize(1, 1));
+}
+
 QString classNameOf(const QWidget* w)
 {
     QString name = QString::fromLatin1(w->metaObject()->className());
@@ -226,7 +234,7 @@ protected:
             bottom.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
             path = path.united(bottom);
         }
-        QColor fill = palette().color(QPalette::Window);
+        QColor fill = palette().color(QPalette::Base);
         fill.setAlphaF(0.97);
         p.fillPath(path, fill);
         QColor rim = palette().color(QPalette::WindowText);
@@ -244,13 +252,9 @@ private:
 
 OverlayContainer::OverlayContainer(QWidget* parent) : QWidget(parent)
 {
-    // The card casts the shadow; the container itself is left free for the animators' opacity.
+    // The shadow is painted by the container itself: a graphics effect here would nest inside the opacity effect
+    // the animators fade the container with, which Qt cannot paint.
     backgroundView = new RoundedBackground(cornerRadius, false, this);
-    auto* shadow = new QGraphicsDropShadowEffect(backgroundView);
-    shadow->setOffset(0, 5);
-    shadow->setBlurRadius(10);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.35 * 255)));
-    backgroundView->setGraphicsEffect(shadow);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
     outer->addWidget(backgroundView);
@@ -260,6 +264,21 @@ OverlayContainer::OverlayContainer(QWidget* parent) : QWidget(parent)
     inner->addWidget(contentView);
     auto* contentLayout = new QVBoxLayout(contentView);
     contentLayout->setContentsMargins(0, 0, 0, 0);
+}
+
+void OverlayContainer::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    // Offset 5 down, blur 10, black at 35 %: rings of falling alpha around the card.
+    const QRectF card = QRectF(backgroundView->geometry()).translated(0, 5);
+    constexpr int steps = 10;
+    for (int i = steps; i >= 1; --i) {
+        const double grow = i;
+        p.setBrush(QColor(0, 0, 0, qRound(0.35 * 255 / steps)));
+        p.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+    }
 }
 
 bool OverlayContainer::needsNewContentView(const DataSetupableViewModel& model) const
@@ -279,8 +298,7 @@ void OverlayContainer::setup(const DataSetupableViewModel& model)
         QWidget* view = model.viewFactory ? model.viewFactory() : new QWidget;
         contentView->layout()->addWidget(view);
         // The card takes the hosted view's size.
-        const QSize s = view->sizeHint().expandedTo(view->size()).expandedTo(QSize(1, 1));
-        resize(s + QSize(2 * shadowMargin, 2 * shadowMargin));
+        resize(designedSize(view) + QSize(2 * shadowMargin, 2 * shadowMargin));
     }
     const auto children = contentView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (!children.isEmpty() && model.viewConfigurator)
@@ -300,7 +318,7 @@ SheetContainer::SheetContainer(QWidget* parent) : QWidget(parent), animator_(new
 void SheetContainer::setup(const Model& model)
 {
     if (model.view)
-        resize(model.view->size().expandedTo(model.view->sizeHint()) + QSize(40, 32));
+        resize(designedSize(model.view) + QSize(40, 32));
     for (QWidget* old : stack_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (old != model.view)
             old->setParent(nullptr);
@@ -333,8 +351,7 @@ void SheetContainer::paintEvent(QPaintEvent*)
     QPainterPath path;
     const QRectF r = rect();
     path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, cornerRadius), cornerRadius, cornerRadius);
-    QColor fill = palette().color(QPalette::Window);
-    p.fillPath(path, fill);
+    p.fillPath(path, palette().color(QPalette::Base));
     QColor rim = palette().color(QPalette::WindowText);
     rim.setAlphaF(0.15);
     p.setPen(QPen(rim, 1));

@@ -3,6 +3,7 @@
 // the captioned line chart, with the pure geometry each one draws from.
 #include "mavrel/kit/Easing.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
@@ -229,6 +230,7 @@ private:
     QImage inactiveIcon_, activeIcon_;
     const kit::CubicBezierCurve* lastCurve_;
     double lastDuration_ = 0;
+    QPointer<QAbstractAnimation> knobAnimation_, progressAnimation_;
 };
 
 // A check box cell whose clicks go between on and off only.

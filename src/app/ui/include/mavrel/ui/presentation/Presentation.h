@@ -130,6 +130,9 @@ public:
     std::optional<QString> presentingOverlayIdentifier;
     QWidget* backgroundView;
     QWidget* contentView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A bottom sheet with rounded top corners that hosts one view, presented with its own sheet animator.
