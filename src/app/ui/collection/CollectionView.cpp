@@ -1,5 +1,6 @@
 #include "mavrel/ui/collection/CollectionView.h"
 
+#include "mavrel/support/Widgets.h"
 #include "mavrel/ui/collection/SupplementaryViews.h"
 
 #include <QEvent>
@@ -186,26 +187,17 @@ int CollectionView::itemWidgetCount() const
 
 void CollectionView::setOverlayView(QWidget* view)
 {
-    if (overlay_ == view)
-        return;
-    if (overlay_) {
-        overlay_->hide();
-        overlay_->deleteLater();
-    }
-    overlay_ = view;
-    if (view) {
-        view->setParent(this);
-        view->setGeometry(rect());
-        view->show();
-        view->raise();
-    }
+    mavrel::views::setOverlayView(this, view);
+}
+
+QWidget* CollectionView::overlayView() const
+{
+    return mavrel::views::overlayView(const_cast<CollectionView*>(this));
 }
 
 void CollectionView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    if (overlay_)
-        overlay_->setGeometry(rect());
     invalidateLayout();
 }
 

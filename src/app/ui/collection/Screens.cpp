@@ -1,6 +1,7 @@
 #include "mavrel/ui/collection/Screens.h"
 
 #include "mavrel/kit/Animation.h"
+#include "mavrel/support/Widgets.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -125,17 +126,12 @@ void CollectionEntitiesScreen::updateViewsForCurrentState(bool animate)
 
 void CollectionEntitiesScreen::setOverlay(QWidget* view)
 {
-    if (overlay_) {
-        overlay_->hide();
-        overlay_->deleteLater();
-    }
-    overlay_ = view;
-    if (view) {
-        view->setParent(this);
-        view->setGeometry(rect());
-        view->show();
-        view->raise();
-    }
+    mavrel::views::setOverlayView(this, view);
+}
+
+QWidget* CollectionEntitiesScreen::overlayView() const
+{
+    return mavrel::views::overlayView(const_cast<CollectionEntitiesScreen*>(this));
 }
 
 SheetContainer* CollectionEntitiesScreen::sheetViewController()
@@ -218,8 +214,6 @@ void CollectionEntitiesScreen::hideEvent(QHideEvent* event)
 void CollectionEntitiesScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (overlay_)
-        overlay_->setGeometry(rect());
 }
 
 } // namespace mavrel::ui

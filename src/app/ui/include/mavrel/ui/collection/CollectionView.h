@@ -63,7 +63,7 @@ public:
 
     // A view laid over the whole collection view; nullptr removes the current one.
     void setOverlayView(QWidget* view);
-    QWidget* overlayView() const { return overlay_; }
+    QWidget* overlayView() const;
     bool scrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
@@ -112,7 +112,6 @@ private:
     std::unordered_map<QString, QWidget*> supplementaries_;
     std::vector<bool> sortedByTop_;
     std::set<IndexPath> selection_;
-    QPointer<QWidget> overlay_;
     bool scrollEnabled_ = true;
     bool selectable_ = true;
     bool multiple_ = false;

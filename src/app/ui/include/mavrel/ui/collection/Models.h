@@ -109,11 +109,11 @@ template <class Cell>
 struct CellOptions {
     QString identifier = defaultIdentifier();
     bool itemIsSelectable = true;
-    std::function<void(CollectionView&, Cell&, const class CollectionViewCellModel&)> configurator;
-    std::function<void(CollectionView&, IndexPath, Cell&)> selectionHandler;
-    std::function<void(CollectionView&, IndexPath, Cell&)> deselectionHandler;
-    std::function<void(CollectionView&, IndexPath, Cell&)> willDisplayHandler;
-    std::function<void(CollectionView&, IndexPath, Cell&)> didEndDisplayHandler;
+    std::function<void(CollectionView&, Cell&, const class CollectionViewCellModel&)> configurator = {};
+    std::function<void(CollectionView&, IndexPath, Cell&)> selectionHandler = {};
+    std::function<void(CollectionView&, IndexPath, Cell&)> deselectionHandler = {};
+    std::function<void(CollectionView&, IndexPath, Cell&)> willDisplayHandler = {};
+    std::function<void(CollectionView&, IndexPath, Cell&)> didEndDisplayHandler = {};
 };
 
 class CollectionViewCellModel {

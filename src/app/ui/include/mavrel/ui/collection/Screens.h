@@ -91,7 +91,7 @@ public:
     CollectionView* collectionView() const { return collectionView_; }
     CollectionViewDataSource& dataSource() { return dataSource_; }
     SheetContainer* sheetViewController();
-    QWidget* overlayView() const { return overlay_; }
+    QWidget* overlayView() const;
 
     void updateViewsForCurrentState(bool animate);
     void presentSheet(QWidget* view);
@@ -110,7 +110,6 @@ private:
     CollectionView* collectionView_;
     CollectionViewDataSource dataSource_;
     SheetContainer* sheet_ = nullptr;
-    QPointer<QWidget> overlay_;
 };
 
 } // namespace mavrel::ui

@@ -300,7 +300,7 @@ class ChartInfoView : public QWidget {
 public:
     struct Model {
         QString title;
-        std::optional<QString> subtitleOne, subtitleTwo, subtitleThree;
+        std::optional<QString> subtitleOne = {}, subtitleTwo = {}, subtitleThree = {};
         bool operator==(const Model&) const = default;
     };
     using Data = Model;
