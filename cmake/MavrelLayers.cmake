@@ -21,6 +21,7 @@ set(MAVREL_LAYERS
   hardware       mavrel_smart
   hardware-links mavrel_storage_smart
   kit            mavrel_kit
+  ui             mavrel_ui
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core
