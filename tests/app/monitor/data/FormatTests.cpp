@@ -4,6 +4,10 @@
 #include "mavrel/monitor/data/WidgetDataFormat.h"
 
 #include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <thread>
 
 #include <cmath>
 #include <limits>
@@ -109,4 +113,51 @@ TEST_F(WidgetDataFormatTest, ValuesWithoutANumberGiveNoText)
     // The largest counts that fit still show.
     EXPECT_TRUE(format(F::rpm, 9.2e18));
     EXPECT_TRUE(format(F::memoryBytes, -5e18));
+}
+
+TEST(TemperatureSettingTest, TheStoredUnitIsReadOnEveryCall)
+{
+    // A store of our own under a temporary folder, read from a fresh thread so that no store object opened
+    // before points elsewhere.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    widgetDataFormat::setTemperatureUnitReader(nullptr);
+    std::vector<std::optional<QString>> texts;
+    std::thread([&] {
+        const char* key = widgetDataFormat::temperatureUnitSettingKey;
+        for (const char* stored : {"celsius", "\"kelvin\"", "fahrenheit", "bogus", ""}) {
+            QSettings settings;
+            if (*stored)
+                settings.setValue(QLatin1String(key), QString::fromLatin1(stored));
+            else
+                settings.remove(QLatin1String(key));
+            texts.push_back(format(F::temperature, 0));
+        }
+    }).join();
+    QLocale::setDefault(saved);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0], QStringLiteral("0°C"));
+    EXPECT_EQ(texts[1], QStringLiteral("273 K"));
+    EXPECT_EQ(texts[2], QStringLiteral("32°F"));
+    EXPECT_EQ(texts[3], QStringLiteral("32°F")); // an unknown unit means the locale's own (Fahrenheit in en_US)
+    EXPECT_EQ(texts[4], QStringLiteral("32°F"));
+}
+
+TEST(LocaleTextTest, OtherLocalesUseTheirOwnWords)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    widgetDataFormat::setTemperatureUnitReader([] { return TemperatureUnitFormat::celsius; });
+    const auto hertz = format(F::hertz, 1.2e9);
+    const double now = QDateTime::currentSecsSinceEpoch();
+    const auto interval = format(F::time, now - (2 * 86400 + 3 * 3600 + 60 + 10));
+    widgetDataFormat::setTemperatureUnitReader(nullptr);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(hertz, QStringLiteral("1.200.000.000 Hz"));
+    ASSERT_TRUE(interval);
+    EXPECT_TRUE(interval->contains(QStringLiteral("Tage"))) << interval->toStdString();
+    EXPECT_TRUE(interval->contains(QStringLiteral("Stunden"))) << interval->toStdString();
 }

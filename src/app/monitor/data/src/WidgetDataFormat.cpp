@@ -20,7 +20,10 @@ std::function<TemperatureUnitFormat()> customReader;
 
 TemperatureUnitFormat readSetting()
 {
-    const QVariant stored = QSettings().value(QLatin1String(temperatureUnitSettingKey));
+    // One store object per thread: opening the store is costly, while reading a key from an open one sees every
+    // change made through any store object of the process.
+    thread_local QSettings settings;
+    const QVariant stored = settings.value(QLatin1String(temperatureUnitSettingKey));
     if (!stored.isValid())
         return TemperatureUnitFormat::system;
     QString raw = stored.toString();
