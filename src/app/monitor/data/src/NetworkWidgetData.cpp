@@ -7,12 +7,13 @@ namespace mavrel {
 
 namespace {
 
-template <class T>
-std::optional<QString> formatted(const std::optional<T>& field, WidgetDataFormat format)
+// A field of the newest reading in the plain form of a format.
+template <class Reading, class T>
+std::optional<QString> formatted(const Reading* newest, std::optional<T> Reading::*field, WidgetDataFormat format)
 {
-    if (!field)
+    if (!newest || !(newest->*field))
         return std::nullopt;
-    return widgetDataFormat::format(format, static_cast<double>(*field));
+    return widgetDataFormat::format(format, static_cast<double>(*(newest->*field)));
 }
 
 } // namespace
@@ -22,11 +23,10 @@ std::optional<QString> formatted(const std::optional<T>& field, WidgetDataFormat
 NetworkInterfaceWidgetData::NetworkInterfaceWidgetData(std::optional<QString> name, std::vector<Reading> readings,
                                                        std::optional<QImage> icon, QString identifier,
                                                        MonitorNetworkInterfaceType interfaceType, std::optional<QString> macAddress)
-    : WidgetData(WidgetStatistic::networkInterface, std::move(name), std::nullopt, std::move(identifier)),
-      icon_(std::move(icon)),
+    : WidgetHistoryData(WidgetStatistic::networkInterface, std::move(name), std::nullopt, std::move(identifier), std::move(readings),
+                        std::move(icon)),
       interfaceType_(interfaceType),
-      macAddress_(std::move(macAddress)),
-      history_(std::move(readings), widgetReadingHistoryLength)
+      macAddress_(std::move(macAddress))
 {
 }
 
@@ -41,39 +41,21 @@ std::shared_ptr<NetworkInterfaceWidgetData> NetworkInterfaceWidgetData::create(s
 
 std::optional<QString> NetworkInterfaceWidgetData::transmitRate() const
 {
-    return history_.empty() ? std::nullopt : formatted(history_.elements.back().transmitRate, WidgetDataFormat::mbps);
+    return formatted(newest(), &Reading::transmitRate, WidgetDataFormat::mbps);
 }
 
-std::optional<QString> NetworkInterfaceWidgetData::rssi() const
-{
-    return history_.empty() ? std::nullopt : formatted(history_.elements.back().rssi, WidgetDataFormat::decibelMilliWatt);
-}
+std::optional<QString> NetworkInterfaceWidgetData::rssi() const { return formatted(newest(), &Reading::rssi, WidgetDataFormat::decibelMilliWatt); }
 
-std::optional<QString> NetworkInterfaceWidgetData::noise() const
-{
-    return history_.empty() ? std::nullopt : formatted(history_.elements.back().noise, WidgetDataFormat::decibelMilliWatt);
-}
+std::optional<QString> NetworkInterfaceWidgetData::noise() const { return formatted(newest(), &Reading::noise, WidgetDataFormat::decibelMilliWatt); }
 
 std::optional<QString> NetworkInterfaceWidgetData::signalNoiseRatio() const
 {
-    return history_.empty() ? std::nullopt : formatted(history_.elements.back().signalNoiseRatio, WidgetDataFormat::decibel);
+    return formatted(newest(), &Reading::signalNoiseRatio, WidgetDataFormat::decibel);
 }
 
 std::optional<QString> NetworkInterfaceWidgetData::linkQuality() const
 {
-    return history_.empty() ? std::nullopt : formatted(history_.elements.back().linkQuality, WidgetDataFormat::roundedPercent);
-}
-
-void NetworkInterfaceWidgetData::update(Reading reading)
-{
-    sendWillChange();
-    history_.push(std::move(reading));
-}
-
-void NetworkInterfaceWidgetData::clear()
-{
-    sendWillChange();
-    history_.elements.clear();
+    return formatted(newest(), &Reading::linkQuality, WidgetDataFormat::roundedPercent);
 }
 
 // ---- NetworkServiceWidgetData ----
@@ -81,10 +63,9 @@ void NetworkInterfaceWidgetData::clear()
 NetworkServiceWidgetData::NetworkServiceWidgetData(std::optional<QString> name, std::vector<Reading> readings,
                                                    std::optional<QImage> icon, QString identifier,
                                                    MonitorNetworkInterfaceType interfaceType)
-    : WidgetData(WidgetStatistic::networkService, std::move(name), QStringLiteral("NET"), std::move(identifier)),
-      icon_(std::move(icon)),
-      interfaceType_(interfaceType),
-      history_(std::move(readings), widgetReadingHistoryLength)
+    : WidgetHistoryData(WidgetStatistic::networkService, std::move(name), QStringLiteral("NET"), std::move(identifier), std::move(readings),
+                        std::move(icon)),
+      interfaceType_(interfaceType)
 {
 }
 
@@ -98,22 +79,11 @@ std::shared_ptr<NetworkServiceWidgetData> NetworkServiceWidgetData::create(std::
 
 std::optional<QString> NetworkServiceWidgetData::linkQuality() const
 {
-    if (history_.empty() || !history_.elements.back().linkQuality)
+    const Reading* n = newest();
+    if (!n || !n->linkQuality)
         return std::nullopt;
-    const float fraction = static_cast<float>(*history_.elements.back().linkQuality) / 100.0f;
+    const float fraction = static_cast<float>(*n->linkQuality) / 100.0f;
     return formatters::roundedPercentage().string(static_cast<double>(fraction));
-}
-
-void NetworkServiceWidgetData::update(Reading reading)
-{
-    sendWillChange();
-    history_.push(std::move(reading));
-}
-
-void NetworkServiceWidgetData::clear()
-{
-    sendWillChange();
-    history_.elements.clear();
 }
 
 } // namespace mavrel

@@ -3,13 +3,18 @@
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/monitor/data/WidgetDataFormat.h"
 
-#include <cmath>
-
 namespace mavrel {
 
-namespace {
+namespace detail {
 
-std::map<QString, DiskWidgetDataPtr> mapById(const std::vector<DiskWidgetDataPtr>& children)
+std::optional<QString> wholePercentText(std::optional<float> fraction)
+{
+    if (!fraction)
+        return std::nullopt;
+    return formatters::roundedPercentage().string(static_cast<double>(*fraction));
+}
+
+std::map<QString, DiskWidgetDataPtr> childrenById(const std::vector<DiskWidgetDataPtr>& children)
 {
     std::map<QString, DiskWidgetDataPtr> m;
     for (const auto& child : children)
@@ -18,61 +23,23 @@ std::map<QString, DiskWidgetDataPtr> mapById(const std::vector<DiskWidgetDataPtr
     return m;
 }
 
-std::optional<QString> roundedPercent(std::optional<float> fraction)
-{
-    if (!fraction)
-        return std::nullopt;
-    return formatters::roundedPercentage().string(static_cast<double>(*fraction));
-}
-
-} // namespace
+} // namespace detail
 
 // ---- DiskWidgetData ----
-
-DiskWidgetData::DiskWidgetData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
-                               std::optional<QImage> icon, QString identifier, std::vector<DiskWidgetDataPtr> children)
-    : WidgetData(statistic, std::move(title), std::nullopt, std::move(identifier)),
-      mappedChildren(mapById(children)),
-      children_(std::move(children)),
-      icon_(std::move(icon)),
-      history_(std::move(readings), widgetReadingHistoryLength)
-{
-}
 
 DiskWidgetDataPtr DiskWidgetData::create(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
                                          std::optional<QImage> icon, QString identifier, std::vector<DiskWidgetDataPtr> children)
 {
-    return DiskWidgetDataPtr(new DiskWidgetData(statistic, std::move(title), std::move(readings), std::move(icon),
-                                                std::move(identifier), std::move(children)));
+    return DiskWidgetDataPtr(new DiskWidgetData(statistic, std::move(title), std::nullopt, std::move(identifier), std::move(readings),
+                                                std::move(icon), std::move(children)));
 }
-
-std::optional<float> DiskWidgetData::fraction() const
-{
-    if (history_.empty() || !history_.elements.back().value)
-        return std::nullopt;
-    return history_.elements.back().value->fraction;
-}
-
-std::optional<QString> DiskWidgetData::formattedFraction() const { return roundedPercent(fraction()); }
 
 QString DiskWidgetData::formattedValue() const
 {
     QString bytes = QStringLiteral("-");
-    if (!history_.empty() && history_.elements.back().value)
-        bytes = byteString(history_.elements.back().value->available);
+    if (const Reading* n = newest(); n && n->value)
+        bytes = byteString(n->value->available);
     return bytes + QStringLiteral(" available");
-}
-
-void DiskWidgetData::update(Reading reading)
-{
-    sendWillChange();
-    history_.push(std::move(reading));
-}
-
-void DiskWidgetData::clear()
-{
-    sendWillChange();
-    history_.elements.clear();
 }
 
 // ---- StorageWidgetData ----
@@ -80,13 +47,9 @@ void DiskWidgetData::clear()
 StorageWidgetData::StorageWidgetData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
                                      std::optional<QImage> icon, QString identifier, Drive::DriveType driveType,
                                      std::vector<DiskWidgetDataPtr> children)
-    : WidgetData(statistic, std::move(title),
-                 driveType == Drive::DriveType::solidState ? QStringLiteral("SSD") : QStringLiteral("HDD"), std::move(identifier)),
-      mappedChildren(mapById(children)),
-      children_(std::move(children)),
-      icon_(std::move(icon)),
-      driveType_(driveType),
-      history_(std::move(readings), widgetReadingHistoryLength)
+    : DiskTreeData(statistic, std::move(title), driveType == Drive::DriveType::solidState ? QStringLiteral("SSD") : QStringLiteral("HDD"),
+                   std::move(identifier), std::move(readings), std::move(icon), std::move(children)),
+      driveType_(driveType)
 {
 }
 
@@ -99,18 +62,9 @@ std::shared_ptr<StorageWidgetData> StorageWidgetData::create(WidgetStatistic sta
                                                                     std::move(identifier), driveType, std::move(children)));
 }
 
-std::optional<float> StorageWidgetData::fraction() const
-{
-    if (history_.empty() || !history_.elements.back().value)
-        return std::nullopt;
-    return history_.elements.back().value->fraction;
-}
-
-std::optional<QString> StorageWidgetData::formattedFraction() const { return roundedPercent(fraction()); }
-
 std::optional<int64_t> StorageWidgetData::health() const
 {
-    return history_.empty() ? std::nullopt : history_.elements.back().health;
+    return newest() ? newest()->health : std::nullopt;
 }
 
 std::optional<QString> StorageWidgetData::formattedHealth() const
@@ -124,9 +78,10 @@ std::optional<QString> StorageWidgetData::formattedHealth() const
 std::optional<QString> StorageWidgetData::formattedValue() const
 {
     const auto format = widgetStatistic::format(statistic());
-    if (history_.empty() || !history_.elements.back().value || !format)
+    const Reading* n = newest();
+    if (!n || !n->value || !format)
         return std::nullopt;
-    const auto text = widgetDataFormat::format(*format, static_cast<double>(history_.elements.back().value->available));
+    const auto text = widgetDataFormat::format(*format, static_cast<double>(n->value->available));
     if (!text)
         return std::nullopt;
     return *text + QStringLiteral(" available");
@@ -135,21 +90,10 @@ std::optional<QString> StorageWidgetData::formattedValue() const
 std::optional<QString> StorageWidgetData::compactFormattedValue() const
 {
     const auto format = widgetStatistic::format(statistic());
-    if (history_.empty() || !history_.elements.back().value || !format)
+    const Reading* n = newest();
+    if (!n || !n->value || !format)
         return std::nullopt;
-    return widgetDataFormat::format(*format, static_cast<double>(history_.elements.back().value->fraction), true);
-}
-
-void StorageWidgetData::update(Reading reading)
-{
-    sendWillChange();
-    history_.push(std::move(reading));
-}
-
-void StorageWidgetData::clear()
-{
-    sendWillChange();
-    history_.elements.clear();
+    return widgetDataFormat::format(*format, static_cast<double>(n->value->fraction), true);
 }
 
 } // namespace mavrel

@@ -23,9 +23,7 @@ WidgetData::WidgetData(WidgetStatistic statistic, std::optional<QString> title, 
 
 WidgetValueData::WidgetValueData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
                                  std::optional<QImage> icon, std::optional<QString> identifier)
-    : WidgetData(statistic, std::move(title), std::nullopt, std::move(identifier)),
-      icon_(std::move(icon)),
-      history_(std::move(readings), widgetReadingHistoryLength)
+    : WidgetHistoryData(statistic, std::move(title), std::nullopt, std::move(identifier), std::move(readings), std::move(icon))
 {
 }
 
@@ -39,19 +37,19 @@ std::shared_ptr<WidgetValueData> WidgetValueData::create(WidgetStatistic statist
 
 std::optional<double> WidgetValueData::value() const
 {
-    return history_.empty() ? std::nullopt : history_.elements.back().value;
+    return newest() ? newest()->value : std::nullopt;
 }
 
 std::optional<float> WidgetValueData::fraction() const
 {
-    return history_.empty() ? std::nullopt : history_.elements.back().fraction;
+    return newest() ? newest()->fraction : std::nullopt;
 }
 
 std::optional<QString> WidgetValueData::formattedValue() const
 {
-    if (history_.empty())
+    if (!newest())
         return std::nullopt;
-    const Reading& last = history_.elements.back();
+    const Reading& last = *newest();
     if (last.stringValue)
         return last.stringValue;
     const auto format = widgetStatistic::format(statistic());
@@ -62,9 +60,9 @@ std::optional<QString> WidgetValueData::formattedValue() const
 
 std::optional<QString> WidgetValueData::formattedValue(WidgetDataFormat format) const
 {
-    if (history_.empty())
+    if (!newest())
         return std::nullopt;
-    const Reading& last = history_.elements.back();
+    const Reading& last = *newest();
     if (last.stringValue)
         return last.stringValue;
     if (!last.value)
@@ -74,9 +72,9 @@ std::optional<QString> WidgetValueData::formattedValue(WidgetDataFormat format) 
 
 std::optional<QString> WidgetValueData::compactFormattedValue() const
 {
-    if (history_.empty())
+    if (!newest())
         return std::nullopt;
-    const Reading& last = history_.elements.back();
+    const Reading& last = *newest();
     const auto format = widgetStatistic::format(statistic());
     if (!last.value || !format)
         return std::nullopt;
@@ -91,12 +89,6 @@ std::optional<QString> WidgetValueData::formattedFraction() const
     return formatters::roundedPercentage().string(static_cast<double>(*f));
 }
 
-void WidgetValueData::update(Reading reading)
-{
-    sendWillChange();
-    history_.push(std::move(reading));
-}
-
 void WidgetValueData::update(Reading replacing, QString title, WidgetDataFormat /*format*/, std::optional<QImage> icon,
                              std::optional<QString> identifier)
 {
@@ -106,12 +98,6 @@ void WidgetValueData::update(Reading replacing, QString title, WidgetDataFormat 
     setIcon(std::move(icon));
     if (identifier)
         setId(std::move(*identifier));
-}
-
-void WidgetValueData::clear()
-{
-    sendWillChange();
-    history_.elements.clear();
 }
 
 bool WidgetValueData::operator==(const WidgetValueData& o) const

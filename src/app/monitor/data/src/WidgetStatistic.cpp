@@ -1,5 +1,7 @@
 #include "mavrel/monitor/data/WidgetStatistic.h"
 
+#include "RawValueCoding.h"
+
 #include "mavrel/strings/Localized.h"
 
 namespace mavrel {
@@ -172,14 +174,7 @@ void to_json(tolvane::Json& j, WidgetStatistic s) { j = row(s).raw; }
 
 void from_json(const tolvane::Json& j, WidgetStatistic& s)
 {
-    if (!j.is_string())
-        throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode String for WidgetStatistic");
-    const auto& text = j.get_ref<const std::string&>();
-    auto v = widgetStatistic::fromRawValue(QString::fromStdString(text));
-    if (!v)
-        throw tolvane::CodingError(tolvane::CodingError::Kind::dataCorrupted,
-                                   "Cannot initialize WidgetStatistic from invalid String value " + text);
-    s = *v;
+    s = detail::decodeRawValue<WidgetStatistic>(j, "WidgetStatistic", widgetStatistic::fromRawValue);
 }
 
 // The sensor groups and the two statistic blocks list the groups in different orders, so map by name.

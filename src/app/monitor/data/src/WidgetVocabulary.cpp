@@ -1,5 +1,7 @@
 #include "mavrel/monitor/data/WidgetVocabulary.h"
 
+#include "RawValueCoding.h"
+
 #include "mavrel/strings/Localized.h"
 
 namespace mavrel {
@@ -73,13 +75,7 @@ void to_json(tolvane::Json& j, WidgetKind k) { j = row(k).raw; }
 
 void from_json(const tolvane::Json& j, WidgetKind& k)
 {
-    if (!j.is_string())
-        throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode String for WidgetKind");
-    const auto& s = j.get_ref<const std::string&>();
-    auto v = widgetKind::fromRawValue(QString::fromStdString(s));
-    if (!v)
-        throw tolvane::CodingError(tolvane::CodingError::Kind::dataCorrupted, "Cannot initialize WidgetKind from invalid String value " + s);
-    k = *v;
+    k = detail::decodeRawValue<WidgetKind>(j, "WidgetKind", widgetKind::fromRawValue);
 }
 
 namespace widgetContext {
@@ -101,13 +97,7 @@ void to_json(tolvane::Json& j, WidgetContext c) { j = c == WidgetContext::status
 
 void from_json(const tolvane::Json& j, WidgetContext& c)
 {
-    if (!j.is_string())
-        throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "Expected to decode String for WidgetContext");
-    const auto& s = j.get_ref<const std::string&>();
-    auto v = widgetContext::fromRawValue(QString::fromStdString(s));
-    if (!v)
-        throw tolvane::CodingError(tolvane::CodingError::Kind::dataCorrupted, "Cannot initialize WidgetContext from invalid String value " + s);
-    c = *v;
+    c = detail::decodeRawValue<WidgetContext>(j, "WidgetContext", widgetContext::fromRawValue);
 }
 
 } // namespace mavrel

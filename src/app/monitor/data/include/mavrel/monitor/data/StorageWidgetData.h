@@ -10,78 +10,87 @@ namespace mavrel {
 class DiskWidgetData;
 using DiskWidgetDataPtr = std::shared_ptr<DiskWidgetData>;
 
-// A volume (partition, container or volume) under a drive.
-class DiskWidgetData final : public WidgetData {
+// A space reading of a volume.
+struct DiskWidgetReading {
+    std::optional<DiskSpace> value;
+    double timestamp = 0;
+    double id() const { return timestamp; }
+    bool operator==(const DiskWidgetReading&) const = default;
+};
+
+// A space and health reading of a drive.
+struct StorageWidgetReading {
+    std::optional<DiskSpace> value;
+    std::optional<int64_t> health; // whole percent
+    double timestamp = 0;
+    double id() const { return timestamp; }
+    bool operator==(const StorageWidgetReading&) const = default;
+};
+
+namespace detail {
+std::optional<QString> wholePercentText(std::optional<float> fraction);
+std::map<QString, DiskWidgetDataPtr> childrenById(const std::vector<DiskWidgetDataPtr>& children);
+} // namespace detail
+
+// An entry of the tree: its children in the creator's order, and the same children by id.
+template <class R>
+class DiskTreeData : public WidgetHistoryData<R> {
 public:
-    struct Reading {
-        std::optional<DiskSpace> value;
-        double timestamp = 0;
-        double id() const { return timestamp; }
-        bool operator==(const Reading&) const = default;
-    };
-
-    static DiskWidgetDataPtr create(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
-                                    std::optional<QImage> icon, QString identifier, std::vector<DiskWidgetDataPtr> children);
-
     const std::vector<DiskWidgetDataPtr>& children() const { return children_.get(); }
     void setChildren(std::vector<DiskWidgetDataPtr> children) { children_.set(*this, std::move(children)); }
     tolvane::Publisher<std::vector<DiskWidgetDataPtr>> childrenPublisher() const { return children_.publisher(); }
-    // The children by id, built once at creation (a later child with the same id wins).
+    // Built once at creation; a later child with the same id wins.
     std::map<QString, DiskWidgetDataPtr> mappedChildren;
-    const std::optional<QImage>& icon() const { return icon_.get(); }
-    void setIcon(std::optional<QImage> icon) { icon_.set(*this, std::move(icon)); }
-    tolvane::Publisher<std::optional<QImage>> iconPublisher() const { return icon_.publisher(); }
 
-    const std::vector<Reading>& readings() const { return history_.elements; }
-    std::optional<Reading> lastReading() const { return history_.last(); }
-    std::optional<float> fraction() const;
-    std::optional<QString> formattedFraction() const;
+    // The used share of the newest space reading.
+    std::optional<float> fraction() const
+    {
+        const R* n = this->newest();
+        if (!n || !n->value)
+            return std::nullopt;
+        return n->value->fraction;
+    }
+    std::optional<QString> formattedFraction() const { return detail::wholePercentText(fraction()); }
+
+protected:
+    DiskTreeData(WidgetStatistic statistic, std::optional<QString> title, std::optional<QString> shortTitle, QString identifier,
+                 std::vector<R> readings, std::optional<QImage> icon, std::vector<DiskWidgetDataPtr> children)
+        : WidgetHistoryData<R>(statistic, std::move(title), std::move(shortTitle), std::move(identifier), std::move(readings), std::move(icon)),
+          mappedChildren(detail::childrenById(children)),
+          children_(std::move(children))
+    {
+    }
+
+private:
+    AnnouncedField<std::vector<DiskWidgetDataPtr>> children_;
+};
+
+// A volume (partition, container or volume) under a drive. Volumes are never cleared by the monitor; clearing
+// one empties its own history only.
+class DiskWidgetData final : public DiskTreeData<DiskWidgetReading> {
+public:
+    static DiskWidgetDataPtr create(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
+                                    std::optional<QImage> icon, QString identifier, std::vector<DiskWidgetDataPtr> children);
+
     // "<available bytes> available"; "- available" without a measured value.
     QString formattedValue() const;
 
-    void update(Reading reading);
-    // Volumes are never cleared by the monitor; clearing one empties its own history only.
-    void clear() override;
-
 private:
-    DiskWidgetData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
-                   std::optional<QImage> icon, QString identifier, std::vector<DiskWidgetDataPtr> children);
-
-    AnnouncedField<std::vector<DiskWidgetDataPtr>> children_;
-    AnnouncedField<std::optional<QImage>> icon_;
-    CappedCollection<Reading> history_;
+    using DiskTreeData::DiskTreeData;
 };
 
-// A drive, with its volumes as children; its short title is "SSD" or "HDD" by drive type.
-class StorageWidgetData final : public WidgetData {
+// A drive, with its volumes as children; its short title is "SSD" or "HDD" by drive type. Clearing it leaves
+// its volumes' histories as they are.
+class StorageWidgetData final : public DiskTreeData<StorageWidgetReading> {
 public:
-    struct Reading {
-        std::optional<DiskSpace> value;
-        std::optional<int64_t> health; // whole percent
-        double timestamp = 0;
-        double id() const { return timestamp; }
-        bool operator==(const Reading&) const = default;
-    };
-
     static std::shared_ptr<StorageWidgetData> create(WidgetStatistic statistic, std::optional<QString> title,
                                                      std::vector<Reading> readings, std::optional<QImage> icon, QString identifier,
                                                      Drive::DriveType driveType, std::vector<DiskWidgetDataPtr> children);
 
-    const std::vector<DiskWidgetDataPtr>& children() const { return children_.get(); }
-    void setChildren(std::vector<DiskWidgetDataPtr> children) { children_.set(*this, std::move(children)); }
-    tolvane::Publisher<std::vector<DiskWidgetDataPtr>> childrenPublisher() const { return children_.publisher(); }
-    std::map<QString, DiskWidgetDataPtr> mappedChildren;
-    const std::optional<QImage>& icon() const { return icon_.get(); }
-    void setIcon(std::optional<QImage> icon) { icon_.set(*this, std::move(icon)); }
-    tolvane::Publisher<std::optional<QImage>> iconPublisher() const { return icon_.publisher(); }
     Drive::DriveType driveType() const { return driveType_.get(); }
     void setDriveType(Drive::DriveType t) { driveType_.set(*this, t); }
     tolvane::Publisher<Drive::DriveType> driveTypePublisher() const { return driveType_.publisher(); }
 
-    const std::vector<Reading>& readings() const { return history_.elements; }
-    std::optional<Reading> lastReading() const { return history_.last(); }
-    std::optional<float> fraction() const;
-    std::optional<QString> formattedFraction() const;
     std::optional<int64_t> health() const;
     std::optional<QString> formattedHealth() const;
     // The available bytes in the statistic's format, then " available".
@@ -89,19 +98,12 @@ public:
     // The used fraction in the statistic's compact format.
     std::optional<QString> compactFormattedValue() const;
 
-    void update(Reading reading);
-    // Empties the drive's own history; its volumes keep theirs.
-    void clear() override;
-
 private:
     StorageWidgetData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
                       std::optional<QImage> icon, QString identifier, Drive::DriveType driveType,
                       std::vector<DiskWidgetDataPtr> children);
 
-    AnnouncedField<std::vector<DiskWidgetDataPtr>> children_;
-    AnnouncedField<std::optional<QImage>> icon_;
     AnnouncedField<Drive::DriveType> driveType_;
-    CappedCollection<Reading> history_;
 };
 
 } // namespace mavrel

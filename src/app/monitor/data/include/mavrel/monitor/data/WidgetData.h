@@ -84,38 +84,75 @@ private:
 
 using WidgetDataPtr = std::shared_ptr<WidgetData>;
 
-// The general numeric entry.
-class WidgetValueData final : public WidgetData {
+// An entry with a picture and a bounded history of readings of type R (oldest first, at most 100 after an append).
+template <class R>
+class WidgetHistoryData : public WidgetData {
 public:
-    struct Reading {
-        std::optional<double> value;
-        std::optional<float> fraction;
-        double timestamp = 0;
-        std::optional<QString> stringValue;
-
-        Reading() = default;
-        // A fraction without a value also serves as the value (0.25 gives 0.25, not 25).
-        Reading(std::optional<double> value, std::optional<float> fraction, std::optional<QString> stringValue, double timestamp)
-            : value(value ? value : (fraction ? std::optional<double>(static_cast<double>(*fraction)) : std::nullopt)),
-              fraction(fraction), timestamp(timestamp), stringValue(std::move(stringValue))
-        {
-        }
-        double id() const { return timestamp; }
-        bool operator==(const Reading&) const = default;
-    };
-
-    // The title defaults to the statistic's; the short title is always the statistic's. The initial readings
-    // are kept whole, even beyond 100, until the next append.
-    static std::shared_ptr<WidgetValueData> create(WidgetStatistic statistic, std::optional<QString> title = std::nullopt,
-                                                   std::vector<Reading> readings = {}, std::optional<QImage> icon = std::nullopt,
-                                                   std::optional<QString> identifier = std::nullopt);
+    using Reading = R;
 
     const std::optional<QImage>& icon() const { return icon_.get(); }
     void setIcon(std::optional<QImage> icon) { icon_.set(*this, std::move(icon)); }
     tolvane::Publisher<std::optional<QImage>> iconPublisher() const { return icon_.publisher(); }
 
-    const std::vector<Reading>& readings() const { return history_.elements; }
-    std::optional<Reading> lastReading() const { return history_.last(); }
+    const std::vector<R>& readings() const { return history_.elements; }
+    std::optional<R> lastReading() const { return history_.last(); }
+
+    // Appends one reading (the oldest beyond 100 are dropped); announces once.
+    void update(R reading)
+    {
+        sendWillChange();
+        history_.push(std::move(reading));
+    }
+    // Empties the history; announces once.
+    void clear() override
+    {
+        sendWillChange();
+        history_.elements.clear();
+    }
+
+protected:
+    // The initial readings are kept whole, even beyond 100, until the next append.
+    WidgetHistoryData(WidgetStatistic statistic, std::optional<QString> title, std::optional<QString> shortTitle,
+                      std::optional<QString> identifier, std::vector<R> readings, std::optional<QImage> icon)
+        : WidgetData(statistic, std::move(title), std::move(shortTitle), std::move(identifier)),
+          icon_(std::move(icon)),
+          history_(std::move(readings), widgetReadingHistoryLength)
+    {
+    }
+    // The newest reading, or null.
+    const R* newest() const { return history_.empty() ? nullptr : &history_.elements.back(); }
+
+private:
+    AnnouncedField<std::optional<QImage>> icon_;
+    CappedCollection<R> history_;
+};
+
+// A reading of a numeric entry.
+struct WidgetValueReading {
+    std::optional<double> value;
+    std::optional<float> fraction;
+    double timestamp = 0;
+    std::optional<QString> stringValue;
+
+    WidgetValueReading() = default;
+    // A fraction without a value also serves as the value (0.25 gives 0.25, not 25).
+    WidgetValueReading(std::optional<double> value, std::optional<float> fraction, std::optional<QString> stringValue, double timestamp)
+        : value(value ? value : (fraction ? std::optional<double>(static_cast<double>(*fraction)) : std::nullopt)),
+          fraction(fraction), timestamp(timestamp), stringValue(std::move(stringValue))
+    {
+    }
+    double id() const { return timestamp; }
+    bool operator==(const WidgetValueReading&) const = default;
+};
+
+// The general numeric entry.
+class WidgetValueData final : public WidgetHistoryData<WidgetValueReading> {
+public:
+    // The title defaults to the statistic's; the short title is always the statistic's.
+    static std::shared_ptr<WidgetValueData> create(WidgetStatistic statistic, std::optional<QString> title = std::nullopt,
+                                                   std::vector<Reading> readings = {}, std::optional<QImage> icon = std::nullopt,
+                                                   std::optional<QString> identifier = std::nullopt);
+
     std::optional<double> value() const;
     std::optional<float> fraction() const;
     std::optional<QString> symbol() const { return widgetStatistic::symbol(statistic()); }
@@ -125,25 +162,19 @@ public:
     std::optional<QString> compactFormattedValue() const;
     std::optional<QString> formattedFraction() const;
 
-    // Appends one reading (the oldest beyond 100 are dropped); announces once.
-    void update(Reading reading);
+    using WidgetHistoryData::update;
     // For ranked rows whose subject changes: empties the history, appends the reading, takes the title and the
     // icon (none removes it) and, when given, the identifier.
     void update(Reading replacing, QString title, WidgetDataFormat format, std::optional<QImage> icon,
                 std::optional<QString> identifier);
-    void clear() override;
 
     bool operator==(const WidgetValueData& o) const;
 
 private:
     WidgetValueData(WidgetStatistic statistic, std::optional<QString> title, std::vector<Reading> readings,
                     std::optional<QImage> icon, std::optional<QString> identifier);
-
-    AnnouncedField<std::optional<QImage>> icon_;
-    CappedCollection<Reading> history_;
 };
 
-using WidgetValueReading = WidgetValueData::Reading;
 
 // The value entries of several statistics at one index, shown together. Its change time moves whenever a member
 // (present at creation) or the group announces a change, and whenever its members are replaced.
