@@ -60,21 +60,15 @@ std::optional<QString> bytes(double v, const tolvane::ByteCountFormatter& format
     return formatter.string(*count);
 }
 
-// Whole days from the date to now, counted in the local calendar (a day across a clock change still counts
-// once); none when either end lies outside what the calendar can hold.
-std::optional<qint64> wholeDaysUntilNow(const QDateTime& date, const QDateTime& now)
+// Whole days from the date to now in the local calendar: calendar days between them, less one when the time of
+// day has not come round again (so a day across a clock change still counts once).
+qint64 wholeDaysUntilNow(const QDateTime& date, const QDateTime& now)
 {
-    if (!date.isValid() || !now.isValid())
-        return std::nullopt;
-    const double seconds = static_cast<double>(date.msecsTo(now)) / 1000.0;
-    qint64 days = static_cast<qint64>(std::floor(seconds / 86400.0));
-    // Correct the estimate by at most a day either way against the calendar.
-    while (days > 0 && date.addDays(days) > now)
+    qint64 days = date.date().daysTo(now.date());
+    if (days > 0 && now.time() < date.time())
         --days;
-    while (date.addDays(days + 1) <= now)
+    else if (days < 0 && now.time() > date.time())
         ++days;
-    while (days < 0 && date.addDays(days) > now)
-        --days;
     return days;
 }
 
@@ -85,8 +79,9 @@ std::optional<QString> timeText(double secondsSince1970)
     const qint64 ms = static_cast<qint64>(std::llround(secondsSince1970 * 1000.0));
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms);
     const QDateTime now = QDateTime::currentDateTime();
-    const auto days = wholeDaysUntilNow(date, now);
-    if (days && *days > 7)
+    if (!date.isValid() || !now.isValid())
+        return std::nullopt;
+    if (wholeDaysUntilNow(date, now) > 7)
         return formatters::timeAndDay().string(date);
     // The interval from the date to now in days, hours and minutes (negative for a date in the future).
     const qint64 totalMinutes = date.secsTo(now) / 60;
