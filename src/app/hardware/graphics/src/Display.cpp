@@ -304,7 +304,7 @@ DisplayDevice::DisplayDevice(const DisplayFacts& facts, const Json& properties, 
     if (isInternal) {
         icon = DisplayIconImage{QStringLiteral("computer"), {}};
         if (!name)
-            name = QStringLiteral("Built-in Retina Display");
+            name = QStringLiteral("Built-in Display");
         return;
     }
     const ScreenInfo* screen = nullptr;
@@ -481,7 +481,7 @@ std::vector<DisplayFacts> displayFactsFromDrm(const QString& root, const std::ve
                         break;
                     }
                 f.currentMode = current;
-                if (f.screenSizeMM.isEmpty())
+                if (f.screenSizeMM.width() <= 0 || f.screenSizeMM.height() <= 0)
                     f.screenSizeMM = s.physicalSizeMM;
             }
         out.push_back(std::move(f));

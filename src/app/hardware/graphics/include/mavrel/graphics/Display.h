@@ -69,7 +69,7 @@ struct ScreenInfo {
     QString manufacturer;
     QString model;
     QString serialNumber;
-    QSizeF physicalSizeMM;
+    QSizeF physicalSizeMM{0, 0};
     int pixelWidth = 0;
     int pixelHeight = 0;
     double refreshRate = 0;
@@ -88,7 +88,7 @@ struct DisplayFacts {
     std::optional<uint64_t> mtlDevice; // registry id of the GPU that drives it
     std::vector<DisplayMode::Source> modes;
     std::optional<DisplayMode::Source> currentMode;
-    QSizeF screenSizeMM;
+    QSizeF screenSizeMM{0, 0};
     double rotation = 0;
     uint32_t unitNumber = 0;
     uint32_t vendorNumber = 0;
@@ -140,7 +140,7 @@ public:
     bool isActive = false;
     bool isMain = false;
     double rotation = 0;
-    QSizeF screenSize;
+    QSizeF screenSize{0, 0};
     double inches = 0;
     QString inchesString;
     uint32_t unitNumber = 0;
