@@ -200,10 +200,10 @@ void DisplayManager::refreshDisplays()
     });
 }
 
-Json DisplayManager::registryProperties(const DisplayFacts& display) const
+Json DisplayManager::registryProperties(const DisplayFacts& display, std::optional<bool> appleCPU) const
 {
     auto registry = platform::Registry::shared();
-    if (SystemInfo::shared().isAppleCPU) {
+    if (appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU) {
         for (auto service : registry->servicesMatching(QStringLiteral("AppleCLCD2"))) {
             auto parent = registry->parent(service);
             if (!parent)

@@ -39,7 +39,8 @@ public:
     void handleDisplayReconfiguration();
     // Runs on the update queue.
     void refreshDisplays();
-    tolvane::Json registryProperties(const DisplayFacts& display) const;
+    // The registry entry a display is built from; `appleCPU` replaces the machine description's answer.
+    tolvane::Json registryProperties(const DisplayFacts& display, std::optional<bool> appleCPU = std::nullopt) const;
 
     // The GUI's screen list, copied on the GUI thread; schedules a refresh.
     void setScreens(std::vector<ScreenInfo> screens);
