@@ -341,3 +341,19 @@ TEST(GraphicsRegistryProvider, AGoneCardReadsAsUnreadable)
     EXPECT_FALSE(registry->properties(handles[0]));
     EXPECT_TRUE(registry->servicesWithEntryID(id).empty() || !registry->properties(registry->servicesWithEntryID(id)[0]));
 }
+
+TEST(Edid, ABlankNameIsNoNameAndNoProblem)
+{
+    QByteArray b = edidBlob("valid_with_extension.bin");
+    // The name descriptor (third, at 90) filled with blanks; the checksum follows.
+    int sum = 0;
+    for (int i = 95; i < 108; ++i) {
+        sum += static_cast<unsigned char>(b[i]) - 0x20;
+        b[i] = ' ';
+    }
+    b[127] = char(static_cast<unsigned char>(b[127]) + sum);
+    const auto r = parseEdid(b);
+    ASSERT_TRUE(r.edid);
+    EXPECT_FALSE(r.edid->productName);
+    EXPECT_TRUE(r.edid->problems.isEmpty());
+}

@@ -12,16 +12,6 @@ using tolvane::Json;
 
 namespace {
 
-void useRoot(const QStringList& args)
-{
-    const int i = int(args.indexOf(QStringLiteral("--root")));
-    if (i < 0 || i + 1 >= args.size())
-        return;
-    const platform::SystemRoot root(args.at(i + 1));
-    platform::SystemRoot::setCurrent(root);
-    platform::Registry::setShared(platform::Registry::makeLinux(root));
-}
-
 Json mode(const DisplayMode& m)
 {
     Json j = {{"id", m.id}, {"width", m.width}, {"height", m.height}, {"isNative", m.isNative}, {"isDefault", m.isDefault}};
@@ -37,7 +27,7 @@ void inspectArea_displays(InspectRegistry& r)
     r["displays"] = InspectArea{
         "active displays with modes, EDID facts and backlight ([--root DIR])",
         [](const QStringList& args) -> Json {
-            useRoot(args);
+            useRootArgument(args);
             const platform::graphics::GraphicsSource source;
             Json out = Json::object();
             Json connectors = Json::array();

@@ -12,17 +12,6 @@ using tolvane::Json;
 
 namespace {
 
-// Points the platform layer at a fake tree for the rest of the run.
-void useRoot(const QStringList& args)
-{
-    const int i = int(args.indexOf(QStringLiteral("--root")));
-    if (i < 0 || i + 1 >= args.size())
-        return;
-    const platform::SystemRoot root(args.at(i + 1));
-    platform::SystemRoot::setCurrent(root);
-    platform::Registry::setShared(platform::Registry::makeLinux(root));
-}
-
 template <class T>
 void put(Json& j, const char* key, const std::optional<T>& v)
 {
@@ -37,7 +26,7 @@ void inspectArea_gpus(InspectRegistry& r)
     r["gpus"] = InspectArea{
         "graphics processors with PCI names, registry facts and one statistics sample ([--root DIR])",
         [](const QStringList& args) -> Json {
-            useRoot(args);
+            useRootArgument(args);
             platform::graphics::registerGraphicsRegistryProvider();
             const platform::graphics::GraphicsSource source;
             Json out = Json::object();

@@ -19,16 +19,19 @@ bool checksumOk(const unsigned char* block)
 }
 
 // Descriptor text: up to 13 bytes, ended by a line feed, padded with blanks. Only printable ASCII is text;
-// anything else leaves the whole text out.
-std::optional<QString> descriptorText(const unsigned char* d)
+// anything else leaves the whole text out (`unprintable` says so). A blank text is no text.
+std::optional<QString> descriptorText(const unsigned char* d, bool& unprintable)
 {
+    unprintable = false;
     QString out;
     for (int i = 5; i < descriptorSize; ++i) {
         const unsigned char c = d[i];
         if (c == 0x0A)
             break;
-        if (c < 0x20 || c > 0x7E)
+        if (c < 0x20 || c > 0x7E) {
+            unprintable = true;
             return std::nullopt;
+        }
         out.append(QLatin1Char(char(c)));
     }
     out = out.trimmed();
@@ -149,9 +152,10 @@ EdidParseResult parseEdid(const QByteArray& bytes)
         }
         if (!slot || *slot)
             continue;
-        if (auto text = descriptorText(d))
+        bool unprintable = false;
+        if (auto text = descriptorText(d, unprintable))
             *slot = *text;
-        else
+        else if (unprintable)
             edid.problems << QStringLiteral("descriptor 0x%1 holds no printable text").arg(d[3], 2, 16, QLatin1Char('0'));
     }
     r.edid = std::move(edid);

@@ -106,7 +106,6 @@ void DisplayManager::addListener(const std::shared_ptr<DisplayListener>& listene
     if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
         return;
     listeners_.push_back(listener);
-    std::vector<DisplayDevicePtr> known;
     {
         std::lock_guard devicesLock(devicesMutex_);
         if (!didInitiallyPopulate_ || devices_.empty())

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace mavrel {
@@ -48,26 +49,6 @@ std::optional<QByteArray> dataProperty(const Json& table, const char* key)
         return std::nullopt;
     auto it = table.find(key);
     return it == table.end() ? std::nullopt : platform::registryBytes(*it);
-}
-
-// A whole number of mebibytes, converted to bytes; none when not a non-negative integer or too large.
-std::optional<uint64_t> mebibytes(const Json& table, const char* key)
-{
-    if (!table.is_object())
-        return std::nullopt;
-    auto it = table.find(key);
-    if (it == table.end() || !it->is_number_integer())
-        return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const uint64_t v = it->get<uint64_t>();
-        if (v > UINT64_MAX / bytesPerMiB)
-            return std::nullopt;
-        return v * bytesPerMiB;
-    }
-    const int64_t v = it->get<int64_t>();
-    if (v < 0)
-        return std::nullopt;
-    return uint64_t(v) * bytesPerMiB;
 }
 
 std::optional<float> clockProperty(const Json& config, const char* key)
@@ -186,6 +167,31 @@ std::optional<QString> pciIdentifierText(const Json& value)
     return hexDescription(two);
 }
 
+std::optional<uint64_t> videoMemoryBytes(const Json& table)
+{
+    if (!table.is_object())
+        return std::nullopt;
+    auto it = table.find("VRAM,totalMB");
+    if (it == table.end() || !it->is_number())
+        return std::nullopt;
+    uint64_t mib = 0;
+    if (it->is_number_unsigned()) {
+        mib = it->get<uint64_t>();
+    } else if (it->is_number_integer()) {
+        if (it->get<int64_t>() < 0)
+            return std::nullopt;
+        mib = uint64_t(it->get<int64_t>());
+    } else {
+        const double d = it->get<double>();
+        if (!(d >= 0) || d != std::floor(d) || d >= 18446744073709551616.0)
+            return std::nullopt;
+        mib = uint64_t(d);
+    }
+    if (mib > UINT64_MAX / bytesPerMiB)
+        return std::nullopt;
+    return mib * bytesPerMiB;
+}
+
 GPUDevice::Kind kindOf(const GPUDeviceHandle& device)
 {
     if (device.isRemovable)
@@ -217,9 +223,9 @@ GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json&
         if (auto n = MetalFeatures::name(s))
             supportedFeatureSets.append(*n);
 
-    vram = mebibytes(acc, "VRAM,totalMB");
+    vram = videoMemoryBytes(acc);
     if (!vram)
-        vram = mebibytes(pci, "VRAM,totalMB");
+        vram = videoMemoryBytes(pci);
     if (!vram && device.name.toLower().contains(QLatin1String("apple")))
         vram = SystemInfo::shared().ramSize;
 

@@ -263,7 +263,8 @@ void MonitorServiceGPUObserver::devicesAssigned(const std::vector<GPUDeviceHandl
     std::weak_ptr<bool> weak = alive_;
     auto* cache = &cache_;
     monitorQueue_.async([weak, cache, list] {
-        if (!weak.lock())
+        const auto alive = weak.lock();
+        if (!alive)
             return;
         std::map<uint64_t, std::shared_ptr<GPUDeviceInfo>> table;
         for (const auto& d : list) {

@@ -317,28 +317,9 @@ GPUDeviceInfo makeGPUDeviceInfo(const GPUDeviceHandle& device)
         return info;
     }
     const GPUPropertyPair pair = IOServiceGPUProperties(device.registryID);
-    auto mib = [](const Json& t) -> std::optional<uint64_t> {
-        if (!t.is_object())
-            return std::nullopt;
-        auto it = t.find("VRAM,totalMB");
-        if (it == t.end() || !it->is_number())
-            return std::nullopt;
-        if (it->is_number_unsigned()) {
-            const uint64_t v = it->get<uint64_t>();
-            return v > UINT64_MAX / 1048576 ? std::nullopt : std::optional<uint64_t>(v * 1048576);
-        }
-        if (it->is_number_integer()) {
-            const int64_t v = it->get<int64_t>();
-            return v < 0 ? std::nullopt : std::optional<uint64_t>(uint64_t(v) * 1048576);
-        }
-        const double d = it->get<double>();
-        if (!(d >= 0) || d != std::floor(d) || d * 1048576.0 >= 18446744073709551616.0)
-            return std::nullopt;
-        return uint64_t(d) * 1048576;
-    };
-    info.vram = mib(pair.accelerator);
+    info.vram = videoMemoryBytes(pair.accelerator);
     if (!info.vram)
-        info.vram = mib(pair.pciDevice);
+        info.vram = videoMemoryBytes(pair.pciDevice);
     if (!info.vram) {
         const auto stats = statisticsFrom(pair.accelerator);
         if (auto gart = statistic(stats, GPUPerformanceStatisticType::gartSizeBytes); gart && *gart >= 0)

@@ -102,6 +102,9 @@ void from_json(const tolvane::Json& j, GPUDevice::Kind& v);
 
 GPUDevice::Kind kindOf(const GPUDeviceHandle& device);
 
+// A table's "VRAM,totalMB" (whole mebibytes) in bytes; none when missing, negative, not whole or too large.
+std::optional<uint64_t> videoMemoryBytes(const tolvane::Json& table);
+
 // Little-endian identifier bytes as the table's key ("10de"); none when shorter than two bytes.
 std::optional<QString> pciIdentifierText(const tolvane::Json& value);
 
