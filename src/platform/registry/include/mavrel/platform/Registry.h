@@ -60,7 +60,7 @@ public:
     using ProviderFactory = std::function<std::shared_ptr<const RegistryProvider>(const SystemRoot&)>;
     // The shared registry, when it is a Linux one made before, takes the provider too.
     static void addLinuxProvider(ProviderFactory factory);
-    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent",
+    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent", "entryID",
     // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
     static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);
     static std::shared_ptr<Registry> makeFromSnapshotFile(const QString& file);
