@@ -407,9 +407,11 @@ TEST(DisplayManager, DisplaysOfTheFixtureMachine)
     EXPECT_EQ(panel->isBacklit, true);
     EXPECT_EQ(panel->manufactureDate, QStringLiteral("01 January 2020")); // the computer's, the panel gives none
     // Displays whose EDID does not read carry no EDID and no garbage name.
-    for (const auto& d : all)
-        if (!d->edid)
+    for (const auto& d : all) {
+        if (!d->edid) {
             EXPECT_FALSE(d->name) << d->identifier.toStdString();
+        }
+    }
 }
 
 TEST(DisplayFacts, ScreenListStandsInWithoutDrm)

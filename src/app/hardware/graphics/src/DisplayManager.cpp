@@ -32,8 +32,6 @@ std::optional<uint32_t> u32Member(const Json& table, const char* key)
     return std::nullopt;
 }
 
-bool sameDevice(const DisplayDevicePtr& a, const DisplayDevicePtr& b) { return a->displayId == b->displayId; }
-
 } // namespace
 
 DisplayManager::DisplayManager(std::shared_ptr<DisplaySource> source, DisplayEnvironment environment)
