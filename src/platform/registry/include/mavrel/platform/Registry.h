@@ -35,6 +35,7 @@ struct RegistryNode {
     QString name;             // the entry's name in the "IOService" plane
     QStringList paths;        // at least one; the first identifies the entry
     QString parentPath;       // any path of the parent; empty for a top entry
+    quint64 entryID = 0;      // a stable 64-bit registry entry id; 0 = none given
     tolvane::Json properties = tolvane::Json::object();
     // Re-reads the properties at each request (values that change, such as a battery's); nullopt = unreadable.
     std::function<std::optional<tolvane::Json>()> liveProperties;
@@ -57,8 +58,9 @@ public:
     static std::shared_ptr<Registry> makeLinux(const SystemRoot& root = SystemRoot::current());
     // Lets another area (graphics, storage) contribute entries to every Linux registry made afterwards.
     using ProviderFactory = std::function<std::shared_ptr<const RegistryProvider>(const SystemRoot&)>;
+    // The shared registry, when it is a Linux one made before, takes the provider too.
     static void addLinuxProvider(ProviderFactory factory);
-    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent",
+    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent", "entryID",
     // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
     static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);
     static std::shared_ptr<Registry> makeFromSnapshotFile(const QString& file);
@@ -71,6 +73,9 @@ public:
     // Lookups that re-enumerate the providers first (devices come and go).
     std::optional<RegistryHandle> entryAtPath(const QString& path);
     std::vector<RegistryHandle> servicesMatching(const QString& className);
+    // Entries carrying a registry entry id. Answers from the current table when the id is there (a per-beat
+    // lookup re-enumerates nothing) and re-enumerates only when it is not.
+    std::vector<RegistryHandle> servicesWithEntryID(quint64 entryID);
 
     // Reads of an entry found before; none when the handle is unknown or the entry is gone.
     std::optional<tolvane::Json> properties(RegistryHandle handle) const;
@@ -102,7 +107,11 @@ private:
     };
     std::shared_ptr<const Table> table() const;
 
+    void addProvider(std::shared_ptr<const RegistryProvider> provider);
+
+    mutable std::mutex providersMutex_;
     std::vector<std::shared_ptr<const RegistryProvider>> providers_;
+    std::optional<SystemRoot> linuxRoot_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Table> table_;
     std::map<QString, RegistryHandle> handleByKey_; // first path → handle of present entries
