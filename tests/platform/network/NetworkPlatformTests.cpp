@@ -305,3 +305,25 @@ TEST(NetworkPlatform, NetworkManagerStateRoundTrip)
     EXPECT_FALSE(back.connections[0].autoconnect);
     EXPECT_EQ(back.connections[0].timestamp, 42);
 }
+
+// Answers recorded from a container's kernel (lo, two ifb devices and a virtio eth0) read as they were.
+TEST(NetworkPlatform, RecordedContainerAnswers)
+{
+    auto f = makeFixtureNetworkPlatform(fixture(QStringLiteral("recorded-container")));
+    const auto c = f.platform->readConfiguration();
+    ASSERT_TRUE(c->interfaces);
+    EXPECT_EQ(names(*c), (QStringList{QStringLiteral("lo"), QStringLiteral("ifb0"), QStringLiteral("ifb1"), QStringLiteral("eth0")}));
+    EXPECT_EQ(c->globalIPv4.value(netkeys::primaryInterface).toString(), QStringLiteral("eth0"));
+    EXPECT_EQ(c->globalIPv4.value(netkeys::ipv4Router).toString(), QStringLiteral("192.0.2.1"));
+    EXPECT_EQ(record(*c, QStringLiteral("eth0"))->interfaceType, QStringLiteral("Ethernet"));
+    EXPECT_EQ(record(*c, QStringLiteral("ifb0"))->interfaceType, QStringLiteral("ifb"));
+    EXPECT_TRUE(c->ioPropertiesOf(QStringLiteral("eth0")).value(netkeys::builtIn).toBool());
+    EXPECT_EQ(c->ioPropertiesOf(QStringLiteral("eth0")).value(netkeys::maxPacketSize).toULongLong(), 65535u);
+    // Loopback's driver sets no size bounds (0 and 0): no sizes.
+    EXPECT_FALSE(c->ioPropertiesOf(QStringLiteral("lo")).contains(netkeys::maxPacketSize));
+    EXPECT_FALSE(c->ioPropertiesOf(QStringLiteral("lo")).contains(netkeys::minPacketSize));
+    ASSERT_EQ(c->services->size(), 3u);
+    const QVariantMap ipv4 = c->ipv4Of(c->globalIPv4.value(netkeys::primaryService).toString());
+    EXPECT_EQ(ipv4.value(netkeys::ipv4Addresses).toStringList(), QStringList{QStringLiteral("192.0.2.2")});
+    EXPECT_TRUE(c->wifi.empty());
+}

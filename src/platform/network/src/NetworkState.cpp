@@ -626,10 +626,12 @@ public:
             QVariantMap props;
             props.insert(netkeys::linkActive, (f.link.flags & iffUp) && (f.link.flags & iffLowerUp));
             QVariantMap io;
-            if (f.link.minMtu)
-                io.insert(netkeys::minPacketSize, QVariant::fromValue<qulonglong>(*f.link.minMtu));
-            if (f.link.maxMtu)
+            // A maximum of 0 means the driver sets no bounds (loopback, ifb): no sizes then.
+            if (f.link.maxMtu && *f.link.maxMtu > 0) {
+                if (f.link.minMtu)
+                    io.insert(netkeys::minPacketSize, QVariant::fromValue<qulonglong>(*f.link.minMtu));
                 io.insert(netkeys::maxPacketSize, QVariant::fromValue<qulonglong>(*f.link.maxMtu));
+            }
             io.insert(netkeys::builtIn, f.builtIn);
             if (f.wireless) {
                 if (procContent)
