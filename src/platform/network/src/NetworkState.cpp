@@ -531,12 +531,7 @@ public:
     {
         auto config = std::make_shared<NetworkConfiguration>();
         NetlinkTransport& transport = *parts_.transport;
-        const auto family = transport.nl80211Family();
-        const auto nlWifi = wifiInterfaces(transport, family);
-        std::set<int> wirelessIndexes;
-        for (const auto& [index, iface] : nlWifi)
-            wirelessIndexes.insert(index);
-        const auto read = readLinks(transport, parts_.root, true, wirelessIndexes);
+        const auto [family, nlWifi, read] = readInterfaces(true);
         if (!read)
             return config; // both lists unavailable
         const auto nm = parts_.networkManager ? parts_.networkManager->read() : std::nullopt;
@@ -687,12 +682,7 @@ public:
     std::shared_ptr<WiFiInterfaceHandle> wifiInterface(const QString& bsdName) override
     {
         NetlinkTransport& transport = *parts_.transport;
-        const auto family = transport.nl80211Family();
-        const auto nlWifi = wifiInterfaces(transport, family);
-        std::set<int> wirelessIndexes;
-        for (const auto& [index, iface] : nlWifi)
-            wirelessIndexes.insert(index);
-        const auto read = readLinks(transport, parts_.root, false, wirelessIndexes);
+        const auto [family, nlWifi, read] = readInterfaces(false);
         if (!read)
             return nullptr;
         for (const auto& f : read->links) {
@@ -711,6 +701,25 @@ public:
     std::shared_ptr<NetworkChangeSource> changes() override { return parts_.changes; }
 
 private:
+    struct InterfacesRead {
+        std::optional<uint16_t> family;
+        std::map<int, netlink::Nl80211Interface> nlWifi;
+        std::optional<LinkRead> read;
+    };
+
+    // The Wi-Fi driver's interfaces first, so that the links read after them can be told apart as radios.
+    InterfacesRead readInterfaces(bool withAddresses)
+    {
+        InterfacesRead out;
+        out.family = parts_.transport->nl80211Family();
+        out.nlWifi = wifiInterfaces(*parts_.transport, out.family);
+        std::set<int> wirelessIndexes;
+        for (const auto& [index, iface] : out.nlWifi)
+            wirelessIndexes.insert(index);
+        out.read = readLinks(*parts_.transport, parts_.root, withAddresses, wirelessIndexes);
+        return out;
+    }
+
     // /proc/net/wireless stays open between reads: it is read on every beat of the signal monitor.
     struct ProcReader {
         std::mutex mutex;

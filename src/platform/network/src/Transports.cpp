@@ -80,6 +80,16 @@ BufferVerdict judge(const QByteArray& buffer, uint32_t seq, bool dump)
     return v;
 }
 
+// Keeps a received buffer that answers `seq`; true once the answer is complete.
+bool take(QByteArray got, uint32_t seq, bool dump, std::vector<QByteArray>& out, bool& finished)
+{
+    const auto verdict = judge(got, seq, dump);
+    if (verdict.ours)
+        out.push_back(std::move(got));
+    finished = verdict.finished;
+    return verdict.ours;
+}
+
 constexpr int receiveTimeoutMs = 2000;
 constexpr int maxBuffers = 4096; // a bound on one answer, far above any real dump
 
@@ -153,12 +163,8 @@ public:
                 return std::nullopt;
             if (from.nl_pid != 0)
                 continue; // not from the kernel
-            QByteArray got = buffer.left(n);
-            const auto verdict = judge(got, seq, true);
-            if (!verdict.ours)
-                continue;
-            out.push_back(std::move(got));
-            if (verdict.finished)
+            bool finished = false;
+            if (take(buffer.left(n), seq, true, out, finished) && finished)
                 return out;
         }
         return std::nullopt;
@@ -211,11 +217,8 @@ public:
             }
             QByteArray got(reinterpret_cast<const char*>(raw), n);
             std::free(raw);
-            const auto verdict = judge(got, seq, query.dump);
-            if (!verdict.ours)
-                continue;
-            out.push_back(std::move(got));
-            if (verdict.finished)
+            bool finished = false;
+            if (take(std::move(got), seq, query.dump, out, finished) && finished)
                 return out;
         }
         return std::nullopt;
