@@ -306,14 +306,39 @@ WiFiRead readWiFi(NetlinkTransport& transport, std::optional<uint16_t> family, c
     return out;
 }
 
-class SnapshotPlatform;
+// /proc/net/wireless stays open between reads: it is read on every beat of the signal monitor.
+struct ProcReader {
+    std::mutex mutex;
+    std::unique_ptr<QFile> file;
+    QString openedPath;
+    std::optional<QByteArray> read(const SystemRoot& root)
+    {
+        std::lock_guard lock(mutex);
+        const QString path = root.path(QStringLiteral("/proc/net/wireless"));
+        if (!file || openedPath != path) {
+            file = std::make_unique<QFile>(path);
+            openedPath = path;
+            if (!file->open(QIODevice::ReadOnly)) {
+                file.reset();
+                return std::nullopt;
+            }
+        }
+        if (!file->seek(0)) {
+            file.reset();
+            return std::nullopt;
+        }
+        return file->readAll();
+    }
+};
+
+
 
 class NetlinkWiFiInterface final : public WiFiInterfaceHandle {
 public:
-    NetlinkWiFiInterface(std::shared_ptr<NetlinkTransport> transport, std::optional<uint16_t> family, SystemRoot root, int index,
-                         QString name, WiFiReadings readings)
-        : transport_(std::move(transport)), family_(family), root_(std::move(root)), index_(index), name_(std::move(name)),
-          readings_(std::move(readings))
+    NetlinkWiFiInterface(std::shared_ptr<NetlinkTransport> transport, std::optional<uint16_t> family, SystemRoot root,
+                         std::shared_ptr<ProcReader> proc, int index, QString name, WiFiReadings readings)
+        : transport_(std::move(transport)), family_(family), root_(std::move(root)), proc_(std::move(proc)), index_(index),
+          name_(std::move(name)), readings_(std::move(readings))
     {
     }
 
@@ -343,7 +368,7 @@ public:
                 }
         }
         if (out.noise == 0) {
-            if (const auto content = sysfs::readBytes(root_, QStringLiteral("/proc/net/wireless")))
+            if (const auto content = proc_->read(root_))
                 if (const auto e = procWireless(*content, name_); e && e->noise)
                     out.noise = *e->noise;
         }
@@ -354,6 +379,7 @@ private:
     std::shared_ptr<NetlinkTransport> transport_;
     std::optional<uint16_t> family_;
     SystemRoot root_;
+    std::shared_ptr<ProcReader> proc_;
     int index_;
     QString name_;
     WiFiReadings readings_;
@@ -651,7 +677,7 @@ public:
                     if (const auto text = cw::bandText(wifi.readings.channel->band))
                         io.insert(netkeys::band, *text);
                 if (nlIface)
-                    config->wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, f.link.index,
+                    config->wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_, f.link.index,
                                                                                        f.link.name, std::move(wifi.readings));
             }
             config->interfaceProperties[f.link.name] = std::move(props);
@@ -673,7 +699,7 @@ public:
         const auto flags = sysfs::readUInt(parts_.root, sys + QStringLiteral("/flags"));
         const auto carrier = sysfs::readInt(parts_.root, sys + QStringLiteral("/carrier"));
         props.insert(netkeys::linkActive, flags && (*flags & iffUp) && carrier.value_or(0) == 1);
-        if (const auto content = procReader_.read(parts_.root))
+        if (const auto content = procReader_->read(parts_.root))
             if (const auto e = procWireless(*content, bsdName); e && e->link)
                 props.insert(netkeys::linkQuality, *e->link);
         return props;
@@ -692,7 +718,7 @@ public:
             if (it == nlWifi.end() || it->second.name != bsdName)
                 return nullptr;
             auto wifi = readWiFi(transport, family, parts_.root, f, it->second);
-            return std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, f.link.index, f.link.name,
+            return std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_, f.link.index, f.link.name,
                                                           std::move(wifi.readings));
         }
         return nullptr;
@@ -720,33 +746,8 @@ private:
         return out;
     }
 
-    // /proc/net/wireless stays open between reads: it is read on every beat of the signal monitor.
-    struct ProcReader {
-        std::mutex mutex;
-        std::unique_ptr<QFile> file;
-        QString openedPath;
-        std::optional<QByteArray> read(const SystemRoot& root)
-        {
-            std::lock_guard lock(mutex);
-            const QString path = root.path(QStringLiteral("/proc/net/wireless"));
-            if (!file || openedPath != path) {
-                file = std::make_unique<QFile>(path);
-                openedPath = path;
-                if (!file->open(QIODevice::ReadOnly)) {
-                    file.reset();
-                    return std::nullopt;
-                }
-            }
-            if (!file->seek(0)) {
-                file.reset();
-                return std::nullopt;
-            }
-            return file->read(sysfs::defaultMaxBytes);
-        }
-    };
-
     NetworkPlatformParts parts_;
-    ProcReader procReader_;
+    std::shared_ptr<ProcReader> procReader_ = std::make_shared<ProcReader>();
 };
 
 std::mutex currentMutex;
