@@ -34,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& bss : wifi.bsses)
         (void)mavrel::platform::cw::securityFromElements(bss.informationElements, bss.capability.value_or(0));
     (void)mavrel::platform::cw::securityFromElements(buffer, 0x0411);
+    (void)mavrel::platform::netlink::judgeAnswer(buffer, 1, size % 2 == 0);
     return 0;
 }

@@ -352,3 +352,20 @@ TEST(WiFiVocabulary, SecurityFromBeaconElements)
         EXPECT_EQ(cw::securityFromElements(c.elements, c.capability), c.security);
     }
 }
+
+TEST(NetlinkMessages, AnswerOfARequest)
+{
+    const QByteArray part = linkMessage(1, QStringLiteral("lo"));
+    const QByteArray other = message(RTM_NEWLINK, NLM_F_MULTI, 7, part.mid(16));
+    EXPECT_FALSE(judgeAnswer(other, 1, true).ours);                 // another request's answer
+    EXPECT_TRUE(judgeAnswer(part, 1, true).ours);
+    EXPECT_FALSE(judgeAnswer(part, 1, true).finished);              // a dump goes on until DONE
+    EXPECT_TRUE(judgeAnswer(part + done(), 1, true).finished);
+    EXPECT_TRUE(judgeAnswer(part, 1, false).finished);              // a plain request: one answer
+    // A length that reaches one byte short of the buffer's end must not step past it.
+    QByteArray odd = part;
+    odd.append(QByteArray(3, '\0'));
+    uint32_t len = static_cast<uint32_t>(odd.size() - 1);
+    odd.replace(0, 4, QByteArray(reinterpret_cast<const char*>(&len), 4));
+    EXPECT_TRUE(judgeAnswer(odd, 1, true).ours);
+}

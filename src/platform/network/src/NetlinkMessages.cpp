@@ -625,6 +625,33 @@ std::vector<Nl80211Wiphy> mergeWiphys(const std::vector<Nl80211Wiphy>& parts)
     return merged;
 }
 
+AnswerState judgeAnswer(const QByteArray& buffer, uint32_t seq, bool dump)
+{
+    AnswerState v;
+    const auto* p = reinterpret_cast<const uint8_t*>(buffer.constData());
+    const size_t size = static_cast<size_t>(buffer.size());
+    size_t off = 0;
+    while (size - off >= sizeof(nlmsghdr)) {
+        nlmsghdr h;
+        std::memcpy(&h, p + off, sizeof h);
+        if (h.nlmsg_len < sizeof(nlmsghdr) || h.nlmsg_len > size - off) {
+            // A broken buffer of ours still ends the request; the reader logs and skips it.
+            v.finished = v.ours;
+            return v;
+        }
+        if (h.nlmsg_seq == seq) {
+            v.ours = true;
+            if (!dump || h.nlmsg_type == NLMSG_DONE || h.nlmsg_type == NLMSG_ERROR)
+                v.finished = true;
+        }
+        const size_t step = align4(h.nlmsg_len);
+        if (step >= size - off)
+            break;
+        off += step;
+    }
+    return v;
+}
+
 std::optional<QString> addressText(const QByteArray& bytes)
 {
     char text[INET6_ADDRSTRLEN] = {};

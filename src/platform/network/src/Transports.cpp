@@ -49,41 +49,10 @@ QString commandName(uint8_t command)
     }
 }
 
-// Whether a buffer holds the end of the answer to `seq`: a DONE or ERROR message, or (for a plain request)
-// any message. Only headers are looked at, each within the buffer.
-struct BufferVerdict {
-    bool ours = false;
-    bool finished = false;
-};
-
-BufferVerdict judge(const QByteArray& buffer, uint32_t seq, bool dump)
-{
-    BufferVerdict v;
-    const auto* p = reinterpret_cast<const uint8_t*>(buffer.constData());
-    const size_t size = static_cast<size_t>(buffer.size());
-    size_t off = 0;
-    while (size - off >= sizeof(nlmsghdr)) {
-        nlmsghdr h;
-        std::memcpy(&h, p + off, sizeof h);
-        if (h.nlmsg_len < sizeof(nlmsghdr) || h.nlmsg_len > size - off) {
-            // A broken buffer of ours still ends the request; the reader logs and skips it.
-            v.finished = v.ours;
-            return v;
-        }
-        if (h.nlmsg_seq == seq) {
-            v.ours = true;
-            if (!dump || h.nlmsg_type == NLMSG_DONE || h.nlmsg_type == NLMSG_ERROR)
-                v.finished = true;
-        }
-        off += (h.nlmsg_len + 3u) & ~3u;
-    }
-    return v;
-}
-
 // Keeps a received buffer that answers `seq`; true once the answer is complete.
 bool take(QByteArray got, uint32_t seq, bool dump, std::vector<QByteArray>& out, bool& finished)
 {
-    const auto verdict = judge(got, seq, dump);
+    const auto verdict = netlink::judgeAnswer(got, seq, dump);
     if (verdict.ours)
         out.push_back(std::move(got));
     finished = verdict.finished;

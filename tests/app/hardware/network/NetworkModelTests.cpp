@@ -295,8 +295,9 @@ TEST(WirelessInterface, BssidFallbackFromTheStoreEntity)
             props.insert(QStringLiteral("BSSID"), c.entry);
         const auto w = wireless(r, props);
         EXPECT_EQ(w->bssid(), c.bssid);
-        if (c.bssid && c.bssid->isEmpty())
+        if (c.bssid && c.bssid->isEmpty()) {
             EXPECT_TRUE(w->description().contains(QStringLiteral("\nBSSID: \n")));
+        }
     }
 }
 

@@ -149,6 +149,14 @@ void parseNl80211Messages(const QByteArray& buffer, uint16_t familyId, Nl80211Me
 // Joins the parts of a split wiphy dump by wiphy index (bands and frequencies merged in order).
 std::vector<Nl80211Wiphy> mergeWiphys(const std::vector<Nl80211Wiphy>& parts);
 
+// Whether a receive buffer answers the request `seq` (a message of it is in the buffer), and whether the
+// answer is complete (DONE or ERROR for a dump; any message for a plain request). Headers only, each checked.
+struct AnswerState {
+    bool ours = false;
+    bool finished = false;
+};
+AnswerState judgeAnswer(const QByteArray& buffer, uint32_t seq, bool dump);
+
 // ---- helpers shared by the readers ----
 
 // IPv4 or IPv6 address bytes as text; nothing for another length.
