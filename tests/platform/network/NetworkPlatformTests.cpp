@@ -131,6 +131,22 @@ TEST(NetworkPlatform, InterfaceMissingFromTheSecondLinkDumpIsDropped)
     EXPECT_TRUE(c->services->empty());
 }
 
+TEST(NetworkPlatform, RadioThatVanishesWhileItIsReadIsDropped)
+{
+    auto recorded = std::make_shared<RecordedNetlinkTransport>(nettest::recordingOf(QStringLiteral("wifi-2g")));
+    auto second = std::make_shared<RecordedNetlinkTransport>(nettest::recordingOf(QStringLiteral("recorded-container")));
+    // By the second link dump of each read wlan0 (index 3) is gone; index 3 now names another device.
+    auto transport = std::make_shared<nettest::InterceptingTransport>(recorded, [second](RouteDump what, int call, auto answer) {
+        return what == RouteDump::links && call % 2 == 0 ? second->routeDump(what) : answer;
+    });
+    auto platform = makeNetworkPlatform({transport, SystemRoot(fixture(QStringLiteral("wifi-2g")) + QStringLiteral("/root")), nullptr, nullptr});
+    const auto c = platform->readConfiguration();
+    EXPECT_EQ(names(*c), QStringList{QStringLiteral("lo")});
+    EXPECT_TRUE(c->wifi.empty());
+    EXPECT_TRUE(c->interfaceProperties.count(QStringLiteral("wlan0")) == 0);
+    EXPECT_FALSE(platform->wifiInterface(QStringLiteral("wlan0")));
+}
+
 TEST(NetworkPlatform, UnreadableLinkDumpLeavesBothListsUnavailable)
 {
     auto transport = std::make_shared<RecordedNetlinkTransport>(tolvane::Json::object());

@@ -430,17 +430,27 @@ Classification classify(const LinkFacts& f)
 
 bool isLoopback(const LinkFacts& f) { return f.link.arpType == arphrdLoopback; }
 
+struct RadioRead {
+    netlink::Nl80211Interface nl;
+    WiFiRead wifi;
+};
+
 struct LinkRead {
     std::vector<LinkFacts> links;
     std::vector<netlink::Address> addresses;
     std::vector<netlink::Route> routes;
+    std::map<QString, RadioRead> radios; // Wi-Fi readings of the radios asked for, by interface name
 };
 
-// Links (with their sysfs facts), addresses and IPv4 routes. An interface present in the first link dump but
-// gone (or renumbered) by the time its folder is read or the second dump is taken is left out.
-std::optional<LinkRead> readLinks(NetlinkTransport& transport, const SystemRoot& root, bool withAddresses,
-                                  const std::set<int>& wirelessIndexes)
+// Links (with their sysfs facts and, for the radios `wantRadio` picks, their Wi-Fi readings), addresses and
+// IPv4 routes. An interface present in the first link dump but gone (or renumbered) by the time its folder
+// and radio are read and the second dump is taken is left out with all that was read of it.
+std::optional<LinkRead> readLinks(NetlinkTransport& transport, const SystemRoot& root, bool withAddresses, std::optional<uint16_t> family,
+                                  const std::map<int, netlink::Nl80211Interface>& nlWifi, const std::function<bool(const LinkFacts&)>& wantRadio)
 {
+    std::set<int> wirelessIndexes;
+    for (const auto& [index, iface] : nlWifi)
+        wirelessIndexes.insert(index);
     auto first = dumpRoute(transport, RouteDump::links);
     if (!first)
         return std::nullopt;
@@ -475,6 +485,12 @@ std::optional<LinkRead> readLinks(NetlinkTransport& transport, const SystemRoot&
         f.displayBase = c.display;
         out.links.push_back(std::move(f));
     }
+    for (const auto& f : out.links) {
+        const auto it = nlWifi.find(f.link.index);
+        if (!f.wireless || it == nlWifi.end() || it->second.name != f.link.name || !wantRadio(f))
+            continue;
+        out.radios[f.link.name] = RadioRead{it->second, readWiFi(transport, family, root, f, it->second)};
+    }
     auto second = dumpRoute(transport, RouteDump::links);
     if (!second)
         return std::nullopt;
@@ -483,8 +499,12 @@ std::optional<LinkRead> readLinks(NetlinkTransport& transport, const SystemRoot&
                             [&](const netlink::Link& l) { return l.index == f.link.index && l.name == f.link.name; });
     });
     std::set<int> kept;
-    for (const auto& f : out.links)
+    std::set<QString> keptNames;
+    for (const auto& f : out.links) {
         kept.insert(f.link.index);
+        keptNames.insert(f.link.name);
+    }
+    std::erase_if(out.radios, [&](const auto& entry) { return !keptNames.count(entry.first); });
     std::erase_if(out.addresses, [&](const netlink::Address& a) { return !kept.count(a.index); });
     std::erase_if(out.routes, [&](const netlink::Route& r) { return !r.outputInterface || !kept.count(*r.outputInterface); });
     return out;
@@ -556,8 +576,7 @@ public:
     std::shared_ptr<const NetworkConfiguration> readConfiguration() override
     {
         auto config = std::make_shared<NetworkConfiguration>();
-        NetlinkTransport& transport = *parts_.transport;
-        const auto [family, nlWifi, read] = readInterfaces(true);
+        const auto [family, read] = readInterfaces(true, [](const LinkFacts&) { return true; });
         if (!read)
             return config; // both lists unavailable
         const auto nm = parts_.networkManager ? parts_.networkManager->read() : std::nullopt;
@@ -667,18 +686,16 @@ public:
                         }
                 if (const auto hw = hardwareVersion(parts_.root, f.sysPath))
                     io.insert(netkeys::hardwareVersion, *hw);
-                std::optional<netlink::Nl80211Interface> nlIface;
-                if (const auto it = nlWifi.find(f.link.index); it != nlWifi.end() && it->second.name == f.link.name)
-                    nlIface = it->second;
-                auto wifi = readWiFi(transport, family, parts_.root, f, nlIface);
-                if (wifi.stationMac)
-                    props.insert(netkeys::bssid, *wifi.stationMac);
-                if (wifi.readings.channel)
-                    if (const auto text = cw::bandText(wifi.readings.channel->band))
-                        io.insert(netkeys::band, *text);
-                if (nlIface)
-                    config->wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_, f.link.index,
-                                                                                       f.link.name, std::move(wifi.readings));
+                if (const auto radio = read->radios.find(f.link.name); radio != read->radios.end()) {
+                    const auto& wifi = radio->second.wifi;
+                    if (wifi.stationMac)
+                        props.insert(netkeys::bssid, *wifi.stationMac);
+                    if (wifi.readings.channel)
+                        if (const auto text = cw::bandText(wifi.readings.channel->band))
+                            io.insert(netkeys::band, *text);
+                    config->wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_,
+                                                                                       f.link.index, f.link.name, wifi.readings);
+                }
             }
             config->interfaceProperties[f.link.name] = std::move(props);
             config->ioProperties[f.link.name] = std::move(io);
@@ -707,21 +724,14 @@ public:
 
     std::shared_ptr<WiFiInterfaceHandle> wifiInterface(const QString& bsdName) override
     {
-        NetlinkTransport& transport = *parts_.transport;
-        const auto [family, nlWifi, read] = readInterfaces(false);
+        const auto [family, read] = readInterfaces(false, [&](const LinkFacts& f) { return f.link.name == bsdName; });
         if (!read)
             return nullptr;
-        for (const auto& f : read->links) {
-            if (f.link.name != bsdName || !f.wireless)
-                continue;
-            const auto it = nlWifi.find(f.link.index);
-            if (it == nlWifi.end() || it->second.name != bsdName)
-                return nullptr;
-            auto wifi = readWiFi(transport, family, parts_.root, f, it->second);
-            return std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_, f.link.index, f.link.name,
-                                                          std::move(wifi.readings));
-        }
-        return nullptr;
+        const auto radio = read->radios.find(bsdName);
+        if (radio == read->radios.end())
+            return nullptr;
+        return std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_, radio->second.nl.index, bsdName,
+                                                      radio->second.wifi.readings);
     }
 
     std::shared_ptr<NetworkChangeSource> changes() override { return parts_.changes; }
@@ -729,20 +739,16 @@ public:
 private:
     struct InterfacesRead {
         std::optional<uint16_t> family;
-        std::map<int, netlink::Nl80211Interface> nlWifi;
         std::optional<LinkRead> read;
     };
 
     // The Wi-Fi driver's interfaces first, so that the links read after them can be told apart as radios.
-    InterfacesRead readInterfaces(bool withAddresses)
+    InterfacesRead readInterfaces(bool withAddresses, const std::function<bool(const LinkFacts&)>& wantRadio)
     {
         InterfacesRead out;
         out.family = parts_.transport->nl80211Family();
-        out.nlWifi = wifiInterfaces(*parts_.transport, out.family);
-        std::set<int> wirelessIndexes;
-        for (const auto& [index, iface] : out.nlWifi)
-            wirelessIndexes.insert(index);
-        out.read = readLinks(*parts_.transport, parts_.root, withAddresses, wirelessIndexes);
+        const auto nlWifi = wifiInterfaces(*parts_.transport, out.family);
+        out.read = readLinks(*parts_.transport, parts_.root, withAddresses, out.family, nlWifi, wantRadio);
         return out;
     }
 
