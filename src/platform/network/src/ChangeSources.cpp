@@ -1,6 +1,8 @@
 // Link, address and route change notifications: an rtnetlink monitor socket, or changes sent by hand.
 #include "mavrel/platform/network/NetworkPlatform.h"
 
+#include "KernelSocket.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -71,26 +73,23 @@ private:
             if (!(fds[0].revents & POLLIN))
                 continue;
             for (;;) {
-                sockaddr_nl from{};
-                iovec iov{buffer.data(), static_cast<size_t>(buffer.size())};
-                msghdr msg{};
-                msg.msg_name = &from;
-                msg.msg_namelen = sizeof from;
-                msg.msg_iov = &iov;
-                msg.msg_iovlen = 1;
-                const ssize_t n = ::recvmsg(fd_, &msg, 0);
-                if (n < 0) {
-                    if (errno == ENOBUFS) {
+                const auto got = receiveFromKernel(fd_, buffer);
+                if (got.size < 0) {
+                    if (got.error == ENOBUFS) {
                         // Notifications were lost: everything may have changed.
                         sink(0xff);
                         continue;
                     }
                     break; // EAGAIN: drained
                 }
-                if (from.nl_pid != 0)
+                if (!got.fromKernel)
                     continue;
+                if (got.truncated) {
+                    sink(0xff);
+                    continue;
+                }
                 netlink::RouteMessages parsed;
-                netlink::parseRouteMessages(buffer.left(n), parsed);
+                netlink::parseRouteMessages(buffer.left(got.size), parsed);
                 if (parsed.changes)
                     sink(parsed.changes);
             }

@@ -1,6 +1,8 @@
 // Netlink transports: the machine's sockets, a replayed recording and a recorder.
 #include "mavrel/platform/network/NetworkPlatform.h"
 
+#include "KernelSocket.h"
+
 #include "tolvane/Log.h"
 
 #include <netlink/genl/ctrl.h>
@@ -115,25 +117,18 @@ public:
             const int ready = ::poll(&pfd, 1, receiveTimeoutMs);
             if (ready <= 0)
                 return std::nullopt;
-            iovec iov{buffer.data(), static_cast<size_t>(buffer.size())};
-            msghdr msg{};
-            sockaddr_nl from{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof from;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            const ssize_t n = ::recvmsg(fd, &msg, 0);
-            if (n < 0) {
-                if (errno == EINTR)
+            const auto got = receiveFromKernel(fd, buffer);
+            if (got.size < 0) {
+                if (got.error == EINTR)
                     continue;
                 return std::nullopt;
             }
-            if (msg.msg_flags & MSG_TRUNC)
+            if (got.truncated)
                 return std::nullopt;
-            if (from.nl_pid != 0)
-                continue; // not from the kernel
+            if (!got.fromKernel)
+                continue;
             bool finished = false;
-            if (take(buffer.left(n), seq, true, out, finished) && finished)
+            if (take(buffer.left(got.size), seq, true, out, finished) && finished)
                 return out;
         }
         return std::nullopt;

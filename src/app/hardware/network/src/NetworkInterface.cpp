@@ -143,7 +143,7 @@ NetworkServicePtr NetworkInterface::activeService() const
 
 QString NetworkInterface::description() const
 {
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    const auto flag = netvalues::flagText;
     auto size = [](const std::optional<uint64_t>& v) { return v ? QString::number(*v) : QString(); };
     return QStringList{
         QStringLiteral("Display name: ") + displayName_.value_or(QString()),

@@ -38,7 +38,7 @@ QString NetworkService::description() const
     return QStringList{
         QStringLiteral("Name: ") + name_.value_or(QString()),
         QStringLiteral("ID: ") + idText(),
-        QStringLiteral("Is primary: ") + (isPrimary_ ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("Is primary: ") + netvalues::flagText(isPrimary_),
         QStringLiteral("Address: ") + addresses_.value(0),
         QStringLiteral("Router: ") + router_.value_or(QString()),
         QStringLiteral("Subnet Mask: ") + subnetMasks_.value(0),

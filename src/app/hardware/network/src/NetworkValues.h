@@ -10,6 +10,9 @@
 
 namespace mavrel::netvalues {
 
+// "true" or "false", as the description texts write flags.
+inline QString flagText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
 inline bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {

@@ -289,7 +289,7 @@ void WirelessInterface::applyBssidFallback(const QVariantMap& properties)
 
 QString WirelessInterface::description() const
 {
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    const auto flag = netvalues::flagText;
     QString stamp = QStringLiteral("-");
     if (autoJoinTimestamp_)
         stamp = autoJoinTimestamp_->toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
