@@ -1,8 +1,8 @@
 #include "mavrel/monitor/services/GPUMonitors.h"
 
+#include "DefaultMeasurement.h"
 #include "Now.h"
 
-#include <mutex>
 
 namespace mavrel {
 
@@ -64,25 +64,15 @@ public:
     std::map<uint64_t, std::map<QString, int64_t>> statistics(MonitorServicePropertiesCache&) override { return {}; }
 };
 
-std::mutex defaultMutex;
-std::shared_ptr<GPUMeasurement>& defaultSlot()
+monitordetail::DefaultMeasurement<GPUMeasurement, NoGPUs>& defaultSlot()
 {
-    static std::shared_ptr<GPUMeasurement> slot = std::make_shared<NoGPUs>();
+    static monitordetail::DefaultMeasurement<GPUMeasurement, NoGPUs> slot;
     return slot;
 }
 } // namespace
 
-std::shared_ptr<GPUMeasurement> defaultGPUMeasurement()
-{
-    std::lock_guard lock(defaultMutex);
-    return defaultSlot();
-}
-
-void setDefaultGPUMeasurement(std::shared_ptr<GPUMeasurement> measurement)
-{
-    std::lock_guard lock(defaultMutex);
-    defaultSlot() = measurement ? std::move(measurement) : std::make_shared<NoGPUs>();
-}
+std::shared_ptr<GPUMeasurement> defaultGPUMeasurement() { return defaultSlot().get(); }
+void setDefaultGPUMeasurement(std::shared_ptr<GPUMeasurement> measurement) { defaultSlot().set(std::move(measurement)); }
 
 GPUUsageMonitor::GPUUsageMonitor(std::shared_ptr<GPUMeasurement> m) : measurement_(std::move(m)) {}
 

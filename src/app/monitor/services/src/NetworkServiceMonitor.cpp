@@ -1,8 +1,8 @@
 #include "mavrel/monitor/services/NetworkServiceMonitor.h"
 
+#include "DefaultMeasurement.h"
 #include "Now.h"
 
-#include <mutex>
 
 namespace mavrel {
 
@@ -40,25 +40,15 @@ class NoWireless final : public WirelessMeasurement {
 public:
     std::map<QString, WirelessState> wirelessStates(MonitorServicePropertiesCache&) override { return {}; }
 };
-std::mutex defaultMutex;
-std::shared_ptr<WirelessMeasurement>& defaultSlot()
+monitordetail::DefaultMeasurement<WirelessMeasurement, NoWireless>& defaultSlot()
 {
-    static std::shared_ptr<WirelessMeasurement> slot = std::make_shared<NoWireless>();
+    static monitordetail::DefaultMeasurement<WirelessMeasurement, NoWireless> slot;
     return slot;
 }
 } // namespace
 
-std::shared_ptr<WirelessMeasurement> defaultWirelessMeasurement()
-{
-    std::lock_guard lock(defaultMutex);
-    return defaultSlot();
-}
-
-void setDefaultWirelessMeasurement(std::shared_ptr<WirelessMeasurement> measurement)
-{
-    std::lock_guard lock(defaultMutex);
-    defaultSlot() = measurement ? std::move(measurement) : std::make_shared<NoWireless>();
-}
+std::shared_ptr<WirelessMeasurement> defaultWirelessMeasurement() { return defaultSlot().get(); }
+void setDefaultWirelessMeasurement(std::shared_ptr<WirelessMeasurement> measurement) { defaultSlot().set(std::move(measurement)); }
 
 NetworkServiceMonitor::NetworkServiceMonitor(std::shared_ptr<WirelessMeasurement> m) : measurement_(std::move(m)) {}
 

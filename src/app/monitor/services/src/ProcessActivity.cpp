@@ -1,5 +1,6 @@
 #include "mavrel/monitor/services/ProcessActivity.h"
 
+#include "mavrel/Helpers.h"
 #include "tolvane/Log.h"
 
 #include <QDir>
@@ -174,11 +175,6 @@ uint64_t monotonicNanoseconds()
 
 constexpr uint32_t PF_KTHREAD = 0x00200000;
 
-uint64_t saturatingMul(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? ~uint64_t(0) : r;
-}
 
 QStringList defaultApplicationDirs()
 {
@@ -362,11 +358,11 @@ bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
             return false;
     }
     rusage_info_v4 u;
-    u.ri_user_time = saturatingMul(st->utime, nsPerTick_);
-    u.ri_system_time = saturatingMul(st->stime, nsPerTick_);
+    u.ri_user_time = saturatingMultiply(st->utime, nsPerTick_);
+    u.ri_system_time = saturatingMultiply(st->stime, nsPerTick_);
     u.ri_pageins = st->majflt;
-    u.ri_resident_size = saturatingMul(resident, pageSize_);
-    u.ri_phys_footprint = saturatingMul(resident > shared ? resident - shared : 0, pageSize_);
+    u.ri_resident_size = saturatingMultiply(resident, pageSize_);
+    u.ri_phys_footprint = saturatingMultiply(resident > shared ? resident - shared : 0, pageSize_);
     u.ri_proc_start_abstime = st->starttime;
     if (energy) {
         if (readFile(p.schedstat, "schedstat", text, err)) {

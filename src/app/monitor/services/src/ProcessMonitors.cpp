@@ -57,30 +57,39 @@ public:
 };
 } // namespace
 
-void to_json(Json& j, const ProcessCPUReport::ProcessCPUActivity& a) { j = Json{{"usageFraction", a.usageFraction}, {"info", a.info}}; }
-void from_json(const Json& j, ProcessCPUReport::ProcessCPUActivity& a)
+namespace {
+template <class Scored>
+void encodeScored(Json& j, const Scored& a)
+{
+    j = Json{{"usageFraction", a.usageFraction}, {"info", a.info}};
+}
+template <class Scored>
+void decodeScored(const Json& j, Scored& a)
 {
     coding::decode(j, "usageFraction", a.usageFraction);
     coding::decode(j, "info", a.info);
 }
-void to_json(Json& j, const ProcessCPUReport& r) { j = Json{{"topTasks", encodeList(r.topTasks)}, {"timestamp", r.timestamp}}; }
-void from_json(const Json& j, ProcessCPUReport& r)
+template <class Report>
+void encodeTopTasks(Json& j, const Report& r)
+{
+    j = Json{{"topTasks", encodeList(r.topTasks)}, {"timestamp", r.timestamp}};
+}
+template <class Report>
+void decodeTopTasks(const Json& j, Report& r)
 {
     decodeList(j, "topTasks", r.topTasks);
     coding::decode(j, "timestamp", r.timestamp);
 }
-void to_json(Json& j, const ProcessEnergyReport::ProcessEnergyActivity& a) { j = Json{{"usageFraction", a.usageFraction}, {"info", a.info}}; }
-void from_json(const Json& j, ProcessEnergyReport::ProcessEnergyActivity& a)
-{
-    coding::decode(j, "usageFraction", a.usageFraction);
-    coding::decode(j, "info", a.info);
-}
-void to_json(Json& j, const ProcessEnergyReport& r) { j = Json{{"topTasks", encodeList(r.topTasks)}, {"timestamp", r.timestamp}}; }
-void from_json(const Json& j, ProcessEnergyReport& r)
-{
-    decodeList(j, "topTasks", r.topTasks);
-    coding::decode(j, "timestamp", r.timestamp);
-}
+} // namespace
+
+void to_json(Json& j, const ProcessCPUReport::ProcessCPUActivity& a) { encodeScored(j, a); }
+void from_json(const Json& j, ProcessCPUReport::ProcessCPUActivity& a) { decodeScored(j, a); }
+void to_json(Json& j, const ProcessCPUReport& r) { encodeTopTasks(j, r); }
+void from_json(const Json& j, ProcessCPUReport& r) { decodeTopTasks(j, r); }
+void to_json(Json& j, const ProcessEnergyReport::ProcessEnergyActivity& a) { encodeScored(j, a); }
+void from_json(const Json& j, ProcessEnergyReport::ProcessEnergyActivity& a) { decodeScored(j, a); }
+void to_json(Json& j, const ProcessEnergyReport& r) { encodeTopTasks(j, r); }
+void from_json(const Json& j, ProcessEnergyReport& r) { decodeTopTasks(j, r); }
 void to_json(Json& j, const ProcessRAMReport::ProcessRAMActivity& a)
 {
     j = Json{{"usageBytes", a.usageBytes}, {"usageFraction", a.usageFraction}, {"info", a.info}};
@@ -146,6 +155,14 @@ std::shared_ptr<ProcessSample> ProcessMonitorBase::sample(MonitorServiceProperti
     return cache.processStatistics;
 }
 
+size_t ProcessMonitorBase::rankTop(std::vector<std::pair<double, int32_t>>& ranked)
+{
+    const size_t keep = std::min(topCount, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(keep), ranked.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    return keep;
+}
+
 // ---- CPU ----
 
 ProcessCPUManager::ProcessCPUManager(std::shared_ptr<ProcessActivitySource> source, Now now)
@@ -159,25 +176,17 @@ std::optional<ProcessCPUReport> ProcessCPUManager::getUpdate(MonitorServicePrope
     current_.clear();
     for (const auto& [pid, r] : *s)
         current_[pid] = Reading{r.machTickStamp, r.info.ri_user_time + r.info.ri_system_time, r.startTime};
-    std::swap(lastReadings, current_); // current_ now holds the previous readings
-    const auto& previous = current_;
-    if (lastReadings.empty() || previous.empty())
-        return std::nullopt;
-
     ranked_.clear();
-    for (const auto& [pid, now] : lastReadings) {
-        auto it = previous.find(pid);
-        if (it == previous.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
-            continue;
-        const Reading& before = it->second;
+    const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading& before) {
+        // CPU time that fell (a member ended) counts as none.
         const double value = now.cpuTime < before.cpuTime
             ? 0.0
             : double(now.cpuTime - before.cpuTime) / double(now.tickStamp - before.tickStamp);
         ranked_.emplace_back(value, pid);
-    }
-    const size_t keep = std::min(topCount, ranked_.size());
-    std::partial_sort(ranked_.begin(), ranked_.begin() + std::ptrdiff_t(keep), ranked_.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    });
+    if (!compared)
+        return std::nullopt;
+    const size_t keep = rankTop(ranked_);
     ProcessCPUReport report;
     report.topTasks.reserve(keep);
     for (size_t i = 0; i < keep; ++i)
@@ -207,18 +216,10 @@ std::optional<ProcessRAMReport> ProcessRAMManager::getUpdate(MonitorServicePrope
     current_.clear();
     for (const auto& [pid, r] : *s)
         current_[pid] = Reading{r.machTickStamp, r.info.ri_phys_footprint, r.info.ri_resident_size, r.startTime};
-    std::swap(lastReadings, current_);
-    const auto& previous = current_;
-    if (lastReadings.empty() || previous.empty())
-        return std::nullopt;
-
     passed_.clear();
-    for (const auto& [pid, now] : lastReadings) {
-        auto it = previous.find(pid);
-        if (it == previous.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
-            continue;
-        passed_.emplace_back(pid, now);
-    }
+    const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading&) { passed_.emplace_back(pid, now); });
+    if (!compared)
+        return std::nullopt;
     const double total = double(totalRam() == 0 ? 1 : totalRam());
     const size_t keep = std::min(topCount, passed_.size());
     ProcessRAMReport report;
@@ -255,26 +256,18 @@ std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServic
         const double net = double(int64_t(r.info.ri_billed_energy)) - double(int64_t(r.info.ri_serviced_energy));
         current_[pid] = Reading{r.machTickStamp, energyImpact(block_), net, r.startTime};
     }
-    std::swap(lastReadings, current_);
-    const auto& previous = current_;
-    if (lastReadings.empty() || previous.empty())
-        return std::nullopt;
-
     ranked_.clear();
-    for (const auto& [pid, now] : lastReadings) {
-        auto it = previous.find(pid);
-        if (it == previous.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
-            continue;
-        const double dt = double(now.tickStamp - it->second.tickStamp);
-        const double a = (now.netEnergy - it->second.netEnergy) / (dt * 100.0);
-        const double b = 100'000.0 * (now.energyImpact - it->second.energyImpact) / dt;
+    const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading& before) {
+        const double dt = double(now.tickStamp - before.tickStamp);
+        const double a = (now.netEnergy - before.netEnergy) / (dt * 100.0);
+        const double b = 100'000.0 * (now.energyImpact - before.energyImpact) / dt;
         const double score = appleCPU_ ? a + b : 50.0 * (a + b);
         if (std::isfinite(score))
             ranked_.emplace_back(score, pid);
-    }
-    const size_t keep = std::min(topCount, ranked_.size());
-    std::partial_sort(ranked_.begin(), ranked_.begin() + std::ptrdiff_t(keep), ranked_.end(),
-                      [](const auto& x, const auto& y) { return x.first > y.first; });
+    });
+    if (!compared)
+        return std::nullopt;
+    const size_t keep = rankTop(ranked_);
     ProcessEnergyReport report;
     report.topTasks.reserve(keep);
     for (size_t i = 0; i < keep; ++i)

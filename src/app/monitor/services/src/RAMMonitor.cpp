@@ -2,6 +2,7 @@
 
 #include "Now.h"
 
+#include "mavrel/Helpers.h"
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/system/SystemInfo.h"
@@ -20,18 +21,8 @@ double fraction(uint64_t part, uint64_t total)
     return total > 0 ? double(part) / double(total) : 0.0;
 }
 
-// Saturating: a product past 64 bits stays at the largest count rather than wrapping.
-uint64_t times(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? ~uint64_t(0) : r;
-}
-
-uint64_t plus(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? ~uint64_t(0) : r;
-}
+uint64_t times(uint64_t a, uint64_t b) { return saturatingMultiply(a, b); }
+uint64_t plus(uint64_t a, uint64_t b) { return saturatingAdd(a, b); }
 
 struct Counter {
     const char* name;

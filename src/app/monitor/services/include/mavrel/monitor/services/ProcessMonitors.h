@@ -90,6 +90,25 @@ protected:
     // replaced by one with them when energy asks.
     std::shared_ptr<ProcessSample> sample(MonitorServicePropertiesCache& cache, bool energy);
 
+    // Makes `fresh` the last readings (the previous ones are left in `fresh`) and calls passed(pid, now, before)
+    // for every group seen in both runs, by the same process, with time gone by. False when either run saw none.
+    template <class Reading, class Fn>
+    static bool advance(std::unordered_map<int32_t, Reading>& last, std::unordered_map<int32_t, Reading>& fresh, Fn&& passed)
+    {
+        std::swap(last, fresh);
+        if (last.empty() || fresh.empty())
+            return false;
+        for (const auto& [pid, now] : last) {
+            auto it = fresh.find(pid);
+            if (it == fresh.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
+                continue;
+            passed(pid, now, it->second);
+        }
+        return true;
+    }
+    // Sorts the first 15 (highest value first) to the front; returns how many there are.
+    static size_t rankTop(std::vector<std::pair<double, int32_t>>& ranked);
+
     std::shared_ptr<ProcessActivitySource> source_;
     Now now_;
 };
