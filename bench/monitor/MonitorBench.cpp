@@ -6,6 +6,7 @@
 #include "mavrel/monitor/services/RAMMonitor.h"
 #include "mavrel/monitor/services/ServiceManager.h"
 #include "mavrel/sensors/SensorMonitor.h"
+#include "mavrel/storage/StorageManager.h"
 #include "mavrel/storage/StorageServices.h"
 #include "mavrel/system/CPUUsage.h"
 #include "mavrel/system/Power.h"
@@ -68,9 +69,13 @@ struct Sink final : ServiceBatchReceiver {
 };
 
 template <class Monitor>
-void runMonitor(benchmark::State& state, Monitor& monitor)
+void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = false)
 {
     MonitorServicePropertiesCache cache;
+    if (withDrives) {
+        StorageManager::shared().processInitialDisks();
+        cache.drives.set(StorageManager::shared().drives.value());
+    }
     monitor.getEncodedUpdate(cache);
     cache.empty();
     for (auto _ : state) {
@@ -140,9 +145,23 @@ BENCHMARK(BM_MonitorSensors);
 static void BM_MonitorStorageStatistics(benchmark::State& state)
 {
     StorageStatisticsManager m;
-    runMonitor(state, m);
+    runMonitor(state, m, true);
 }
 BENCHMARK(BM_MonitorStorageStatistics);
+
+static void BM_MonitorStorageUsage(benchmark::State& state)
+{
+    StorageUsageManager m;
+    runMonitor(state, m, true);
+}
+BENCHMARK(BM_MonitorStorageUsage);
+
+static void BM_MonitorStorageSmart(benchmark::State& state)
+{
+    StorageSmartManager m;
+    runMonitor(state, m, true);
+}
+BENCHMARK(BM_MonitorStorageSmart);
 
 static void BM_MonitorProcessCPU(benchmark::State& state)
 {

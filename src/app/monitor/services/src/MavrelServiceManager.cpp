@@ -37,6 +37,8 @@ ServiceSubscription MavrelServiceManager::applicationSubscription()
 
 MavrelServiceManager& MavrelServiceManager::shared()
 {
+    // Made during start-up on the main thread; never from a delivery.
+    Q_ASSERT(tolvane::isMainThread());
     static auto* instance = new MavrelServiceManager(ServiceManager::shared());
     return *instance;
 }
