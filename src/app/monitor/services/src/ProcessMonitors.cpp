@@ -186,13 +186,7 @@ std::optional<ProcessCPUReport> ProcessCPUManager::getUpdate(MonitorServicePrope
     });
     if (!compared)
         return std::nullopt;
-    const size_t keep = rankTop(ranked_);
-    ProcessCPUReport report;
-    report.topTasks.reserve(keep);
-    for (size_t i = 0; i < keep; ++i)
-        report.topTasks.push_back({ranked_[i].first, source_->taskInfo(ranked_[i].second)});
-    report.timestamp = now_();
-    return report;
+    return topTasksReport<ProcessCPUReport>(ranked_);
 }
 
 // ---- RAM ----
@@ -267,13 +261,7 @@ std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServic
     });
     if (!compared)
         return std::nullopt;
-    const size_t keep = rankTop(ranked_);
-    ProcessEnergyReport report;
-    report.topTasks.reserve(keep);
-    for (size_t i = 0; i < keep; ++i)
-        report.topTasks.push_back({ranked_[i].first, source_->taskInfo(ranked_[i].second)});
-    report.timestamp = now_();
-    return report;
+    return topTasksReport<ProcessEnergyReport>(ranked_);
 }
 
 } // namespace mavrel

@@ -108,6 +108,18 @@ protected:
     }
     // Sorts the first 15 (highest value first) to the front; returns how many there are.
     static size_t rankTop(std::vector<std::pair<double, int32_t>>& ranked);
+    // The report of the 15 highest (score, pid) pairs with their identities, stamped now.
+    template <class Report>
+    Report topTasksReport(std::vector<std::pair<double, int32_t>>& ranked)
+    {
+        const size_t keep = rankTop(ranked);
+        Report report;
+        report.topTasks.reserve(keep);
+        for (size_t i = 0; i < keep; ++i)
+            report.topTasks.push_back({ranked[i].first, source_->taskInfo(ranked[i].second)});
+        report.timestamp = now_();
+        return report;
+    }
 
     std::shared_ptr<ProcessActivitySource> source_;
     Now now_;
