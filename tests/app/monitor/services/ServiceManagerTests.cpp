@@ -234,3 +234,47 @@ TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
     loop.queue().sync([&] { count = loop.propertiesCache().drives.value().size(); });
     EXPECT_EQ(count, 1u);
 }
+
+TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServices)
+{
+    Harness h;
+    tolvane::Subject<ServiceManagerEnvironment::InterfaceList> interfaces;
+    tolvane::Subject<int> services;
+    int observers = 0;
+    std::weak_ptr<void> observer;
+    ServiceManagerEnvironment env;
+    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
+    env.interfaces = [&] { return interfaces.publisher(); };
+    env.networkServiceCount = [&] { return services.publisher(); };
+    env.gpuObserver = [&](MonitorServicePropertiesCache&, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
+        EXPECT_TRUE(queue.isCurrent());
+        ++observers;
+        auto o = std::make_shared<int>(0);
+        observer = o;
+        return o;
+    };
+    ServiceManager loop(env);
+    auto interfacesInCache = [&] {
+        size_t n = 0;
+        loop.queue().sync([&] { n = loop.propertiesCache().networkInterfaces.value().size(); });
+        return n;
+    };
+
+    loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    EXPECT_EQ(observers, 0);
+    interfaces.send({std::shared_ptr<NetworkInterface>(), std::shared_ptr<NetworkInterface>()});
+    EXPECT_EQ(interfacesInCache(), 0u); // no service list yet
+    services.send(1);
+    EXPECT_EQ(interfacesInCache(), 2u);
+    interfaces.send({});
+    EXPECT_EQ(interfacesInCache(), 2u);
+
+    loop.setSubscription(0, {{DaemonService::gpuUsage, {F::fast}}});
+    loop.setSubscription(1, {{DaemonService::gpuStatistics, {F::fast}}});
+    EXPECT_EQ(observers, 1);
+    EXPECT_FALSE(observer.expired());
+    loop.setSubscription(0, {});
+    loop.setSubscription(1, {});
+    EXPECT_TRUE(observer.expired());
+}
