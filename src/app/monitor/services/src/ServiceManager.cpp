@@ -113,8 +113,13 @@ void ServiceManager::addReceiver(ServiceBatchReceiver* receiver)
 
 void ServiceManager::removeReceiver(ServiceBatchReceiver* receiver)
 {
-    std::lock_guard lock(receiversMutex_);
-    receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
+    {
+        std::lock_guard lock(receiversMutex_);
+        receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
+    }
+    // A beat under way may still hold the receiver: let it finish before the caller lets the receiver go.
+    if (!queue_.isCurrent())
+        queue_.sync([] {});
 }
 
 std::set<DaemonService> ServiceManager::runningServices() const
