@@ -4,6 +4,10 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/monitor/services/ServiceManager.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -88,9 +92,15 @@ void inspectArea_monitor(InspectRegistry& r)
             // The first beat runs inside the subscription call.
             loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
             printer.printBeat();
-            std::unique_lock lock(printer.m);
-            printer.cv.wait(lock, [&] { return printer.beats >= beats; });
-            lock.unlock();
+            // The GPU and network lists publish on the main thread: keep its events running while waiting.
+            for (;;) {
+                {
+                    std::unique_lock lock(printer.m);
+                    if (printer.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return printer.beats >= beats; }))
+                        break;
+                }
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
             loop.setSubscription(0, {});
             loop.removeReceiver(&printer);
         }

@@ -357,15 +357,44 @@ TEST(GPUMonitors, UsageFromTheDriversDictionary)
 TEST(GPUMonitors, ClockFractionNeedsAPositiveConfiguredClock)
 {
     for (const Json& config : {Json{{"SysClkFreq", 0}}, Json{{"SysClkFreq", -5}}, Json{{"SysClkFreq", "fast"}}, Json::object()}) {
-        CountingRegistry r(Json{{"PerformanceStatistics", {{"Core Clock(MHz)", 600}}}, {"GPUConfigurationVariable", config}});
+        CountingRegistry r(Json{{"PerformanceStatistics", {{"Device Utilization %", 5}, {"Core Clock(MHz)", 600}}},
+                                {"GPUConfigurationVariable", config}});
         MonitorServicePropertiesCache cache;
         cache.gpus[42] = std::make_shared<GPUDeviceInfo>(GPUDeviceInfo{42, "Radeon", {}});
         EXPECT_EQ(GPUUsageMonitor().update(cache).samples.at(42).coreClockUsedFraction, 0) << config.dump();
     }
-    CountingRegistry r(Json{{"GPUConfigurationVariable", {{"SysClkFreq", 120000}}}});
+    CountingRegistry r(Json{{"PerformanceStatistics", {{"Device Utilization %", 5}}}, {"GPUConfigurationVariable", {{"SysClkFreq", 120000}}}});
     MonitorServicePropertiesCache cache;
     cache.gpus[42] = std::make_shared<GPUDeviceInfo>(GPUDeviceInfo{42, "Radeon", {}});
     EXPECT_EQ(GPUUsageMonitor().update(cache).samples.at(42).coreClockUsedFraction, 0);
+}
+
+// A GPU whose driver gives no load figure has no usage sample at all, never a 0 % one.
+TEST(GPUMonitors, NoLoadFigureMeansNoUsageSample)
+{
+    const Json cases[] = {
+        Json::object(),
+        Json{{"PerformanceStatistics", Json::object()}},
+        Json{{"PerformanceStatistics", {{"Temperature(C)", 50}, {"Core Clock(MHz)", 600}}}},
+        Json{{"PerformanceStatistics", {{"Device Utilization %", "busy"}}}},
+    };
+    for (const auto& properties : cases) {
+        CountingRegistry r(properties);
+        MonitorServicePropertiesCache cache;
+        cache.gpus[42] = std::make_shared<GPUDeviceInfo>(GPUDeviceInfo{42, "Radeon", {}});
+        EXPECT_TRUE(GPUUsageMonitor().update(cache).samples.empty()) << properties.dump();
+        cache.empty();
+        const auto encoded = GPUUsageMonitor().getEncodedUpdate(cache);
+        ASSERT_TRUE(encoded);
+        EXPECT_TRUE(encoded->at("samples").empty()) << encoded->dump();
+    }
+    // A real 0 % stays a sample.
+    CountingRegistry r(Json{{"PerformanceStatistics", {{"Device Utilization %", 0}}}});
+    MonitorServicePropertiesCache cache;
+    cache.gpus[42] = std::make_shared<GPUDeviceInfo>(GPUDeviceInfo{42, "Radeon", {}});
+    const auto report = GPUUsageMonitor().getUpdate(cache);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->samples.at(42).usageFraction, 0);
 }
 
 TEST(GPUMonitors, StatisticsWithAWrongValueCountAsNone)
@@ -413,7 +442,8 @@ TEST(GPUMonitors, ReportsOfTheFixtureMachine)
     }
     ASSERT_EQ(cache.gpus.size(), 4u);
     const auto usage = GPUUsageMonitor().update(cache);
-    ASSERT_EQ(usage.samples.size(), 4u);
+    // Only the AMD card gives a load figure; the others have no usage sample.
+    ASSERT_EQ(usage.samples.size(), 1u);
     const GPUDeviceInfo* amd = nullptr;
     for (const auto& [id, info] : cache.gpus)
         if (info->name.startsWith("AMD"))
@@ -426,11 +456,10 @@ TEST(GPUMonitors, ReportsOfTheFixtureMachine)
     EXPECT_DOUBLE_EQ(*s.memoryUsedFraction, 0.25);
     EXPECT_DOUBLE_EQ(s.coreClockUsedFraction, 0.75);
     EXPECT_EQ(s.temperature, 55);
-    // The NVIDIA card has no statistics: a sample with nothing made up.
+    // The NVIDIA card has no statistics: no sample, and no memory size made up.
     for (const auto& [id, info] : cache.gpus)
         if (info->name.startsWith("NVIDIA")) {
-            EXPECT_FALSE(usage.samples.at(id).temperature);
-            EXPECT_FALSE(usage.samples.at(id).memoryUsed);
+            EXPECT_FALSE(usage.samples.count(id));
             EXPECT_FALSE(info->vram);
         }
 }

@@ -391,8 +391,12 @@ GPUUsageReport GPUUsageMonitor::update(MonitorServicePropertiesCache& cache)
             continue;
         const Json& props = acceleratorProperties(*info, cache);
         const GPUStatisticsMap& stats = performanceStatistics(*info, props, cache);
+        // Without a load figure from the driver there is no usage sample: a made-up 0 % would read as idle.
+        const auto utilization = statistic(stats, GPUPerformanceStatisticType::deviceUtilization);
+        if (!utilization)
+            continue;
         GPUUsageSample sample;
-        sample.usageFraction = double(statistic(stats, GPUPerformanceStatisticType::deviceUtilization).value_or(0)) / 100.0;
+        sample.usageFraction = double(*utilization) / 100.0;
         std::tie(sample.memoryUsed, sample.memoryUsedFraction) = memoryUsage(*info, stats);
         Json configuration;
         if (props.is_object())

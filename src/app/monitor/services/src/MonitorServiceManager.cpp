@@ -38,10 +38,10 @@ std::optional<float> asFloat(std::optional<double> v)
 MonitorServiceManager& MonitorServiceManager::shared()
 {
     Q_ASSERT(tolvane::isMainThread());
-    // The graphics and network lists join when those models are built into the application.
+    // A GPU list of its own; the interfaces are the shared network manager's.
     static auto* instance = new MonitorServiceManager(
         &ServiceManager::shared(),
-        MonitorDeviceSources::machine(std::make_shared<FixtureGPUList>(), std::make_shared<FixtureNetworkInterfaceList>()));
+        MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
     return *instance;
 }
 
@@ -328,8 +328,12 @@ void MonitorServiceManager::updateNetworkServices(const NetworkServiceReport& r)
             if (auto it = services->find(int(i)); it != services->end())
                 if (auto entry = std::dynamic_pointer_cast<NetworkServiceWidgetData>(it->second)) {
                     NetworkServiceWidgetData::Reading reading;
-                    if (state)
-                        reading.linkQuality = state->linkQuality;
+                    if (wireless) {
+                        reading.ssid = itf.ssid;
+                        reading.mode = itf.mode;
+                        if (state)
+                            reading.linkQuality = state->linkQuality;
+                    }
                     if (service) {
                         reading.publicIP = service->publicIP;
                         if (!service->addresses.isEmpty())
@@ -345,6 +349,10 @@ void MonitorServiceManager::updateNetworkServices(const NetworkServiceReport& r)
             if (auto it = interfaces->find(int(i)); it != interfaces->end())
                 if (auto entry = std::dynamic_pointer_cast<NetworkInterfaceWidgetData>(it->second)) {
                     NetworkInterfaceWidgetData::Reading reading;
+                    if (wireless) {
+                        reading.channel = itf.channel;
+                        reading.bssid = itf.bssid;
+                    }
                     if (state) {
                         reading.transmitRate = state->transmitRate;
                         reading.rssi = state->rssi;

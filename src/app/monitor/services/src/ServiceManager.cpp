@@ -1,8 +1,9 @@
 #include "mavrel/monitor/services/ServiceManager.h"
 
 #include "mavrel/RepeatingTimer.h"
-#include "mavrel/monitor/services/GPUMonitors.h"
-#include "mavrel/monitor/services/NetworkServiceMonitor.h"
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/network/NetworkServiceMonitor.h"
 #include "mavrel/monitor/services/PowerMonitor.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
 #include "mavrel/monitor/services/RAMMonitor.h"
@@ -47,7 +48,13 @@ ServiceManagerEnvironment ServiceManagerEnvironment::application()
     env.timers = repeatingHeartbeatTimers();
     env.monitors = [](DaemonService s) { return ServiceManager::serviceType(s); };
     env.drives = [] { return StorageManager::shared().drives.publisher(); };
-    // Network and GPU device lists join when their managers are built into the application.
+    env.interfaces = [] { return NetworkManager::shared().interfaces.publisher(); };
+    env.networkServiceCount = [] {
+        return NetworkManager::shared().services.publisher().map([](const std::vector<NetworkServicePtr>& l) { return int(l.size()); });
+    };
+    env.gpuObserver = [](MonitorServicePropertiesCache& cache, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
+        return std::make_shared<MonitorServiceGPUObserver>(cache, queue);
+    };
     return env;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the widget data reads of the graphics and network models: their device lists, as narrow interfaces that
-// those models implement, with fixture lists for tests and previews.
+// What the widget data reads of the graphics and network models: their device lists, as narrow interfaces over
+// the machine's GPU and network managers, with fixture lists for tests and previews.
 #include "tolvane/Reactive.h"
 
 #include <QString>
@@ -48,6 +48,11 @@ struct MonitorNetworkInterface {
     MonitorNetworkInterfaceType type = MonitorNetworkInterfaceType::other;
     bool active = false;
     std::optional<MonitorNetworkService> activeService;
+    // Of a Wi-Fi interface: network name, access point, channel description and radio mode name.
+    std::optional<QString> ssid;
+    std::optional<QString> bssid;
+    std::optional<QString> channel;
+    std::optional<QString> mode;
     bool operator==(const MonitorNetworkInterface&) const = default;
 };
 
@@ -57,6 +62,33 @@ public:
     virtual ~MonitorNetworkInterfaceList() = default;
     // The current list on subscription, then every later one, on any thread.
     virtual tolvane::Publisher<std::vector<MonitorNetworkInterface>> interfaces() const = 0;
+};
+
+class GPUManager;
+class NetworkManager;
+class NetworkInterface;
+
+// The GPUs of a GPU manager; without one given, a manager of its own over this machine's cards (made on the
+// main thread, where the manager publishes).
+class MachineGPUList final : public MonitorGPUList {
+public:
+    explicit MachineGPUList(std::shared_ptr<GPUManager> manager = nullptr);
+    tolvane::Publisher<std::vector<MonitorGPUDevice>> devices() const override;
+
+private:
+    std::shared_ptr<GPUManager> manager_;
+};
+
+// The interfaces of a network manager (the process-wide one by default).
+class MachineNetworkInterfaceList final : public MonitorNetworkInterfaceList {
+public:
+    explicit MachineNetworkInterfaceList(NetworkManager* manager = nullptr);
+    tolvane::Publisher<std::vector<MonitorNetworkInterface>> interfaces() const override;
+
+    static MonitorNetworkInterface describe(const NetworkInterface& interface);
+
+private:
+    NetworkManager* manager_;
 };
 
 // Lists whose contents a test or a preview sets.

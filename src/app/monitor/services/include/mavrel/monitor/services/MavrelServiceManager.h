@@ -3,7 +3,7 @@
 // dashboard and hardware pages draw from. Reports are decoded on "org.tolvane.Mavrel-serviceUpdate"; readers get
 // an immutable snapshot, replaced as a whole after each batch and announced on the main thread.
 #include "mavrel/CappedCollection.h"
-#include "mavrel/monitor/services/GPUMonitors.h"
+#include "mavrel/graphics/GPUStatistics.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
 #include "mavrel/monitor/services/RAMMonitor.h"
 #include "mavrel/monitor/services/ServiceManager.h"

@@ -3,8 +3,8 @@
 // reports on the main thread into readings of the entries its data provider laid out, and which empties the
 // histories of statistics that stop being shown.
 #include "mavrel/monitor/data/MonitorDataProvider.h"
-#include "mavrel/monitor/services/GPUMonitors.h"
-#include "mavrel/monitor/services/NetworkServiceMonitor.h"
+#include "mavrel/graphics/GPUStatistics.h"
+#include "mavrel/network/NetworkServiceMonitor.h"
 #include "mavrel/monitor/services/PowerMonitor.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
 #include "mavrel/monitor/services/RAMMonitor.h"
