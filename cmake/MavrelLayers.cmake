@@ -10,6 +10,8 @@ set(MAVREL_LAYERS
   platform       mavrel_platform_smc
   platform       mavrel_platform_disks
   platform       mavrel_platform_smart
+  platform       mavrel_platform_network
+  platform-devices mavrel_platform_graphics
   product        MavrelFoundation
   strings        mavrel_strings
   support        mavrel_appsupport
@@ -18,7 +20,11 @@ set(MAVREL_LAYERS
   hardware       mavrel_sensors
   hardware       mavrel_storage
   hardware       mavrel_smart
+  hardware       mavrel_network
   hardware-links mavrel_storage_smart
+  hardware-links mavrel_graphics
+  monitor-data   mavrel_monitor_data
+  monitor-services mavrel_monitor_services
 )
 
 # Fails the configure step when a library of src/ is missing from MAVREL_LAYERS or from the table in
