@@ -10,6 +10,8 @@ set(MAVREL_LAYERS
   platform       mavrel_platform_smc
   platform       mavrel_platform_disks
   platform       mavrel_platform_smart
+  platform       mavrel_platform_network
+  platform-devices mavrel_platform_graphics
   product        MavrelFoundation
   routes         mavrel_routes
   strings        mavrel_strings
@@ -19,7 +21,11 @@ set(MAVREL_LAYERS
   hardware       mavrel_sensors
   hardware       mavrel_storage
   hardware       mavrel_smart
+  hardware       mavrel_network
   hardware-links mavrel_storage_smart
+  hardware-links mavrel_graphics
+  monitor-data   mavrel_monitor_data
+  monitor-services mavrel_monitor_services
   kit            mavrel_kit
   ui             mavrel_ui
   daemon-client  mavrel_daemonclient

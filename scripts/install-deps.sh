@@ -13,6 +13,9 @@ PKGS=(
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
   npm
+  libicu-dev
+  # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
+  btop procps
 
 )
 missing=()

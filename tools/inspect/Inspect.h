@@ -1,4 +1,6 @@
 #pragma once
+#include "mavrel/platform/RegistryTree.h"
+#include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"
 
 #include <QStringList>
@@ -16,3 +18,15 @@ struct InspectArea {
 using InspectRegistry = std::map<std::string, InspectArea>;
 
 void registerInspectAreas(InspectRegistry& r);
+
+// "--root <folder>" among the arguments: the platform layer (system root and shared registry) reads that fake
+// tree for the rest of the run.
+inline void useRootArgument(const QStringList& args)
+{
+    const auto i = args.indexOf(QStringLiteral("--root"));
+    if (i < 0 || i + 1 >= args.size())
+        return;
+    const mavrel::platform::SystemRoot root(args.at(i + 1));
+    mavrel::platform::SystemRoot::setCurrent(root);
+    mavrel::platform::Registry::setShared(mavrel::platform::Registry::makeLinux(root));
+}

@@ -27,7 +27,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::printf("%s\n", it->second.run(args).dump(2).c_str());
+        // An area that printed its own output (line by line) answers with a discarded value.
+        const tolvane::Json result = it->second.run(args);
+        if (!result.is_discarded())
+            std::printf("%s\n", result.dump(2).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mavrel-inspect: %s\n", e.what());
         return 1;

@@ -355,3 +355,41 @@ TEST(PlatformRegistryAccess, AddedProvidersJoinLaterLinuxRegistries)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(r->properties(found.front())->at("vendor-id"), 4318);
 }
+
+namespace {
+class IdentifiedProvider final : public platform::RegistryProvider {
+public:
+    std::vector<platform::RegistryNode> enumerate() const override
+    {
+        ++*enumerations;
+        platform::RegistryNode n;
+        n.className = "IOAccelerator";
+        n.paths = {"IOService:/PCI0/gpu"};
+        n.entryID = 0x4D47000000000010ull;
+        return {n};
+    }
+    std::shared_ptr<int> enumerations = std::make_shared<int>(0);
+};
+} // namespace
+
+TEST(PlatformRegistryAccess, EntryIdsAndProvidersAddedToTheSharedRegistry)
+{
+    // The shared Linux registry, made before the provider was added, takes it too.
+    Registry::setShared(Registry::makeLinux(platformtest::fixtureRoot("desktop")));
+    auto provider = std::make_shared<IdentifiedProvider>();
+    platform::Registry::addLinuxProvider([provider](const platform::SystemRoot&) { return provider; });
+    auto shared = Registry::shared();
+    const auto found = shared->servicesWithEntryID(0x4D47000000000010ull);
+    ASSERT_EQ(found.size(), 1u);
+    // A second lookup of a known id answers from the table without enumerating again.
+    const int before = *provider->enumerations;
+    EXPECT_EQ(shared->servicesWithEntryID(0x4D47000000000010ull), found);
+    EXPECT_EQ(*provider->enumerations, before);
+    EXPECT_TRUE(shared->servicesWithEntryID(0).empty());
+    EXPECT_TRUE(shared->servicesWithEntryID(7).empty());
+    // Snapshots keep the id.
+    const Json dumped = shared->dump();
+    auto again = Registry::makeFromSnapshot(dumped);
+    EXPECT_EQ(again->servicesWithEntryID(0x4D47000000000010ull).size(), 1u);
+    Registry::setShared(nullptr);
+}

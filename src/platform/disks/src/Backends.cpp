@@ -1,5 +1,6 @@
 #include "mavrel/platform/disks/DiskManagement.h"
 #include "mavrel/platform/SysFs.h"
+#include "mavrel/platform/UdevMonitor.h"
 
 #include <QDir>
 #include <QFile>
@@ -469,10 +470,7 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
 // ---------------- Linux backend ----------------
 
 struct LinuxDiskBackend::Monitor {
-    udev* ctx = nullptr;
-    udev_monitor* mon = nullptr;
-    int stopFd = -1;
-    std::thread thread;
+    std::unique_ptr<UdevMonitor> udev;
 };
 
 LinuxDiskBackend::LinuxDiskBackend(LinuxScanOptions options)
@@ -495,63 +493,15 @@ void LinuxDiskBackend::start(std::function<void(const DiskEvent&)> sink)
     if (options_.root != QLatin1String("/") || monitor_)
         return; // a fake tree has no udev
     auto m = std::make_unique<Monitor>();
-    m->ctx = udev_new();
-    if (!m->ctx)
+    m->udev = UdevMonitor::start("block", [this](const QString&, const QString& name) { rescan(name); });
+    if (!m->udev)
         return;
-    // Without a udev daemon (containers) the kernel's own events are the only ones.
-    const bool udevd = QFileInfo::exists(QStringLiteral("/run/udev/control"));
-    m->mon = udev_monitor_new_from_netlink(m->ctx, udevd ? "udev" : "kernel");
-    if (!m->mon || udev_monitor_filter_add_match_subsystem_devtype(m->mon, "block", nullptr) < 0 ||
-        udev_monitor_enable_receiving(m->mon) < 0) {
-        if (m->mon)
-            udev_monitor_unref(m->mon);
-        udev_unref(m->ctx);
-        return;
-    }
-    m->stopFd = ::eventfd(0, EFD_CLOEXEC);
-    udev_monitor* mon = m->mon;
-    const int stopFd = m->stopFd;
-    m->thread = std::thread([this, mon, stopFd] {
-        const int fd = udev_monitor_get_fd(mon);
-        for (;;) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return; // stopped, or the monitor socket broke: no more events rather than a busy loop
-            if (!(fds[0].revents & POLLIN))
-                continue;
-            udev_device* dev = udev_monitor_receive_device(mon);
-            if (!dev)
-                continue;
-            const char* sysname = udev_device_get_sysname(dev);
-            const QString name = sysname ? QString::fromUtf8(sysname) : QString();
-            udev_device_unref(dev);
-            if (!name.isEmpty())
-                rescan(name);
-        }
-    });
     monitor_ = std::move(m);
 }
 
 void LinuxDiskBackend::stop()
 {
-    if (monitor_) {
-        if (monitor_->stopFd >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] auto w = ::write(monitor_->stopFd, &one, sizeof one);
-        }
-        if (monitor_->thread.joinable())
-            monitor_->thread.join();
-        if (monitor_->stopFd >= 0)
-            ::close(monitor_->stopFd);
-        udev_monitor_unref(monitor_->mon);
-        udev_unref(monitor_->ctx);
-        monitor_.reset();
-    }
+    monitor_.reset(); // joins the monitor's thread
     std::lock_guard lock(mutex_);
     sink_ = nullptr;
 }

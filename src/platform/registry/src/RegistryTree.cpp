@@ -28,7 +28,25 @@ void Registry::setMaximumAge(std::chrono::milliseconds age)
     maximumAge_ = std::max(age, std::chrono::milliseconds(0));
 }
 
-std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root) { return makeLinuxRegistry(root); }
+std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root)
+{
+    auto registry = makeLinuxRegistry(root);
+    registry->linuxRoot_ = root;
+    return registry;
+}
+
+void Registry::addProvider(std::shared_ptr<const RegistryProvider> provider)
+{
+    if (!provider)
+        return;
+    const bool fixed = provider->isFixed();
+    {
+        std::lock_guard lock(providersMutex_);
+        providers_.push_back(std::move(provider));
+    }
+    std::lock_guard lock(mutex_);
+    allFixed_ = allFixed_ && fixed;
+}
 
 namespace {
 std::mutex& factoriesMutex()
@@ -49,12 +67,26 @@ std::vector<Registry::ProviderFactory> addedProviderFactories()
     return factories();
 }
 
+namespace {
+std::mutex& sharedMutex();
+std::shared_ptr<Registry>& sharedSlot();
+} // namespace
+
 void Registry::addLinuxProvider(ProviderFactory factory)
 {
     if (!factory)
         return;
-    std::lock_guard lock(factoriesMutex());
-    factories().push_back(std::move(factory));
+    {
+        std::lock_guard lock(factoriesMutex());
+        factories().push_back(factory);
+    }
+    std::shared_ptr<Registry> existing;
+    {
+        std::lock_guard lock(sharedMutex());
+        existing = sharedSlot();
+    }
+    if (existing && existing->linuxRoot_)
+        existing->addProvider(factory(*existing->linuxRoot_));
 }
 
 namespace {
@@ -85,6 +117,9 @@ QStringList stringList(const Json& j, const char* key)
     return out;
 }
 
+} // namespace
+
+namespace {
 std::mutex& sharedMutex()
 {
     static std::mutex m;
@@ -114,6 +149,7 @@ std::shared_ptr<Registry> Registry::makeFromSnapshot(const Json& snapshot)
         if (node.paths.isEmpty())
             throw CodingError(CodingError::Kind::keyNotFound, "A registry entry needs at least one path");
         node.parentPath = tolvane::coding::decodeIfPresent<QString>(e, "parent").value_or(QString());
+        node.entryID = tolvane::coding::decodeIfPresent<quint64>(e, "entryID").value_or(0);
         if (e.contains("properties")) {
             const Json decoded = decodeValue(e.at("properties"));
             if (!decoded.is_object())
@@ -165,8 +201,13 @@ void Registry::setShared(std::shared_ptr<Registry> registry)
 
 void Registry::refresh()
 {
+    std::vector<std::shared_ptr<const RegistryProvider>> providers;
+    {
+        std::lock_guard lock(providersMutex_);
+        providers = providers_;
+    }
     std::vector<RegistryNode> nodes;
-    for (const auto& provider : providers_) {
+    for (const auto& provider : providers) {
         try {
             auto more = provider->enumerate();
             for (auto& n : more)
@@ -284,6 +325,25 @@ std::vector<RegistryHandle> Registry::servicesMatching(const QString& className)
     return out;
 }
 
+std::vector<RegistryHandle> Registry::servicesWithEntryID(quint64 entryID)
+{
+    std::vector<RegistryHandle> out;
+    if (entryID == 0)
+        return out;
+    auto find = [&] {
+        const auto t = table();
+        for (size_t i = 0; i < t->nodes.size(); ++i)
+            if (t->nodes[i].entryID == entryID)
+                out.push_back(t->handles[i]);
+    };
+    find();
+    if (out.empty()) {
+        refresh();
+        find();
+    }
+    return out;
+}
+
 std::optional<Json> Registry::properties(RegistryHandle handle) const
 {
     const auto t = table();
@@ -362,6 +422,8 @@ Json Registry::dump()
         e["paths"] = paths;
         if (t->parents[i] >= 0)
             e["parent"] = t->nodes[t->parents[i]].paths.front();
+        if (n.entryID != 0)
+            e["entryID"] = n.entryID;
         auto props = properties(t->handles[i]);
         e["properties"] = encodeValue(props.value_or(Json::object()));
         entries.push_back(std::move(e));

@@ -3,7 +3,6 @@
 #include "SystemInternal.h"
 
 #include <QDateTime>
-#include <QFile>
 
 namespace mavrel {
 
@@ -116,12 +115,12 @@ std::optional<std::vector<processor_cpu_load_info>> CPUManager::getCPULoadInfo(i
 {
     if (flavor != PROCESSOR_CPU_LOAD_INFO)
         return std::nullopt;
-    QFile f(root_.path(QStringLiteral("/proc/stat")));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!stat_.isOpen())
+        stat_ = platform::KeptFile(root_.path(QStringLiteral("/proc/stat")));
+    std::string_view text;
+    if (!stat_.read(buffer_, text, 4 * 1024 * 1024))
         return std::nullopt;
-    // procfs files report size 0: read until the end, bounded.
-    const QByteArray text = f.read(4 * 1024 * 1024);
-    return parseProcStat(text);
+    return parseProcStat(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
 
 uint64_t CPUManager::elapsed(uint32_t previous, uint32_t current)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,22 @@ public:
 private:
     QString message_;
 };
+
+// --- Unsigned counters that must not wrap: a result past the type's range stays at its largest value ---
+template <class T>
+    requires std::is_unsigned_v<T>
+constexpr T saturatingAdd(T a, T b)
+{
+    T r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<T>::max() : r;
+}
+template <class T>
+    requires std::is_unsigned_v<T>
+constexpr T saturatingMultiply(T a, T b)
+{
+    T r;
+    return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<T>::max() : r;
+}
 
 // --- Byte strings ---
 QString hexDescription(const QByteArray& bytes);               // "0aff"

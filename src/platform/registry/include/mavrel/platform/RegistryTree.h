@@ -36,6 +36,7 @@ struct RegistryNode {
     QString name;             // the entry's name in the "IOService" plane
     QStringList paths;        // at least one; the first identifies the entry
     QString parentPath;       // any path of the parent; empty for a top entry
+    quint64 entryID = 0;      // a stable 64-bit registry entry id; 0 = none given
     tolvane::Json properties = tolvane::Json::object();
     // Re-reads the properties at each request (values that change, such as a battery's); nullopt = unreadable.
     std::function<std::optional<tolvane::Json>()> liveProperties;
@@ -61,8 +62,9 @@ public:
     static std::shared_ptr<Registry> makeLinux(const SystemRoot& root = SystemRoot::current());
     // Lets another area (graphics, storage) contribute entries to every Linux registry made afterwards.
     using ProviderFactory = std::function<std::shared_ptr<const RegistryProvider>(const SystemRoot&)>;
+    // The shared registry, when it is a Linux one made before, takes the provider too.
     static void addLinuxProvider(ProviderFactory factory);
-    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent",
+    // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent", "entryID",
     // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
     static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);
     static std::shared_ptr<Registry> makeFromSnapshotFile(const QString& file);
@@ -76,6 +78,9 @@ public:
     // (devices come and go). Class lookups are remembered per enumeration.
     std::optional<RegistryHandle> entryAtPath(const QString& path);
     std::vector<RegistryHandle> servicesMatching(const QString& className);
+    // Entries carrying a registry entry id. Answers from the current table when the id is there (a per-beat
+    // lookup re-enumerates nothing) and re-enumerates only when it is not.
+    std::vector<RegistryHandle> servicesWithEntryID(quint64 entryID);
 
     // How long one enumeration answers lookups; zero enumerates at every lookup. Registries whose providers are all
     // fixed enumerate once, whatever the age.
@@ -121,9 +126,13 @@ private:
     // The table, enumerated again first when it is too old.
     std::shared_ptr<const Table> freshTable();
 
+    void addProvider(std::shared_ptr<const RegistryProvider> provider);
+
+    mutable std::mutex providersMutex_;
     std::vector<std::shared_ptr<const RegistryProvider>> providers_;
     bool allFixed_ = false;
     std::chrono::milliseconds maximumAge_ = defaultMaximumAge;
+    std::optional<SystemRoot> linuxRoot_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Table> table_;
     std::map<QString, RegistryHandle> handleByKey_; // first path → handle of present entries

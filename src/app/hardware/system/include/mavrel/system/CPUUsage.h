@@ -2,6 +2,7 @@
 // Processor load of the measuring loop: per-processor tick counters read at each due beat and turned into the
 // share of busy time since the previous reading.
 #include "mavrel/monitor/MonitorService.h"
+#include "mavrel/platform/KeptFile.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mavrel {
@@ -76,6 +78,9 @@ public:
 
 private:
     platform::SystemRoot root_;
+    // /proc/stat stays open and is read again from its start on every due beat.
+    platform::KeptFile stat_;
+    std::string buffer_;
 };
 
 } // namespace mavrel

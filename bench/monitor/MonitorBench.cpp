@@ -1,0 +1,231 @@
+// Cost of the measuring loop on this machine: a beat of the application's subscription, each monitor alone,
+// and one process sample against one run of ps, with many processes alive.
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/PowerMonitor.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/RAMMonitor.h"
+#include "mavrel/monitor/services/ServiceManager.h"
+#include "mavrel/sensors/SensorMonitor.h"
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/storage/StorageServices.h"
+#include "mavrel/storagesmart/DriveHealthSmartReader.h"
+#include "mavrel/system/CPUUsage.h"
+#include "mavrel/system/Power.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace mavrel;
+
+namespace {
+// Sleeping children, so the process table is as full as a busy desktop's; they go with the benchmark.
+struct SleepingChildren {
+    std::vector<pid_t> pids;
+    explicit SleepingChildren(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::pause();
+                ::_exit(0);
+            }
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+    }
+    ~SleepingChildren()
+    {
+        for (pid_t pid : pids)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
+
+void manyProcesses()
+{
+    static SleepingChildren children(std::atoi(std::getenv("MAVREL_BENCH_CHILDREN") ? std::getenv("MAVREL_BENCH_CHILDREN") : "500"));
+}
+
+class ManualTimer final : public HeartbeatTimer {
+public:
+    void setEventHandler(std::function<void()> h) override { handler = std::move(h); }
+    void resume() override {}
+    void suspend() override {}
+    std::function<void()> handler;
+};
+
+struct Sink final : ServiceBatchReceiver {
+    size_t reports = 0;
+    void receive(const ServiceBatchPtr& batch, const std::vector<int>&) override { reports += batch->size(); }
+};
+
+template <class Monitor>
+void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = false)
+{
+    MonitorServicePropertiesCache cache;
+    if (withDrives) {
+        StorageManager::shared().processInitialDisks();
+        cache.drives.set(StorageManager::shared().drives.value());
+    }
+    monitor.getEncodedUpdate(cache);
+    cache.empty();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(monitor.getEncodedUpdate(cache));
+        cache.empty();
+    }
+}
+} // namespace
+
+// The application's subscription over a whole 48-beat cycle; the time shown is per beat.
+static void BM_LoopBeatOfDefaultSubscription(benchmark::State& state)
+{
+    std::shared_ptr<ManualTimer> timer;
+    auto env = ServiceManagerEnvironment::application();
+    env.timers = [&](double, tolvane::SerialQueue&, double) {
+        timer = std::make_shared<ManualTimer>();
+        return timer;
+    };
+    ServiceManager loop(env);
+    Sink sink;
+    loop.addReceiver(&sink);
+    loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    for (auto _ : state) {
+        // The beat runs on the benchmark's thread here, so its CPU time is counted.
+        timer->handler();
+    }
+    loop.setSubscription(0, {});
+    state.counters["reports/beat"] = benchmark::Counter(double(sink.reports), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LoopBeatOfDefaultSubscription)->Iterations(480);
+
+static void BM_MonitorCPU(benchmark::State& state)
+{
+    CPUManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorCPU);
+
+static void BM_MonitorRAM(benchmark::State& state)
+{
+    RAMManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorRAM);
+
+static void BM_MonitorPower(benchmark::State& state)
+{
+    PowerManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorPower);
+
+static void BM_MonitorBattery(benchmark::State& state)
+{
+    TempBatteryMonitor m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorBattery);
+
+static void BM_MonitorSensors(benchmark::State& state)
+{
+    SensorMonitor m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorSensors);
+
+static void BM_MonitorStorageStatistics(benchmark::State& state)
+{
+    StorageStatisticsManager m;
+    runMonitor(state, m, true);
+}
+BENCHMARK(BM_MonitorStorageStatistics);
+
+static void BM_MonitorStorageUsage(benchmark::State& state)
+{
+    StorageUsageManager m;
+    runMonitor(state, m, true);
+}
+BENCHMARK(BM_MonitorStorageUsage);
+
+static void BM_MonitorStorageSmart(benchmark::State& state)
+{
+    StorageSmartManager m(StorageManager::shared().diskManagement(), makeDriveHealthSmartReader());
+    runMonitor(state, m, true);
+}
+BENCHMARK(BM_MonitorStorageSmart);
+
+static void BM_MonitorProcessCPU(benchmark::State& state)
+{
+    manyProcesses();
+    ProcessCPUManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorProcessCPU);
+
+static void BM_MonitorProcessRAM(benchmark::State& state)
+{
+    manyProcesses();
+    ProcessRAMManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorProcessRAM);
+
+static void BM_MonitorProcessEnergy(benchmark::State& state)
+{
+    manyProcesses();
+    ProcessEnergyManager m;
+    runMonitor(state, m);
+}
+BENCHMARK(BM_MonitorProcessEnergy);
+
+// One sample of every process, as the process monitors take it once per beat.
+static void BM_ProcessSample(benchmark::State& state)
+{
+    manyProcesses();
+    ProcessActivitySampler sampler(ProcessActivitySampler::Options{});
+    sampler.getTaskActivity();
+    size_t groups = 0;
+    for (auto _ : state) {
+        auto s = sampler.getTaskActivity();
+        groups = s->size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["processes"] = double(sampler.trackedProcessCount());
+    state.counters["groups"] = double(groups);
+}
+BENCHMARK(BM_ProcessSample)->Unit(benchmark::kMicrosecond);
+
+// One run of `ps -e -o pid,pcpu,rss` over the same processes; the time is the CPU time ps used.
+static void BM_PsRun(benchmark::State& state)
+{
+    manyProcesses();
+    char a0[] = "ps", a1[] = "-e", a2[] = "-o", a3[] = "pid,pcpu,rss";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "ps", &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("ps is not installed");
+            break;
+        }
+        int status = 0;
+        rusage ru{};
+        ::wait4(pid, &status, 0, &ru);
+        const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+        state.SetIterationTime(cpu);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_PsRun)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);

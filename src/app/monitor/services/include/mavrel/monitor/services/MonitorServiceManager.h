@@ -1,0 +1,83 @@
+#pragma once
+// The live widget data of the menu-bar monitor: the measuring loop's second receiver, which decodes every beat's
+// reports on the main thread into readings of the entries its data provider laid out, and which empties the
+// histories of statistics that stop being shown.
+#include "mavrel/monitor/data/MonitorDataProvider.h"
+#include "mavrel/graphics/GPUStatistics.h"
+#include "mavrel/network/NetworkServiceMonitor.h"
+#include "mavrel/monitor/services/PowerMonitor.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/RAMMonitor.h"
+#include "mavrel/monitor/services/ServiceManager.h"
+#include "mavrel/sensors/SensorMonitor.h"
+#include "mavrel/storage/StorageReports.h"
+#include "mavrel/system/Battery.h"
+#include "mavrel/system/CPUUsage.h"
+
+#include <functional>
+#include <set>
+
+namespace mavrel {
+
+class MonitorServiceManager final : public MonitorDataProvider, public ServiceBatchReceiver {
+public:
+    using Now = std::function<double()>;
+
+    // The shared manager over this machine's device lists, registered with the shared loop. Create it on the main
+    // thread (the monitor controller does, when it starts); a delivery never creates it.
+    static MonitorServiceManager& shared();
+
+    // Registers with `loop` (when given) as a receiver of its batches.
+    MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now = {});
+    ~MonitorServiceManager() override;
+
+    const std::set<WidgetStatistic>& trackedStatistics() const { return trackedStatistics_; }
+    // One signal after every change of the tracked set.
+    tolvane::Publisher<tolvane::Unit> needsDaemonRegistration() const { return needsDaemonRegistration_.publisher(); }
+    // The statistics the enabled panels show (the panel store's tracked statistics): the histories of those
+    // that are no longer shown are emptied.
+    void updateTracking(const std::set<WidgetStatistic>& tracked);
+
+    // On the heartbeat queue: hands the batch to the main thread and returns.
+    void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) override;
+    // Main thread: decodes one report and turns it into readings.
+    using MonitorDataProvider::update;
+    void update(DaemonService service, const tolvane::Json& report);
+
+    void updateGPUUsage(const GPUUsageReport& report);
+    void updateStorageUsage(const StorageUsageReport& report);
+    void updateBattery(const Battery& battery);
+    void updatePower(const PowerReport& report);
+    void updateRAMUsage(const RAMUsageReport& report);
+    void updateCPUUsage(const CPUUsageReport& report);
+    void updateSensors(const SensorReport& report);
+    void updateNetworkServices(const NetworkServiceReport& report);
+
+protected:
+    using MonitorDataProvider::populateStorageData;
+    void populateStorageData(const std::vector<std::shared_ptr<Drive>>& drives, WidgetStatistic statistic) override;
+    void populateNetworkInterfaceData(const std::vector<MonitorNetworkInterface>& interfaces) override;
+    void populateNetworkServiceData(const std::vector<MonitorNetworkInterface>& interfaces) override;
+    void populateIndexedData(WidgetStatistic statistic, int count) override;
+    void populateIndexedData(WidgetStatistic statistic, const std::vector<QString>& titles,
+                             const std::optional<std::vector<std::optional<QImage>>>& icons) override;
+    void populateIndexedData(WidgetStatistic statistic, const std::vector<QString>& values) override;
+    void populateData(WidgetStatistic statistic) override;
+
+private:
+    template <class Activity>
+    void updateRankedRows(WidgetStatistic statistic, const std::vector<Activity>& list, double timestamp,
+                          std::function<WidgetValueReading(const Activity&)> reading);
+
+    ServiceManager* loop_;
+    Now now_;
+    std::set<WidgetStatistic> trackedStatistics_;
+    tolvane::Subject<tolvane::Unit> needsDaemonRegistration_;
+    // The device lists as last delivered, by which GPU and network reports find their entries.
+    std::vector<MonitorGPUDevice> gpuDevices_;
+    std::vector<MonitorNetworkInterface> activeInterfaces_;
+    tolvane::CancellableBag lists_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+} // namespace mavrel

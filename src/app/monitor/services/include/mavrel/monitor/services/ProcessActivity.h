@@ -1,0 +1,142 @@
+#pragma once
+// One sample of every process's resource use from /proc, summed per responsible process, and the identity
+// that the process lists show. Every process is read with pread from files kept open while it lives (within a
+// descriptor budget); nothing is spawned and smaps is never read.
+#include "mavrel/platform/KeptFile.h"
+#include "mavrel/platform/SystemRoot.h"
+#include "tolvane/Json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mavrel {
+
+// The counters of one process (or group) in the units the monitors use: times in nanoseconds of CPU, sizes
+// in bytes. Linux has no wired memory per process, no package-idle wakeups and no energy accounting, so those
+// stay 0; interrupt wakeups count the times the scheduler ran the process, page-ins its major faults.
+struct rusage_info_v4 {
+    uint64_t ri_user_time = 0;
+    uint64_t ri_system_time = 0;
+    uint64_t ri_pkg_idle_wkups = 0;
+    uint64_t ri_interrupt_wkups = 0;
+    uint64_t ri_pageins = 0;
+    uint64_t ri_wired_size = 0;
+    uint64_t ri_resident_size = 0;
+    uint64_t ri_phys_footprint = 0; // anonymous resident memory: resident − file-backed and shared
+    uint64_t ri_proc_start_abstime = 0; // start time in clock ticks after boot
+    uint64_t ri_diskio_bytesread = 0;
+    uint64_t ri_diskio_byteswritten = 0;
+    uint64_t ri_billed_energy = 0;
+    uint64_t ri_serviced_energy = 0;
+    bool operator==(const rusage_info_v4&) const = default;
+};
+
+// Sums the twelve group counters of `from` into `into`; a sum that would pass 64 bits keeps its old value.
+void addUsage(rusage_info_v4& into, const rusage_info_v4& from);
+
+struct TaskResourceUsageReading {
+    rusage_info_v4 info;
+    uint64_t machTickStamp = 0; // monotonic nanoseconds when the group's entry was made
+    uint64_t startTime = 0;     // start time of the group's own process, so a reused pid reads as a new group
+};
+
+using ProcessSample = std::map<int32_t, TaskResourceUsageReading>;
+
+struct TaskInfo {
+    QString path;
+    QString appPath;
+    QString name;
+    bool operator==(const TaskInfo&) const = default;
+};
+
+void to_json(tolvane::Json& j, const TaskInfo& t);
+void from_json(const tolvane::Json& j, TaskInfo& t);
+
+// Identity helpers, pure.
+namespace taskinfo {
+// The path cut after its first ".app" (kept); the whole path when it holds none.
+QString applicationPath(const QString& path);
+// The desktop-entry ids a systemd unit name may stand for, most likely first ("app-gnome-org.foo.Bar-123.scope"
+// → "org.foo.Bar", …); empty for units that are no application's.
+QStringList desktopIdsForUnit(const QString& unit);
+// The leaf unit of a /proc/<pid>/cgroup text (the v2 line), or empty.
+QString leafUnit(const QString& cgroupText);
+// The Name= of a desktop entry's [Desktop Entry] group, or empty.
+QString desktopEntryName(const QByteArray& text);
+} // namespace taskinfo
+
+// Fields of a /proc/<pid>/stat line that the sampler reads.
+struct ProcStat {
+    int32_t ppid = 0;
+    uint32_t flags = 0;
+    uint64_t majflt = 0;
+    uint64_t utime = 0; // clock ticks
+    uint64_t stime = 0;
+    uint64_t starttime = 0;
+    QString comm;
+};
+std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm = false);
+
+class ProcessActivitySampler {
+public:
+    struct Options {
+        platform::SystemRoot root = platform::SystemRoot::current();
+        // Folders holding desktop entries ("…/applications"), searched in order.
+        QStringList applicationDirs;
+        std::function<uint64_t()> clock; // monotonic nanoseconds
+        // Descriptors kept open across samples at most; past it a process's files are opened for each read.
+        std::optional<int> descriptorBudget;
+        QString kernelName = QStringLiteral("Linux Kernel");
+    };
+
+    // The application's sampler over the real machine.
+    static ProcessActivitySampler& shared();
+
+    explicit ProcessActivitySampler(Options options);
+    ~ProcessActivitySampler();
+    ProcessActivitySampler(const ProcessActivitySampler&) = delete;
+    ProcessActivitySampler& operator=(const ProcessActivitySampler&) = delete;
+
+    // One sample: group pid → summed counters. With energy, also the scheduler and disk counters. Processes
+    // that end while being read are left out; caches of processes no longer listed are dropped.
+    std::shared_ptr<ProcessSample> getTaskActivity(bool withEnergyCounters = false);
+
+    // The identity of a group's process, made once per process (a reused pid is a new process).
+    TaskInfo taskInfo(int32_t pid);
+    // The responsible process of a listed process as the last sample found it.
+    std::optional<int32_t> responsiblePid(int32_t pid) const;
+
+    size_t trackedProcessCount() const { return procs_.size(); }
+    int keptDescriptors() const { return kept_; }
+
+private:
+    struct Proc;
+    bool readProc(int32_t pid, Proc& p, bool energy);
+    void assignGroups();
+    QString unitOf(int32_t pid);
+    QString desktopNameFor(const QString& unit);
+
+    Options opt_;
+    int procFd_ = -1;
+    void* dir_ = nullptr; // DIR*
+    int kept_ = 0;
+    int budget_ = 0;
+    uint64_t nsPerTick_ = 10'000'000;
+    uint64_t pageSize_ = 4096;
+    uint64_t generation_ = 0;
+    std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
+    std::vector<Proc*> listed_;
+    std::string buffer_;
+    std::unordered_map<QString, QString> desktopNames_; // unit → name ("" when none)
+};
+
+} // namespace mavrel

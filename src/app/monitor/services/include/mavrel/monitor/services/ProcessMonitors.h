@@ -1,0 +1,184 @@
+#pragma once
+// The three process monitors: the 15 responsible processes that use the most CPU, memory and energy
+// between two runs, each from one shared sample per beat.
+#include "mavrel/monitor/MonitorService.h"
+#include "mavrel/monitor/services/ProcessActivity.h"
+#include "tolvane/Json.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace mavrel {
+
+struct ProcessCPUReport {
+    struct ProcessCPUActivity {
+        double usageFraction = 0;
+        TaskInfo info;
+        bool operator==(const ProcessCPUActivity&) const = default;
+    };
+    std::vector<ProcessCPUActivity> topTasks;
+    double timestamp = 0;
+    bool operator==(const ProcessCPUReport&) const = default;
+};
+
+struct ProcessEnergyReport {
+    struct ProcessEnergyActivity {
+        double usageFraction = 0; // the energy score
+        TaskInfo info;
+        bool operator==(const ProcessEnergyActivity&) const = default;
+    };
+    std::vector<ProcessEnergyActivity> topTasks;
+    double timestamp = 0;
+    bool operator==(const ProcessEnergyReport&) const = default;
+};
+
+struct ProcessRAMReport {
+    struct ProcessRAMActivity {
+        uint64_t usageBytes = 0;
+        double usageFraction = 0;
+        TaskInfo info;
+        bool operator==(const ProcessRAMActivity&) const = default;
+    };
+    std::vector<ProcessRAMActivity> memoryUsages;
+    std::vector<ProcessRAMActivity> realMemoryUsages;
+    double timestamp = 0;
+    bool operator==(const ProcessRAMReport&) const = default;
+};
+
+void to_json(tolvane::Json& j, const ProcessCPUReport::ProcessCPUActivity& a);
+void from_json(const tolvane::Json& j, ProcessCPUReport::ProcessCPUActivity& a);
+void to_json(tolvane::Json& j, const ProcessCPUReport& r);
+void from_json(const tolvane::Json& j, ProcessCPUReport& r);
+void to_json(tolvane::Json& j, const ProcessEnergyReport::ProcessEnergyActivity& a);
+void from_json(const tolvane::Json& j, ProcessEnergyReport::ProcessEnergyActivity& a);
+void to_json(tolvane::Json& j, const ProcessEnergyReport& r);
+void from_json(const tolvane::Json& j, ProcessEnergyReport& r);
+void to_json(tolvane::Json& j, const ProcessRAMReport::ProcessRAMActivity& a);
+void from_json(const tolvane::Json& j, ProcessRAMReport::ProcessRAMActivity& a);
+void to_json(tolvane::Json& j, const ProcessRAMReport& r);
+void from_json(const tolvane::Json& j, ProcessRAMReport& r);
+
+// The energy parameter block: 382 zero bytes with seven little-endian 64-bit counters at fixed offsets.
+using EnergyBlock = std::array<uint8_t, 382>;
+void fillEnergyBlock(EnergyBlock& block, const rusage_info_v4& info);
+
+// Energy impact, our own model, cumulative like the counters it is read from (user and system time in ns at
+// offsets 132 and 140, scheduler wakeups at 148 and 156, bytes read and written at 312 and 320, page-ins at
+// 328). One nanosecond of CPU costs 2e-5 units, so one core kept busy scores 100 after the monitor's scaling
+// (score = 50 × 100,000 × Δimpact ÷ Δns); a wakeup costs as much as 50 µs of CPU, a byte of disk I/O as
+// much as 1 ns, a page-in as much as 100 µs.
+double energyImpact(const EnergyBlock& block);
+
+// Where the monitors get their sample and identities; the sampler by default.
+class ProcessActivitySource {
+public:
+    virtual ~ProcessActivitySource() = default;
+    virtual std::shared_ptr<ProcessSample> getTaskActivity(bool withEnergyCounters) = 0;
+    virtual TaskInfo taskInfo(int32_t pid) = 0;
+};
+std::shared_ptr<ProcessActivitySource> sharedProcessActivity();
+
+class ProcessMonitorBase {
+protected:
+    using Now = std::function<double()>;
+    explicit ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> source, Now now);
+    // The beat's shared sample, taken now when no monitor has yet; a sample without the energy counters is
+    // replaced by one with them when energy asks.
+    std::shared_ptr<ProcessSample> sample(MonitorServicePropertiesCache& cache, bool energy);
+
+    // Makes `fresh` the last readings (the previous ones are left in `fresh`) and calls passed(pid, now, before)
+    // for every group seen in both runs, by the same process, with time gone by. False when either run saw none.
+    template <class Reading, class Fn>
+    static bool advance(std::unordered_map<int32_t, Reading>& last, std::unordered_map<int32_t, Reading>& fresh, Fn&& passed)
+    {
+        std::swap(last, fresh);
+        if (last.empty() || fresh.empty())
+            return false;
+        for (const auto& [pid, now] : last) {
+            auto it = fresh.find(pid);
+            if (it == fresh.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
+                continue;
+            passed(pid, now, it->second);
+        }
+        return true;
+    }
+    // Sorts the first 15 (highest value first) to the front; returns how many there are.
+    static size_t rankTop(std::vector<std::pair<double, int32_t>>& ranked);
+    // The report of the 15 highest (score, pid) pairs with their identities, stamped now.
+    template <class Report>
+    Report topTasksReport(std::vector<std::pair<double, int32_t>>& ranked)
+    {
+        const size_t keep = rankTop(ranked);
+        Report report;
+        report.topTasks.reserve(keep);
+        for (size_t i = 0; i < keep; ++i)
+            report.topTasks.push_back({ranked[i].first, source_->taskInfo(ranked[i].second)});
+        report.timestamp = now_();
+        return report;
+    }
+
+    std::shared_ptr<ProcessActivitySource> source_;
+    Now now_;
+};
+
+class ProcessCPUManager : public MonitorService<ProcessCPUReport>, private ProcessMonitorBase {
+public:
+    struct Reading {
+        uint64_t tickStamp = 0;
+        uint64_t cpuTime = 0;
+        uint64_t startTime = 0;
+    };
+    explicit ProcessCPUManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(), Now now = {});
+    std::optional<ProcessCPUReport> getUpdate(MonitorServicePropertiesCache& cache) override;
+    std::unordered_map<int32_t, Reading> lastReadings;
+
+private:
+    std::unordered_map<int32_t, Reading> current_;
+    std::vector<std::pair<double, int32_t>> ranked_;
+};
+
+class ProcessRAMManager : public MonitorService<ProcessRAMReport>, private ProcessMonitorBase {
+public:
+    struct Reading {
+        uint64_t tickStamp = 0;
+        uint64_t footprint = 0;
+        uint64_t residentSize = 0;
+        uint64_t startTime = 0;
+    };
+    explicit ProcessRAMManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
+                               std::optional<uint64_t> totalRam = std::nullopt, Now now = {});
+    std::optional<ProcessRAMReport> getUpdate(MonitorServicePropertiesCache& cache) override;
+    uint64_t totalRam();
+    std::unordered_map<int32_t, Reading> lastReadings;
+
+private:
+    std::optional<uint64_t> totalRam_;
+    std::unordered_map<int32_t, Reading> current_;
+    std::vector<std::pair<int32_t, Reading>> passed_;
+};
+
+class ProcessEnergyManager : public MonitorService<ProcessEnergyReport>, private ProcessMonitorBase {
+public:
+    struct Reading {
+        uint64_t tickStamp = 0;
+        double energyImpact = 0;
+        double netEnergy = 0;
+        uint64_t startTime = 0;
+    };
+    explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
+                                  std::optional<bool> appleCPU = std::nullopt, Now now = {});
+    std::optional<ProcessEnergyReport> getUpdate(MonitorServicePropertiesCache& cache) override;
+    std::unordered_map<int32_t, Reading> lastReadings;
+
+private:
+    bool appleCPU_;
+    EnergyBlock block_{};
+    std::unordered_map<int32_t, Reading> current_;
+    std::vector<std::pair<double, int32_t>> ranked_;
+};
+
+} // namespace mavrel

@@ -1,0 +1,126 @@
+#pragma once
+// The one heartbeat of the live measurements: subscribers say which services they want and how often; every
+// second the due services run once each on the heartbeat queue, their reports are encoded as property
+// dictionaries and every subscriber's batch goes to the receivers (the report histories, then the widget data).
+#include "mavrel/monitor/MonitorService.h"
+#include "tolvane/Dispatch.h"
+#include "tolvane/Json.h"
+#include "tolvane/Reactive.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace mavrel {
+
+// One beat's batch for one subscriber: service raw value → encoded report. Shared read-only by the receivers.
+using ServiceBatch = std::map<int, tolvane::Json>;
+using ServiceBatchPtr = std::shared_ptr<const ServiceBatch>;
+using ServiceSubscription = std::map<DaemonService, std::set<StatisticUpdateFrequency>>;
+
+// A consumer of batches. receive() runs on the heartbeat queue and must only hand the batch on.
+class ServiceBatchReceiver {
+public:
+    virtual ~ServiceBatchReceiver() = default;
+    virtual void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) = 0;
+};
+
+// The beat source: the real one is a RepeatingTimer on the heartbeat queue; tests fire beats by hand.
+class HeartbeatTimer {
+public:
+    virtual ~HeartbeatTimer() = default;
+    virtual void setEventHandler(std::function<void()> handler) = 0;
+    virtual void resume() = 0;
+    virtual void suspend() = 0;
+};
+using HeartbeatTimerFactory =
+    std::function<std::shared_ptr<HeartbeatTimer>(double interval, tolvane::SerialQueue& queue, double leeway)>;
+HeartbeatTimerFactory repeatingHeartbeatTimers();
+
+// Where the device lists of the cache come from, and how monitors are made. Every part may be empty.
+struct ServiceManagerEnvironment {
+    using MonitorFactory = std::function<std::unique_ptr<MonitorServiceBase>(DaemonService)>;
+    using DriveList = std::vector<std::shared_ptr<Drive>>;
+    using InterfaceList = std::vector<std::shared_ptr<NetworkInterface>>;
+    // Keeps the cache's GPU map current while alive (made on the heartbeat queue).
+    using GPUObserverFactory = std::function<std::shared_ptr<void>(MonitorServicePropertiesCache&, tolvane::SerialQueue&)>;
+
+    HeartbeatTimerFactory timers;
+    MonitorFactory monitors;
+    std::function<tolvane::Publisher<DriveList>()> drives;
+    std::function<tolvane::Publisher<InterfaceList>()> interfaces;
+    // Only gates the delivery of interface lists; its values are not kept.
+    std::function<tolvane::Publisher<int>()> networkServiceCount;
+    GPUObserverFactory gpuObserver;
+
+    // The application's: real timers, this machine's monitors, the storage manager's drive list.
+    static ServiceManagerEnvironment application();
+};
+
+class ServiceManager {
+public:
+    static constexpr const char* queueLabel = "org.tolvane.Mavrel.Heartbeat";
+
+    // The process-wide instance over the application environment, made on first use.
+    static ServiceManager& shared();
+
+    explicit ServiceManager(ServiceManagerEnvironment environment);
+    ~ServiceManager();
+    ServiceManager(const ServiceManager&) = delete;
+    ServiceManager& operator=(const ServiceManager&) = delete;
+
+    // Receivers get every subscriber's batch, in the order they were added.
+    void addReceiver(ServiceBatchReceiver* receiver);
+    void removeReceiver(ServiceBatchReceiver* receiver);
+
+    // Replaces what `key` wants; runs on the heartbeat queue and waits for it (with the first beat of a restart).
+    void setSubscription(int32_t key, const ServiceSubscription& services);
+
+    // The monitor of a service from the table of services (GPU and network monitors come from the environment).
+    static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service);
+
+    tolvane::SerialQueue& queue() { return queue_; }
+    // Read on the heartbeat queue (tests call them through queue().sync).
+    int64_t updateCycles() const { return updateCycles_; }
+    bool isRunning() const { return static_cast<bool>(heartbeatTimer_); }
+    std::set<DaemonService> runningServices() const;
+    MonitorServicePropertiesCache& propertiesCache() { return propertiesCache_; }
+    MonitorServiceBase* monitor(DaemonService service) const;
+
+    // One beat; the timer calls it on the heartbeat queue.
+    void tick();
+
+private:
+    void startHeartbeat();
+    void updateObservers();
+    std::optional<tolvane::Json> runService(DaemonService service);
+
+    ServiceManagerEnvironment env_;
+    std::map<int32_t, ServiceSubscription> subscribers_;
+    std::map<DaemonService, std::unique_ptr<MonitorServiceBase>> serviceManagers_;
+    MonitorServicePropertiesCache propertiesCache_;
+    std::optional<tolvane::Cancellable> storageObserver_;
+    std::optional<tolvane::Cancellable> networkObserver_;
+    std::shared_ptr<void> gpuObserver_;
+    std::shared_ptr<HeartbeatTimer> heartbeatTimer_;
+    int64_t updateCycles_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    mutable std::mutex receiversMutex_;
+    std::vector<ServiceBatchReceiver*> receivers_;
+
+    // Reused every beat so a beat allocates only its reports.
+    std::vector<int> dueFrequencies_;
+    std::vector<DaemonService> toRun_;
+    std::map<DaemonService, tolvane::Json> results_;
+
+    // Last member: destroyed first, so no beat outlives the state above.
+    tolvane::SerialQueue queue_;
+};
+
+} // namespace mavrel

@@ -1,0 +1,598 @@
+#include "mavrel/monitor/services/ProcessActivity.h"
+
+#include "mavrel/Helpers.h"
+#include "tolvane/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace mavrel {
+
+using tolvane::Json;
+namespace coding = tolvane::coding;
+
+void to_json(Json& j, const TaskInfo& t)
+{
+    j = Json{{"path", t.path}, {"appPath", t.appPath}, {"name", t.name}};
+}
+
+void from_json(const Json& j, TaskInfo& t)
+{
+    coding::decode(j, "path", t.path);
+    coding::decode(j, "appPath", t.appPath);
+    coding::decode(j, "name", t.name);
+}
+
+void addUsage(rusage_info_v4& into, const rusage_info_v4& from)
+{
+    auto add = [](uint64_t& a, uint64_t b) {
+        uint64_t r;
+        if (!__builtin_add_overflow(a, b, &r))
+            a = r;
+    };
+    add(into.ri_user_time, from.ri_user_time);
+    add(into.ri_system_time, from.ri_system_time);
+    add(into.ri_resident_size, from.ri_resident_size);
+    add(into.ri_wired_size, from.ri_wired_size);
+    add(into.ri_phys_footprint, from.ri_phys_footprint);
+    add(into.ri_interrupt_wkups, from.ri_interrupt_wkups);
+    add(into.ri_pkg_idle_wkups, from.ri_pkg_idle_wkups);
+    add(into.ri_diskio_bytesread, from.ri_diskio_bytesread);
+    add(into.ri_diskio_byteswritten, from.ri_diskio_byteswritten);
+    add(into.ri_pageins, from.ri_pageins);
+    add(into.ri_billed_energy, from.ri_billed_energy);
+    add(into.ri_serviced_energy, from.ri_serviced_energy);
+}
+
+namespace taskinfo {
+
+QString applicationPath(const QString& path)
+{
+    const qsizetype at = path.indexOf(QLatin1String(".app"));
+    if (at < 0)
+        return path;
+    return path.left(at + 4);
+}
+
+namespace {
+// systemd escapes characters of unit names as \xNN.
+QString unescapeUnit(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\') && i + 3 < s.size() && s[i + 1] == QLatin1Char('x')) {
+            bool ok = false;
+            const int v = s.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(v);
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+} // namespace
+
+QStringList desktopIdsForUnit(const QString& unit)
+{
+    const bool scope = unit.endsWith(QLatin1String(".scope"));
+    const bool service = unit.endsWith(QLatin1String(".service"));
+    if (!unit.startsWith(QLatin1String("app-")) || (!scope && !service))
+        return {};
+    QString s = unit.mid(4, unit.size() - 4 - (scope ? 6 : 8));
+    const qsizetype at = s.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        s = s.left(at);
+    else if (scope) {
+        // app-[<launcher>-]<id>-<random>.scope: the last part is the instance.
+        const qsizetype dash = s.lastIndexOf(QLatin1Char('-'));
+        if (dash > 0)
+            s = s.left(dash);
+    }
+    s = unescapeUnit(s);
+    if (s.isEmpty())
+        return {};
+    QStringList ids{s};
+    const qsizetype dash = s.indexOf(QLatin1Char('-'));
+    if (dash > 0 && dash + 1 < s.size())
+        ids << s.mid(dash + 1);
+    return ids;
+}
+
+QString leafUnit(const QString& cgroupText)
+{
+    for (const QString& line : cgroupText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("0::")))
+            continue;
+        const QString leaf = line.mid(line.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
+        if (leaf.endsWith(QLatin1String(".scope")) || leaf.endsWith(QLatin1String(".service")))
+            return leaf;
+        return {};
+    }
+    return {};
+}
+
+QString desktopEntryName(const QByteArray& text)
+{
+    bool inEntry = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (inEntry && line.startsWith("Name=")) {
+            return QString::fromUtf8(line.mid(5)).trimmed();
+        }
+    }
+    return {};
+}
+
+} // namespace taskinfo
+
+namespace {
+bool parseU64(std::string_view s, uint64_t& out)
+{
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc();
+}
+
+// The next blank-separated field of `s`, consumed.
+std::string_view nextField(std::string_view& s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    size_t e = i;
+    while (e < s.size() && s[e] != ' ' && s[e] != '\n')
+        ++e;
+    const std::string_view f = s.substr(i, e - i);
+    s.remove_prefix(e);
+    return f;
+}
+
+uint64_t monotonicNanoseconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1'000'000'000ull + uint64_t(t.tv_nsec);
+}
+
+constexpr uint32_t PF_KTHREAD = 0x00200000;
+
+
+QStringList defaultApplicationDirs()
+{
+    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& extra : {QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
+                                 QStringLiteral("/var/lib/flatpak/exports/share/applications")})
+        if (!dirs.contains(extra))
+            dirs << extra;
+    return dirs;
+}
+} // namespace
+
+std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
+{
+    // "pid (comm) state ppid …": the name may hold blanks and parentheses, so fields start after the last ')'.
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    ProcStat st;
+    if (wantComm)
+        st.comm = QString::fromUtf8(text.data() + open + 1, qsizetype(close - open - 1));
+    std::string_view rest = text.substr(close + 1);
+    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 22 starttime.
+    uint64_t v = 0;
+    for (int field = 3; field <= 22; ++field) {
+        const std::string_view f = nextField(rest);
+        if (f.empty())
+            return std::nullopt;
+        switch (field) {
+        case 4:
+        case 9:
+        case 12:
+        case 14:
+        case 15:
+        case 22:
+            if (field == 4) {
+                int64_t ppid = 0;
+                if (std::from_chars(f.data(), f.data() + f.size(), ppid).ec != std::errc())
+                    return std::nullopt;
+                st.ppid = int32_t(ppid);
+                break;
+            }
+            if (!parseU64(f, v))
+                return std::nullopt;
+            if (field == 9) st.flags = uint32_t(v);
+            else if (field == 12) st.majflt = v;
+            else if (field == 14) st.utime = v;
+            else if (field == 15) st.stime = v;
+            else st.starttime = v;
+            break;
+        default:
+            break;
+        }
+    }
+    return st;
+}
+
+struct ProcessActivitySampler::Proc {
+    int32_t pid = 0;
+    uint64_t starttime = 0;
+    uint64_t seen = 0;
+    platform::KeptFile stat, statm, schedstat, io;
+    bool ioDenied = false;
+    ProcStat st;
+    rusage_info_v4 usage;
+    QString cgroup;
+    bool cgroupRead = false;
+    int32_t group = -1;
+    uint64_t groupGeneration = 0;
+    std::optional<TaskInfo> info;
+
+    int keptCount() const { return int(stat.isOpen()) + int(statm.isOpen()) + int(schedstat.isOpen()) + int(io.isOpen()); }
+};
+
+ProcessActivitySampler& ProcessActivitySampler::shared()
+{
+    static auto* sampler = new ProcessActivitySampler(Options{});
+    return *sampler;
+}
+
+ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move(options))
+{
+    if (!opt_.clock)
+        opt_.clock = monotonicNanoseconds;
+    if (opt_.applicationDirs.isEmpty())
+        opt_.applicationDirs = defaultApplicationDirs();
+    if (opt_.descriptorBudget) {
+        budget_ = std::max(0, *opt_.descriptorBudget);
+    } else {
+        rlimit rl{};
+        const rlim_t cur = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+        // Half of what the process may open, the rest left to everything else.
+        budget_ = int(std::clamp<rlim_t>(cur / 2, 0, 8192)) - 64;
+        budget_ = std::max(budget_, 0);
+    }
+    const long tck = ::sysconf(_SC_CLK_TCK);
+    if (tck > 0)
+        nsPerTick_ = 1'000'000'000ull / uint64_t(tck);
+    const long ps = ::sysconf(_SC_PAGESIZE);
+    if (ps > 0)
+        pageSize_ = uint64_t(ps);
+    const QByteArray proc = opt_.root.path(QStringLiteral("/proc")).toLocal8Bit();
+    procFd_ = ::open(proc.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd_ >= 0) {
+        const int dirFd = ::fcntl(procFd_, F_DUPFD_CLOEXEC, 0);
+        if (dirFd >= 0) {
+            dir_ = ::fdopendir(dirFd);
+            if (!dir_)
+                ::close(dirFd);
+        }
+    }
+    buffer_.resize(4096);
+    listed_.reserve(1024);
+}
+
+ProcessActivitySampler::~ProcessActivitySampler()
+{
+    procs_.clear();
+    if (dir_)
+        ::closedir(static_cast<DIR*>(dir_));
+    if (procFd_ >= 0)
+        ::close(procFd_);
+}
+
+bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
+{
+    char path[48];
+    // Reads one of the process's files: through the kept descriptor, else a fresh one kept while the
+    // budget allows, else opened for this read only.
+    auto readFile = [&](platform::KeptFile& kept, const char* name, std::string_view& out, int& err) -> bool {
+        err = 0;
+        if (kept.isOpen()) {
+            if (kept.read(buffer_, out))
+                return true;
+            err = errno;
+            return false;
+        }
+        std::snprintf(path, sizeof path, "%d/%s", pid, name);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+        if (!f.isOpen()) {
+            err = errno;
+            return false;
+        }
+        if (!f.read(buffer_, out)) {
+            err = errno;
+            return false;
+        }
+        if (kept_ < budget_) {
+            kept = std::move(f);
+            ++kept_;
+        }
+        return true;
+    };
+
+    std::string_view text;
+    int err = 0;
+    if (!readFile(p.stat, "stat", text, err)) {
+        // A process that ended is no failure; anything else is worth one line per run.
+        static bool logged = false;
+        if (err != ENOENT && err != ESRCH && err != 0 && !logged) {
+            logged = true;
+            logWarn(QStringLiteral("rusage failed with: %1 for pid %2").arg(err).arg(pid));
+        }
+        return false;
+    }
+    auto st = parsePidStat(text);
+    if (!st)
+        return false;
+    if (p.seen != 0 && st->starttime != p.starttime)
+        return false; // another process now holds the pid: the caller starts it afresh
+    p.starttime = st->starttime;
+    p.st = *st;
+
+    if (!readFile(p.statm, "statm", text, err))
+        return false;
+    uint64_t size = 0, resident = 0, shared = 0;
+    {
+        std::string_view s = text;
+        if (!parseU64(nextField(s), size) || !parseU64(nextField(s), resident) || !parseU64(nextField(s), shared))
+            return false;
+    }
+    rusage_info_v4 u;
+    u.ri_user_time = saturatingMultiply(st->utime, nsPerTick_);
+    u.ri_system_time = saturatingMultiply(st->stime, nsPerTick_);
+    u.ri_pageins = st->majflt;
+    u.ri_resident_size = saturatingMultiply(resident, pageSize_);
+    u.ri_phys_footprint = saturatingMultiply(resident > shared ? resident - shared : 0, pageSize_);
+    u.ri_proc_start_abstime = st->starttime;
+    if (energy) {
+        if (readFile(p.schedstat, "schedstat", text, err)) {
+            std::string_view s = text;
+            uint64_t run = 0, wait = 0, slices = 0;
+            if (parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices))
+                u.ri_interrupt_wkups = slices;
+        }
+        // Another user's I/O counters can't be read: they count as none rather than failing the process.
+        if (!p.ioDenied) {
+            if (readFile(p.io, "io", text, err)) {
+                std::string_view s = text;
+                while (!s.empty()) {
+                    const size_t eol = s.find('\n');
+                    const std::string_view line = s.substr(0, eol);
+                    s = eol == std::string_view::npos ? std::string_view() : s.substr(eol + 1);
+                    uint64_t v = 0;
+                    if (line.starts_with("read_bytes: ") && parseU64(line.substr(12), v))
+                        u.ri_diskio_bytesread = v;
+                    else if (line.starts_with("write_bytes: ") && parseU64(line.substr(13), v))
+                        u.ri_diskio_byteswritten = v;
+                }
+            } else if (err == EACCES || err == EPERM) {
+                p.ioDenied = true;
+            }
+        }
+    }
+    p.usage = u;
+    return true;
+}
+
+QString ProcessActivitySampler::unitOf(int32_t pid)
+{
+    auto it = procs_.find(pid);
+    if (it == procs_.end())
+        return {};
+    Proc& p = *it->second;
+    if (!p.cgroupRead) {
+        p.cgroupRead = true;
+        char path[48];
+        std::snprintf(path, sizeof path, "%d/cgroup", pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+        std::string_view text;
+        if (f.isOpen() && f.read(buffer_, text))
+            p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    }
+    return p.cgroup;
+}
+
+void ProcessActivitySampler::assignGroups()
+{
+    for (Proc* p : listed_) {
+        if (p->groupGeneration == generation_)
+            continue;
+        if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
+            p->group = 0;
+            p->groupGeneration = generation_;
+            continue;
+        }
+        // The responsible process: the topmost ancestor in the same control group, below the init process.
+        const QString cgroup = unitOf(p->pid);
+        Proc* top = p;
+        for (int depth = 0; depth < 128; ++depth) {
+            const int32_t ppid = top->st.ppid;
+            if (ppid <= 1)
+                break;
+            auto it = procs_.find(ppid);
+            if (it == procs_.end() || it->second->seen != generation_)
+                break;
+            Proc* parent = it->second.get();
+            if ((parent->st.flags & PF_KTHREAD) || unitOf(parent->pid) != cgroup)
+                break;
+            top = parent;
+        }
+        p->group = top->pid;
+        p->groupGeneration = generation_;
+    }
+}
+
+std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool withEnergyCounters)
+{
+    auto sample = std::make_shared<ProcessSample>();
+    if (!dir_)
+        return sample;
+    ++generation_;
+    listed_.clear();
+    DIR* dir = static_cast<DIR*>(dir_);
+    ::rewinddir(dir);
+    while (dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] < '0' || name[0] > '9')
+            continue;
+        int32_t pid = 0;
+        if (std::from_chars(name, name + std::strlen(name), pid).ec != std::errc() || pid < 0)
+            continue;
+        auto it = procs_.find(pid);
+        if (it == procs_.end()) {
+            auto p = std::make_unique<Proc>();
+            p->pid = pid;
+            it = procs_.emplace(pid, std::move(p)).first;
+        }
+        Proc* p = it->second.get();
+        if (!readProc(pid, *p, withEnergyCounters)) {
+            // Ended, unreadable, or the pid now belongs to another process: start that one afresh.
+            const bool reused = p->seen != 0;
+            kept_ -= p->keptCount();
+            procs_.erase(it);
+            if (!reused)
+                continue;
+            auto fresh = std::make_unique<Proc>();
+            fresh->pid = pid;
+            p = fresh.get();
+            procs_.emplace(pid, std::move(fresh));
+            if (!readProc(pid, *p, withEnergyCounters)) {
+                kept_ -= p->keptCount();
+                procs_.erase(pid);
+                continue;
+            }
+        }
+        p->seen = generation_;
+        listed_.push_back(p);
+    }
+    // Drop everything of processes that are no longer listed (their descriptors with them).
+    for (auto it = procs_.begin(); it != procs_.end();) {
+        if (it->second->seen != generation_) {
+            kept_ -= it->second->keptCount();
+            it = procs_.erase(it);
+        }
+        else
+            ++it;
+    }
+    assignGroups();
+
+    for (Proc* p : listed_) {
+        auto [at, inserted] = sample->try_emplace(p->group);
+        if (inserted) {
+            at->second.info = p->usage;
+            at->second.machTickStamp = opt_.clock();
+            auto leader = procs_.find(p->group);
+            at->second.startTime = (p->group != 0 && leader != procs_.end()) ? leader->second->starttime : 0;
+        } else {
+            addUsage(at->second.info, p->usage);
+        }
+    }
+    return sample;
+}
+
+std::optional<int32_t> ProcessActivitySampler::responsiblePid(int32_t pid) const
+{
+    auto it = procs_.find(pid);
+    if (it == procs_.end() || it->second->groupGeneration != generation_)
+        return std::nullopt;
+    return it->second->group;
+}
+
+QString ProcessActivitySampler::desktopNameFor(const QString& unit)
+{
+    if (unit.isEmpty())
+        return {};
+    auto cached = desktopNames_.find(unit);
+    if (cached != desktopNames_.end())
+        return cached->second;
+    QString name;
+    for (const QString& id : taskinfo::desktopIdsForUnit(unit)) {
+        for (const QString& dir : opt_.applicationDirs) {
+            QFile f(dir + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            name = taskinfo::desktopEntryName(f.read(64 * 1024));
+            if (!name.isEmpty())
+                break;
+        }
+        if (!name.isEmpty())
+            break;
+    }
+    // Units come and go with the applications; a bound keeps a long session from collecting them.
+    if (desktopNames_.size() > 512)
+        desktopNames_.clear();
+    desktopNames_.emplace(unit, name);
+    return name;
+}
+
+TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
+{
+    if (pid == 0)
+        return TaskInfo{QStringLiteral("kernel_task"), QStringLiteral("kernel_task"), opt_.kernelName};
+    auto it = procs_.find(pid);
+    if (it == procs_.end())
+        return TaskInfo{};
+    Proc& p = *it->second;
+    if (p.info)
+        return *p.info;
+
+    QString path;
+    char link[48];
+    std::snprintf(link, sizeof link, "%d/exe", pid);
+    char target[4096];
+    const ssize_t n = ::readlinkat(procFd_, link, target, sizeof target - 1);
+    if (n > 0) {
+        path = QString::fromUtf8(target, qsizetype(n));
+        if (path.endsWith(QLatin1String(" (deleted)")))
+            path.chop(10);
+        // An anonymous in-memory executable names no file.
+        if (path.startsWith(QLatin1String("/memfd:")))
+            path.clear();
+    }
+    if (path.isEmpty()) {
+        // Another user's executable can't be resolved; the command line's first word may still be a path.
+        std::snprintf(link, sizeof link, "%d/cmdline", pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
+        std::string_view text;
+        if (f.isOpen() && f.read(buffer_, text) && !text.empty() && text.front() == '/') {
+            const size_t end = std::min(text.find('\0'), text.size());
+            path = QString::fromUtf8(text.data(), qsizetype(end));
+        }
+    }
+    QString name = desktopNameFor(taskinfo::leafUnit(unitOf(pid)));
+    if (name.isEmpty() && !path.isEmpty())
+        name = QFileInfo(path).fileName();
+    if (name.isEmpty()) {
+        std::snprintf(link, sizeof link, "%d/stat", pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
+        std::string_view text;
+        if (f.isOpen() && f.read(buffer_, text))
+            if (auto st = parsePidStat(text, true))
+                name = st->comm;
+    }
+    TaskInfo info{path, taskinfo::applicationPath(path), name};
+    p.info = info;
+    return info;
+}
+
+} // namespace mavrel

@@ -1,0 +1,307 @@
+#include "mavrel/monitor/services/ServiceManager.h"
+
+#include "mavrel/RepeatingTimer.h"
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/network/NetworkServiceMonitor.h"
+#include "mavrel/monitor/services/PowerMonitor.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/RAMMonitor.h"
+#include "mavrel/sensors/SensorMonitor.h"
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/storage/StorageServices.h"
+#include "mavrel/storagesmart/DriveHealthSmartReader.h"
+#include "mavrel/system/CPUUsage.h"
+#include "mavrel/system/Power.h"
+
+#include <algorithm>
+
+namespace mavrel {
+
+namespace freq = statisticUpdateFrequency;
+
+namespace {
+class RepeatingHeartbeat final : public HeartbeatTimer {
+public:
+    RepeatingHeartbeat(double interval, tolvane::SerialQueue& queue, double leeway)
+        : timer_(RepeatingTimer::make(interval, &queue, leeway))
+    {
+    }
+    void setEventHandler(std::function<void()> handler) override { timer_->setEventHandler(std::move(handler)); }
+    void resume() override { timer_->resume(); }
+    void suspend() override { timer_->suspend(); }
+
+private:
+    std::shared_ptr<RepeatingTimer> timer_;
+};
+} // namespace
+
+HeartbeatTimerFactory repeatingHeartbeatTimers()
+{
+    return [](double interval, tolvane::SerialQueue& queue, double leeway) -> std::shared_ptr<HeartbeatTimer> {
+        return std::make_shared<RepeatingHeartbeat>(interval, queue, leeway);
+    };
+}
+
+ServiceManagerEnvironment ServiceManagerEnvironment::application()
+{
+    ServiceManagerEnvironment env;
+    env.timers = repeatingHeartbeatTimers();
+    env.monitors = [](DaemonService s) { return ServiceManager::serviceType(s); };
+    env.drives = [] { return StorageManager::shared().drives.publisher(); };
+    env.interfaces = [] { return NetworkManager::shared().interfaces.publisher(); };
+    env.networkServiceCount = [] {
+        return NetworkManager::shared().services.publisher().map([](const std::vector<NetworkServicePtr>& l) { return int(l.size()); });
+    };
+    env.gpuObserver = [](MonitorServicePropertiesCache& cache, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
+        return std::make_shared<MonitorServiceGPUObserver>(cache, queue);
+    };
+    return env;
+}
+
+std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService service)
+{
+    switch (service) {
+    case DaemonService::battery: return std::make_unique<TempBatteryMonitor>();
+    case DaemonService::power: return std::make_unique<PowerManager>();
+    case DaemonService::gpuStatistics: return std::make_unique<GPUStatisticsMonitor>();
+    case DaemonService::gpuUsage: return std::make_unique<GPUUsageMonitor>();
+    case DaemonService::ram: return std::make_unique<RAMManager>();
+    case DaemonService::cpu: return std::make_unique<CPUManager>();
+    case DaemonService::processCPUUsage: return std::make_unique<ProcessCPUManager>();
+    case DaemonService::processRAMUsage: return std::make_unique<ProcessRAMManager>();
+    case DaemonService::processEnergyUsage: return std::make_unique<ProcessEnergyManager>();
+    case DaemonService::storageSmart:
+        return std::make_unique<StorageSmartManager>(StorageManager::shared().diskManagement(), makeDriveHealthSmartReader());
+    case DaemonService::storageStatistics: return std::make_unique<StorageStatisticsManager>();
+    case DaemonService::storageUsage: return std::make_unique<StorageUsageManager>();
+    case DaemonService::sensors: return std::make_unique<SensorMonitor>();
+    case DaemonService::networkService: return std::make_unique<NetworkServiceMonitor>();
+    }
+    return nullptr;
+}
+
+ServiceManager& ServiceManager::shared()
+{
+    static auto* instance = new ServiceManager(ServiceManagerEnvironment::application());
+    return *instance;
+}
+
+ServiceManager::ServiceManager(ServiceManagerEnvironment environment)
+    : env_(std::move(environment))
+    , queue_(queueLabel, tolvane::QualityOfService::userInitiated)
+{
+    if (!env_.timers)
+        env_.timers = repeatingHeartbeatTimers();
+    if (!env_.monitors)
+        env_.monitors = [](DaemonService s) { return serviceType(s); };
+    dueFrequencies_.reserve(freq::allCases().size());
+    toRun_.reserve(daemonService::allCases().size());
+}
+
+ServiceManager::~ServiceManager()
+{
+    queue_.sync([this] {
+        if (heartbeatTimer_) {
+            heartbeatTimer_->suspend();
+            heartbeatTimer_.reset();
+        }
+        storageObserver_.reset();
+        networkObserver_.reset();
+        gpuObserver_.reset();
+        serviceManagers_.clear();
+    });
+}
+
+void ServiceManager::addReceiver(ServiceBatchReceiver* receiver)
+{
+    std::lock_guard lock(receiversMutex_);
+    if (std::find(receivers_.begin(), receivers_.end(), receiver) == receivers_.end())
+        receivers_.push_back(receiver);
+}
+
+void ServiceManager::removeReceiver(ServiceBatchReceiver* receiver)
+{
+    {
+        std::lock_guard lock(receiversMutex_);
+        receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
+    }
+    // A beat under way may still hold the receiver: let it finish before the caller lets the receiver go.
+    if (!queue_.isCurrent())
+        queue_.sync([] {});
+}
+
+std::set<DaemonService> ServiceManager::runningServices() const
+{
+    std::set<DaemonService> out;
+    for (const auto& [service, monitor] : serviceManagers_)
+        out.insert(service);
+    return out;
+}
+
+MonitorServiceBase* ServiceManager::monitor(DaemonService service) const
+{
+    auto it = serviceManagers_.find(service);
+    return it == serviceManagers_.end() ? nullptr : it->second.get();
+}
+
+void ServiceManager::setSubscription(int32_t key, const ServiceSubscription& services)
+{
+    // The whole change, and the first beat of a restart, run on the heartbeat queue so that no beat sees it
+    // half done; the caller waits (receivers never wait on this queue, so this cannot deadlock).
+    queue_.sync([this, key, services] {
+        subscribers_[key] = services;
+
+        std::set<DaemonService> needed;
+        for (const auto& [k, wanted] : subscribers_)
+            for (const auto& [service, frequencies] : wanted)
+                needed.insert(service);
+
+        for (auto it = serviceManagers_.begin(); it != serviceManagers_.end();) {
+            if (!needed.count(it->first))
+                it = serviceManagers_.erase(it);
+            else
+                ++it;
+        }
+        for (DaemonService service : needed) {
+            if (serviceManagers_.count(service))
+                continue;
+            if (auto monitor = env_.monitors(service))
+                serviceManagers_.emplace(service, std::move(monitor));
+        }
+
+        updateObservers();
+
+        if (needed.empty()) {
+            if (heartbeatTimer_) {
+                heartbeatTimer_->suspend();
+                heartbeatTimer_.reset();
+            }
+        } else {
+            startHeartbeat();
+        }
+    });
+}
+
+void ServiceManager::updateObservers()
+{
+    std::weak_ptr<int> alive = alive_;
+    storageObserver_.reset();
+    if (env_.drives) {
+        storageObserver_ = env_.drives()
+                               .filter([](const ServiceManagerEnvironment::DriveList& l) { return !l.empty(); })
+                               .receiveOn(queue_)
+                               .sink([this, alive](const ServiceManagerEnvironment::DriveList& drives) {
+                                   if (alive.lock())
+                                       propertiesCache_.drives.set(drives);
+                               });
+    }
+    networkObserver_.reset();
+    if (env_.interfaces) {
+        auto interfaces = env_.interfaces().filter([](const ServiceManagerEnvironment::InterfaceList& l) { return !l.empty(); });
+        auto gate = env_.networkServiceCount ? env_.networkServiceCount().filter([](int n) { return n > 0; })
+                                             : tolvane::just<int>(1);
+        networkObserver_ = tolvane::combineLatest(interfaces, gate)
+                               .receiveOn(queue_)
+                               .sink([this, alive](const std::tuple<ServiceManagerEnvironment::InterfaceList, int>& pair) {
+                                   if (alive.lock())
+                                       propertiesCache_.networkInterfaces.set(std::get<0>(pair));
+                               });
+    }
+
+    bool gpuWanted = false;
+    for (const auto& [k, wanted] : subscribers_)
+        if (wanted.count(DaemonService::gpuUsage) || wanted.count(DaemonService::gpuStatistics))
+            gpuWanted = true;
+    if (gpuWanted && !gpuObserver_ && env_.gpuObserver)
+        gpuObserver_ = env_.gpuObserver(propertiesCache_, queue_);
+    else if (!gpuWanted)
+        gpuObserver_.reset();
+}
+
+void ServiceManager::startHeartbeat()
+{
+    updateCycles_ = freq::fullCycleCount() - 1;
+    if (heartbeatTimer_) {
+        heartbeatTimer_->suspend();
+        heartbeatTimer_.reset();
+    }
+    heartbeatTimer_ = env_.timers(freq::cycleDuration(), queue_, 0.2);
+    std::weak_ptr<int> alive = alive_;
+    heartbeatTimer_->setEventHandler([this, alive] {
+        if (alive.lock())
+            tick();
+    });
+    tick();
+    heartbeatTimer_->resume();
+}
+
+std::optional<tolvane::Json> ServiceManager::runService(DaemonService service)
+{
+    auto it = serviceManagers_.find(service);
+    if (it == serviceManagers_.end() || !it->second)
+        return std::nullopt;
+    // The monitor encodes its own report type; a failure of any kind leaves the service out of this beat.
+    try {
+        return it->second->getEncodedUpdate(propertiesCache_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ServiceManager::tick()
+{
+    const int full = freq::fullCycleCount();
+    ++updateCycles_;
+    dueFrequencies_.clear();
+    for (auto f : freq::allCases())
+        if (updateCycles_ % freq::cycleCount(f) == 0)
+            dueFrequencies_.push_back(static_cast<int>(f));
+    if (updateCycles_ >= full)
+        updateCycles_ = 0;
+
+    auto isDue = [this](const std::set<StatisticUpdateFrequency>& frequencies) {
+        for (int raw : dueFrequencies_)
+            if (frequencies.count(static_cast<StatisticUpdateFrequency>(raw)))
+                return true;
+        return false;
+    };
+
+    toRun_.clear();
+    for (const auto& [key, wanted] : subscribers_)
+        for (const auto& [service, frequencies] : wanted)
+            if (isDue(frequencies) && std::find(toRun_.begin(), toRun_.end(), service) == toRun_.end())
+                toRun_.push_back(service);
+
+    results_.clear();
+    for (DaemonService service : toRun_)
+        if (auto encoded = runService(service))
+            results_.emplace(service, std::move(*encoded));
+
+    std::vector<ServiceBatchReceiver*> receivers;
+    {
+        std::lock_guard lock(receiversMutex_);
+        receivers = receivers_;
+    }
+    for (const auto& [key, wanted] : subscribers_) {
+        bool anyDue = false;
+        auto batch = std::make_shared<ServiceBatch>();
+        for (const auto& [service, frequencies] : wanted) {
+            if (!isDue(frequencies))
+                continue;
+            anyDue = true;
+            auto r = results_.find(service);
+            if (r != results_.end())
+                batch->emplace(static_cast<int>(service), r->second);
+        }
+        if (!anyDue)
+            continue;
+        ServiceBatchPtr shared = std::move(batch);
+        for (auto* receiver : receivers)
+            receiver->receive(shared, dueFrequencies_);
+    }
+    results_.clear();
+    propertiesCache_.empty();
+}
+
+} // namespace mavrel

@@ -1,0 +1,276 @@
+#include "FakeProc.h"
+
+#include "mavrel/monitor/services/ProcessMonitors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace mavrel;
+using tolvane::Json;
+
+namespace {
+ProcessActivitySampler::Options options(const FakeProc& proc, int budget = 64)
+{
+    ProcessActivitySampler::Options o;
+    o.root = platform::SystemRoot(proc.root());
+    o.applicationDirs = {proc.root() + QStringLiteral("/applications")};
+    static uint64_t clock = 0;
+    o.clock = [] { return clock += 1000; };
+    o.descriptorBudget = budget;
+    return o;
+}
+
+uint64_t nsPerTick()
+{
+    return 1'000'000'000ull / uint64_t(::sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
+{
+    FakeProc proc;
+    const QString app = QStringLiteral("0::/user.slice/app.slice/app-gnome-org.example.Editor-4242.scope");
+    proc.put({.pid = 100, .ppid = 1, .comm = "editor", .utime = 10, .stime = 5, .residentPages = 100, .sharedPages = 40, .cgroup = app, .exe = "/usr/bin/editor"});
+    proc.put({.pid = 101, .ppid = 100, .comm = "helper", .utime = 3, .stime = 2, .residentPages = 50, .sharedPages = 10, .cgroup = app});
+    proc.put({.pid = 102, .ppid = 100, .comm = "other", .utime = 1, .cgroup = "0::/user.slice/other.scope"});
+    proc.put({.pid = 2, .ppid = 0, .comm = "kthreadd", .flags = 0x00200000});
+    proc.put({.pid = 3, .ppid = 2, .comm = "kworker", .utime = 7, .flags = 0x00200000});
+    QDir().mkpath(proc.root() + "/applications");
+    FakeProc::write(proc.root() + "/applications/org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Example Editor\n[Desktop Action x]\nName=Other\n");
+
+    ProcessActivitySampler sampler(options(proc));
+    auto sample = sampler.getTaskActivity();
+    ASSERT_EQ(sample->size(), 3u); // the editor with its helper, the other scope, the kernel
+    const auto& editor = sample->at(100);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    EXPECT_EQ(editor.info.ri_user_time, 13 * nsPerTick());
+    EXPECT_EQ(editor.info.ri_system_time, 7 * nsPerTick());
+    EXPECT_EQ(editor.info.ri_resident_size, uint64_t(150 * page));
+    EXPECT_EQ(editor.info.ri_phys_footprint, uint64_t(100 * page));
+    EXPECT_EQ(sample->at(102).info.ri_user_time, 1 * nsPerTick());
+    EXPECT_EQ(sample->at(0).info.ri_user_time, 7 * nsPerTick());
+    EXPECT_EQ(sampler.responsiblePid(101), 100);
+
+    const TaskInfo info = sampler.taskInfo(100);
+    EXPECT_EQ(info.name, "Example Editor");
+    EXPECT_EQ(info.path, "/usr/bin/editor");
+    EXPECT_EQ(info.appPath, "/usr/bin/editor");
+    // No readable executable and no desktop entry: the process's own name.
+    EXPECT_EQ(sampler.taskInfo(102).name, "other");
+    EXPECT_EQ(sampler.taskInfo(0).path, "kernel_task");
+}
+
+TEST(ProcessSampler, EndedProcessesAreDroppedAndAReusedPidIsANewProcess)
+{
+    FakeProc proc;
+    proc.put({.pid = 200, .comm = "first", .starttime = 500, .exe = "/usr/bin/first"});
+    proc.put({.pid = 201, .comm = "second"});
+    ProcessActivitySampler sampler(options(proc));
+    sampler.getTaskActivity();
+    EXPECT_EQ(sampler.taskInfo(200).name, "first");
+    const int keptBefore = sampler.keptDescriptors();
+    EXPECT_EQ(keptBefore, 4);
+
+    proc.remove(201);
+    // Same pid, another process: a new start time.
+    proc.put({.pid = 200, .comm = "again", .starttime = 900, .exe = "/usr/bin/again"});
+    auto sample = sampler.getTaskActivity();
+    EXPECT_EQ(sample->size(), 1u);
+    EXPECT_EQ(sample->at(200).startTime, 900u);
+    EXPECT_EQ(sampler.trackedProcessCount(), 1u);
+    EXPECT_EQ(sampler.keptDescriptors(), 2);
+    EXPECT_EQ(sampler.taskInfo(200).name, "again");
+}
+
+TEST(ProcessSampler, UnreadableProcessIsSkippedAndTheBudgetIsKept)
+{
+    FakeProc proc;
+    proc.put({.pid = 300});
+    proc.put({.pid = 301});
+    QFile::remove(proc.procPath() + "/301/statm"); // ended between its two files
+    ProcessActivitySampler sampler(options(proc, 0));
+    auto sample = sampler.getTaskActivity();
+    EXPECT_EQ(sample->size(), 1u);
+    EXPECT_TRUE(sample->count(300));
+    EXPECT_EQ(sampler.keptDescriptors(), 0);
+}
+
+TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)
+{
+    EXPECT_EQ(taskinfo::applicationPath("/Applications/A.app/Contents/MacOS/A"), "/Applications/A.app");
+    EXPECT_EQ(taskinfo::applicationPath("/opt/x.apple/bin"), "/opt/x.app");
+    EXPECT_EQ(taskinfo::applicationPath("/usr/libexec/foo"), "/usr/libexec/foo");
+
+    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-gnome-org.gnome.Terminal-1234.scope"), (QStringList{"gnome-org.gnome.Terminal", "org.gnome.Terminal"}));
+    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-gnome-firefox\\x2desr-99.scope"), (QStringList{"gnome-firefox-esr", "firefox-esr"}));
+    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-org.kde.konsole@abc.service"), (QStringList{"org.kde.konsole"}));
+    EXPECT_TRUE(taskinfo::desktopIdsForUnit("session-3.scope").isEmpty());
+    EXPECT_TRUE(taskinfo::desktopIdsForUnit("cron.service").isEmpty());
+
+    EXPECT_EQ(taskinfo::leafUnit("0::/user.slice/app.slice/app-x-1.scope\n"), "app-x-1.scope");
+    EXPECT_EQ(taskinfo::leafUnit("0::/\n"), "");
+    EXPECT_EQ(taskinfo::desktopEntryName("Name=Outside\n[Desktop Entry]\nName=Inside\n"), "Inside");
+
+    auto st = parsePidStat("42 (a) b) c) R 7 1 1 0 -1 64 0 0 3 0 11 12 0 0 20 0 1 0 555 1 2 0", true);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->comm, "a) b) c");
+    EXPECT_EQ(st->ppid, 7);
+    EXPECT_EQ(st->majflt, 3u);
+    EXPECT_EQ(st->utime, 11u);
+    EXPECT_EQ(st->starttime, 555u);
+    EXPECT_FALSE(parsePidStat("42 (a) R 7"));
+}
+
+TEST(EnergyBlock, SevenCountersAtTheirOffsetsAndNothingElse)
+{
+    rusage_info_v4 info;
+    info.ri_user_time = 0x0102030405060708ull;
+    info.ri_system_time = 2;
+    info.ri_interrupt_wkups = 3;
+    info.ri_pkg_idle_wkups = 4;
+    info.ri_diskio_bytesread = 5;
+    info.ri_diskio_byteswritten = 6;
+    info.ri_pageins = 7;
+    info.ri_resident_size = 99;
+    EnergyBlock block{};
+    fillEnergyBlock(block, info);
+    EXPECT_EQ(block.size(), 382u);
+    EXPECT_EQ(block[132], 0x08);
+    EXPECT_EQ(block[139], 0x01);
+    const std::pair<size_t, uint8_t> expected[] = {{140, 2}, {148, 3}, {156, 4}, {312, 5}, {320, 6}, {328, 7}};
+    for (auto [offset, value] : expected)
+        EXPECT_EQ(block[offset], value) << offset;
+    size_t nonZero = 0;
+    for (uint8_t b : block)
+        nonZero += b != 0;
+    EXPECT_EQ(nonZero, 8u + 6u);
+    // One busy core for Δt scores 100 after the monitor's scaling.
+    EnergyBlock a{}, b{};
+    rusage_info_v4 busy;
+    busy.ri_user_time = 1'000'000'000;
+    fillEnergyBlock(b, busy);
+    EXPECT_NEAR(50.0 * 100'000.0 * (energyImpact(b) - energyImpact(a)) / 1e9, 100.0, 1e-9);
+}
+
+namespace {
+// Samples and identities handed to the monitors as the test says.
+class ScriptedActivity final : public ProcessActivitySource {
+public:
+    std::vector<std::shared_ptr<ProcessSample>> samples;
+    size_t next = 0;
+    int calls = 0;
+    std::shared_ptr<ProcessSample> getTaskActivity(bool) override
+    {
+        ++calls;
+        return samples.at(std::min(next++, samples.size() - 1));
+    }
+    TaskInfo taskInfo(int32_t pid) override { return TaskInfo{"/bin/p" + QString::number(pid), "/bin/p" + QString::number(pid), "p" + QString::number(pid)}; }
+};
+
+TaskResourceUsageReading reading(uint64_t tick, uint64_t cpu, uint64_t footprint = 0, uint64_t resident = 0, uint64_t start = 1)
+{
+    TaskResourceUsageReading r;
+    r.machTickStamp = tick;
+    r.info.ri_user_time = cpu;
+    r.info.ri_phys_footprint = footprint;
+    r.info.ri_resident_size = resident;
+    r.startTime = start;
+    return r;
+}
+} // namespace
+
+TEST(ProcessCPUManager, ValuesRankingAndReusedPids)
+{
+    auto src = std::make_shared<ScriptedActivity>();
+    auto first = std::make_shared<ProcessSample>();
+    auto second = std::make_shared<ProcessSample>();
+    for (int pid = 1; pid <= 20; ++pid) {
+        (*first)[pid] = reading(1'000'000, 1000);
+        (*second)[pid] = reading(2'000'000, 1000 + uint64_t(pid) * 1000);
+    }
+    (*second)[1] = reading(2'000'000, 2'001'000); // 2,000,000 more CPU over 1,000,000 ticks
+    (*second)[2] = reading(2'000'000, 10);        // a member ended: CPU time fell
+    (*second)[3] = reading(2'000'000, 9'000'000, 0, 0, 2); // the pid now belongs to another process
+    src->samples = {first, second};
+    ProcessCPUManager cpu(src, [] { return 7.0; });
+    MonitorServicePropertiesCache cache;
+    EXPECT_FALSE(cpu.getUpdate(cache)); // first run only primes
+    cache.empty();
+    auto r = cpu.getUpdate(cache);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->topTasks.size(), 15u);
+    EXPECT_DOUBLE_EQ(r->topTasks[0].usageFraction, 2.0);
+    EXPECT_EQ(r->topTasks[0].info.name, "p1");
+    EXPECT_EQ(r->topTasks[1].info.name, "p20");
+    for (const auto& t : r->topTasks) {
+        EXPECT_NE(t.info.name, "p3");
+        EXPECT_GE(t.usageFraction, 0.0);
+    }
+    const Json j = *r;
+    EXPECT_EQ(j.get<ProcessCPUReport>(), *r);
+    EXPECT_TRUE(j["topTasks"][0].contains("info"));
+}
+
+TEST(ProcessMonitors, SharedSampleRamListsAndEnergyScores)
+{
+    auto src = std::make_shared<ScriptedActivity>();
+    auto first = std::make_shared<ProcessSample>();
+    auto second = std::make_shared<ProcessSample>();
+    (*first)[10] = reading(100, 0, 1, 1);
+    (*first)[11] = reading(100, 0, 1, 1);
+    (*second)[10] = reading(200, 1000, 300, 100);
+    (*second)[11] = reading(200, 0, 100, 900);
+    src->samples = {first, second};
+    ProcessCPUManager cpu(src);
+    ProcessRAMManager ram(src, 0); // no installed memory known: fractions are the byte counts
+    MonitorServicePropertiesCache cache;
+    cpu.getUpdate(cache);
+    ram.getUpdate(cache);
+    EXPECT_EQ(src->calls, 1); // two monitors in one beat, one sample
+    cache.empty();
+    cpu.getUpdate(cache);
+    auto r = ram.getUpdate(cache);
+    EXPECT_EQ(src->calls, 2);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->memoryUsages.size(), 2u);
+    EXPECT_EQ(r->memoryUsages[0].info.name, "p10");
+    EXPECT_EQ(r->memoryUsages[0].usageBytes, 300u);
+    EXPECT_DOUBLE_EQ(r->memoryUsages[0].usageFraction, 300.0);
+    EXPECT_EQ(r->realMemoryUsages[0].info.name, "p11");
+    EXPECT_EQ(Json(*r).get<ProcessRAMReport>(), *r);
+
+    // Energy on a processor that is not the other platform's: 50 × (a + b); a group whose counters fell
+    // scores below zero.
+    auto e1 = std::make_shared<ProcessSample>();
+    auto e2 = std::make_shared<ProcessSample>();
+    (*e1)[1] = reading(0, 0);
+    (*e2)[1] = reading(1'000'000'000, 1'000'000'000);
+    (*e1)[2] = reading(0, 1'000'000);
+    (*e2)[2] = reading(1'000'000'000, 0);
+    auto esrc = std::make_shared<ScriptedActivity>();
+    esrc->samples = {e1, e2};
+    ProcessEnergyManager energy(esrc, false);
+    MonitorServicePropertiesCache c2;
+    EXPECT_FALSE(energy.getUpdate(c2));
+    c2.empty();
+    auto er = energy.getUpdate(c2);
+    ASSERT_TRUE(er);
+    ASSERT_EQ(er->topTasks.size(), 2u);
+    EXPECT_NEAR(er->topTasks[0].usageFraction, 100.0, 1e-9);
+    EXPECT_LT(er->topTasks[1].usageFraction, 0.0);
+}
+
+TEST(ProcessMonitors, EmptySampleGivesNothingTwice)
+{
+    auto src = std::make_shared<ScriptedActivity>();
+    auto some = std::make_shared<ProcessSample>();
+    (*some)[1] = reading(1, 1);
+    src->samples = {some, std::make_shared<ProcessSample>(), some, some};
+    ProcessCPUManager cpu(src);
+    MonitorServicePropertiesCache cache;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(cpu.getUpdate(cache)) << i;
+        cache.empty();
+    }
+}

@@ -1,0 +1,280 @@
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/ServiceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace mavrel;
+using tolvane::Json;
+using F = StatisticUpdateFrequency;
+
+namespace {
+
+// Beats are fired by the test, on the heartbeat queue as the real timer would.
+class FakeTimer final : public HeartbeatTimer {
+public:
+    void setEventHandler(std::function<void()> h) override { handler = std::move(h); }
+    void resume() override { resumed = true; }
+    void suspend() override { resumed = false; }
+    std::function<void()> handler;
+    bool resumed = false;
+};
+
+struct Counted {
+    int runs = 0;
+    double value = 1;
+    bool report = true;
+};
+
+struct Value {
+    double value = 0;
+};
+void to_json(Json& j, const Value& v) { j = Json{{"value", v.value}}; }
+
+class CountingMonitor final : public MonitorService<Value> {
+public:
+    explicit CountingMonitor(std::shared_ptr<Counted> c) : c_(std::move(c)) {}
+    std::optional<Value> getUpdate(MonitorServicePropertiesCache& cache) override
+    {
+        ++c_->runs;
+        cache.processStatistics = std::make_shared<ProcessSample>();
+        if (!c_->report)
+            return std::nullopt;
+        return Value{c_->value};
+    }
+
+private:
+    std::shared_ptr<Counted> c_;
+};
+
+struct Recorder final : public ServiceBatchReceiver {
+    void receive(const ServiceBatchPtr& batch, const std::vector<int>&) override { batches.push_back(*batch); }
+    std::vector<ServiceBatch> batches;
+};
+
+struct Harness {
+    std::map<DaemonService, std::shared_ptr<Counted>> counts;
+    std::vector<std::shared_ptr<FakeTimer>> timers;
+    int created = 0;
+    std::unique_ptr<ServiceManager> loop;
+    Recorder first, second;
+
+    Harness()
+    {
+        for (auto s : daemonService::allCases())
+            counts[s] = std::make_shared<Counted>();
+        ServiceManagerEnvironment env;
+        env.timers = [this](double interval, tolvane::SerialQueue&, double leeway) -> std::shared_ptr<HeartbeatTimer> {
+            EXPECT_DOUBLE_EQ(interval, 1.0);
+            EXPECT_DOUBLE_EQ(leeway, 0.2);
+            auto t = std::make_shared<FakeTimer>();
+            timers.push_back(t);
+            return t;
+        };
+        env.monitors = [this](DaemonService s) -> std::unique_ptr<MonitorServiceBase> {
+            ++created;
+            return std::make_unique<CountingMonitor>(counts[s]);
+        };
+        loop = std::make_unique<ServiceManager>(env);
+        loop->addReceiver(&first);
+        loop->addReceiver(&second);
+    }
+    void beat()
+    {
+        auto h = timers.back()->handler;
+        loop->queue().sync([&] { h(); });
+    }
+    std::set<int> keys(const ServiceBatch& b) const
+    {
+        std::set<int> out;
+        for (const auto& [k, v] : b)
+            out.insert(k);
+        return out;
+    }
+    int64_t cycles() { int64_t c = 0; loop->queue().sync([&] { c = loop->updateCycles(); }); return c; }
+};
+
+std::set<int> raw(std::initializer_list<DaemonService> services)
+{
+    std::set<int> out;
+    for (auto s : services)
+        out.insert(int(s));
+    return out;
+}
+} // namespace
+
+TEST(ServiceManager, ApplicationSubscriptionFollowsTheWorkedBeatNumbers)
+{
+    Harness h;
+    h.loop->setSubscription(0, MavrelServiceManager::applicationSubscription());
+    EXPECT_EQ(h.cycles(), 0); // the full beat ran at once
+    ASSERT_EQ(h.first.batches.size(), 1u);
+    EXPECT_EQ(h.first.batches[0].size(), 12u);
+    EXPECT_FALSE(h.first.batches[0].count(int(DaemonService::processEnergyUsage)));
+    EXPECT_FALSE(h.first.batches[0].count(int(DaemonService::networkService)));
+    EXPECT_TRUE(h.timers.back()->resumed);
+
+    const std::set<int> twoBeat = raw({DaemonService::gpuStatistics, DaemonService::gpuUsage, DaemonService::ram, DaemonService::cpu,
+                                       DaemonService::storageStatistics, DaemonService::sensors});
+    std::set<int> four = twoBeat;
+    four.insert(int(DaemonService::processCPUUsage));
+    four.insert(int(DaemonService::processRAMUsage));
+    std::set<int> six = twoBeat;
+    six.insert(int(DaemonService::battery));
+
+    h.beat(); // beat 1: nothing due, nothing delivered
+    EXPECT_EQ(h.first.batches.size(), 1u);
+    h.beat(); // 2
+    EXPECT_EQ(h.keys(h.first.batches.back()), twoBeat);
+    h.beat(); // 3
+    h.beat(); // 4
+    EXPECT_EQ(h.keys(h.first.batches.back()), four);
+    h.beat(); // 5
+    h.beat(); // 6
+    EXPECT_EQ(h.keys(h.first.batches.back()), six);
+    for (int b = 7; b <= 12; ++b)
+        h.beat();
+    EXPECT_EQ(h.first.batches.back().size(), 12u);
+    // Each batch went to both receivers.
+    EXPECT_EQ(h.first.batches, h.second.batches);
+    // Every due service ran once per beat: CPU on beats 48, 2, 4, …, 12.
+    EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 7);
+}
+
+TEST(ServiceManager, CounterWrapsAtFortyEightAndEachServiceRunsOncePerBeat)
+{
+    Harness h;
+    // One service wanted at 2 and 6 beats, another at 1 and at 48.
+    h.loop->setSubscription(0, {{DaemonService::cpu, {F::fast, F::slow}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::power, {F::ultraSlow}}});
+    for (int b = 1; b <= 96; ++b)
+        h.beat();
+    EXPECT_EQ(h.counts[DaemonService::ram]->runs, 97);
+    EXPECT_EQ(h.counts[DaemonService::power]->runs, 3); // first beat, then beats 48 and 96
+    EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 1 + 48); // every even beat, once
+    EXPECT_EQ(h.cycles(), 0);
+}
+
+TEST(ServiceManager, TwoSubscribersGetTheirOwnBatchesFromOneRun)
+{
+    Harness h;
+    h.loop->setSubscription(1, {{DaemonService::cpu, {F::fast}}});
+    h.loop->setSubscription(2, {{DaemonService::cpu, {F::medium}}});
+    h.first.batches.clear();
+    const int before = h.counts[DaemonService::cpu]->runs;
+    h.beat(); // 1: nothing
+    h.beat(); // 2: subscriber 1 only
+    EXPECT_EQ(h.first.batches.size(), 1u);
+    h.beat(); // 3
+    h.beat(); // 4: both, one run
+    EXPECT_EQ(h.first.batches.size(), 3u);
+    EXPECT_EQ(h.counts[DaemonService::cpu]->runs - before, 2);
+}
+
+TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
+{
+    Harness h;
+    h.counts[DaemonService::cpu]->report = false;
+    h.counts[DaemonService::ram]->value = std::numeric_limits<double>::quiet_NaN();
+    h.counts[DaemonService::battery]->value = 3;
+    h.loop->setSubscription(0, {{DaemonService::cpu, {F::veryFast}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::battery, {F::veryFast}}});
+    ASSERT_EQ(h.first.batches.size(), 1u);
+    EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::battery}));
+    EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)), (Json{{"value", 3.0}}));
+
+    h.counts[DaemonService::battery]->report = false;
+    h.beat();
+    ASSERT_EQ(h.first.batches.size(), 2u);
+    EXPECT_TRUE(h.first.batches[1].empty()); // due services that all gave nothing: an empty batch
+}
+
+TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
+{
+    Harness h;
+    const ServiceSubscription wanted{{DaemonService::cpu, {F::fast}}};
+    h.loop->setSubscription(0, wanted);
+    EXPECT_EQ(h.created, 1);
+    h.loop->setSubscription(0, wanted); // same map: same monitor, counter back to 47 and a full beat
+    EXPECT_EQ(h.created, 1);
+    EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 2);
+    EXPECT_EQ(h.timers.size(), 2u);
+
+    h.loop->setSubscription(0, {});
+    bool running = true;
+    std::set<DaemonService> services;
+    h.loop->queue().sync([&] {
+        running = h.loop->isRunning();
+        services = h.loop->runningServices();
+    });
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(services.empty());
+    EXPECT_FALSE(h.timers.back()->resumed);
+
+    h.loop->setSubscription(0, wanted);
+    EXPECT_EQ(h.created, 2);
+}
+
+TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
+{
+    Harness h;
+    tolvane::Subject<ServiceManagerEnvironment::DriveList> drives;
+    ServiceManagerEnvironment env;
+    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
+    env.drives = [&] { return drives.publisher(); };
+    ServiceManager loop(env);
+    loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    bool sampleKept = true;
+    loop.queue().sync([&] { sampleKept = static_cast<bool>(loop.propertiesCache().processStatistics); });
+    EXPECT_FALSE(sampleKept);
+
+    drives.send({std::shared_ptr<Drive>()});
+    drives.send({}); // an empty list never clears the cache's
+    size_t count = 0;
+    loop.queue().sync([&] { count = loop.propertiesCache().drives.value().size(); });
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServices)
+{
+    Harness h;
+    tolvane::Subject<ServiceManagerEnvironment::InterfaceList> interfaces;
+    tolvane::Subject<int> services;
+    int observers = 0;
+    std::weak_ptr<void> observer;
+    ServiceManagerEnvironment env;
+    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
+    env.interfaces = [&] { return interfaces.publisher(); };
+    env.networkServiceCount = [&] { return services.publisher(); };
+    env.gpuObserver = [&](MonitorServicePropertiesCache&, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
+        EXPECT_TRUE(queue.isCurrent());
+        ++observers;
+        auto o = std::make_shared<int>(0);
+        observer = o;
+        return o;
+    };
+    ServiceManager loop(env);
+    auto interfacesInCache = [&] {
+        size_t n = 0;
+        loop.queue().sync([&] { n = loop.propertiesCache().networkInterfaces.value().size(); });
+        return n;
+    };
+
+    loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    EXPECT_EQ(observers, 0);
+    interfaces.send({std::shared_ptr<NetworkInterface>(), std::shared_ptr<NetworkInterface>()});
+    EXPECT_EQ(interfacesInCache(), 0u); // no service list yet
+    services.send(1);
+    EXPECT_EQ(interfacesInCache(), 2u);
+    interfaces.send({});
+    EXPECT_EQ(interfacesInCache(), 2u);
+
+    loop.setSubscription(0, {{DaemonService::gpuUsage, {F::fast}}});
+    loop.setSubscription(1, {{DaemonService::gpuStatistics, {F::fast}}});
+    EXPECT_EQ(observers, 1);
+    EXPECT_FALSE(observer.expired());
+    loop.setSubscription(0, {});
+    loop.setSubscription(1, {});
+    EXPECT_TRUE(observer.expired());
+}

@@ -1,0 +1,172 @@
+#include "FakeProc.h"
+
+#include "mavrel/monitor/services/PowerMonitor.h"
+#include "mavrel/monitor/services/RAMMonitor.h"
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using tolvane::Json;
+
+namespace {
+const QByteArray meminfo = "MemTotal:       16384000 kB\n"
+                           "MemFree:         4096000 kB\n"
+                           "MemAvailable:    8000000 kB\n"
+                           "Active:          2048000 kB\n"
+                           "Inactive:        1024000 kB\n"
+                           "Unevictable:       10000 kB\n"
+                           "SwapTotal:       2097152 kB\n"
+                           "SwapFree:        1048576 kB\n"
+                           "KernelStack:       20000 kB\n"
+                           "PageTables:        30000 kB\n"
+                           "SlabUnreclaim:     40000 kB\n";
+} // namespace
+
+TEST(RAMUsageSample, BytesFractionsAndPressure)
+{
+    // 16 KiB pages: 100,000 wired, 200,000 active and 50,000 compressor pages.
+    RAMUsageSample s(100000, 200000, 0, 300000, 50000, 0, 0, 32ull << 30, 16384);
+    EXPECT_EQ(s.used, 350000ull * 16384);
+    EXPECT_EQ(s.appMemory, 300000ull * 16384);
+    EXPECT_DOUBLE_EQ(s.usedFraction, double(350000ull * 16384) / double(32ull << 30));
+
+    // Integer division by 100 first: (0 + 1) ÷ (0 + 0 + 1 + 0).
+    EXPECT_DOUBLE_EQ(RAMUsageSample(199, 99, 0, 0, 0, 0, 0, 1 << 30, 4096).pressureFraction, 1.0);
+    // Fewer than 100 pages of every kind would be 0/0: the pressure stays 0 and the report still encodes.
+    RAMUsageSample tiny(5, 5, 0, 10, 0, 5, 0, 1 << 30, 4096);
+    EXPECT_DOUBLE_EQ(tiny.pressureFraction, 0.0);
+    EXPECT_NO_THROW(tolvane::requireFinite(Json(tiny)));
+    // No installed memory: every fraction 0, the bytes still there.
+    RAMUsageSample none(1000, 1000, 0, 2000, 0, 1000, 0, 0, 4096);
+    EXPECT_EQ(none.wired, 1000ull * 4096);
+    for (const auto& [type, pair] : none.allValues())
+        EXPECT_EQ(pair.second, 0.0);
+    EXPECT_EQ(none.pressureFraction, 0.0);
+    EXPECT_EQ(none.allValues().size(), 6u);
+    EXPECT_FALSE(none.allValues().count(RAMUsageSample::UsageType::pressure));
+}
+
+TEST(RAMManager, ReadsMeminfoThroughTheWordTableAndFailsWithoutAReport)
+{
+    FakeProc proc;
+    proc.meminfo(meminfo);
+    RAMManager ram(platform::SystemRoot(proc.root()), 16384000ull * 1024, [] { return 42.0; });
+    MonitorServicePropertiesCache cache;
+    auto report = ram.getUpdate(cache);
+    ASSERT_TRUE(report);
+    const uint64_t page = ram.pageSize();
+    EXPECT_EQ(report->ramUsage.active, 2048000ull * 1024 / page * page);
+    EXPECT_EQ(report->ramUsage.wired, (10000ull + 40000 + 20000 + 30000) * 1024 / page * page);
+    EXPECT_EQ(report->ramUsage.available, (4096000ull + 1024000) * 1024 / page * page);
+    EXPECT_EQ(report->swapUsage.total, 2097152ull * 1024);
+    EXPECT_EQ(report->swapUsage.used, 1048576ull * 1024);
+    EXPECT_DOUBLE_EQ(report->swapUsage.fractionUsed, 0.5);
+    EXPECT_EQ(report->timestamp, 42.0);
+
+    const Json j = *report;
+    EXPECT_EQ(j.size(), 3u);
+    EXPECT_EQ(j["ramUsage"].size(), 13u);
+    EXPECT_EQ(j["swapUsage"].size(), 5u);
+    EXPECT_FALSE(j["ramUsage"].contains("inactive"));
+    EXPECT_EQ(j.get<RAMUsageReport>(), *report);
+
+    // The kept file is read again: a change shows on the next beat.
+    proc.meminfo(QByteArray(meminfo).replace("Active:          2048000", "Active:          1024000"));
+    EXPECT_EQ(ram.getUpdate(cache)->ramUsage.active, 1024000ull * 1024 / page * page);
+
+    // An unreadable or incomplete file gives no report, never a report of zeros.
+    proc.meminfo("MemTotal: 1 kB\n");
+    EXPECT_FALSE(ram.getUpdate(cache));
+    RAMManager missing(platform::SystemRoot(proc.root() + QStringLiteral("/nowhere")), 1);
+    EXPECT_FALSE(missing.getUpdate(cache));
+}
+
+TEST(RAMManager, WordTableDecodesOnlySingleWordCounters)
+{
+    std::vector<int32_t> words(40, 7);
+    auto c = decodeVMStatistics64(words);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->at("free"), 7u);
+    EXPECT_EQ(c->at("zeroFilled"), 0u);
+    EXPECT_EQ(c->at("compressorPage"), 7u);
+    EXPECT_EQ(c->size(), 24u);
+    words[32] = -1; // a counter past 2^31 is unsigned
+    EXPECT_EQ(decodeVMStatistics64(words)->at("compressorPage"), 0xffffffffu);
+    EXPECT_FALSE(decodeVMStatistics64(std::vector<int32_t>(37, 0)));
+}
+
+TEST(SwapUsageSample, EmptySwapHasNoFraction)
+{
+    SwapUsageSample s(0, 0, 0);
+    EXPECT_EQ(s.fractionUsed, 0.0);
+    EXPECT_FALSE(s.formattedValue.isEmpty());
+}
+
+TEST(PowerReasons, RootDomainTextsParse)
+{
+    struct Case {
+        const char* sleep;
+        const char* wake;
+        std::optional<SleepReason> sleepReason;
+        std::optional<WakeReason> wakeReason;
+    };
+    const Case cases[] = {
+        {"Clamshell Sleep", "smc.70070000 lid", SleepReason::clamshell, WakeReason::smcLid},
+        {"clamshell sleep", "EC.LidOpen", std::nullopt, WakeReason::ecLidOpen},
+        {"Idle Sleep", "EC.LidOpen (User)", SleepReason::idle, std::nullopt},
+        {"Idle Sleep", "smcLid", SleepReason::idle, std::nullopt}, // prefix and tail alike: "smclidsmclid"
+        {"Idle Sleep", "", SleepReason::idle, std::nullopt},
+        {"Idle Sleep", "...", SleepReason::idle, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto [s, w] = sleepWakeReasons(Json{{"Last Sleep Reason", c.sleep}, {"Wake Reason", c.wake}});
+        EXPECT_EQ(s, c.sleepReason) << c.sleep;
+        EXPECT_EQ(w, c.wakeReason) << c.wake;
+    }
+    EXPECT_EQ(sleepReason::localizedName(SleepReason::clamshell), "Lid Close");
+    EXPECT_EQ(wakeReason::localizedName(WakeReason::enetTimer), "Etherenet Timer");
+    auto [s, w] = sleepWakeReasons(std::nullopt);
+    EXPECT_FALSE(s);
+    EXPECT_FALSE(w);
+}
+
+namespace {
+class FixtureSleepWake final : public SleepWakeSource {
+public:
+    std::optional<tolvane::Date> boot = tolvane::Date::fromUnix(1000);
+    std::optional<tolvane::Date> sleep;
+    std::optional<tolvane::Date> wake = tolvane::Date::fromUnix(0);
+    Json properties = Json{{"Last Sleep Reason", "Idle Sleep"}, {"Wake Reason", "smc.1 lid"}};
+    std::optional<tolvane::Date> bootTime() override { return boot; }
+    std::optional<tolvane::Date> sleepTime() override { return sleep; }
+    std::optional<tolvane::Date> wakeTime() override { return wake; }
+    std::optional<Json> rootDomainProperties() override { return properties; }
+};
+} // namespace
+
+TEST(PowerManager, ReportsTheTimesItCouldReadAndReasonsOfTheSameMoment)
+{
+    auto source = std::make_shared<FixtureSleepWake>();
+    PowerManager power(source, [] { return 5.0; });
+    MonitorServicePropertiesCache cache;
+    auto r = power.getUpdate(cache);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sleepReason, SleepReason::idle);
+    EXPECT_EQ(r->wakeReason, WakeReason::smcLid);
+    EXPECT_EQ(r->wakeTime, tolvane::Date::fromUnix(0)); // zero seconds is not special
+    const Json j = *r;
+    EXPECT_FALSE(j.contains("sleepTime"));
+    EXPECT_EQ(j["sleepReason"], "Idle Sleep");
+    EXPECT_EQ(j.get<PowerReport>(), *r);
+
+    // A later sleep is reported with its own reason, not the one read when the monitor was made.
+    source->properties["Last Sleep Reason"] = "Power Button Sleep";
+    EXPECT_EQ(power.getUpdate(cache)->sleepReason, SleepReason::powerButton);
+
+    Json bad = j;
+    bad["wakeReason"] = "nothing";
+    EXPECT_THROW(bad.get<PowerReport>(), std::exception);
+    bad = j;
+    bad.erase("timestamp");
+    EXPECT_THROW(bad.get<PowerReport>(), std::exception);
+}
