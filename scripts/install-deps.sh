@@ -12,6 +12,7 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  libicu-dev
 
 )
 missing=()

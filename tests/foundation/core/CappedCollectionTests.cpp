@@ -84,3 +84,16 @@ TEST(CappedCollection, LiteralCapsAtItsOwnLength)
     EXPECT_EQ(c.elements.back(), QStringLiteral("e")); // copies are independent
     EXPECT_FALSE(copy == c);
 }
+
+TEST(CappedCollection, PushTrimsLikeAppend)
+{
+    CappedCollection<int> pushed(std::vector<int>{1, 2, 3, 4, 5}, 2);
+    CappedCollection<int> appended = pushed;
+    pushed.push(6);
+    appended.append(6);
+    EXPECT_EQ(pushed, appended);
+    EXPECT_EQ(pushed.elements, (std::vector<int>{5, 6}));
+    CappedCollection<int> none(0);
+    none.push(1);
+    EXPECT_TRUE(none.empty());
+}

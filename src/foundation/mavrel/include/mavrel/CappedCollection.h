@@ -37,6 +37,15 @@ public:
         return first(trim());
     }
 
+    // Appends and trims without handing back what was dropped (no copy of the dropped elements is made).
+    void push(T element)
+    {
+        elements.push_back(std::move(element));
+        const int64_t limit = maxCount < 0 ? 0 : maxCount;
+        if (static_cast<int64_t>(elements.size()) > limit)
+            elements.erase(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(static_cast<int64_t>(elements.size()) - limit));
+    }
+
     template <class Seq>
     std::vector<T> append(const Seq& sequence)
     {
