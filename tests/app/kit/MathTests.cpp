@@ -446,3 +446,58 @@ TEST(Animations, ShowingFadingAndReplacingOnTheManualClock)
 }
 
 } // namespace
+
+#include "mavrel/kit/Shapes.h"
+
+namespace {
+
+TEST(Shapes, InnerShadowBandAndOutsideOnlyBoxShadow)
+{
+    QImage img(60, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainterPath square;
+    square.addRect(QRectF(10, 10, 40, 40));
+    {
+        QPainter p(&img);
+        shapes::paintInnerShadow(p, square, Qt::black, 4, QPointF(0, 0), 0);
+    }
+    // A band of exactly the thickness inside the outline, nothing deeper and nothing outside.
+    EXPECT_GT(qAlpha(img.pixel(11, 30)), 200);
+    EXPECT_GT(qAlpha(img.pixel(13, 30)), 200);
+    EXPECT_LT(qAlpha(img.pixel(15, 30)), 30);
+    EXPECT_EQ(qAlpha(img.pixel(30, 30)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(5, 30)), 0);
+
+    // A translucent shape over its own shadow: the inside stays exactly the fill.
+    QImage box(80, 80, QImage::Format_ARGB32_Premultiplied);
+    box.fill(Qt::white);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(20, 20, 40, 40), 6, 6);
+    {
+        QPainter p(&box);
+        QColor shadow(0, 0, 0);
+        shadow.setAlphaF(0.3f);
+        shapes::paintBoxShadow(p, rounded, shadow, 4, 0, 3);
+    }
+    EXPECT_EQ(box.pixel(40, 40), QColor(Qt::white).rgb());
+    EXPECT_LT(qRed(box.pixel(40, 62)), 255); // darkened just below the shape
+    EXPECT_EQ(box.pixel(40, 78), QColor(Qt::white).rgb()); // beyond three radii
+
+    // A zero radius leaves the shadow to the half-point rim inside the outline: nothing outside.
+    QImage zero(80, 80, QImage::Format_ARGB32_Premultiplied);
+    zero.fill(Qt::white);
+    {
+        QPainter p(&zero);
+        shapes::paintBoxShadow(p, rounded, Qt::black, 0, 0, 3);
+    }
+    EXPECT_EQ(zero.pixel(40, 62), QColor(Qt::white).rgb());
+    EXPECT_EQ(zero.pixel(40, 40), QColor(Qt::white).rgb());
+
+    QWidget w;
+    w.setMaximumWidth(50);
+    shapes::flexFrame(&w, Qt::Vertical);
+    EXPECT_EQ(w.maximumWidth(), 50);
+    EXPECT_EQ(w.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+} // namespace

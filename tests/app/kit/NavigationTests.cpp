@@ -8,6 +8,8 @@
 
 #include "tolvane/Log.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,31 +44,7 @@ struct std::hash<Derived> {
 
 namespace {
 
-// Collects log lines for one test.
-class LogCapture : public tolvane::LogSink {
-public:
-    void write(const tolvane::LogRecord& r) override
-    {
-        QMutexLocker l(&m);
-        lines << r.line;
-    }
-    int count(const QString& needle) const
-    {
-        QMutexLocker l(&m);
-        int n = 0;
-        for (const auto& s : lines)
-            n += s.contains(needle) ? 1 : 0;
-        return n;
-    }
-    mutable QMutex m;
-    QStringList lines;
-};
-
-struct ScopedLog {
-    std::shared_ptr<LogCapture> capture = std::make_shared<LogCapture>();
-    std::shared_ptr<tolvane::LogSink> previous = tolvane::AppLogger::setSink(capture);
-    ~ScopedLog() { tolvane::AppLogger::setSink(previous); }
-};
+using kittest::ScopedLog;
 
 QWidget* labelled(const QString& text)
 {

@@ -3,8 +3,11 @@
 
 #include "tolvane/Log.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -15,30 +18,7 @@ using namespace mavrel::kit;
 
 namespace {
 
-class LogCapture : public tolvane::LogSink {
-public:
-    void write(const tolvane::LogRecord& r) override
-    {
-        QMutexLocker l(&m);
-        lines << r.line;
-    }
-    int count(const QString& needle) const
-    {
-        QMutexLocker l(&m);
-        int n = 0;
-        for (const auto& s : lines)
-            n += s.contains(needle) ? 1 : 0;
-        return n;
-    }
-    mutable QMutex m;
-    QStringList lines;
-};
-
-struct ScopedLog {
-    std::shared_ptr<LogCapture> capture = std::make_shared<LogCapture>();
-    std::shared_ptr<tolvane::LogSink> previous = tolvane::AppLogger::setSink(capture);
-    ~ScopedLog() { tolvane::AppLogger::setSink(previous); }
-};
+using kittest::ScopedLog;
 
 // A list of running applications the test edits, with termination watches it can fire.
 class FakeSource : public ApplicationSource {
@@ -209,6 +189,17 @@ TEST(ProcApplicationSource, ReadsAFixtureTree)
 
     // An absent /proc gives nothing, not a failure.
     EXPECT_TRUE(ProcApplicationSource{platform::SystemRoot(root + "/nothing")}.runningApplications().empty());
+}
+
+TEST(ProcApplicationSource, ThisMachineListsThisProcess)
+{
+    ProcApplicationSource source{platform::SystemRoot()};
+    const auto apps = source.runningApplications();
+    const qint32 self = qint32(QCoreApplication::applicationPid());
+    const auto it = std::find_if(apps.begin(), apps.end(), [self](const RunningApplication& a) { return a.processIdentifier == self; });
+    ASSERT_NE(it, apps.end());
+    EXPECT_GT(it->startTime, 0u);
+    EXPECT_FALSE(it->isTerminated);
 }
 
 TEST(DeviceInfo, FromAFixtureMachine)

@@ -5,6 +5,7 @@
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/support/Widgets.h"
 #include "tolvane/Bundle.h"
 #include "tolvane/Log.h"
 
@@ -61,11 +62,7 @@ QLabel* textLabel(const QString& text, double points, QFont::Weight weight, cons
 }
 void centreOnScreen(QWidget* w)
 {
-    QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
-    const QRect area = s->availableGeometry();
-    w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    setPosition(w, WindowPosition{WindowPosition::Vertical::center, WindowPosition::Horizontal::center, 0});
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/platform/SysctlSource.h"
+#include "mavrel/system/SystemInfo.h"
 #include "tolvane/Log.h"
 
 #include <QDBusConnection>
@@ -275,13 +276,7 @@ void AppObserver::observeTermination(const RunningApplication& app, std::optiona
 QString DeviceInfo::formatVersion(const QString& systemName, qint64 major, qint64 minor, qint64 patch, const QString& versionString)
 {
     const QString patchPart = patch == 0 ? QString() : QStringLiteral(".") + QString::number(patch);
-    QString build = versionString.split(u' ').last();
-    qsizetype b = 0, e = build.size();
-    while (b < e && build[b].isPunct())
-        ++b;
-    while (e > b && build[e - 1].isPunct())
-        --e;
-    build = build.mid(b, e - b);
+    const QString build = SystemInfo::operatingSystemBuild(versionString);
     return systemName + u' ' + QString::number(major) + u'.' + QString::number(minor) + patchPart + QStringLiteral(" (") + build + u')';
 }
 

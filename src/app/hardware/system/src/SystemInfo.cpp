@@ -407,6 +407,17 @@ QString SystemInfo::macOSName(qint64 major, qint64 minor)
     }
 }
 
+QString SystemInfo::operatingSystemBuild(const QString& versionString)
+{
+    QString build = versionString.split(u' ').last();
+    qsizetype b = 0, e = build.size();
+    while (b < e && build[b].isPunct())
+        ++b;
+    while (e > b && build[e - 1].isPunct())
+        --e;
+    return build.mid(b, e - b);
+}
+
 QString SystemInfo::getOSVersion() const
 {
     if (!platform_.host)
@@ -423,18 +434,7 @@ QString SystemInfo::getOSVersion() const
     }
     const auto v = host.operatingSystemVersion();
     const QString patch = v.patch == 0 ? QString() : QStringLiteral(".") + QString::number(v.patch);
-    QString build;
-    const QStringList pieces = host.operatingSystemVersionString().split(u' ');
-    if (!pieces.isEmpty()) {
-        const QStringList inner = pieces.last().split(u' ');
-        build = inner.isEmpty() ? QString() : inner.last();
-        qsizetype b = 0, e = build.size();
-        while (b < e && build[b].isPunct())
-            ++b;
-        while (e > b && build[e - 1].isPunct())
-            --e;
-        build = build.mid(b, e - b);
-    }
+    const QString build = operatingSystemBuild(host.operatingSystemVersionString());
     return QStringLiteral("macOS ") + macOSName(v.major, v.minor) + u' ' + QString::number(v.major) + u'.'
         + QString::number(v.minor) + patch + QStringLiteral(" (") + build + u')';
 }

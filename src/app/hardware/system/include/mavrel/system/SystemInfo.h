@@ -101,6 +101,9 @@ public:
 
     // Pure rules, open for tests.
     static QString macOSName(qint64 major, qint64 minor);
+    // The build of a "Version 14.2.1 (Build 23C71)" text: its last blank-separated word without surrounding
+    // punctuation ("23C71"); the whole text so trimmed when it has no blank.
+    static QString operatingSystemBuild(const QString& versionString);
     static QString cleanedCPUName(const QString& brand);
     static std::optional<QString> timeDescriptionFromModelName(const std::optional<QString>& modelName);
     static bool machineIsArm64(const std::optional<QByteArray>& machineField);

@@ -1,0 +1,41 @@
+// The easing curve runs once per animation frame per animated value: it must stay a handful of multiplications.
+#include "mavrel/kit/Easing.h"
+#include "mavrel/kit/Navigator.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void CurveValue(benchmark::State& state)
+{
+    const auto& curve = mavrel::kit::CubicBezierCurve::easeInOut();
+    double x = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(curve.value(x));
+        x += 0.001;
+        if (x > 1)
+            x = 0;
+    }
+}
+BENCHMARK(CurveValue);
+
+void SmoothGradient16(benchmark::State& state)
+{
+    const auto curve = mavrel::kit::curveOf(mavrel::kit::CubicBezierCurve::easeInOut());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mavrel::kit::smoothGradient(QColor(255, 0, 0), QColor(0, 0, 255), curve, 16));
+}
+BENCHMARK(SmoothGradient16);
+
+void QueueEnqueueDequeue(benchmark::State& state)
+{
+    mavrel::kit::QueueNavigator queue;
+    int i = 0;
+    for (auto _ : state) {
+        queue.enqueue(mavrel::kit::Route(i++));
+        queue.dequeue();
+    }
+}
+BENCHMARK(QueueEnqueueDequeue);
+
+} // namespace
