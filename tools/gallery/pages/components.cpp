@@ -136,7 +136,7 @@ const bool registered = [] {
              };
              return sheet(Context::statusItem, rowsFor({{QStringLiteral("menu bar"), label(false)}, {QStringLiteral("preview"), label(true)}}), texts);
          }});
-    add({area, QStringLiteral("components-status-charts"), QSize(520, 230), [] {
+    add({area, QStringLiteral("components-status-charts"), QSize(520, 300), [] {
              std::vector<SheetRow> rows;
              rows.push_back({QStringLiteral("area chart"), [](const Sample& s) { return fixed(new StatusChartView(valueData(s)), 36, 18); }});
              for (auto style : allCases<StatusBarChartStyle>())
