@@ -28,6 +28,8 @@ set(MAVREL_LAYERS
   monitor-services mavrel_monitor_services
   kit            mavrel_kit
   ui             mavrel_ui
+  viewkit        mavrel_viewkit
+  monitor-components mavrel_monitor_components
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core
