@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace mavrel::panels {
 
@@ -22,6 +23,16 @@ E decodeRaw(const tolvane::Json& j, const char* key, FromRaw fromRaw)
     if (!value)
         throw CodingError(CodingError::Kind::dataCorrupted, std::string("Cannot initialize ") + key + " from invalid String value " + text);
     return *value;
+}
+
+// The case of `all` whose raw value is `raw` (exact, case-sensitive).
+template <class Cases, class RawValue>
+auto caseWithRawValue(const Cases& all, RawValue rawValue, const QString& raw) -> std::optional<std::decay_t<decltype(*all.begin())>>
+{
+    for (auto c : all)
+        if (rawValue(c) == raw)
+            return c;
+    return std::nullopt;
 }
 
 inline tolvane::Json raw(const QString& s) { return s.toStdString(); }

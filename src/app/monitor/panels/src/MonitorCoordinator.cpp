@@ -1,5 +1,6 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 
+#include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "tolvane/Log.h"
 
 #include <algorithm>
@@ -178,8 +179,7 @@ namespace mavrel {
 
 MonitorCoordinator& MonitorCoordinator::shared()
 {
-    // The editor's sample data provider is not part of this build yet; previews draw without data until it is.
-    static MonitorCoordinator coordinator(SettingsStore::shared(), nullptr);
+    static MonitorCoordinator coordinator(SettingsStore::shared(), MonitorEditorDataProvider::machine());
     return coordinator;
 }
 

@@ -28,10 +28,7 @@ QString rawValue(PanelItemKind k)
 
 std::optional<PanelItemKind> fromRawValue(const QString& raw)
 {
-    for (auto k : allCases())
-        if (rawValue(k) == raw)
-            return k;
-    return std::nullopt;
+    return caseWithRawValue(allCases(), rawValue, raw);
 }
 
 QString localizedTitle(PanelItemKind k)

@@ -28,10 +28,7 @@ const std::array<PanelAppearance::Theme, 2>& allCases()
 QString rawValue(PanelAppearance::Theme t) { return t == PanelAppearance::Theme::macOS ? QStringLiteral("macOS") : QStringLiteral("minimal"); }
 std::optional<PanelAppearance::Theme> fromRawValue(const QString& raw)
 {
-    for (auto t : allCases())
-        if (rawValue(t) == raw)
-            return t;
-    return std::nullopt;
+    return caseWithRawValue(allCases(), rawValue, raw);
 }
 QString title(PanelAppearance::Theme t) { return t == PanelAppearance::Theme::macOS ? QStringLiteral("macOS") : QStringLiteral("Minimal"); }
 } // namespace panelTheme
@@ -53,10 +50,7 @@ QString rawValue(PanelAppearance::Mode m)
 }
 std::optional<PanelAppearance::Mode> fromRawValue(const QString& raw)
 {
-    for (auto m : allCases())
-        if (rawValue(m) == raw)
-            return m;
-    return std::nullopt;
+    return caseWithRawValue(allCases(), rawValue, raw);
 }
 QString title(PanelAppearance::Mode m)
 {
@@ -172,10 +166,7 @@ const std::array<PanelStyle::Shape, 2>& allCases()
 QString rawValue(PanelStyle::Shape s) { return s == PanelStyle::Shape::rounded ? QStringLiteral("rounded") : QStringLiteral("rectangular"); }
 std::optional<PanelStyle::Shape> fromRawValue(const QString& raw)
 {
-    for (auto s : allCases())
-        if (rawValue(s) == raw)
-            return s;
-    return std::nullopt;
+    return caseWithRawValue(allCases(), rawValue, raw);
 }
 QString localizedName(PanelStyle::Shape s) { return s == PanelStyle::Shape::rounded ? QStringLiteral("Rounded") : QStringLiteral("Rectangular"); }
 double panelCornerRadius(PanelStyle::Shape s) { return s == PanelStyle::Shape::rounded ? 16 : 6; }
@@ -200,10 +191,7 @@ QString rawValue(PanelStyle::TitleAlignment a)
 }
 std::optional<PanelStyle::TitleAlignment> fromRawValue(const QString& raw)
 {
-    for (auto a : allCases())
-        if (rawValue(a) == raw)
-            return a;
-    return std::nullopt;
+    return caseWithRawValue(allCases(), rawValue, raw);
 }
 QString title(PanelStyle::TitleAlignment a)
 {
