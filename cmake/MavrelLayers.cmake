@@ -30,6 +30,7 @@ set(MAVREL_LAYERS
   ui             mavrel_ui
   viewkit        mavrel_viewkit
   monitor-components mavrel_monitor_components
+  monitor-panels mavrel_monitor_panels
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core
