@@ -39,3 +39,20 @@ void QueueEnqueueDequeue(benchmark::State& state)
 BENCHMARK(QueueEnqueueDequeue);
 
 } // namespace
+
+#include "mavrel/kit/SystemUtilities.h"
+
+namespace {
+
+// One scan of the application observer over this machine's /proc (it runs every half second while observing).
+void ProcScan(benchmark::State& state)
+{
+    mavrel::kit::ProcApplicationSource source{mavrel::platform::SystemRoot()};
+    size_t count = 0;
+    for (auto _ : state)
+        count = source.runningApplications().size();
+    state.counters["processes"] = double(count);
+}
+BENCHMARK(ProcScan)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -117,8 +117,11 @@ int main(int argc, char** argv)
             w->resize(view.size);
             host->resize(view.size);
             host->show();
-            QApplication::processEvents();
-            animations.finishAll();
+            // Views that react on a later turn get a few turns, each followed by their animations.
+            for (int turn = 0; turn < 8; ++turn) {
+                QApplication::processEvents();
+                animations.finishAll();
+            }
             QApplication::processEvents();
             const QImage image = w->grab().toImage();
             const QString file = view.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));

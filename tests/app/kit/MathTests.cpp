@@ -501,3 +501,59 @@ TEST(Shapes, InnerShadowBandAndOutsideOnlyBoxShadow)
 }
 
 } // namespace
+
+#include "mavrel/kit/Layout.h"
+#include "mavrel/kit/Sheet.h"
+
+#include <QDialog>
+#include <QGridLayout>
+
+namespace {
+
+TEST(Layout, EmbedOnceFillAndDislodge)
+{
+    QWidget host;
+    auto* child = new QWidget;
+    layout::embed(&host, child);
+    layout::embed(&host, child); // already held: nothing more
+    EXPECT_EQ(child->parentWidget(), &host);
+    EXPECT_EQ(host.layout()->count(), 1);
+    host.resize(120, 80);
+    host.show();
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 120, 80)); // fills its container
+
+    QWidget loose;
+    loose.resize(10, 10);
+    layout::dislodgeFromParent(&loose); // no parent: stays as it is
+    EXPECT_EQ(loose.size(), QSize(10, 10));
+    layout::dislodgeFromParent(child);
+    EXPECT_EQ(child->parentWidget(), nullptr);
+    delete child;
+
+    QWidget empty;
+    empty.resize(0, 0);
+    layout::activateConstraints(&empty, layout::ConstraintsSet::pinToSize); // needs no parent
+    EXPECT_EQ(empty.maximumSize(), QSize(0, 0));
+}
+
+TEST(PresentSheet, EmptyTitleAndADismissActionThatEndsIt)
+{
+    QWidget window;
+    window.show();
+    std::function<void()> dismiss;
+    QDialog* sheet = presentSheet(&window, new QWidget, std::nullopt, QSize(300, 200), [&](std::function<void()> d) { dismiss = d; });
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QString());
+    EXPECT_EQ(attachedSheets(&window).size(), 1);
+    int ended = 0;
+    auto c = QObject::connect(&SheetCenter::shared(), &SheetCenter::didEndSheet, [&](QWidget* w, QDialog*) { ended += w == &window; });
+    dismiss();
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(attachedSheets(&window).isEmpty());
+    QObject::disconnect(c);
+    QWidget content;
+    EXPECT_EQ(presentSheet(nullptr, &content, std::nullopt, QSize(1, 1)), nullptr);
+    EXPECT_EQ(content.parentWidget(), nullptr); // nothing was made of it
+}
+
+} // namespace

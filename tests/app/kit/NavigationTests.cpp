@@ -609,3 +609,37 @@ TEST(Toolbar, ModelRules)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StackNavigation, TheWindowToolbarShowsTheNavigationItem)
+{
+    tolvane::ManualScheduler scheduler;
+    ManualAnimationClock clock;
+    ToolbarWindow window;
+    window.resize(500, 300);
+    StackNavigationCoordinator c(RouteList{Route(1), Route(2)}, [](NavigationRouter& r) {
+        r.navigationDestination<int>([](const int& v) {
+            auto* w = new QLabel;
+            w->setWindowTitle(QStringLiteral("Title %1").arg(v));
+            return static_cast<QWidget*>(w);
+        });
+    }, scheduler);
+    window.setContent(c.controller());
+    window.show();
+    for (int i = 0; i < 3; ++i) {
+        scheduler.advance(0);
+        clock.finishAll();
+    }
+    auto* slot = window.toolbarView()->view()->leadingSlot();
+    ASSERT_NE(slot, nullptr);
+    auto* itemView = qobject_cast<NavigationItemView*>(slot);
+    ASSERT_NE(itemView, nullptr);
+    EXPECT_TRUE(itemView->backButton()->isVisible());
+    ASSERT_NE(itemView->titleLabel(), nullptr);
+    EXPECT_EQ(itemView->titleLabel()->text(), QStringLiteral("Title 2"));
+    EXPECT_TRUE(itemView->titleLabel()->isVisible());
+    EXPECT_TRUE(itemView->titleLabel()->geometry().intersects(itemView->titleLabel()->parentWidget()->rect()));
+}
+
+} // namespace

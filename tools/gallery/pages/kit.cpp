@@ -59,6 +59,21 @@ const bool registered = [] {
                       w->setContent(label);
                       return static_cast<QWidget*>(w);
                   }});
+    gallery::add({QStringLiteral("kit"), QStringLiteral("kit-stack-navigation"), QSize(560, 240), [] {
+                      auto* w = new ToolbarWindow;
+                      auto* coordinator = new StackNavigationCoordinator(RouteList{Route(0), Route(1)}, [](NavigationRouter& r) {
+                          r.navigationDestination<int>([](const int& i) {
+                              auto* page = new QLabel(i == 0 ? QStringLiteral("Overview") : QStringLiteral("Drive details"));
+                              page->setWindowTitle(i == 0 ? QStringLiteral("Storage") : QStringLiteral("Samsung SSD 980"));
+                              page->setAlignment(Qt::AlignCenter);
+                              page->setAutoFillBackground(true);
+                              return static_cast<QWidget*>(page);
+                          });
+                      });
+                      w->setContent(coordinator->controller());
+                      QObject::connect(w, &QObject::destroyed, [coordinator] { delete coordinator; });
+                      return static_cast<QWidget*>(w);
+                  }});
     return true;
 }();
 

@@ -11,6 +11,20 @@
 
 namespace mavrel::kit::images {
 
+namespace {
+// A transparent bitmap of the size, or none for a size that is not finite and positive (or too large).
+std::optional<QImage> blankImage(QSizeF size)
+{
+    if (!geometry::isDrawableSize(size))
+        return std::nullopt;
+    QImage out(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return std::nullopt;
+    out.fill(Qt::transparent);
+    return out;
+}
+} // namespace
+
 QRectF resizeDrawRect(QSizeF s, QSizeF t, ResizeMode mode)
 {
     if (mode == ResizeMode::stretch || !(s.width() > 0) || !(s.height() > 0))
@@ -24,16 +38,13 @@ QRectF resizeDrawRect(QSizeF s, QSizeF t, ResizeMode mode)
 
 std::optional<QImage> resize(const QImage& image, QSizeF target, ResizeMode mode, std::optional<QColor> background)
 {
-    if (image.isNull() || !geometry::isDrawableSize(target))
+    auto out = blankImage(target);
+    if (image.isNull() || !out)
         return std::nullopt;
-    QImage out(target.toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return std::nullopt;
-    out.fill(Qt::transparent);
-    QPainter p(&out);
+    QPainter p(&*out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (background)
-        p.fillRect(out.rect(), *background);
+        p.fillRect(out->rect(), *background);
     p.drawImage(resizeDrawRect(image.size(), target, mode), image);
     p.end();
     return out;
@@ -41,28 +52,22 @@ std::optional<QImage> resize(const QImage& image, QSizeF target, ResizeMode mode
 
 std::optional<QImage> imageFromColor(const QColor& color, QSizeF size)
 {
-    if (!geometry::isDrawableSize(size))
-        return std::nullopt;
-    QImage out(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return std::nullopt;
-    out.fill(color);
+    auto out = blankImage(size);
+    if (out)
+        out->fill(color);
     return out;
 }
 
 std::optional<QImage> circle(const QColor& color, QSizeF size)
 {
-    if (!geometry::isDrawableSize(size))
+    auto out = blankImage(size);
+    if (!out)
         return std::nullopt;
-    QImage out(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return std::nullopt;
-    out.fill(Qt::transparent);
-    QPainter p(&out);
+    QPainter p(&*out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.drawEllipse(QRectF(1, 1, out.width() - 2, out.height() - 2));
+    p.drawEllipse(QRectF(1, 1, out->width() - 2, out->height() - 2));
     p.end();
     return out;
 }
@@ -79,11 +84,10 @@ QRectF fillingSourceRect(QSizeF s, QSizeF target)
 
 std::optional<QImage> resizeFilling(const QImage& image, QSizeF target)
 {
-    if (image.isNull() || !geometry::isDrawableSize(target))
+    auto out = blankImage(target);
+    if (image.isNull() || !out)
         return std::nullopt;
-    QImage out(target.toSize(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
+    QPainter p(&*out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(QPointF(0, 0), target), image, fillingSourceRect(image.size(), target));
     p.end();

@@ -298,7 +298,9 @@ void NavigationItemView::setLabel(const Label& label)
     f.setWeight(QFont::DemiBold);
     titleLabel_->setFont(f);
     titleLabel_->adjustSize();
-    titleLabel_->move(16 - 8, (titleBlock_->height() - titleLabel_->height()) / 2);
+    // 16 points either side of the text, pulled 8 points toward the back button.
+    titleBlock_->setMinimumWidth(std::max(120, titleLabel_->width() + 32));
+    titleLabel_->move(16 - 8, std::max(0, (titleBlock_->height() - titleLabel_->height()) / 2));
     if (item_->isHidden.value())
         setOpacity(titleLabel_, 0.0);
     runInsertion(titleLabel_, transitions::fadeSlide(direction), quickSpec);
@@ -371,7 +373,7 @@ bool StackNavigationController::event(QEvent* e)
     const bool r = QWidget::event(e);
     if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
         QWidget* w = window();
-        if (w != lastWindow_ && w != this) {
+        if (w != lastWindow_ && w != this && parentWidget()) {
             lastWindow_ = w;
             std::weak_ptr<bool> alive = alive_;
             scheduler_.schedule(0, [this, alive] {
@@ -385,7 +387,10 @@ bool StackNavigationController::event(QEvent* e)
 
 void StackNavigationController::setupNavigationItem()
 {
-    Toolbar* toolbar = customToolbar(window());
+    // The toolbar of the nearest enclosing toolbar window (normally the window itself).
+    Toolbar* toolbar = nullptr;
+    for (QWidget* w = parentWidget(); w && !toolbar; w = w->parentWidget())
+        toolbar = customToolbar(w);
     if (!toolbar)
         return;
     NavigationItem* item = &navigationItem_;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -103,36 +104,45 @@ std::optional<QString> launchedDesktopId(const platform::SystemRoot& root, const
 
 std::vector<RunningApplication> ProcApplicationSource::runningApplications() const
 {
+    // Cheap first: the cgroup names the application of most processes. The environment is read only for the
+    // user's own session processes that no application unit names, and the stat only for processes with an id.
     std::vector<RunningApplication> out;
+    std::map<QString, std::optional<QString>> entries; // desktop entry per id, looked up once per scan
     for (const QString& name : fs::listDir(root_, QStringLiteral("/proc"))) {
         bool ok = false;
         const qint32 pid = name.toInt(&ok);
         if (!ok || pid <= 0)
             continue;
+        const QString dir = QStringLiteral("/proc/") + name;
+        auto cg = fs::readText(root_, dir + QStringLiteral("/cgroup"));
+        if (!cg)
+            continue; // the process ended while listing
         RunningApplication app;
         app.processIdentifier = pid;
-        if (auto stat = fs::readText(root_, QStringLiteral("/proc/") + name + QStringLiteral("/stat"))) {
-            // Fields after the command name (which may hold blanks and parentheses).
-            const qsizetype close = stat->lastIndexOf(u')');
-            const QStringList fields = stat->mid(close + 2).split(u' ', Qt::SkipEmptyParts);
-            if (fields.size() > 19) {
-                app.startTime = fields[19].toULongLong();
-                app.isTerminated = fields[0] == QLatin1String("Z") || fields[0] == QLatin1String("X");
+        for (const QString& line : cg->split(u'\n'))
+            if (auto id = appIdFromCgroup(line)) {
+                app.bundleIdentifier = id;
+                break;
             }
-        } else {
-            continue; // the process ended while listing
-        }
-        if (auto cg = fs::readText(root_, QStringLiteral("/proc/") + name + QStringLiteral("/cgroup"))) {
-            for (const QString& line : cg->split(u'\n'))
-                if (auto id = appIdFromCgroup(line)) {
-                    app.bundleIdentifier = id;
-                    break;
-                }
-        }
-        if (!app.bundleIdentifier)
+        if (!app.bundleIdentifier && cg->contains(QStringLiteral("/session-")))
             app.bundleIdentifier = launchedDesktopId(root_, name);
-        if (app.bundleIdentifier)
-            app.bundlePath = desktopEntryPath(root_, *app.bundleIdentifier);
+        if (app.bundleIdentifier) {
+            if (auto stat = fs::readText(root_, dir + QStringLiteral("/stat"))) {
+                // Fields after the command name (which may hold blanks and parentheses).
+                const qsizetype close = stat->lastIndexOf(u')');
+                const QStringList fields = stat->mid(close + 2).split(u' ', Qt::SkipEmptyParts);
+                if (fields.size() > 19) {
+                    app.startTime = fields[19].toULongLong();
+                    app.isTerminated = fields[0] == QLatin1String("Z") || fields[0] == QLatin1String("X");
+                }
+            } else {
+                continue;
+            }
+            auto it = entries.find(*app.bundleIdentifier);
+            if (it == entries.end())
+                it = entries.emplace(*app.bundleIdentifier, desktopEntryPath(root_, *app.bundleIdentifier)).first;
+            app.bundlePath = it->second;
+        }
         out.push_back(std::move(app));
     }
     return out;
@@ -181,9 +191,27 @@ QString versionText(const std::optional<tolvane::Bundle::Info>& info)
 }
 } // namespace
 
+AppObserver::Executor AppObserver::backgroundExecutor()
+{
+    return [](QObject* context, std::function<AppClients()> scan, std::function<void(AppClients)> done) {
+        QPointer<QObject> target(context);
+        QThreadPool::globalInstance()->start([target, scan = std::move(scan), done = std::move(done)] {
+            AppClients result = scan();
+            if (!target)
+                return;
+            QMetaObject::invokeMethod(target, [done, result = std::move(result)]() mutable { done(std::move(result)); }, Qt::QueuedConnection);
+        });
+    };
+}
+
+AppObserver::Executor AppObserver::inlineExecutor()
+{
+    return [](QObject*, std::function<AppClients()> scan, std::function<void(AppClients)> done) { done(scan()); };
+}
+
 AppObserver::AppObserver(const QString& bundleIdentifier, std::shared_ptr<ApplicationSource> source, tolvane::Scheduler& scheduler,
-                         QObject* parent)
-    : QObject(parent), bundleIdentifier_(bundleIdentifier), source_(std::move(source)), scheduler_(scheduler)
+                         Executor executor, QObject* parent)
+    : QObject(parent), bundleIdentifier_(bundleIdentifier), source_(std::move(source)), scheduler_(scheduler), executor_(std::move(executor))
 {
     logInfo(QStringLiteral("Starting AppObserver for ") + bundleIdentifier_ + u'.');
     std::weak_ptr<bool> alive = alive_;
@@ -227,11 +255,24 @@ void AppObserver::initialScan()
 
 void AppObserver::poll()
 {
-    AppClients matched = match(source_->runningApplications(), bundleIdentifier_);
-    if (!lastMatched_ || *lastMatched_ != matched) {
-        lastMatched_ = matched;
-        updateClients(withInfo(std::move(matched)));
-    }
+    // Matching and reading the entries happen with the scan; only the comparison and the update are made here.
+    auto source = source_;
+    const QString id = bundleIdentifier_;
+    std::weak_ptr<bool> alive = alive_;
+    executor_(this, [source, id] { return match(source->runningApplications(), id); },
+              [this, alive, source](AppClients matched) {
+                  if (!alive.lock())
+                      return;
+                  if (!lastMatched_ || *lastMatched_ != matched) {
+                      lastMatched_ = matched;
+                      updateClients(withInfo(std::move(matched)));
+                  }
+                  scheduleNextPoll();
+              });
+}
+
+void AppObserver::scheduleNextPoll()
+{
     std::weak_ptr<bool> alive = alive_;
     scheduler_.schedule(scanInterval, [this, alive] {
         if (alive.lock())

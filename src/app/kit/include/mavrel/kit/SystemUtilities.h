@@ -68,8 +68,15 @@ class AppObserver : public QObject {
     Q_OBJECT
 public:
     static constexpr double scanInterval = 0.5;
+    // Runs a scan and hands its result back on the interface thread. The default runs scans on the thread pool
+    // (a scan of /proc costs milliseconds); `inlineExecutor` runs them where they are asked for (tests).
+    using Executor = std::function<void(QObject* context, std::function<AppClients()> scan, std::function<void(AppClients)> done)>;
+    static Executor backgroundExecutor();
+    static Executor inlineExecutor();
+
     AppObserver(const QString& bundleIdentifier, std::shared_ptr<ApplicationSource> source = std::make_shared<ProcApplicationSource>(),
-                tolvane::Scheduler& scheduler = tolvane::mainScheduler(), QObject* parent = nullptr);
+                tolvane::Scheduler& scheduler = tolvane::mainScheduler(), Executor executor = backgroundExecutor(),
+                QObject* parent = nullptr);
     ~AppObserver() override;
 
     AppClients clients() const { return clients_.value(); }
@@ -82,12 +89,14 @@ private:
     void initialScan();
     void poll();
     void updateClients(AppClients next);
+    void scheduleNextPoll();
     void observeTermination(const RunningApplication& app, std::optional<tolvane::Bundle::Info> info);
     AppClients withInfo(AppClients table) const;
 
     QString bundleIdentifier_;
     std::shared_ptr<ApplicationSource> source_;
     tolvane::Scheduler& scheduler_;
+    Executor executor_;
     tolvane::Published<AppClients> clients_;
     std::map<qint32, tolvane::Cancellable> terminationCancellables_;
     std::optional<AppClients> lastMatched_;
