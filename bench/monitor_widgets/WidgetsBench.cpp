@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -48,20 +49,26 @@ void BM_StatusStripAndFullPanel(benchmark::State& state)
     for (WidgetKind k : widgetKind::allCases())
         panel.push_back(MonitorWidget::makeDefault(k));
     WidgetPaintStyle style;
-    // The panel window's backing store, reused from beat to beat.
-    QImage backing(QSize(style.panelWidth, 2400) * 2, QImage::Format_ARGB32_Premultiplied);
+    QWidget panelWindow;
+    panelWindow.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* layout = new QVBoxLayout(&panelWindow);
+    std::vector<WidgetView*> views;
+    for (const auto& w : panel) {
+        views.push_back(new WidgetView(w, data, style));
+        layout->addWidget(views.back());
+    }
+    panelWindow.adjustSize();
+    QImage backing(panelWindow.size() * 2, QImage::Format_ARGB32_Premultiplied);
     backing.setDevicePixelRatio(2);
     for (auto _ : state) {
         QImage strip = renderStatusStrip(status, *data, style, 2.0);
         benchmark::DoNotOptimize(strip.constBits());
+        // A beat rebuilds every panel widget from the data and repaints the window.
+        for (auto* v : views)
+            v->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         backing.fill(Qt::transparent);
-        QPainter p(&backing);
-        int y = 0;
-        for (const auto& w : panel) {
-            const QSize size = widgetSize(*w, *data, style);
-            paintWidget(p, QRect(QPoint(0, y), size), *w, *data, style);
-            y += size.height();
-        }
+        panelWindow.render(&backing);
     }
     state.counters["coreFractionAt1Hz"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -62,7 +62,7 @@ QWidget* kindPage(WidgetKind kind)
         WidgetPaintStyle style;
         style.preview = sample == WidgetSample::empty;
         auto* view = new WidgetView(widgetOf(kind, WidgetContext::panel), data, style);
-        view->setFixedSize(view->sizeHint().expandedTo(QSize(220, 10)));
+
         grid->addWidget(view, 1, column, Qt::AlignTop);
         const auto status = widgetOf(kind, WidgetContext::status);
         auto* strip = new StatusStripView({status}, data);
@@ -88,7 +88,6 @@ QWidget* fullPanelAndStrip()
     int column = 0, row = 1;
     for (WidgetKind k : widgetKind::allCases()) {
         auto* view = new WidgetView(widgetOf(k, WidgetContext::panel), data, {});
-        view->setFixedSize(view->sizeHint());
         grid->addWidget(view, row, column, Qt::AlignTop);
         if (++column == 3) {
             column = 0;

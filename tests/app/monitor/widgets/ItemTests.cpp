@@ -151,13 +151,13 @@ TEST_F(WidgetItemsTest, EveryKindPaintsEverySampleInBothContextsAndAppearances)
                 for (bool dark : {false, true}) {
                     WidgetPaintStyle style;
                     style.dark = dark;
-                    const QSize size = widgetSize(*w, *data, style);
-                    EXPECT_GE(size.width(), 0);
-                    EXPECT_LT(size.height(), 2000);
-                    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+                    std::unique_ptr<QWidget> composed(composeWidget(*w, *data, style));
+                    EXPECT_LT(composed->height(), 2000);
+                    if (w->context() == WidgetContext::status)
+                        EXPECT_LE(composed->height(), style.statusHeight);
+                    QImage image(composed->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
                     image.fill(Qt::transparent);
-                    QPainter p(&image);
-                    paintWidget(p, QRect(QPoint(), size), *w, *data, style);
+                    composed->render(&image);
                 }
             }
         const QImage image = renderStatusStrip(strip, *data, {}, 2.0);

@@ -118,6 +118,7 @@ void panelCPUUsage(const WidgetDataGroup& g, std::vector<WidgetItem>& out)
         chart.type = T::chart;
         chart.title = e->title();
         chart.history = historyOf(*e);
+        chart.readings = e->readings();
         out.push_back(std::move(chart));
     }
     for (S s : {S::cpuUserUsage, S::cpuSystemUsage})
@@ -347,6 +348,7 @@ void statusGrouped(WidgetKind kind, const WidgetDataGroup& g, std::vector<Widget
             WidgetItem i;
             i.type = T::statusChart;
             i.history = historyOf(*e);
+            i.entry = e;
             out.push_back(std::move(i));
         }
         break;
@@ -362,13 +364,15 @@ void statusGrouped(WidgetKind kind, const WidgetDataGroup& g, std::vector<Widget
     }
 }
 
-void statusList(WidgetKind kind, const TimestampedObservableArray<WidgetValueData>& list, std::vector<WidgetItem>& out)
+void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArray<WidgetValueData>>& shared, std::vector<WidgetItem>& out)
 {
+    const auto& list = *shared;
     const auto& items = list.items();
     switch (kind) {
     case WidgetKind::cpuCores: {
         WidgetItem i;
         i.type = T::statusBars;
+        i.list = shared;
         for (const auto& e : items)
             i.bars.push_back(e->fraction());
         out.push_back(std::move(i));
@@ -475,7 +479,7 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
         if (panel)
             panelList(widget, model, *list, options.dark, out);
         else
-            statusList(widget.kind(), *list, out);
+            statusList(widget.kind(), list, out);
         break;
     }
     case WidgetDataKind::multipleGrouped: {

@@ -35,6 +35,9 @@ struct WidgetItem {
     std::optional<double> number;
     std::optional<QImage> icon;
     std::vector<float> history;
+    std::vector<WidgetValueReading> readings;                     // panel chart
+    std::shared_ptr<WidgetValueData> entry;                       // status chart, which follows its entry
+    std::shared_ptr<TimestampedObservableArray<WidgetValueData>> list; // status bar chart
     std::vector<std::optional<float>> bars;
     // Gradient of a bar (two stops), or the segments of a colour scale.
     std::vector<QColor> colors;
