@@ -9,7 +9,8 @@ endfunction()
 
 # mavrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
 # One GoogleTest executable whose main() creates a QCoreApplication (a QApplication with GUI, on the
-# offscreen platform); its cases are discovered by CTest when the tests run.
+# offscreen platform) after pointing the XDG state, configuration and cache folders at a temporary folder, so
+# no test touches the user's own files; its cases are discovered by CTest when the tests run, with MAVREL_TEST=1.
 function(mavrel_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   if(T_GUI)
@@ -19,11 +20,13 @@ function(mavrel_add_test name)
     set(_main "${CMAKE_SOURCE_DIR}/tests/harness/main_core.cpp")
     set(_qt Qt6::Core)
   endif()
-  add_executable(${name} ${T_SOURCES} ${_main})
+  add_executable(${name} ${T_SOURCES} ${_main} "${CMAKE_SOURCE_DIR}/tests/harness/TestEnvironment.h")
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${_qt} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE MAVREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # Test discovery splits every list in PROPERTIES into separate words, even escaped ones, so ENVIRONMENT carries
+  # exactly one variable; the harness main() sets the rest (offscreen platform, private XDG folders).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MAVREL_TEST=1" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "MAVREL_TEST=1" TIMEOUT 120)
 endfunction()
 
 # mavrel_add_bench(<name> SOURCES ... LIBS ...)

@@ -8,15 +8,37 @@ seconds=${1:-60}
 shift || true
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-2}
-# clang 15 or later (the libFuzzer runtime comes with libclang-rt).
-if ! command -v clang++-15 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-15-dev 2>/dev/null | grep -q "ok installed"; then
+# A clang whose libFuzzer runtime is installed (a newer one first). Otherwise the distribution's default clang is
+# installed with its runtime package: on Debian 12 that is clang 14 with libclang-rt-14-dev (there is no
+# libclang-rt-15-dev there).
+fuzzer_runtime() { echo "$("$1" -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a"; }
+find_clang() {
+  for cxx in clang++-15 clang++-14 clang++; do
+    if command -v "$cxx" >/dev/null && [ -f "$(fuzzer_runtime "$cxx")" ]; then
+      echo "$cxx"
+      return 0
+    fi
+  done
+  return 1
+}
+if ! cxx=$(find_clang); then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends clang-15 libclang-rt-15-dev
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends clang
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  runtime=libclang-common-$major-dev
+  if apt-cache policy "libclang-rt-$major-dev" | grep -q "Candidate: [0-9]"; then
+    runtime=libclang-rt-$major-dev
+  fi
+  $sudo apt-get install -y -qq --no-install-recommends "$runtime"
+  cxx=$(find_clang) || { echo "no clang with a libFuzzer runtime could be installed" >&2; exit 1; }
 fi
+cc=${cxx/clang++/clang}
+echo "== fuzzing with $($cxx --version | head -1)"
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DMAVREL_BUILD_FUZZ=ON -DMAVREL_BUILD_TESTS=OFF -DMAVREL_BUILD_BENCH=OFF >/dev/null

@@ -1,5 +1,6 @@
-// Costs of the registry and sysctl stand-ins on the laptop fixture: a class lookup re-enumerates every
-// provider; a held battery handle re-reads only its own power_supply files.
+// Costs of the registry and sysctl stand-ins on the laptop fixture: a class lookup within one enumeration (the
+// usual case), one that enumerates every provider again (maximum age zero, what every lookup cost before lookups
+// shared an enumeration), and a held battery handle, which re-reads only its own power_supply files.
 #include "mavrel/platform/Registry.h"
 #include "mavrel/platform/SysctlSource.h"
 
@@ -18,6 +19,15 @@ static void BM_ClassLookup(benchmark::State& state)
         benchmark::DoNotOptimize(r->servicesMatching(QStringLiteral("IOUSBDevice")));
 }
 BENCHMARK(BM_ClassLookup);
+
+static void BM_ClassLookupEnumeratingEveryTime(benchmark::State& state)
+{
+    auto r = Registry::makeLinux(laptop());
+    r->setMaximumAge(std::chrono::milliseconds(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r->servicesMatching(QStringLiteral("IOUSBDevice")));
+}
+BENCHMARK(BM_ClassLookupEnumeratingEveryTime);
 
 static void BM_BatteryPropertiesByHandle(benchmark::State& state)
 {

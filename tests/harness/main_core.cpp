@@ -1,9 +1,12 @@
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    mavreltest::PrivateXdgFolders folders;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -292,6 +292,7 @@ TEST(PlatformLinuxRegistry, AReturningDeviceGetsANewHandle)
     };
     plug();
     auto r = Registry::makeLinux(SystemRoot(dir.path()));
+    r->setMaximumAge(std::chrono::milliseconds(0)); // every lookup sees the tree as it is
     const auto first = r->servicesMatching("IOUSBDevice");
     ASSERT_EQ(first.size(), 1u);
 
@@ -305,4 +306,61 @@ TEST(PlatformLinuxRegistry, AReturningDeviceGetsANewHandle)
     EXPECT_NE(again.front(), first.front());
     EXPECT_EQ(r->properties(first.front()), std::nullopt);
     EXPECT_EQ(r->properties(again.front())->at("idVendor"), 0x1234);
+}
+
+namespace {
+// Counts its enumerations; its entries can be changed between them.
+class CountingProvider final : public mavrel::platform::RegistryProvider {
+public:
+    std::vector<mavrel::platform::RegistryNode> enumerate() const override
+    {
+        ++calls;
+        std::vector<mavrel::platform::RegistryNode> out;
+        for (int i = 0; i < devices; ++i) {
+            mavrel::platform::RegistryNode n;
+            n.className = "IOUSBHostDevice";
+            n.superclasses = {"IOUSBDevice"};
+            n.paths = {QString("IOService:/usb/%1").arg(i)};
+            out.push_back(n);
+        }
+        return out;
+    }
+    mutable int calls = 0;
+    int devices = 1;
+};
+} // namespace
+
+// One enumeration answers every lookup until it is older than the registry's maximum age; a refresh or an expired
+// age shows devices that came or went.
+TEST(PlatformRegistryCache, LookupsShareOneEnumerationPerSnapshot)
+{
+    auto provider = std::make_shared<CountingProvider>();
+    Registry r({provider});
+    r.setMaximumAge(std::chrono::hours(1));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(r.servicesMatching("IOUSBDevice").size(), 1u);
+        EXPECT_EQ(r.servicesMatching("IOUSBHostDevice").size(), 1u);
+        EXPECT_TRUE(r.entryAtPath("IOService:/usb/0"));
+    }
+    EXPECT_EQ(provider->calls, 1);
+    EXPECT_TRUE(r.servicesMatching("").empty());
+    EXPECT_TRUE(r.servicesMatching("NoSuchClass").empty());
+
+    provider->devices = 3;
+    EXPECT_EQ(r.servicesMatching("IOUSBDevice").size(), 1u); // still the same snapshot
+    r.refresh();
+    EXPECT_EQ(r.servicesMatching("IOUSBDevice").size(), 3u); // the class answer belongs to its snapshot
+    EXPECT_EQ(provider->calls, 2);
+
+    r.setMaximumAge(std::chrono::milliseconds(0));
+    provider->devices = 2;
+    EXPECT_EQ(r.servicesMatching("IOUSBDevice").size(), 2u);
+    EXPECT_EQ(r.servicesMatching("IOUSBDevice").size(), 2u);
+    EXPECT_EQ(provider->calls, 4);
+
+    // A snapshot never changes: read once whatever the age.
+    auto snap = Registry::makeFromSnapshot(tolvane::Json{{"entries", {{{"class", "X"}, {"paths", {"IOService:/x"}}}}}});
+    snap->setMaximumAge(std::chrono::milliseconds(0));
+    EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
+    EXPECT_EQ(snap->servicesMatching("X").size(), 1u);
 }

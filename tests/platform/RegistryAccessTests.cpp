@@ -1,3 +1,4 @@
+#include "FileSwapRace.h"
 #include "PlatformTestSupport.h"
 
 #include "mavrel/Nvram.h"
@@ -6,6 +7,8 @@
 #include "mavrel/platform/Registry.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace mavrel;
 using platform::Registry;
@@ -224,12 +227,74 @@ TEST_F(PlatformNvramFile, EfiVariablesAreReadWithoutTheirAttributes)
     EXPECT_EQ(NVRAM::get("../efivars/BootCurrent"), std::nullopt);
 }
 
-TEST_F(PlatformNvramFile, CorruptStoreReadsAsEmptyAndIsReplacedOnWrite)
+// A store that cannot be read is never replaced by one holding only the variable being set.
+TEST_F(PlatformNvramFile, UnreadableStoreIsKeptAndNotOverwritten)
 {
-    platformtest::writeFile(dir.path(), "/var/lib/mavrel/nvram.json", "{not json");
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray oversized = "{\"pad\": \"" + QByteArray(2 << 20, 'x') + "\"}";
+    for (const QByteArray& bad : {QByteArray("{not json"), QByteArray("[1,2]"), QByteArray("{\"a\": {\"type\":\"data\",\"base64\":\"!!\"}}"),
+                                  "{\"d\": " + deep + "}", oversized}) {
+        platformtest::writeFile(dir.path(), "/var/lib/mavrel/nvram.json", bad);
+        EXPECT_EQ(NVRAM::get("EnableTRIM"), std::nullopt);
+        EXPECT_FALSE(NVRAM::set("EnableTRIM", NVRAM::Value(true))) << bad.left(40).toStdString();
+        EXPECT_FALSE(NVRAM::remove("EnableTRIM"));
+        QFile f(storeFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bad);
+    }
+
+    // A FIFO in its place neither hangs the store nor is replaced.
+    QFile::remove(storeFile());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(storeFile()).constData(), 0600), 0);
     EXPECT_EQ(NVRAM::get("EnableTRIM"), std::nullopt);
-    EXPECT_TRUE(NVRAM::set("EnableTRIM", NVRAM::Value(std::in_place_index<2>, QByteArray(1, '\x01'))));
-    EXPECT_TRUE(NVRAM::get("EnableTRIM").has_value());
+    EXPECT_FALSE(NVRAM::set("EnableTRIM", NVRAM::Value(true)));
+    EXPECT_FALSE(QFileInfo(storeFile()).isFile());
+
+    // A readable store keeps every other variable when one is set.
+    QFile::remove(storeFile());
+    platformtest::writeFile(dir.path(), "/var/lib/mavrel/nvram.json", R"({"kept": "yes", "bytes": {"type": "data", "base64": "AQI="}})");
+    ASSERT_TRUE(NVRAM::set("EnableTRIM", NVRAM::Value(true)));
+    EXPECT_EQ(store->all(), (Json{{"kept", "yes"}, {"bytes", platform::registryData(QByteArray("\x01\x02"))}, {"EnableTRIM", true}}));
+}
+
+TEST_F(PlatformNvramFile, StoreFolderThatIsALinkIsRefused)
+{
+    QDir().mkpath(dir.path() + "/var/lib");
+    QDir().mkpath(dir.path() + "/elsewhere");
+    platformtest::writeFile(dir.path(), "/elsewhere/nvram.json", R"({"EnableTRIM": false})");
+    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", dir.path() + "/var/lib/mavrel"));
+    EXPECT_EQ(NVRAM::get("EnableTRIM"), std::nullopt);
+    EXPECT_FALSE(NVRAM::set("EnableTRIM", NVRAM::Value(true)));
+    QFile f(dir.path() + "/elsewhere/nvram.json");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(R"({"EnableTRIM": false})"));
+    EXPECT_EQ(QDir(dir.path() + "/elsewhere").entryList(QDir::Files | QDir::Hidden), QStringList{"nvram.json"});
+}
+
+TEST_F(PlatformNvramFile, SwappingTheStoreNeverReachesTheVictim)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(NVRAM::set("EnableTRIM", NVRAM::Value(true))); // makes the folder
+    const auto outcome = mavrel::testing::runSwapRace(dir.path() + "/var/lib/mavrel", storeFile(), elsewhere.filePath("shadow"), "{}", 800,
+                                                      [] { return NVRAM::set("EnableTRIM", NVRAM::Value(true)); });
+    EXPECT_GT(outcome.saved + outcome.refused, 0);
+    EXPECT_EQ(outcome.victimChanges, QString());
+}
+
+TEST(PlatformRegistryValues, DeepNestingIsRefusedBeforeItIsWalked)
+{
+    // Built and parsed without recursion, as a hostile file would arrive.
+    const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    const Json deep = Json::parse(nested);
+    EXPECT_THROW(Registry::decodeValue(deep), tolvane::CodingError);
+    const Json snapshot = Json::parse(R"({"entries": [{"class": "X", "paths": ["IOService:/x"], "properties": {"d": )" + nested + "}}]}");
+    EXPECT_THROW(Registry::makeFromSnapshot(snapshot), tolvane::CodingError);
+
+    // A marker with any other key is an ordinary dictionary, kept whole.
+    const Json extra{{"type", "data"}, {"base64", "AQ=="}, {"note", "kept"}};
+    EXPECT_EQ(Registry::decodeValue(extra), extra);
+    EXPECT_EQ(Registry::decodeValue(Json{{"type", "data"}, {"base64", "AQ=="}}), platform::registryData(QByteArray("\x01")));
 }
 
 TEST(PlatformNvram, SnapshotValuesByKind)

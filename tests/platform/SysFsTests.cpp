@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace mavrel::platform;
 using platformtest::writeFile;
 
@@ -61,6 +63,20 @@ TEST(PlatformSysFs, OversizedFilesAreRefused)
     EXPECT_EQ(sysfs::readBytes(root, "/big", 100)->size(), 100);
 }
 
+// A FIFO or a folder where a value file is expected reads as nothing, at once.
+TEST(PlatformSysFs, SpecialFilesReadAsNothingWithoutBlocking)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SystemRoot root(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_EQ(sysfs::readBytes(root, "/fifo"), std::nullopt);
+    EXPECT_EQ(sysfs::readText(root, "/fifo"), std::nullopt);
+    EXPECT_EQ(sysfs::readBytes(root, "/folder"), std::nullopt);
+    EXPECT_EQ(sysfs::readBytes(SystemRoot(), "/dev/null"), std::nullopt);
+}
+
 TEST(PlatformSysFs, CpuListsAndSizes)
 {
     struct Case {
@@ -77,6 +93,13 @@ TEST(PlatformSysFs, CpuListsAndSizes)
         {"0-9999999", {}},  // absurd range is refused, not expanded
         {"1,,2", {}},
     };
+    // Many ranges that are each allowed must not add up to a huge list either.
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QStringLiteral("0-60000,");
+    many += QStringLiteral("1");
+    EXPECT_EQ(sysfs::parseCpuList(many), QList<int>{});
+    EXPECT_EQ(sysfs::parseCpuList(QStringLiteral("0-%1").arg(sysfs::maximumCpuListEntries - 1)).size(), sysfs::maximumCpuListEntries);
     for (const auto& c : cases)
         EXPECT_EQ(sysfs::parseCpuList(c.text), c.expected) << c.text;
 

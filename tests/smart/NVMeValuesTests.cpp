@@ -71,6 +71,13 @@ TEST(NVMeValues, WarningsSpareAndTemperature)
     log = nvmeLog(0, 314, 5, 10, 0);
     EXPECT_EQ(nvme::smartValues(span(log))[2].state, SmartStatus::ok);
 
+    // 0xFFFF kelvin is no reading: no temperature, not 65,262 °C, and the report has none either.
+    log = nvmeLog(0, 0xFFFF, 100, 10, 0);
+    values = nvme::smartValues(span(log));
+    EXPECT_EQ(values[1].current, std::nullopt);
+    const SmartReport report(values, 100, SmartStatus::ok, SmartReport::Kind::nvme, std::nullopt, std::nullopt, QByteArray(), std::nullopt);
+    EXPECT_EQ(report.temperatureCelsius(), std::nullopt);
+
     const auto all = nvme::criticalWarningMessages(0xFF);
     ASSERT_EQ(all.size(), 6);
     EXPECT_EQ(all[0], "The available spare space has fallen below the critical threshold");

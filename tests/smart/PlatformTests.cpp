@@ -169,7 +169,9 @@ TEST(SmartEndToEnd, AtaHardDiskWithManyPendingSectors)
     ASSERT_NE(flying, nullptr);
     EXPECT_EQ(flying->state, SmartStatus::ok);
     EXPECT_EQ(valueNamed(r, "Raw Read Error Rate")->state, SmartStatus::ok);
-    EXPECT_EQ(r.status(), SmartStatus::failed);
+    // Pending sectors are an old-age attribute: failing now, they make the drive a warning, not failed.
+    EXPECT_EQ(pending->attributeType, SmartAttributeType::oldAge);
+    EXPECT_EQ(r.status(), SmartStatus::warning);
     EXPECT_EQ(r.healthPercentage(), 0);
     EXPECT_EQ(r.temperatureCelsius(), std::optional<double>(35));
 }

@@ -2,6 +2,7 @@
 
 #include "mavrel/smart/ATASmartController.h"
 #include "mavrel/smart/ATASmartInterface.h"
+#include "mavrel/smart/ATASmartProcessing.h"
 #include "mavrel/smart/IOConstants.h"
 #include "mavrel/smart/NVMeSmartController.h"
 #include "mavrel/smart/NVMeSmartInterface.h"
@@ -332,6 +333,9 @@ TEST(ATASmartController, FailuresGiveTheirErrorAndStillCleanUp)
         {"bad data checksum", [](FakePlugIn& p) { p.dataBlock[511] ^= 1; }, SmartErrorCode::invalidSmartData, true},
         {"thresholds fail", [](FakePlugIn& p) { p.thresholdsResult = kIOReturnError; }, SmartErrorCode::unableToReadThresholds, true},
         {"bad threshold checksum", [](FakePlugIn& p) { p.thresholdBlock[40] ^= 4; }, SmartErrorCode::invalidThresholds, true},
+        // All 0xFF passes the checksum but is no data, never a perfect drive.
+        {"blank data page", [](FakePlugIn& p) { p.dataBlock.assign(512, 0xFF); }, SmartErrorCode::invalidSmartData, true},
+        {"blank threshold page", [](FakePlugIn& p) { p.thresholdBlock.assign(512, 0xFF); }, SmartErrorCode::invalidThresholds, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,6 +374,7 @@ TEST(ATASmartController, DeviceInfoHealthAndStatus)
         s.name = QString::fromUtf8(name);
         s.current = current;
         s.state = state;
+        s.attributeType = SmartAttributeType::preFail;
         return s;
     };
     std::vector<SmartValue> twenty(20, v("Power Cycle Count", 99));
@@ -387,6 +392,99 @@ TEST(ATASmartController, DeviceInfoHealthAndStatus)
     EXPECT_EQ(ATASmartController::reportStatus({v("A", 1), v("B", 1)}), SmartStatus::ok);
     EXPECT_EQ(ATASmartController::reportStatus({v("A", 1, SmartStatus::warning), v("B", 1)}), SmartStatus::warning);
     EXPECT_EQ(ATASmartController::reportStatus({v("A", 1, SmartStatus::warning), v("B", 1, SmartStatus::failed)}), SmartStatus::failed);
+}
+
+// Every kind of attribute slot through a whole reading: the row keeps the threshold test's status, while the drive's
+// status and health count only what fails now. pre = pre-failure (flag 0x0033), old = old-age (flag 0x0032),
+// perf = pre-failure whose worst value is not judged (bit 0x0004 set, flag 0x0037).
+TEST(ATASmartController, APastFailureIsNotAPresentFailure)
+{
+    constexpr std::uint16_t pre = 0x0033, old = 0x0032, perf = 0x0037;
+    constexpr auto ok = SmartStatus::ok, warning = SmartStatus::warning, failed = SmartStatus::failed;
+    struct Case {
+        const char* what;
+        std::uint8_t id;
+        std::uint16_t flag;
+        std::uint8_t current, worst, threshold;
+        SmartStatus row, drive;
+        std::uint8_t health;
+        bool past;
+    };
+    const Case cases[] = {
+        // id 5 (reallocated sectors) stands for any attribute judged by the threshold test.
+        {"pre, current and worst above", 5, pre, 100, 100, 36, ok, ok, 100, false},
+        {"pre, worst at threshold", 5, pre, 100, 36, 36, failed, ok, 100, true},
+        {"pre, worst below threshold", 5, pre, 100, 20, 36, failed, ok, 100, true},
+        {"pre, current at threshold", 5, pre, 36, 36, 36, failed, failed, 0, false},
+        {"pre, current below threshold", 5, pre, 30, 20, 36, failed, failed, 0, false},
+        {"old, worst at threshold", 5, old, 100, 36, 36, failed, ok, 100, true},
+        {"old, worst below threshold", 5, old, 100, 10, 36, failed, ok, 100, true},
+        {"old, current at threshold", 5, old, 36, 36, 36, failed, warning, 0, false},
+        {"old, current below threshold", 5, old, 10, 10, 36, failed, warning, 0, false},
+        {"perf, worst below threshold", 5, perf, 100, 20, 36, ok, ok, 100, false},
+        {"perf, current at threshold", 5, perf, 36, 36, 36, failed, failed, 0, false},
+        {"threshold 0, current and worst 0", 5, pre, 0, 0, 0, ok, ok, 100, false},
+        {"threshold 0, old", 5, old, 1, 0, 0, ok, ok, 100, false},
+        // Airflow temperature after one hot day: the case that called healthy drives failing.
+        {"airflow temperature, worst touched", 190, old, 62, 40, 45, failed, ok, 100, true},
+        // Titles with rules of their own read the present value whatever the worst one says.
+        {"temperature, below threshold", 194, old, 20, 10, 40, ok, ok, 100, false},
+        {"read error rate, at threshold", 1, pre, 50, 40, 50, ok, ok, 100, false},
+        {"read error rate, below threshold", 1, pre, 49, 40, 50, failed, failed, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallLog log;
+        DestroyRecorder rec(log);
+        FakePlugIn p(log);
+        // A healthy pre-failure neighbour keeps each case from being the only row.
+        auto [data, thr] = ataBlocks({{9, old, 99, 99, 0, 0, 0}, {c.id, c.flag, c.current, c.worst, 0, 0, c.threshold}});
+        p.dataBlock = data;
+        p.thresholdBlock = thr;
+        const auto r = ATASmartController::readSmartReport(SmartDriveInfo{QStringLiteral("Some Drive"), QStringLiteral("1.0"), false},
+                                                          p.plugInPointer());
+        ASSERT_EQ(r.values().size(), 2u);
+        EXPECT_EQ(r.values()[1].state, c.row);
+        EXPECT_EQ(r.status(), c.drive);
+        EXPECT_EQ(r.healthPercentage(), c.health);
+        if (c.past) {
+            ASSERT_TRUE(r.errors());
+            EXPECT_EQ(*r.errors(), QStringList{r.values()[1].name + QStringLiteral(": failed in the past")});
+        } else {
+            EXPECT_FALSE(r.errors());
+        }
+    }
+}
+
+TEST(ATASmartController, NamedRulesCountAsPresentFailures)
+{
+    auto row = [](const char* title, const char* formatted, SmartAttributeType type) {
+        SmartValue v;
+        v.name = QString::fromUtf8(title);
+        v.formattedValue = QString::fromUtf8(formatted);
+        v.current = 100;
+        v.worst = 100;
+        v.threshold = 10;
+        v.attributeType = type;
+        v.state = attributeStatus(false, v.name, v.formattedValue, 100, 10);
+        return v;
+    };
+    const auto pre = SmartAttributeType::preFail, old = SmartAttributeType::oldAge;
+    // Reserve used up: failed now although current is far above its threshold.
+    auto reserve = row("Unused Reserved Block Count (Total)", "0", pre);
+    EXPECT_EQ(reserve.state, SmartStatus::failed);
+    EXPECT_EQ(attributeFailure(reserve), AttributeFailure::now);
+    EXPECT_EQ(ATASmartController::reportStatus({reserve}), SmartStatus::failed);
+    EXPECT_EQ(ATASmartController::healthPercentage({reserve}), 0);
+    // Pending sectors: 50 warn, more than 100 fail on the row; an old-age attribute makes the drive a warning.
+    auto some = row("Current Pending Sector Count", "50", old);
+    auto many = row("Current Pending Sector Count", "250", old);
+    EXPECT_EQ(ATASmartController::reportStatus({some}), SmartStatus::warning);
+    EXPECT_EQ(many.state, SmartStatus::failed);
+    EXPECT_EQ(ATASmartController::reportStatus({many}), SmartStatus::warning);
+    many.attributeType = pre;
+    EXPECT_EQ(ATASmartController::reportStatus({many}), SmartStatus::failed);
+    EXPECT_TRUE(ATASmartController::pastFailures({reserve, some, many}).isEmpty());
 }
 
 TEST(ATASmartController, IdentifyIntegrity)

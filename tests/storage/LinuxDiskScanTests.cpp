@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -84,7 +85,7 @@ void buildTree(const QString& r)
     put(r, "run/udev/data/b8:1", "E:ID_FS_TYPE=ext4\nE:ID_FS_LABEL=root\n");
     put(r, "run/udev/data/b8:2", "E:ID_FS_TYPE=vfat\nE:ID_PART_ENTRY_TYPE=c12a7328-f81f-11d2-ba4b-00a0c93ec93b\n");
     put(r, "run/udev/data/b8:3", "E:ID_FS_TYPE=LVM2_member\nE:ID_FS_UUID=pv-uuid\n");
-    put(r, "run/udev/data/b253:0", "E:ID_FS_TYPE=xfs\nE:ID_FS_LABEL=data\n");
+    put(r, "run/udev/data/b253:0", "E:ID_FS_TYPE=xfs\nE:ID_FS_LABEL=my_data__\nE:ID_FS_LABEL_ENC=my\\x20data\\x20\\xc3\\xa9\\x2f\\x5cx\n");
     put(r, "run/udev/data/b7:1", "E:ID_FS_TYPE=squashfs\n");
     put(r, "run/udev/data/b8:4", "E:ID_FS_TYPE=crypto_LUKS\n");
     put(r, "run/udev/data/b253:1", "E:ID_FS_TYPE=LVM2_member\n");
@@ -122,6 +123,8 @@ TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
     EXPECT_EQ(disks["sda1"]["filesystem"], "ext4");
     EXPECT_EQ(disks["sda2"]["ioContent"], "EFI");
     EXPECT_EQ(disks["dm-0"]["mountPoint"], "/media/my data");
+    EXPECT_EQ(disks["dm-0"]["volumeName"], "my data \u00e9/\\x"); // the encoded label, decoded
+    EXPECT_EQ(disks["sda1"]["volumeName"], "root");          // no encoded form: the plain one
     EXPECT_EQ(disks["dm-0"]["writable"], false);
     EXPECT_EQ(disks["dm-0"]["cs"]["lvg"], "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(disks["sda3"]["cs"]["lvg"], "0123456789abcdef0123456789abcdef");
@@ -146,6 +149,34 @@ TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
     EXPECT_FALSE(counters->count(DiskStatisticsType::readErrors)); // the kernel keeps no such counter
 }
 
+// Space as df and statvfs define it: used = blocks - free blocks, free = free blocks, available = blocks available to
+// an ordinary user (the reserve of ext file systems makes free and available differ).
+TEST(LinuxDiskScanTest, VolumeSpaceFollowsStatvfs)
+{
+    QTemporaryDir dir;
+    buildTree(dir.path());
+    const Json g = platform::scanLinuxDisks({dir.path(), true});
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(dir.path() + "/").constData(), &st), 0);
+    const Json& root = g["disks"]["sda1"];
+    const uint64_t unit = st.f_frsize;
+    EXPECT_EQ(root["volumeTotalSize"], uint64_t(st.f_blocks) * unit);
+    // The folder's file system is in use by others: allow for a few blocks of change between the two reads.
+    const auto near = [&](const Json& v, uint64_t expected) {
+        const uint64_t got = v.get<uint64_t>();
+        return (got > expected ? got - expected : expected - got) <= 4096 * unit;
+    };
+    EXPECT_TRUE(near(root["freeSpace"], uint64_t(st.f_bfree) * unit)) << root.dump();
+    EXPECT_TRUE(near(root["availableSpace"], uint64_t(st.f_bavail) * unit)) << root.dump();
+
+    Disk disk(platform::makeDiskRef(QStringLiteral("sda1")), QStringLiteral("sda1"));
+    DiskContext context;
+    context.dm = std::make_shared<platform::DiskManagement>(g);
+    disk.update(context);
+    ASSERT_TRUE(disk.usedSpace && disk.freeSpace);
+    EXPECT_EQ(*disk.usedSpace, root["volumeTotalSize"].get<uint64_t>() - root["freeSpace"].get<uint64_t>());
+}
+
 TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
 {
     QTemporaryDir dir;
@@ -158,6 +189,7 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     EXPECT_EQ(drives[0]->id(), "sda");
     EXPECT_EQ(drives[2]->id(), "vdb");
     EXPECT_EQ(drives[2]->role, DiskRole::macData);
+    EXPECT_EQ(drives[2]->type, DiskType::thirdPartyFs); // a file system without a partition map is not uninitialised
     EXPECT_TRUE(drives[2]->children.empty());
     EXPECT_EQ(drives[0]->smartCapability, Drive::SmartCapability::ata);
     EXPECT_EQ(drives[0]->serial, "S3Z1");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -291,6 +293,36 @@ TEST(RunTask, CollectsBothStreamsTrimmedAndWhole)
     QString err;
     EXPECT_FALSE(runTask("/nonexistent/tool", {}, [](const TaskResult&) { ADD_FAILURE() << "must not complete"; }, &err));
     EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(RunTask, HostileArgumentsOutputAndSignalSettings)
+{
+    // A NUL would cut the argument the child sees: refused before anything starts.
+    QString err;
+    EXPECT_FALSE(runTask("/bin/echo", {QStringLiteral("rm") + QChar(0) + "-rf"}, [](const TaskResult&) { ADD_FAILURE() << "must not run"; }, &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(runTask(QStringLiteral("/bin/echo") + QChar(0), {}, {}, &err));
+
+    // The child reads nothing of ours.
+    auto r = runAndWait("/bin/sh", {"-c", "readlink /proc/self/fd/0"});
+    EXPECT_EQ(r.output, "/dev/null");
+
+    // Output past the cap is dropped, and the child still finishes.
+    r = runAndWait("/bin/sh", {"-c", "head -c 20000000 /dev/zero | tr '\\0' a; echo tail >&2"});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.output.size(), maximumTaskOutputBytes);
+    EXPECT_EQ(r.error, "tail");
+    EXPECT_FALSE(runAndWait("/bin/echo", {"short"}).truncated);
+
+    // With SIGCHLD ignored the kernel reaps the child itself: its status is unknown, never success.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    r = runAndWait("/bin/sh", {"-c", "exit 0"});
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_NE(r.result, 0);
+    EXPECT_FALSE(r.error.isEmpty());
 }
 
 TEST(FileUrl, TypesNamesAndDiskImages)

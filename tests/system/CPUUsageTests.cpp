@@ -108,8 +108,8 @@ TEST(CPUManager, ReadsProcStatUnderItsRoot)
     auto parsed = parseProcStat(stat);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->size(), 2u);
-    // user, system + irq + softirq, idle + iowait, nice
-    EXPECT_EQ((*parsed)[0], ticks(5, 15 + 3 + 4, 200 + 3, 1));
+    // user, system + irq + softirq + steal, idle + iowait, nice
+    EXPECT_EQ((*parsed)[0], ticks(5, 15 + 3 + 4 + 4, 200 + 3, 1));
     EXPECT_EQ(parseProcStat("cpu  1 2 3 4\nintr 0\n"), std::nullopt);
     EXPECT_EQ(parseProcStat("cpu0 1 x 3 4\n"), std::nullopt);
 
@@ -131,6 +131,18 @@ TEST(CPUManager, ReadsProcStatUnderItsRoot)
     EXPECT_DOUBLE_EQ(report->cores[0].usageFraction, 1.0);   // only niced work
     EXPECT_DOUBLE_EQ(report->cores[1].usageFraction, 0.0);   // only idle
     EXPECT_DOUBLE_EQ(report->total.usageFraction, 0.5);
+    {
+        // In a virtual machine: half of the second core's time was stolen by the hypervisor.
+        CPUManager vm{platform::SystemRoot(root.path())};
+        MonitorServicePropertiesCache vmCache;
+        EXPECT_EQ(vm.getUpdate(vmCache), std::nullopt);
+        writeStat("cpu0 5 101 15 200 3 3 4 4 0 0\ncpu1 5 1 15 350 2 3 3 54 0 0\n");
+        auto stolen = vm.getUpdate(vmCache);
+        ASSERT_TRUE(stolen);
+        EXPECT_DOUBLE_EQ(stolen->cores[0].usageFraction, 0.0);
+        EXPECT_DOUBLE_EQ(stolen->cores[1].usageFraction, 0.5);
+        writeStat("cpu0 5 101 15 200 3 3 4 4 0 0\ncpu1 5 1 15 300 2 3 3 4 0 0\n");
+    }
     // Unchanged counters: a report whose fractions are all 0, still a whole property dictionary.
     auto encoded = cpu.getEncodedUpdate(cache);
     ASSERT_TRUE(encoded);

@@ -154,6 +154,7 @@ TEST(Power, NoInternalBatteryLeavesTheValueAbsentWithoutSearching)
 TEST(Power, StartsOnceReadsAtEveryChangeAndKeepsTheServiceFound)
 {
     Rig rig;
+    rig.registry->setMaximumAge(std::chrono::milliseconds(0)); // so that the provider counts every search
     rig.info->list = Json::array({internal("SER1")});
     std::vector<std::optional<Battery>> seen;
     auto c = rig.power->battery.publisher().sink([&seen](const std::optional<Battery>& b) { seen.push_back(b); });

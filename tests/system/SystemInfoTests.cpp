@@ -411,7 +411,17 @@ TEST_F(SystemInfoTest, LinuxStandInsOverAFakeMachineTree)
         }
     EXPECT_EQ(info->cpuModel, brand);
     EXPECT_EQ(info->cpuName, SystemInfo::cleanedCPUName(brand));
-    EXPECT_TRUE(info->osVersion.startsWith(QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux "))) << info->osVersion.toStdString();
+    // The tree's own kernel and host name, never this machine's.
+    EXPECT_EQ(info->osVersion, QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"));
+    const auto host = SystemPlatform::linux(root).host;
+    EXPECT_EQ(host->localizedHostName(), QStringLiteral("aurora-laptop"));
+    EXPECT_EQ(host->unameMachine(), QByteArray("x86_64"));
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const auto bare = SystemPlatform::linux(mavrel::platform::SystemRoot(empty.path())).host;
+    EXPECT_EQ(bare->localizedHostName(), std::nullopt);
+    EXPECT_EQ(bare->kernelRelease(), std::nullopt);
+    EXPECT_EQ(bare->unameMachine(), std::nullopt);
     EXPECT_GT(info->ramSize, 0u);
     EXPECT_GT(info->coreNumber.value_or(0), 0);
     // An unprivileged reader of another maker's machine: no decoded date or place.

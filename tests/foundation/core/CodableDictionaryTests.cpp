@@ -52,8 +52,8 @@ TEST(CodableDictionary, MarkerLikeDictionariesOnTheWayIn)
     const Case cases[] = {
         // A caller-built marker is not escaped: it comes back as byte data.
         {"caller marker", Json{{"type", "data"}, {"base64", "YWJj"}}, CodableDictionary::data("abc")},
-        // Extra members of a valid marker are ignored.
-        {"extra member", Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}, CodableDictionary::data("abc")},
+        // A marker-like dictionary with any other member is a dictionary: nothing of it is dropped.
+        {"extra member", Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}, Json{{"type", "data"}, {"base64", "YWJj"}, {"x", 1}}},
         // Invalid Base64 keeps the dictionary as read.
         {"bad base64", Json{{"type", "data"}, {"base64", "!!!"}}, Json{{"type", "data"}, {"base64", "!!!"}}},
         {"line break", Json{{"type", "data"}, {"base64", "YW\nJj"}}, Json{{"type", "data"}, {"base64", "YW\nJj"}}},

@@ -123,6 +123,22 @@ TEST(DictionaryCoding, ValuesJsonCannotHoldFail)
     EXPECT_THROW(DictionaryDecoder().decode<Sample>(withNaN), CodingError);
 }
 
+// Outside dictionaries can nest arbitrarily deep; preparing one for decoding must fail cleanly, not overflow the stack
+// (the tree is parsed without recursion, as it would arrive).
+TEST(DictionaryCoding, HostileNestingFailsBeforeItIsCopied)
+{
+    const Json deep = Json::parse("{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+    for (auto strategy : {DictionaryDecoder::KeyDecodingStrategy::useDefaultKeys, DictionaryDecoder::KeyDecodingStrategy::convertFromSnakeCase}) {
+        DictionaryDecoder decoder;
+        decoder.keyDecodingStrategy = strategy;
+        EXPECT_THROW(decoder.decode<Sample>(deep), CodingError);
+    }
+    const Json fine = Json::parse("{\"a\": " + std::string(100, '[') + std::string(100, ']') + "}");
+    EXPECT_TRUE(jsonDepthWithin(fine));
+    EXPECT_FALSE(jsonDepthWithin(fine, 100)); // the object and a hundred arrays
+    EXPECT_TRUE(jsonDepthWithin(fine, 101));
+}
+
 TEST(DictionaryCoding, KeyStrategies)
 {
     struct Case {

@@ -267,6 +267,14 @@ TEST(LogFetch, RunsTheJournalToolWithAnArgumentListAndKeepsTheLastEntries)
     const QStringList all = AppLogger::fetchLogs(QString(), 3, std::nullopt);
     EXPECT_EQ(all.size(), 5000);
     EXPECT_FALSE(recordedArgs(dir).join(' ').contains(QStringLiteral("--lines")));
+    // Without a match only this program's own entries are asked for, never the whole journal.
+    for (const QString& empty : {QString(), QStringLiteral("  ")}) {
+        AppLogger::fetchLogs(empty, 1);
+        const QStringList own = recordedArgs(dir);
+        ASSERT_GE(own.size(), 2);
+        EXPECT_EQ(own.at(own.size() - 2), QStringLiteral("--"));
+        EXPECT_EQ(own.back(), QStringLiteral("LOG_SUBSYSTEM=") + AppLogger::subsystem());
+    }
 }
 
 TEST(LogFetch, AFailingToolThrowsWithItsErrorOutput)
@@ -356,4 +364,17 @@ TEST(LogFile, DefaultPathFollowsTheStateFolder)
         qunsetenv("XDG_STATE_HOME");
     else
         qputenv("XDG_STATE_HOME", saved);
+}
+
+// Run through CTest, a test gets MAVREL_TEST=1 (so logging stays on standard error) and XDG folders of its own: the
+// user's log file is never written by a test.
+TEST(TestRun, LogsNeverReachTheUsersFiles)
+{
+    EXPECT_EQ(qgetenv("MAVREL_TEST"), QByteArray("1"));
+    const QString home = QDir::homePath();
+    for (const char* name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = qEnvironmentVariable(name);
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/mavrel-test-"))) << name << " = " << folder.toStdString();
+    }
+    EXPECT_FALSE(defaultLogFilePath().startsWith(home + QStringLiteral("/.local/state")));
 }

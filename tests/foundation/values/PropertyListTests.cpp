@@ -1,5 +1,6 @@
 #include "mavrel/Launchd.h"
 #include "mavrel/PropertyList.h"
+#include "../../platform/FileSwapRace.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,9 @@ TEST(PropertyListParse, XmlWriterRoundTripsExactValues)
 
 TEST(PropertyListParse, WriterRefusesTextXmlCannotCarry)
 {
-    for (const QString& bad : {QStringLiteral("bell\a"), QString(QChar(0)), QString(QChar(0xFFFE))}) {
+    // Lone surrogates (high, low, high at the end) have no UTF-8 form: refused, never written as U+FFFD.
+    for (const QString& bad : {QStringLiteral("bell\a"), QString(QChar(0)), QString(QChar(0xFFFE)), QStringLiteral("a") + QChar(0xD800) + "b",
+                               QString(QChar(0xDC00)), QStringLiteral("end") + QChar(0xD83D)}) {
         PlistDictionary d{{"k", PlistValue(bad)}};
         try {
             PropertyList::serializeXml(PlistValue(d));
@@ -397,6 +400,26 @@ TEST(PropertyListFile, SaveIsAtomicKeepsModeAndRefusesLinks)
     EXPECT_EQ(readAll(path), before);
 }
 
+// A privileged writer saving to a path that a user swaps between a file and a symlink to a root-only file must
+// never write that file nor hand it to the user.
+TEST(PropertyListFile, SaveRaceWithASwappedTargetLeavesTheVictimUntouched)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
+    const QString target = dir.filePath("job.plist");
+    const auto outcome = mavrel::testing::runSwapRace(dir.path(), target, elsewhere.filePath("secrets"), xmlDocument("<dict/>"), 1500, [&] {
+        try {
+            PropertyList::save(PlistDictionary{{"Label", PlistValue("x")}}, target);
+            return true;
+        } catch (const PropertyListError&) {
+            return false;
+        }
+    });
+    EXPECT_GT(outcome.saved + outcome.refused, 0);
+    EXPECT_EQ(outcome.victimChanges, QString());
+}
+
 TEST(PropertyListJson, ConvertsBothWays)
 {
     PlistDictionary d{{"i", PlistValue(quint64(18446744073709551615ULL))},
@@ -507,6 +530,22 @@ TEST(Launchd, FilesOnDisk)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->at("Disabled"), PlistValue(true));
     EXPECT_EQ(d->at("RunAtLoad"), PlistValue(false));
+
+    // Sub-second dates survive a rewrite exactly; whole seconds keep the usual form.
+    const QString dated = dir.filePath("dated.plist");
+    const PlistDictionary withDates{{"Fine", PlistValue(tolvane::Date{599627045.25})},
+                                    {"Micro", PlistValue(tolvane::Date{-1.5e-6 + 599627045})},
+                                    {"Whole", PlistValue(tolvane::Date{599627045})}};
+    PropertyList::save(withDates, dated);
+    const QByteArray datedXml = readAll(dated);
+    EXPECT_TRUE(datedXml.contains("<date>2020-01-02T03:04:05.25Z</date>")) << datedXml.toStdString();
+    EXPECT_TRUE(datedXml.contains("<date>2020-01-02T03:04:05Z</date>")) << datedXml.toStdString();
+    Launchd::setEnabled(false, dated);
+    auto datedBack = PropertyList::load(dated);
+    ASSERT_TRUE(datedBack);
+    EXPECT_EQ(datedBack->at("Fine"), withDates.at("Fine"));
+    EXPECT_EQ(datedBack->at("Whole"), withDates.at("Whole"));
+    EXPECT_NEAR(datedBack->at("Micro").date()->timeIntervalSinceReferenceDate, 599627045 - 1.5e-6, 1e-6);
 
     auto expectInvalidURL = [](const QString& path) {
         try {

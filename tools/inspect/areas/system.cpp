@@ -4,18 +4,23 @@
 #include "mavrel/system/SystemInfo.h"
 #include "mavrel/system/SystemSummary.h"
 
+#include <QFileInfo>
+
+#include <stdexcept>
+
 using namespace mavrel;
 using tolvane::Json;
 
 void inspectArea_system(InspectRegistry& r)
 {
     r["system"] = InspectArea{"machine description and system summary [--fixture <machine.json> | --root <fake machine tree>]", [](const QStringList& args) -> Json {
-        const qsizetype at = args.indexOf(QStringLiteral("--fixture"));
-        const qsizetype rootAt = args.indexOf(QStringLiteral("--root"));
-        SystemPlatform platform = at >= 0 && at + 1 < args.size()
-            ? SystemPlatform::fromFixtureFile(args[at + 1])
-            : (rootAt >= 0 && rootAt + 1 < args.size() ? SystemPlatform::linux(platform::SystemRoot(args[rootAt + 1]))
-                                                       : SystemPlatform::current());
+        if (!args.isEmpty() && (args.size() != 2 || (args[0] != QLatin1String("--fixture") && args[0] != QLatin1String("--root"))))
+            throw std::invalid_argument("expected nothing, --fixture <machine.json> or --root <fake machine tree>");
+        if (!args.isEmpty() && !QFileInfo::exists(args[1]))
+            throw std::invalid_argument("no such file or folder: " + args[1].toStdString());
+        SystemPlatform platform = args.isEmpty() ? SystemPlatform::current()
+            : args[0] == QLatin1String("--fixture") ? SystemPlatform::fromFixtureFile(args[1])
+                                                    : SystemPlatform::linux(platform::SystemRoot(args[1]));
         const auto info = SystemInfo::build(platform);
         Json out = {{"systemInfo", info->toJson()}};
         const kit::SystemInfo summary = kit::SystemInfo::read(platform);

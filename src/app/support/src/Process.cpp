@@ -1,5 +1,6 @@
 #include "mavrel/support/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,13 @@ QString trimmed(const QByteArray& bytes)
 bool runTask(const QString& command, const QStringList& arguments, std::function<void(const TaskResult&)> completion,
              QString* startError)
 {
+    // A NUL would silently cut the text the child sees.
+    const auto hasNul = [](const QString& s) { return s.contains(QChar(0)); };
+    if (hasNul(command) || std::any_of(arguments.begin(), arguments.end(), hasNul)) {
+        if (startError)
+            *startError = QStringLiteral("A command or argument holds a NUL character");
+        return false;
+    }
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) {
         if (startError)
@@ -40,6 +48,7 @@ bool runTask(const QString& command, const QStringList& arguments, std::function
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
@@ -68,6 +77,7 @@ bool runTask(const QString& command, const QStringList& arguments, std::function
 
     std::thread([pid, outFd = outPipe[0], errFd = errPipe[0], completion = std::move(completion)] {
         QByteArray out, err;
+        bool truncated = false;
         pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
         int open = 2;
         char buffer[65536];
@@ -82,7 +92,10 @@ bool runTask(const QString& command, const QStringList& arguments, std::function
                     continue;
                 const ssize_t n = read(f.fd, buffer, sizeof buffer);
                 if (n > 0) {
-                    (f.fd == outFd ? out : err).append(buffer, static_cast<int>(n));
+                    QByteArray& into = f.fd == outFd ? out : err;
+                    const qsizetype room = maximumTaskOutputBytes - into.size();
+                    into.append(buffer, std::min<qsizetype>(room, n));
+                    truncated = truncated || n > room;
                 } else if (n == 0 || errno != EINTR) {
                     close(f.fd);
                     f.fd = -1;
@@ -94,14 +107,23 @@ bool runTask(const QString& command, const QStringList& arguments, std::function
             if (f.fd >= 0)
                 close(f.fd);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        const int waitErrno = waited < 0 ? errno : 0;
         if (!completion)
             return;
         TaskResult r;
-        r.result = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : status);
         r.output = trimmed(out);
-        r.error = trimmed(err);
+        r.truncated = truncated;
+        if (waited < 0) {
+            // The status is unknown (for instance when SIGCHLD is ignored): never report that as success.
+            r.result = -1;
+            r.error = QStringLiteral("Unable to learn how the process ended: %1").arg(QString::fromLocal8Bit(std::strerror(waitErrno)));
+        } else {
+            r.result = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : status);
+            r.error = trimmed(err);
+        }
         completion(r);
     }).detach();
     return true;

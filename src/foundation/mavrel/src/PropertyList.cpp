@@ -1,9 +1,10 @@
 #include "mavrel/PropertyList.h"
 
 #include "PropertyListInternal.h"
+#include "mavrel/platform/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -120,27 +121,14 @@ std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    if (st.st_size > maximumFileSize)
+    bool tooLarge = st.st_size > maximumFileSize;
+    const auto bytes = tooLarge ? std::nullopt : platform::atomicfile::readToEnd(fd, maximumFileSize, &tooLarge);
+    if (tooLarge) // also when the file grew while it was read
         throw PropertyListError(PropertyListError::Kind::tooLarge,
                                 QStringLiteral("The file \"%1\" is too large to be read as a property list.").arg(path));
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (bytes.size() + n > maximumFileSize) // the file grew while it was read
-            throw PropertyListError(PropertyListError::Kind::tooLarge,
-                                    QStringLiteral("The file \"%1\" is too large to be read as a property list.").arg(path));
-        bytes.append(buffer, n);
-    }
-    PlistValue root = parse(bytes);
+    if (!bytes)
+        return std::nullopt;
+    PlistValue root = parse(*bytes);
     if (auto* d = root.dictionary())
         return std::move(*d);
     return std::nullopt;
@@ -149,38 +137,13 @@ std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
 void save(const PlistDictionary& dictionary, const QString& path)
 {
     const QByteArray xml = serializeXml(PlistValue(dictionary));
-    const QByteArray native = QFile::encodeName(path);
-
-    struct stat st {};
-    const bool exists = ::lstat(native.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        throw PropertyListError(PropertyListError::Kind::notRegularFile,
-                                QStringLiteral("Refusing to write \"%1\": not a regular file.").arg(path));
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PropertyListError(PropertyListError::Kind::writeFailed,
-                                QStringLiteral("Unable to write \"%1\": %2").arg(path, file.errorString()));
-    const int fd = file.handle();
-    if (exists) {
-        // Keep the file's owner and mode: a privileged writer must not leave a user's file owned by root.
-        if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            file.cancelWriting();
-            throw PropertyListError(PropertyListError::Kind::writeFailed,
-                                    QStringLiteral("Unable to keep the owner of \"%1\": %2").arg(path, reason));
-        }
-        if (::fchmod(fd, st.st_mode & 07777) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            file.cancelWriting();
-            throw PropertyListError(PropertyListError::Kind::writeFailed,
-                                    QStringLiteral("Unable to keep the mode of \"%1\": %2").arg(path, reason));
-        }
-    }
-    if (file.write(xml) != xml.size() || !file.commit())
-        throw PropertyListError(PropertyListError::Kind::writeFailed,
-                                QStringLiteral("Unable to write \"%1\": %2").arg(path, file.errorString()));
+    const auto result = platform::atomicfile::replace(QFileInfo(path).absoluteFilePath(), xml);
+    if (result.ok())
+        return;
+    const auto kind = result.error == platform::atomicfile::Error::notRegularFile || result.error == platform::atomicfile::Error::folderUnusable
+        ? PropertyListError::Kind::notRegularFile
+        : PropertyListError::Kind::writeFailed;
+    throw PropertyListError(kind, result.message);
 }
 
 } // namespace PropertyList

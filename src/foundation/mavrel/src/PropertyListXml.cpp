@@ -3,6 +3,7 @@
 #include "PropertyListInternal.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -182,10 +183,18 @@ private:
 
     PlistValue date(const QString& text)
     {
-        QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+        // Whole seconds, then any fraction of a second ("…:05.25Z"), read to the last digit.
+        static const QRegularExpression fraction(QStringLiteral("^(.*T\\d\\d:\\d\\d:\\d\\d)(\\.\\d{1,9})Z$"));
+        QString whole = text;
+        double part = 0;
+        if (const auto m = fraction.match(text); m.hasMatch()) {
+            whole = m.captured(1) + u'Z';
+            part = (QStringLiteral("0") + m.captured(2)).toDouble();
+        }
+        QDateTime dt = QDateTime::fromString(whole, Qt::ISODate);
         if (!dt.isValid() || !text.endsWith(u'Z'))
             fail(QStringLiteral("\"%1\" is not a date.").arg(text.left(40)));
-        return PlistValue(tolvane::Date::fromUnix(static_cast<double>(dt.toMSecsSinceEpoch()) / 1000.0));
+        return PlistValue(tolvane::Date::fromUnix(static_cast<double>(dt.toMSecsSinceEpoch()) / 1000.0 + part));
     }
 
     PlistValue data(const QString& text)
@@ -213,7 +222,12 @@ bool isXmlCharacter(char32_t c)
 
 void appendEscaped(QByteArray& out, const QString& text)
 {
-    for (char32_t c : text.toUcs4()) {
+    // Walked by UTF-16 unit: a lone surrogate has no UTF-8 form and must be refused, not turned into U+FFFD.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        char32_t c = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            c = QChar::surrogateToUcs4(unit, text[++i].unicode());
         if (!isXmlCharacter(c))
             throw PropertyListError(PropertyListError::Kind::notRepresentable,
                                     QStringLiteral("The text contains the character U+%1, which XML cannot carry.")
@@ -300,10 +314,23 @@ void write(QByteArray& out, const PlistValue& v, int indent)
         const double unix = v.date()->timeIntervalSince1970();
         if (!std::isfinite(unix) || std::fabs(unix) > 1e14)
             throw PropertyListError(PropertyListError::Kind::notRepresentable, QStringLiteral("The date is out of range."));
-        const QDateTime dt = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unix)), Qt::UTC);
+        // Whole seconds keep the usual form; a fraction is written to the microsecond so that a rewrite keeps it.
+        qint64 seconds = static_cast<qint64>(std::floor(unix));
+        qint64 micro = std::llround((unix - static_cast<double>(seconds)) * 1e6);
+        if (micro >= 1000000) {
+            ++seconds;
+            micro -= 1000000;
+        }
+        const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         out += "<date>";
-        out += dt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toLatin1();
-        out += "</date>\n";
+        out += dt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
+        if (micro > 0) {
+            QByteArray digits = QByteArray::number(micro).rightJustified(6, '0');
+            while (digits.endsWith('0'))
+                digits.chop(1);
+            out += '.' + digits;
+        }
+        out += "Z</date>\n";
         break;
     }
     case PlistValue::Type::data:

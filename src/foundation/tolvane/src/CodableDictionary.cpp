@@ -20,8 +20,7 @@ Json wrap(const Json& v, int depth)
     switch (v.type()) {
     case Json::value_t::binary: {
         const auto& bin = v.get_binary();
-        QByteArray raw(reinterpret_cast<const char*>(bin.data()), static_cast<qsizetype>(bin.size()));
-        return Json{{"type", "data"}, {"base64", raw.toBase64().toStdString()}};
+        return CodableDictionary::dataMarker(QByteArray(reinterpret_cast<const char*>(bin.data()), static_cast<qsizetype>(bin.size())));
     }
     case Json::value_t::object: {
         Json out = Json::object();
@@ -49,11 +48,8 @@ Json wrap(const Json& v, int depth)
 Json unwrap(Json&& v)
 {
     if (v.is_object()) {
-        auto type = v.find("type");
-        auto base64 = v.find("base64");
-        if (type != v.end() && type->is_string() && type->get_ref<const std::string&>() == "data" && base64 != v.end()
-            && base64->is_string()) {
-            const auto decoded = CodableDictionary::decodeBase64Strict(QByteArray::fromStdString(base64->get_ref<const std::string&>()));
+        if (CodableDictionary::isDataMarker(v)) {
+            const auto decoded = CodableDictionary::decodeBase64Strict(QByteArray::fromStdString(v.at("base64").get_ref<const std::string&>()));
             if (decoded)
                 return CodableDictionary::data(*decoded);
             return std::move(v); // kept exactly as read
@@ -92,6 +88,21 @@ CodableDictionary::CodableDictionary(std::initializer_list<std::pair<const std::
 Json CodableDictionary::data(const QByteArray& bytes)
 {
     return Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()));
+}
+
+Json CodableDictionary::dataMarker(const QByteArray& bytes)
+{
+    return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
+}
+
+bool CodableDictionary::isDataMarker(const Json& value)
+{
+    if (!value.is_object() || value.size() != 2)
+        return false;
+    const auto type = value.find("type");
+    const auto base64 = value.find("base64");
+    return type != value.end() && base64 != value.end() && type->is_string() && type->get_ref<const std::string&>() == "data"
+        && base64->is_string();
 }
 
 std::optional<QByteArray> CodableDictionary::bytes(const Json& value)

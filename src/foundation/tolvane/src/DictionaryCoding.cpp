@@ -19,7 +19,7 @@ void requireText(const std::string& s)
 // Walks the tree in place: checks every value, converts non-finite numbers when asked, renames keys.
 void normalise(Json& v, const DictionaryEncoder::NonConformingFloatEncodingStrategy* floats, KeyFn keys, int depth)
 {
-    if (depth > 1024)
+    if (depth > maximumJsonDepth)
         throw CodingError(CodingError::Kind::invalidValue, "The value is nested too deeply");
     switch (v.type()) {
     case Json::value_t::number_float: {
@@ -78,6 +78,8 @@ Json DictionaryDecoder::prepare(const Json& dictionary) const
 {
     if (!dictionary.is_object())
         throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode a dictionary");
+    // Copying is recursive too, so the depth is checked before the copy.
+    requireDepthWithin(dictionary);
     Json copy = dictionary;
     normalise(copy, nullptr, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase ? &convertFromSnakeCase : nullptr, 0);
     return copy;

@@ -50,6 +50,24 @@ void requireFinite(const Json& j)
     }
 }
 
+bool jsonDepthWithin(const Json& j, int maxDepth)
+{
+    if (!j.is_structured())
+        return true;
+    if (maxDepth < 1)
+        return false;
+    for (const auto& v : j)
+        if (!jsonDepthWithin(v, maxDepth - 1))
+            return false;
+    return true;
+}
+
+void requireDepthWithin(const Json& j, int maxDepth)
+{
+    if (!jsonDepthWithin(j, maxDepth))
+        throw CodingError(CodingError::Kind::dataCorrupted, "The value is nested too deeply.");
+}
+
 std::string encodeJsonText(const Json& j)
 {
     requireFinite(j);

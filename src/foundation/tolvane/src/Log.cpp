@@ -343,8 +343,10 @@ QString AppLogger::journalTool()
     return found.isEmpty() ? QStringLiteral("/usr/bin/journalctl") : found;
 }
 
-QStringList AppLogger::fetchLogs(const QString& predicate, int lastHours, std::optional<int> maxEntries)
+QStringList AppLogger::fetchLogs(const QString& givenPredicate, int lastHours, std::optional<int> maxEntries)
 {
+    // Without a match the journal would give every program's entries (all of them, when run as root).
+    const QString predicate = givenPredicate.trimmed().isEmpty() ? QStringLiteral("LOG_SUBSYSTEM=") + subsystem() : givenPredicate;
     const QStringList matches = journalMatches(predicate);
     bool useJournal;
     {

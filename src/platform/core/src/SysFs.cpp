@@ -1,26 +1,34 @@
 #include "mavrel/platform/SysFs.h"
 
+#include "mavrel/platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mavrel::platform::sysfs {
 
 std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path, qint64 maxBytes)
 {
-    QFile file(root.path(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Non-blocking, and regular files only: a FIFO or a device where a value is expected must not hang the reader.
+    const int fd = ::open(QFile::encodeName(root.path(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || maxBytes < 0)
         return std::nullopt;
     // sysfs files report a size of 4096 whatever they hold, so read up to the cap and check for more.
-    QByteArray data = file.read(maxBytes + 1);
-    if (data.size() > maxBytes)
-        return std::nullopt;
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return atomicfile::readToEnd(fd, maxBytes);
 }
 
 std::optional<QString> readText(const SystemRoot& root, const QString& path)
@@ -126,6 +134,8 @@ QList<int> parseCpuList(const QString& text)
     if (t.isEmpty())
         return out;
     for (const QString& part : t.split(QLatin1Char(','))) {
+        if (out.size() > maximumCpuListEntries)
+            return {};
         const QStringList range = part.split(QLatin1Char('-'));
         bool ok1 = false, ok2 = false;
         if (range.size() == 1) {
@@ -137,7 +147,7 @@ QList<int> parseCpuList(const QString& text)
             const int a = range[0].trimmed().toInt(&ok1);
             const int b = range[1].trimmed().toInt(&ok2);
             // A bound on the range size keeps a hostile file from asking for billions of entries.
-            if (!ok1 || !ok2 || a < 0 || b < a || b - a > 65536)
+            if (!ok1 || !ok2 || a < 0 || b < a || b - a >= maximumCpuListEntries || out.size() + (b - a) >= maximumCpuListEntries)
                 return {};
             for (int i = a; i <= b; ++i)
                 out.append(i);

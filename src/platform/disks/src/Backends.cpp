@@ -9,6 +9,7 @@
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <cctype>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -109,6 +110,24 @@ QHash<QString, QString> udevProperties(const QString& root, const QString& devNu
             props.insert(line.mid(2, eq - 2), line.mid(eq + 1));
     }
     return props;
+}
+
+// udev's encoded strings: "\xNN" stands for the byte NN; the bytes are UTF-8.
+QString decodeUdevString(const QString& encoded)
+{
+    const QByteArray in = encoded.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x' && hex(in[i + 2]) && hex(in[i + 3])) {
+            out.append(static_cast<char>(in.mid(i + 2, 2).toInt(nullptr, 16)));
+            i += 3;
+            continue;
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
 }
 
 struct MountEntry {
@@ -309,15 +328,20 @@ Json scanLinuxDisks(const LinuxScanOptions& options)
         for (const auto& p : kPersonalities)
             if (fsType == QLatin1String(p.fsType))
                 n["journaled"] = p.journaled;
-        if (udev.contains(QStringLiteral("ID_FS_LABEL")))
+        // ID_FS_LABEL has blanks and other unsafe characters replaced ("My_Disk"); the encoded form keeps them.
+        if (udev.contains(QStringLiteral("ID_FS_LABEL_ENC")))
+            n["volumeName"] = decodeUdevString(udev.value(QStringLiteral("ID_FS_LABEL_ENC"))).toStdString();
+        else if (udev.contains(QStringLiteral("ID_FS_LABEL")))
             n["volumeName"] = udev.value(QStringLiteral("ID_FS_LABEL")).toStdString();
         if (auto m = mounts.find(devNum); m != mounts.end()) {
             n["mountPoint"] = m->mountPoint.toStdString();
             n["writable"] = m->writable;
             struct statvfs st {};
             if (options.measureVolumes && ::statvfs((root + m->mountPoint).toLocal8Bit().constData(), &st) == 0 && st.f_frsize > 0) {
+                // As df reads them: used = blocks - free blocks; available = what an ordinary user may still take.
                 n["volumeTotalSize"] = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
-                n["freeSpace"] = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+                n["freeSpace"] = static_cast<uint64_t>(st.f_bfree) * st.f_frsize;
+                n["availableSpace"] = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
             }
         }
         const QString partType = udev.value(QStringLiteral("ID_PART_ENTRY_TYPE")).toLower();

@@ -1,6 +1,7 @@
 #include "mavrel/platform/NvramStore.h"
 
 #include "PlatformSnapshot.h"
+#include "mavrel/platform/AtomicFile.h"
 #include "mavrel/platform/Registry.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace mavrel::platform {
 
@@ -73,42 +73,39 @@ FileNvramStore::FileNvramStore(SystemRoot root, QString storePath, QString efiva
 {
 }
 
-Json FileNvramStore::load() const
+std::optional<Json> FileNvramStore::load() const
 {
-    auto bytes = sysfs::readBytes(root_, storePath_);
-    if (!bytes)
+    const QString file = QFileInfo(root_.path(storePath_)).absoluteFilePath();
+    const auto read = atomicfile::read(file, maximumStoreBytes);
+    if (read.missing)
         return Json::object();
-    Json j = Json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        logWarn(QStringLiteral("NVRAM store %1 is not readable; treated as empty").arg(root_.path(storePath_)));
-        return Json::object();
+    if (!read.result.ok()) {
+        logWarn(QStringLiteral("NVRAM store %1 cannot be read (%2); it is kept as it is and not written").arg(file, read.result.message));
+        return std::nullopt;
     }
-    try {
-        return Registry::decodeValue(j);
-    } catch (const std::exception&) {
-        return Json::object();
+    Json j = Json::parse(read.bytes.constData(), read.bytes.constData() + read.bytes.size(), nullptr, false);
+    if (!j.is_discarded() && j.is_object()) {
+        try {
+            return Registry::decodeValue(j);
+        } catch (const std::exception&) {
+        }
     }
+    logWarn(QStringLiteral("NVRAM store %1 is damaged; it is kept as it is and not written").arg(file));
+    return std::nullopt;
 }
 
 bool FileNvramStore::save(const Json& object)
 {
-    const QString file = root_.path(storePath_);
-    const QFileInfo info(file);
-    // Never write through a link or over something that is not a plain file.
-    if (info.isSymLink() || (info.exists() && !info.isFile()))
-        return false;
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    const QString file = QFileInfo(root_.path(storePath_)).absoluteFilePath();
+    // The folders above the store's own are made as usual; the store's folder itself must not be a link.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
         return false;
     const std::string text = Registry::encodeValue(object).dump(2) + "\n";
-    if (out.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return false;
-    if (!out.commit())
-        return false;
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    return true;
+    const auto result = atomicfile::replace(file, QByteArray::fromStdString(text), {.newFileMode = 0644, .createFolder = true});
+    if (!result.ok())
+        logWarn(result.message);
+    return result.ok();
 }
 
 std::optional<Json> FileNvramStore::readEfiVariable(const QString& name) const
@@ -131,7 +128,7 @@ std::optional<Json> FileNvramStore::get(const QString& name) const
     if (!isValidName(name))
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const Json object = load();
+    const Json object = load().value_or(Json::object());
     const std::string key = name.toStdString();
     if (object.contains(key))
         return std::optional<Json>(std::in_place, object.at(key));
@@ -143,9 +140,11 @@ bool FileNvramStore::set(const QString& name, const Json& value)
     if (!writableNames().contains(name) || !isStorableValue(value))
         return false;
     std::lock_guard lock(mutex_);
-    Json object = load();
-    object[name.toStdString()] = value;
-    return save(object);
+    auto object = load();
+    if (!object) // never replace a store whose other variables could not be read
+        return false;
+    (*object)[name.toStdString()] = value;
+    return save(*object);
 }
 
 bool FileNvramStore::remove(const QString& name)
@@ -153,18 +152,20 @@ bool FileNvramStore::remove(const QString& name)
     if (!writableNames().contains(name))
         return false;
     std::lock_guard lock(mutex_);
-    Json object = load();
+    auto object = load();
+    if (!object)
+        return false;
     const std::string key = name.toStdString();
-    if (!object.contains(key))
+    if (!object->contains(key))
         return true;
-    object.erase(key);
-    return save(object);
+    object->erase(key);
+    return save(*object);
 }
 
 Json FileNvramStore::all() const
 {
     std::lock_guard lock(mutex_);
-    return load();
+    return load().value_or(Json::object());
 }
 
 // ---- memory store ------------------------------------------------------------------------------------------

@@ -1,8 +1,11 @@
 #include "mavrel/platform/Registry.h"
 
+#include "tolvane/CodableDictionary.h"
 #include "tolvane/Log.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -16,6 +19,13 @@ std::shared_ptr<Registry> makeLinuxRegistry(const SystemRoot& root); // LinuxReg
 Registry::Registry(std::vector<std::shared_ptr<const RegistryProvider>> providers)
     : providers_(std::move(providers)), table_(std::make_shared<Table>())
 {
+    allFixed_ = std::all_of(providers_.begin(), providers_.end(), [](const auto& p) { return p && p->isFixed(); });
+}
+
+void Registry::setMaximumAge(std::chrono::milliseconds age)
+{
+    std::lock_guard lock(mutex_);
+    maximumAge_ = std::max(age, std::chrono::milliseconds(0));
 }
 
 std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root) { return makeLinuxRegistry(root); }
@@ -53,6 +63,7 @@ class SnapshotProvider final : public RegistryProvider {
 public:
     explicit SnapshotProvider(std::vector<RegistryNode> nodes) : nodes_(std::move(nodes)) {}
     std::vector<RegistryNode> enumerate() const override { return nodes_; }
+    bool isFixed() const override { return true; }
 
 private:
     std::vector<RegistryNode> nodes_;
@@ -83,12 +94,6 @@ std::shared_ptr<Registry>& sharedSlot()
 {
     static std::shared_ptr<Registry> r;
     return r;
-}
-
-bool isDataMarker(const Json& value)
-{
-    return value.is_object() && value.size() == 2 && value.contains("type") && value.contains("base64")
-        && value.at("type") == "data" && value.at("base64").is_string();
 }
 
 } // namespace
@@ -174,6 +179,8 @@ void Registry::refresh()
     }
 
     auto table = std::make_shared<Table>();
+    table->enumerated = true;
+    table->builtAt = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     std::map<QString, int> indexByPath;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -223,6 +230,17 @@ std::shared_ptr<const Registry::Table> Registry::table() const
     return table_;
 }
 
+std::shared_ptr<const Registry::Table> Registry::freshTable()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (table_->enumerated && (allFixed_ || std::chrono::steady_clock::now() - table_->builtAt < maximumAge_))
+            return table_;
+    }
+    refresh();
+    return table();
+}
+
 namespace {
 QString normalisedPath(const QString& path)
 {
@@ -236,8 +254,7 @@ QString normalisedPath(const QString& path)
 
 std::optional<RegistryHandle> Registry::entryAtPath(const QString& path)
 {
-    refresh();
-    const auto t = table();
+    const auto t = freshTable();
     const QString wanted = normalisedPath(path);
     if (wanted.isEmpty())
         return std::nullopt;
@@ -250,14 +267,20 @@ std::optional<RegistryHandle> Registry::entryAtPath(const QString& path)
 
 std::vector<RegistryHandle> Registry::servicesMatching(const QString& className)
 {
-    refresh();
-    const auto t = table();
-    std::vector<RegistryHandle> out;
     if (className.isEmpty())
-        return out;
+        return {};
+    const auto t = freshTable();
+    std::lock_guard lock(t->classMutex);
+    auto it = t->byClass.find(className);
+    if (it != t->byClass.end())
+        return it->second;
+    std::vector<RegistryHandle> out;
     for (size_t i = 0; i < t->nodes.size(); ++i)
         if (t->nodes[i].isA(className))
             out.push_back(t->handles[i]);
+    // Outside text names the class: keep the memory bounded whatever a client asks for.
+    if (t->byClass.size() < 256)
+        t->byClass.emplace(className, out);
     return out;
 }
 
@@ -374,8 +397,7 @@ Json Registry::encodeValue(const Json& value)
 {
     if (value.is_binary()) {
         const auto& bin = value.get_binary();
-        const QByteArray bytes(reinterpret_cast<const char*>(bin.data()), qsizetype(bin.size()));
-        return Json{{"type", "data"}, {"base64", bytes.toBase64().toStdString()}};
+        return tolvane::CodableDictionary::dataMarker(QByteArray(reinterpret_cast<const char*>(bin.data()), qsizetype(bin.size())));
     }
     if (value.is_object()) {
         Json out = Json::object();
@@ -394,7 +416,14 @@ Json Registry::encodeValue(const Json& value)
 
 Json Registry::decodeValue(const Json& value)
 {
-    if (isDataMarker(value)) {
+    // Snapshots and the NVRAM store come from files: the walk below recurses, so the depth is checked first.
+    tolvane::requireDepthWithin(value);
+    return decodeChecked(value);
+}
+
+Json Registry::decodeChecked(const Json& value)
+{
+    if (tolvane::CodableDictionary::isDataMarker(value)) {
         const auto text = QByteArray::fromStdString(value.at("base64").get<std::string>());
         auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         if (!r)
@@ -404,13 +433,13 @@ Json Registry::decodeValue(const Json& value)
     if (value.is_object()) {
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = decodeValue(it.value());
+            out[it.key()] = decodeChecked(it.value());
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
         for (const auto& v : value)
-            out.push_back(decodeValue(v));
+            out.push_back(decodeChecked(v));
         return out;
     }
     return value;

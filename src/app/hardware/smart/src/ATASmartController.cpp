@@ -1,6 +1,7 @@
 #include "mavrel/smart/ATASmartController.h"
 #include "mavrel/smart/ATASmartProcessing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,6 +41,11 @@ bool ATASmartController::checksumValid(const std::uint8_t* bytes)
     return (sum & 0xFF) == 0;
 }
 
+bool ATASmartController::isBlankPage(const std::uint8_t* bytes)
+{
+    return std::all_of(bytes, bytes + 512, [](std::uint8_t b) { return b == 0xFF; });
+}
+
 SmartReport ATASmartController::readSmartReport(const SmartDriveInfo& drive, IOCFPlugInInterface** plugInInterface)
 {
     auto plugIn = PlugInInterface::create(plugInInterface);
@@ -77,6 +83,11 @@ SmartReport ATASmartController::readSmartReport(const SmartDriveInfo& drive, IOC
         throw SmartError(SmartErrorCode::unableToReadThresholds);
     if (smart->SMARTValidateReadData(reinterpret_cast<const ATASMARTData*>(thresholds.get())) != 0)
         throw SmartError(SmartErrorCode::invalidThresholds);
+    // A page of nothing but 0xFF passes the checksum (512 × 0xFF ends in 0x00) yet carries no data.
+    if (isBlankPage(reinterpret_cast<const std::uint8_t*>(data.get())))
+        throw SmartError(SmartErrorCode::invalidSmartData);
+    if (isBlankPage(reinterpret_cast<const std::uint8_t*>(thresholds.get())))
+        throw SmartError(SmartErrorCode::invalidThresholds);
 
     const auto info = deviceInfo(drive);
     const QByteArray rawData(reinterpret_cast<const char*>(data.get()), sizeof(ATASMARTData));
@@ -86,7 +97,9 @@ SmartReport ATASmartController::readSmartReport(const SmartDriveInfo& drive, IOC
                                        info, drive.solidState);
     const auto health = healthPercentage(values);
     const auto status = reportStatus(values);
-    return SmartReport(std::move(values), health, status, SmartReport::Kind::ata, std::nullopt, std::nullopt, rawData, rawThresholds);
+    const QStringList past = pastFailures(values);
+    return SmartReport(std::move(values), health, status, SmartReport::Kind::ata, std::nullopt,
+                       past.isEmpty() ? std::nullopt : std::optional<QStringList>(past), rawData, rawThresholds);
 }
 
 SmartReport::DeviceInfo ATASmartController::deviceInfo(const SmartDriveInfo& drive)
@@ -98,7 +111,7 @@ std::uint8_t ATASmartController::healthPercentage(const std::vector<SmartValue>&
 {
     std::size_t healthy = 0;
     for (const auto& v : values) {
-        if (v.state == SmartStatus::ok)
+        if (attributeFailure(v) != AttributeFailure::now)
             ++healthy;
         const QString lower = v.name.toLower();
         if ((lower.contains(QLatin1String("life")) || lower.contains(QLatin1String("wearout"))) && v.current &&
@@ -112,12 +125,23 @@ SmartStatus ATASmartController::reportStatus(const std::vector<SmartValue>& valu
 {
     SmartStatus s = SmartStatus::ok;
     for (const auto& v : values) {
-        if (v.state == SmartStatus::failed)
+        if (attributeFailure(v) != AttributeFailure::now)
+            continue;
+        // A pre-failure attribute at its threshold foretells failure; an old-age one tells of wear.
+        if (v.state == SmartStatus::failed && v.attributeType == SmartAttributeType::preFail)
             return SmartStatus::failed;
-        if (v.state == SmartStatus::warning)
-            s = SmartStatus::warning;
+        s = SmartStatus::warning;
     }
     return s;
+}
+
+QStringList ATASmartController::pastFailures(const std::vector<SmartValue>& values)
+{
+    QStringList out;
+    for (const auto& v : values)
+        if (attributeFailure(v) == AttributeFailure::inThePast)
+            out << QStringLiteral("%1: failed in the past").arg(v.name);
+    return out;
 }
 
 bool ATASmartController::isIdentifyDataValid(const ATAIdentifyData& data)

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -533,17 +534,43 @@ bool attributeFailsThreshold(const IOATASmartAttribute& a, const std::optional<I
     return false;
 }
 
+namespace {
+const QLatin1String kReserveTitles[] = {QLatin1String("Unused Reserved Block Count (Total)"), QLatin1String("Unused Reserve NAND Blk")};
+const QLatin1String kReadErrorRateTitle("Raw Read Error Rate");
+const QLatin1String kPendingSectorsTitle("Current Pending Sector Count");
+const QLatin1String kAlwaysOkTitles[] = {QLatin1String("Unknown Attribute"), QLatin1String("Unexpected Power Loss Count"),
+                                         QLatin1String("Temperature")};
+} // namespace
+
+bool hasOwnStatusRule(const QString& title)
+{
+    return std::find(std::begin(kReserveTitles), std::end(kReserveTitles), title) != std::end(kReserveTitles)
+        || title == kReadErrorRateTitle || title == kPendingSectorsTitle
+        || std::find(std::begin(kAlwaysOkTitles), std::end(kAlwaysOkTitles), title) != std::end(kAlwaysOkTitles);
+}
+
+AttributeFailure attributeFailure(const SmartValue& row)
+{
+    if (row.state == SmartStatus::ok)
+        return AttributeFailure::none;
+    if (row.state == SmartStatus::warning || hasOwnStatusRule(row.name))
+        return AttributeFailure::now; // these rules read the present value
+    if (!row.current || !row.threshold || !(*row.current > *row.threshold))
+        return AttributeFailure::now;
+    return AttributeFailure::inThePast; // failed by its worst value alone
+}
+
 SmartStatus attributeStatus(bool fails, const QString& title, const QString& formattedValue, std::uint8_t current, std::uint8_t threshold)
 {
     auto signedValue = [&](bool& ok) { return formattedValue.trimmed().toLongLong(&ok, 10); };
-    if (title == QLatin1String("Unused Reserved Block Count (Total)") || title == QLatin1String("Unused Reserve NAND Blk")) {
+    if (std::find(std::begin(kReserveTitles), std::end(kReserveTitles), title) != std::end(kReserveTitles)) {
         bool ok = false;
         const auto v = signedValue(ok);
         return (ok && v <= 0) ? SmartStatus::failed : SmartStatus::ok;
     }
-    if (title == QLatin1String("Raw Read Error Rate"))
+    if (title == kReadErrorRateTitle)
         return current < threshold ? SmartStatus::failed : SmartStatus::ok;
-    if (title == QLatin1String("Current Pending Sector Count")) {
+    if (title == kPendingSectorsTitle) {
         bool ok = false;
         auto v = signedValue(ok);
         if (!ok)
@@ -553,7 +580,7 @@ SmartStatus attributeStatus(bool fails, const QString& title, const QString& for
         // Many sectors waiting for reallocation is worse than a few, never better.
         return v <= 100 ? SmartStatus::warning : SmartStatus::failed;
     }
-    if (title == QLatin1String("Unknown Attribute") || title == QLatin1String("Unexpected Power Loss Count") || title == QLatin1String("Temperature"))
+    if (std::find(std::begin(kAlwaysOkTitles), std::end(kAlwaysOkTitles), title) != std::end(kAlwaysOkTitles))
         return SmartStatus::ok;
     return fails ? SmartStatus::failed : SmartStatus::ok;
 }

@@ -156,7 +156,9 @@ std::optional<SmartValue> smartValue(NVMeSmartValueKey key, std::span<const std:
     }
     case K::temperature: {
         const unsigned kelvin = log[1] | (static_cast<unsigned>(log[2]) << 8);
-        v.current = static_cast<double>(kelvin) - 273.15;
+        // 0xFFFF is what a controller without a reading (or a failed transfer) leaves: no temperature at all.
+        if (kelvin != 0xFFFF)
+            v.current = static_cast<double>(kelvin) - 273.15;
         v.threshold = 100.0;
         break;
     }

@@ -122,7 +122,11 @@ void Disk::updateBase(const DiskContext& ctx)
         case 2: type = DiskType::gptWholeDisk; break;
         case 3: type = DiskType::isoOpticalWholeDisk; break;
         case 256: type = DiskType::apfsContainer; break;
-        default: type = DiskType::uninitialized; break;
+        default:
+            // Without a partition map a whole disk is uninitialised only when it holds no file system either.
+            if (!dm.filesystemForDisk(d))
+                type = DiskType::uninitialized;
+            break;
         }
     }
 }

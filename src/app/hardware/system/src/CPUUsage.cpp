@@ -88,14 +88,16 @@ std::optional<std::vector<processor_cpu_load_info>> parseProcStat(const QByteArr
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() < 5)
             return std::nullopt;
-        uint64_t v[7] = {};
-        for (int k = 0; k < 7 && k + 1 < f.size(); ++k) {
+        uint64_t v[8] = {};
+        for (int k = 0; k < 8 && k + 1 < f.size(); ++k) {
             bool ok = false;
             v[k] = f[k + 1].toULongLong(&ok);
             if (!ok)
                 return std::nullopt;
         }
-        const uint64_t user = v[0], nice = v[1], system = v[2] + v[5] + v[6], idle = v[3] + v[4];
+        // Time stolen by the hypervisor is time this processor could not give us: busy, counted with the system's.
+        // Guest time is already part of user and nice.
+        const uint64_t user = v[0], nice = v[1], system = v[2] + v[5] + v[6] + v[7], idle = v[3] + v[4];
         processor_cpu_load_info info;
         info.cpu_ticks[CPU_STATE_USER] = uint32_t(user);
         info.cpu_ticks[CPU_STATE_SYSTEM] = uint32_t(system);

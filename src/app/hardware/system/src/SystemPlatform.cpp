@@ -1,6 +1,7 @@
 #include "mavrel/system/SystemPlatform.h"
 
 #include "mavrel/Registry.h"
+#include "mavrel/platform/SysFs.h"
 #include "mavrel/platform/SystemRoot.h"
 
 #include <QDir>
@@ -51,11 +52,18 @@ public:
 
     std::optional<QByteArray> unameMachine() const override
     {
-        struct utsname u;
-        std::memset(&u, 0, sizeof u);
-        if (::uname(&u) != 0)
-            return std::nullopt;
-        QByteArray machine(u.machine, qsizetype(strnlen(u.machine, sizeof u.machine)));
+        QByteArray machine;
+        if (root_.isRealMachine()) {
+            struct utsname u;
+            std::memset(&u, 0, sizeof u);
+            if (::uname(&u) != 0)
+                return std::nullopt;
+            machine = QByteArray(u.machine, qsizetype(strnlen(u.machine, sizeof u.machine)));
+        } else {
+            machine = platform::sysfs::readText(root_, QStringLiteral("/proc/sys/kernel/arch")).value_or(QString()).toUtf8();
+            if (machine.isEmpty())
+                return std::nullopt;
+        }
         // The same 64-bit ARM architecture under this system's name.
         if (machine == "aarch64")
             machine = "arm64";
@@ -66,7 +74,15 @@ public:
     {
         if (auto pretty = keyValue(root_.path(QStringLiteral("/etc/machine-info")), QStringLiteral("PRETTY_HOSTNAME")))
             return pretty;
-        const QString name = QSysInfo::machineHostName();
+        // Another root describes another machine: its own files answer, never this machine's name.
+        QString name;
+        if (root_.isRealMachine()) {
+            name = QSysInfo::machineHostName();
+        } else {
+            name = platform::sysfs::readText(root_, QStringLiteral("/proc/sys/kernel/hostname")).value_or(QString());
+            if (name.isEmpty())
+                name = platform::sysfs::readText(root_, QStringLiteral("/etc/hostname")).value_or(QString());
+        }
         if (name.isEmpty())
             return std::nullopt;
         return name;
@@ -88,6 +104,12 @@ public:
 
     std::optional<QString> kernelRelease() const override
     {
+        if (!root_.isRealMachine()) {
+            const auto release = platform::sysfs::readText(root_, QStringLiteral("/proc/sys/kernel/osrelease"));
+            if (!release || release->isEmpty())
+                return std::nullopt;
+            return release;
+        }
         struct utsname u;
         std::memset(&u, 0, sizeof u);
         if (::uname(&u) != 0)

@@ -37,6 +37,11 @@ struct CodableDictionary {
     // not an object ("Expected top-level JSON object") and on nesting beyond maxDepth.
     static CodableDictionary fromEncodedJson(const QByteArray& json);
 
+    // The marker object of byte data, and whether a value is one: exactly the keys "type" ("data") and "base64"
+    // (text). An object with any other key is an ordinary dictionary and is kept whole.
+    static Json dataMarker(const QByteArray& bytes);
+    static bool isDataMarker(const Json& value);
+
     // Strict standard Base64: alphabet A–Z a–z 0–9 + /, length a multiple of 4, "=" fill only at the end.
     static std::optional<QByteArray> decodeBase64Strict(const QByteArray& text);
 };

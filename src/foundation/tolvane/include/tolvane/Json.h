@@ -58,6 +58,13 @@ void from_json(const Json& j, Date& d);
 // Throws CodingError(invalidValue) when the tree holds a NaN or infinite number.
 void requireFinite(const Json& j);
 
+// Nesting accepted in JSON that comes from outside (files, peers), checked before any recursive walk or copy.
+inline constexpr int maximumJsonDepth = 512;
+// True when no container in `j` lies deeper than `maxDepth` (the root counts 1). Recurses at most maxDepth deep.
+bool jsonDepthWithin(const Json& j, int maxDepth = maximumJsonDepth);
+// Throws CodingError(dataCorrupted) unless jsonDepthWithin(j, maxDepth).
+void requireDepthWithin(const Json& j, int maxDepth = maximumJsonDepth);
+
 // Compact JSON text; fails on non-finite numbers.
 std::string encodeJsonText(const Json& j);
 

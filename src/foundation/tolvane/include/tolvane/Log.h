@@ -110,7 +110,8 @@ public:
     static std::shared_ptr<LogSink> sink();
 
     // Lines logged in the last `lastHours` hours that match `predicate` (journal matches such as
-    // "LOG_SUBSYSTEM=org.tolvane.Mavrel", "+" between alternatives), at most the last `maxEntries`.
+    // "LOG_SUBSYSTEM=org.tolvane.Mavrel", "+" between alternatives), at most the last `maxEntries`. An empty
+    // predicate reads only this program's own entries (LOG_SUBSYSTEM=subsystem()).
     // Blocks while the journal tool runs; throws LogFetchError on a tool failure or a malformed match.
     static QStringList fetchLogs(const QString& predicate, int lastHours, std::optional<int> maxEntries = std::nullopt);
     // The same on a worker thread.

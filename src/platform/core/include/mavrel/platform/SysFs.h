@@ -17,7 +17,8 @@ namespace mavrel::platform::sysfs {
 // Files above this size are refused by the readers (sysfs values are a page at most).
 inline constexpr qint64 defaultMaxBytes = 1 << 20;
 
-// The raw bytes of a file, at most `maxBytes` (a longer file is refused).
+// The raw bytes of a regular file, at most `maxBytes` (a longer file is refused). FIFOs, devices and folders read as
+// nullopt without blocking.
 std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path, qint64 maxBytes = defaultMaxBytes);
 
 // The file's text (UTF-8, invalid sequences replaced) with surrounding white space and NULs removed.
@@ -35,7 +36,11 @@ std::optional<quint64> parseUInt(const QString& text);
 // A kernel size text such as "48K", "1M", "2048" in bytes.
 std::optional<quint64> parseSize(const QString& text);
 
-// A kernel CPU list such as "0-3,8,10-11" as ascending numbers; malformed text gives an empty list.
+// More CPUs than any kernel supports; a list naming more is refused.
+inline constexpr int maximumCpuListEntries = 65536;
+
+// A kernel CPU list such as "0-3,8,10-11" as ascending numbers; malformed text, or more than maximumCpuListEntries
+// numbers in all, gives an empty list.
 QList<int> parseCpuList(const QString& text);
 
 // A field of /proc/self/mountinfo or /proc/mounts with the kernel's escapes undone: a backslash followed by

@@ -35,8 +35,12 @@ public:
     static void setShared(std::shared_ptr<NvramStore> store);
 };
 
+// A store that cannot be read (damaged, too large, not a plain file) is reported and left as it is: reads see
+// no store variables and writes are refused, so its other variables are never lost to a rewrite.
 class FileNvramStore final : public NvramStore {
 public:
+    static constexpr qint64 maximumStoreBytes = 1 << 20;
+
     explicit FileNvramStore(SystemRoot root = SystemRoot::current(),
                             QString storePath = QStringLiteral("/var/lib/mavrel/nvram.json"),
                             QString efivarsDir = QStringLiteral("/sys/firmware/efi/efivars"));
@@ -46,7 +50,8 @@ public:
     tolvane::Json all() const override;
 
 private:
-    tolvane::Json load() const;
+    // nullopt when a store exists but cannot be read; an empty object when there is none.
+    std::optional<tolvane::Json> load() const;
     bool save(const tolvane::Json& object);
     std::optional<tolvane::Json> readEfiVariable(const QString& name) const;
 

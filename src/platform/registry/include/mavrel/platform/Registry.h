@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,11 +43,14 @@ struct RegistryNode {
     bool isA(const QString& cls) const { return className == cls || superclasses.contains(cls); }
 };
 
-// Synthesises entries. A provider must be cheap enough to run at each class or path lookup.
+// Synthesises entries. A registry enumerates its providers again once its last enumeration is older than its
+// maximum age (or when refreshed).
 class RegistryProvider {
 public:
     virtual ~RegistryProvider() = default;
     virtual std::vector<RegistryNode> enumerate() const = 0;
+    // True when enumerate() always gives the same entries (a snapshot): such providers are read once.
+    virtual bool isFixed() const { return false; }
 };
 
 class Registry {
@@ -68,9 +72,15 @@ public:
     static std::shared_ptr<Registry> shared();
     static void setShared(std::shared_ptr<Registry> registry);
 
-    // Lookups that re-enumerate the providers first (devices come and go).
+    // Lookups over the latest enumeration of the providers, made again first when it is older than the maximum age
+    // (devices come and go). Class lookups are remembered per enumeration.
     std::optional<RegistryHandle> entryAtPath(const QString& path);
     std::vector<RegistryHandle> servicesMatching(const QString& className);
+
+    // How long one enumeration answers lookups; zero enumerates at every lookup. Registries whose providers are all
+    // fixed enumerate once, whatever the age.
+    static constexpr std::chrono::milliseconds defaultMaximumAge{1000};
+    void setMaximumAge(std::chrono::milliseconds age);
 
     // Reads of an entry found before; none when the handle is unknown or the entry is gone.
     std::optional<tolvane::Json> properties(RegistryHandle handle) const;
@@ -91,18 +101,29 @@ public:
 
     // Property-value coding of snapshots: byte strings as {"type":"data","base64":...}, the rest unchanged.
     static tolvane::Json encodeValue(const tolvane::Json& value);
+    // Throws CodingError when nested deeper than tolvane::maximumJsonDepth or when a byte string is malformed.
     static tolvane::Json decodeValue(const tolvane::Json& value);
 
 private:
+    static tolvane::Json decodeChecked(const tolvane::Json& value);
     struct Table {
         std::vector<RegistryNode> nodes;            // index = position in enumeration order
         std::vector<RegistryHandle> handles;        // per node
         std::vector<int> parents;                   // per node, -1 at the top
         std::unordered_map<RegistryHandle, int> byHandle;
+        std::chrono::steady_clock::time_point builtAt;
+        bool enumerated = false;                    // false only for the empty table before the first enumeration
+        // Class lookups answered from this enumeration; filled on demand.
+        mutable std::mutex classMutex;
+        mutable std::map<QString, std::vector<RegistryHandle>> byClass;
     };
     std::shared_ptr<const Table> table() const;
+    // The table, enumerated again first when it is too old.
+    std::shared_ptr<const Table> freshTable();
 
     std::vector<std::shared_ptr<const RegistryProvider>> providers_;
+    bool allFixed_ = false;
+    std::chrono::milliseconds maximumAge_ = defaultMaximumAge;
     mutable std::mutex mutex_;
     std::shared_ptr<const Table> table_;
     std::map<QString, RegistryHandle> handleByKey_; // first path → handle of present entries

@@ -97,6 +97,14 @@ QString formatRawValue(const IOATASmartAttribute& attribute, const ATASmartAttri
 // A threshold of 0 means "never fails".
 bool attributeFailsThreshold(const IOATASmartAttribute& attribute, const std::optional<IOATASmartThresholdAttribute>& threshold);
 SmartStatus attributeStatus(bool failsThreshold, const QString& title, const QString& formattedValue, std::uint8_t current, std::uint8_t threshold);
+// Titles whose status comes from a rule of their own (the reserve counts, pending sectors, read error rate,
+// temperature …) rather than from the threshold test.
+bool hasOwnStatusRule(const QString& title);
+
+// What an ATA row says of the drive as it is now. A failed row fails now when its own rule decided it, or when its
+// current value is at or below its threshold; a row that failed only by its worst value failed in the past.
+enum class AttributeFailure { none, inThePast, now };
+AttributeFailure attributeFailure(const SmartValue& row);
 QString durationText(std::uint64_t seconds);
 QString unitText(const QString& unit, std::uint64_t count);
 

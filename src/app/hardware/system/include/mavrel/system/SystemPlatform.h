@@ -60,7 +60,8 @@ struct SystemPlatform {
 
     // The running machine: the shared registry and sysctl stand-ins and the Linux host facts.
     static SystemPlatform current();
-    // The Linux stand-ins over another root (a fake sysfs/procfs tree); uname still describes this machine.
+    // The Linux stand-ins over another root (a fake sysfs/procfs tree). Host name, kernel release and architecture
+    // come from the root's /proc/sys/kernel (or /etc/hostname), never from this machine.
     static SystemPlatform linux(const platform::SystemRoot& root);
     // A machine described by one JSON file: {"registry": <registry snapshot>, "sysctl": {...}, "host": {
     //   "machine", "hostName", "computerName", "osVersion": [major, minor, patch], "osVersionString",

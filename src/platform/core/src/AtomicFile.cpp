@@ -1,0 +1,220 @@
+#include "mavrel/platform/AtomicFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mavrel::platform::atomicfile {
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+Result failure(Error error, const QString& path, const QString& what, int err = 0)
+{
+    QString text = QStringLiteral("%1 \"%2\"").arg(what, path);
+    if (err != 0)
+        text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    return {error, text};
+}
+
+struct SplitPath {
+    QByteArray folder;
+    QByteArray name;
+};
+
+std::optional<SplitPath> split(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (!native.startsWith('/') || native.contains('\0'))
+        return std::nullopt;
+    const qsizetype slash = native.lastIndexOf('/');
+    SplitPath out{slash == 0 ? QByteArray("/") : native.left(slash), native.mid(slash + 1)};
+    if (out.name.isEmpty() || out.name == "." || out.name == "..")
+        return std::nullopt;
+    return out;
+}
+
+int openFolder(const QByteArray& folder)
+{
+    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+QByteArray temporaryName()
+{
+    return QByteArrayLiteral(".mavrel-") + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
+}
+
+} // namespace
+
+Result replace(const QString& path, const QByteArray& contents, const ReplaceOptions& options)
+{
+    const auto parts = split(path);
+    if (!parts)
+        return failure(Error::invalidPath, path, QStringLiteral("Not a file path:"));
+
+    Fd dir(openFolder(parts->folder));
+    if (dir.fd < 0 && errno == ENOENT && options.createFolder) {
+        if (::mkdir(parts->folder.constData(), 0755) != 0 && errno != EEXIST)
+            return failure(Error::folderUnusable, path, QStringLiteral("Unable to create the folder of"), errno);
+        dir.fd = openFolder(parts->folder);
+    }
+    if (dir.fd < 0)
+        return failure(Error::folderUnusable, path, QStringLiteral("Refusing to write"), errno);
+
+    struct stat before {};
+    bool existed = true;
+    if (::fstatat(dir.fd, parts->name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return failure(Error::ioError, path, QStringLiteral("Unable to check"), errno);
+        existed = false;
+    } else if (!S_ISREG(before.st_mode)) {
+        return failure(Error::notRegularFile, path, QStringLiteral("Refusing to write (not a regular file)"));
+    }
+
+    QByteArray tmpName;
+    Fd tmp;
+    for (int attempt = 0; attempt < 16 && tmp.fd < 0; ++attempt) {
+        tmpName = temporaryName();
+        tmp.fd = ::openat(dir.fd, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (tmp.fd < 0 && errno != EEXIST)
+            return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), errno);
+    }
+    if (tmp.fd < 0)
+        return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), EEXIST);
+
+    const auto abandon = [&](Result r) {
+        ::unlinkat(dir.fd, tmpName.constData(), 0);
+        return r;
+    };
+
+    // Owner and mode come from the stat that was checked, never from whatever is at the path later.
+    if (existed) {
+        if (::geteuid() == 0 && ::fchown(tmp.fd, before.st_uid, before.st_gid) != 0)
+            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the owner of"), errno));
+        if (::fchmod(tmp.fd, before.st_mode & 07777) != 0)
+            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the mode of"), errno));
+    } else if (::fchmod(tmp.fd, options.newFileMode & 07777) != 0) {
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to set the mode of"), errno));
+    }
+    if (!writeAll(tmp.fd, contents) || ::fsync(tmp.fd) != 0)
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to write"), errno));
+
+    struct stat now {};
+    const bool existsNow = ::fstatat(dir.fd, parts->name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!existsNow && errno != ENOENT)
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to check"), errno));
+    const bool same = existed ? (existsNow && S_ISREG(now.st_mode) && now.st_dev == before.st_dev && now.st_ino == before.st_ino)
+                              : !existsNow;
+    if (!same)
+        return abandon(failure(Error::targetChanged, path, QStringLiteral("Refusing to write (it changed while it was written)")));
+
+    // A new file must not replace anything that appeared since the check.
+    const unsigned flags = existed ? 0U : RENAME_NOREPLACE;
+    if (::renameat2(dir.fd, tmpName.constData(), dir.fd, parts->name.constData(), flags) != 0) {
+        const int err = errno;
+        return abandon(failure(err == EEXIST ? Error::targetChanged : Error::ioError, path, QStringLiteral("Unable to replace"), err));
+    }
+    ::fsync(dir.fd);
+    return {};
+}
+
+ReadResult read(const QString& path, qint64 maxBytes)
+{
+    ReadResult out;
+    const auto parts = split(path);
+    if (!parts) {
+        out.result = failure(Error::invalidPath, path, QStringLiteral("Not a file path:"));
+        return out;
+    }
+    Fd dir(openFolder(parts->folder));
+    if (dir.fd < 0) {
+        if (errno == ENOENT)
+            out.missing = true;
+        else
+            out.result = failure(Error::folderUnusable, path, QStringLiteral("Refusing to read"), errno);
+        return out;
+    }
+    Fd fd(::openat(dir.fd, parts->name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        if (errno == ENOENT)
+            out.missing = true;
+        else if (errno == ELOOP)
+            out.result = failure(Error::notRegularFile, path, QStringLiteral("Refusing to read (a symlink)"));
+        else
+            out.result = failure(Error::ioError, path, QStringLiteral("Unable to read"), errno);
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        out.result = failure(Error::notRegularFile, path, QStringLiteral("Refusing to read (not a regular file)"));
+        return out;
+    }
+    bool tooLarge = st.st_size > maxBytes;
+    const auto bytes = tooLarge ? std::nullopt : readToEnd(fd.fd, maxBytes, &tooLarge);
+    if (tooLarge)
+        out.result = failure(Error::tooLarge, path, QStringLiteral("Too large to read:"));
+    else if (!bytes)
+        out.result = failure(Error::ioError, path, QStringLiteral("Unable to read"), errno);
+    else
+        out.bytes = *bytes;
+    return out;
+}
+
+std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge)
+{
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return data;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (data.size() + n > maxBytes) {
+            if (tooLarge)
+                *tooLarge = true;
+            return std::nullopt;
+        }
+        data.append(buffer, n);
+    }
+}
+
+} // namespace mavrel::platform::atomicfile

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSysInfo>
+
+namespace {
+
+struct InspectRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+InspectRun inspect(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(MAVREL_INSPECT_TOOL), args);
+    InspectRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+TEST(InspectTool, BadArgumentsGiveAClearErrorAndAFailingExit)
+{
+    const QStringList bad[] = {
+        {"cpu", "--interval", "abc"}, {"cpu", "--interval", "5"}, {"cpu", "--interval"}, {"cpu", "--intervall", "100"},
+        {"system", "--root"},         {"system", "--root", "/nonexistent/tree"},          {"system", "--color"},
+    };
+    for (const auto& args : bad) {
+        const InspectRun r = inspect(args);
+        EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("mavrel-inspect: ")) << r.err.toStdString();
+    }
+    const InspectRun ok = inspect({"cpu", "--interval", "20"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+}
+
+TEST(InspectTool, SystemOverAnotherRootDescribesOnlyThatRoot)
+{
+    const InspectRun r = inspect({"system", "--root", QStringLiteral(MAVREL_FIXTURES_DIR "/platform/laptop")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray text = r.out;
+    EXPECT_TRUE(text.contains("6.1.0-18-amd64")) << text.toStdString();
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    if (!here.isEmpty() && here != "aurora-laptop")
+        EXPECT_FALSE(text.contains("\"" + here + "\"")) << text.toStdString();
+    const QByteArray kernel = QSysInfo::kernelVersion().toUtf8();
+    if (kernel != "6.1.0-18-amd64")
+        EXPECT_FALSE(text.contains(kernel)) << text.toStdString();
+}
