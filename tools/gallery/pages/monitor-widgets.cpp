@@ -48,7 +48,7 @@ std::shared_ptr<MonitorWidget> widgetOf(WidgetKind kind, WidgetContext context)
 
 QWidget* kindPage(WidgetKind kind)
 {
-    registerWidgetKindModels();
+    installWidgetKinds();
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -74,7 +74,7 @@ QWidget* kindPage(WidgetKind kind)
 
 QWidget* fullPanelAndStrip()
 {
-    registerWidgetKindModels();
+    installWidgetKinds();
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);

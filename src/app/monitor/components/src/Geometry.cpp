@@ -493,8 +493,10 @@ int litBlocks(std::optional<float> fraction, int rows)
     if (!fraction || !std::isfinite(*fraction) || rows <= 0)
         return 0;
     const float k = *fraction * float(rows);
-    if (!std::isfinite(k) || k <= 0)
+    if (std::isnan(k) || k <= 0)
         return 0;
+    if (std::isinf(k)) // a finite share so large that the product overflows
+        return rows;
     return int(std::min<long>(std::lround(k), rows));
 }
 

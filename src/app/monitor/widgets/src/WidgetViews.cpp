@@ -297,3 +297,4 @@ void ShortcutsRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace mavrel
+

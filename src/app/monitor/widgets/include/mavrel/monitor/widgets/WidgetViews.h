@@ -59,3 +59,8 @@ private:
 };
 
 } // namespace mavrel
+
+namespace mavrel {
+// Registers the kinds' model codecs and makes panels and status items draw widgets with the kinds' views.
+void installWidgetKinds();
+} // namespace mavrel

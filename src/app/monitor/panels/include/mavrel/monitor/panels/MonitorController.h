@@ -1,0 +1,123 @@
+#pragma once
+// The menu-bar runtime: follows the stored "monitorSettings" and "enableMonitor", keeps one status item per shown
+// panel (keyed by panel id), and opens a panel under its item on a click, with the linked detail panel beside it.
+#include "mavrel/monitor/panels/MonitorRuntime.h"
+#include "mavrel/monitor/panels/PanelViews.h"
+#include "mavrel/monitor/panels/SettingsStore.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace mavrel {
+
+class StatusItemView;
+
+// A frameless tool window that floats above normal windows and is shown without taking focus.
+class PanelWindow : public QWidget {
+public:
+    explicit PanelWindow(bool isDetail);
+    bool isDetail() const { return isDetail_; }
+    // Shows the window without activating it.
+    void present();
+
+private:
+    bool isDetail_;
+};
+
+// Status items as a strip window along the top of the primary screen (where no tray exists).
+class StripStatusBarHost : public QObject, public StatusBarHost {
+public:
+    StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
+    ~StripStatusBarHost() override;
+    void addItem(const PanelPtr& panel) override;
+    void removeItem(const QUuid& id) override;
+    void updateItem(const PanelPtr& panel) override;
+    std::vector<QUuid> items() const override;
+    std::optional<QRectF> itemGeometry(const QUuid& id) const override;
+    QWidget* window() const { return strip_; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    QPointer<QWidget> strip_;
+    std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
+    std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<PanelStyle> style_;
+};
+
+// Status items as tray icons showing the rendered status view (where a tray watcher runs).
+class TrayStatusBarHost : public QObject, public StatusBarHost {
+public:
+    TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
+    ~TrayStatusBarHost() override;
+    static bool isAvailable();
+    void addItem(const PanelPtr& panel) override;
+    void removeItem(const QUuid& id) override;
+    void updateItem(const PanelPtr& panel) override;
+    std::vector<QUuid> items() const override;
+    std::optional<QRectF> itemGeometry(const QUuid& id) const override;
+    // Renders every item again (the measuring loop's beat).
+    void refresh();
+
+private:
+    struct Item;
+    std::vector<std::unique_ptr<Item>> items_;
+    std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<PanelStyle> style_;
+};
+
+// Remembers what was asked of it (tests).
+class FakeStatusBarHost : public StatusBarHost {
+public:
+    void addItem(const PanelPtr& panel) override;
+    void removeItem(const QUuid& id) override;
+    void updateItem(const PanelPtr& panel) override;
+    std::vector<QUuid> items() const override;
+    std::optional<QRectF> itemGeometry(const QUuid& id) const override;
+
+    std::vector<std::pair<QUuid, PanelPtr>> shown; // in creation order
+    std::vector<QString> operations;               // "add <name>", "remove <id>", "update <name>"
+};
+
+class MonitorController {
+public:
+    // Follows the store; the host shows the items. Delays run on the scheduler.
+    MonitorController(SettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data,
+                      tolvane::Scheduler& scheduler = tolvane::mainScheduler());
+    ~MonitorController();
+
+    void updateModel(const std::shared_ptr<MonitorSettings>& model, bool enabled);
+    const std::shared_ptr<MonitorSettings>& model() const { return model_; }
+
+    void showPanel(const QUuid& panelId);
+    void hidePanel();
+    bool isPanelVisible() const;
+    void updatePanelPosition();
+    // A click on an item: opens its panel, or closes the open one when the click is on the same screen.
+    void handleClick(const QUuid& id, bool command, std::optional<QString> screen);
+
+    PanelWindow* mainWindow() const { return main_; }
+    PanelWindow* detailWindow() const { return detail_; }
+    DetailHover& hover() { return *hover_; }
+    const std::shared_ptr<PanelViewModel>& panelModel() const { return panelModel_; }
+    const std::shared_ptr<PanelViewModel>& detailPanelModel() const { return detailModel_; }
+    // Told every delivered model, so the measuring side tracks what the shown widgets need.
+    std::function<void(const MonitorSettings&)> onModel;
+
+private:
+    StatusBarHost& host_;
+    std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<MonitorSettings> model_;
+    std::shared_ptr<PanelViewModel> panelModel_;
+    std::shared_ptr<PanelViewModel> detailModel_;
+    QPointer<PanelWindow> main_;
+    QPointer<PanelWindow> detail_;
+    std::unique_ptr<DetailHover> hover_;
+    std::optional<QUuid> activeItem_;
+    std::optional<std::optional<QString>> lastScreen_;
+    tolvane::CancellableBag cancellables_;
+    std::unique_ptr<QObject> keyFilter_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace mavrel

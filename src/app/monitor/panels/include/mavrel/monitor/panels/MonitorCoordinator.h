@@ -1,0 +1,76 @@
+#pragma once
+// Owns the running application's monitor model: loads it (migrating an old one), hands it to the editor, and
+// stores it 0.1 seconds after the last of a burst of style, switch or panel-list changes, and at once when the
+// user saves, renames or resets a panel.
+#include "mavrel/monitor/data/WidgetDataProvider.h"
+#include "mavrel/monitor/panels/SettingsStore.h"
+
+namespace mavrel {
+
+// The editor's state as far as the Monitor page and the coordinator need it: the selected panel, its working
+// copy, edit mode and the two change flags.
+class PanelEditorState : public ObservableObject {
+public:
+    explicit PanelEditorState(std::shared_ptr<MonitorSettings> model);
+
+    const std::shared_ptr<MonitorSettings>& model() const { return model_; }
+    // The selected panel (none: the settings page).
+    const PanelPtr& selection() const { return selection_; }
+    bool isCombined() const { return selection_ && selection_->kind() == PanelItemKind::combined; }
+    void select(PanelPtr panel);
+    const PanelPtr& workingCopy() const { return workingCopy_; }
+    bool editorMode() const { return editorMode_; }
+    void setEditorMode(bool on);
+    bool hasChanged() const { return hasChanged_; }
+    bool hasChangedFromDefault() const { return hasChangedFromDefault_; }
+
+    void saveChanges();
+    // 1 to 20 characters, and no panel has that name already.
+    bool rename(const QString& name);
+    void resetToDefault();
+    void cancelChanges();
+    void deletePanel(const PanelPtr& panel);
+    // The flags after a change of the working copy.
+    void recompute();
+
+private:
+    PanelPtr defaultFor(const PanelItem& panel) const;
+
+    std::shared_ptr<MonitorSettings> model_;
+    PanelPtr selection_;
+    PanelPtr workingCopy_;
+    bool editorMode_ = false;
+    bool hasChanged_ = false;
+    bool hasChangedFromDefault_ = false;
+    tolvane::Cancellable copyObserver_;
+};
+
+class MonitorCoordinator {
+public:
+    // Loads the model from the store. Delays run on the scheduler (the main thread's in the application).
+    MonitorCoordinator(SettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider,
+                       tolvane::Scheduler& scheduler = tolvane::mainScheduler());
+    ~MonitorCoordinator();
+    // Built on first use, on the shared settings store, with the editor's sample data.
+    static MonitorCoordinator& shared();
+
+    PanelEditorState& editorState() { return *editorState_; }
+    const std::shared_ptr<MonitorSettings>& model() const { return editorState_->model(); }
+    const std::shared_ptr<WidgetDataProvider>& dataProvider() const { return dataProvider_; }
+
+    void saveChanges();
+    bool rename(const QString& name);
+    void resetToDefault();
+
+private:
+    void write();
+
+    SettingsStore& store_;
+    std::shared_ptr<WidgetDataProvider> dataProvider_;
+    std::unique_ptr<PanelEditorState> editorState_;
+    tolvane::Scheduler& scheduler_;
+    tolvane::CancellableBag cancellables_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace mavrel

@@ -1,0 +1,110 @@
+#pragma once
+// The panel and status views: a panel draws its panel widgets as one column on its material, a status item its
+// status widgets side by side. Widgets are drawn by the views their kinds register; until a kind has one, a plain
+// placeholder shows its title.
+#include "mavrel/monitor/data/WidgetDataProvider.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace mavrel {
+
+// The drawing environment of panel views (colour scheme and accessibility flags, preview inside another window).
+struct PanelRenderEnv {
+    MaterialEnvironment material;
+    bool previewMode = false;
+    // From the widget's palette: dark when the window colour is dark.
+    static PanelRenderEnv of(const QWidget* widget, bool previewMode = false);
+};
+
+// Makes the view of one widget in a context; the widget kinds register theirs.
+class WidgetViewFactory {
+public:
+    virtual ~WidgetViewFactory() = default;
+    virtual QWidget* make(const WidgetPtr& widget, WidgetContext context, const std::shared_ptr<PanelStyle>& style,
+                          const std::shared_ptr<WidgetDataProvider>& data, QWidget* parent) = 0;
+    static void setShared(std::shared_ptr<WidgetViewFactory> factory);
+    // The registered factory, or the placeholder one.
+    static WidgetViewFactory& shared();
+};
+
+// Draws a material recipe: backdrop colour, tint (darken and lighten approximated), and the inner and outer rims.
+void paintMaterial(QPainter& painter, const QRectF& rect, double radius, const MaterialEffect& effect);
+
+class PanelViewModel : public ObservableObject {
+public:
+    PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data);
+    const PanelPtr& panel() const { return panel_; }
+    void setPanel(PanelPtr p);
+    const std::shared_ptr<PanelStyle>& style() const { return style_; }
+    void setStyle(std::shared_ptr<PanelStyle> s);
+    const std::optional<QUuid>& hoveredId() const { return hoveredId_; }
+    void setHoveredId(std::optional<QUuid> id);
+    const std::shared_ptr<WidgetDataProvider>& dataProvider() const { return data_; }
+
+private:
+    PanelPtr panel_;
+    std::shared_ptr<PanelStyle> style_;
+    std::optional<QUuid> hoveredId_;
+    std::shared_ptr<WidgetDataProvider> data_;
+};
+
+class PanelView : public QWidget {
+public:
+    using HoverCallback = std::function<void(bool inside, std::optional<QPointF> point)>;
+    using FramesCallback = std::function<void(const std::map<QUuid, QRectF>&)>;
+    // Without a frames callback no frames are reported and pointer moves are not reported.
+    PanelView(std::shared_ptr<PanelViewModel> model, HoverCallback hover = {}, FramesCallback frames = {}, QWidget* parent = nullptr);
+    ~PanelView() override;
+
+    void setPreviewMode(bool on);
+    QSize sizeHint() const override;
+    const std::map<QUuid, QRectF>& widgetFrames() const { return frames_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void rebuild();
+    void relayout();
+
+    std::shared_ptr<PanelViewModel> model_;
+    HoverCallback hover_;
+    FramesCallback framesCallback_;
+    std::vector<std::pair<QUuid, QPointer<QWidget>>> views_;
+    QPointer<QWidget> loading_;
+    std::map<QUuid, QRectF> frames_;
+    int height_ = 0;
+    bool previewMode_ = false;
+    tolvane::Cancellable observer_;
+    PanelPtr shown_;
+};
+
+class StatusItemView : public QWidget {
+public:
+    StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent = nullptr);
+    const PanelPtr& panel() const { return panel_; }
+    void setPanel(PanelPtr panel);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    PanelPtr panel_;
+    std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<PanelStyle> style_;
+    std::vector<QPointer<QWidget>> views_;
+    tolvane::Cancellable observer_;
+};
+
+} // namespace mavrel

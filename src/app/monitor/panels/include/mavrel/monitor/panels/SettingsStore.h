@@ -1,0 +1,60 @@
+#pragma once
+// The application's stored settings that the monitor follows: one file per key in the settings folder. A write
+// goes to a temporary file that is flushed and renamed over the old one, so a kill during a write leaves either
+// the old text or the new one, never a mixture.
+#include "mavrel/monitor/panels/MonitorSettings.h"
+#include "tolvane/Reactive.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+namespace mavrel {
+
+class SettingsStore {
+public:
+    // Keys are plain names ([A-Za-z0-9_]); anything else is refused, so a key can never reach outside the folder.
+    explicit SettingsStore(QString folder);
+    // The user's settings folder (XDG config home, "Mavrel").
+    static SettingsStore& shared();
+
+    const QString& folder() const { return folder_; }
+    std::optional<QByteArray> read(const QString& key) const;
+    // False (and logged) when the key is refused or the file cannot be written; the old text then stays.
+    bool write(const QString& key, const QByteArray& text);
+    // Keeps a copy of a text beside the key ("<key>.backup-<UTC time>.json"); answers the file written, if any.
+    std::optional<QString> backup(const QString& key, const QByteArray& text);
+    // Every text written under the key, on the writing thread.
+    tolvane::Publisher<QByteArray> changes(const QString& key) const;
+
+    bool boolValue(const QString& key, bool fallback) const;
+    void setBool(const QString& key, bool value);
+
+    static bool isValidKey(const QString& key);
+
+private:
+    QString path(const QString& key) const;
+
+    QString folder_;
+    mutable std::mutex mutex_;
+    tolvane::Subject<std::pair<QString, QByteArray>> written_;
+};
+
+// The typed keys of the monitor.
+namespace monitorKeys {
+inline const QString monitorSettings = QStringLiteral("monitorSettings");
+inline const QString enableMonitor = QStringLiteral("enableMonitor");
+
+// The stored model, or the default model when nothing usable is stored.
+std::shared_ptr<MonitorSettings> readModel(const SettingsStore& store, DecodeReport* report = nullptr, bool* usable = nullptr);
+// Encodes and stores the model. When it cannot be encoded the stored text is kept and the failure logged.
+bool writeModel(SettingsStore& store, const MonitorSettings& model);
+// The current model at once, then a freshly decoded model for every write.
+tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const SettingsStore& store);
+// "enableMonitor" (default true): the current value at once, then every write.
+tolvane::Publisher<bool> enablePublisher(const SettingsStore& store);
+} // namespace monitorKeys
+
+} // namespace mavrel

@@ -1,0 +1,440 @@
+#include "mavrel/monitor/panels/MonitorController.h"
+
+#include "tolvane/Log.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace mavrel {
+
+// ---- panel window ----
+
+PanelWindow::PanelWindow(bool isDetail) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), isDetail_(isDetail)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void PanelWindow::present()
+{
+    show();
+    raise();
+}
+
+// ---- strip host ----
+
+namespace {
+QString screenName(const QWidget* w)
+{
+    return w && w->screen() ? w->screen()->name() : QString();
+}
+} // namespace
+
+StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
+    : data_(std::move(data)), style_(std::move(style))
+{
+    strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    strip_->setAttribute(Qt::WA_ShowWithoutActivating);
+    strip_->setWindowTitle(QStringLiteral("Mavrel Monitor"));
+}
+
+StripStatusBarHost::~StripStatusBarHost() { delete strip_.data(); }
+
+void StripStatusBarHost::addItem(const PanelPtr& panel)
+{
+    auto* view = new StatusItemView(panel, data_, style_, strip_);
+    view->installEventFilter(this);
+    view->show();
+    items_.emplace_back(panel->id(), view);
+    relayout();
+}
+
+void StripStatusBarHost::removeItem(const QUuid& id)
+{
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->first == id) {
+            delete it->second.data();
+            items_.erase(it);
+            break;
+        }
+    relayout();
+}
+
+void StripStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& [id, view] : items_)
+        if (id == panel->id() && view)
+            view->setPanel(panel);
+    relayout();
+}
+
+std::vector<QUuid> StripStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& [id, v] : items_)
+        ids.push_back(id);
+    return ids;
+}
+
+std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (const auto& [itemId, view] : items_)
+        if (itemId == id && view)
+            return QRectF(view->mapToGlobal(QPoint(0, 0)), QSizeF(view->size()));
+    return std::nullopt;
+}
+
+void StripStatusBarHost::relayout()
+{
+    if (!strip_)
+        return;
+    int x = 4;
+    for (auto& [id, view] : items_) {
+        if (!view)
+            continue;
+        view->move(x, 2);
+        x += view->width();
+    }
+    strip_->setFixedSize(std::max(x + 4, 24), 24);
+    // Along the top of the primary screen, at its right end, like a menu bar's items.
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect vis = s->availableGeometry();
+        strip_->move(vis.right() - strip_->width() - 8, vis.top());
+    }
+    if (items_.empty())
+        strip_->hide();
+    else
+        strip_->show();
+}
+
+bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (const auto& [id, view] : items_)
+            if (view == watched && onClick) {
+                const bool command = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier;
+                onClick(id, command, screenName(strip_));
+                return true;
+            }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- tray host ----
+
+struct TrayStatusBarHost::Item {
+    QUuid id;
+    std::unique_ptr<QSystemTrayIcon> icon;
+    std::unique_ptr<StatusItemView> view;
+};
+
+TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
+    : data_(std::move(data)), style_(std::move(style))
+{
+}
+
+TrayStatusBarHost::~TrayStatusBarHost() = default;
+
+bool TrayStatusBarHost::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TrayStatusBarHost::addItem(const PanelPtr& panel)
+{
+    auto item = std::make_unique<Item>();
+    item->id = panel->id();
+    item->view = std::make_unique<StatusItemView>(panel, data_, style_);
+    item->icon = std::make_unique<QSystemTrayIcon>();
+    item->icon->setToolTip(panel->name());
+    const QUuid id = panel->id();
+    QObject::connect(item->icon.get(), &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && onClick)
+            onClick(id, QGuiApplication::keyboardModifiers() & Qt::ControlModifier, std::nullopt);
+    });
+    item->icon->setIcon(QIcon(item->view->grab()));
+    item->icon->show();
+    items_.push_back(std::move(item));
+}
+
+void TrayStatusBarHost::removeItem(const QUuid& id)
+{
+    std::erase_if(items_, [&](const std::unique_ptr<Item>& i) { return i->id == id; });
+}
+
+void TrayStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& i : items_)
+        if (i->id == panel->id()) {
+            i->view->setPanel(panel);
+            i->icon->setToolTip(panel->name());
+            i->icon->setIcon(QIcon(i->view->grab()));
+        }
+}
+
+void TrayStatusBarHost::refresh()
+{
+    for (auto& i : items_)
+        i->icon->setIcon(QIcon(i->view->grab()));
+}
+
+std::vector<QUuid> TrayStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& i : items_)
+        ids.push_back(i->id);
+    return ids;
+}
+
+std::optional<QRectF> TrayStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (const auto& i : items_)
+        if (i->id == id && !i->icon->geometry().isEmpty())
+            return QRectF(i->icon->geometry());
+    return std::nullopt;
+}
+
+// ---- fake host ----
+
+void FakeStatusBarHost::addItem(const PanelPtr& panel)
+{
+    shown.emplace_back(panel->id(), panel);
+    operations.push_back("add " + panel->name());
+}
+
+void FakeStatusBarHost::removeItem(const QUuid& id)
+{
+    std::erase_if(shown, [&](const auto& e) { return e.first == id; });
+    operations.push_back("remove " + id.toString());
+}
+
+void FakeStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& e : shown)
+        if (e.first == panel->id())
+            e.second = panel;
+    operations.push_back("update " + panel->name());
+}
+
+std::vector<QUuid> FakeStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& e : shown)
+        ids.push_back(e.first);
+    return ids;
+}
+
+std::optional<QRectF> FakeStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].first == id)
+            return QRectF(1000 + 60 * double(i), 0, 50, 24);
+    return std::nullopt;
+}
+
+// ---- controller ----
+
+namespace {
+class CloseKeyFilter : public QObject {
+public:
+    explicit CloseKeyFilter(std::function<void()> close) : close_(std::move(close)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_W)
+                close_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+std::vector<QRectF> visibleScreens()
+{
+    std::vector<QRectF> out;
+    for (QScreen* s : QGuiApplication::screens())
+        out.emplace_back(s->availableGeometry());
+    return out;
+}
+} // namespace
+
+MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data, tolvane::Scheduler& scheduler)
+    : host_(host), data_(std::move(data))
+{
+    auto current = monitorKeys::readModel(store);
+    panelModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_);
+    detailModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_);
+    main_ = new PanelWindow(false);
+    detail_ = new PanelWindow(true);
+
+    DetailHover::Effects effects;
+    effects.highlight = [this](std::optional<QUuid> id, bool) { panelModel_->setHoveredId(id); };
+    effects.showDetail = [this](const PanelPtr& panel) {
+        if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
+            detailModel_->setPanel(panel);
+        updatePanelPosition();
+        if (detail_ && isPanelVisible())
+            detail_->present();
+    };
+    effects.hideDetail = [this] {
+        if (detail_)
+            detail_->hide();
+    };
+    hover_ = std::make_unique<DetailHover>(std::move(effects), scheduler);
+
+    auto* mainView = new PanelView(
+        panelModel_,
+        [this](bool inside, std::optional<QPointF> point) {
+            if (point)
+                hover_->hover(*point);
+            else if (!inside)
+                hover_->hoverEnded();
+        },
+        [this](const std::map<QUuid, QRectF>& frames) {
+            hover_->setWidgetFrames(frames);
+            updatePanelPosition();
+        });
+    main_->layout()->addWidget(mainView);
+    auto* detailView = new PanelView(detailModel_, [this](bool inside, std::optional<QPointF>) {
+        if (inside)
+            hover_->detailEntered();
+    });
+    detail_->layout()->addWidget(detailView);
+
+    keyFilter_ = std::make_unique<CloseKeyFilter>([this] { hidePanel(); });
+    main_->installEventFilter(keyFilter_.get());
+    // Another window of ours taking focus closes the panel; the panel's own showing does not.
+    std::weak_ptr<bool> alive = alive_;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, main_, [this, alive](QWindow* w) {
+        if (alive.expired() || !w || !isPanelVisible())
+            return;
+        if (w != main_->windowHandle() && w != detail_->windowHandle())
+            hidePanel();
+    });
+
+    host_.onClick = [this](const QUuid& id, bool command, std::optional<QString> screen) { handleClick(id, command, std::move(screen)); };
+
+    using Pair = std::tuple<std::shared_ptr<MonitorSettings>, bool>;
+    cancellables_.push_back(tolvane::combineLatest(monitorKeys::modelPublisher(store), monitorKeys::enablePublisher(store)).sink([this, alive](const Pair& pair) {
+        if (alive.expired())
+            return;
+        updateModel(std::get<0>(pair), std::get<1>(pair));
+        if (onModel)
+            onModel(*std::get<0>(pair));
+    }));
+}
+
+MonitorController::~MonitorController()
+{
+    alive_.reset();
+    host_.onClick = nullptr;
+    cancellables_.clear();
+    delete main_.data();
+    delete detail_.data();
+}
+
+void MonitorController::updateModel(const std::shared_ptr<MonitorSettings>& m, bool enabled)
+{
+    logInfo(QStringLiteral("Monitor model update..."));
+    panelModel_->setStyle(m->panelStyle());
+    detailModel_->setStyle(m->panelStyle());
+    hover_->setModel(m);
+    if (!enabled) {
+        for (const auto& id : host_.items())
+            host_.removeItem(id);
+        model_ = m;
+        logInfo(QStringLiteral("Monitor disabled. Cleared all status items."));
+        return;
+    }
+    const auto existing = host_.items();
+    const StatusItemPlan plan = planStatusItems(*m->panelStore(), std::set<QUuid>(existing.begin(), existing.end()));
+    for (const auto& id : plan.drop)
+        if (std::find(existing.begin(), existing.end(), id) != existing.end())
+            host_.removeItem(id);
+    for (const auto& p : plan.add)
+        host_.addItem(p);
+    for (const auto& p : plan.update)
+        host_.updateItem(p);
+    if (model_)
+        logInfo(QStringLiteral("Removed %1 items, added %2 items, updated %3 items.").arg(plan.droppedIds).arg(plan.addedIds).arg(plan.updatedIds));
+    model_ = m;
+}
+
+bool MonitorController::isPanelVisible() const { return main_ && main_->isVisible(); }
+
+void MonitorController::showPanel(const QUuid& panelId)
+{
+    if (!model_ || !host_.itemGeometry(panelId))
+        return;
+    const PanelPtr panel = model_->panelStore()->panel(panelId);
+    if (!panel)
+        return;
+    panelModel_->setPanel(panel);
+    activeItem_ = panelId;
+    hover_->reset();
+    main_->present();
+    updatePanelPosition();
+}
+
+void MonitorController::updatePanelPosition()
+{
+    if (!main_ || !activeItem_)
+        return;
+    if (const auto anchor = host_.itemGeometry(*activeItem_)) {
+        const QSize size = main_->sizeHint().expandedTo(main_->size());
+        main_->move(panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint());
+    }
+    if (hover_->state() == DetailHover::State::showing && hover_->stateWidget() && detail_) {
+        const auto& frames = static_cast<PanelView*>(main_->layout()->itemAt(0)->widget())->widgetFrames();
+        const auto it = frames.find(*hover_->stateWidget());
+        if (it == frames.end())
+            return;
+        const double inset = model_ ? model_->panelStyle()->padding().top() : 0;
+        std::optional<QRectF> screen;
+        if (QScreen* s = QGuiApplication::screenAt(main_->geometry().center()))
+            screen = QRectF(s->geometry());
+        const QSize size = detail_->sizeHint().expandedTo(detail_->size());
+        detail_->move(detailOrigin(QRectF(main_->geometry()), QSizeF(size), it->second, inset, screen).toPoint());
+    }
+}
+
+void MonitorController::hidePanel()
+{
+    activeItem_.reset();
+    if (!isPanelVisible())
+        return;
+    detail_->hide();
+    main_->hide();
+    hover_->reset();
+    detailModel_->setPanel(nullptr);
+    panelModel_->setHoveredId(std::nullopt);
+    panelModel_->setPanel(nullptr);
+}
+
+void MonitorController::handleClick(const QUuid& id, bool command, std::optional<QString> screen)
+{
+    if (!model_ || !model_->panelStore()->panel(id))
+        return;
+    if (command)
+        return;
+    if (isPanelVisible()) {
+        if (lastScreen_ && *lastScreen_ == screen)
+            hidePanel();
+        else
+            updatePanelPosition();
+    } else {
+        showPanel(id);
+    }
+    lastScreen_ = screen;
+}
+
+} // namespace mavrel

@@ -1,0 +1,186 @@
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+
+#include "tolvane/Log.h"
+
+#include <algorithm>
+
+namespace mavrel {
+
+// ---- editor state ----
+
+PanelEditorState::PanelEditorState(std::shared_ptr<MonitorSettings> model) : model_(std::move(model)) {}
+
+void PanelEditorState::select(PanelPtr panel)
+{
+    sendWillChange();
+    selection_ = std::move(panel);
+    editorMode_ = false;
+    workingCopy_ = selection_ ? selection_->copy() : nullptr;
+    copyObserver_ = workingCopy_ ? workingCopy_->objectWillChange().sink([this](const tolvane::Unit&) { sendWillChange(); }) : tolvane::Cancellable();
+    recompute();
+}
+
+void PanelEditorState::setEditorMode(bool on)
+{
+    sendWillChange();
+    editorMode_ = on;
+}
+
+PanelPtr PanelEditorState::defaultFor(const PanelItem& panel) const
+{
+    if (panel.kind() == PanelItemKind::combined)
+        return panelDefaults::defaultCombinedItem(model_->panelStore()->panels()->items());
+    return panelDefaults::defaultItem(panel.kind());
+}
+
+void PanelEditorState::recompute()
+{
+    sendWillChange();
+    if (!selection_ || !workingCopy_) {
+        hasChanged_ = hasChangedFromDefault_ = false;
+        return;
+    }
+    hasChanged_ = !workingCopy_->matches(*selection_, false);
+    hasChangedFromDefault_ = selection_->kind() != PanelItemKind::custom && !selection_->matches(*defaultFor(*selection_), false);
+}
+
+void PanelEditorState::saveChanges()
+{
+    if (!selection_ || !workingCopy_)
+        return;
+    selection_->update(*workingCopy_);
+    setEditorMode(false);
+    recompute();
+}
+
+bool PanelEditorState::rename(const QString& name)
+{
+    if (!selection_ || !workingCopy_ || name.isEmpty() || name.size() > 20)
+        return false;
+    for (const auto& p : model_->panelStore()->panels()->items())
+        if (p->name() == name)
+            return false;
+    workingCopy_->setCustomName(name);
+    return true;
+}
+
+void PanelEditorState::resetToDefault()
+{
+    if (!selection_ || !workingCopy_)
+        return;
+    workingCopy_->update(*defaultFor(*selection_));
+    recompute();
+}
+
+void PanelEditorState::cancelChanges()
+{
+    if (selection_ && workingCopy_)
+        workingCopy_->update(*selection_);
+    setEditorMode(false);
+    recompute();
+}
+
+void PanelEditorState::deletePanel(const PanelPtr& panel)
+{
+    const auto& store = model_->panelStore();
+    auto items = store->panels()->items();
+    const auto it = std::find(items.begin(), items.end(), panel);
+    if (it == items.end() || !panel)
+        return;
+    for (const auto& p : items)
+        for (const auto& [id, w] : p->widgetStore()->allWidgets())
+            if (w->linkedPanel() == panel->id())
+                w->setLinkedPanel(std::nullopt);
+    auto ids = store->enabledIds();
+    ids.erase(panel->id());
+    store->setEnabledIds(std::move(ids));
+    const size_t index = size_t(it - items.begin());
+    items.erase(it);
+    store->panels()->setItems(items);
+    select(items.empty() ? nullptr : items[std::min(index, items.size() - 1)]);
+}
+
+// ---- coordinator ----
+
+MonitorCoordinator::MonitorCoordinator(SettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider, tolvane::Scheduler& scheduler)
+    : store_(store), dataProvider_(std::move(dataProvider)), scheduler_(scheduler)
+{
+    const auto stored = store_.read(monitorKeys::monitorSettings);
+    DecodeReport report;
+    bool usable = false;
+    auto model = MonitorSettings::decodeText(stored.value_or(QByteArray()), &report, &usable);
+    // Nothing the user stored is overwritten without a copy: text that fell back (wholly or in part) is kept
+    // beside the setting before anything is written over it.
+    if (stored && !stored->isEmpty() && (!usable || report.lossy())) {
+        const auto file = store_.backup(monitorKeys::monitorSettings, *stored);
+        logError(QStringLiteral("The stored monitor model could not be read in full; a copy is kept in %1.").arg(file.value_or(QStringLiteral("(none)"))));
+    }
+    if (usable && model->version() != MonitorSettings::currentVersion) {
+        if (model->needsMigration()) {
+            logInfo(QStringLiteral("Migrating Monitor model version."));
+            model->migrate(MonitorSettings::currentVersion);
+            monitorKeys::writeModel(store_, *model);
+        } else {
+            logInfo(QStringLiteral("Keeping the monitor model of the later version %1 as it is.").arg(model->version()));
+        }
+    }
+    editorState_ = std::make_unique<PanelEditorState>(model);
+
+    // The switches and the panel list deliver their current value on subscription: each source's first value is
+    // dropped, so an edit made in the first tenth of a second still gets stored.
+    const auto& m = editorState_->model();
+    using U = tolvane::Unit;
+    auto changes = tolvane::merge<U>({m->panelStyle()->objectWillChange().publisher(), m->statusStyle()->objectWillChange().publisher(),
+                                      m->panelStore()->enabledIdsPublisher().dropFirst().map([](const std::set<QUuid>&) { return U{}; }),
+                                      m->panelStore()->panelsPublisher().dropFirst().map([](const std::vector<PanelPtr>&) { return U{}; })});
+    std::weak_ptr<bool> alive = alive_;
+    cancellables_.push_back(changes.debounce(0.1, scheduler_).sink([this, alive](const U&) {
+        if (alive.expired())
+            return;
+        logInfo(QStringLiteral("Monitor Coordinator changed"));
+        scheduler_.schedule(0, [this, alive] {
+            if (alive.expired())
+                return;
+            logInfo(QStringLiteral("Saved Monitor model due to editing."));
+            write();
+        });
+    }));
+}
+
+MonitorCoordinator::~MonitorCoordinator() { alive_.reset(); }
+
+void MonitorCoordinator::write() { monitorKeys::writeModel(store_, *editorState_->model()); }
+
+void MonitorCoordinator::saveChanges()
+{
+    editorState_->saveChanges();
+    write();
+    logInfo(QStringLiteral("Saved Monitor model due to save action."));
+}
+
+bool MonitorCoordinator::rename(const QString& name)
+{
+    if (!editorState_->rename(name))
+        return false;
+    saveChanges();
+    return true;
+}
+
+void MonitorCoordinator::resetToDefault()
+{
+    editorState_->resetToDefault();
+    saveChanges();
+}
+
+} // namespace mavrel
+
+namespace mavrel {
+
+MonitorCoordinator& MonitorCoordinator::shared()
+{
+    // The editor's sample data provider is not part of this build yet; previews draw without data until it is.
+    static MonitorCoordinator coordinator(SettingsStore::shared(), nullptr);
+    return coordinator;
+}
+
+} // namespace mavrel

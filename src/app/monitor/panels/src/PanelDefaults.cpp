@@ -1,0 +1,189 @@
+// The seven panels a monitor starts with.
+#include "mavrel/monitor/panels/MonitorSettings.h"
+
+#include "mavrel/sensors/SensorVocabulary.h"
+#include "mavrel/system/SystemSummary.h"
+#include "tolvane/Log.h"
+
+#include <mutex>
+
+namespace mavrel::panelDefaults {
+
+using tolvane::Json;
+
+namespace {
+
+std::mutex queryMutex;
+std::function<bool()>& portableQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+
+// A model of the kind made the way the widget library makes it, with the given settings on top. Settings are
+// the model's own members; a kind whose model is not registered keeps them in its stored model.
+std::unique_ptr<WidgetModel> makeModel(WidgetKind kind, const Json& settings, std::optional<WidgetStatisticsSet> statistics)
+{
+    const WidgetModelCodec codec = widgetModelRegistry::codec(kind);
+    auto model = codec.makeDefault();
+    if (!settings.empty()) {
+        Json stored = model->encode();
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            stored[it.key()] = it.value();
+        try {
+            model = codec.decode(stored);
+        } catch (const std::exception& error) {
+            logWarn(QStringLiteral("Default widget settings not taken: %1.").arg(QString::fromUtf8(error.what())));
+        }
+    }
+    // A registered model derives its statistics from its settings; the stored stand-in is told them.
+    if (statistics && dynamic_cast<StoredWidgetModel*>(model.get()))
+        model->setStatistics(*statistics);
+    model->setContext(WidgetContext::panel);
+    return model;
+}
+
+struct Spec {
+    Spec(WidgetKind kind, Json settings = Json::object(), std::optional<WidgetStatisticsSet> statistics = std::nullopt, bool showTitle = true)
+        : kind(kind), settings(std::move(settings)), statistics(std::move(statistics)), showTitle(showTitle)
+    {
+    }
+    WidgetKind kind;
+    Json settings;
+    std::optional<WidgetStatisticsSet> statistics;
+    bool showTitle = true;
+    std::optional<PanelItemKind> link;
+};
+
+using S = WidgetStatistic;
+
+WidgetPtr make(const Spec& spec, const std::map<PanelItemKind, QUuid>& links)
+{
+    std::optional<QUuid> linked;
+    if (spec.link) {
+        const auto it = links.find(*spec.link);
+        if (it != links.end())
+            linked = it->second;
+    }
+    WidgetTitleSettings title;
+    title.showTitle = spec.showTitle;
+    return MonitorWidget::create(makeModel(spec.kind, spec.settings, spec.statistics), QUuid::createUuid(), title, linked);
+}
+
+Spec process(const char* kind, WidgetStatistic statistic) { return {WidgetKind::processUsage, Json{{"kind", kind}}, WidgetStatisticsSet::of({statistic})}; }
+Spec detailedRam() { return {WidgetKind::ramUsage, Json{{"detailed", true}}, WidgetStatisticsSet::of({S::memoryPressure, S::ramWired, S::ramActive, S::ramAvailable, S::ramCompressed, S::memorySwapFile})}; }
+Spec storage(bool volumes) { return {WidgetKind::storageUsage, Json{{"showVolumes", volumes}, {"compactStyle", false}, {"showValue", true}}, std::nullopt}; }
+Spec cpuTemperature()
+{
+    return {WidgetKind::temperatureSensor, Json{{"group", sensorGroup::rawValue(SensorGroup::cpu).toStdString()}, {"filter", true}, {"trackingType", "group"}},
+            WidgetStatisticsSet::of({groupTemperatureStatistic(SensorGroup::cpu)})};
+}
+Spec allTemperatures()
+{
+    std::set<WidgetStatistic> all;
+    for (auto g : sensorGroup::allCases())
+        all.insert(groupTemperatureStatistic(g));
+    return {WidgetKind::temperatureSensor,
+            Json{{"group", sensorGroup::rawValue(sensorGroup::allCases().front()).toStdString()}, {"filter", false}, {"trackingType", "group"}},
+            WidgetStatisticsSet::of(all)};
+}
+Spec network(WidgetKind kind, bool detailed) { return {kind, Json{{"detailed", detailed}}, std::nullopt}; }
+Spec shortcuts() { return {WidgetKind::shortcuts, Json::object(), std::nullopt, false}; }
+
+PanelPtr build(PanelItemKind kind, const std::vector<Spec>& panel, const std::vector<Spec>& status, const std::map<PanelItemKind, QUuid>& links = {})
+{
+    std::vector<WidgetPtr> p, s;
+    for (const auto& spec : panel)
+        p.push_back(make(spec, links));
+    for (const auto& spec : status)
+        s.push_back(make(spec, links));
+    return std::make_shared<PanelItem>(QUuid::createUuid(), std::move(p), std::move(s), kind, QString());
+}
+
+PanelPtr themed(PanelItemKind kind)
+{
+    using K = WidgetKind;
+    switch (kind) {
+    case PanelItemKind::cpuGpu:
+        return build(kind, {{K::cpuUsage}, {K::cpuCores}, process("cpu", S::processCPUUsage), {K::gpuUsage}},
+                     {process("cpu", S::processCPUUsage), {K::cpuUsage}, {K::gpuUsage}});
+    case PanelItemKind::memory: return build(kind, {detailedRam(), process("ram", S::processRAMUsage), shortcuts()}, {detailedRam()});
+    case PanelItemKind::storage: return build(kind, {storage(true)}, {storage(true)});
+    case PanelItemKind::sensors: return build(kind, {{K::fanSensor}, allTemperatures()}, {cpuTemperature()});
+    case PanelItemKind::network: return build(kind, {network(K::networkService, true), network(K::networkInterface, true)}, {network(K::networkService, true)});
+    case PanelItemKind::power:
+        if (isPortable())
+            return build(kind, {{K::batteryUsage}, process("energy", S::processEnergyUsage), {K::uptime}}, {{K::batteryUsage}});
+        return build(kind, {process("energy", S::processEnergyUsage), {K::uptime}}, {process("energy", S::processEnergyUsage)});
+    case PanelItemKind::custom: return build(kind, {}, {});
+    case PanelItemKind::combined: break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void setPortableQuery(std::function<bool()> query)
+{
+    std::lock_guard lock(queryMutex);
+    portableQuery() = std::move(query);
+}
+
+bool isPortable()
+{
+    std::function<bool()> query;
+    {
+        std::lock_guard lock(queryMutex);
+        query = portableQuery();
+    }
+    if (query)
+        return query();
+    return deviceType::isPortable(kit::System::info().deviceType);
+}
+
+PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels)
+{
+    using K = WidgetKind;
+    using P = PanelItemKind;
+    std::map<PanelItemKind, QUuid> links;
+    for (const auto& p : panels)
+        links[p->kind()] = p->id();
+    auto linked = [](Spec s, PanelItemKind to) {
+        s.link = to;
+        return s;
+    };
+    std::vector<Spec> panel{linked({K::cpuUsage}, P::cpuGpu),
+                            linked({K::ramUsage, Json{{"detailed", false}}, WidgetStatisticsSet::of({S::memoryPressure})}, P::memory),
+                            linked({K::gpuUsage}, P::cpuGpu),
+                            linked(storage(false), P::storage),
+                            linked(network(K::networkService, false), P::network),
+                            linked({K::fanSensor}, P::sensors),
+                            linked(cpuTemperature(), P::sensors)};
+    if (isPortable())
+        panel.push_back(linked({K::batteryUsage}, P::power));
+    panel.push_back(shortcuts());
+    std::vector<Spec> status{linked({K::cpuUsage}, P::cpuGpu), linked(detailedRam(), P::memory), linked(storage(false), P::storage),
+                             linked(cpuTemperature(), P::sensors)};
+    return build(P::combined, panel, status, links);
+}
+
+PanelPtr defaultItem(PanelItemKind kind)
+{
+    if (kind == PanelItemKind::combined) {
+        logWarn(QStringLiteral("Warning: Should not attempt to get Combined default item! Use separate method."));
+        return defaultCombinedItem({});
+    }
+    return themed(kind);
+}
+
+std::vector<PanelPtr> defaultPanels()
+{
+    std::vector<PanelPtr> themedPanels;
+    for (auto k : {PanelItemKind::cpuGpu, PanelItemKind::memory, PanelItemKind::storage, PanelItemKind::sensors, PanelItemKind::network, PanelItemKind::power})
+        themedPanels.push_back(themed(k));
+    std::vector<PanelPtr> out{defaultCombinedItem(themedPanels)};
+    out.insert(out.end(), themedPanels.begin(), themedPanels.end());
+    return out;
+}
+
+} // namespace mavrel::panelDefaults

@@ -1,0 +1,407 @@
+#include "mavrel/monitor/panels/PanelViews.h"
+
+#include "mavrel/monitor/data/WidgetStatistic.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <mutex>
+
+namespace mavrel {
+
+PanelRenderEnv PanelRenderEnv::of(const QWidget* widget, bool previewMode)
+{
+    PanelRenderEnv env;
+    env.material.colorScheme = widget->palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
+    env.previewMode = previewMode;
+    return env;
+}
+
+namespace {
+
+QColor labelColor(ColorScheme scheme) { return scheme == ColorScheme::dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217); }
+
+// The widget kinds' own views come later; this one shows which widget sits where.
+class PlaceholderView : public QWidget {
+public:
+    PlaceholderView(WidgetPtr widget, WidgetContext context, std::shared_ptr<PanelStyle> style, QWidget* parent)
+        : QWidget(parent), widget_(std::move(widget)), context_(context), style_(std::move(style))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override
+    {
+        if (context_ == WidgetContext::status) {
+            const QFontMetrics fm(statusFont());
+            return QSize(fm.horizontalAdvance(text()) + 4, 18);
+        }
+        return QSize(int(style_->widgetWidth()), 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = style_->appearance().resolvedColorScheme(PanelRenderEnv::of(this).material.colorScheme);
+        p.setPen(labelColor(scheme));
+        if (context_ == WidgetContext::status) {
+            p.setFont(statusFont());
+            p.drawText(rect(), Qt::AlignCenter, text());
+            return;
+        }
+        const QMarginsF inner = style_->innerWidgetPadding();
+        const QRectF r = QRectF(rect()).marginsRemoved(inner);
+        QFont title = font();
+        title.setPixelSize(12);
+        title.setWeight(QFont::DemiBold);
+        p.setFont(title);
+        const auto align = style_->titleAlignment();
+        const Qt::Alignment h = align == PanelStyle::TitleAlignment::center ? Qt::AlignHCenter
+                                : align == PanelStyle::TitleAlignment::trailing ? Qt::AlignRight
+                                                                                : Qt::AlignLeft;
+        if (widget_->titleSettings().showTitle)
+            p.drawText(r, h | Qt::AlignTop, text());
+        QFont small = font();
+        small.setPixelSize(10);
+        p.setFont(small);
+        QColor secondary = labelColor(scheme);
+        secondary.setAlphaF(0.5f);
+        p.setPen(secondary);
+        p.drawText(r, h | Qt::AlignBottom, widgetKind::rawValue(widget_->kind()));
+    }
+
+private:
+    QFont statusFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(12);
+        return f;
+    }
+    QString text() const
+    {
+        if (widget_->titleSettings().customOverride() && !widget_->titleSettings().customTitle.isEmpty())
+            return widget_->titleSettings().customTitle;
+        if (auto t = widget_->title())
+            return *t;
+        const auto stats = widget_->statistics().entries;
+        if (!stats.empty())
+            return widgetStatistic::title(stats.begin()->first);
+        return widgetKind::rawValue(widget_->kind());
+    }
+
+    WidgetPtr widget_;
+    WidgetContext context_;
+    std::shared_ptr<PanelStyle> style_;
+};
+
+class PlaceholderFactory : public WidgetViewFactory {
+public:
+    QWidget* make(const WidgetPtr& widget, WidgetContext context, const std::shared_ptr<PanelStyle>& style, const std::shared_ptr<WidgetDataProvider>&,
+                  QWidget* parent) override
+    {
+        return new PlaceholderView(widget, context, style, parent);
+    }
+};
+
+std::mutex factoryMutex;
+std::shared_ptr<WidgetViewFactory>& factorySlot()
+{
+    static std::shared_ptr<WidgetViewFactory> f = std::make_shared<PlaceholderFactory>();
+    return f;
+}
+
+QPainterPath rounded(const QRectF& r, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+} // namespace
+
+void WidgetViewFactory::setShared(std::shared_ptr<WidgetViewFactory> factory)
+{
+    std::lock_guard lock(factoryMutex);
+    factorySlot() = factory ? std::move(factory) : std::make_shared<PlaceholderFactory>();
+}
+
+WidgetViewFactory& WidgetViewFactory::shared()
+{
+    std::lock_guard lock(factoryMutex);
+    return *factorySlot();
+}
+
+void paintMaterial(QPainter& p, const QRectF& rect, double radius, const MaterialEffect& e)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = rounded(rect, radius);
+    p.fillPath(path, e.backgroundColor);
+    if (e.tintColor.alpha() > 0) {
+        using F = MaterialEffect::TintFilter;
+        p.setCompositionMode(e.tintFilter == F::darken ? QPainter::CompositionMode_Darken
+                             : e.tintFilter == F::lighten ? QPainter::CompositionMode_Lighten
+                                                          : QPainter::CompositionMode_SourceOver);
+        p.fillPath(path, e.tintColor);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (e.outerRimWidth > 0 && e.outerRimColor.alpha() > 0) {
+        const double w = e.outerRimWidth;
+        p.setPen(QPen(e.outerRimColor, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(rounded(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius));
+    }
+    if (e.innerRimWidth > 0 && e.innerRimColor.alpha() > 0) {
+        const double o = e.outerRimWidth, w = e.innerRimWidth;
+        p.setPen(QPen(e.innerRimColor, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(rounded(rect.adjusted(o + w / 2, o + w / 2, -o - w / 2, -o - w / 2), std::max(0.0, radius - o)));
+    }
+    p.restore();
+}
+
+// ---- view model ----
+
+PanelViewModel::PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data)
+    : panel_(std::move(panel)), style_(std::move(style)), data_(std::move(data))
+{
+}
+
+void PanelViewModel::setPanel(PanelPtr p)
+{
+    sendWillChange();
+    panel_ = std::move(p);
+}
+
+void PanelViewModel::setStyle(std::shared_ptr<PanelStyle> s)
+{
+    sendWillChange();
+    style_ = std::move(s);
+}
+
+void PanelViewModel::setHoveredId(std::optional<QUuid> id)
+{
+    sendWillChange();
+    hoveredId_ = id;
+}
+
+// ---- panel view ----
+
+PanelView::PanelView(std::shared_ptr<PanelViewModel> model, HoverCallback hover, FramesCallback frames, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), hover_(std::move(hover)), framesCallback_(std::move(frames))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(static_cast<bool>(framesCallback_));
+    // The model announces before it changes; the view rebuilds on the next turn, when the change is in.
+    QPointer<PanelView> self(this);
+    observer_ = model_->objectWillChange().sink([self](const tolvane::Unit&) {
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self)
+                    self->rebuild();
+            },
+            Qt::QueuedConnection);
+    });
+    rebuild();
+}
+
+PanelView::~PanelView() { observer_.cancel(); }
+
+void PanelView::setPreviewMode(bool on)
+{
+    previewMode_ = on;
+    update();
+}
+
+void PanelView::rebuild()
+{
+    const PanelPtr panel = model_->panel();
+    if (panel != shown_ || views_.empty() != (!panel || panel->widgetStore()->panelWidgets()->count() == 0)) {
+        for (auto& [id, v] : views_)
+            delete v.data();
+        views_.clear();
+        delete loading_.data();
+        shown_ = panel;
+        if (panel) {
+            for (const auto& w : panel->widgetStore()->panelWidgets()->items()) {
+                QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::panel, model_->style(), model_->dataProvider(), this);
+                v->show();
+                views_.emplace_back(w->id(), v);
+            }
+        } else {
+            auto* label = new QWidget(this);
+            loading_ = label;
+        }
+    }
+    relayout();
+    update();
+}
+
+void PanelView::relayout()
+{
+    const auto& style = *model_->style();
+    const QMarginsF pad = style.padding();
+    double y = pad.top();
+    std::map<QUuid, QRectF> frames;
+    if (!model_->panel()) {
+        const QFontMetrics fm(font());
+        y += 24 + fm.height() + 24;
+    } else {
+        bool first = true;
+        for (auto& [id, v] : views_) {
+            if (!v)
+                continue;
+            if (!first)
+                y += style.spacing();
+            first = false;
+            const QSize hint = v->sizeHint();
+            const QRectF r(pad.left(), y, style.widgetWidth(), std::max(1, hint.height()));
+            v->setGeometry(r.toRect());
+            frames[id] = r;
+            y += r.height();
+        }
+    }
+    y += pad.bottom();
+    height_ = int(std::ceil(y));
+    setFixedSize(int(style.width()), height_);
+    if (frames != frames_) {
+        frames_ = frames;
+        if (framesCallback_)
+            framesCallback_(frames_);
+    }
+}
+
+QSize PanelView::sizeHint() const { return QSize(int(model_->style()->width()), height_); }
+
+void PanelView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& style = *model_->style();
+    const PanelRenderEnv env = PanelRenderEnv::of(this, previewMode_);
+    const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
+    const double radius = panelShape::panelCornerRadius(style.shape());
+    const QRectF bounds = QRectF(rect());
+    paintMaterial(p, bounds, radius, panelMaterial::backgroundEffect(material));
+    if (previewMode_ && style.appearance().isDark(env.material.colorScheme)) {
+        p.setPen(QPen(QColor(0, 0, 0, 230), 0.5));
+        p.drawPath(rounded(bounds.adjusted(0.25, 0.25, -0.25, -0.25), radius));
+    }
+    const double widgetRadius = panelShape::widgetCornerRadius(style.shape());
+    const bool macOS = panelTheme::isMacOS(style.appearance().theme);
+    const bool dark = style.appearance().isDark(env.material.colorScheme);
+    for (const auto& [id, frame] : frames_) {
+        if (macOS)
+            if (auto fg = panelMaterial::foregroundEffect(material))
+                paintMaterial(p, frame, widgetRadius, *fg);
+        if (model_->hoveredId() == id)
+            p.fillPath(rounded(frame, macOS ? widgetRadius : 0), QColor(255, 255, 255, dark ? 15 : 41));
+    }
+    if (!model_->panel()) {
+        p.setPen(labelColor(style.appearance().resolvedColorScheme(env.material.colorScheme)));
+        p.drawText(bounds.marginsRemoved(style.padding()), Qt::AlignCenter, QStringLiteral("Loading Monitor..."));
+    }
+}
+
+void PanelView::enterEvent(QEnterEvent*)
+{
+    if (hover_)
+        hover_(true, std::nullopt);
+}
+
+void PanelView::leaveEvent(QEvent*)
+{
+    if (hover_)
+        hover_(false, std::nullopt);
+}
+
+void PanelView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (hover_ && framesCallback_)
+        hover_(true, e->position());
+}
+
+void PanelView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(e);
+}
+
+// ---- status item view ----
+
+StatusItemView::StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent)
+    : QWidget(parent), data_(std::move(data)), style_(std::move(style))
+{
+    setPanel(std::move(panel));
+}
+
+void StatusItemView::setPanel(PanelPtr panel)
+{
+    panel_ = std::move(panel);
+    QPointer<StatusItemView> self(this);
+    observer_ = panel_ ? panel_->objectWillChange().sink([self](const tolvane::Unit&) {
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self)
+                    self->rebuild();
+            },
+            Qt::QueuedConnection);
+    })
+                       : tolvane::Cancellable();
+    rebuild();
+}
+
+void StatusItemView::rebuild()
+{
+    for (auto& v : views_)
+        delete v.data();
+    views_.clear();
+    int x = 8;
+    if (panel_) {
+        for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
+            QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::status, style_, data_, this);
+            const QSize hint = v->sizeHint();
+            v->setGeometry(x, 1, hint.width(), 18);
+            v->show();
+            x += hint.width() + 8;
+            views_.push_back(v);
+        }
+    }
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize StatusItemView::sizeHint() const
+{
+    if (views_.empty()) {
+        QFont f = font();
+        f.setPixelSize(13);
+        return QSize(QFontMetrics(f).horizontalAdvance(QStringLiteral("Missing Widgets")) + 16, 20);
+    }
+    int w = 8;
+    for (const auto& v : views_)
+        if (v)
+            w += v->sizeHint().width() + 8;
+    return QSize(w, 20);
+}
+
+void StatusItemView::paintEvent(QPaintEvent*)
+{
+    if (!views_.empty())
+        return;
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(13);
+    p.setFont(f);
+    // The status accent: the label colour blended half-way toward the bar's background.
+    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    p.setPen(dark ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 180));
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, QStringLiteral("Missing Widgets"));
+}
+
+} // namespace mavrel
