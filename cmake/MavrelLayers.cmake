@@ -31,6 +31,7 @@ set(MAVREL_LAYERS
   viewkit        mavrel_viewkit
   monitor-components mavrel_monitor_components
   monitor-panels mavrel_monitor_panels
+  monitor-widgets mavrel_monitor_widgets
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core

@@ -1,0 +1,57 @@
+#pragma once
+// The kinds' settings panes, built from the settings building blocks below. Every control writes the edited
+// widget's model through its setters, so the statistics follow at once.
+#include "mavrel/monitor/data/Widget.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QVBoxLayout;
+
+namespace mavrel {
+
+// ---- Building blocks ----
+
+enum class WidgetSettingsSectionKind : uint8_t { tracking, appearance, link, apps, sensor, title };
+QString settingsSectionTitle(WidgetSettingsSectionKind kind);
+QString settingsSectionSymbol(WidgetSettingsSectionKind kind);
+
+// A vertical stack of sections.
+class WidgetSettingsStack : public QWidget {
+public:
+    explicit WidgetSettingsStack(QWidget* parent = nullptr);
+    void add(QWidget* section);
+
+private:
+    QVBoxLayout* layout_;
+};
+
+// A titled section holding rows.
+class WidgetSettingsSection : public QWidget {
+public:
+    explicit WidgetSettingsSection(WidgetSettingsSectionKind kind, QWidget* parent = nullptr);
+    void add(QWidget* row);
+    WidgetSettingsSectionKind kind() const { return kind_; }
+
+private:
+    WidgetSettingsSectionKind kind_;
+    QVBoxLayout* layout_;
+};
+
+QWidget* widgetSettingsDivider();
+// A labelled switch; `write` receives each change.
+QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled = true);
+// A titled picker of options (display texts); `write` receives the chosen position.
+QComboBox* widgetPickerSetting(const QString& title, const QStringList& options, int selected, std::function<void(int)> write,
+                               bool isEnabled = true);
+
+// ---- Panes ----
+
+// The kind's own pane for the edited widget; an empty widget for kinds without settings. The pane rebuilds
+// when the widget's model changes, so rows that depend on other fields appear and disappear.
+QWidget* makeWidgetSettings(std::shared_ptr<MonitorWidget> widget, QWidget* parent = nullptr);
+
+} // namespace mavrel

@@ -1,0 +1,66 @@
+#pragma once
+// The widget view: one placed widget drawn by kind and context, framed with its title, composed of the widget
+// view components and fed by the live data. Panel windows host it as a QWidget; status items draw a strip of
+// widgets into one image.
+#include "mavrel/monitor/widgets/WidgetItems.h"
+
+#include <QWidget>
+
+namespace mavrel {
+
+struct WidgetPaintStyle {
+    bool preview = false;
+    bool dark = false;
+    int panelWidth = 220;
+    int statusHeight = 22;
+};
+
+// The widget's content as components in a new widget (a vertical stack in a panel, a row in a status item),
+// with its title when shown; an empty widget when the kind shows nothing.
+QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data, const WidgetPaintStyle& style, QWidget* parent = nullptr);
+
+// A status item's image: its widgets side by side.
+QImage renderStatusStrip(const std::vector<WidgetPtr>& widgets, const WidgetDataProvider& data, const WidgetPaintStyle& style, qreal scale = 1.0);
+
+// One placed widget that rebuilds its content when the widget or the data table changes, or on refresh().
+class WidgetView : public QWidget {
+public:
+    WidgetView(WidgetPtr widget, std::shared_ptr<const WidgetDataProvider> data, WidgetPaintStyle style, QWidget* parent = nullptr);
+    const WidgetPtr& widget() const { return widget_; }
+    QWidget* content() const { return content_; }
+    void refresh();
+
+private:
+    WidgetPtr widget_;
+    std::shared_ptr<const WidgetDataProvider> data_;
+    WidgetPaintStyle style_;
+    QWidget* content_ = nullptr;
+    bool refreshQueued_ = false;
+    tolvane::CancellableBag subscriptions_;
+};
+
+// The row of shortcut icons; a click opens the application unless in preview.
+class ShortcutsRow : public QWidget {
+public:
+    ShortcutsRow(std::vector<QUrl> urls, bool center, bool preview, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {200, 22}; }
+    // The icon boxes at the current width.
+    std::vector<QRectF> iconRects() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    std::vector<QUrl> urls_;
+    bool center_;
+    bool preview_;
+};
+
+} // namespace mavrel
+
+namespace mavrel {
+// Registers the kinds' model codecs and makes panels and status items draw widgets with the kinds' views.
+void installWidgetKinds();
+} // namespace mavrel

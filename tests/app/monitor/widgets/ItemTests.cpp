@@ -1,0 +1,199 @@
+#include "mavrel/monitor/widgets/DesktopEntry.h"
+#include "mavrel/monitor/widgets/WidgetItems.h"
+#include "mavrel/monitor/widgets/WidgetKindModels.h"
+#include "mavrel/monitor/widgets/WidgetSampleData.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace mavrel;
+using S = WidgetStatistic;
+using T = WidgetItem::Type;
+
+namespace {
+
+class WidgetItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerWidgetKindModels(); }
+    void TearDown() override { widgetModelRegistry::reset(); }
+
+    static std::shared_ptr<MonitorWidget> widget(WidgetKind kind, WidgetContext context = WidgetContext::panel)
+    {
+        auto w = MonitorWidget::makeDefault(kind);
+        w->apply(context);
+        return w;
+    }
+    static std::vector<T> types(const std::vector<WidgetItem>& items)
+    {
+        std::vector<T> out;
+        for (const auto& i : items)
+            out.push_back(i.type);
+        return out;
+    }
+};
+
+std::shared_ptr<WidgetDataProvider> providerOf(WidgetDataProvider::Data data)
+{
+    auto p = std::make_shared<WidgetDataProvider>();
+    p->setData(std::move(data));
+    return p;
+}
+
+} // namespace
+
+TEST_F(WidgetItemsTest, CPUUsageSkipsMissingEntriesAndShowsADashWithoutReadings)
+{
+    // Only the user and system entries, the user one without readings.
+    auto data = providerOf({{S::cpuUserUsage, {{0, WidgetValueData::create(S::cpuUserUsage)}}},
+                            {S::cpuSystemUsage, {{0, WidgetValueData::create(S::cpuSystemUsage, std::nullopt, {WidgetValueReading(0.1, 0.1f, std::nullopt, 1)})}}}});
+    const auto panel = widgetItems(*widget(WidgetKind::cpuUsage), *data);
+    ASSERT_EQ(types(panel), (std::vector<T>{T::bar, T::bar}));
+    EXPECT_EQ(panel[0].title, QStringLiteral("User"));
+    EXPECT_EQ(panel[0].value, QStringLiteral("-"));
+    EXPECT_FALSE(panel[0].fraction);
+    EXPECT_TRUE(widgetItems(*widget(WidgetKind::cpuUsage, WidgetContext::status), *data).empty());
+
+    // A usage entry without readings still gives its chart, in both contexts.
+    auto usage = providerOf({{S::cpuUsage, {{0, WidgetValueData::create(S::cpuUsage)}}}});
+    EXPECT_EQ(types(widgetItems(*widget(WidgetKind::cpuUsage), *usage)), std::vector<T>{T::chart});
+    EXPECT_EQ(types(widgetItems(*widget(WidgetKind::cpuUsage, WidgetContext::status), *usage)), std::vector<T>{T::statusChart});
+}
+
+TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKindsThatHaveOne)
+{
+    const auto empty = makeSampleWidgetData(WidgetSample::empty);
+    for (WidgetKind kind : widgetKind::allCases()) {
+        SCOPED_TRACE(widgetKind::rawValue(kind).toStdString());
+        const auto live = widgetItems(*widget(kind), *empty);
+        const auto preview = widgetItems(*widget(kind), *empty, {.preview = true});
+        switch (widgetKind::dataKind(kind)) {
+        case WidgetDataKind::list:
+        case WidgetDataKind::singleGrouped:
+        case WidgetDataKind::multipleGrouped:
+            EXPECT_TRUE(live.empty());
+            ASSERT_EQ(preview.size(), 1u);
+            EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
+            break;
+        case WidgetDataKind::none:
+            EXPECT_EQ(types(live), std::vector<T>{T::shortcuts});
+            break;
+        default:
+            EXPECT_TRUE(live.empty());
+            EXPECT_TRUE(preview.empty());
+        }
+    }
+    auto shortcuts = MonitorWidget::create(std::make_unique<ShortcutWidget>(std::vector<QUrl>{}));
+    const auto none = widgetItems(*shortcuts, *empty);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].value, QStringLiteral("No shortcuts."));
+}
+
+TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)
+{
+    const auto data = makeSampleWidgetData(WidgetSample::extreme);
+    // A stopped fan is a value row reading "Inactive"; a fan without readings is left out of the status item.
+    const auto fans = widgetItems(*widget(WidgetKind::fanSensor), *data);
+    ASSERT_GE(fans.size(), 1u);
+    EXPECT_EQ(fans[0].type, T::valueRow);
+    EXPECT_EQ(fans[0].value, QStringLiteral("Inactive"));
+    const auto fanStatus = widgetItems(*widget(WidgetKind::fanSensor, WidgetContext::status), *data);
+    EXPECT_EQ(fanStatus.size(), 1u);
+
+    // A vanished drive keeps its row without a fraction and its status indicator without text.
+    const auto storage = widgetItems(*widget(WidgetKind::storageUsage), *data);
+    ASSERT_FALSE(storage.empty());
+    EXPECT_FALSE(storage.back().fraction);
+    EXPECT_EQ(storage.back().title, QStringLiteral("Removed USB drive"));
+    // Volumes nest one level deeper each.
+    int maxIndent = 0;
+    for (const auto& i : storage)
+        maxIndent = std::max(maxIndent, i.indent);
+    EXPECT_EQ(maxIndent, 2);
+    auto flat = MonitorWidget::create(std::make_unique<StorageUsageWidget>(false));
+    for (const auto& i : widgetItems(*flat, *data))
+        EXPECT_EQ(i.indent, 0);
+
+    // The network interface kind has no status view; its wired entry shows a header without radio rows.
+    EXPECT_TRUE(widgetItems(*MonitorWidget::makeDefault(WidgetKind::networkInterface), *data).size() > 2);
+    auto service = MonitorWidget::create(std::make_unique<NetworkServiceWidget>(false));
+    for (const auto& i : widgetItems(*service, *data))
+        EXPECT_EQ(i.type, T::largeValue) << "no address rows when not detailed";
+
+    // Processes: the status item needs an icon and a compact value on the first entry.
+    const auto processes = widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *data);
+    EXPECT_EQ(types(processes), (std::vector<T>{T::statusIcon, T::statusLabel}));
+}
+
+TEST_F(WidgetItemsTest, BatteryGradientsFollowTheirThresholds)
+{
+    EXPECT_TRUE(chargeGradient(std::nullopt, false).empty());
+    EXPECT_TRUE(chargeGradient(std::numeric_limits<float>::quiet_NaN(), false).empty());
+    EXPECT_EQ(chargeGradient(0.1f, false).at(1), healthGradient(0.4f, false).at(1)) << "both red";
+    EXPECT_NE(chargeGradient(0.6f, false).at(1), healthGradient(0.6f, false).at(1));
+    EXPECT_EQ(temperatureColors(true).size(), 11u);
+    EXPECT_NE(temperatureColors(true)[4], temperatureColors(false)[4]);
+}
+
+TEST_F(WidgetItemsTest, EveryKindPaintsEverySampleInBothContextsAndAppearances)
+{
+    for (WidgetSample sample : {WidgetSample::empty, WidgetSample::typical, WidgetSample::extreme}) {
+        const auto data = makeSampleWidgetData(sample);
+        std::vector<WidgetPtr> strip;
+        for (WidgetKind kind : widgetKind::allCases())
+            for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
+                auto w = widget(kind, context);
+                strip.push_back(w);
+                for (bool dark : {false, true}) {
+                    WidgetPaintStyle style;
+                    style.dark = dark;
+                    std::unique_ptr<QWidget> composed(composeWidget(*w, *data, style));
+                    EXPECT_LT(composed->height(), 2000);
+                    if (w->context() == WidgetContext::status)
+                        EXPECT_LE(composed->height(), style.statusHeight);
+                    QImage image(composed->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    composed->render(&image);
+                }
+            }
+        const QImage image = renderStatusStrip(strip, *data, {}, 2.0);
+        EXPECT_FALSE(image.isNull());
+    }
+}
+
+TEST(DesktopEntryTest, ExecIsSplitWithoutAShellAndFieldCodesAreDropped)
+{
+    struct Case {
+        QString exec;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {QStringLiteral("gnome-terminal"), {QStringLiteral("gnome-terminal")}},
+        {QStringLiteral("firefox-esr %u"), {QStringLiteral("firefox-esr")}},
+        {QStringLiteral("code --new-window %F"), {QStringLiteral("code"), QStringLiteral("--new-window")}},
+        {QStringLiteral("\"/opt/My App/run\" --name \"a \\\"b\\\" \\$c\""),
+         {QStringLiteral("/opt/My App/run"), QStringLiteral("--name"), QStringLiteral("a \"b\" $c")}},
+        {QStringLiteral("sh -c 'rm -rf ~'; echo $HOME"), {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("'rm"), QStringLiteral("-rf"),
+                                                          QStringLiteral("~';"), QStringLiteral("echo"), QStringLiteral("$HOME")}},
+        {QStringLiteral("app 100%%"), {QStringLiteral("app"), QStringLiteral("100%")}},
+        {QStringLiteral("app \"\""), {QStringLiteral("app"), QString()}},
+        {QStringLiteral("app \"unclosed"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitDesktopExec(c.exec), c.args) << c.exec.toStdString();
+
+    const auto entry = DesktopEntry::parse(QStringLiteral("# c\n[Desktop Action new]\nExec=evil\n[Desktop Entry]\nName=Terminal\nName[de]=Konsole\nIcon=utilities-terminal\nExec=gnome-terminal --window\n"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, QStringLiteral("Terminal"));
+    EXPECT_EQ(entry->icon, QStringLiteral("utilities-terminal"));
+    EXPECT_EQ(entry->exec, QStringLiteral("gnome-terminal --window"));
+    EXPECT_FALSE(DesktopEntry::parse(QStringLiteral("Name=x\n")));
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(openApplication(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.desktop")))));
+    EXPECT_FALSE(openApplication(QUrl(QStringLiteral("https://example.org/app"))));
+}
