@@ -12,12 +12,13 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
-  npm
   libicu-dev
   # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
   btop procps
 
 )
+# npm only where no npm is on the machine: a Node.js from another source conflicts with Debian's npm package.
+command -v npm >/dev/null || PKGS+=(npm)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
