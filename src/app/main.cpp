@@ -3,6 +3,7 @@
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
+#include "mavrel/monitor/panels/MonitorRuntime.h"
 
 #include "tolvane/Bundle.h"
 
@@ -36,6 +37,14 @@ void scheduleScreenshots()
             const QString file = QDir(dir).filePath(QStringLiteral("mavrel-status-strip.png"));
             std::printf("%s %s\n", item->strip()->grab().save(file) ? "saved" : "could not save", qPrintable(file));
         }
+        if (auto* monitor = coordinator.menuBarMonitor())
+        {
+            std::printf("status items: %zu\n", monitor->host().items().size());
+            if (qEnvironmentVariableIsSet("MAVREL_DEBUG_STRIP") && monitor->strip())
+                monitor->strip()->grab().scaled(monitor->strip()->size() * 4).save(QDir(dir).filePath("strip-4x.png"));
+        }
+        else
+            std::printf("the menu-bar monitor has not started\n");
         std::fflush(stdout);
         QCoreApplication::quit();
     });

@@ -1,7 +1,7 @@
 // The shell's runtime decisions: the order in which services come up, the status-item backend, when the menu-bar
 // monitor may start, the statistics it tracks, and the monitor's two settings shared with the monitor's store.
 #include "mavrel/daemonclient/DaemonManager.h"
-#include "mavrel/monitor/panels/MonitorSettings.h"
+#include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/monitor/panels/SettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/MenuBar.h"
@@ -164,4 +164,12 @@ TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
     store.setValue(SettingsKeys::showSidebar(), false);
     EXPECT_TRUE(store.settings().contains(QStringLiteral("showSidebar")));
     EXPECT_FALSE(monitorStore.read(QStringLiteral("showSidebar")));
+}
+
+TEST(MenuBar, TheDefaultPanelsGiveStatusItems)
+{
+    installWidgetKinds();
+    auto model = std::make_shared<MonitorSettings>();
+    const auto plan = planStatusItems(*model->panelStore(), {});
+    EXPECT_FALSE(plan.add.empty());
 }

@@ -51,7 +51,9 @@ QString daemonNotice(DaemonStatus status)
     case DaemonStatus::connected: return {};
     case DaemonStatus::loading: return QStringLiteral("Checking the Mavrel daemon…");
     case DaemonStatus::requiresApproval: return QStringLiteral("The Mavrel daemon waits for approval: the menu-bar monitor, drive health and maintenance tools start once it runs.");
-    default: return QStringLiteral("The Mavrel daemon is not available: the menu-bar monitor, drive health and maintenance tools need it.");
+    // Without a daemon to wait for, the menu-bar monitor runs; only what needs root waits.
+    case DaemonStatus::notFound: return QStringLiteral("The Mavrel daemon is not installed: drive health and the maintenance tools need it.");
+    default: return QStringLiteral("The Mavrel daemon is not running: the menu-bar monitor, drive health and maintenance tools start once it runs.");
     }
 }
 
