@@ -2,6 +2,11 @@
 #include "Gallery.h"
 
 #include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
+#include "mavrel/monitor/panels/MonitorPage.h"
+#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
@@ -22,6 +27,13 @@ void useScratchSettings()
     static QTemporaryDir dir;
     static const bool once = [] {
         SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
+        // The monitor page over a scratch model of the default panels, with the editor's sample data.
+        mavrel::installWidgetKinds();
+        ContentView::registerPage(AppRoute::monitor, [] {
+            static mavrel::SettingsStore store(dir.filePath(QStringLiteral("monitor")));
+            static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
+            return new mavrel::MonitorPage(coordinator, store);
+        });
         return true;
     }();
     (void)once;
