@@ -10,6 +10,7 @@
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/MenuViewController.h"
 #include "mavrel/shell/Settings.h"
 
 #include <QDir>
@@ -67,7 +68,26 @@ QWidget* menuOf(int index)
     return copy;
 }
 
+QWidget* sidebarController()
+{
+    using Item = MenuViewController::MenuItem;
+    auto* c = new MenuViewController;
+    c->loadView();
+    MenuViewController::State s;
+    s.menuSections.emplace_back(std::nullopt, QStringLiteral("Main"),
+                                std::vector<Item>{Item(std::nullopt, QStringLiteral("Dashboard")), Item(std::nullopt, QStringLiteral("Monitor"))}, false);
+    s.menuSections.emplace_back(std::nullopt, QStringLiteral("Hardware"),
+                                std::vector<Item>{Item(std::nullopt, QStringLiteral("Storage"), Item::State::loading),
+                                                  Item(std::nullopt, QStringLiteral("Graphics"), Item::State::normal, QIcon(), false)},
+                                true);
+    s.bottomSections.emplace_back(std::nullopt, QStringLiteral("Settings"), std::vector<Item>{Item(std::nullopt, QStringLiteral("Settings"))}, false);
+    c->setState(s);
+    c->selectIndex(0);
+    return c;
+}
+
 const bool registered = [] {
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-sidebar-menu-controller"), QSize(220, 360), [] { return sidebarController(); }});
     for (AppRoute r : appRoute::allCases())
         mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-window-") + appRoute::rawValue(r), QSize(980, 612),
                               [r] { return windowOn(r); }});

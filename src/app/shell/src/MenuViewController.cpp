@@ -52,7 +52,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Highlight).lighter(140));
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.22);
+        p.setBrush(fill);
         p.drawRoundedRect(rect().adjusted(2, 1, -2, -1), 6, 6);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
