@@ -118,3 +118,36 @@ TEST_F(Controller, ClickOpensThePanelAndASecondClickOnTheSameScreenClosesIt)
     EXPECT_FALSE(c.isPanelVisible());
     EXPECT_FALSE(c.panelModel()->panel());
 }
+
+TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
+{
+    MonitorController c(*store, host, nullptr, clock);
+    const QUuid combined = model->panelStore()->combinedPanel()->id();
+    c.handleClick(combined, false, QString("A"));
+    ASSERT_TRUE(c.isPanelVisible());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.isPanelVisible()); // our own activation keeps it
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(c.isPanelVisible()); // not at once
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.isPanelVisible());
+}
+
+TEST_F(Controller, TrayIconsAreSentAgainOnlyWhenTheirImageChanged)
+{
+    TrayStatusBarHost tray(nullptr, model->panelStyle());
+    const auto panels = model->panelStore()->enabledPanels();
+    ASSERT_GE(panels.size(), 2u);
+    tray.addItem(panels[0]);
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    // Beats with the same readings, and an update that changes nothing visible, send nothing.
+    tray.refresh();
+    tray.refresh();
+    tray.updateItem(panels[0]);
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    tray.addItem(panels[1]);
+    EXPECT_EQ(tray.iconUpdates(), 2);
+    tray.refresh();
+    EXPECT_EQ(tray.iconUpdates(), 2);
+}

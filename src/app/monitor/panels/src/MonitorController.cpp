@@ -3,8 +3,10 @@
 #include "tolvane/Log.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -92,11 +94,26 @@ std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
     return std::nullopt;
 }
 
+void StripStatusBarHost::setLeading(QWidget* widget)
+{
+    leading_ = widget;
+    if (widget) {
+        widget->setParent(strip_);
+        widget->show();
+    }
+    relayout();
+}
+
 void StripStatusBarHost::relayout()
 {
     if (!strip_)
         return;
     int x = 4;
+    if (leading_) {
+        leading_->adjustSize();
+        leading_->setGeometry(x, 2, leading_->width(), 20);
+        x += leading_->width() + 2;
+    }
     for (auto& [id, view] : items_) {
         if (!view)
             continue;
@@ -109,7 +126,7 @@ void StripStatusBarHost::relayout()
         const QRect vis = s->availableGeometry();
         strip_->move(vis.right() - strip_->width() - 8, vis.top());
     }
-    if (items_.empty())
+    if (items_.empty() && !leading_)
         strip_->hide();
     else
         strip_->show();
@@ -134,7 +151,25 @@ struct TrayStatusBarHost::Item {
     QUuid id;
     std::unique_ptr<QSystemTrayIcon> icon;
     std::unique_ptr<StatusItemView> view;
+    QImage shown; // the image the tray has
 };
+
+void TrayStatusBarHost::render(Item& item)
+{
+    QImage image = item.view->grab().toImage();
+    if (!item.shown.isNull() && image == item.shown)
+        return;
+    item.shown = std::move(image);
+    item.icon->setIcon(QIcon(QPixmap::fromImage(item.shown)));
+    ++iconUpdates_;
+}
+
+void TrayStatusBarHost::setContextMenu(QMenu* menu)
+{
+    menu_ = menu;
+    for (auto& i : items_)
+        i->icon->setContextMenu(menu);
+}
 
 TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
     : data_(std::move(data)), style_(std::move(style))
@@ -157,7 +192,9 @@ void TrayStatusBarHost::addItem(const PanelPtr& panel)
         if (reason == QSystemTrayIcon::Trigger && onClick)
             onClick(id, QGuiApplication::keyboardModifiers() & Qt::ControlModifier, std::nullopt);
     });
-    item->icon->setIcon(QIcon(item->view->grab()));
+    if (menu_)
+        item->icon->setContextMenu(menu_);
+    render(*item);
     item->icon->show();
     items_.push_back(std::move(item));
 }
@@ -173,14 +210,14 @@ void TrayStatusBarHost::updateItem(const PanelPtr& panel)
         if (i->id == panel->id()) {
             i->view->setPanel(panel);
             i->icon->setToolTip(panel->name());
-            i->icon->setIcon(QIcon(i->view->grab()));
+            render(*i);
         }
 }
 
 void TrayStatusBarHost::refresh()
 {
     for (auto& i : items_)
-        i->icon->setIcon(QIcon(i->view->grab()));
+        render(*i);
 }
 
 std::vector<QUuid> TrayStatusBarHost::items() const
@@ -321,6 +358,17 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
             hidePanel();
     });
 
+    // Another application becoming active closes the panel, on the next turn of the event loop. The panel shows
+    // without activating, so only a change away from this application counts.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, main_, [this, alive](Qt::ApplicationState state) {
+        if (alive.expired() || state == Qt::ApplicationActive)
+            return;
+        QMetaObject::invokeMethod(main_, [this, alive] {
+            if (!alive.expired())
+                hidePanel();
+        }, Qt::QueuedConnection);
+    });
+
     host_.onClick = [this](const QUuid& id, bool command, std::optional<QString> screen) { handleClick(id, command, std::move(screen)); };
 
     using Pair = std::tuple<std::shared_ptr<MonitorSettings>, bool>;
@@ -329,7 +377,7 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
             return;
         updateModel(std::get<0>(pair), std::get<1>(pair));
         if (onModel)
-            onModel(*std::get<0>(pair));
+            onModel(*std::get<0>(pair), std::get<1>(pair));
     }));
 }
 
