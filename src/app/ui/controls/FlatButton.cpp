@@ -139,15 +139,7 @@ void FlatButton::paintEvent(QPaintEvent*)
     p.setPen(borderWidth > 0 && borderColor_.isValid() ? QPen(borderColor_, borderWidth) : Qt::NoPen);
     p.setBrush(buttonColor_.isValid() ? buttonColor_ : QColor(Qt::transparent));
     p.drawRoundedRect(r, cornerRadius, cornerRadius);
-    auto tinted = [](const QImage& img, const QColor& color) {
-        QImage out(img.size(), QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        QPainter tp(&out);
-        tp.drawImage(0, 0, img);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(out.rect(), color);
-        return out;
-    };
+    using kit::shapes::tinted;
     const QImage& icon = !alternate_.isNull() && on_ ? alternate_ : image_;
     const bool drawIcon = !icon.isNull() && iconColor_.isValid() && iconColor_.alpha() > 0;
     const bool drawTitle = titleFont_ && !text().isEmpty();
@@ -207,15 +199,11 @@ QImage flatButtonGlow(const QImage& shape, double radius, const QColor& color, d
         QPainter pp(&padded);
         pp.drawImage(m, m, shape);
     }
-    QImage blurred = kit::shapes::blurredAlpha(padded, radius);
     QColor c = color;
     c.setAlphaF(float(std::clamp(c.alphaF() * std::min(opacity, 1.0), 0.0, 1.0)));
-    QPainter tp(&blurred);
-    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tp.fillRect(blurred.rect(), c);
-    tp.end();
-    blurred.setDevicePixelRatio(dpr);
-    return blurred;
+    QImage glow = kit::shapes::tinted(kit::shapes::blurredAlpha(padded, radius), c);
+    glow.setDevicePixelRatio(dpr);
+    return glow;
 }
 
 void FlatButton::mousePressEvent(QMouseEvent* event)

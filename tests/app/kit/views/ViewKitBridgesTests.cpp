@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QTableView>
 
 #include <limits>
 
@@ -207,6 +208,32 @@ TEST(ViewKitIntrospection, TypedFormsFindTheirTargetAfterEachUpdateNeverWhileMad
     settle();
     EXPECT_EQ(scroll, &area);
     EXPECT_EQ(title, titleMarker->parentWidget()); // every ancestor is a widget: the marker's own host
+}
+
+TEST(ViewKitIntrospection, BackgroundRemovalOnePerUpdate)
+{
+    QScrollArea area;
+    auto* first = new VisualEffectView(EffectMaterial::menu, EffectBlending::withinWindow, EffectState::active, &area);
+    auto* second = new VisualEffectView(EffectMaterial::menu, EffectBlending::withinWindow, EffectState::active, &area);
+    auto* content = new QWidget;
+    area.setWidget(content);
+    QPointer<QWidget> a(first), b(second);
+    IntrospectionMarker* marker = removeScrollBackground(content);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull()); // the first in child order goes first
+    EXPECT_FALSE(b.isNull());
+    marker->scheduleUpdate();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(b.isNull());
+
+    QTableView table;
+    auto* cell = new QWidget(table.viewport());
+    removeListBackground(cell);
+    settle();
+    EXPECT_EQ(table.palette().color(QPalette::Base), QColor(Qt::transparent));
+    EXPECT_FALSE(table.viewport()->autoFillBackground());
 }
 
 TEST(ViewKitIntrospection, SidebarHelpers)

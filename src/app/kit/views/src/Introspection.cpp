@@ -255,6 +255,43 @@ IntrospectionMarker* introspectVisualEffectView(QWidget* view, std::function<voi
     return typedIntrospection<VisualEffectView>(view, true, [c = std::move(c)](VisualEffectView* v) { c(v); });
 }
 
+// --- Transparent lists and scroll views
+
+void clearTableBackground(QTableView* table)
+{
+    if (!table)
+        return;
+    QPalette p = table->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    table->setPalette(p);
+    table->viewport()->setAutoFillBackground(false);
+}
+
+void removeFirstEffectView(QAbstractScrollArea* scroll)
+{
+    if (!scroll)
+        return;
+    for (QObject* child : scroll->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && (qobject_cast<VisualEffectView*>(w) || qobject_cast<kit::VisualEffectView*>(w))) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+            return;
+        }
+    }
+}
+
+IntrospectionMarker* removeListBackground(QWidget* view)
+{
+    return introspectTableView(view, &clearTableBackground);
+}
+
+IntrospectionMarker* removeScrollBackground(QWidget* view)
+{
+    return introspectScrollView(view, &removeFirstEffectView);
+}
+
 // --- Sidebar splitters
 
 void constrainSidebarWidth(QSplitter* splitter, std::optional<int> minWidth, std::optional<int> maxWidth)

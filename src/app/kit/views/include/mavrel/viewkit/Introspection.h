@@ -109,6 +109,14 @@ IntrospectionMarker* introspectVisualEffectView(QWidget* view, std::function<voi
 IntrospectionMarker* introspectDatePicker(QWidget* view, std::function<void(QDateTimeEdit*)> customize);       // sibling
 IntrospectionMarker* introspectSegmentedControl(QWidget* view, std::function<void(QTabBar*)> customize);       // sibling
 
+// --- Transparent lists and scroll views, reapplied after every update of the modified widget.
+// The table's base colour becomes clear and its viewport stops filling its background.
+void clearTableBackground(QTableView* table);
+// Removes the first effect view among the scroll area's direct children (nothing when there is none).
+void removeFirstEffectView(QAbstractScrollArea* scroll);
+IntrospectionMarker* removeListBackground(QWidget* view);
+IntrospectionMarker* removeScrollBackground(QWidget* view);
+
 // --- Sidebar splitters. The sidebar is the splitter's first widget.
 enum class TitlebarSeparatorStyle { automatic = 0, none = 1, line = 2, shadow = 3 };
 // A width not given leaves that limit as it is; a splitter without widgets is left alone.
