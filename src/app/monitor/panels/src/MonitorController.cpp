@@ -134,6 +134,10 @@ void StripStatusBarHost::relayout()
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize) {
+        relayout();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const auto& [id, view] : items_)
             if (view == watched && onClick) {
@@ -156,6 +160,7 @@ struct TrayStatusBarHost::Item {
 
 void TrayStatusBarHost::render(Item& item)
 {
+    item.view->place();
     QImage image = item.view->grab().toImage();
     if (!item.shown.isNull() && image == item.shown)
         return;

@@ -361,19 +361,36 @@ void StatusItemView::rebuild()
     for (auto& v : views_)
         delete v.data();
     views_.clear();
-    int x = 8;
     if (panel_) {
         for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
             QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::status, style_, data_, this);
-            const QSize hint = v->sizeHint();
-            v->setGeometry(x, 1, hint.width(), 18);
             v->show();
-            x += hint.width() + 8;
             views_.push_back(v);
         }
     }
+    place();
+}
+
+void StatusItemView::place()
+{
+    int x = 8;
+    for (const auto& v : views_) {
+        if (!v)
+            continue;
+        const QSize hint = v->sizeHint();
+        v->setGeometry(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
+        x += hint.width() + 8;
+    }
     setFixedSize(sizeHint());
     update();
+}
+
+bool StatusItemView::event(QEvent* e)
+{
+    // A widget whose content changed size asks for a new layout.
+    if (e->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(e);
 }
 
 QSize StatusItemView::sizeHint() const

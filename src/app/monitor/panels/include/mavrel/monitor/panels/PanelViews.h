@@ -94,9 +94,12 @@ public:
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr panel);
     QSize sizeHint() const override;
+    // Places the widgets side by side at their current sizes (they grow and shrink with their readings).
+    void place();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
     void rebuild();
