@@ -152,6 +152,25 @@ const bool registered = [] {
              grid->addWidget(labelled(QStringLiteral("container, top leading"), container), 1, 2);
              return w;
          }});
+    add({area, QStringLiteral("viewkit-inset-scroll"), QSize(320, 220), [] {
+             auto* host = new QWidget;
+             auto* column = new QWidget;
+             auto* l = new QVBoxLayout(column);
+             for (int i = 1; i <= 14; ++i) {
+                 auto* line = new QLabel(QStringLiteral("Setting %1").arg(i));
+                 line->setTextFormat(Qt::PlainText);
+                 l->addWidget(line);
+             }
+             auto* scroll = new InsetScrollView(44, column, std::nullopt, host);
+             scroll->setGeometry(0, 0, 320, 220);
+             // The band's header lies over the scrolled content; the scroller starts below it.
+             auto* header = new OverlayBackground(host);
+             header->setGeometry(0, 0, 320, 44);
+             auto* title = new QLabel(QStringLiteral("Widget settings"), header);
+             title->setTextFormat(Qt::PlainText);
+             title->move(12, 12);
+             return host;
+         }});
     add({area, QStringLiteral("viewkit-controls"), QSize(520, 360), [] {
              auto* w = new QWidget;
              auto* l = new QVBoxLayout(w);

@@ -143,7 +143,10 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event)
                     drag->setMimeData(data);
                     if (QWidget* item = itemAt(path))
                         drag->setPixmap(item->grab());
+                    QPointer<QDrag> running(drag);
                     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction);
+                    if (running)
+                        running->deleteLater();
                     if (self && source)
                         source->draggingSessionEnded(self->content_->mapFromGlobal(QCursor::pos()), action);
                     return true;
