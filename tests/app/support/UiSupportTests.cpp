@@ -130,6 +130,16 @@ TEST(Appearance, InversionTableAndDynamicColours)
     EXPECT_EQ(lighter.resolved(AppearanceName::aqua), lighter.resolved(AppearanceName::vibrantDark));
 }
 
+TEST(Appearance, StatusAccentBlendsWithWhiteOnlyInTheVibrantDarkAppearance)
+{
+    const auto accent = colors::statusAccentColor();
+    using A = AppearanceName;
+    EXPECT_EQ(accent.resolved(A::vibrantDark), colors::blended(colors::labelColor(A::vibrantDark), Qt::white, 0.5));
+    // Dark aqua is not the vibrant dark appearance: blended with black like the light ones.
+    for (A a : {A::darkAqua, A::aqua, A::vibrantLight})
+        EXPECT_EQ(accent.resolved(a), colors::blended(colors::labelColor(a), Qt::black, 0.5)) << int(a);
+}
+
 TEST(Appearance, ShimmerIsTheAlternateRowColourOnlyInDarkMode)
 {
     setCurrentAppearanceOverride(AppearanceName::darkAqua);

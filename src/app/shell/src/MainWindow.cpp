@@ -3,11 +3,13 @@
 #include "mavrel/shell/AppMenu.h"
 
 #include "mavrel/kit/Analytics.h"
+#include "mavrel/kit/Animation.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/shell/Settings.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/viewkit/Aurora.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +26,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "ViewHelpers.h"
 
@@ -204,7 +209,10 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     const QString name = QGuiApplication::applicationDisplayName();
     setWindowTitle(name);
     setObjectName(QLatin1String(frameName));
-    split_ = new QSplitter(this);
+    auto* root = new QWidget(this);
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    split_ = new QSplitter(root);
     sidebar_ = new SidebarMenu(router, split_);
     // One fixed width; the sidebar is either shown at it or collapsed away.
     sidebar_->setFixedWidth(sidebarWidth);
@@ -214,11 +222,15 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     split_->setStretchFactor(1, 1);
     split_->setCollapsible(0, true);
     split_->setCollapsible(1, false);
-    setCentralWidget(split_);
+    rootLayout->addWidget(split_);
+    background_ = viewkit::auroraBackgroundWithNoise(root, 0, 1, 2.9, 1, -0.44, 0.5);
+    setCentralWidget(root);
     setSidebarVisible(SettingsStore::shared().value(SettingsKeys::showSidebar()), false);
     // The user dragging the sidebar shut or open is remembered under "showSidebar".
     connect(split_, &QSplitter::splitterMoved, this, [this] {
         const bool shown = split_->sizes().value(0) > 0;
+        shown_ = shown;
+        reveal_ = shown ? 1 : 0;
         if (shown != SettingsStore::shared().value(SettingsKeys::showSidebar()))
             SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
     });
@@ -232,11 +244,27 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     restored_ = true;
 }
 
-bool MainWindow::isSidebarVisible() const { return split_->sizes().value(0) > 0; }
+bool MainWindow::isSidebarVisible() const { return shown_; }
+
+void MainWindow::setSidebarReveal(double reveal)
+{
+    reveal_ = std::isfinite(reveal) ? std::clamp(reveal, 0.0, 1.0) : (shown_ ? 1.0 : 0.0);
+    const int w = int(std::lround(sidebarWidth * reveal_));
+    // The sidebar keeps its one width once out; only while it moves is it narrower.
+    sidebar_->setFixedWidth(w > 0 ? w : sidebarWidth);
+    split_->setSizes({w, std::max(width(), int(minSize.width())) - w});
+}
 
 void MainWindow::setSidebarVisible(bool shown, bool store)
 {
-    split_->setSizes({shown ? sidebarWidth : 0, std::max(width(), int(minSize.width())) - (shown ? sidebarWidth : 0)});
+    const bool changed = shown != shown_;
+    shown_ = shown;
+    if (changed && isVisible())
+        kit::animateProperty(this, "sidebarReveal", shown ? 1.0 : 0.0, kit::AnimationSpec{});
+    else {
+        kit::stopPropertyAnimations(this, "sidebarReveal");
+        setSidebarReveal(shown ? 1 : 0);
+    }
     if (store)
         SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
 }

@@ -1,4 +1,5 @@
 #include "mavrel/ui/collection/Screens.h"
+#include "mavrel/ui/Scenes.h"
 
 #include "mavrel/kit/Animation.h"
 #include "mavrel/support/Widgets.h"
@@ -137,7 +138,7 @@ QWidget* CollectionEntitiesScreen::overlayView() const
 SheetContainer* CollectionEntitiesScreen::sheetViewController()
 {
     if (!sheet_) {
-        sheet_ = new SheetContainer(this);
+        sheet_ = scenes::Sheet{}.instantiate(this);
         sheet_->hide();
     }
     return sheet_;

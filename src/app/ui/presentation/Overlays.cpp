@@ -1,4 +1,5 @@
 #include "mavrel/ui/presentation/Overlays.h"
+#include "mavrel/ui/Scenes.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -72,8 +73,7 @@ void presentOverlay(QWidget* host, const DataSetupableViewModel& model)
         }
         dismissOverlay(host);
     }
-    auto* overlay = new OverlayContainer;
-    overlay->setup(model);
+    auto* overlay = scenes::Overlay{model}.instantiate();
     overlayAnimator(host)->animatePresentation(overlay, host);
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace mavrel::daemonclient;
 
@@ -143,6 +145,60 @@ TEST(DaemonManager, FailedUnregisterKeepsTheStatus)
     ASSERT_TRUE(h.waitFor([&] { return finished; }));
     EXPECT_FALSE(error);
     EXPECT_EQ(h.manager->status(), DaemonStatus::notRegistered);
+}
+
+// A service manager that answers only when the test lets it (or after a long wait).
+class GatedBackend final : public DaemonServiceBackend {
+public:
+    ServiceState state() override
+    {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+        answered_ = true;
+        return ServiceState::enabled;
+    }
+    void registerService() override { state(); }
+    void unregisterService() override { state(); }
+    void open()
+    {
+        std::lock_guard lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool answered()
+    {
+        std::lock_guard lock(m_);
+        return answered_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+    bool answered_ = false;
+};
+
+TEST(DaemonManager, ASlowServiceManagerNeverBlocksTheCaller)
+{
+    auto backend = std::make_shared<GatedBackend>();
+    auto manager = std::make_shared<DaemonManager>(std::nullopt, backend, [] { return true; });
+    bool done = false;
+    manager->updateStatus([&] { done = true; });
+    std::exception_ptr unregisterError = std::make_exception_ptr(1);
+    bool unregistered = false;
+    manager->unregister([&](std::exception_ptr e) {
+        unregisterError = e;
+        unregistered = true;
+    });
+    // Both calls returned while the service manager had not answered; the status is still the old one.
+    EXPECT_FALSE(backend->answered());
+    EXPECT_FALSE(done);
+    EXPECT_EQ(manager->status(), DaemonStatus::loading);
+
+    backend->open();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return done && unregistered; }, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(manager->status(), DaemonStatus::connected);
+    EXPECT_FALSE(unregisterError);
 }
 
 TEST(DaemonSmartDeviceAccess, RefusesBadNamesLocallyAndAnUnreachableDaemonIsNotPermitted)

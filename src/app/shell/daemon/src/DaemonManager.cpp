@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include <thread>
+#include <memory>
 
 namespace mavrel::daemonclient {
 
@@ -171,30 +171,74 @@ void DaemonManager::start()
     });
 }
 
+namespace {
+
+// The service manager's calls can take seconds (a slow system bus, a password prompt): they all run here, one after
+// another, never on the GUI thread. The queue is never destroyed, so quitting does not wait for a call in flight.
+tolvane::SerialQueue& serviceQueue()
+{
+    static auto* queue = new tolvane::SerialQueue("com.tolvane.Mavrel.DaemonService");
+    return *queue;
+}
+
+// Runs `work` on the service queue and `then` with its result on the main thread. The continuation (which may hold
+// the manager) is created, run and destroyed on the main thread only.
+template <typename R>
+void offMain(std::function<R()> work, std::function<void(R)> then)
+{
+    auto* continuation = new std::function<void(R)>(std::move(then));
+    serviceQueue().async([work = std::move(work), continuation] {
+        R result = work();
+        tolvane::mainAsync([continuation, result] {
+            std::unique_ptr<std::function<void(R)>> owned(continuation);
+            (*owned)(result);
+        });
+    });
+}
+
+std::exception_ptr attempt(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void logFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        logError(e);
+    } catch (...) {
+        logError(QStringLiteral("Unknown service manager error"));
+    }
+}
+
+} // namespace
+
 void DaemonManager::updateStatus(std::function<void()> done)
 {
-    auto self = shared_from_this();
-    const ServiceState state = backend_->state();
-    auto finish = [self, done](DaemonStatus s) {
-        self->assign(s);
-        if (done)
-            done();
-    };
-    switch (state) {
-    case ServiceState::enabled: {
-        // The ping blocks; it runs off the main thread and its answer comes back to it.
-        auto pinger = pinger_;
-        std::thread([pinger, finish] {
-            const bool answered = pinger();
-            tolvane::mainAsync([finish, answered] { finish(answered ? DaemonStatus::connected : DaemonStatus::insecure); });
-        }).detach();
-        return;
-    }
-    case ServiceState::requiresApproval: finish(DaemonStatus::requiresApproval); return;
-    case ServiceState::notFound: finish(DaemonStatus::notFound); return;
-    case ServiceState::notRegistered:
-    case ServiceState::unknown: finish(DaemonStatus::notRegistered); return;
-    }
+    std::weak_ptr<DaemonManager> weak = weak_from_this();
+    offMain<DaemonStatus>(
+        [backend = backend_, pinger = pinger_] {
+            switch (backend->state()) {
+            case ServiceState::enabled: return pinger() ? DaemonStatus::connected : DaemonStatus::insecure;
+            case ServiceState::requiresApproval: return DaemonStatus::requiresApproval;
+            case ServiceState::notFound: return DaemonStatus::notFound;
+            case ServiceState::notRegistered:
+            case ServiceState::unknown: break;
+            }
+            return DaemonStatus::notRegistered;
+        },
+        [weak, done](DaemonStatus s) {
+            if (auto self = weak.lock())
+                self->assign(s);
+            if (done)
+                done();
+        });
 }
 
 std::shared_ptr<InstallTask> DaemonManager::reinstall()
@@ -207,63 +251,64 @@ std::shared_ptr<InstallTask> DaemonManager::reinstall()
     logInfo(QStringLiteral("Daemon reinstalling with status ") + statusName(status()));
 
     auto registerAndRefresh = [self, task] {
-        try {
-            self->registerService();
-        } catch (const std::exception& e) {
-            logError(e);
-        }
-        self->updateStatus([self, task] {
-            self->installTask_.reset();
-            const auto s = self->status();
-            if (s == DaemonStatus::connected || s == DaemonStatus::requiresApproval)
-                task->finish(std::nullopt);
-            else
-                task->finish(DaemonInstallError(s));
-        });
+        logInfo(QStringLiteral("Registering daemon: ") + self->daemonIdentifier_);
+        offMain<std::exception_ptr>([backend = self->backend_] { return attempt([&] { backend->registerService(); }); },
+                                    [self, task](std::exception_ptr error) {
+                                        if (error)
+                                            logFailure(error);
+                                        else
+                                            logInfo(QStringLiteral("Daemon registered successfully"));
+                                        self->updateStatus([self, task] {
+                                            self->installTask_.reset();
+                                            const auto s = self->status();
+                                            if (s == DaemonStatus::connected || s == DaemonStatus::requiresApproval)
+                                                task->finish(std::nullopt);
+                                            else
+                                                task->finish(DaemonInstallError(s));
+                                        });
+                                    });
     };
 
     const auto s = status();
     if (s == DaemonStatus::notRegistered || s == DaemonStatus::notFound || s == DaemonStatus::insecure) {
-        try {
-            unregisterService();
-        } catch (const std::exception& e) {
-            logError(e);
-            tolvane::mainAsync(registerAndRefresh);
-            return task;
-        }
-        tolvane::mainAfter(0.5, registerAndRefresh);
+        unregisterService([registerAndRefresh](std::exception_ptr error) {
+            if (error) {
+                logFailure(error);
+                registerAndRefresh();
+            } else {
+                tolvane::mainAfter(0.5, registerAndRefresh);
+            }
+        });
     } else {
         tolvane::mainAsync(registerAndRefresh);
     }
     return task;
 }
 
-void DaemonManager::registerService()
-{
-    logInfo(QStringLiteral("Registering daemon: ") + daemonIdentifier_);
-    backend_->registerService();
-    logInfo(QStringLiteral("Daemon registered successfully"));
-}
-
-void DaemonManager::unregisterService()
+void DaemonManager::unregisterService(std::function<void(std::exception_ptr)> then)
 {
     logInfo(QStringLiteral("Unregistering daemon: ") + daemonIdentifier_);
-    backend_->unregisterService();
-    logInfo(QStringLiteral("Daemon unregistered successfully"));
+    offMain<std::exception_ptr>([backend = backend_] { return attempt([&] { backend->unregisterService(); }); },
+                                [then = std::move(then)](std::exception_ptr error) {
+                                    if (!error)
+                                        logInfo(QStringLiteral("Daemon unregistered successfully"));
+                                    then(error);
+                                });
 }
 
 void DaemonManager::unregister(std::function<void(std::exception_ptr)> done)
 {
-    try {
-        unregisterService();
-    } catch (const std::exception&) {
-        if (done)
-            done(std::current_exception());
-        return;
-    }
-    updateStatus([done] {
-        if (done)
-            done(nullptr);
+    auto self = shared_from_this();
+    unregisterService([self, done](std::exception_ptr error) {
+        if (error) {
+            if (done)
+                done(error);
+            return;
+        }
+        self->updateStatus([done] {
+            if (done)
+                done(nullptr);
+        });
     });
 }
 

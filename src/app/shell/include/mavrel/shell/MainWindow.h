@@ -110,8 +110,14 @@ protected:
     void showEvent(QShowEvent*) override;
 };
 
+// What the split view shows. Every value but detail-only counts as the sidebar shown.
+enum class ColumnVisibility { automatic, all, doubleColumn, detailOnly };
+inline bool showsSidebar(ColumnVisibility v) { return v != ColumnVisibility::detailOnly; }
+inline ColumnVisibility columnVisibility(bool showSidebar) { return showSidebar ? ColumnVisibility::doubleColumn : ColumnVisibility::detailOnly; }
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    Q_PROPERTY(double sidebarReveal READ sidebarReveal WRITE setSidebarReveal)
 public:
     static constexpr QSize minSize{980, 612};
     static constexpr const char* frameName = "Main";
@@ -121,8 +127,16 @@ public:
 
     SidebarMenu* sidebar() const { return sidebar_; }
     bool isSidebarVisible() const;
-    // Shows or collapses the sidebar; `store` keeps the choice under "showSidebar" for the next launch.
+    // Shows or collapses the sidebar (animated while the window is on screen); `store` keeps the choice under
+    // "showSidebar" for the next launch.
     void setSidebarVisible(bool shown, bool store = true);
+    ColumnVisibility columnVisibility() const { return shell::columnVisibility(shown_); }
+    void setColumnVisibility(ColumnVisibility visibility) { setSidebarVisible(showsSidebar(visibility)); }
+    // The backdrop behind the split view.
+    QWidget* background() const { return background_; }
+    // How far the sidebar is out, 0 (collapsed) to 1 (its full width).
+    double sidebarReveal() const { return reveal_; }
+    void setSidebarReveal(double reveal);
     ContentView* content() const { return content_; }
     // The size the window may take for a proposed one.
     static QSize allowedSize(QSize proposed);
@@ -135,11 +149,14 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    QWidget* background_;
     QSplitter* split_;
     SidebarMenu* sidebar_;
     ContentView* content_;
     std::function<void()> onClose_;
     bool restored_ = false;
+    bool shown_ = true;
+    double reveal_ = 1;
 };
 
 } // namespace mavrel::shell

@@ -18,6 +18,9 @@ namespace mavrel::viewkit {
 AppearanceName appearance(const RenderEnv& env);
 inline QColor resolved(const DynamicColor& c, const RenderEnv& env) { return c.resolved(appearance(env)); }
 
+// Posted in-process to turn the vibrant views' vibrancy on or off; its "enableVibrancy" value says which.
+inline constexpr char toggleVibrancyNotification[] = "org.tolvane.notification.togglevibrancy";
+
 // The two copies a vibrant view draws: the blended one, then the plain one over it. With reduced transparency
 // or increased contrast only the plain copy shows, normally blended and opaque.
 struct VibrancyLayers {

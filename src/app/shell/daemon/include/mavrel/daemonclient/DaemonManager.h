@@ -1,7 +1,7 @@
 #pragma once
 // Registers the daemon with the service manager, follows whether it is registered, approved and answering, and
-// publishes that as a DaemonStatus. Everything runs on the main thread; the ping runs on a worker thread and its
-// result comes back to the main thread.
+// publishes that as a DaemonStatus. The service manager's calls and the ping run on one serial worker queue; their
+// results, the status and every completion come back on the main thread, so a slow system bus never blocks it.
 #include "mavrel/daemonclient/DaemonClient.h"
 
 #include "tolvane/Log.h"
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -126,8 +127,8 @@ public:
     void unregister(std::function<void(std::exception_ptr)> done = {}) override;
 
 private:
-    void registerService();
-    void unregisterService(); // throws
+    // Runs on the service queue; `then` gets the failure, or nullptr, on the main thread.
+    void unregisterService(std::function<void(std::exception_ptr)> then);
     void assign(DaemonStatus status);
 
     QString daemonIdentifier_;
