@@ -10,8 +10,11 @@
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/MaterialView.h"
 #include "mavrel/shell/MenuViewController.h"
 #include "mavrel/shell/Settings.h"
+#include "mavrel/shell/StatusItem.h"
+#include "mavrel/monitor/panels/MonitorController.h"
 
 #include <QDir>
 #include <QMenu>
@@ -86,7 +89,31 @@ QWidget* sidebarController()
     return c;
 }
 
+QWidget* materialView(mavrel::PanelMaterial material, unsigned corners)
+{
+    auto* host = new MaterialViewHost(MaterialView(mavrel::panelMaterial::backgroundEffect(material), MaterialState::active, false,
+                                                   mavrel::kit::BlendingMode::behindWindow, std::nullopt, 14, corners));
+    return host;
+}
+
+QWidget* statusItem()
+{
+    static mavrel::FakeStatusBarHost host;
+    auto* strip = new QWidget;
+    auto* item = new StatusItem(host);
+    item->button()->setParent(strip);
+    item->button()->setGeometry(10, 3, 100, 24);
+    QObject::connect(strip, &QObject::destroyed, [item] { delete item; });
+    return strip;
+}
+
 const bool registered = [] {
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-material-view"), QSize(240, 140),
+                          [] { return materialView(mavrel::PanelMaterial::macOSLight, mavrel::kit::allCorners); }});
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-material-view-top-corners"), QSize(240, 140), [] {
+                              return materialView(mavrel::PanelMaterial::minimalDark, mavrel::kit::minXMinYCorner | mavrel::kit::maxXMinYCorner);
+                          }});
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-status-item"), QSize(120, 30), [] { return statusItem(); }});
     mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-sidebar-menu-controller"), QSize(220, 360), [] { return sidebarController(); }});
     for (AppRoute r : appRoute::allCases())
         mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-window-") + appRoute::rawValue(r), QSize(980, 612),

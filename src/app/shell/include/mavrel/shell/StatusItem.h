@@ -6,6 +6,7 @@
 #include "tolvane/Reactive.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 namespace mavrel::shell {
@@ -57,7 +58,7 @@ public:
 private:
     tolvane::CancellableBag cancellables_;
     QUuid itemId_;
-    StatusItemButton* button_;
+    QPointer<StatusItemButton> button_; // the status bar may have taken it over
 };
 
 } // namespace mavrel::shell
