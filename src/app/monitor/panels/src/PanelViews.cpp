@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <mutex>
 
 namespace mavrel {
@@ -23,6 +24,19 @@ PanelRenderEnv PanelRenderEnv::of(const QWidget* widget, bool previewMode)
 namespace {
 
 QColor labelColor(ColorScheme scheme) { return scheme == ColorScheme::dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217); }
+
+// The placeholder's one line: the widget's own or custom title, else its first statistic's, else its kind.
+QString placeholderText(const BaseWidget& widget)
+{
+    if (widget.titleSettings().customOverride() && !widget.titleSettings().customTitle.isEmpty())
+        return widget.titleSettings().customTitle;
+    if (auto t = widget.title())
+        return *t;
+    const auto stats = widget.statistics().entries;
+    if (!stats.empty())
+        return widgetStatistic::title(stats.begin()->first);
+    return widgetKind::rawValue(widget.kind());
+}
 
 // The widget kinds' own views come later; this one shows which widget sits where.
 class PlaceholderView : public QWidget {
@@ -75,22 +89,12 @@ protected:
     }
 
 private:
+    QString text() const { return placeholderText(*widget_); }
     QFont statusFont() const
     {
         QFont f = font();
         f.setPixelSize(12);
         return f;
-    }
-    QString text() const
-    {
-        if (widget_->titleSettings().customOverride() && !widget_->titleSettings().customTitle.isEmpty())
-            return widget_->titleSettings().customTitle;
-        if (auto t = widget_->title())
-            return *t;
-        const auto stats = widget_->statistics().entries;
-        if (!stats.empty())
-            return widgetStatistic::title(stats.begin()->first);
-        return widgetKind::rawValue(widget_->kind());
     }
 
     WidgetPtr widget_;
@@ -127,6 +131,13 @@ void WidgetViewFactory::setShared(std::shared_ptr<WidgetViewFactory> factory)
 {
     std::lock_guard lock(factoryMutex);
     factorySlot() = factory ? std::move(factory) : std::make_shared<PlaceholderFactory>();
+}
+
+QString WidgetViewFactory::displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider*, ColorScheme scheme)
+{
+    if (!widget)
+        return {};
+    return placeholderText(*widget) + QLatin1Char('|') + QString::number(int(context)) + QLatin1Char('|') + QString::number(int(scheme));
 }
 
 WidgetViewFactory& WidgetViewFactory::shared()
@@ -374,6 +385,22 @@ void StatusItemView::rebuild()
     }
     setFixedSize(sizeHint());
     update();
+}
+
+QImage StatusItemView::renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
+                                   ColorScheme scheme, qreal scale)
+{
+    StatusItemView view(panel, data, style);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setPalette(mavrel::palette(scheme, view.palette()));
+    view.ensurePolished();
+    const QSize size = view.size().expandedTo(QSize(1, 1));
+    const qreal s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
+    QImage image(QSize(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s))), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(s);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 QSize StatusItemView::sizeHint() const

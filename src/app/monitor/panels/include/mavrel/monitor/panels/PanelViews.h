@@ -27,6 +27,9 @@ public:
     virtual ~WidgetViewFactory() = default;
     virtual QWidget* make(const WidgetPtr& widget, WidgetContext context, const std::shared_ptr<PanelStyle>& style,
                           const std::shared_ptr<WidgetDataProvider>& data, QWidget* parent) = 0;
+    // What the widget's view shows, as text: two equal texts draw the same picture. Status images are drawn
+    // again only when it changes. The placeholder shows only its title.
+    virtual QString displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider* data, ColorScheme scheme);
     static void setShared(std::shared_ptr<WidgetViewFactory> factory);
     // The registered factory, or the placeholder one.
     static WidgetViewFactory& shared();
@@ -94,6 +97,9 @@ public:
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr panel);
     QSize sizeHint() const override;
+    // The status view of `panel` with the current data, drawn once into an image of `scale` device pixels per point.
+    static QImage renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
+                              ColorScheme scheme, qreal scale);
 
 protected:
     void paintEvent(QPaintEvent*) override;
