@@ -117,6 +117,8 @@ void StripStatusBarHost::relayout()
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize)
+        relayout();
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const auto& [id, view] : items_)
             if (view == watched && onClick) {
@@ -281,7 +283,9 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
     detail_ = new PanelWindow(true);
 
     DetailHover::Effects effects;
-    effects.highlight = [this](std::optional<QUuid> id, bool) { panelModel_->setHoveredId(id); };
+    effects.highlight = [this](std::optional<QUuid> id, bool animateIn) {
+        panelModel_->setHoveredId(id, animateIn ? HighlightAnimation::easeOut : HighlightAnimation::easeIn);
+    };
     effects.showDetail = [this](const PanelPtr& panel) {
         if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
             detailModel_->setPanel(panel);

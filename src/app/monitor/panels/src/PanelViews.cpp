@@ -2,6 +2,8 @@
 
 #include "mavrel/monitor/data/WidgetStatistic.h"
 
+#include "mavrel/kit/Animation.h"
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -118,6 +120,9 @@ std::shared_ptr<WidgetViewFactory>& factorySlot()
     return f;
 }
 
+// Widget views may give only a fixed size, only a hint, or both.
+QSize preferredSize(const QWidget* v) { return v->sizeHint().expandedTo(v->minimumSize()); }
+
 QPainterPath rounded(const QRectF& r, double radius)
 {
     QPainterPath path;
@@ -194,10 +199,37 @@ void PanelViewModel::setStyle(std::shared_ptr<PanelStyle> s)
     style_ = std::move(s);
 }
 
-void PanelViewModel::setHoveredId(std::optional<QUuid> id)
+void PanelViewModel::setHoveredId(std::optional<QUuid> id, HighlightAnimation animation)
 {
     sendWillChange();
     hoveredId_ = id;
+    highlightAnimation_ = animation;
+}
+
+// ---- highlight ----
+
+void WidgetHighlight::setLevel(double level)
+{
+    level_ = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
+    if (changed_)
+        changed_();
+}
+
+void WidgetHighlight::moveTo(double target, HighlightAnimation animation)
+{
+    if (animation == HighlightAnimation::none) {
+        // A newer animation of the level takes over from any running one; a zero-length one ends at once.
+        for (auto* a : findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+            a->stop();
+        setLevel(target);
+        return;
+    }
+    if (level_ == target)
+        return;
+    kit::AnimationSpec spec;
+    spec.duration = kit::durations::standard;
+    spec.curve = animation == HighlightAnimation::easeOut ? kit::CubicBezierCurve::easeOut() : kit::CubicBezierCurve::easeIn();
+    kit::animateProperty(this, "level", target, spec);
 }
 
 // ---- panel view ----
@@ -249,7 +281,41 @@ void PanelView::rebuild()
         }
     }
     relayout();
+    followHighlight();
     update();
+}
+
+// The tile of the newly highlighted widget fades in, the previous one's fades out, on the model's curve.
+void PanelView::followHighlight()
+{
+    const std::optional<QUuid> next = model_->panel() ? model_->hoveredId() : std::nullopt;
+    // Tiles of widgets that left the panel go with them.
+    for (auto it = highlights_.begin(); it != highlights_.end();)
+        if (!frames_.count(it->first)) {
+            delete it->second;
+            it = highlights_.erase(it);
+        } else {
+            ++it;
+        }
+    const HighlightAnimation animation = model_->highlightAnimation();
+    QPointer<PanelView> self(this);
+    for (const auto& [id, frame] : frames_) {
+        const double target = next && *next == id ? 1.0 : 0.0;
+        auto it = highlights_.find(id);
+        if (it == highlights_.end()) {
+            if (target == 0)
+                continue;
+            it = highlights_.emplace(id, new WidgetHighlight([self] { if (self) self->update(); }, this)).first;
+        }
+        if (it->second->level() != target || animation == HighlightAnimation::none)
+            it->second->moveTo(target, animation);
+    }
+}
+
+double PanelView::highlightLevel(const QUuid& id) const
+{
+    const auto it = highlights_.find(id);
+    return it == highlights_.end() ? 0.0 : it->second->level();
 }
 
 void PanelView::relayout()
@@ -269,7 +335,7 @@ void PanelView::relayout()
             if (!first)
                 y += style.spacing();
             first = false;
-            const QSize hint = v->sizeHint();
+            const QSize hint = preferredSize(v);
             const QRectF r(pad.left(), y, style.widgetWidth(), std::max(1, hint.height()));
             v->setGeometry(r.toRect());
             frames[id] = r;
@@ -309,8 +375,8 @@ void PanelView::paintEvent(QPaintEvent*)
         if (macOS)
             if (auto fg = panelMaterial::foregroundEffect(material))
                 paintMaterial(p, frame, widgetRadius, *fg);
-        if (model_->hoveredId() == id)
-            p.fillPath(rounded(frame, macOS ? widgetRadius : 0), QColor(255, 255, 255, dark ? 15 : 41));
+        if (const double level = highlightLevel(id); level > 0)
+            p.fillPath(rounded(frame, macOS ? widgetRadius : 0), QColor::fromRgbF(1, 1, 1, float((dark ? 0.06 : 0.16) * level)));
     }
     if (!model_->panel()) {
         p.setPen(labelColor(style.appearance().resolvedColorScheme(env.material.colorScheme)));
@@ -334,6 +400,14 @@ void PanelView::mouseMoveEvent(QMouseEvent* e)
 {
     if (hover_ && framesCallback_)
         hover_(true, e->position());
+}
+
+bool PanelView::event(QEvent* e)
+{
+    // A widget view's content grew or shrank (new readings): the column and the reported frames follow.
+    if (e->type() == QEvent::LayoutRequest && model_->panel())
+        relayout();
+    return QWidget::event(e);
 }
 
 void PanelView::changeEvent(QEvent* e)
@@ -372,19 +446,35 @@ void StatusItemView::rebuild()
     for (auto& v : views_)
         delete v.data();
     views_.clear();
-    int x = 8;
-    if (panel_) {
+    if (panel_)
         for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
             QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::status, style_, data_, this);
-            const QSize hint = v->sizeHint();
-            v->setGeometry(x, 1, hint.width(), 18);
             v->show();
-            x += hint.width() + 8;
             views_.push_back(v);
         }
+    relayout();
+}
+
+void StatusItemView::relayout()
+{
+    int x = 8;
+    for (const auto& v : views_) {
+        if (!v)
+            continue;
+        const QSize hint = preferredSize(v);
+        v->setGeometry(x, 1, hint.width(), 18);
+        x += hint.width() + 8;
     }
     setFixedSize(sizeHint());
     update();
+}
+
+bool StatusItemView::event(QEvent* e)
+{
+    // A widget's value text got wider or narrower: the item's width follows.
+    if (e->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(e);
 }
 
 QImage StatusItemView::renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
@@ -413,7 +503,7 @@ QSize StatusItemView::sizeHint() const
     int w = 8;
     for (const auto& v : views_)
         if (v)
-            w += v->sizeHint().width() + 8;
+            w += preferredSize(v).width() + 8;
     return QSize(w, 20);
 }
 
