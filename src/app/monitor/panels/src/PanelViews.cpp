@@ -332,11 +332,16 @@ void PanelView::relayout()
         for (auto& [id, v] : views_) {
             if (!v)
                 continue;
+            // A widget with nothing to show (its device is gone, no readings yet) takes no room and has no tile.
+            const QSize hint = preferredSize(v);
+            if (hint.height() <= 0) {
+                v->setGeometry(QRect(int(pad.left()), int(y), int(style.widgetWidth()), 0));
+                continue;
+            }
             if (!first)
                 y += style.spacing();
             first = false;
-            const QSize hint = preferredSize(v);
-            const QRectF r(pad.left(), y, style.widgetWidth(), std::max(1, hint.height()));
+            const QRectF r(pad.left(), y, style.widgetWidth(), hint.height());
             v->setGeometry(r.toRect());
             frames[id] = r;
             y += r.height();
