@@ -261,3 +261,37 @@ TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
     c.handleClick(combined, false, QString("A"));
     EXPECT_TRUE(c.isPanelVisible());
 }
+
+TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
+{
+    MonitorController c(*store, host, nullptr, clock);
+    const QUuid combined = model->panelStore()->combinedPanel()->id();
+    c.handleClick(combined, false, QString("A"));
+    ASSERT_TRUE(c.isPanelVisible());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.isPanelVisible()); // our own activation keeps it
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(c.isPanelVisible()); // not at once
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.isPanelVisible());
+}
+
+TEST_F(StatusImages, TrayIconsAreSentAgainOnlyWhenTheirImageChanged)
+{
+    TrayStatusBarHost tray(data, model->panelStyle());
+    MonitorController c(*store, tray, data, clock);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tray.items().size(), 1u);
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    // Ticks and beats with the same readings, and an update that changes nothing visible, send nothing.
+    tray.refresh();
+    tray.refresh();
+    beat(0.25);
+    write();
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    beat(0.8);
+    EXPECT_EQ(tray.iconUpdates(), 2);
+    tray.refresh();
+    EXPECT_EQ(tray.iconUpdates(), 2);
+}

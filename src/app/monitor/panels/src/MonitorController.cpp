@@ -3,8 +3,10 @@
 #include "tolvane/Log.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -92,11 +94,26 @@ std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
     return std::nullopt;
 }
 
+void StripStatusBarHost::setLeading(QWidget* widget)
+{
+    leading_ = widget;
+    if (widget) {
+        widget->setParent(strip_);
+        widget->show();
+    }
+    relayout();
+}
+
 void StripStatusBarHost::relayout()
 {
     if (!strip_)
         return;
     int x = 4;
+    if (leading_) {
+        leading_->adjustSize();
+        leading_->setGeometry(x, 2, leading_->width(), 20);
+        x += leading_->width() + 2;
+    }
     for (auto& [id, view] : items_) {
         if (!view)
             continue;
@@ -109,7 +126,7 @@ void StripStatusBarHost::relayout()
         const QRect vis = s->availableGeometry();
         strip_->move(vis.right() - strip_->width() - 8, vis.top());
     }
-    if (items_.empty())
+    if (items_.empty() && !leading_)
         strip_->hide();
     else
         strip_->show();
@@ -139,6 +156,19 @@ struct TrayStatusBarHost::Item {
 
 TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider>, std::shared_ptr<PanelStyle>) {}
 
+void TrayStatusBarHost::setContextMenu(QMenu* menu)
+{
+    menu_ = menu;
+    for (auto& i : items_)
+        i->icon->setContextMenu(menu);
+}
+
+void TrayStatusBarHost::refresh()
+{
+    if (imagesNeeded)
+        imagesNeeded();
+}
+
 TrayStatusBarHost::~TrayStatusBarHost() = default;
 
 bool TrayStatusBarHost::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -154,6 +184,8 @@ void TrayStatusBarHost::addItem(const PanelPtr& panel)
         if (reason == QSystemTrayIcon::Trigger && onClick)
             onClick(id, QGuiApplication::keyboardModifiers() & Qt::ControlModifier, std::nullopt);
     });
+    if (menu_)
+        item->icon->setContextMenu(menu_);
     // Shown with its first image.
     items_.push_back(std::move(item));
 }
@@ -175,6 +207,7 @@ void TrayStatusBarHost::setItemImage(const QUuid& id, const QImage& image)
     for (auto& i : items_)
         if (i->id == id) {
             i->icon->setIcon(QIcon(QPixmap::fromImage(image)));
+            ++iconUpdates_;
             if (!i->icon->isVisible())
                 i->icon->show();
         }
@@ -338,6 +371,10 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
                 return StatusItemView::renderImage(panel, data_, panelModel_->style(), in.scheme, in.scale);
             },
             [this](const QUuid& id, const QImage& image) { host_.setItemImage(id, image); });
+        host_.imagesNeeded = [this, alive] {
+            if (!alive.expired())
+                refreshStatusImages();
+        };
         // A replaced table means new entries to follow.
         if (data_)
             tableWatch_ = data_->objectWillChange().sink([this, alive](const tolvane::Unit&) {
@@ -348,6 +385,17 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
             });
     }
 
+    // Another application becoming active closes the panel, on the next turn of the event loop. The panel shows
+    // without activating, so only a change away from this application counts.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, main_, [this, alive](Qt::ApplicationState state) {
+        if (alive.expired() || state == Qt::ApplicationActive)
+            return;
+        QMetaObject::invokeMethod(main_, [this, alive] {
+            if (!alive.expired())
+                closeAllPanels();
+        }, Qt::QueuedConnection);
+    });
+
     host_.onClick = [this](const QUuid& id, bool command, std::optional<QString> screen) { handleClick(id, command, std::move(screen)); };
 
     using Pair = std::tuple<std::shared_ptr<MonitorSettings>, bool>;
@@ -356,7 +404,7 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
             return;
         updateModel(std::get<0>(pair), std::get<1>(pair));
         if (onModel)
-            onModel(*std::get<0>(pair));
+            onModel(*std::get<0>(pair), std::get<1>(pair));
     }));
 }
 
@@ -364,6 +412,7 @@ MonitorController::~MonitorController()
 {
     alive_.reset();
     host_.onClick = nullptr;
+    host_.imagesNeeded = nullptr;
     cancellables_.clear();
     entryWatch_.clear();
     tableWatch_.cancel();

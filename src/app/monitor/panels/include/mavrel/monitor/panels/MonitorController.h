@@ -6,6 +6,7 @@
 #include "mavrel/monitor/panels/SettingsStore.h"
 #include "mavrel/monitor/panels/StatusImages.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,11 +37,14 @@ public:
     std::vector<QUuid> items() const override;
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     QWidget* window() const { return strip_; }
+    // A widget of the application's own (its menu) shown before the items; the strip then stays shown without items.
+    void setLeading(QWidget* widget);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
     QPointer<QWidget> strip_;
+    QPointer<QWidget> leading_;
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
@@ -60,10 +64,19 @@ public:
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     bool drawsImages() const override { return true; }
     void setItemImage(const QUuid& id, const QImage& image) override;
+    // Brings the icons up to date now (through the controller that feeds it); an icon is handed to the tray only
+    // when its image changed, since every new icon travels to the tray watcher.
+    void refresh();
+    // Every item's context menu (the application's own, with Quit).
+    void setContextMenu(QMenu* menu);
+    // How many icons were handed to the tray so far.
+    int iconUpdates() const { return iconUpdates_; }
 
 private:
     struct Item;
     std::vector<std::unique_ptr<Item>> items_;
+    QPointer<QMenu> menu_;
+    int iconUpdates_ = 0;
 };
 
 // The tray where a watcher runs, else the strip window.
@@ -110,8 +123,8 @@ public:
     DetailHover& hover() { return *hover_; }
     const std::shared_ptr<PanelViewModel>& panelModel() const { return panelModel_; }
     const std::shared_ptr<PanelViewModel>& detailPanelModel() const { return detailModel_; }
-    // Told every delivered model, so the measuring side tracks what the shown widgets need.
-    std::function<void(const MonitorSettings&)> onModel;
+    // Told every delivered model and "enableMonitor", so the measuring side tracks what the shown widgets need.
+    std::function<void(const MonitorSettings&, bool enabled)> onModel;
     // Only for hosts that draw images.
     const StatusImageUpdater* statusImages() const { return images_.get(); }
     // Brings every item's image up to date (normally run after the readings of a beat).

@@ -41,6 +41,8 @@ public:
     // A host that shows each item as a picture (a tray icon) says so and is handed each item's image when it changes.
     virtual bool drawsImages() const { return false; }
     virtual void setItemImage(const QUuid& /*id*/, const QImage& /*image*/) {}
+    // Set by whoever feeds the images: brings them up to date now.
+    std::function<void()> imagesNeeded;
     // Called with the panel id of a clicked item and whether Ctrl (the Command stand-in) was held.
     std::function<void(const QUuid& id, bool command, std::optional<QString> screen)> onClick;
 };
