@@ -27,6 +27,15 @@ std::vector<WidgetPtr> widgetsOf(std::initializer_list<WidgetKind> kinds, Widget
     return out;
 }
 
+// The status strip of the figure: ten widgets of ten kinds.
+std::vector<WidgetPtr> tenStatusWidgets()
+{
+    return widgetsOf({WidgetKind::cpuUsage, WidgetKind::cpuCores, WidgetKind::ramUsage, WidgetKind::gpuUsage, WidgetKind::processUsage,
+                      WidgetKind::storageUsage, WidgetKind::temperatureSensor, WidgetKind::fanSensor, WidgetKind::batteryUsage,
+                      WidgetKind::networkService},
+                     WidgetContext::status);
+}
+
 QApplication& app()
 {
     static int argc = 1;
@@ -42,10 +51,7 @@ void BM_StatusStripAndFullPanel(benchmark::State& state)
     app();
     registerWidgetKindModels();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
-    const auto status = widgetsOf({WidgetKind::cpuUsage, WidgetKind::cpuCores, WidgetKind::ramUsage, WidgetKind::gpuUsage, WidgetKind::processUsage,
-                                   WidgetKind::storageUsage, WidgetKind::temperatureSensor, WidgetKind::fanSensor, WidgetKind::batteryUsage,
-                                   WidgetKind::networkService},
-                                  WidgetContext::status);
+    const auto status = tenStatusWidgets();
     std::vector<WidgetPtr> panel;
     for (WidgetKind k : widgetKind::allCases())
         panel.push_back(MonitorWidget::makeDefault(k));
@@ -82,10 +88,7 @@ void BM_UnchangedStatusBeat(benchmark::State& state)
     app();
     installWidgetKinds();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
-    const auto status = widgetsOf({WidgetKind::cpuUsage, WidgetKind::cpuCores, WidgetKind::ramUsage, WidgetKind::gpuUsage, WidgetKind::processUsage,
-                                   WidgetKind::storageUsage, WidgetKind::temperatureSensor, WidgetKind::fanSensor, WidgetKind::batteryUsage,
-                                   WidgetKind::networkService},
-                                  WidgetContext::status);
+    const auto status = tenStatusWidgets();
     auto& factory = WidgetViewFactory::shared();
     QString last;
     for (auto _ : state) {
