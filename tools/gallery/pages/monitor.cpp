@@ -151,6 +151,11 @@ const bool registered = [] {
     gallery::add({"monitor", "monitor-panel-loading", QSize(320, 140),
                   [] { return panelView(99, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded); }});
     gallery::add({"monitor", "monitor-status-strip", QSize(1400, 28), [] { return strip(false); }});
+    gallery::add({"monitor", "monitor-widget-warning-badge", QSize(40, 40), [] {
+                      auto* holder = new QWidget;
+                      (new WidgetWarningBadge(holder))->move(8, 8);
+                      return holder;
+                  }});
     gallery::add({"monitor", "monitor-status-strip-combined", QSize(600, 28), [] { return strip(true); }});
     // This machine's readings.
     for (size_t i = 0; i < 7; ++i)

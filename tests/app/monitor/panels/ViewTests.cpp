@@ -2,6 +2,7 @@
 #include "mavrel/monitor/panels/PanelViews.h"
 
 #include <QApplication>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,25 @@ TEST_F(Views, TheHoveredTileFadesInOutAndClosingClearsItAtOnce)
     EXPECT_EQ(view.highlightLevel(b), 0.0);
     clock.advance(0.2);
     EXPECT_EQ(view.highlightLevel(b), 0.0);
+}
+
+TEST(WarningBadge, ARedDiscWithAWhiteMarkInItsMiddle)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        WidgetWarningBadge::paint(p, QPointF(20, 20));
+    }
+    const QColor edge = image.pixelColor(12, 20); // 8 points left of the centre: inside the disc, beside the mark
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 100);
+    // The mark: light pixels in the middle of the disc.
+    int light = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 17; x < 24; ++x)
+            light += image.pixelColor(x, y).green() > 120;
+    EXPECT_GT(light, 4);
+
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0); // nothing beyond the disc and its shadow
 }

@@ -3,6 +3,7 @@
 #include "mavrel/monitor/data/WidgetStatistic.h"
 
 #include "mavrel/kit/Animation.h"
+#include "mavrel/viewkit/Painting.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -420,6 +421,39 @@ void PanelView::changeEvent(QEvent* e)
     if (e->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(e);
+}
+
+// ---- warning badge ----
+
+WidgetWarningBadge::WidgetWarningBadge(QWidget* parent) : QWidget(parent)
+{
+    // Room for the 2-point shadow around the disc.
+    setFixedSize(int(side) + 4, int(side) + 4);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void WidgetWarningBadge::paint(QPainter& p, QPointF center)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(center.x() - side / 2, center.y() - side / 2, side, side);
+    // The shadow: black at 20 %, blurred over 2 points, no offset.
+    for (int ring = 2; ring >= 1; --ring) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.2f / float(ring + 1)));
+        p.drawEllipse(disc.adjusted(-ring, -ring, ring, ring));
+    }
+    p.setBrush(QColor(255, 59, 48)); // the system red
+    p.drawEllipse(disc);
+    // The glyph of 12-point text; the outline set's strokes are thinner than a font's, so a heavier weight.
+    viewkit::paintSymbol(p, disc, viewkit::symbolSide(12), QStringLiteral("exclamationmark"), QBrush(Qt::white), viewkit::SymbolWeight::semibold);
+    p.restore();
+}
+
+void WidgetWarningBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, QRectF(rect()).center());
 }
 
 // ---- status item view ----

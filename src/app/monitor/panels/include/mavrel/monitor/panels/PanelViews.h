@@ -118,6 +118,18 @@ private:
     PanelPtr shown_;
 };
 
+// A widget's warning mark: a 20-point red disc with a white exclamation mark and a soft shadow.
+class WidgetWarningBadge : public QWidget {
+public:
+    static constexpr double side = 20;
+    explicit WidgetWarningBadge(QWidget* parent = nullptr);
+    // Draws the badge centred on `center`.
+    static void paint(QPainter& p, QPointF center);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 class StatusItemView : public QWidget {
 public:
     StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent = nullptr);
