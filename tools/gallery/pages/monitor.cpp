@@ -6,6 +6,8 @@
 #include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/services/MonitorServiceManager.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/platform/smc/SmcTransport.h"
+#include "mavrel/sensors/SensorManager.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -54,15 +56,24 @@ std::vector<PanelPtr> panels()
 }
 
 // The editor's sample data over this machine's devices, with a fixed sequence of random tenths so that every
-// run draws the same pictures.
+// run draws the same pictures. The sensors and fans are those of a recorded SMC, so that the sensors panel shows
+// what it holds also on machines (and build hosts) without any.
 std::shared_ptr<WidgetDataProvider> sampleData()
 {
     static const std::shared_ptr<WidgetDataProvider> data = [] {
         MonitorEditorDataProvider::Options o;
         auto n = std::make_shared<unsigned>(7);
         o.randomTenth = [n] { return int((*n = *n * 1103515245u + 12345u) >> 16) % 10; };
-        auto p = std::make_shared<MonitorEditorDataProvider>(MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()),
-                                                             std::move(o));
+        auto sources = MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>());
+        try {
+            auto smc = std::make_shared<platform::KeySourceSmcTransport>(
+                platform::loadFixtureSmcSource(QStringLiteral(MAVREL_GALLERY_FIXTURES "/sensors/smc-intel.json")));
+            sources.sensorManager = SensorManager::create(smc, SMCMachineFlags{false, true}, false);
+            sources.sensorManager->load();
+        } catch (const std::exception&) {
+            // Without the recording the machine's own sensors stay.
+        }
+        auto p = std::make_shared<MonitorEditorDataProvider>(std::move(sources), std::move(o));
         // The device lists arrive on later turns of the event loop.
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
