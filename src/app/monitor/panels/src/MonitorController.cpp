@@ -134,8 +134,10 @@ void StripStatusBarHost::relayout()
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
         relayout();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const auto& [id, view] : items_)
             if (view == watched && onClick) {

@@ -491,17 +491,17 @@ void StatusItemView::rebuild()
             v->show();
             views_.push_back(v);
         }
-    relayout();
+    place();
 }
 
-void StatusItemView::relayout()
+void StatusItemView::place()
 {
     int x = 8;
     for (const auto& v : views_) {
         if (!v)
             continue;
         const QSize hint = preferredSize(v);
-        v->setGeometry(x, 1, hint.width(), 18);
+        v->setGeometry(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
         x += hint.width() + 8;
     }
     setFixedSize(sizeHint());
@@ -512,7 +512,7 @@ bool StatusItemView::event(QEvent* e)
 {
     // A widget's value text got wider or narrower: the item's width follows.
     if (e->type() == QEvent::LayoutRequest)
-        relayout();
+        place();
     return QWidget::event(e);
 }
 

@@ -136,6 +136,8 @@ public:
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr panel);
     QSize sizeHint() const override;
+    // Places the widgets side by side at their current sizes (they grow and shrink with their readings).
+    void place();
     // The status view of `panel` with the current data, drawn once into an image of `scale` device pixels per point.
     static QImage renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
                               ColorScheme scheme, qreal scale);
@@ -146,7 +148,6 @@ protected:
 
 private:
     void rebuild();
-    void relayout();
     PanelPtr panel_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
