@@ -7,6 +7,9 @@
 #include "mavrel/shell/MenuBar.h"
 #include "mavrel/shell/Settings.h"
 #include "mavrel/shell/Startup.h"
+#include "mavrel/shell/SubPages.h"
+#include "mavrel/graphics/GPUDevice.h"
+#include "mavrel/storage/DiskClasses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -172,4 +175,28 @@ TEST(MenuBar, TheDefaultPanelsGiveStatusItems)
     auto model = std::make_shared<MonitorSettings>();
     const auto plan = planStatusItems(*model->panelStore(), {});
     EXPECT_FALSE(plan.add.empty());
+}
+
+TEST(SubPages, LookupsNameWhatIsMissing)
+{
+    auto drive = std::make_shared<Drive>(nullptr, QStringLiteral("sda"));
+    auto volume = std::make_shared<APFSVolume>(nullptr, QStringLiteral("sda1"));
+    const std::map<QString, std::shared_ptr<Disk>> disks{{"sda", drive}, {"sda1", volume}};
+    auto gpu = std::make_shared<GPUDevice>();
+    gpu->mtlDeviceID = 42;
+    const std::vector<std::shared_ptr<const GPUDevice>> gpus{gpu};
+    using K = SubRoute::Kind;
+    const std::vector<std::pair<SubRoute, std::optional<QString>>> cases{
+        {SubRoute::disk(K::diskHealth, "sda"), std::nullopt},
+        {SubRoute::disk(K::diskHealth, "sda1"), QStringLiteral("Drive not found")}, // a volume is no drive
+        {SubRoute::disk(K::diskHealth, "nvme9n1"), QStringLiteral("Drive not found")},
+        {SubRoute::disk(K::diskEntities, "sda1"), std::nullopt},
+        {SubRoute::disk(K::diskEntities, "nvme9n1"), QStringLiteral("Disk not found")},
+        {SubRoute::gpu(K::gpuStatistics, 42), std::nullopt},
+        {SubRoute::gpu(K::gpuEntities, 7), QStringLiteral("GPU not found")},
+        {SubRoute::disk(K::diskBenchmark, "nvme9n1"), std::nullopt}, // handed on unchecked
+        {SubRoute::plain(K::cleanResults), std::nullopt},
+    };
+    for (const auto& [route, expected] : cases)
+        EXPECT_EQ(missingSubject(route, disks, gpus), expected) << route.diskIdentifier.toStdString() << " " << route.deviceId;
 }

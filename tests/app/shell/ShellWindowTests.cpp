@@ -48,6 +48,27 @@ TEST(MainWindowTest, FrameIsSavedAndRestored)
     EXPECT_EQ(again.size(), QSize(1111, 700));
 }
 
+TEST(MainWindowTest, SidebarVisibilitySurvivesARelaunch)
+{
+    SettingsFile settings;
+    Router router([] { return false; });
+    {
+        MainWindow first(router); // first launch: no "showSidebar" yet
+        EXPECT_TRUE(first.isSidebarVisible());
+        EXPECT_EQ(first.sidebar()->width(), MainWindow::sidebarWidth);
+        first.setSidebarVisible(false);
+        EXPECT_FALSE(first.isSidebarVisible());
+    }
+    EXPECT_FALSE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
+    MainWindow again(router);
+    EXPECT_FALSE(again.isSidebarVisible());
+    // A route change leaves the columns as they are.
+    router.navigate(AppRoute::settings);
+    EXPECT_FALSE(again.isSidebarVisible());
+    again.setSidebarVisible(true);
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
+}
+
 TEST(SidebarTest, RowsSelectionAndClicks)
 {
     SettingsFile settings;

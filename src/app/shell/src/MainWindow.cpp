@@ -204,17 +204,24 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     const QString name = QGuiApplication::applicationDisplayName();
     setWindowTitle(name);
     setObjectName(QLatin1String(frameName));
-    auto* split = new QSplitter(this);
-    sidebar_ = new SidebarMenu(router, split);
-    sidebar_->setMinimumWidth(200);
-    sidebar_->setMaximumWidth(260);
-    content_ = new ContentView(router, split);
-    split->addWidget(sidebar_);
-    split->addWidget(content_);
-    split->setStretchFactor(1, 1);
-    split->setChildrenCollapsible(false);
-    split->setSizes({200, minSize.width() - 200});
-    setCentralWidget(split);
+    split_ = new QSplitter(this);
+    sidebar_ = new SidebarMenu(router, split_);
+    // One fixed width; the sidebar is either shown at it or collapsed away.
+    sidebar_->setFixedWidth(sidebarWidth);
+    content_ = new ContentView(router, split_);
+    split_->addWidget(sidebar_);
+    split_->addWidget(content_);
+    split_->setStretchFactor(1, 1);
+    split_->setCollapsible(0, true);
+    split_->setCollapsible(1, false);
+    setCentralWidget(split_);
+    setSidebarVisible(SettingsStore::shared().value(SettingsKeys::showSidebar()), false);
+    // The user dragging the sidebar shut or open is remembered under "showSidebar".
+    connect(split_, &QSplitter::splitterMoved, this, [this] {
+        const bool shown = split_->sizes().value(0) > 0;
+        if (shown != SettingsStore::shared().value(SettingsKeys::showSidebar()))
+            SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+    });
     if (QMenuBar* menu = AppMenu::mainMenu())
         setMenuBar(menu);
     setMinimumSize(minSize);
@@ -223,6 +230,15 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     if (!saved.isEmpty())
         restoreGeometry(saved);
     restored_ = true;
+}
+
+bool MainWindow::isSidebarVisible() const { return split_->sizes().value(0) > 0; }
+
+void MainWindow::setSidebarVisible(bool shown, bool store)
+{
+    split_->setSizes({shown ? sidebarWidth : 0, std::max(width(), int(minSize.width())) - (shown ? sidebarWidth : 0)});
+    if (store)
+        SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
 }
 
 QSize MainWindow::allowedSize(QSize proposed)

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "ViewHelpers.h"
+#include "mavrel/viewkit/Painting.h"
 
 namespace mavrel::shell {
 
@@ -65,7 +66,10 @@ void SidebarItem::paintEvent(QPaintEvent*)
     }
     // The route's picture in a 20-point slot, drawn as a template in the text colour.
     const QRect iconRect(int(r.left()) + 10, int(r.center().y()) - 10, 20, 20);
-    if (auto icon = assets::imageNamed(appRoute::icon(route_))) {
+    if (appRoute::iconIsSymbol(route_)) {
+        // A symbol keeps its own bold stroke.
+        viewkit::paintSymbol(p, QRectF(iconRect), 16, appRoute::icon(route_), palette().color(QPalette::WindowText), viewkit::SymbolWeight::semibold);
+    } else if (auto icon = assets::imageNamed(appRoute::icon(route_))) {
         QImage img = icon->pixmap(QSize(20, 20), devicePixelRatioF()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter ip(&img);
         ip.setCompositionMode(QPainter::CompositionMode_SourceIn);

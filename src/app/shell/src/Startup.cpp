@@ -81,13 +81,7 @@ QString launch::autostartEntry(const QString& executable)
 
 // ----- Start-up -----
 
-AppDelegate*& AppDelegate::current()
-{
-    static AppDelegate* delegate = nullptr;
-    return delegate;
-}
-
-AppDelegate::AppDelegate() { current() = this; }
+AppDelegate::AppDelegate() = default;
 
 void AppDelegate::willFinishLaunching()
 {

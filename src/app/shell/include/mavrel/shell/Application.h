@@ -158,8 +158,6 @@ public:
     bool didFinishLaunching(const QStringList& arguments);
     void startServices();
     tolvane::SerialQueue& updateQueue() { return updateQueue_; }
-    // The process's delegate (made once at the program entry).
-    static AppDelegate*& current();
 
 private:
     tolvane::SerialQueue updateQueue_{"Startup Procedure"};

@@ -9,6 +9,7 @@
 #include <map>
 
 class QLabel;
+class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 class QPushButton;
@@ -114,10 +115,14 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr QSize minSize{980, 612};
     static constexpr const char* frameName = "Main";
+    static constexpr int sidebarWidth = 200;
 
     explicit MainWindow(Router& router, QWidget* parent = nullptr);
 
     SidebarMenu* sidebar() const { return sidebar_; }
+    bool isSidebarVisible() const;
+    // Shows or collapses the sidebar; `store` keeps the choice under "showSidebar" for the next launch.
+    void setSidebarVisible(bool shown, bool store = true);
     ContentView* content() const { return content_; }
     // The size the window may take for a proposed one.
     static QSize allowedSize(QSize proposed);
@@ -130,6 +135,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    QSplitter* split_;
     SidebarMenu* sidebar_;
     ContentView* content_;
     std::function<void()> onClose_;
