@@ -12,6 +12,7 @@ set(MAVREL_LAYERS
   platform       mavrel_platform_smart
   platform       mavrel_platform_network
   platform-devices mavrel_platform_graphics
+  platform-context mavrel_platform_context
   product        MavrelFoundation
   routes         mavrel_routes
   strings        mavrel_strings

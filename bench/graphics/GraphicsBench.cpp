@@ -5,6 +5,7 @@
 #include "mavrel/graphics/GPUStatistics.h"
 #include "mavrel/graphics/PCIDatabase.h"
 #include "mavrel/platform/graphics/Edid.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/graphics/Graphics.h"
 
 #include <QFile>
@@ -40,11 +41,9 @@ void beat(benchmark::State& state)
 void BM_GpuBeatFixtureMachine(benchmark::State& state)
 {
     const platform::SystemRoot root(QStringLiteral(MAVREL_FIXTURES_DIR "/graphics/machine"));
-    platform::ScopedSystemRoot scoped(root);
     platform::graphics::registerGraphicsRegistryProvider();
-    platform::Registry::setShared(platform::Registry::makeLinux(root));
+    platform::ScopedPlatformContext scoped(platform::PlatformContext::makeLinux(root));
     beat(state);
-    platform::Registry::setShared(nullptr);
 }
 BENCHMARK(BM_GpuBeatFixtureMachine)->Unit(benchmark::kMicrosecond);
 

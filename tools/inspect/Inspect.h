@@ -1,5 +1,5 @@
 #pragma once
-#include "mavrel/platform/RegistryTree.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"
 
@@ -19,14 +19,12 @@ using InspectRegistry = std::map<std::string, InspectArea>;
 
 void registerInspectAreas(InspectRegistry& r);
 
-// "--root <folder>" among the arguments: the platform layer (system root and shared registry) reads that fake
-// tree for the rest of the run.
+// "--root <folder>" among the arguments: the platform objects of that fake tree are installed for the rest of the
+// run (main installs the real machine's first).
 inline void useRootArgument(const QStringList& args)
 {
     const auto i = args.indexOf(QStringLiteral("--root"));
     if (i < 0 || i + 1 >= args.size())
         return;
-    const mavrel::platform::SystemRoot root(args.at(i + 1));
-    mavrel::platform::SystemRoot::setCurrent(root);
-    mavrel::platform::Registry::setShared(mavrel::platform::Registry::makeLinux(root));
+    mavrel::platform::installDefaults(mavrel::platform::SystemRoot(args.at(i + 1)));
 }

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     tolvane::Bundle::setMainIdentifier(QStringLiteral("org.tolvane.Mavrel"));
+    mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     InspectRegistry areas;
     registerInspectAreas(areas);
     QStringList args = app.arguments().mid(1);

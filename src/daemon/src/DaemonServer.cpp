@@ -5,6 +5,7 @@
 #include "mavrel/Nvram.h"
 #include "mavrel/PropertyList.h"
 #include "mavrel/platform/RegistryTree.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "mavrel/platform/smart/SmartDeviceAccess.h"
 #include "tolvane/Dispatch.h"
@@ -152,8 +153,7 @@ DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
     case DaemonConfig::Authority::allow: authority_ = Authority::makeFixed(true); break;
     case DaemonConfig::Authority::deny: authority_ = Authority::makeFixed(false); break;
     }
-    if (config_.systemRoot != QLatin1String("/"))
-        platform::SystemRoot::setCurrent(platform::SystemRoot(config_.systemRoot));
+    platform::installDefaults(platform::SystemRoot(config_.systemRoot));
     memoryWatchdog_ = MemoryWatchdog::make(config_.memoryLimitMB, config_.memoryCheckInterval, [](const MemoryWatchdog::MemoryUsage& usage) {
         logWarn(QStringLiteral("Memory quota exceeded: ") + usage.description() + QStringLiteral(". Terminating."));
         tolvane::mainAfter(0.5, [] { std::_Exit(137); });
@@ -238,7 +238,7 @@ void DaemonServer::registerRoutes()
         ScopedFsIdentity identity(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
         if (!identity.ok())
             return;
-        auto registry = platform::Registry::makeLinux(platform::SystemRoot::current());
+        auto registry = platform::Registry::makeLinux(platform::platformContext()->root);
         body(*registry);
     };
     auto dictionaryOf = [](const std::optional<Json>& props) {

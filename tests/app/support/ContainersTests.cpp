@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace mavrel;
 using tolvane::Json;
 
@@ -86,6 +89,52 @@ TEST(TimestampedObservableArray, MovesOnEveryAnnouncement)
     EXPECT_NEAR(arr->changeTimestamp(), now, 2.0);
     arr->setItems({});
     EXPECT_NEAR(arr->changeTimestamp(), now, 2.0);
+}
+
+// An element kept elsewhere keeps announcing after the arrays that held it are gone.
+TEST(ObservableArray, AnElementOutlivingItsArraysNeverCallsIntoThem)
+{
+    auto shared = std::make_shared<Item>(1);
+    int announced = 0;
+    {
+        auto plain = ObservableArray<Item>::create({shared});
+        auto stamped = TimestampedObservableArray<Item>::create({shared});
+        auto c = plain->objectWillChange().sink([&](const tolvane::Unit&) { ++announced; });
+        shared->change(2);
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(shared->objectWillChange().subscriberCount(), 2u);
+    }
+    EXPECT_EQ(shared->objectWillChange().subscriberCount(), 0u);
+    shared->change(3);
+    EXPECT_EQ(announced, 1);
+}
+
+// A reader on another thread gets whole collections while a writer replaces them.
+TEST(ObservableArray, ReadersOnOtherThreadsSeeWholeCollections)
+{
+    auto array = ObservableArray<Item>::create();
+    std::atomic<bool> done{false};
+    std::atomic<bool> torn{false};
+    std::thread reader([&] {
+        while (!done) {
+            const auto items = array->items();
+            // Every collection written holds n elements of value n.
+            for (const auto& item : items)
+                if (!item || item->value != int(items.size()))
+                    torn = true;
+        }
+    });
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1 + round % 17;
+        ObservableArray<Item>::Items items;
+        for (int i = 0; i < n; ++i)
+            items.push_back(std::make_shared<Item>(n));
+        array->setItems(std::move(items));
+    }
+    done = true;
+    reader.join();
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(array->count(), size_t(1 + 2999 % 17));
 }
 
 TEST(CodableObservableArray, StoredFormIsThePlainList)

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 using namespace tolvane;
 
@@ -18,6 +23,90 @@ TEST(Published, AnnouncesBeforeStoringAndReplaysCurrentValue)
     EXPECT_EQ(seen[1], std::make_pair(2, 1)); // stored value is still the old one
     EXPECT_EQ(seen[2], std::make_pair(3, 2));
     EXPECT_EQ(p.value(), 3);
+}
+
+// A publisher handed out by a value that is gone (a view model's, a manager's) must not read it.
+TEST(Published, APublisherOutlivingItsOwnerGivesNothing)
+{
+    auto owner = std::make_unique<Published<std::string>>("first");
+    const Publisher<std::string> changes = owner->publisher();
+    std::vector<std::string> seen;
+    auto before = changes.sink([&](const std::string& v) { seen.push_back(v); });
+    owner->set("second");
+    owner.reset();
+    auto after = changes.sink([&](const std::string& v) { seen.push_back("late " + v); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+// Two setters on two threads: announcements never overlap, and the stored value is the last one announced.
+TEST(Published, SettersOnTwoThreadsAnnounceAndStoreAsOneStep)
+{
+    Published<int> p(0);
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    int lastAnnounced = 0; // written only inside the serialised announcements
+    auto c = p.changes().sink([&](const int& v) {
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        lastAnnounced = v;
+        std::this_thread::yield();
+        inside.fetch_sub(1);
+    });
+    auto writer = [&p](int base) {
+        for (int i = 1; i <= 20000; ++i)
+            p.set(base + i);
+    };
+    std::thread a(writer, 0);
+    std::thread b(writer, 1000000);
+    a.join();
+    b.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(p.value(), lastAnnounced);
+}
+
+TEST(Published, ASubscriberMaySetTheValueAgainOnItsOwnThread)
+{
+    Published<int> p(0);
+    std::vector<int> seen;
+    auto c = p.changes().sink([&](const int& v) {
+        seen.push_back(v);
+        if (v == 1)
+            p.set(2);
+    });
+    p.mutate([](int& v) { v = 1; });
+    // The inner set announces and stores first; the outer store then keeps the value it announced.
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(p.value(), 1);
+}
+
+TEST(OwnerGuard, NothingRunsAfterCloseAndCloseWaitsForARunningCall)
+{
+    auto guard = std::make_unique<OwnerGuard>();
+    std::atomic<int> calls{0};
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto releaseFuture = release.get_future().share();
+    bool first = true;
+    auto wrapped = guard->wrap([&](int) {
+        ++calls;
+        if (std::exchange(first, false)) {
+            entered.set_value();
+            releaseFuture.wait();
+        }
+    });
+    std::thread caller([&] { wrapped(1); });
+    entered.get_future().wait();
+    auto closing = std::async(std::launch::async, [&] { guard->close(); });
+    // close() cannot end while the call runs.
+    EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    release.set_value();
+    closing.wait();
+    caller.join();
+    EXPECT_FALSE(guard->isOpen());
+    wrapped(2);
+    guard.reset();
+    wrapped(3);
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(Cancellable, EndsTheSubscriptionOnDestruction)

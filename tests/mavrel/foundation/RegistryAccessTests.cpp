@@ -1,8 +1,10 @@
 #include "../../platform/core/FileSwapRace.h"
+#include "PlatformContextSupport.h"
 #include "PlatformTestSupport.h"
 
 #include "mavrel/Nvram.h"
 #include "mavrel/RegistryLookup.h"
+#include "mavrel/Sysctl.h"
 #include "mavrel/platform/NvramStore.h"
 #include "mavrel/platform/RegistryTree.h"
 
@@ -20,8 +22,7 @@ namespace {
 // Installs the Mac-like snapshot as the process registry for one test.
 class PlatformMacRegistry : public ::testing::Test {
 protected:
-    void SetUp() override { Registry::setShared(Registry::makeFromSnapshotFile(fixture("mac-snapshot.json"))); }
-    void TearDown() override { Registry::setShared(nullptr); }
+    platform::ScopedPlatformContext installed{platformtest::withRegistry(Registry::makeFromSnapshotFile(fixture("mac-snapshot.json")))};
 };
 
 QByteArray bytesOf(const Json& v) { return platform::registryBytes(v).value_or(QByteArray("<not data>")); }
@@ -103,9 +104,7 @@ TEST_F(PlatformMacRegistry, FirstServiceMatchesAnyPairByTextForm)
 TEST_F(PlatformMacRegistry, ServicesWithEmptyPropertiesNeverMatch)
 {
     // The options entry of the snapshot has no properties; the process store is memory with none either.
-    platform::NvramStore::setShared(std::make_shared<platform::MemoryNvramStore>());
     EXPECT_EQ(IOKit::firstService("IODTNVRAM", Json{{"anything", ""}}), std::nullopt);
-    platform::NvramStore::setShared(nullptr);
 }
 
 TEST(PlatformRegistryAccess, MatchTextTable)
@@ -125,14 +124,13 @@ TEST(PlatformRegistryAccess, NamesAreCutAsA128ByteBufferWould)
     const Json snapshot{{"entries",
                          Json::array({Json{{"class", "C"}, {"name", longName.toStdString()}, {"paths", {"IOService:/long"}}},
                                       Json{{"class", "C"}, {"name", std::string("ab\0cd", 5)}, {"paths", {"IOService:/nul"}}}})}};
-    Registry::setShared(Registry::makeFromSnapshot(snapshot));
+    platform::ScopedPlatformContext installed(platformtest::withRegistry(Registry::makeFromSnapshot(snapshot)));
     auto longEntry = IOKit::entryAtPath("IOService:/long");
     auto nulEntry = IOKit::entryAtPath("IOService:/nul");
     ASSERT_TRUE(longEntry && nulEntry);
     // 127 bytes: 63 whole characters and half of one, which becomes a replacement character.
     EXPECT_EQ(IOKit::name(*longEntry), QString(63, QChar(0x00E9)) + QChar(0xFFFD));
     EXPECT_EQ(IOKit::name(*nulEntry), QString("ab"));
-    Registry::setShared(nullptr);
 }
 
 TEST(PlatformRegistryAccess, MalformedSnapshotsAreRejected)
@@ -165,13 +163,14 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         store = std::make_shared<platform::FileNvramStore>(platform::SystemRoot(dir.path()));
-        platform::NvramStore::setShared(store);
+        installed = std::make_unique<platform::ScopedPlatformContext>(platformtest::withNvram(store));
     }
-    void TearDown() override { platform::NvramStore::setShared(nullptr); }
+    void TearDown() override { installed.reset(); }
     QString storeFile() const { return dir.path() + "/var/lib/mavrel/nvram.json"; }
 
     QTemporaryDir dir;
     std::shared_ptr<platform::FileNvramStore> store;
+    std::unique_ptr<platform::ScopedPlatformContext> installed;
 };
 } // namespace
 
@@ -218,7 +217,7 @@ TEST_F(PlatformNvramFile, StoreIsNotWrittenThroughALink)
 TEST_F(PlatformNvramFile, EfiVariablesAreReadWithoutTheirAttributes)
 {
     const auto root = platformtest::fixtureRoot("laptop");
-    platform::NvramStore::setShared(std::make_shared<platform::FileNvramStore>(root));
+    platform::ScopedPlatformContext laptop(platformtest::withNvram(std::make_shared<platform::FileNvramStore>(root)));
     auto v = NVRAM::get("BootCurrent");
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(std::get<2>(*v), QByteArray("\x03\x00", 2));
@@ -299,10 +298,7 @@ TEST(PlatformRegistryValues, DeepNestingIsRefusedBeforeItIsWalked)
 
 TEST(PlatformNvram, SnapshotValuesByKind)
 {
-    QFile f(fixture("mac-snapshot.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Json j = Json::parse(f.readAll().toStdString());
-    platform::NvramStore::setShared(std::make_shared<platform::MemoryNvramStore>(Registry::decodeValue(j.at("nvram"))));
+    platform::ScopedPlatformContext installed(platform::PlatformContext::makeFromSnapshotFile(fixture("mac-snapshot.json")));
 
     EXPECT_EQ(NVRAM::get("boot-args"), NVRAM::Value(QString("")));
     EXPECT_EQ(NVRAM::get("auto-boot"), NVRAM::Value(true));
@@ -312,24 +308,49 @@ TEST(PlatformNvram, SnapshotValuesByKind)
     EXPECT_FALSE(NVRAM::set("boot-args", NVRAM::Value(QString("-v"))));
     EXPECT_TRUE(NVRAM::set("EnableTRIM", NVRAM::Value(false)));
     EXPECT_EQ(NVRAM::get("EnableTRIM"), NVRAM::Value(false));
-    platform::NvramStore::setShared(nullptr);
 }
 
-TEST(PlatformRegistryAccess, SharedRegistryFollowsTheSnapshotVariable)
+// Readers take what is installed when they read: a machine installed after another one reaches all of them,
+// including the machine facts that are read once per source.
+TEST(PlatformContextInstall, ALaterInstallReachesEveryReader)
 {
-    Registry::setShared(nullptr);
-    qputenv("MAVREL_PLATFORM_SNAPSHOT", fixture("mac-snapshot.json").toLocal8Bit());
-    auto shared = Registry::shared();
-    EXPECT_EQ(Registry::shared(), shared); // one instance until replaced
+    platform::ScopedPlatformContext mac(platform::PlatformContext::makeFromSnapshotFile(fixture("mac-snapshot.json")));
     EXPECT_EQ(IOKit::propertiesMatchingClass("IOPlatformExpertDevice").at("IOPlatformSerialNumber"), "C02FX0TEST01");
+    EXPECT_EQ(NVRAM::get("auto-boot"), NVRAM::Value(true));
+    EXPECT_EQ(sysctlString("hw.model"), QString("MacBookPro18,1"));
+    EXPECT_EQ(System::cpuName(), "Apple M1 Pro");
+    EXPECT_EQ(System::logicalCores(), 10);
+    {
+        const auto desktopRoot = platformtest::fixtureRoot("desktop");
+        auto desktop = platformtest::linuxMachine(desktopRoot);
+        desktop->nvram = std::make_shared<platform::MemoryNvramStore>();
+        platform::ScopedPlatformContext later(desktop);
+        const auto expected = System::read(platform::LinuxSysctl(desktopRoot));
+        EXPECT_NE(IOKit::propertiesMatchingClass("IOPlatformExpertDevice").value("IOPlatformSerialNumber", Json()), Json("C02FX0TEST01"));
+        EXPECT_EQ(NVRAM::get("auto-boot"), std::nullopt);
+        EXPECT_EQ(System::cpuName(), expected.cpuName);
+        EXPECT_NE(System::cpuName(), "Apple M1 Pro");
+        EXPECT_EQ(System::logicalCores(), expected.logicalCores);
+        EXPECT_EQ(platform::SystemRoot::current(), desktopRoot);
+    }
+    // The scope ends: the earlier machine is back for every reader.
+    EXPECT_EQ(System::cpuName(), "Apple M1 Pro");
+    EXPECT_EQ(NVRAM::get("auto-boot"), NVRAM::Value(true));
+}
 
-    // An unreadable snapshot falls back to the Linux registry instead of leaving none.
-    Registry::setShared(nullptr);
-    qputenv("MAVREL_PLATFORM_SNAPSHOT", "/nonexistent/snapshot.json");
-    ASSERT_NE(Registry::shared(), nullptr);
-    EXPECT_EQ(IOKit::servicesMatching("IOPlatformExpertDevice").size(), 1u);
-    qunsetenv("MAVREL_PLATFORM_SNAPSHOT");
-    Registry::setShared(nullptr);
+TEST(PlatformContextInstall, SnapshotSectionsAndRefusals)
+{
+    const auto c = platform::PlatformContext::makeFromSnapshot(
+        Json{{"smc", {{"isAppleCPU", true}}}, {"sysctl", {{"hw.ncpu", {{"int32", 4}}}}}});
+    EXPECT_EQ(c->smc, (platform::SmcMachineFlags{true, false}));
+    EXPECT_EQ(sysctlInt32(*c->sysctl, "hw.ncpu"), 4);
+    EXPECT_TRUE(c->registry->servicesMatching("IOService").empty());
+    EXPECT_EQ(c->nvram->all(), Json::object());
+
+    EXPECT_THROW(platform::PlatformContext::makeFromSnapshotFile("/nonexistent/snapshot.json"), tolvane::CodingError);
+    for (const Json& bad : {Json::array(), Json{{"nvram", 1}}, Json{{"sysctl", {{"hw.ncpu", Json::array()}}}},
+                            Json{{"entries", Json::object()}}})
+        EXPECT_THROW(platform::PlatformContext::makeFromSnapshot(bad), tolvane::CodingError) << bad.dump();
 }
 
 namespace {
@@ -374,11 +395,10 @@ public:
 
 TEST(PlatformRegistryAccess, EntryIdsAndProvidersAddedToTheSharedRegistry)
 {
-    // The shared Linux registry, made before the provider was added, takes it too.
-    Registry::setShared(Registry::makeLinux(platformtest::fixtureRoot("desktop")));
+    // A Linux registry made before the provider was added takes it too.
+    auto shared = Registry::makeLinux(platformtest::fixtureRoot("desktop"), std::make_shared<platform::MemoryNvramStore>());
     auto provider = std::make_shared<IdentifiedProvider>();
     platform::Registry::addLinuxProvider([provider](const platform::SystemRoot&) { return provider; });
-    auto shared = Registry::shared();
     const auto found = shared->servicesWithEntryID(0x4D47000000000010ull);
     ASSERT_EQ(found.size(), 1u);
     // A second lookup of a known id answers from the table without enumerating again.
@@ -391,5 +411,4 @@ TEST(PlatformRegistryAccess, EntryIdsAndProvidersAddedToTheSharedRegistry)
     const Json dumped = shared->dump();
     auto again = Registry::makeFromSnapshot(dumped);
     EXPECT_EQ(again->servicesWithEntryID(0x4D47000000000010ull).size(), 1u);
-    Registry::setShared(nullptr);
 }

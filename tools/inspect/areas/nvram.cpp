@@ -2,7 +2,7 @@
 #include "Inspect.h"
 
 #include "mavrel/Nvram.h"
-#include "mavrel/platform/NvramStore.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/RegistryTree.h"
 
 void inspectArea_nvram(InspectRegistry& r)
@@ -27,7 +27,7 @@ void inspectArea_nvram(InspectRegistry& r)
             tolvane::Json writable = tolvane::Json::array();
             for (const QString& n : mavrel::platform::NvramStore::writableNames())
                 writable.push_back(n.toStdString());
-            return tolvane::Json{{"store", mavrel::platform::Registry::encodeValue(mavrel::platform::NvramStore::shared()->all())},
+            return tolvane::Json{{"store", mavrel::platform::Registry::encodeValue(mavrel::platform::platformContext()->nvram->all())},
                                  {"variables", named},
                                  {"writable", writable}};
         }};

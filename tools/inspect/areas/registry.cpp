@@ -51,7 +51,7 @@ void inspectArea_registry(InspectRegistry& r)
         "registry entries of a class and their properties ([--root DIR] [class])",
         [](const QStringList& arguments) -> tolvane::Json {
             QStringList args = arguments;
-            auto registry = mavrel::platform::Registry::shared();
+            auto registry = mavrel::platform::platformContext()->registry;
             if (args.size() >= 2 && args.first() == "--root") {
                 registry = mavrel::platform::Registry::makeLinux(mavrel::platform::SystemRoot(args.at(1)));
                 args = args.mid(2);

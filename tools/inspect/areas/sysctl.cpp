@@ -2,7 +2,7 @@
 #include "Inspect.h"
 
 #include "mavrel/Sysctl.h"
-#include "mavrel/platform/SysctlSource.h"
+#include "mavrel/platform/PlatformContext.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void inspectArea_sysctl(InspectRegistry& r)
         "kernel variables by name and the System facts ([--root DIR] [name...])",
         [](const QStringList& arguments) -> tolvane::Json {
             QStringList args = arguments;
-            std::shared_ptr<const mavrel::platform::SysctlSource> source = mavrel::platform::SysctlSource::shared();
+            std::shared_ptr<const mavrel::platform::SysctlSource> source = mavrel::platform::platformContext()->sysctl;
             if (args.size() >= 2 && args.first() == "--root") {
                 source = std::make_shared<mavrel::platform::LinuxSysctl>(mavrel::platform::SystemRoot(args.at(1)));
                 args = args.mid(2);

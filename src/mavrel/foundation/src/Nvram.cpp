@@ -1,6 +1,6 @@
 #include "mavrel/Nvram.h"
 
-#include "mavrel/platform/NvramStore.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/RegistryTree.h"
 
 namespace mavrel {
@@ -8,8 +8,8 @@ namespace mavrel {
 using tolvane::Json;
 
 namespace {
-// The process-wide store, created on first use and kept (tests may swap it through NvramStore::setShared).
-std::shared_ptr<platform::NvramStore> options() { return platform::NvramStore::shared(); }
+// The store installed at the time of the call.
+std::shared_ptr<platform::NvramStore> options() { return platform::platformContext()->nvram; }
 } // namespace
 
 std::optional<NVRAM::Value> NVRAM::get(const QString& name)

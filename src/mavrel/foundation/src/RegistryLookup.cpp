@@ -1,5 +1,7 @@
 #include "mavrel/RegistryLookup.h"
 
+#include "mavrel/platform/PlatformContext.h"
+
 #include <charconv>
 
 namespace mavrel {
@@ -7,11 +9,15 @@ namespace mavrel {
 using platform::Registry;
 using tolvane::Json;
 
+namespace {
+std::shared_ptr<Registry> installedRegistry() { return platform::platformContext()->registry; }
+} // namespace
+
 namespace IOKit {
 
 Json propertiesAtPath(const QString& path)
 {
-    auto registry = Registry::shared();
+    auto registry = installedRegistry();
     auto entry = registry->entryAtPath(path);
     if (!entry)
         return Json::object();
@@ -20,7 +26,7 @@ Json propertiesAtPath(const QString& path)
 
 Json propertiesMatchingClass(const QString& className)
 {
-    auto registry = Registry::shared();
+    auto registry = installedRegistry();
     const auto services = registry->servicesMatching(className);
     if (services.empty())
         return Json::object();
@@ -29,7 +35,7 @@ Json propertiesMatchingClass(const QString& className)
 
 std::vector<Json> propertiesAllMatchingClass(const QString& className)
 {
-    auto registry = Registry::shared();
+    auto registry = installedRegistry();
     std::vector<Json> out;
     for (RegistryEntry service : registry->servicesMatching(className))
         if (auto p = registry->properties(service))
@@ -41,14 +47,14 @@ std::optional<Json> properties(RegistryEntry entry)
 {
     if (entry == 0)
         return std::nullopt;
-    return Registry::shared()->properties(entry);
+    return installedRegistry()->properties(entry);
 }
 
 std::optional<QString> name(RegistryEntry entry)
 {
     if (entry == 0)
         return std::nullopt;
-    auto n = Registry::shared()->name(entry);
+    auto n = installedRegistry()->name(entry);
     if (!n)
         return std::nullopt;
     // A 128-byte buffer: at most 127 bytes of the name, read up to the first NUL.
@@ -86,7 +92,7 @@ std::optional<RegistryEntry> firstService(const QString& className, const Json& 
 {
     if (!matchingAny.is_object() || matchingAny.empty())
         return std::nullopt;
-    auto registry = Registry::shared();
+    auto registry = installedRegistry();
     for (RegistryEntry service : registry->servicesMatching(className)) {
         auto props = registry->properties(service);
         if (!props || !props->is_object() || props->empty())
@@ -102,17 +108,17 @@ std::optional<RegistryEntry> firstService(const QString& className, const Json& 
 
 std::vector<RegistryEntry> servicesMatching(const QString& className)
 {
-    return Registry::shared()->servicesMatching(className);
+    return installedRegistry()->servicesMatching(className);
 }
 
 std::vector<RegistryEntry> children(RegistryEntry entry)
 {
     if (entry == 0)
         return {};
-    return Registry::shared()->children(entry);
+    return installedRegistry()->children(entry);
 }
 
-std::optional<RegistryEntry> entryAtPath(const QString& path) { return Registry::shared()->entryAtPath(path); }
+std::optional<RegistryEntry> entryAtPath(const QString& path) { return installedRegistry()->entryAtPath(path); }
 
 } // namespace IOKit
 

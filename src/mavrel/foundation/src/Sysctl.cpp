@@ -1,5 +1,7 @@
 #include "mavrel/Sysctl.h"
 
+#include "mavrel/platform/PlatformContext.h"
+
 #include <mutex>
 
 namespace mavrel {
@@ -55,12 +57,16 @@ std::optional<tolvane::Date> sysctlTime(const SysctlSource& source, const QStrin
     return tolvane::Date::fromUnix(double(v->integer) + double(v->microseconds) / 1'000'000.0);
 }
 
-std::optional<qint64> sysctlInt(const QString& name) { return sysctlInt(*SysctlSource::shared(), name); }
-std::optional<quint64> sysctlUInt(const QString& name) { return sysctlUInt(*SysctlSource::shared(), name); }
-std::optional<quint64> sysctlUInt64(const QString& name) { return sysctlUInt64(*SysctlSource::shared(), name); }
-std::optional<qint32> sysctlInt32(const QString& name) { return sysctlInt32(*SysctlSource::shared(), name); }
-std::optional<QString> sysctlString(const QString& name) { return sysctlString(*SysctlSource::shared(), name); }
-std::optional<tolvane::Date> sysctlTime(const QString& name) { return sysctlTime(*SysctlSource::shared(), name); }
+namespace {
+std::shared_ptr<const SysctlSource> installedSysctl() { return platform::platformContext()->sysctl; }
+} // namespace
+
+std::optional<qint64> sysctlInt(const QString& name) { return sysctlInt(*installedSysctl(), name); }
+std::optional<quint64> sysctlUInt(const QString& name) { return sysctlUInt(*installedSysctl(), name); }
+std::optional<quint64> sysctlUInt64(const QString& name) { return sysctlUInt64(*installedSysctl(), name); }
+std::optional<qint32> sysctlInt32(const QString& name) { return sysctlInt32(*installedSysctl(), name); }
+std::optional<QString> sysctlString(const QString& name) { return sysctlString(*installedSysctl(), name); }
+std::optional<tolvane::Date> sysctlTime(const QString& name) { return sysctlTime(*installedSysctl(), name); }
 
 // ---- System ------------------------------------------------------------------------------------------------
 
@@ -99,41 +105,56 @@ System::Facts System::read(const SysctlSource& source)
 }
 
 namespace {
+// The facts of the installed sysctl source, read once per source: installing another machine reaches them.
 struct Once {
     std::mutex mutex;
+    std::shared_ptr<const SysctlSource> source;
     System::Facts facts;
+    std::optional<bool> isARMOverride;
 };
 Once& once()
 {
-    static Once* o = [] {
-        auto* created = new Once;
-        created->facts = System::read(*SysctlSource::shared());
-        return created;
-    }();
+    static Once* o = new Once;
     return *o;
+}
+template <class T>
+T fact(T System::Facts::*member)
+{
+    auto source = installedSysctl();
+    auto& o = once();
+    std::lock_guard lock(o.mutex);
+    if (o.source != source) {
+        o.facts = System::read(*source);
+        o.source = std::move(source);
+    }
+    return o.facts.*member;
 }
 } // namespace
 
 bool System::isARM()
 {
-    auto& o = once();
-    std::lock_guard lock(o.mutex);
-    return o.facts.isARM;
+    {
+        auto& o = once();
+        std::lock_guard lock(o.mutex);
+        if (o.isARMOverride)
+            return *o.isARMOverride;
+    }
+    return fact(&Facts::isARM);
 }
 
 void System::setIsARM(bool value)
 {
     auto& o = once();
     std::lock_guard lock(o.mutex);
-    o.facts.isARM = value;
+    o.isARMOverride = value;
 }
 
-QString System::cpuName() { return once().facts.cpuName; }
-qint64 System::logicalCores() { return once().facts.logicalCores; }
-qint64 System::physicalCores() { return once().facts.physicalCores; }
-quint64 System::ramSizeBytes() { return once().facts.ramSizeBytes; }
-QString System::modelIdentifier() { return once().facts.modelIdentifier; }
-quint64 System::cpuFamily() { return once().facts.cpuFamily; }
-std::vector<System::PerformanceLevel> System::performanceLevels() { return once().facts.performanceLevels; }
+QString System::cpuName() { return fact(&Facts::cpuName); }
+qint64 System::logicalCores() { return fact(&Facts::logicalCores); }
+qint64 System::physicalCores() { return fact(&Facts::physicalCores); }
+quint64 System::ramSizeBytes() { return fact(&Facts::ramSizeBytes); }
+QString System::modelIdentifier() { return fact(&Facts::modelIdentifier); }
+quint64 System::cpuFamily() { return fact(&Facts::cpuFamily); }
+std::vector<System::PerformanceLevel> System::performanceLevels() { return fact(&Facts::performanceLevels); }
 
 } // namespace mavrel

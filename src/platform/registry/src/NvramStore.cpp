@@ -1,6 +1,5 @@
 #include "mavrel/platform/NvramStore.h"
 
-#include "PlatformSnapshot.h"
 #include "mavrel/platform/AtomicFile.h"
 #include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysFs.h"
@@ -17,17 +16,6 @@ using tolvane::Json;
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<NvramStore>& sharedSlot()
-{
-    static std::shared_ptr<NvramStore> s;
-    return s;
-}
-
 bool isStorableValue(const Json& v) { return v.is_string() || v.is_boolean() || v.is_binary(); }
 
 } // namespace
@@ -42,28 +30,6 @@ bool NvramStore::isValidName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,128}$"));
     return pattern.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..");
-}
-
-std::shared_ptr<NvramStore> NvramStore::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = fromPlatformSnapshot<NvramStore>("nvram", QStringLiteral("NVRAM"), [](const Json& v) -> std::shared_ptr<NvramStore> {
-            if (!v.is_object())
-                return nullptr;
-            return std::make_shared<MemoryNvramStore>(Registry::decodeValue(v));
-        });
-        if (!slot)
-            slot = std::make_shared<FileNvramStore>(SystemRoot::current());
-    }
-    return slot;
-}
-
-void NvramStore::setShared(std::shared_ptr<NvramStore> store)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(store);
 }
 
 // ---- file store --------------------------------------------------------------------------------------------

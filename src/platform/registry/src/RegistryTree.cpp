@@ -1,5 +1,7 @@
 #include "mavrel/platform/RegistryTree.h"
 
+#include "mavrel/platform/NvramStore.h"
+
 #include "tolvane/CodableDictionary.h"
 #include "tolvane/Log.h"
 
@@ -14,7 +16,7 @@ namespace mavrel::platform {
 using tolvane::CodingError;
 using tolvane::Json;
 
-std::shared_ptr<Registry> makeLinuxRegistry(const SystemRoot& root); // LinuxRegistry.cpp
+std::shared_ptr<Registry> makeLinuxRegistry(const SystemRoot& root, std::shared_ptr<NvramStore> nvram); // LinuxRegistry.cpp
 
 Registry::Registry(std::vector<std::shared_ptr<const RegistryProvider>> providers)
     : providers_(std::move(providers)), table_(std::make_shared<Table>())
@@ -28,10 +30,30 @@ void Registry::setMaximumAge(std::chrono::milliseconds age)
     maximumAge_ = std::max(age, std::chrono::milliseconds(0));
 }
 
-std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root)
+namespace {
+// Linux registries alive now, so a provider added later reaches them too.
+std::mutex& linuxRegistriesMutex()
 {
-    auto registry = makeLinuxRegistry(root);
+    static std::mutex m;
+    return m;
+}
+std::vector<std::weak_ptr<Registry>>& linuxRegistries()
+{
+    static std::vector<std::weak_ptr<Registry>> v;
+    return v;
+}
+} // namespace
+
+std::shared_ptr<Registry> Registry::makeLinux(const SystemRoot& root, std::shared_ptr<NvramStore> nvram)
+{
+    if (!nvram)
+        nvram = std::make_shared<FileNvramStore>(root);
+    auto registry = makeLinuxRegistry(root, std::move(nvram));
     registry->linuxRoot_ = root;
+    std::lock_guard lock(linuxRegistriesMutex());
+    auto& live = linuxRegistries();
+    live.erase(std::remove_if(live.begin(), live.end(), [](const auto& w) { return w.expired(); }), live.end());
+    live.push_back(registry);
     return registry;
 }
 
@@ -67,11 +89,6 @@ std::vector<Registry::ProviderFactory> addedProviderFactories()
     return factories();
 }
 
-namespace {
-std::mutex& sharedMutex();
-std::shared_ptr<Registry>& sharedSlot();
-} // namespace
-
 void Registry::addLinuxProvider(ProviderFactory factory)
 {
     if (!factory)
@@ -80,13 +97,15 @@ void Registry::addLinuxProvider(ProviderFactory factory)
         std::lock_guard lock(factoriesMutex());
         factories().push_back(factory);
     }
-    std::shared_ptr<Registry> existing;
+    std::vector<std::shared_ptr<Registry>> live;
     {
-        std::lock_guard lock(sharedMutex());
-        existing = sharedSlot();
+        std::lock_guard lock(linuxRegistriesMutex());
+        for (const auto& w : linuxRegistries())
+            if (auto r = w.lock())
+                live.push_back(std::move(r));
     }
-    if (existing && existing->linuxRoot_)
-        existing->addProvider(factory(*existing->linuxRoot_));
+    for (const auto& registry : live)
+        registry->addProvider(factory(*registry->linuxRoot_));
 }
 
 namespace {
@@ -115,20 +134,6 @@ QStringList stringList(const Json& j, const char* key)
         out.append(QString::fromStdString(item.get<std::string>()));
     }
     return out;
-}
-
-} // namespace
-
-namespace {
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<Registry>& sharedSlot()
-{
-    static std::shared_ptr<Registry> r;
-    return r;
 }
 
 } // namespace
@@ -172,31 +177,6 @@ std::shared_ptr<Registry> Registry::makeFromSnapshotFile(const QString& file)
     if (j.is_discarded())
         throw CodingError(CodingError::Kind::dataCorrupted, "The snapshot " + file.toStdString() + " is not JSON");
     return makeFromSnapshot(j);
-}
-
-std::shared_ptr<Registry> Registry::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) {
-        const QByteArray snapshot = qgetenv("MAVREL_PLATFORM_SNAPSHOT");
-        if (!snapshot.isEmpty()) {
-            try {
-                slot = makeFromSnapshotFile(QString::fromLocal8Bit(snapshot));
-            } catch (const std::exception& e) {
-                logError(QStringLiteral("Registry snapshot not loaded: %1").arg(QString::fromUtf8(e.what())));
-            }
-        }
-        if (!slot)
-            slot = makeLinux(SystemRoot::current());
-    }
-    return slot;
-}
-
-void Registry::setShared(std::shared_ptr<Registry> registry)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(registry);
 }
 
 void Registry::refresh()

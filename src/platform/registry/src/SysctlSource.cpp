@@ -1,6 +1,5 @@
 #include "mavrel/platform/SysctlSource.h"
 
-#include "PlatformSnapshot.h"
 #include "mavrel/platform/LinuxRegistry.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
@@ -53,40 +52,6 @@ std::optional<SysctlValue> SysctlValue::fromJson(const Json& j)
             return timeval(j.at("timeval")[0].get<qint64>(), j.at("timeval")[1].get<qint32>());
     }
     return std::nullopt;
-}
-
-// ---- shared ------------------------------------------------------------------------------------------------
-
-namespace {
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<const SysctlSource>& sharedSlot()
-{
-    static std::shared_ptr<const SysctlSource> s;
-    return s;
-}
-} // namespace
-
-std::shared_ptr<const SysctlSource> SysctlSource::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = fromPlatformSnapshot<const SysctlSource>("sysctl", QStringLiteral("sysctl"),
-                                                        [](const Json& v) { return FixtureSysctl::fromJson(v); });
-        if (!slot)
-            slot = std::make_shared<LinuxSysctl>(SystemRoot::current());
-    }
-    return slot;
-}
-
-void SysctlSource::setShared(std::shared_ptr<const SysctlSource> source)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(source);
 }
 
 // ---- fixture -----------------------------------------------------------------------------------------------

@@ -77,6 +77,28 @@ std::array<uint8_t, 16> fds(const QString& name)
 
 } // namespace smcEncode
 
+namespace smcDecode {
+
+double sp78(uint8_t b0, uint8_t b1)
+{
+    const auto raw = static_cast<int16_t>(static_cast<uint16_t>((uint16_t(b0) << 8) | b1));
+    return double(raw) / 256.0;
+}
+
+int64_t fpe2Whole(uint8_t b0, uint8_t b1) { return int64_t(b0) * 64 + int64_t(b1) / 4; }
+
+std::optional<int64_t> fltWhole(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    const uint32_t raw = uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24);
+    const float value = std::bit_cast<float>(raw);
+    // Beyond ±2^63 the conversion has no result.
+    if (!std::isfinite(value) || value >= 9223372036854775808.0f || value < -9223372036854775808.0f)
+        return std::nullopt;
+    return static_cast<int64_t>(value); // truncates toward zero
+}
+
+} // namespace smcDecode
+
 KeySourceSmcTransport::KeySourceSmcTransport(std::shared_ptr<const SmcKeySource> source) : source_(std::move(source)) {}
 
 uint32_t KeySourceSmcTransport::open()

@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "PlatformContextSupport.h"
 
 #include "mavrel/PropertyList.h"
 #include "mavrel/graphics/Display.h"
@@ -348,7 +349,7 @@ TEST(DisplayManager, RegistryMatching)
       {"class": "AppleCLCD2", "paths": ["IOService:/p1/clcd"], "parent": "IOService:/p1", "properties": {"n": "external"}},
       {"class": "IOService", "paths": ["IOService:/p1"], "properties": {"name": {"type": "data", "base64": "ZGNwZXh0MAA="}}}
     ]})");
-    platform::Registry::setShared(platform::Registry::makeFromSnapshot(snapshot));
+    platform::ScopedPlatformContext installed(platformtest::withRegistry(platform::Registry::makeFromSnapshot(snapshot)));
     auto source = std::make_shared<FakeDisplaySource>();
     DisplayManager manager(source, environment());
     DisplayFacts f = facts(1);
@@ -368,7 +369,6 @@ TEST(DisplayManager, RegistryMatching)
     EXPECT_EQ(manager.registryProperties(f, true).value("n", ""), "external");
     f.unitNumber = 2;
     EXPECT_TRUE(manager.registryProperties(f, true).empty());
-    platform::Registry::setShared(nullptr);
 }
 
 TEST(DisplayManager, DisplaysOfTheFixtureMachine)

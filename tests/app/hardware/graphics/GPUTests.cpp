@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "PlatformContextSupport.h"
 
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/graphics/GPUManager.h"
@@ -321,12 +322,13 @@ public:
 
 struct CountingRegistry {
     std::shared_ptr<CountingProvider> provider;
-    explicit CountingRegistry(const Json& properties) : provider(std::make_shared<CountingProvider>(properties))
+    platform::ScopedPlatformContext installed;
+    explicit CountingRegistry(const Json& properties)
+        : provider(std::make_shared<CountingProvider>(properties))
+        , installed(platformtest::withRegistry(std::make_shared<platform::Registry>(
+              std::vector<std::shared_ptr<const platform::RegistryProvider>>{provider})))
     {
-        platform::Registry::setShared(std::make_shared<platform::Registry>(
-            std::vector<std::shared_ptr<const platform::RegistryProvider>>{provider}));
     }
-    ~CountingRegistry() { platform::Registry::setShared(nullptr); }
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
-#include "mavrel/platform/RegistryTree.h"
-#include "mavrel/platform/SystemRoot.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/graphics/Graphics.h"
 
 #include <QString>
@@ -9,15 +8,15 @@ namespace graphicstest {
 
 inline QString fixtures() { return QStringLiteral(MAVREL_FIXTURES_DIR "/graphics"); }
 
-// The fixture machine as the process's system root and shared registry, for one test.
+inline std::shared_ptr<const mavrel::platform::PlatformContext> fixtureMachineContext()
+{
+    mavrel::platform::graphics::registerGraphicsRegistryProvider();
+    return mavrel::platform::PlatformContext::makeLinux(mavrel::platform::SystemRoot(fixtures() + QStringLiteral("/machine")));
+}
+
+// The fixture machine's platform objects installed for one test.
 struct FixtureMachine {
-    mavrel::platform::ScopedSystemRoot root{mavrel::platform::SystemRoot(fixtures() + QStringLiteral("/machine"))};
-    FixtureMachine()
-    {
-        mavrel::platform::graphics::registerGraphicsRegistryProvider();
-        mavrel::platform::Registry::setShared(mavrel::platform::Registry::makeLinux(mavrel::platform::SystemRoot::current()));
-    }
-    ~FixtureMachine() { mavrel::platform::Registry::setShared(nullptr); }
+    mavrel::platform::ScopedPlatformContext installed{fixtureMachineContext()};
 };
 
 } // namespace graphicstest

@@ -1,3 +1,4 @@
+#include "PlatformContextSupport.h"
 #include "SensorTestSupport.h"
 #include "mavrel/sensors/SensorMonitor.h"
 
@@ -284,14 +285,47 @@ TEST(VirtualSmc, OldDriverLayoutIsRead)
     EXPECT_EQ(keyTexts(*source), (QStringList{QStringLiteral("TG0D"), QStringLiteral("FNum")}));
 }
 
-TEST(SmcMachineFlags, InstalledProviderSteersNewManagers)
+TEST(SmcMachineFlags, InstalledFlagsSteerNewManagers)
 {
-    setSMCMachineFlagsProvider([] { return SMCMachineFlags{true, false}; });
+    auto apple = platformtest::emptyMachine();
+    apple->smc = SMCMachineFlags{true, false};
     {
+        platform::ScopedPlatformContext installed(apple);
         SMCManager m;
         EXPECT_EQ(m.machineFlags(), (SMCMachineFlags{true, false}));
     }
-    setSMCMachineFlagsProvider([] { return SMCMachineFlags{false, true}; });
+    auto intel = platformtest::emptyMachine();
+    intel->smc = SMCMachineFlags{false, true};
+    platform::ScopedPlatformContext installed(intel);
     EXPECT_EQ(currentSMCMachineFlags(), (SMCMachineFlags{false, true}));
-    setSMCMachineFlagsProvider(nullptr);
+}
+
+// The flags come from the tree they are given, never from this machine.
+TEST(SmcMachineFlags, DetectedFromTheGivenTree)
+{
+    struct Case {
+        const char* name;
+        QByteArray compatible; // /proc/device-tree/compatible; empty = none
+        bool applesmc;         // an applesmc platform device with readings
+        SMCMachineFlags expected;
+    } cases[] = {
+        {"plain PC", {}, false, {false, false}},
+        {"Intel Mac", {}, true, {false, true}},
+        {"Apple processor", QByteArray("apple,j314s\0apple,t6000\0apple,arm-platform", 42), false, {true, false}},
+        {"Apple processor wins over applesmc", QByteArray("apple,j274\0", 11), true, {true, false}},
+        {"other ARM board", QByteArray("raspberrypi,4-model-b\0brcm,bcm2711", 34), false, {false, false}},
+        {"applesmc folder without readings", {}, false, {false, false}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        if (!c.compatible.isEmpty())
+            writeFile(dir.path() + QStringLiteral("/proc/device-tree/compatible"), c.compatible);
+        if (c.applesmc)
+            writeFile(dir.path() + QStringLiteral("/sys/devices/platform/applesmc.768/fan1_input"), "1200\n");
+        else
+            QDir().mkpath(dir.path() + QStringLiteral("/sys/devices/platform/applesmc.768"));
+        EXPECT_EQ(platform::detectSmcMachineFlags(platform::SystemRoot(dir.path())), c.expected) << c.name;
+        EXPECT_EQ(platform::PlatformContext::makeLinux(platform::SystemRoot(dir.path()))->smc, c.expected) << c.name;
+    }
 }

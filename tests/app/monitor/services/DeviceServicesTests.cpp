@@ -3,7 +3,7 @@
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/monitor/services/MonitorServiceManager.h"
 #include "mavrel/network/NetworkManager.h"
-#include "mavrel/platform/RegistryTree.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "mavrel/platform/graphics/Graphics.h"
 #include "mavrel/platform/network/NetworkPlatform.h"
@@ -94,9 +94,9 @@ std::shared_ptr<WidgetValueData> valueEntry(const MonitorServiceManager& m, S s,
 
 TEST(DeviceServices, OneBeatOfTheFixtureGPUs)
 {
-    platform::ScopedSystemRoot root{platform::SystemRoot(QStringLiteral(MAVREL_FIXTURES_DIR "/graphics/machine"))};
     platform::graphics::registerGraphicsRegistryProvider();
-    platform::Registry::setShared(platform::Registry::makeLinux(platform::SystemRoot::current()));
+    platform::ScopedPlatformContext machine(
+        platform::PlatformContext::makeLinux(platform::SystemRoot(QStringLiteral(MAVREL_FIXTURES_DIR "/graphics/machine"))));
 
     {
         ServiceManagerEnvironment env;
@@ -136,7 +136,6 @@ TEST(DeviceServices, OneBeatOfTheFixtureGPUs)
             }
         loop.manager->setSubscription(0, {});
     }
-    platform::Registry::setShared(nullptr);
 }
 
 TEST(DeviceServices, OneBeatOfTheFixtureWiFi)

@@ -1,6 +1,7 @@
 #include "mavrel/graphics/DisplayManager.h"
 
 #include "mavrel/RegistryLookup.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/graphics/Graphics.h"
 #include "mavrel/Helpers.h"
 #include "mavrel/support/AssetTypes.h"
@@ -199,7 +200,7 @@ void DisplayManager::refreshDisplays()
 
 Json DisplayManager::registryProperties(const DisplayFacts& display, std::optional<bool> appleCPU) const
 {
-    auto registry = platform::Registry::shared();
+    auto registry = platform::platformContext()->registry;
     if (appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU) {
         for (auto service : registry->servicesMatching(QStringLiteral("AppleCLCD2"))) {
             auto parent = registry->parent(service);

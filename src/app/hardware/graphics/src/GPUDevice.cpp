@@ -2,6 +2,7 @@
 
 #include "mavrel/Helpers.h"
 #include "mavrel/RegistryLookup.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/graphics/PCIDatabase.h"
 #include "mavrel/platform/graphics/Graphics.h"
 #include "mavrel/strings/Localized.h"
@@ -85,7 +86,7 @@ QString productName(const QString& device)
 std::vector<Json> IOServiceProperties(uint64_t registryEntryID)
 {
     platform::graphics::registerGraphicsRegistryProvider();
-    auto registry = platform::Registry::shared();
+    auto registry = platform::platformContext()->registry;
     std::vector<Json> out;
     for (auto handle : registry->servicesWithEntryID(registryEntryID))
         if (auto p = registry->properties(handle); p && p->is_object())
@@ -96,7 +97,7 @@ std::vector<Json> IOServiceProperties(uint64_t registryEntryID)
 GPUPropertyPair IOServiceGPUProperties(uint64_t registryEntryID)
 {
     platform::graphics::registerGraphicsRegistryProvider();
-    auto registry = platform::Registry::shared();
+    auto registry = platform::platformContext()->registry;
     GPUPropertyPair pair;
     for (auto handle : registry->servicesWithEntryID(registryEntryID)) {
         auto p = registry->properties(handle);

@@ -1,5 +1,7 @@
 #include "mavrel/network/NetworkManager.h"
 
+#include "mavrel/support/Statics.h"
+
 #include "NetworkValues.h"
 
 #include <algorithm>
@@ -30,7 +32,7 @@ NetworkManager::NetworkManager(std::shared_ptr<platform::NetworkPlatform> platfo
 
 NetworkManager::NetworkManager(std::shared_ptr<platform::NetworkPlatform> platform, Options options)
     : platform_(std::move(platform)), options_(std::move(options)), alive_(std::make_shared<std::atomic<bool>>(true)),
-      queue_("org.tolvane.Lumetra.NetworkManager", tolvane::QualityOfService::userInitiated)
+      queue_(statics::networkManagerQueue.label, statics::networkManagerQueue.qos)
 {
     if (auto changes = platform_->changes()) {
         std::weak_ptr<std::atomic<bool>> alive = alive_;

@@ -1,5 +1,7 @@
 #include "mavrel/sensors/SMC.h"
 
+#include "mavrel/platform/smc/SmcTransport.h"
+
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -58,23 +60,14 @@ const SMCDataType& fds()
 }
 } // namespace SMCDataTypes
 
-int64_t intFromFPE2(uint8_t b0, uint8_t b1) { return int64_t(b0) * 64 + int64_t(b1) / 4; }
+int64_t intFromFPE2(uint8_t b0, uint8_t b1) { return platform::smcDecode::fpe2Whole(b0, b1); }
 
 std::optional<int64_t> intFromFLT(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 {
-    const uint32_t raw = uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24);
-    const float value = std::bit_cast<float>(raw);
-    // Beyond ±2^63 the conversion has no result.
-    if (!std::isfinite(value) || value >= 9223372036854775808.0f || value < -9223372036854775808.0f)
-        return std::nullopt;
-    return static_cast<int64_t>(value); // truncates toward zero
+    return platform::smcDecode::fltWhole(b0, b1, b2, b3);
 }
 
-double doubleFromSP78(uint8_t b0, uint8_t b1)
-{
-    const auto raw = static_cast<int16_t>(static_cast<uint16_t>((uint16_t(b0) << 8) | b1));
-    return double(raw) / 256.0;
-}
+double doubleFromSP78(uint8_t b0, uint8_t b1) { return platform::smcDecode::sp78(b0, b1); }
 
 std::optional<SMCStructure::Selector> SMCStructure::selectorFromRawValue(uint8_t raw)
 {

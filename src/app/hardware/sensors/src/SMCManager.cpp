@@ -1,51 +1,15 @@
 #include "mavrel/sensors/SMCManager.h"
 
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/smc/SmcTransport.h"
 #include "mavrel/sensors/TemperatureCatalogues.h"
-
-#include <QFile>
 
 #include <cstring>
 #include <mutex>
 
 namespace mavrel {
 
-namespace {
-std::mutex gFlagsMutex;
-std::function<SMCMachineFlags()> gFlagsProvider;
-
-SMCMachineFlags detectFlags()
-{
-    SMCMachineFlags f;
-    // Linux on an Apple processor names the machine in the device tree.
-    QFile compatible(QStringLiteral("/proc/device-tree/compatible"));
-    if (compatible.open(QIODevice::ReadOnly) && compatible.read(4096).contains("apple,"))
-        f.isAppleCPU = true;
-    // The applesmc driver binds on Intel Macs, whose SMC gives fan values in fpe2.
-    if (!f.isAppleCPU && platform::findAppleSmcFolder(QStringLiteral("/sys")))
-        f.isLegacySMC = true;
-    return f;
-}
-} // namespace
-
-SMCMachineFlags currentSMCMachineFlags()
-{
-    std::function<SMCMachineFlags()> provider;
-    {
-        std::lock_guard lock(gFlagsMutex);
-        provider = gFlagsProvider;
-    }
-    if (provider)
-        return provider();
-    static const SMCMachineFlags detected = detectFlags();
-    return detected;
-}
-
-void setSMCMachineFlagsProvider(std::function<SMCMachineFlags()> provider)
-{
-    std::lock_guard lock(gFlagsMutex);
-    gFlagsProvider = std::move(provider);
-}
+SMCMachineFlags currentSMCMachineFlags() { return platform::platformContext()->smc; }
 
 SMCManager::Error::Error(Kind kind, QString code, int32_t returnCode, uint8_t result)
     : kind_(kind), code_(std::move(code)), returnCode_(returnCode), result_(result)
@@ -74,7 +38,8 @@ SMCManager::SMCManager(std::shared_ptr<platform::SmcTransport> transport, SMCMac
     : transport_(std::move(transport)), flags_(flags)
 {
     if (!transport_)
-        transport_ = platform::openSystemSmcTransport(platform::SmcEncoding{flags_.isAppleCPU, flags_.isLegacySMC});
+        transport_ = platform::openSystemSmcTransport(platform::SmcEncoding{flags_.isAppleCPU, flags_.isLegacySMC},
+                                                      platform::platformContext()->root.path(QStringLiteral("/sys")));
     open();
 }
 

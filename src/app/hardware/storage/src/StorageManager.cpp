@@ -1,5 +1,7 @@
 #include "mavrel/storage/StorageManager.h"
 
+#include "mavrel/support/Statics.h"
+
 #include "StorageTexts.h"
 #include "tolvane/Log.h"
 
@@ -29,7 +31,7 @@ StorageManager::StorageManager(std::shared_ptr<platform::DiskManagement> dm, std
 
 StorageManager::StorageManager(std::shared_ptr<platform::DiskManagement> dm, std::shared_ptr<platform::DiskEventSource> events, Options options)
     : dm_(std::move(dm)), events_(std::move(events)), options_(std::move(options)),
-      queue_("org.tolvane.Kavrin.StorageManager", tolvane::QualityOfService::userInteractive),
+      queue_(statics::storageManagerQueue.label, statics::storageManagerQueue.qos),
       alive_(std::make_shared<std::atomic<bool>>(true))
 {
     registerLogEmoji(QString::fromUtf8(emoji));

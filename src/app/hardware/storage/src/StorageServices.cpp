@@ -1,5 +1,7 @@
 #include "mavrel/storage/StorageServices.h"
 
+#include "mavrel/support/Statics.h"
+
 #include "mavrel/storage/StorageManager.h"
 
 #include "tolvane/Log.h"
@@ -122,7 +124,7 @@ StorageUsageManager::StorageUsageManager() : StorageUsageManager(measureVolume, 
 
 StorageUsageManager::StorageUsageManager(VolumeMeasurer measurer, Now now)
     : measurer_(std::move(measurer)), now_(std::move(now)), alive_(std::make_shared<std::atomic<bool>>(true)),
-      queue_("org.tolvane.Lumetra.StorageUsageUpdate", tolvane::QualityOfService::userInitiated)
+      queue_(statics::storageUsageQueue.label, statics::storageUsageQueue.qos)
 {
 }
 

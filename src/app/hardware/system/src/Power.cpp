@@ -3,6 +3,7 @@
 #include "SystemInternal.h"
 
 #include "mavrel/platform/LinuxRegistry.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/system/SystemPlatform.h"
 #include "tolvane/Log.h"
@@ -238,8 +239,11 @@ Power& Power::shared()
 {
     // Kept for the life of the process and never destroyed: its socket notifier must not outlive the event loop
     // in a static destructor.
-    static Power* instance = new Power(platform::Registry::shared(), std::make_shared<LinuxPowerSourceInfo>(),
-                                       std::make_shared<LinuxPowerSourceNotifications>());
+    static Power* instance = [] {
+        const auto platform = platform::platformContext();
+        return new Power(platform->registry, std::make_shared<LinuxPowerSourceInfo>(platform->root),
+                         std::make_shared<LinuxPowerSourceNotifications>());
+    }();
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "SystemInternal.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <cmath>
@@ -341,5 +342,22 @@ QString trimControl(const QString& text)
 }
 
 } // namespace cal
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec.decode(bytes);
+    if (dec.hasError())
+        return std::nullopt;
+    return s;
+}
+
+std::optional<QString> strictAscii(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if ((unsigned char)c >= 128)
+            return std::nullopt;
+    return QString::fromLatin1(bytes);
+}
 
 } // namespace mavrel::systemdetail

@@ -86,4 +86,9 @@ QString capitalized(const QString& text);
 QString trimControl(const QString& text);
 } // namespace cal
 
+// Strict UTF-8: none when the bytes are not valid.
+std::optional<QString> strictUtf8(const QByteArray& bytes);
+// ASCII only: none when a byte is 128 or above.
+std::optional<QString> strictAscii(const QByteArray& bytes);
+
 } // namespace mavrel::systemdetail

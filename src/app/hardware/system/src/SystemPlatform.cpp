@@ -1,6 +1,7 @@
 #include "mavrel/system/SystemPlatform.h"
 
 #include "mavrel/RegistryLookup.h"
+#include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/platform/SystemRoot.h"
 
@@ -223,8 +224,8 @@ private:
 
 SystemPlatform SystemPlatform::current()
 {
-    return SystemPlatform{platform::Registry::shared(), platform::SysctlSource::shared(),
-                          std::make_shared<LinuxHost>(platform::SystemRoot::current())};
+    const auto installed = platform::platformContext();
+    return SystemPlatform{installed->registry, installed->sysctl, std::make_shared<LinuxHost>(installed->root)};
 }
 
 SystemPlatform SystemPlatform::linux(const platform::SystemRoot& root)

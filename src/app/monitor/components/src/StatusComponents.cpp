@@ -224,7 +224,8 @@ QSize StatusBarChartView::sizeHint() const
 
 void StatusBarChartView::paintEvent(QPaintEvent*)
 {
-    const int n = data_ ? int(data_->items().size()) : 0;
+    const auto items = data_ ? data_->items() : decltype(data_->items()){};
+    const int n = int(items.size());
     const StatusBarChartLayout l = statusBarChartLayout(style_, n);
     const QColor c = foreground(this);
     QPainter p(this);
@@ -234,7 +235,7 @@ void StatusBarChartView::paintEvent(QPaintEvent*)
         p.fillPath(circularRoundedRect(all, 3).subtracted(circularRoundedRect(all.adjusted(1, 1, -1, -1), 2)), alpha(c, 0.5));
     const double barW = verticalBarWidth(l.barStyle);
     for (int i = 0; i < n; ++i) {
-        const auto& item = data_->items()[size_t(i)];
+        const auto& item = items[size_t(i)];
         const std::optional<float> f = item ? item->fraction() : std::nullopt;
         const VerticalBarGeometry g = verticalBar(l.barStyle, f ? double(*f) : 0.0, height() - 2 * l.padding);
         p.save();

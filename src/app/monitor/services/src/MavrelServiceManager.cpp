@@ -1,5 +1,7 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 
+#include "mavrel/support/Statics.h"
+
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
 
@@ -45,7 +47,7 @@ MavrelServiceManager& MavrelServiceManager::shared()
 
 MavrelServiceManager::MavrelServiceManager(ServiceManager& loop, double subscribeDelay)
     : loop_(loop)
-    , queue_(queueLabel, tolvane::QualityOfService::userInteractive)
+    , queue_(statics::serviceUpdateQueue.label, statics::serviceUpdateQueue.qos)
 {
     loop_.addReceiver(this);
     if (subscribeDelay >= 0) {

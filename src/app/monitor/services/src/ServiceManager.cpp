@@ -1,5 +1,7 @@
 #include "mavrel/monitor/services/ServiceManager.h"
 
+#include "mavrel/support/Statics.h"
+
 #include "mavrel/RepeatingTimer.h"
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/network/NetworkManager.h"
@@ -89,7 +91,7 @@ ServiceManager& ServiceManager::shared()
 
 ServiceManager::ServiceManager(ServiceManagerEnvironment environment)
     : env_(std::move(environment))
-    , queue_(queueLabel, tolvane::QualityOfService::userInitiated)
+    , queue_(statics::heartbeatQueue.label, statics::heartbeatQueue.qos)
 {
     if (!env_.timers)
         env_.timers = repeatingHeartbeatTimers();

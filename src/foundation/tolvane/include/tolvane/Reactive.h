@@ -398,27 +398,32 @@ private:
 using PassthroughSubject = Subject<Unit>;
 
 // A stored value that announces each new value to its subscribers before it stores it, and gives a
-// new subscriber the current value at once.
+// new subscriber the current value at once. Any thread: one setter at a time announces and stores as one step,
+// so setters on different threads store in the order they announced and a new subscriber never receives an
+// older value after a newer one. A subscriber may set the value again from inside an announcement on its own
+// thread; that value is stored first and the outer one after it. A publisher taken from it holds no reference
+// to it: subscribing after it is gone gives nothing.
 template <class T>
 class Published {
 public:
-    Published() = default;
-    explicit Published(T initial) : value_(std::move(initial)) {}
+    Published() : state_(std::make_shared<State>()) {}
+    explicit Published(T initial) : Published() { state_->value = std::move(initial); }
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
     T value() const
     {
-        std::lock_guard lock(m_);
-        return value_;
+        std::lock_guard lock(state_->m);
+        return state_->value;
     }
     T operator()() const { return value(); }
 
     void set(T v)
     {
-        subject_.send(v);
-        std::lock_guard lock(m_);
-        value_ = std::move(v);
+        std::lock_guard announcing(state_->announce);
+        state_->subject.send(v);
+        std::lock_guard lock(state_->m);
+        state_->value = std::move(v);
     }
     Published& operator=(T v)
     {
@@ -430,6 +435,7 @@ public:
     template <class F>
     void mutate(F f)
     {
+        std::lock_guard announcing(state_->announce);
         T copy = value();
         f(copy);
         set(std::move(copy));
@@ -437,23 +443,75 @@ public:
 
     Publisher<T> publisher() const
     {
-        auto subj = subject_;
-        const Published* self = this;
-        return Publisher<T>([subj, self](typename Publisher<T>::Receiver r) {
-            auto c = subj.sink(r);
-            r(self->value());
+        std::weak_ptr<State> weak = state_;
+        return Publisher<T>([weak](typename Publisher<T>::Receiver r) {
+            auto state = weak.lock();
+            if (!state)
+                return Cancellable();
+            std::lock_guard announcing(state->announce);
+            auto c = state->subject.sink(r);
+            r(state->currentValue());
             return c;
         });
     }
     // Only the changes after subscribing.
-    Publisher<T> changes() const { return subject_.publisher(); }
+    Publisher<T> changes() const { return state_->subject.publisher(); }
 
     Cancellable sink(typename Publisher<T>::Receiver r) const { return publisher().sink(std::move(r)); }
 
 private:
-    mutable std::mutex m_;
-    T value_{};
-    Subject<T> subject_;
+    struct State {
+        std::recursive_mutex announce; // held across announce-and-store and subscribe-and-replay
+        mutable std::mutex m;          // the stored value
+        T value{};
+        Subject<T> subject;
+        T currentValue() const
+        {
+            std::lock_guard lock(m);
+            return value;
+        }
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Links closures to an owner that may be destroyed while they are still held elsewhere (in another object's
+// subscriber list, on a queue). The owner closes it first thing in its destructor: no wrapped closure runs
+// after that, and close() waits for one that is running on another thread.
+class OwnerGuard {
+public:
+    OwnerGuard() : state_(std::make_shared<State>()) {}
+    ~OwnerGuard() { close(); }
+    OwnerGuard(const OwnerGuard&) = delete;
+    OwnerGuard& operator=(const OwnerGuard&) = delete;
+
+    void close()
+    {
+        std::lock_guard lock(state_->m);
+        state_->open = false;
+    }
+    bool isOpen() const
+    {
+        std::lock_guard lock(state_->m);
+        return state_->open;
+    }
+
+    // `f` run only while the owner is open.
+    template <class F>
+    auto wrap(F f) const
+    {
+        return [state = state_, f = std::move(f)](auto&&... args) {
+            std::lock_guard lock(state->m);
+            if (state->open)
+                f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+private:
+    struct State {
+        std::recursive_mutex m;
+        bool open = true;
+    };
+    std::shared_ptr<State> state_;
 };
 
 template <class T>

@@ -1,7 +1,8 @@
 #pragma once
 // Kernel variables by name, with the buffer semantics callers rely on, and `System`, machine facts read once.
 // On Linux each name maps to its counterpart (see platform::LinuxSysctl); a name without one reads as none.
-// Each function has an overload over an explicit source for tests; the plain ones use SysctlSource::shared().
+// Each function has an overload over an explicit source; the plain ones read the installed source
+// (mavrel/platform/PlatformContext.h).
 #include "mavrel/platform/SysctlSource.h"
 #include "tolvane/Json.h"
 
@@ -30,7 +31,7 @@ std::optional<qint32> sysctlInt32(const platform::SysctlSource& source, const QS
 std::optional<QString> sysctlString(const platform::SysctlSource& source, const QString& name);
 std::optional<tolvane::Date> sysctlTime(const platform::SysctlSource& source, const QString& name);
 
-// Machine facts, computed once on first access (thread-safe) and kept.
+// Machine facts, read once per installed sysctl source (thread-safe) and kept.
 class System {
 public:
     struct PerformanceLevel {

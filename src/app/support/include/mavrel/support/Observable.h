@@ -3,8 +3,10 @@
 #include "tolvane/Json.h"
 #include "tolvane/Reactive.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace mavrel {
@@ -35,29 +37,45 @@ const std::shared_ptr<E>& observedElement(const std::pair<const K, std::shared_p
 
 // A collection (list or keyed) of observable elements. Assigning it announces, publishes the new collection,
 // stores it and resubscribes to the elements; an element's own change is forwarded to objectWillChange only.
+// Any thread: one assignment at a time runs those steps as one (under one lock that a subscriber may take again
+// on its own thread), and readers get a copy of the current items. The elements' subscriptions reach the
+// collection through a guard closed when it is destroyed, so an element that outlives it never calls into it.
 template <class ItemsType>
 class ObservableCollection : public ObservableObject {
 public:
     using Items = ItemsType;
 
     explicit ObservableCollection(Items items = {}) : items_(std::move(items)) {}
-    virtual ~ObservableCollection() = default;
+    virtual ~ObservableCollection() { guard_.close(); }
 
-    const Items& items() const { return items_; }
-    size_t count() const { return items_.size(); }
+    Items items() const
+    {
+        std::lock_guard lock(itemsMutex_);
+        return items_;
+    }
+    size_t count() const
+    {
+        std::lock_guard lock(itemsMutex_);
+        return items_.size();
+    }
 
     void setItems(Items items)
     {
+        std::lock_guard assigning(assignMutex_);
         sendWillChange();
         itemsSubject_.send(items);
-        items_ = std::move(items);
-        updateObservers(items_);
+        {
+            std::lock_guard lock(itemsMutex_);
+            items_ = items;
+        }
+        updateObservers(items);
     }
     // In-place edit, announced once when it ends.
     template <class F>
     void modifyItems(F f)
     {
-        Items copy = items_;
+        std::lock_guard assigning(assignMutex_);
+        Items copy = items();
         f(copy);
         setItems(std::move(copy));
     }
@@ -65,20 +83,24 @@ public:
 
     virtual void updateObservers(const Items& items)
     {
+        std::lock_guard assigning(assignMutex_);
         cancellables_.clear();
         for (const auto& item : items) {
             const auto& element = detail::observedElement(item);
             if (!element)
                 continue;
-            const ObservableObject* self = this;
-            cancellables_.push_back(element->objectWillChange().sink([self](const tolvane::Unit&) { self->sendWillChange(); }));
+            cancellables_.push_back(element->objectWillChange().sink(guard_.wrap([this](const tolvane::Unit&) { sendWillChange(); })));
         }
     }
 
 protected:
+    std::recursive_mutex assignMutex_;
     tolvane::CancellableBag cancellables_;
+    // Closed first in the destructors, before any member a guarded closure touches is gone.
+    tolvane::OwnerGuard guard_;
 
 private:
+    mutable std::mutex itemsMutex_;
     Items items_;
     tolvane::Subject<Items> itemsSubject_;
 };
@@ -129,6 +151,7 @@ public:
     using typename Base::Items;
 
     explicit TimestampedObservableArray(Items items = {}) : Base(std::move(items)) {}
+    ~TimestampedObservableArray() override { this->guard_.close(); }
     static std::shared_ptr<TimestampedObservableArray> create(Items items = {})
     {
         auto a = std::make_shared<TimestampedObservableArray>(std::move(items));
@@ -136,19 +159,19 @@ public:
         return a;
     }
 
-    double changeTimestamp() const { return changeTimestamp_; }
+    double changeTimestamp() const { return changeTimestamp_.load(); }
 
     void updateObservers(const Items& items) override
     {
+        std::lock_guard assigning(this->assignMutex_);
         Base::updateObservers(items);
-        // Refers to the container itself; the token lives in the container's own bag.
-        this->cancellables_.push_back(this->objectWillChange().sink([this](const tolvane::Unit&) {
+        this->cancellables_.push_back(this->objectWillChange().sink(this->guard_.wrap([this](const tolvane::Unit&) {
             changeTimestamp_ = tolvane::Date::now().timeIntervalSinceReferenceDate;
-        }));
+        })));
     }
 
 private:
-    double changeTimestamp_ = 0;
+    std::atomic<double> changeTimestamp_ = 0;
 };
 
 // Stored as a plain list of its elements.

@@ -26,6 +26,8 @@ inline constexpr QueueSpec gpuManagerQueue{"org.tolvane.Kavrin", tolvane::Qualit
 inline constexpr QueueSpec networkManagerQueue{"org.tolvane.Lumetra.NetworkManager", tolvane::QualityOfService::userInitiated};
 inline constexpr QueueSpec storageUsageQueue{"org.tolvane.Lumetra.StorageUsageUpdate", tolvane::QualityOfService::userInitiated};
 inline constexpr QueueSpec storageManagerQueue{"org.tolvane.Kavrin.StorageManager", tolvane::QualityOfService::userInteractive};
+inline constexpr QueueSpec heartbeatQueue{"org.tolvane.Mavrel.Heartbeat", tolvane::QualityOfService::userInitiated};
+inline constexpr QueueSpec serviceUpdateQueue{"org.tolvane.Mavrel-serviceUpdate", tolvane::QualityOfService::userInteractive};
 
 // Makes a new queue from a spec (owners keep one each).
 std::unique_ptr<tolvane::SerialQueue> makeQueue(const QueueSpec& spec);

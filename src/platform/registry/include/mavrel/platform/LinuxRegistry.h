@@ -96,7 +96,7 @@ private:
 
 class OptionsProvider final : public RegistryProvider {
 public:
-    // A null store means NvramStore::shared() at each read.
+    // A null store shows no variables.
     explicit OptionsProvider(std::shared_ptr<NvramStore> store);
     std::vector<RegistryNode> enumerate() const override;
 

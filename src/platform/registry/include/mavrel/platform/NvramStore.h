@@ -28,11 +28,6 @@ public:
     static const QStringList& writableNames(); // {"EnableTRIM"}
     // A variable name as firmware allows it: 1–128 characters of letters, digits, '-', '_', '.', ':'.
     static bool isValidName(const QString& name);
-
-    // The snapshot named by MAVREL_PLATFORM_SNAPSHOT (its "nvram" object) when set, else the file store over
-    // SystemRoot::current(). Created on first use; tests replace it.
-    static std::shared_ptr<NvramStore> shared();
-    static void setShared(std::shared_ptr<NvramStore> store);
 };
 
 // A store that cannot be read (damaged, too large, not a plain file) is reported and left as it is: reads see
@@ -41,7 +36,7 @@ class FileNvramStore final : public NvramStore {
 public:
     static constexpr qint64 maximumStoreBytes = 1 << 20;
 
-    explicit FileNvramStore(SystemRoot root = SystemRoot::current(),
+    explicit FileNvramStore(SystemRoot root,
                             QString storePath = QStringLiteral("/var/lib/mavrel/nvram.json"),
                             QString efivarsDir = QStringLiteral("/sys/firmware/efi/efivars"));
     std::optional<tolvane::Json> get(const QString& name) const override;

@@ -30,6 +30,8 @@ namespace mavrel::platform {
 // never reused after it goes; they are not reference counted, so there is nothing to release.
 using RegistryHandle = quint32;
 
+class NvramStore;
+
 struct RegistryNode {
     QString className;
     QStringList superclasses; // a class lookup also matches these
@@ -58,21 +60,17 @@ class Registry {
 public:
     explicit Registry(std::vector<std::shared_ptr<const RegistryProvider>> providers);
 
-    // The Linux providers over `root`: the built-in ones, then those added with addLinuxProvider.
-    static std::shared_ptr<Registry> makeLinux(const SystemRoot& root = SystemRoot::current());
-    // Lets another area (graphics, storage) contribute entries to every Linux registry made afterwards.
+    // The Linux providers over `root`: the built-in ones, then those added with addLinuxProvider. The options
+    // entry shows the variables of `nvram` (a file store over `root` when none is given).
+    static std::shared_ptr<Registry> makeLinux(const SystemRoot& root, std::shared_ptr<NvramStore> nvram = nullptr);
+    // Lets another area (graphics, storage) contribute entries to every Linux registry: those made afterwards
+    // and those alive now.
     using ProviderFactory = std::function<std::shared_ptr<const RegistryProvider>(const SystemRoot&)>;
-    // The shared registry, when it is a Linux one made before, takes the provider too.
     static void addLinuxProvider(ProviderFactory factory);
     // Fixed entries from a snapshot: {"entries": [{"class", "superclasses", "name", "paths", "parent", "entryID",
     // "properties"}...]}; byte strings are written {"type":"data","base64":"..."}. Throws CodingError when malformed.
     static std::shared_ptr<Registry> makeFromSnapshot(const tolvane::Json& snapshot);
     static std::shared_ptr<Registry> makeFromSnapshotFile(const QString& file);
-
-    // The process-wide registry: the snapshot named by the environment variable MAVREL_PLATFORM_SNAPSHOT when set,
-    // else the Linux providers over SystemRoot::current(). Created on first use; tests replace it.
-    static std::shared_ptr<Registry> shared();
-    static void setShared(std::shared_ptr<Registry> registry);
 
     // Lookups over the latest enumeration of the providers, made again first when it is older than the maximum age
     // (devices come and go). Class lookups are remembered per enumeration.

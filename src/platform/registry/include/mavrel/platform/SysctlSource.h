@@ -40,17 +40,12 @@ public:
     virtual std::optional<SysctlValue> read(const QString& name) const = 0;
     // The names this source can answer (some may still be absent on a given machine).
     virtual QStringList knownNames() const = 0;
-
-    // The snapshot named by MAVREL_PLATFORM_SNAPSHOT (its "sysctl" object) when set, else Linux over
-    // SystemRoot::current(). Created on first use; tests replace it.
-    static std::shared_ptr<const SysctlSource> shared();
-    static void setShared(std::shared_ptr<const SysctlSource> source);
 };
 
 // The Linux mapping. Reads only files under its root (procfs, sysfs), so a fixture tree describes a whole machine.
 class LinuxSysctl final : public SysctlSource {
 public:
-    explicit LinuxSysctl(SystemRoot root = SystemRoot::current());
+    explicit LinuxSysctl(SystemRoot root);
     std::optional<SysctlValue> read(const QString& name) const override;
     QStringList knownNames() const override;
 

@@ -38,12 +38,9 @@ const SMCDataType& sp78(); // "sp78", 2 bytes
 const SMCDataType& fds();  // "{fds", 16 bytes
 } // namespace SMCDataTypes
 
-// Unsigned 14.2 fixed point, most significant byte first; the whole part only (0–16383).
+// The readers' names for the SMC value decoders (platform::smcDecode, beside the encoders).
 int64_t intFromFPE2(uint8_t b0, uint8_t b1);
-// IEEE single precision with byte 0 least significant, truncated toward zero; nothing when not finite or
-// outside the 64-bit range.
 std::optional<int64_t> intFromFLT(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
-// Signed 8.8 fixed point, most significant byte first (0x2A 0x80 → 42.5, 0xFF 0x00 → -1.0).
 double doubleFromSP78(uint8_t b0, uint8_t b1);
 
 // The parameter block that crosses into the driver on every request. Native byte order; every field and gap

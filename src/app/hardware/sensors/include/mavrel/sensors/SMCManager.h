@@ -4,6 +4,7 @@
 #include "mavrel/sensors/Fans.h"
 #include "mavrel/sensors/SMC.h"
 #include "mavrel/sensors/SensorVocabulary.h"
+#include "mavrel/platform/smc/SmcMachine.h"
 
 #include <QString>
 
@@ -20,15 +21,10 @@ class SmcTransport;
 namespace mavrel {
 
 // The two machine facts the SMC code steers by.
-struct SMCMachineFlags {
-    bool isAppleCPU = false;  // temperatures are "flt " (else "sp78"); the Apple catalogue is probed
-    bool isLegacySMC = false; // fan values are "fpe2" (else "flt "); readings go through the Intel table
-    bool operator==(const SMCMachineFlags&) const = default;
-};
+using SMCMachineFlags = platform::SmcMachineFlags;
 
-// The flags of the running machine: from the installed provider, else detected from the system.
+// The flags of the installed platform objects (mavrel/platform/PlatformContext.h).
 SMCMachineFlags currentSMCMachineFlags();
-void setSMCMachineFlagsProvider(std::function<SMCMachineFlags()> provider);
 
 class SMCManager {
 public:

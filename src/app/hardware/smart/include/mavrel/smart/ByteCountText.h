@@ -1,13 +1,15 @@
 #pragma once
-// Byte-count text of the shared formatter ("Zero KB", "512 bytes", "500 KB", "1.5 MB", "107.37 GB") in the count
-// styles the drive-health texts use.
+// Byte-count text of the drive-health texts ("Zero KB", "512 bytes", "500 KB", "1.5 MB", "107.37 GB"), through
+// the shared byte formatter (mavrel::byteString).
+#include "tolvane/Formatters.h"
+
 #include <QString>
 
 #include <cstdint>
 
 namespace mavrel::smart {
 
-enum class ByteCountStyle { file, memory, decimal, binary };
+using ByteCountStyle = tolvane::ByteCountFormatter::CountStyle;
 
 // Counts below 0 read as zero bytes.
 QString byteCountText(std::int64_t bytes, ByteCountStyle style);

@@ -58,7 +58,7 @@ struct SystemPlatform {
     std::shared_ptr<const platform::SysctlSource> sysctl;
     std::shared_ptr<const SystemHost> host;
 
-    // The running machine: the shared registry and sysctl stand-ins and the Linux host facts.
+    // The running machine: the installed registry and sysctl stand-ins and the Linux host facts of their root.
     static SystemPlatform current();
     // The Linux stand-ins over another root (a fake sysfs/procfs tree). Host name, kernel release and architecture
     // come from the root's /proc/sys/kernel (or /etc/hostname), never from this machine.

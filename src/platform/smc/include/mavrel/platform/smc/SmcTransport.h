@@ -126,9 +126,10 @@ struct SmcEncoding {
     bool fpe2Fans = false;
 };
 
-// Value encoders of the stand-in backends.
+// Value encoders of the stand-in backends and the decoders of the readers, side by side.
 namespace smcEncode {
-// Signed 8.8 fixed point, most significant byte first; saturates at the ends of its range.
+// Signed 8.8 fixed point, most significant byte first; rounded to the nearest 1/256, saturates at the ends of
+// its range.
 std::array<uint8_t, 2> sp78(double celsius);
 // IEEE single precision, least significant byte first.
 std::array<uint8_t, 4> flt(float value);
@@ -137,6 +138,16 @@ std::array<uint8_t, 2> fpe2(double value);
 // A fan descriptor: bytes 4 to 15 carry the name (Latin-1, cut at 12 bytes, blank-padded).
 std::array<uint8_t, 16> fds(const QString& name);
 } // namespace smcEncode
+
+namespace smcDecode {
+// Signed 8.8 fixed point, most significant byte first (0x2A 0x80 → 42.5, 0xFF 0x00 → -1.0).
+double sp78(uint8_t b0, uint8_t b1);
+// Unsigned 14.2 fixed point, most significant byte first; the whole part only (0–16383).
+int64_t fpe2Whole(uint8_t b0, uint8_t b1);
+// IEEE single precision with byte 0 least significant, truncated toward zero; nothing when not finite or
+// outside the 64-bit range.
+std::optional<int64_t> fltWhole(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+} // namespace smcDecode
 
 uint32_t smcTypeSp78();
 uint32_t smcTypeFlt();

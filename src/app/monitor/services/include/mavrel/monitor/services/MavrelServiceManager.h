@@ -24,7 +24,6 @@ namespace mavrel {
 
 class MavrelServiceManager final : public ServiceBatchReceiver {
 public:
-    static constexpr const char* queueLabel = "org.tolvane.Mavrel-serviceUpdate";
     static constexpr int64_t historyLength = 200;
 
     template <class T>

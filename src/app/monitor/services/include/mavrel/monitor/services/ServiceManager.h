@@ -64,7 +64,6 @@ struct ServiceManagerEnvironment {
 
 class ServiceManager {
 public:
-    static constexpr const char* queueLabel = "org.tolvane.Mavrel.Heartbeat";
 
     // The process-wide instance over the application environment, made on first use.
     static ServiceManager& shared();
