@@ -4,6 +4,7 @@
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
+#include "mavrel/platform/PlatformContext.h"
 
 #include "tolvane/Bundle.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     // Before the first log line: the log's subsystem is the bundle identifier.
     tolvane::Bundle::setMainIdentifier(QLatin1String(mavrel::shell::AppIdentifiers::bundleIdentifier));
     QApplication app(argc, argv);
+    // Every hardware reader reads the machine through the objects installed here.
+    mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     QApplication::setOrganizationName(QStringLiteral("tolvane"));
     QApplication::setApplicationName(QStringLiteral("Mavrel"));
     QApplication::setApplicationVersion(QStringLiteral(MAVREL_VERSION));

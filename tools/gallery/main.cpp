@@ -1,5 +1,6 @@
 // mavrel-gallery: renders the registered views to PNG in both appearances, plus an index.html contact sheet.
 // Exits with status 1 when any view cannot be rendered or Qt reports a warning while rendering.
+#include "mavrel/platform/PlatformContext.h"
 #include "Gallery.h"
 
 #include "mavrel/kit/Animation.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The live pages read this machine.
+    mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
 
     QString folder;
     QString filter;
