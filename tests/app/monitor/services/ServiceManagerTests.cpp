@@ -214,14 +214,21 @@ TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
     EXPECT_EQ(h.created, 2);
 }
 
+// A loop of counting monitors whose drive list the test sends.
+ServiceManagerEnvironment drivesEnvironment(Harness& h, tolvane::Subject<ServiceManagerEnvironment::DriveList>& drives)
+{
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.monitors = [&h](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
+    env.drives = [&drives] { return drives.publisher(); };
+    return env;
+}
+
 TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
 {
     Harness h;
     tolvane::Subject<ServiceManagerEnvironment::DriveList> drives;
-    ServiceManagerEnvironment env;
-    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
-    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
-    env.drives = [&] { return drives.publisher(); };
+    const ServiceManagerEnvironment env = drivesEnvironment(h, drives);
     ServiceManager loop(env);
     loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
     bool sampleKept = true;
@@ -240,10 +247,7 @@ TEST(ServiceManager, FirstDriveListMeasuresStorageUsageAtOnce)
     // The full first beat runs before the drive list arrives; storage usage is next due twelve beats later.
     Harness h;
     tolvane::Subject<ServiceManagerEnvironment::DriveList> drives;
-    ServiceManagerEnvironment env;
-    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
-    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
-    env.drives = [&] { return drives.publisher(); };
+    const ServiceManagerEnvironment env = drivesEnvironment(h, drives);
     Recorder recorder; // outlives the loop
     ServiceManager loop(env);
     loop.addReceiver(&recorder);
