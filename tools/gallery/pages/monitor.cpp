@@ -8,8 +8,10 @@
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/platform/smc/SmcTransport.h"
 #include "mavrel/sensors/SensorManager.h"
+#include "mavrel/storage/StorageManager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,6 +46,20 @@ private:
     QWidget* content_;
 };
 
+// The storage manager publishes its drives after a quiet second: wait for them (a few seconds at most), so that
+// the storage widgets have drives to show.
+void waitForDrives()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (StorageManager::shared().drives.value().empty() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
 std::vector<PanelPtr> panels()
 {
     static const std::vector<PanelPtr> list = [] {
@@ -75,8 +91,7 @@ std::shared_ptr<WidgetDataProvider> sampleData()
         }
         auto p = std::make_shared<MonitorEditorDataProvider>(std::move(sources), std::move(o));
         // The device lists arrive on later turns of the event loop.
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
+        waitForDrives();
         return p;
     }();
     return data;
@@ -88,8 +103,7 @@ std::shared_ptr<WidgetDataProvider> liveData()
     static const std::shared_ptr<WidgetDataProvider> data = [] {
         auto live = std::make_shared<MonitorServiceManager>(
             nullptr, MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
+        waitForDrives();
         MonitorServicePropertiesCache cache;
         // The storage and network monitors read the device lists from the cache, as the loop keeps them.
         const auto env = ServiceManagerEnvironment::application();

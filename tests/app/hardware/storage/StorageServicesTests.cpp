@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace mavrel;
 using tolvane::Json;
 
@@ -134,9 +136,10 @@ TEST(StorageUsageTest, MeasuresSumsAndRefreshesEveryThirtySeconds)
 
     MonitorServicePropertiesCache cache;
     cache.drives = {d};
-    auto first = service.getUpdate(cache); // starts the measurement; may report nothing yet
+    auto first = service.getUpdate(cache); // the first run waits for its first pass
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->driveHealthReadings.empty());
+    EXPECT_EQ(first->diskSpaceReadings.at("disk0"), DiskSpace(90, 150, 5));
     service.waitUntilIdle();
     auto second = service.getUpdate(cache);
     service.waitUntilIdle();
@@ -169,6 +172,37 @@ TEST(StorageUsageTest, MeasuresSumsAndRefreshesEveryThirtySeconds)
     ASSERT_TRUE(pruned);
     EXPECT_FALSE(pruned->diskSpaceReadings.count("disk1s1"));
     EXPECT_FALSE(pruned->diskSpaceReadings.count("disk0"));
+}
+
+TEST(StorageUsageTest, FirstRunWaitsOnlyBrieflyForItsFirstPass)
+{
+    // A mount that hangs: the first run gives up after its wait and reports what is stored (nothing yet).
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    StorageUsageManager service(
+        [released](const QString&) -> std::optional<VolumeFigures> {
+            released.wait();
+            return VolumeFigures{10, 10, 100, 0};
+        },
+        [] { return tolvane::Date{1000}; });
+    service.firstPassWait = 0.05;
+    // Declared after the service, so the hung measurement ends before the service waits for its queue.
+    struct Release {
+        std::promise<void>& p;
+        bool done = false;
+        void operator()() { if (!done) { done = true; p.set_value(); } }
+        ~Release() { (*this)(); }
+    } unblock{release};
+    auto d = drive("disk0");
+    d->children = {volume("disk0s1", "/slow")};
+    MonitorServicePropertiesCache cache;
+    cache.drives = {d};
+    const auto first = service.getUpdate(cache);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->diskSpaceReadings.empty());
+    unblock();
+    service.waitUntilIdle();
+    EXPECT_EQ(service.getUpdate(cache)->diskSpaceReadings.at("disk0s1"), DiskSpace(10, 100, 0));
 }
 
 namespace {

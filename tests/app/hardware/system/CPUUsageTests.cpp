@@ -99,6 +99,26 @@ TEST(CPUManager, PrimesThenMeasuresAcrossWrapAndCountChanges)
     EXPECT_EQ(CPUManager::elapsed(4294967290u, 5), 11u);
 }
 
+TEST(CPUManager, IdleThatStepsBackIsNoTimeNotAWrap)
+{
+    struct Case {
+        uint32_t previous, current;
+        uint64_t elapsed;
+    } cases[] = {{1000, 1000, 0}, {1000, 1010, 10}, {1000, 997, 0}, {4294967290u, 5, 11}, {0xf0000000u, 1, 0x10000001u}, {0x80000000u, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CPUManager::elapsed(c.previous, c.current), c.elapsed) << c.previous << " → " << c.current;
+
+    // A busy processor whose idle + iowait went back by 3 ticks still reads busy.
+    ScriptedCPU cpu;
+    MonitorServicePropertiesCache cache;
+    cpu.readings = {std::vector{ticks(1000, 500, 9000, 0)}, std::vector{ticks(1090, 505, 8997, 0)}};
+    EXPECT_EQ(cpu.getUpdate(cache), std::nullopt);
+    const auto report = cpu.getUpdate(cache);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->cores[0].idle, 0u);
+    EXPECT_DOUBLE_EQ(report->total.usageFraction, 1.0);
+}
+
 TEST(CPUManager, ReadsProcStatUnderItsRoot)
 {
     const QByteArray stat = "cpu  10 2 30 400 5 6 7 8 0 0\n"

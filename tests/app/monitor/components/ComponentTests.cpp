@@ -234,6 +234,39 @@ TEST(ComponentGeometry, ChartGraphPoints)
     EXPECT_TRUE(validPath(chartGraph(readings({float(nan_), float(inf_), 0.5f}), 30, 10, true, true)));
 }
 
+TEST(ComponentGeometry, StatusChartFillsOnlyUpToItsReadings)
+{
+    // The part of the 32 × 14 box that the filled chart covers, as the status item clips it: its top edge.
+    const QRectF box(0, 0, statusChartWidth, 14);
+    struct Case {
+        const char* name;
+        std::vector<Reading> series;
+        double filledFrom; // y of the highest filled point; box height = nothing filled
+    } cases[] = {
+        {"idle", constant(20, 0.0f), 14},
+        {"no fractions", readings({std::nullopt, std::nullopt, std::nullopt}), 14},
+        {"not a number", readings({float(nan_), float(nan_)}), 14},
+        {"infinite", readings({float(inf_), float(-inf_)}), 14},
+        {"a quarter", constant(5, 0.25f), 10.5},
+        {"busy", constant(5, 1.0f), 0},
+        {"one reading", readings({0.9f}), 14},
+    };
+    for (const auto& c : cases) {
+        QPainterPath clip;
+        clip.addRect(box);
+        const QPainterPath filled = chartGraph(statusChartWindow(c.series), box.width(), box.height(), true, true).intersected(clip);
+        const QRectF covered = filled.boundingRect();
+        const bool empty = filled.isEmpty() || covered.height() < 1e-6 || covered.width() < 1e-6;
+        if (c.filledFrom >= box.height())
+            EXPECT_TRUE(empty) << c.name;
+        else {
+            ASSERT_FALSE(empty) << c.name;
+            EXPECT_NEAR(covered.top(), c.filledFrom, 1e-4) << c.name;
+            EXPECT_NEAR(covered.bottom(), box.height(), 1e-4) << c.name;
+        }
+    }
+}
+
 TEST(ComponentGeometry, StatusChartsWindowAndWidths)
 {
     const auto many = constant(30, 0.5f);

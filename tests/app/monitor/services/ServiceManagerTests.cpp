@@ -214,14 +214,21 @@ TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
     EXPECT_EQ(h.created, 2);
 }
 
+// A loop of counting monitors whose drive list the test sends.
+ServiceManagerEnvironment drivesEnvironment(Harness& h, tolvane::Subject<ServiceManagerEnvironment::DriveList>& drives)
+{
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.monitors = [&h](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
+    env.drives = [&drives] { return drives.publisher(); };
+    return env;
+}
+
 TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
 {
     Harness h;
     tolvane::Subject<ServiceManagerEnvironment::DriveList> drives;
-    ServiceManagerEnvironment env;
-    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
-    env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
-    env.drives = [&] { return drives.publisher(); };
+    const ServiceManagerEnvironment env = drivesEnvironment(h, drives);
     ServiceManager loop(env);
     loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
     bool sampleKept = true;
@@ -233,6 +240,33 @@ TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
     size_t count = 0;
     loop.queue().sync([&] { count = loop.propertiesCache().drives.value().size(); });
     EXPECT_EQ(count, 1u);
+}
+
+TEST(ServiceManager, FirstDriveListMeasuresStorageUsageAtOnce)
+{
+    // The full first beat runs before the drive list arrives; storage usage is next due twelve beats later.
+    Harness h;
+    tolvane::Subject<ServiceManagerEnvironment::DriveList> drives;
+    const ServiceManagerEnvironment env = drivesEnvironment(h, drives);
+    Recorder recorder; // outlives the loop
+    ServiceManager loop(env);
+    loop.addReceiver(&recorder);
+    loop.setSubscription(0, {{DaemonService::storageUsage, {F::verySlow}}, {DaemonService::cpu, {F::fast}}});
+    const auto& storage = *h.counts[DaemonService::storageUsage];
+    EXPECT_EQ(storage.runs, 1);
+    const size_t afterFirstBeat = recorder.batches.size();
+
+    drives.send({std::shared_ptr<Drive>()});
+    loop.queue().sync([] {});
+    EXPECT_EQ(storage.runs, 2);
+    ASSERT_EQ(recorder.batches.size(), afterFirstBeat + 1);
+    EXPECT_EQ(h.keys(recorder.batches.back()), raw({DaemonService::storageUsage}));
+
+    // Later lists only refresh the cache.
+    drives.send({std::shared_ptr<Drive>(), std::shared_ptr<Drive>()});
+    loop.queue().sync([] {});
+    EXPECT_EQ(storage.runs, 2);
+    EXPECT_EQ(recorder.batches.size(), afterFirstBeat + 1);
 }
 
 TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServices)

@@ -19,7 +19,7 @@ const QByteArray meminfo = "MemTotal:       16384000 kB\n"
                            "SwapFree:        1048576 kB\n"
                            "KernelStack:       20000 kB\n"
                            "PageTables:        30000 kB\n"
-                           "SlabUnreclaim:     40000 kB\n";
+                           "SUnreclaim:        40000 kB\n";
 } // namespace
 
 TEST(RAMUsageSample, BytesFractionsAndPressure)
@@ -169,4 +169,36 @@ TEST(PowerManager, ReportsTheTimesItCouldReadAndReasonsOfTheSameMoment)
     bad = j;
     bad.erase("timestamp");
     EXPECT_THROW(bad.get<PowerReport>(), std::exception);
+}
+
+TEST(RAMManager, ReadsTheKernelsOwnMeminfoKeys)
+{
+    // A whole /proc/meminfo as a desktop kernel writes it: every wired part is there under its real name.
+    QFile file(QStringLiteral(MAVREL_FIXTURES_DIR "/monitor/meminfo-desktop"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    auto kb = [&](const char* key) {
+        const QByteArray prefix = QByteArray(key) + ':';
+        for (const QByteArray& line : text.split('\n'))
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).trimmed().split(' ').front().toULongLong();
+        ADD_FAILURE() << key;
+        return 0ull;
+    };
+    FakeProc proc;
+    proc.meminfo(text);
+    const uint64_t total = kb("MemTotal") * 1024;
+    RAMManager ram(platform::SystemRoot(proc.root()), total);
+    MonitorServicePropertiesCache cache;
+    const auto report = ram.getUpdate(cache);
+    ASSERT_TRUE(report);
+    const uint64_t page = ram.pageSize();
+    const uint64_t wiredKB = kb("Unevictable") + kb("SUnreclaim") + kb("KernelStack") + kb("PageTables");
+    EXPECT_EQ(report->ramUsage.wired, wiredKB * 1024 / page * page);
+    // Wired memory is never nothing on a running kernel, so neither is the pressure.
+    EXPECT_GT(report->ramUsage.pressureFraction, 0.0);
+    EXPECT_LT(report->ramUsage.pressureFraction, 1.0);
+    const double w = double(wiredKB * 1024 / page / 100), a = double(kb("Active") * 1024 / page / 100),
+                 v = double((kb("MemFree") + kb("Inactive")) * 1024 / page / 100);
+    EXPECT_NEAR(report->ramUsage.pressureFraction, w / (v + a + w), 1e-9);
 }

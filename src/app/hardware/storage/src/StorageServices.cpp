@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
+#include <future>
 
 using tolvane::Json;
 
@@ -146,6 +147,16 @@ std::optional<StorageUsageReport> StorageUsageManager::getUpdate(MonitorServiceP
         });
     } else {
         updateReports(drives);
+    }
+    // The next run is many beats away: the first run with drives gives their first pass a moment, so that its
+    // report already holds the volumes rather than leaving the storage widgets blank until then. Once only: a
+    // hanging mount delays one run, never every run.
+    if (!drives.empty() && !waitedForFirstPass_ && firstPassWait > 0) {
+        waitedForFirstPass_ = true;
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        queue_.async([done] { done->set_value(); });
+        finished.wait_for(std::chrono::duration<double>(firstPassWait));
     }
     // Readings of disks that left the tree are dropped.
     std::set<QString> present;

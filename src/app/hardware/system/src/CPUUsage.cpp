@@ -127,6 +127,10 @@ uint64_t CPUManager::elapsed(uint32_t previous, uint32_t current)
 {
     if (current >= previous)
         return uint64_t(current) - previous;
+    // The kernel's per-processor iowait (counted with idle) may step back a few ticks; read as a wrap that
+    // would be four billion idle ticks and a processor shown idle. Only a step across the top is a wrap.
+    if (previous - current < (uint32_t(1) << 31))
+        return 0;
     return (uint64_t(1) << 32) - previous + current;
 }
 

@@ -39,11 +39,12 @@ constexpr Counter vmCounters[] = {
 constexpr int vmWords = 38;
 
 // The meminfo lines the memory monitor reads, in this order.
+// The kernel names unreclaimable slab memory "SUnreclaim".
 enum MemKey { memTotal, memFree, active, inactive, unevictable, slabUnreclaim, kernelStack, pageTables, zswap, swapTotal, swapFree, keyCount };
 const std::vector<std::string_view>& memKeys()
 {
     static const std::vector<std::string_view> keys{"MemTotal", "MemFree", "Active", "Inactive", "Unevictable",
-                                                    "SlabUnreclaim", "KernelStack", "PageTables", "Zswap", "SwapTotal", "SwapFree"};
+                                                    "SUnreclaim", "KernelStack", "PageTables", "Zswap", "SwapTotal", "SwapFree"};
     return keys;
 }
 } // namespace

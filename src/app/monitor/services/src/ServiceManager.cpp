@@ -194,8 +194,14 @@ void ServiceManager::updateObservers()
                                .filter([](const ServiceManagerEnvironment::DriveList& l) { return !l.empty(); })
                                .receiveOn(queue_)
                                .sink([this, alive](const ServiceManagerEnvironment::DriveList& drives) {
-                                   if (alive.lock())
-                                       propertiesCache_.drives.set(drives);
+                                   if (!alive.lock())
+                                       return;
+                                   const bool first = propertiesCache_.drives.value().empty();
+                                   propertiesCache_.drives.set(drives);
+                                   // The full first beat ran before the drives were known, and storage usage
+                                   // is due only every few beats: measure it now rather than show no storage.
+                                   if (first)
+                                       runStorageUsageNow();
                                });
     }
     networkObserver_.reset();
@@ -219,6 +225,28 @@ void ServiceManager::updateObservers()
         gpuObserver_ = env_.gpuObserver(propertiesCache_, queue_);
     else if (!gpuWanted)
         gpuObserver_.reset();
+}
+
+void ServiceManager::runStorageUsageNow()
+{
+    bool wanted = false;
+    for (const auto& [key, services] : subscribers_)
+        wanted = wanted || services.count(DaemonService::storageUsage);
+    if (!wanted)
+        return;
+    auto encoded = runService(DaemonService::storageUsage);
+    if (!encoded)
+        return;
+    auto batch = std::make_shared<ServiceBatch>();
+    batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*encoded));
+    ServiceBatchPtr shared = std::move(batch);
+    std::vector<ServiceBatchReceiver*> receivers;
+    {
+        std::lock_guard lock(receiversMutex_);
+        receivers = receivers_;
+    }
+    for (auto* receiver : receivers)
+        receiver->receive(shared, {});
 }
 
 void ServiceManager::startHeartbeat()

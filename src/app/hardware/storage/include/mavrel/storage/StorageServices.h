@@ -71,6 +71,8 @@ public:
     static std::optional<VolumeFigures> measureVolume(const QString& mountPoint);
 
     double refreshInterval = 30.0;
+    // How long the first run waits for the first measuring pass, in seconds.
+    double firstPassWait = 0.5;
     // Test support: runs what was queued on the measuring queue.
     void waitUntilIdle() { queue_.sync([] {}); }
 
@@ -86,6 +88,7 @@ private:
     std::set<QString> reportsInProgress_;   // measuring queue only
     std::timed_mutex semaphore_;
     std::optional<tolvane::Cancellable> drivesObserver_;
+    bool waitedForFirstPass_ = false;
     std::shared_ptr<std::atomic<bool>> alive_;
     tolvane::SerialQueue queue_;
 };

@@ -98,6 +98,8 @@ private:
     void startHeartbeat();
     void updateObservers();
     std::optional<tolvane::Json> runService(DaemonService service);
+    // Runs the storage usage service out of turn and hands its report to the receivers.
+    void runStorageUsageNow();
 
     ServiceManagerEnvironment env_;
     std::map<int32_t, ServiceSubscription> subscribers_;
