@@ -17,12 +17,12 @@ using tolvane::Json;
 
 namespace {
 
-std::mutex& sharedMutex()
+std::mutex& sharedNvramMutex()
 {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<NvramStore>& sharedSlot()
+std::shared_ptr<NvramStore>& sharedNvramSlot()
 {
     static std::shared_ptr<NvramStore> s;
     return s;
@@ -46,8 +46,8 @@ bool NvramStore::isValidName(const QString& name)
 
 std::shared_ptr<NvramStore> NvramStore::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard lock(sharedNvramMutex());
+    auto& slot = sharedNvramSlot();
     if (!slot) {
         slot = fromPlatformSnapshot<NvramStore>("nvram", QStringLiteral("NVRAM"), [](const Json& v) -> std::shared_ptr<NvramStore> {
             if (!v.is_object())
@@ -62,8 +62,8 @@ std::shared_ptr<NvramStore> NvramStore::shared()
 
 void NvramStore::setShared(std::shared_ptr<NvramStore> store)
 {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(store);
+    std::lock_guard lock(sharedNvramMutex());
+    sharedNvramSlot() = std::move(store);
 }
 
 // ---- file store --------------------------------------------------------------------------------------------

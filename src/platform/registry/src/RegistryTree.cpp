@@ -68,8 +68,8 @@ std::vector<Registry::ProviderFactory> addedProviderFactories()
 }
 
 namespace {
-std::mutex& sharedMutex();
-std::shared_ptr<Registry>& sharedSlot();
+std::mutex& sharedRegistryMutex();
+std::shared_ptr<Registry>& sharedRegistrySlot();
 } // namespace
 
 void Registry::addLinuxProvider(ProviderFactory factory)
@@ -82,8 +82,8 @@ void Registry::addLinuxProvider(ProviderFactory factory)
     }
     std::shared_ptr<Registry> existing;
     {
-        std::lock_guard lock(sharedMutex());
-        existing = sharedSlot();
+        std::lock_guard lock(sharedRegistryMutex());
+        existing = sharedRegistrySlot();
     }
     if (existing && existing->linuxRoot_)
         existing->addProvider(factory(*existing->linuxRoot_));
@@ -120,12 +120,12 @@ QStringList stringList(const Json& j, const char* key)
 } // namespace
 
 namespace {
-std::mutex& sharedMutex()
+std::mutex& sharedRegistryMutex()
 {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<Registry>& sharedSlot()
+std::shared_ptr<Registry>& sharedRegistrySlot()
 {
     static std::shared_ptr<Registry> r;
     return r;
@@ -176,8 +176,8 @@ std::shared_ptr<Registry> Registry::makeFromSnapshotFile(const QString& file)
 
 std::shared_ptr<Registry> Registry::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard lock(sharedRegistryMutex());
+    auto& slot = sharedRegistrySlot();
     if (!slot) {
         const QByteArray snapshot = qgetenv("MAVREL_PLATFORM_SNAPSHOT");
         if (!snapshot.isEmpty()) {
@@ -195,8 +195,8 @@ std::shared_ptr<Registry> Registry::shared()
 
 void Registry::setShared(std::shared_ptr<Registry> registry)
 {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(registry);
+    std::lock_guard lock(sharedRegistryMutex());
+    sharedRegistrySlot() = std::move(registry);
 }
 
 void Registry::refresh()

@@ -58,12 +58,12 @@ std::optional<SysctlValue> SysctlValue::fromJson(const Json& j)
 // ---- shared ------------------------------------------------------------------------------------------------
 
 namespace {
-std::mutex& sharedMutex()
+std::mutex& sharedSysctlMutex()
 {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<const SysctlSource>& sharedSlot()
+std::shared_ptr<const SysctlSource>& sharedSysctlSlot()
 {
     static std::shared_ptr<const SysctlSource> s;
     return s;
@@ -72,8 +72,8 @@ std::shared_ptr<const SysctlSource>& sharedSlot()
 
 std::shared_ptr<const SysctlSource> SysctlSource::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard lock(sharedSysctlMutex());
+    auto& slot = sharedSysctlSlot();
     if (!slot) {
         slot = fromPlatformSnapshot<const SysctlSource>("sysctl", QStringLiteral("sysctl"),
                                                         [](const Json& v) { return FixtureSysctl::fromJson(v); });
@@ -85,8 +85,8 @@ std::shared_ptr<const SysctlSource> SysctlSource::shared()
 
 void SysctlSource::setShared(std::shared_ptr<const SysctlSource> source)
 {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(source);
+    std::lock_guard lock(sharedSysctlMutex());
+    sharedSysctlSlot() = std::move(source);
 }
 
 // ---- fixture -----------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "mavrel/storage/DiskClasses.h"
 
+#include "StorageCoding.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -163,14 +165,7 @@ void Disk::encodeBase(Json& j) const
 }
 
 namespace {
-template <class T>
-void requiredNonNull(const Json& j, const char* key, T& out)
-{
-    const Json& v = coding::require(j, key);
-    if (v.is_null())
-        throw CodingError(CodingError::Kind::keyNotFound, std::string("Expected non-null value for key \"") + key + "\"");
-    coding::decode(j, key, out);
-}
+using storage_detail::requiredNonNull;
 } // namespace
 
 void Disk::decodeBase(const Json& j)

@@ -1,5 +1,6 @@
 #include "mavrel/storage/DiskClasses.h"
 
+#include "StorageCoding.h"
 #include "StorageTexts.h"
 
 #include <QRegularExpression>
@@ -13,14 +14,7 @@ namespace coding = tolvane::coding;
 namespace mavrel {
 
 namespace {
-template <class T>
-void requiredNonNull(const Json& j, const char* key, T& out)
-{
-    const Json& v = coding::require(j, key);
-    if (v.is_null())
-        throw CodingError(CodingError::Kind::keyNotFound, std::string("Expected non-null value for key \"") + key + "\"");
-    coding::decode(j, key, out);
-}
+using storage_detail::requiredNonNull;
 
 std::optional<QString> jsonText(const Json* j)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The look shared by every panel (shape, title alignment, appearance, animation) with the sizes derived from it,
 // the status items' style, and the twelve materials an appearance resolves to in a drawing environment.
+#include "mavrel/monitor/data/WidgetStyle.h"
 #include "mavrel/support/Observable.h"
 #include "tolvane/Json.h"
 
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace mavrel {
-
-enum class ColorScheme { light, dark };
 
 struct PanelAppearance {
     enum class Theme { macOS, minimal };
