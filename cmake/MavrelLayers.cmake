@@ -35,6 +35,7 @@ set(MAVREL_LAYERS
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core
+  shell          mavrel_shell
 )
 
 # Fails the configure step when a library of src/ is missing from MAVREL_LAYERS or from the table in

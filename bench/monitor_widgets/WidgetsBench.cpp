@@ -1,6 +1,7 @@
 // One beat of redrawing: a status strip of ten widgets rendered into its image at 2× and a full panel of every
 // kind painted offscreen, from typical data. At one beat per second, the time per iteration divided by one
 // second is the fraction of one core the redraw costs.
+#include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
@@ -26,6 +27,15 @@ std::vector<WidgetPtr> widgetsOf(std::initializer_list<WidgetKind> kinds, Widget
     return out;
 }
 
+// The status strip of the figure: ten widgets of ten kinds.
+std::vector<WidgetPtr> tenStatusWidgets()
+{
+    return widgetsOf({WidgetKind::cpuUsage, WidgetKind::cpuCores, WidgetKind::ramUsage, WidgetKind::gpuUsage, WidgetKind::processUsage,
+                      WidgetKind::storageUsage, WidgetKind::temperatureSensor, WidgetKind::fanSensor, WidgetKind::batteryUsage,
+                      WidgetKind::networkService},
+                     WidgetContext::status);
+}
+
 QApplication& app()
 {
     static int argc = 1;
@@ -41,10 +51,7 @@ void BM_StatusStripAndFullPanel(benchmark::State& state)
     app();
     registerWidgetKindModels();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
-    const auto status = widgetsOf({WidgetKind::cpuUsage, WidgetKind::cpuCores, WidgetKind::ramUsage, WidgetKind::gpuUsage, WidgetKind::processUsage,
-                                   WidgetKind::storageUsage, WidgetKind::temperatureSensor, WidgetKind::fanSensor, WidgetKind::batteryUsage,
-                                   WidgetKind::networkService},
-                                  WidgetContext::status);
+    const auto status = tenStatusWidgets();
     std::vector<WidgetPtr> panel;
     for (WidgetKind k : widgetKind::allCases())
         panel.push_back(MonitorWidget::makeDefault(k));
@@ -73,5 +80,26 @@ void BM_StatusStripAndFullPanel(benchmark::State& state)
     state.counters["coreFractionAt1Hz"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StatusStripAndFullPanel)->Unit(benchmark::kMillisecond);
+
+// What a beat costs a tray item whose values did not change: the display keys of a ten-widget strip, compared
+// instead of drawing the strip again.
+void BM_UnchangedStatusBeat(benchmark::State& state)
+{
+    app();
+    installWidgetKinds();
+    const auto data = makeSampleWidgetData(WidgetSample::typical);
+    const auto status = tenStatusWidgets();
+    auto& factory = WidgetViewFactory::shared();
+    QString last;
+    for (auto _ : state) {
+        QString key;
+        for (const auto& w : status)
+            key += factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light);
+        benchmark::DoNotOptimize(key == last);
+        last = std::move(key);
+    }
+    state.counters["coreFractionAt1Hz"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UnchangedStatusBeat)->Unit(benchmark::kMicrosecond);
 
 } // namespace

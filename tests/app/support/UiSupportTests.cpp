@@ -2,7 +2,6 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/support/Assets.h"
-#include "mavrel/support/OverlayPresentation.h"
 #include "mavrel/support/Widgets.h"
 #include "tolvane/Dispatch.h"
 
@@ -493,66 +492,6 @@ TEST(AppearanceManager, PortalPreferenceWinsAndThePaletteFillsIn)
 }
 
 
-
-TEST(Overlays, MessageOverlayIsReplacedAndLateDismissalsLeaveTheNewOne)
-{
-    QWidget host;
-    host.resize(300, 200);
-    EXPECT_EQ(overlays::overlayAnimator(&host), overlays::overlayAnimator(&host));
-    overlays::dismissOverlay(&host); // nothing presented: nothing happens
-    overlays::presentMessageOverlay(&host, {QString(), "first", {}}, 0.05);
-    auto* first = overlays::presentedOverlayViewController(&host);
-    ASSERT_TRUE(first);
-    const auto firstId = first->presentingOverlayIdentifier();
-    overlays::presentMessageOverlay(&host, {QString(), "second", {}}, 0.3);
-    // Same view type: updated in place with the new identifier.
-    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
-    EXPECT_NE(first->presentingOverlayIdentifier(), firstId);
-    // The first message's dismissal comes and goes without effect.
-    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(120));
-    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
-    overlays::dismissOverlay(&host, QString("other"));
-    EXPECT_EQ(overlays::presentedOverlayViewController(&host), first);
-    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return overlays::presentedOverlayViewController(&host) == nullptr; },
-                                                std::chrono::milliseconds(3000)));
-}
-
-TEST(Overlays, ReadyOverlayWithoutIdentifierStaysAndFollowsItsHost)
-{
-    QWidget host;
-    host.resize(300, 200);
-    auto* ready = new OverlayViewController;
-    overlays::presentOverlay(&host, ready);
-    ASSERT_EQ(overlays::presentedOverlayViewController(&host), ready);
-    EXPECT_FALSE(ready->presentingOverlayIdentifier());
-    EXPECT_EQ(ready->geometry(), QRect(0, 0, 300, 200));
-    host.show();
-    host.resize(500, 400);
-    EXPECT_EQ(ready->geometry(), QRect(0, 0, 500, 400));
-    // A dismissal that names an identifier leaves an overlay without one in place; one without a name removes it.
-    overlays::dismissOverlay(&host, QString("message"));
-    EXPECT_EQ(overlays::presentedOverlayViewController(&host), ready);
-    overlays::dismissOverlay(&host);
-    EXPECT_EQ(overlays::presentedOverlayViewController(&host), nullptr);
-
-    // A model of another view type replaces the presented overlay with a new one.
-    DataSetupableViewModel first;
-    first.identifier = "a";
-    first.viewType = typeid(QLabel);
-    first.makeView = [](QWidget* parent) { return new QLabel(parent); };
-    overlays::presentOverlay(&host, first);
-    auto* shown = overlays::presentedOverlayViewController(&host);
-    ASSERT_TRUE(shown);
-    DataSetupableViewModel second = first;
-    second.identifier = "b";
-    second.viewType = typeid(QWidget);
-    second.makeView = [](QWidget* parent) { return new QWidget(parent); };
-    overlays::presentOverlay(&host, second);
-    auto* replaced = overlays::presentedOverlayViewController(&host);
-    ASSERT_TRUE(replaced);
-    EXPECT_NE(replaced, shown);
-    EXPECT_EQ(replaced->presentingOverlayIdentifier(), QString("b"));
-}
 
 #include <QPlainTextEdit>
 #include <QStandardItemModel>

@@ -1,11 +1,19 @@
-// The monitor's panels in every theme and shape, and the status strip with all its items.
+// The monitor's panels in every theme and shape, and the status strip with all its items, drawn by the widget
+// kinds from the editor's sample data; and the default panels once more from this machine's own readings.
 #include "Gallery.h"
 
+#include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/PanelViews.h"
+#include "mavrel/monitor/services/MonitorServiceManager.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/platform/smc/SmcTransport.h"
+#include "mavrel/sensors/SensorManager.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThread>
 
 namespace {
 
@@ -47,20 +55,86 @@ std::vector<PanelPtr> panels()
     return list;
 }
 
-QWidget* panelView(size_t index, PanelAppearance::Theme theme, PanelStyle::Shape shape, bool hovered = false)
+// The editor's sample data over this machine's devices, with a fixed sequence of random tenths so that every
+// run draws the same pictures. The sensors and fans are those of a recorded SMC, so that the sensors panel shows
+// what it holds also on machines (and build hosts) without any.
+std::shared_ptr<WidgetDataProvider> sampleData()
 {
+    static const std::shared_ptr<WidgetDataProvider> data = [] {
+        MonitorEditorDataProvider::Options o;
+        auto n = std::make_shared<unsigned>(7);
+        o.randomTenth = [n] { return int((*n = *n * 1103515245u + 12345u) >> 16) % 10; };
+        auto sources = MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>());
+        try {
+            auto smc = std::make_shared<platform::KeySourceSmcTransport>(
+                platform::loadFixtureSmcSource(QStringLiteral(MAVREL_GALLERY_FIXTURES "/sensors/smc-intel.json")));
+            sources.sensorManager = SensorManager::create(smc, SMCMachineFlags{false, true}, false);
+            sources.sensorManager->load();
+        } catch (const std::exception&) {
+            // Without the recording the machine's own sensors stay.
+        }
+        auto p = std::make_shared<MonitorEditorDataProvider>(std::move(sources), std::move(o));
+        // The device lists arrive on later turns of the event loop.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        return p;
+    }();
+    return data;
+}
+
+// This machine's own readings: the measuring loop's monitors run by hand for three beats.
+std::shared_ptr<WidgetDataProvider> liveData()
+{
+    static const std::shared_ptr<WidgetDataProvider> data = [] {
+        auto live = std::make_shared<MonitorServiceManager>(
+            nullptr, MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        MonitorServicePropertiesCache cache;
+        // The storage and network monitors read the device lists from the cache, as the loop keeps them.
+        const auto env = ServiceManagerEnvironment::application();
+        std::vector<tolvane::Cancellable> lists;
+        if (env.drives)
+            lists.push_back(env.drives().sink([&cache](const ServiceManagerEnvironment::DriveList& d) { cache.drives.set(d); }));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        std::vector<std::pair<DaemonService, std::unique_ptr<MonitorServiceBase>>> monitors;
+        for (DaemonService s : daemonService::allCases())
+            if (auto m = ServiceManager::serviceType(s))
+                monitors.emplace_back(s, std::move(m));
+        for (int beat = 0; beat < 3; ++beat) {
+            if (beat > 0)
+                QThread::msleep(250);
+            for (auto& [service, monitor] : monitors)
+                try {
+                    if (auto report = monitor->getEncodedUpdate(cache))
+                        live->update(service, *report);
+                } catch (const std::exception&) {
+                }
+            cache.empty();
+            QCoreApplication::processEvents();
+        }
+        return live;
+    }();
+    return data;
+}
+
+QWidget* panelView(size_t index, PanelAppearance::Theme theme, PanelStyle::Shape shape, bool hovered = false, bool live = false)
+{
+    installWidgetKinds();
     auto style = std::make_shared<PanelStyle>();
     style->setAppearance({theme, PanelAppearance::Mode::system});
     style->setShape(shape);
     PanelPtr panel = index < panels().size() ? panels()[index] : nullptr;
-    auto model = std::make_shared<PanelViewModel>(panel, style, nullptr);
+    auto model = std::make_shared<PanelViewModel>(panel, style, live ? liveData() : sampleData());
     if (hovered && panel)
         model->setHoveredId(panel->widgetStore()->panelWidgets()->items()[1]->id());
     return new Backdrop(new PanelView(model));
 }
 
-QWidget* strip(bool combined)
+QWidget* strip(bool combined, bool live = false)
 {
+    installWidgetKinds();
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 2, 8, 2);
@@ -68,9 +142,9 @@ QWidget* strip(bool combined)
     auto style = std::make_shared<PanelStyle>();
     const auto list = panels();
     for (size_t i = combined ? 0 : 1; i < (combined ? 1 : list.size()); ++i)
-        layout->addWidget(new StatusItemView(list[i], nullptr, style));
+        layout->addWidget(new StatusItemView(list[i], live ? liveData() : sampleData(), style));
     if (!combined)
-        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), nullptr, style));
+        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), sampleData(), style));
     layout->addStretch();
     return row;
 }
@@ -88,7 +162,17 @@ const bool registered = [] {
     gallery::add({"monitor", "monitor-panel-loading", QSize(320, 140),
                   [] { return panelView(99, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded); }});
     gallery::add({"monitor", "monitor-status-strip", QSize(1400, 28), [] { return strip(false); }});
+    gallery::add({"monitor", "monitor-widget-warning-badge", QSize(40, 40), [] {
+                      auto* holder = new QWidget;
+                      (new WidgetWarningBadge(holder))->move(8, 8);
+                      return holder;
+                  }});
     gallery::add({"monitor", "monitor-status-strip-combined", QSize(600, 28), [] { return strip(true); }});
+    // This machine's readings.
+    for (size_t i = 0; i < 7; ++i)
+        gallery::add({"monitor", QStringLiteral("monitor-live-panel-%1").arg(names[i]), QSize(320, i == 0 ? 900 : 560),
+                      [i] { return panelView(i, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded, false, true); }});
+    gallery::add({"monitor", "monitor-live-status-strip", QSize(1400, 28), [] { return strip(false, true); }});
     return true;
 }();
 

@@ -2,10 +2,13 @@
 // section layout.
 #include "Gallery.h"
 
+#include "mavrel/kit/Views.h"
+#include "mavrel/ui/collection/Controllers.h"
 #include "mavrel/ui/collection/Screens.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
 #include "mavrel/ui/collection/SupplementaryViews.h"
 #include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/presentation/Overlays.h"
 #include "mavrel/ui/presentation/Presentation.h"
 
 #include <QGridLayout>
@@ -157,6 +160,28 @@ void addLayouts()
                                      header(QStringLiteral("Dashboard")))};
     });
     gallery::add({area, QStringLiteral("ui-layout-empty"), QSize(500, 300), [] { return screenWith({}); }});
+    gallery::add({area, QStringLiteral("ui-collection-controller"), QSize(900, 420), [] {
+                      auto* screen = new CollectionViewController;
+                      screen->setSettings({CollectionViewController::SelectionStyle::single});
+                      screen->setModel({std::vector{sectionOf(QStringLiteral("c"), cards(4, QStringLiteral("Drive")), std::make_shared<CardLayout>(),
+                                                              header(QStringLiteral("Storage")))},
+                                        {}});
+                      screen->loadViewIfNeeded();
+                      screen->dataSourceCoordinator().dataSource().flushPending();
+                      return static_cast<QWidget*>(screen);
+                  }});
+    gallery::add({area, QStringLiteral("ui-collection-controller-failed"), QSize(500, 300), [] {
+                      auto* screen = new CollectionViewController;
+                      screen->setCallbacks({{}, {}, [](std::exception_ptr) {
+                                                auto* l = new QLabel(QStringLiteral("The list could not be read."));
+                                                l->setTextFormat(Qt::PlainText);
+                                                l->setAlignment(Qt::AlignCenter);
+                                                return static_cast<QWidget*>(l);
+                                            }});
+                      screen->setModel({std::nullopt, std::make_exception_ptr(std::runtime_error("unreadable"))});
+                      screen->loadViewIfNeeded();
+                      return static_cast<QWidget*>(screen);
+                  }});
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 16)
@@ -236,6 +261,7 @@ void addControls()
     gallery::add({area, QStringLiteral("ui-flat-buttons"), QSize(520, 110), [] {
                       auto make = [](bool on, ImagePosition pos, const QString& title) {
                           auto* b = new FlatButton;
+                          b->setGlow(6, 0.9);
                           b->isAnimated = false;
                           b->setFixedSize(110, 56);
                           b->setText(title);
@@ -254,6 +280,13 @@ void addControls()
                       };
                       return row({make(false, ImagePosition::imageLeft, QStringLiteral("Left")), make(true, ImagePosition::imageRight, QStringLiteral("Right")),
                                   make(false, ImagePosition::imageAbove, QStringLiteral("Above")), make(true, ImagePosition::imageBelow, QStringLiteral("Below"))});
+                  }});
+    gallery::add({area, QStringLiteral("ui-content-view"), QSize(360, 200), [] {
+                      auto* screen = new ContentViewController;
+                      auto* text = new QLabel(QStringLiteral("On the content background"), screen->backgroundView());
+                      text->setTextFormat(Qt::PlainText);
+                      text->move(20, 20);
+                      return static_cast<QWidget*>(screen);
                   }});
     gallery::add({area, QStringLiteral("ui-disclosure"), QSize(360, 80), [] {
                       auto make = [](bool expanded, bool hover) {
@@ -329,6 +362,11 @@ void addPresentations()
                           card->setup(DataSetupableViewModel::make<Message>(QStringLiteral("m"), Message::Data{QStringLiteral("Cleaning finished")}));
                           auto* a = new OverlayAnimator(host);
                           a->animatePresentation(card, host);
+                      });
+                  }});
+    gallery::add({area, QStringLiteral("ui-present-message"), QSize(480, 320), [] {
+                      return presentedIn([](QWidget* host) {
+                          overlays::presentMessageOverlay(host, {QString(), QStringLiteral("Settings saved <b>as text</b>"), {}}, 60);
                       });
                   }});
     gallery::add({area, QStringLiteral("ui-present-sheet"), QSize(480, 320), [] {

@@ -6,9 +6,14 @@
 #include "mavrel/viewkit/Environment.h"
 #include "mavrel/viewkit/Painting.h"
 #include "mavrel/viewkit/Shapes.h"
+#include "mavrel/viewkit/Controls.h"
+#include "mavrel/viewkit/Images.h"
+#include "mavrel/viewkit/Interaction.h"
+#include "mavrel/viewkit/Introspection.h"
 #include "mavrel/viewkit/Views.h"
 
 #include <QGridLayout>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -102,6 +107,69 @@ const bool registered = [] {
              grid->addWidget(labelled(QStringLiteral("control backdrop, enabled / disabled"), control), 2, 0);
              grid->addWidget(labelled(QStringLiteral("stretched text"), new StretchedTextView(QStringLiteral("Mavrel"), QFont(), QColor(0, 122, 255))), 2, 1);
              return w;
+         }});
+    add({area, QStringLiteral("viewkit-images-and-containers"), QSize(640, 250), [] {
+             // A sample picture: a diagonal gradient with a mark in one corner, to show cropping and fitting.
+             QImage picture(160, 90, QImage::Format_ARGB32_Premultiplied);
+             {
+                 QPainter p(&picture);
+                 QLinearGradient g(0, 0, 160, 90);
+                 g.setColorAt(0, QColor(255, 149, 0));
+                 g.setColorAt(1, QColor(175, 82, 222));
+                 p.fillRect(picture.rect(), g);
+                 p.fillRect(QRect(8, 8, 24, 24), Qt::white);
+             }
+             auto* w = new QWidget;
+             auto* grid = new QGridLayout(w);
+             struct Sample {
+                 QString caption;
+                 ImageScaling scaling;
+             };
+             const Sample samples[] = {{QStringLiteral("image, down"), ImageScaling::proportionallyDown},
+                                       {QStringLiteral("image, stretched"), ImageScaling::axesIndependently},
+                                       {QStringLiteral("image, up or down"), ImageScaling::proportionallyUpOrDown},
+                                       {QStringLiteral("image, none"), ImageScaling::none}};
+             int column = 0;
+             for (const Sample& sample : samples) {
+                 auto* image = new ImageView(picture, sample.scaling);
+                 image->setFixedSize(120, 120);
+                 grid->addWidget(labelled(sample.caption, image), 0, column++);
+             }
+             auto* fill = new AnimatingImageView(picture, true);
+             fill->setFixedSize(120, 60);
+             grid->addWidget(labelled(QStringLiteral("fading image, fill"), fill), 1, 0);
+             auto* fit = new AnimatingImageView(picture, false);
+             fit->setFixedSize(120, 60);
+             grid->addWidget(labelled(QStringLiteral("fading image, fit"), fit), 1, 1);
+             auto* large = new QLabel;
+             large->setFixedSize(120, 60);
+             large->setAutoFillBackground(true);
+             large->setPalette(QPalette(QColor(0, 122, 255)));
+             auto* small = new QLabel(QStringLiteral("top"));
+             small->setTextFormat(Qt::PlainText);
+             auto* container = new ContainerView(Qt::AlignTop | Qt::AlignLeft, {large, small});
+             container->setFixedSize(120, 60);
+             grid->addWidget(labelled(QStringLiteral("container, top leading"), container), 1, 2);
+             return w;
+         }});
+    add({area, QStringLiteral("viewkit-inset-scroll"), QSize(320, 220), [] {
+             auto* host = new QWidget;
+             auto* column = new QWidget;
+             auto* l = new QVBoxLayout(column);
+             for (int i = 1; i <= 14; ++i) {
+                 auto* line = new QLabel(QStringLiteral("Setting %1").arg(i));
+                 line->setTextFormat(Qt::PlainText);
+                 l->addWidget(line);
+             }
+             auto* scroll = new InsetScrollView(44, column, std::nullopt, host);
+             scroll->setGeometry(0, 0, 320, 220);
+             // The band's header lies over the scrolled content; the scroller starts below it.
+             auto* header = new OverlayBackground(host);
+             header->setGeometry(0, 0, 320, 44);
+             auto* title = new QLabel(QStringLiteral("Widget settings"), header);
+             title->setTextFormat(Qt::PlainText);
+             title->move(12, 12);
+             return host;
          }});
     add({area, QStringLiteral("viewkit-controls"), QSize(520, 360), [] {
              auto* w = new QWidget;

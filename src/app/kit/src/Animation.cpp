@@ -77,16 +77,23 @@ int ManualAnimationClock::runningCount() const
                              [](const QPointer<QAbstractAnimation>& a) { return a && a->state() != QAbstractAnimation::Stopped; }));
 }
 
-QPropertyAnimation* animateProperty(QObject* target, const QByteArray& property, const QVariant& to, const AnimationSpec& spec,
-                                    std::function<void()> completion, const std::optional<QVariant>& from)
+void stopPropertyAnimations(QObject* target, const QByteArray& property)
 {
-    // A newer animation of the same property takes over; the older one's completion is dropped.
+    if (!target)
+        return;
     for (auto* old : target->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (old->targetObject() == target && old->propertyName() == property && old->state() != QAbstractAnimation::Stopped) {
             old->disconnect(old, &QAbstractAnimation::finished, nullptr, nullptr);
             old->stop();
         }
     }
+}
+
+QPropertyAnimation* animateProperty(QObject* target, const QByteArray& property, const QVariant& to, const AnimationSpec& spec,
+                                    std::function<void()> completion, const std::optional<QVariant>& from)
+{
+    // A newer animation of the same property takes over; the older one's completion is dropped.
+    stopPropertyAnimations(target, property);
     auto* anim = new QPropertyAnimation(target, property, target);
     anim->setDuration(std::max(1, int(std::lround(spec.duration * 1000))));
     anim->setEasingCurve(spec.curve.easingCurve());

@@ -37,6 +37,18 @@ QPainterPath inset(const QPainterPath& shape, double amount)
     return amount > 0 ? shape.subtracted(ring) : shape.united(ring);
 }
 
+QImage tinted(const QImage& coverage, const QColor& color)
+{
+    QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(coverage.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawImage(QPointF(0, 0), coverage);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), color);
+    return out;
+}
+
 QImage blurredAlpha(const QImage& source, double radius)
 {
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -91,16 +103,6 @@ Canvas canvasFor(const QRectF& bounds, double margin)
     c.image = QImage(std::max(1, r.width()), std::max(1, r.height()), QImage::Format_ARGB32_Premultiplied);
     c.image.fill(Qt::transparent);
     return c;
-}
-QImage tinted(const QImage& alpha, const QColor& color)
-{
-    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawImage(0, 0, alpha);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(out.rect(), color);
-    return out;
 }
 } // namespace
 

@@ -119,17 +119,30 @@ VisualEffectView::VisualEffectView(Material m, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QColor VisualEffectView::fill(Material m, bool dark, bool emphasized)
+QColor materialFill(Material m, bool dark, bool active)
 {
     QColor c;
     switch (m) {
     case Material::titlebar: c = dark ? QColor(44, 44, 46, 235) : QColor(236, 236, 238, 235); break;
+    case Material::selection: c = dark ? QColor(10, 132, 255, 110) : QColor(0, 122, 255, 90); break;
+    case Material::menu: c = dark ? QColor(40, 40, 44, 200) : QColor(246, 246, 248, 200); break;
     case Material::sidebar: c = dark ? QColor(38, 38, 42, 225) : QColor(228, 228, 232, 225); break;
+    case Material::hudWindow: c = dark ? QColor(30, 30, 32, 215) : QColor(236, 236, 238, 215); break;
+    case Material::contentBackground: c = dark ? QColor(30, 30, 32, 225) : QColor(250, 250, 250, 225); break;
     case Material::underWindowBackground: c = dark ? QColor(30, 30, 32, 240) : QColor(246, 246, 246, 240); break;
-    case Material::windowBackground: c = dark ? QColor(36, 36, 38) : QColor(242, 242, 242); break;
     case Material::hudControlsBackground: c = dark ? QColor(20, 20, 22, 220) : QColor(250, 250, 250, 220); break;
     case Material::bezelBackground: c = dark ? QColor(58, 58, 60, 230) : QColor(220, 220, 224, 230); break;
+    case Material::windowBackground:
+    default: c = dark ? QColor(36, 36, 38) : QColor(242, 242, 242); break;
     }
+    if (!active)
+        c.setAlpha(std::min(255, c.alpha() + 30));
+    return c;
+}
+
+QColor VisualEffectView::fill(Material m, bool dark, bool emphasized)
+{
+    QColor c = materialFill(m, dark);
     if (emphasized)
         c = dark ? c.lighter(115) : c.darker(105);
     return c;
@@ -140,7 +153,7 @@ void VisualEffectView::paintEvent(QPaintEvent*)
     QPainter p(this);
     QColor c = fill(material, isDarkMode(), emphasized);
     if (!active)
-        c.setAlphaF(1.0);
+        c = materialFill(material, isDarkMode(), false);
     p.fillRect(rect(), c);
 }
 

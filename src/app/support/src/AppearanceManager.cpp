@@ -72,11 +72,6 @@ AppearanceManager& AppearanceManager::shared()
 
 AppearanceManager::AppearanceManager()
 {
-    // The renderer can only be probed on the GUI thread; built elsewhere, the first main-queue turn probes it.
-    if (tolvane::isMainThread()) {
-        softwareRenderer_ = detectSoftwareRenderer();
-        rendererChecked_ = true;
-    }
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
         bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this,
@@ -89,10 +84,23 @@ AppearanceManager::AppearanceManager()
     tolvane::mainAsync([self] {
         if (!self)
             return;
-        if (!self->rendererChecked_.exchange(true))
-            self->softwareRenderer_ = detectSoftwareRenderer();
         self->update();
     });
+}
+
+bool AppearanceManager::softwareRenderer() const
+{
+    // The renderer can only be probed on the GUI thread; asked elsewhere first, the GUI thread probes it later.
+    if (!rendererChecked_.load()) {
+        if (tolvane::isMainThread()) {
+            if (!rendererChecked_.exchange(true))
+                softwareRenderer_ = detectSoftwareRenderer();
+        } else {
+            const AppearanceManager* self = this;
+            tolvane::mainAsync([self] { self->softwareRenderer(); });
+        }
+    }
+    return softwareRenderer_.load();
 }
 
 std::optional<AppearanceManager::Style> AppearanceManager::style() const

@@ -31,7 +31,7 @@ bool isDiskImageMount(const QString& source, const QString& fsType, const QStrin
         const QString name = source.mid(5);
         if (!readTrimmed(root + "/sys/block/" + name + "/loop/backing_file").isEmpty())
             mediaType = QStringLiteral("Disk Image");
-    } else if (fsType == "squashfs" || fsType.startsWith("fuse.squashfuse") || fsType.startsWith("fuse.fuseiso")
+    } else if (fsType == "squashfs" || fsType == "iso9660" || fsType.startsWith("fuse.squashfuse") || fsType.startsWith("fuse.fuseiso")
                || fsType.startsWith("fuse.archivemount") || source.endsWith(".AppImage") || source.endsWith(".iso")
                || source.endsWith(".img")) {
         mediaType = QStringLiteral("Disk Image");

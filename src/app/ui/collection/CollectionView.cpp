@@ -1,8 +1,13 @@
 #include "mavrel/ui/collection/CollectionView.h"
 
+#include "mavrel/kit/Animation.h"
 #include "mavrel/support/Widgets.h"
 #include "mavrel/ui/collection/SupplementaryViews.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -15,121 +20,6 @@
 
 namespace mavrel::ui {
 
-// ----- Snapshot -----
-
-namespace {
-
-void appendOutline(const std::shared_ptr<OutlineViewCellModel>& m, std::vector<CellModelPtr>& out, int depth)
-{
-    out.push_back(m);
-    if (!m->isExpanded || depth > 1000)
-        return;
-    for (const auto& child : m->children)
-        appendOutline(child, out, depth + 1);
-}
-
-} // namespace
-
-Snapshot Snapshot::build(const std::vector<SectionPtr>& sections)
-{
-    Snapshot s;
-    s.sections.reserve(sections.size());
-    s.keys.reserve(sections.size());
-    std::unordered_map<QString, int> seen;
-    for (const SectionPtr& section : sections) {
-        if (!section)
-            continue;
-        Entry e{section, {}};
-        e.items.reserve(section->items.size());
-        for (const CellModelPtr& item : section->items) {
-            if (!item)
-                continue;
-            if (auto outline = std::dynamic_pointer_cast<OutlineViewCellModel>(item))
-                appendOutline(outline, e.items, 0);
-            else
-                e.items.push_back(item);
-        }
-        std::vector<QString> keys;
-        keys.reserve(e.items.size());
-        for (const CellModelPtr& item : e.items) {
-            const int n = seen[item->identifier]++;
-            keys.push_back(n == 0 ? item->identifier : item->identifier + QStringLiteral("\x1f") + QString::number(n));
-        }
-        s.sections.push_back(std::move(e));
-        s.keys.push_back(std::move(keys));
-    }
-    return s;
-}
-
-int Snapshot::itemCount() const
-{
-    int n = 0;
-    for (const Entry& e : sections)
-        n += static_cast<int>(e.items.size());
-    return n;
-}
-
-const CollectionViewSection* Snapshot::section(int index) const
-{
-    if (index < 0 || index >= sectionCount())
-        return nullptr;
-    return sections[static_cast<std::size_t>(index)].section.get();
-}
-
-const CollectionViewCellModel* Snapshot::item(IndexPath path) const
-{
-    return itemPtr(path).get();
-}
-
-CellModelPtr Snapshot::itemPtr(IndexPath path) const
-{
-    if (path.section < 0 || path.section >= sectionCount())
-        return nullptr;
-    const auto& items = sections[static_cast<std::size_t>(path.section)].items;
-    if (path.item < 0 || path.item >= static_cast<int>(items.size()))
-        return nullptr;
-    return items[static_cast<std::size_t>(path.item)];
-}
-
-SnapshotDiff diffSnapshots(const Snapshot& from, const Snapshot& to)
-{
-    SnapshotDiff d;
-    std::unordered_set<QString> old;
-    for (const auto& keys : from.keys)
-        old.insert(keys.begin(), keys.end());
-    std::unordered_set<QString> now;
-    for (const auto& keys : to.keys)
-        for (const QString& k : keys) {
-            now.insert(k);
-            if (old.count(k))
-                ++d.kept;
-            else
-                d.inserted.push_back(k);
-        }
-    for (const auto& keys : from.keys)
-        for (const QString& k : keys)
-            if (!now.count(k))
-                d.removed.push_back(k);
-    return d;
-}
-
-CollectionGeometry layoutSnapshot(const Snapshot& snapshot, QSizeF container)
-{
-    CollectionGeometry g;
-    g.sections.reserve(snapshot.sections.size());
-    const LayoutEnvironment env{container, container};
-    double y = 0;
-    for (int i = 0; i < snapshot.sectionCount(); ++i) {
-        const auto& entry = snapshot.sections[static_cast<std::size_t>(i)];
-        const LayoutSection section = entry.section->sectionLayout ? entry.section->sectionLayout->layout(env, i, snapshot) : LayoutSection::empty();
-        SectionGeometry geo = layoutSection(section, static_cast<int>(entry.items.size()), container, y);
-        y += geo.height;
-        g.sections.push_back(std::move(geo));
-    }
-    g.height = y;
-    return g;
-}
-
 // ----- CollectionView -----
 
 CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent), content_(new QWidget)
@@ -139,6 +29,7 @@ CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent), content_(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_->setObjectName(QStringLiteral("collectionContent"));
     content_->installEventFilter(this);
+    content_->setAcceptDrops(true);
     setWidget(content_);
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
@@ -224,6 +115,44 @@ void CollectionView::scrollToY(int y)
 
 bool CollectionView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == content_ && dragEvent(event))
+        return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inContent = widget && (widget == content_ || content_->isAncestorOf(widget));
+    if (inContent && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = widget->mapTo(content_, me->position().toPoint());
+        pressed_.reset();
+        if (me->button() == Qt::LeftButton)
+            if (auto path = indexPathAt(p))
+                pressed_ = std::pair{p, *path};
+    }
+    if (inContent && event->type() == QEvent::MouseMove && pressed_ && dataSource_) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = widget->mapTo(content_, me->position().toPoint());
+        if ((me->buttons() & Qt::LeftButton) && (p - pressed_->first).manhattanLength() >= QApplication::startDragDistance()) {
+            const auto [start, path] = *pressed_;
+            pressed_.reset();
+            const std::set<IndexPath> paths{path};
+            if (dataSource_->canDragItems(paths, *me))
+                if (QMimeData* data = dataSource_->pasteboardWriter(path)) {
+                    QPointer<CollectionView> self(this);
+                    QPointer<CollectionViewDataSource> source(dataSource_);
+                    source->draggingSessionWillBegin(start, paths);
+                    auto* drag = new QDrag(content_);
+                    drag->setMimeData(data);
+                    if (QWidget* item = itemAt(path))
+                        drag->setPixmap(item->grab());
+                    QPointer<QDrag> running(drag);
+                    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction);
+                    if (running)
+                        running->deleteLater();
+                    if (self && source)
+                        source->draggingSessionEnded(self->content_->mapFromGlobal(QCursor::pos()), action);
+                    return true;
+                }
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && selectable_) {
         auto* me = static_cast<QMouseEvent*>(event);
         QWidget* w = qobject_cast<QWidget*>(watched);
@@ -346,15 +275,24 @@ void CollectionView::flushStaticCache()
     staticCache_.clear();
 }
 
-void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const SnapshotDiff& diff)
+void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const SnapshotDiff& diff, bool animated)
 {
     for (const QString& key : diff.removed) {
         auto it = shown_.find(key);
         if (it == shown_.end())
             continue;
-        recycle(key, it->second.widget);
+        if (animated && it->second.widget->isVisible())
+            fadeOut(key, it->second.widget);
+        else
+            recycle(key, it->second.widget);
         shown_.erase(it);
     }
+    // Where the kept items are now, so that they can move from there.
+    std::unordered_map<QString, QRect> before;
+    if (animated)
+        for (const auto& [key, shown] : shown_)
+            if (shown.widget && shown.widget->isVisible())
+                before[key] = shown.widget->geometry();
     selection_.clear();
     snapshot_ = std::move(snapshot);
     // Kept items move to their new index paths without being configured again.
@@ -364,7 +302,82 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
             if (auto it = shown_.find(keys[static_cast<std::size_t>(i)]); it != shown_.end())
                 it->second.path = {s, i};
     }
+    // Without animation, moves still running from an animated update would end on stale frames.
+    if (!animated)
+        for (const auto& [key, shown] : shown_)
+            if (shown.widget)
+                kit::stopPropertyAnimations(shown.widget, "geometry");
+    animateNext_ = animated;
     invalidateLayout();
+    animateNext_ = false;
+    for (const auto& [key, from] : before) {
+        auto it = shown_.find(key);
+        if (it == shown_.end() || !it->second.widget)
+            continue;
+        QWidget* w = it->second.widget;
+        const QRect to = w->geometry();
+        if (to == from)
+            continue;
+        w->setGeometry(from);
+        kit::animateProperty(w, "geometry", to, {updateAnimationDuration});
+    }
+}
+
+Qt::DropAction CollectionView::dragUpdated(const QMimeData& data, QPointF point)
+{
+    auto target = dropTarget(geometry_, point);
+    if (!target || !dataSource_)
+        return Qt::IgnoreAction;
+    return dataSource_->validateDrop(data, target->first, target->second);
+}
+
+bool CollectionView::performDrop(const QMimeData& data, QPointF point)
+{
+    auto target = dropTarget(geometry_, point);
+    if (!target || !dataSource_ || dataSource_->validateDrop(data, target->first, target->second) == Qt::IgnoreAction)
+        return false;
+    return dataSource_->acceptDrop(data, target->first, target->second);
+}
+
+bool CollectionView::dragEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        const Qt::DropAction action = e->mimeData() ? dragUpdated(*e->mimeData(), e->position()) : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+        } else {
+            e->setDropAction(action);
+            e->accept();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (e->mimeData() && performDrop(*e->mimeData(), e->position()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void CollectionView::fadeOut(const QString& key, QWidget* widget)
+{
+    // Out of the pool until the fade ends, so that nothing reuses it mid-way.
+    QPointer<CollectionView> self(this);
+    QPointer<QWidget> w(widget);
+    widget->raise();
+    kit::animateOpacity(widget, 0, {updateAnimationDuration}, [self, w, key] {
+        if (!self || !w)
+            return;
+        kit::setOpacity(w, 1);
+        self->recycle(key, w);
+    });
 }
 
 void CollectionView::updateVisible()
@@ -414,6 +427,10 @@ void CollectionView::updateVisible()
                 if (model->willDisplayHandler)
                     model->willDisplayHandler(*this, *w, path);
                 w->show();
+                if (animateNext_) {
+                    kit::setOpacity(w, 0);
+                    kit::animateOpacity(w, 1, {updateAnimationDuration});
+                }
             } else {
                 it->second.widget->setGeometry(f.toAlignedRect());
                 it->second.widget->show();
@@ -461,69 +478,6 @@ void CollectionView::placeSupplementaries(QRectF visible)
             supplementaries_[key] = view;
         }
     }
-}
-
-// ----- Data source -----
-
-CollectionViewDataSource::CollectionViewDataSource(QObject* parent) : QObject(parent) {}
-
-CollectionViewDataSource::~CollectionViewDataSource() = default;
-
-void CollectionViewDataSource::setup(CollectionView* view)
-{
-    view_ = view;
-    view->dataSource_ = this;
-}
-
-void CollectionViewDataSource::updateSections(std::vector<SectionPtr> sections, bool animated, std::function<void()> completion)
-{
-    if (!view_)
-        collectionFatal("DataSource has not been set up");
-    pending_.push_back({std::move(sections), animated, std::move(completion)});
-    // One queued call per update: the updates reach the view in call order, one per turn of the event loop, and a
-    // data source that is gone by then applies nothing and calls no completion.
-    QMetaObject::invokeMethod(this, &CollectionViewDataSource::applyNext, Qt::QueuedConnection);
-}
-
-void CollectionViewDataSource::flushPending()
-{
-    while (!pending_.empty())
-        applyNext();
-}
-
-void CollectionViewDataSource::applyNext()
-{
-    if (pending_.empty())
-        return;
-    Update u = std::move(pending_.front());
-    pending_.pop_front();
-    auto next = std::make_shared<const Snapshot>(Snapshot::build(u.sections));
-    if (flushStaticCache && view_) {
-        view_->flushStaticCache();
-        flushStaticCache = false;
-    }
-    const Snapshot empty;
-    const SnapshotDiff diff = diffSnapshots(snapshot_ ? *snapshot_ : empty, *next);
-    snapshot_ = next;
-    if (view_)
-        view_->apply(next, diff);
-    sections_ = std::move(u.sections);
-    if (u.completion)
-        u.completion();
-}
-
-void CollectionViewDataSource::expandItem(const std::shared_ptr<OutlineViewCellModel>& item, bool expanded, bool animated)
-{
-    item->isExpanded = expanded;
-    updateSections(sections_, animated);
-}
-
-void CollectionViewDataSource::selectionChanged(const OutlineViewCellModel& item, bool selected)
-{
-    if (selected)
-        selectedOutline_.insert(item.identifier);
-    else
-        selectedOutline_.erase(item.identifier);
 }
 
 } // namespace mavrel::ui

@@ -1,6 +1,7 @@
 #include "mavrel/ui/presentation/Presentation.h"
 
 #include "mavrel/kit/Animation.h"
+#include "mavrel/kit/Shapes.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -271,14 +272,10 @@ void OverlayContainer::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    // Offset 5 down, blur 10, black at 35 %: rings of falling alpha around the card.
-    const QRectF card = QRectF(backgroundView->geometry()).translated(0, 5);
-    constexpr int steps = 10;
-    for (int i = steps; i >= 1; --i) {
-        const double grow = i;
-        p.setBrush(QColor(0, 0, 0, qRound(0.35 * 255 / steps)));
-        p.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
-    }
+    // Offset 5 down, blur 10, black at 35 %, shown only outside the card.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(backgroundView->geometry()), cornerRadius, cornerRadius);
+    kit::shapes::paintBoxShadow(p, card, QColor(0, 0, 0, qRound(0.35 * 255)), 10, 0, 5, true);
 }
 
 bool OverlayContainer::needsNewContentView(const DataSetupableViewModel& model) const

@@ -2,6 +2,10 @@
 #include "mavrel/viewkit/Painting.h"
 #include "mavrel/viewkit/Rules.h"
 #include "mavrel/viewkit/Shapes.h"
+#include "mavrel/viewkit/Controls.h"
+#include "mavrel/viewkit/Images.h"
+#include "mavrel/viewkit/Interaction.h"
+#include "mavrel/viewkit/Introspection.h"
 #include "mavrel/viewkit/Views.h"
 
 #include <QApplication>

@@ -118,3 +118,180 @@ TEST_F(Controller, ClickOpensThePanelAndASecondClickOnTheSameScreenClosesIt)
     EXPECT_FALSE(c.isPanelVisible());
     EXPECT_FALSE(c.panelModel()->panel());
 }
+
+namespace {
+
+// Draws and describes a widget by the value of the first entry of its statistics: a grey level and its text.
+class ValueFactory : public WidgetViewFactory {
+public:
+    static std::optional<double> valueOf(const WidgetPtr& w, const WidgetDataProvider* data)
+    {
+        if (!data)
+            return std::nullopt;
+        auto entry = std::dynamic_pointer_cast<WidgetValueData>(data->firstDataItem(*w));
+        return entry ? entry->value() : std::nullopt;
+    }
+    QWidget* make(const WidgetPtr& w, WidgetContext, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>& data, QWidget* parent) override
+    {
+        auto* v = new QWidget(parent);
+        v->setFixedSize(20, 18);
+        v->setAutoFillBackground(true);
+        QPalette pal = v->palette();
+        pal.setColor(QPalette::Window, QColor::fromRgbF(0, 0, 0, float(std::clamp(valueOf(w, data.get()).value_or(0), 0.0, 1.0))));
+        v->setPalette(pal);
+        return v;
+    }
+    QString displayKey(const WidgetPtr& w, WidgetContext, const WidgetDataProvider* data, ColorScheme) override
+    {
+        ++keys;
+        return QString::number(valueOf(w, data).value_or(-1));
+    }
+    int keys = 0;
+};
+
+class StatusImages : public Controller {
+protected:
+    void SetUp() override
+    {
+        Controller::SetUp();
+        factory = std::make_shared<ValueFactory>();
+        WidgetViewFactory::setShared(factory);
+        host.wantsImages = true;
+        // One entry for every statistic the combined panel's status widgets track.
+        data = std::make_shared<WidgetDataProvider>();
+        WidgetDataProvider::Data table;
+        for (const auto& w : model->panelStore()->combinedPanel()->widgetStore()->statusWidgets()->items())
+            for (const auto& [statistic, indexes] : w->statistics().entries) {
+                auto entry = WidgetValueData::create(statistic, std::nullopt, {WidgetValueReading(0.25, 0.25f, std::nullopt, 0)});
+                table[statistic] = {{0, entry}};
+                entries.push_back(entry);
+            }
+        data->setData(table);
+    }
+    void TearDown() override
+    {
+        WidgetViewFactory::setShared(nullptr);
+        Controller::TearDown();
+    }
+    // One beat: every entry takes a reading, then the event loop runs.
+    void beat(double value)
+    {
+        for (const auto& e : entries)
+            e->update(WidgetValueReading(value, float(value), std::nullopt, 1));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<ValueFactory> factory;
+    std::shared_ptr<WidgetDataProvider> data;
+    std::vector<std::shared_ptr<WidgetValueData>> entries;
+};
+
+} // namespace
+
+TEST_F(StatusImages, ABeatThatChangesNothingShownNeitherRendersNorUpdatesTheIcon)
+{
+    MonitorController c(*store, host, data, clock);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c.statusImages());
+    ASSERT_EQ(host.images.size(), 1u); // the combined panel's first image
+    const int renders = c.statusImages()->renderCount();
+
+    beat(0.25); // same values as displayed
+    EXPECT_GT(factory->keys, 0);
+    EXPECT_EQ(c.statusImages()->renderCount(), renders);
+    EXPECT_EQ(host.images.size(), 1u);
+
+    beat(0.75); // new values: drawn again and handed over
+    EXPECT_EQ(c.statusImages()->renderCount(), renders + 1);
+    ASSERT_EQ(host.images.size(), 2u);
+    EXPECT_NE(host.images[0].second, host.images[1].second);
+
+    beat(0.75);
+    EXPECT_EQ(c.statusImages()->renderCount(), renders + 1);
+    EXPECT_EQ(host.images.size(), 2u);
+}
+
+TEST_F(StatusImages, AnImageDrawnAgainButUnchangedIsNotHandedOver)
+{
+    MonitorController c(*store, host, data, clock);
+    QCoreApplication::processEvents();
+    const int renders = c.statusImages()->renderCount();
+    // 0.7501 and 0.75 give different texts but (after rounding to a grey level) the same picture.
+    beat(0.75);
+    beat(0.7501);
+    EXPECT_EQ(c.statusImages()->renderCount(), renders + 2);
+    EXPECT_EQ(host.images.size(), 2u);
+}
+
+TEST_F(StatusImages, HostsWithoutPicturesAndRemovedItemsGetNoImages)
+{
+    host.wantsImages = false;
+    {
+        MonitorController c(*store, host, data, clock);
+        EXPECT_FALSE(c.statusImages());
+        beat(0.5);
+        EXPECT_TRUE(host.images.empty());
+    }
+    host.wantsImages = true;
+    host.shown.clear();
+    MonitorController c(*store, host, data, clock);
+    store->setBool(monitorKeys::enableMonitor, false);
+    const size_t before = host.images.size();
+    beat(0.9);
+    EXPECT_EQ(host.images.size(), before);
+    // Back on: the item is new again and gets its picture at once.
+    store->setBool(monitorKeys::enableMonitor, true);
+    EXPECT_EQ(host.images.size(), before + 1);
+}
+
+TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
+{
+    MonitorController c(*store, host, nullptr, clock);
+    const QUuid combined = model->panelStore()->combinedPanel()->id();
+    c.closeAllPanels(); // nothing open: nothing happens
+    EXPECT_FALSE(c.isPanelVisible());
+    c.handleClick(combined, false, QString("A"));
+    ASSERT_TRUE(c.isPanelVisible());
+    c.closeAllPanels();
+    EXPECT_FALSE(c.isPanelVisible());
+    EXPECT_FALSE(c.panelModel()->panel());
+    EXPECT_EQ(c.hover().state(), DetailHover::State::notShowing);
+    // The next click opens it again (the closing forgot the open item).
+    c.handleClick(combined, false, QString("A"));
+    EXPECT_TRUE(c.isPanelVisible());
+}
+
+TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
+{
+    MonitorController c(*store, host, nullptr, clock);
+    const QUuid combined = model->panelStore()->combinedPanel()->id();
+    c.handleClick(combined, false, QString("A"));
+    ASSERT_TRUE(c.isPanelVisible());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.isPanelVisible()); // our own activation keeps it
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(c.isPanelVisible()); // not at once
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.isPanelVisible());
+}
+
+TEST_F(StatusImages, TrayIconsAreSentAgainOnlyWhenTheirImageChanged)
+{
+    TrayStatusBarHost tray(data, model->panelStyle());
+    MonitorController c(*store, tray, data, clock);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tray.items().size(), 1u);
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    // Ticks and beats with the same readings, and an update that changes nothing visible, send nothing.
+    tray.refresh();
+    tray.refresh();
+    beat(0.25);
+    write();
+    EXPECT_EQ(tray.iconUpdates(), 1);
+    beat(0.8);
+    EXPECT_EQ(tray.iconUpdates(), 2);
+    tray.refresh();
+    EXPECT_EQ(tray.iconUpdates(), 2);
+}

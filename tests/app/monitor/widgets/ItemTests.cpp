@@ -1,9 +1,11 @@
+#include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/widgets/DesktopEntry.h"
 #include "mavrel/monitor/widgets/WidgetItems.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -196,4 +198,43 @@ TEST(DesktopEntryTest, ExecIsSplitWithoutAShellAndFieldCodesAreDropped)
     QTemporaryDir dir;
     EXPECT_FALSE(openApplication(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.desktop")))));
     EXPECT_FALSE(openApplication(QUrl(QStringLiteral("https://example.org/app"))));
+}
+
+TEST_F(WidgetItemsTest, AViewRebuildsOnceAfterABeatOfReadingsOfItsEntries)
+{
+    auto user = WidgetValueData::create(S::cpuUserUsage, std::nullopt, {WidgetValueReading(0.1, 0.1f, std::nullopt, 1)});
+    auto system = WidgetValueData::create(S::cpuSystemUsage, std::nullopt, {WidgetValueReading(0.1, 0.1f, std::nullopt, 1)});
+    auto data = providerOf({{S::cpuUserUsage, {{0, user}}}, {S::cpuSystemUsage, {{0, system}}}});
+    WidgetView view(widget(WidgetKind::cpuUsage), data, {});
+    const QWidget* before = view.content();
+    ASSERT_TRUE(before);
+    // Two entries take a reading in one beat: one rebuild, after both.
+    user->update(WidgetValueReading(0.5, 0.5f, std::nullopt, 2));
+    system->update(WidgetValueReading(0.2, 0.2f, std::nullopt, 2));
+    EXPECT_EQ(view.content(), before);
+    QCoreApplication::processEvents();
+    const QWidget* after = view.content();
+    EXPECT_NE(after, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.content(), after);
+}
+
+TEST_F(WidgetItemsTest, TheDisplayKeyChangesWithWhatAStatusWidgetShowsOnly)
+{
+    installWidgetKinds();
+    auto& factory = WidgetViewFactory::shared();
+    auto ram = WidgetValueData::create(S::memoryPressure, std::nullopt, {WidgetValueReading(0.25, 0.25f, std::nullopt, 1)});
+    auto data = providerOf({{S::memoryPressure, {{0, ram}}}});
+    const auto w = widget(WidgetKind::ramUsage, WidgetContext::status);
+    const QString first = factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light);
+    ram->update(WidgetValueReading(0.25, 0.25f, std::nullopt, 2)); // same value, a second later
+    EXPECT_EQ(factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light), first);
+    ram->update(WidgetValueReading(0.5, 0.5f, std::nullopt, 3));
+    EXPECT_NE(factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light), first);
+    EXPECT_NE(factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::dark),
+              factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light));
+    // NaN readings draw as nothing and still give a key.
+    ram->update(WidgetValueReading(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), std::nullopt, 4));
+    EXPECT_FALSE(factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light).isEmpty());
+    WidgetViewFactory::setShared(nullptr);
 }

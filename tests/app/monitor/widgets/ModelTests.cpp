@@ -1,3 +1,4 @@
+#include "mavrel/monitor/panels/MonitorSettings.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +284,33 @@ TEST_F(KindModels, AFailedModelFallsBackToTheKindsDefaultAndContextChangesRespec
     auto ram = MonitorWidget::makeDefault(WidgetKind::ramUsage);
     EXPECT_TRUE(ram->apply(WidgetContext::status));
     EXPECT_EQ(ram->statistics(), WidgetStatisticsSet::of({S::memoryPressure}));
+}
+
+TEST_F(KindModels, DefaultPanelsWithTheKindsInstalledTrackWhatTheirSettingsSay)
+{
+    panelDefaults::setPortableQuery([] { return true; });
+    const auto panels = panelDefaults::defaultPanels();
+    panelDefaults::setPortableQuery(nullptr);
+    std::map<QString, int> seen;
+    for (const auto& panel : panels)
+        for (const auto& base : panel->widgetStore()->panelWidgets()->items()) {
+            const auto w = std::dynamic_pointer_cast<MonitorWidget>(base);
+            ASSERT_TRUE(w);
+            const auto* process = dynamic_cast<const ProcessUsageWidget*>(&w->model());
+            if (process) {
+                // The memory panel lists memory use, ten rows: never the CPU list nor every process.
+                const WidgetStatistic expected = ProcessUsageWidget::statistic(process->processKind());
+                EXPECT_EQ(w->statistics().entries.size(), 1u);
+                EXPECT_EQ(indexesOf(w->model(), expected), upTo(10)) << w->title().value_or("").toStdString();
+                ++seen[ProcessUsageWidget::rawValue(process->processKind())];
+            }
+            if (const auto* t = dynamic_cast<const TemperatureSensorWidget*>(&w->model()); t && t->filter()) {
+                EXPECT_EQ(w->statistics().entries.size(), 1u);
+                EXPECT_TRUE(w->statistics().contains(groupTemperatureStatistic(t->group())));
+                ++seen["filtered temperature"];
+            }
+        }
+    EXPECT_GE(seen["ram"], 1);
+    EXPECT_GE(seen["cpu"], 1);
+    EXPECT_GE(seen["filtered temperature"], 1);
 }

@@ -3,8 +3,10 @@
 #include "tolvane/Log.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -92,11 +94,26 @@ std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
     return std::nullopt;
 }
 
+void StripStatusBarHost::setLeading(QWidget* widget)
+{
+    leading_ = widget;
+    if (widget) {
+        widget->setParent(strip_);
+        widget->show();
+    }
+    relayout();
+}
+
 void StripStatusBarHost::relayout()
 {
     if (!strip_)
         return;
     int x = 4;
+    if (leading_) {
+        leading_->adjustSize();
+        leading_->setGeometry(x, 2, leading_->width(), 20);
+        x += leading_->width() + 2;
+    }
     for (auto& [id, view] : items_) {
         if (!view)
             continue;
@@ -109,7 +126,7 @@ void StripStatusBarHost::relayout()
         const QRect vis = s->availableGeometry();
         strip_->move(vis.right() - strip_->width() - 8, vis.top());
     }
-    if (items_.empty())
+    if (items_.empty() && !leading_)
         strip_->hide();
     else
         strip_->show();
@@ -117,6 +134,10 @@ void StripStatusBarHost::relayout()
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize) {
+        relayout();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const auto& [id, view] : items_)
             if (view == watched && onClick) {
@@ -133,12 +154,21 @@ bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 struct TrayStatusBarHost::Item {
     QUuid id;
     std::unique_ptr<QSystemTrayIcon> icon;
-    std::unique_ptr<StatusItemView> view;
 };
 
-TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
-    : data_(std::move(data)), style_(std::move(style))
+TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider>, std::shared_ptr<PanelStyle>) {}
+
+void TrayStatusBarHost::setContextMenu(QMenu* menu)
 {
+    menu_ = menu;
+    for (auto& i : items_)
+        i->icon->setContextMenu(menu);
+}
+
+void TrayStatusBarHost::refresh()
+{
+    if (imagesNeeded)
+        imagesNeeded();
 }
 
 TrayStatusBarHost::~TrayStatusBarHost() = default;
@@ -149,7 +179,6 @@ void TrayStatusBarHost::addItem(const PanelPtr& panel)
 {
     auto item = std::make_unique<Item>();
     item->id = panel->id();
-    item->view = std::make_unique<StatusItemView>(panel, data_, style_);
     item->icon = std::make_unique<QSystemTrayIcon>();
     item->icon->setToolTip(panel->name());
     const QUuid id = panel->id();
@@ -157,8 +186,9 @@ void TrayStatusBarHost::addItem(const PanelPtr& panel)
         if (reason == QSystemTrayIcon::Trigger && onClick)
             onClick(id, QGuiApplication::keyboardModifiers() & Qt::ControlModifier, std::nullopt);
     });
-    item->icon->setIcon(QIcon(item->view->grab()));
-    item->icon->show();
+    if (menu_)
+        item->icon->setContextMenu(menu_);
+    // Shown with its first image.
     items_.push_back(std::move(item));
 }
 
@@ -170,17 +200,19 @@ void TrayStatusBarHost::removeItem(const QUuid& id)
 void TrayStatusBarHost::updateItem(const PanelPtr& panel)
 {
     for (auto& i : items_)
-        if (i->id == panel->id()) {
-            i->view->setPanel(panel);
+        if (i->id == panel->id())
             i->icon->setToolTip(panel->name());
-            i->icon->setIcon(QIcon(i->view->grab()));
-        }
 }
 
-void TrayStatusBarHost::refresh()
+void TrayStatusBarHost::setItemImage(const QUuid& id, const QImage& image)
 {
     for (auto& i : items_)
-        i->icon->setIcon(QIcon(i->view->grab()));
+        if (i->id == id) {
+            i->icon->setIcon(QIcon(QPixmap::fromImage(image)));
+            ++iconUpdates_;
+            if (!i->icon->isVisible())
+                i->icon->show();
+        }
 }
 
 std::vector<QUuid> TrayStatusBarHost::items() const
@@ -197,6 +229,13 @@ std::optional<QRectF> TrayStatusBarHost::itemGeometry(const QUuid& id) const
         if (i->id == id && !i->icon->geometry().isEmpty())
             return QRectF(i->icon->geometry());
     return std::nullopt;
+}
+
+std::unique_ptr<StatusBarHost> makeStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
+{
+    if (TrayStatusBarHost::isAvailable())
+        return std::make_unique<TrayStatusBarHost>(std::move(data), std::move(style));
+    return std::make_unique<StripStatusBarHost>(std::move(data), std::move(style));
 }
 
 // ---- fake host ----
@@ -220,6 +259,8 @@ void FakeStatusBarHost::updateItem(const PanelPtr& panel)
             e.second = panel;
     operations.push_back("update " + panel->name());
 }
+
+void FakeStatusBarHost::setItemImage(const QUuid& id, const QImage& image) { images.emplace_back(id, image); }
 
 std::vector<QUuid> FakeStatusBarHost::items() const
 {
@@ -277,7 +318,9 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
     detail_ = new PanelWindow(true);
 
     DetailHover::Effects effects;
-    effects.highlight = [this](std::optional<QUuid> id, bool) { panelModel_->setHoveredId(id); };
+    effects.highlight = [this](std::optional<QUuid> id, bool animateIn) {
+        panelModel_->setHoveredId(id, animateIn ? HighlightAnimation::easeOut : HighlightAnimation::easeIn);
+    };
     effects.showDetail = [this](const PanelPtr& panel) {
         if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
             detailModel_->setPanel(panel);
@@ -312,13 +355,47 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
 
     keyFilter_ = std::make_unique<CloseKeyFilter>([this] { hidePanel(); });
     main_->installEventFilter(keyFilter_.get());
-    // Another window of ours taking focus closes the panel; the panel's own showing does not.
     std::weak_ptr<bool> alive = alive_;
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, main_, [this, alive](QWindow* w) {
-        if (alive.expired() || !w || !isPanelVisible())
+
+    if (host_.drawsImages()) {
+        images_ = std::make_unique<StatusImageUpdater>(
+            [this](const PanelPtr& panel) {
+                StatusImageUpdater::Inputs in;
+                in.scheme = mavrel::colorScheme(QGuiApplication::palette());
+                in.appearance = panelModel_->style()->appearance();
+                in.scale = QGuiApplication::primaryScreen() ? std::max<qreal>(1, QGuiApplication::primaryScreen()->devicePixelRatio()) : 1;
+                auto& factory = WidgetViewFactory::shared();
+                for (const auto& w : panel->widgetStore()->statusWidgets()->items())
+                    in.content += factory.displayKey(w, WidgetContext::status, data_.get(), in.scheme) + QLatin1Char('\n');
+                return in;
+            },
+            [this](const PanelPtr& panel, const StatusImageUpdater::Inputs& in) {
+                return StatusItemView::renderImage(panel, data_, panelModel_->style(), in.scheme, in.scale);
+            },
+            [this](const QUuid& id, const QImage& image) { host_.setItemImage(id, image); });
+        host_.imagesNeeded = [this, alive] {
+            if (!alive.expired())
+                refreshStatusImages();
+        };
+        // A replaced table means new entries to follow.
+        if (data_)
+            tableWatch_ = data_->objectWillChange().sink([this, alive](const tolvane::Unit&) {
+                if (alive.expired())
+                    return;
+                entriesStale_ = true;
+                queueStatusImages();
+            });
+    }
+
+    // Another application becoming active closes the panel, on the next turn of the event loop. The panel shows
+    // without activating, so only a change away from this application counts.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, main_, [this, alive](Qt::ApplicationState state) {
+        if (alive.expired() || state == Qt::ApplicationActive)
             return;
-        if (w != main_->windowHandle() && w != detail_->windowHandle())
-            hidePanel();
+        QMetaObject::invokeMethod(main_, [this, alive] {
+            if (!alive.expired())
+                closeAllPanels();
+        }, Qt::QueuedConnection);
     });
 
     host_.onClick = [this](const QUuid& id, bool command, std::optional<QString> screen) { handleClick(id, command, std::move(screen)); };
@@ -329,7 +406,7 @@ MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, 
             return;
         updateModel(std::get<0>(pair), std::get<1>(pair));
         if (onModel)
-            onModel(*std::get<0>(pair));
+            onModel(*std::get<0>(pair), std::get<1>(pair));
     }));
 }
 
@@ -337,7 +414,10 @@ MonitorController::~MonitorController()
 {
     alive_.reset();
     host_.onClick = nullptr;
+    host_.imagesNeeded = nullptr;
     cancellables_.clear();
+    entryWatch_.clear();
+    tableWatch_.cancel();
     delete main_.data();
     delete detail_.data();
 }
@@ -367,6 +447,60 @@ void MonitorController::updateModel(const std::shared_ptr<MonitorSettings>& m, b
     if (model_)
         logInfo(QStringLiteral("Removed %1 items, added %2 items, updated %3 items.").arg(plan.droppedIds).arg(plan.addedIds).arg(plan.updatedIds));
     model_ = m;
+    if (images_) {
+        for (const auto& id : plan.drop)
+            images_->forget(id);
+        watchStatusEntries();
+        refreshStatusImages();
+    }
+}
+
+void MonitorController::watchStatusEntries()
+{
+    entriesStale_ = false;
+    entryWatch_.clear();
+    if (!data_ || !model_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    const auto sink = [this, alive](const tolvane::Unit&) {
+        if (!alive.expired())
+            queueStatusImages();
+    };
+    for (const auto& id : host_.items())
+        if (const PanelPtr panel = model_->panelStore()->panel(id))
+            for (const auto& w : panel->widgetStore()->statusWidgets()->items())
+                if (const auto entries = data_->dataItems(w->statistics()))
+                    for (const auto& e : *entries)
+                        entryWatch_.push_back(e->objectWillChange().sink(sink));
+}
+
+// Entries announce before they change and a beat changes many: draw once, after the beat.
+void MonitorController::queueStatusImages()
+{
+    if (imagesQueued_ || !main_)
+        return;
+    imagesQueued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        main_.data(),
+        [this, alive] {
+            if (alive.expired())
+                return;
+            imagesQueued_ = false;
+            if (entriesStale_)
+                watchStatusEntries();
+            refreshStatusImages();
+        },
+        Qt::QueuedConnection);
+}
+
+void MonitorController::refreshStatusImages()
+{
+    if (!images_ || !model_)
+        return;
+    for (const auto& id : host_.items())
+        if (const PanelPtr panel = model_->panelStore()->panel(id))
+            images_->refresh(panel);
 }
 
 bool MonitorController::isPanelVisible() const { return main_ && main_->isVisible(); }
@@ -419,6 +553,8 @@ void MonitorController::hidePanel()
     panelModel_->setHoveredId(std::nullopt);
     panelModel_->setPanel(nullptr);
 }
+
+void MonitorController::closeAllPanels() { hidePanel(); }
 
 void MonitorController::handleClick(const QUuid& id, bool command, std::optional<QString> screen)
 {

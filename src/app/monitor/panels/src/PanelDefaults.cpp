@@ -36,9 +36,18 @@ std::unique_ptr<WidgetModel> makeModel(WidgetKind kind, const Json& settings, st
             logWarn(QStringLiteral("Default widget settings not taken: %1.").arg(QString::fromUtf8(error.what())));
         }
     }
-    // A registered model derives its statistics from its settings; the stored stand-in is told them.
-    if (statistics && dynamic_cast<StoredWidgetModel*>(model.get()))
-        model->setStatistics(*statistics);
+    // A model decoded from its default keeps the default's statistics: let it derive them from its settings, and
+    // where it still names other statistics than the panel asks for, give it those (its index sets stay its own).
+    model->initialize();
+    if (statistics) {
+        std::set<WidgetStatistic> have, want;
+        for (const auto& [s, indexes] : model->statistics().entries)
+            have.insert(s);
+        for (const auto& [s, indexes] : statistics->entries)
+            want.insert(s);
+        if (have != want || dynamic_cast<StoredWidgetModel*>(model.get()))
+            model->setStatistics(*statistics);
+    }
     model->setContext(WidgetContext::panel);
     return model;
 }

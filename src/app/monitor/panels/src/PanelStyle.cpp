@@ -9,15 +9,7 @@ namespace mavrel {
 using tolvane::Json;
 using namespace panels;
 
-ColorScheme PanelAppearance::resolvedColorScheme(ColorScheme environment) const
-{
-    switch (mode) {
-    case Mode::light: return ColorScheme::light;
-    case Mode::dark: return ColorScheme::dark;
-    case Mode::system: return environment;
-    }
-    return environment;
-}
+ColorScheme PanelAppearance::resolvedColorScheme(ColorScheme environment) const { return mavrel::resolvedColorScheme(mode, environment); }
 
 namespace panelTheme {
 const std::array<PanelAppearance::Theme, 2>& allCases()

@@ -2,12 +2,16 @@
 
 #include "mavrel/monitor/data/WidgetStatistic.h"
 
+#include "mavrel/kit/Animation.h"
+#include "mavrel/viewkit/Painting.h"
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <mutex>
 
 namespace mavrel {
@@ -23,6 +27,19 @@ PanelRenderEnv PanelRenderEnv::of(const QWidget* widget, bool previewMode)
 namespace {
 
 QColor labelColor(ColorScheme scheme) { return scheme == ColorScheme::dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217); }
+
+// The placeholder's one line: the widget's own or custom title, else its first statistic's, else its kind.
+QString placeholderText(const BaseWidget& widget)
+{
+    if (widget.titleSettings().customOverride() && !widget.titleSettings().customTitle.isEmpty())
+        return widget.titleSettings().customTitle;
+    if (auto t = widget.title())
+        return *t;
+    const auto stats = widget.statistics().entries;
+    if (!stats.empty())
+        return widgetStatistic::title(stats.begin()->first);
+    return widgetKind::rawValue(widget.kind());
+}
 
 // The widget kinds' own views come later; this one shows which widget sits where.
 class PlaceholderView : public QWidget {
@@ -75,22 +92,12 @@ protected:
     }
 
 private:
+    QString text() const { return placeholderText(*widget_); }
     QFont statusFont() const
     {
         QFont f = font();
         f.setPixelSize(12);
         return f;
-    }
-    QString text() const
-    {
-        if (widget_->titleSettings().customOverride() && !widget_->titleSettings().customTitle.isEmpty())
-            return widget_->titleSettings().customTitle;
-        if (auto t = widget_->title())
-            return *t;
-        const auto stats = widget_->statistics().entries;
-        if (!stats.empty())
-            return widgetStatistic::title(stats.begin()->first);
-        return widgetKind::rawValue(widget_->kind());
     }
 
     WidgetPtr widget_;
@@ -114,6 +121,9 @@ std::shared_ptr<WidgetViewFactory>& factorySlot()
     return f;
 }
 
+// Widget views may give only a fixed size, only a hint, or both.
+QSize preferredSize(const QWidget* v) { return v->sizeHint().expandedTo(v->minimumSize()); }
+
 QPainterPath rounded(const QRectF& r, double radius)
 {
     QPainterPath path;
@@ -127,6 +137,13 @@ void WidgetViewFactory::setShared(std::shared_ptr<WidgetViewFactory> factory)
 {
     std::lock_guard lock(factoryMutex);
     factorySlot() = factory ? std::move(factory) : std::make_shared<PlaceholderFactory>();
+}
+
+QString WidgetViewFactory::displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider*, ColorScheme scheme)
+{
+    if (!widget)
+        return {};
+    return placeholderText(*widget) + QLatin1Char('|') + QString::number(int(context)) + QLatin1Char('|') + QString::number(int(scheme));
 }
 
 WidgetViewFactory& WidgetViewFactory::shared()
@@ -183,10 +200,37 @@ void PanelViewModel::setStyle(std::shared_ptr<PanelStyle> s)
     style_ = std::move(s);
 }
 
-void PanelViewModel::setHoveredId(std::optional<QUuid> id)
+void PanelViewModel::setHoveredId(std::optional<QUuid> id, HighlightAnimation animation)
 {
     sendWillChange();
     hoveredId_ = id;
+    highlightAnimation_ = animation;
+}
+
+// ---- highlight ----
+
+void WidgetHighlight::setLevel(double level)
+{
+    level_ = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
+    if (changed_)
+        changed_();
+}
+
+void WidgetHighlight::moveTo(double target, HighlightAnimation animation)
+{
+    if (animation == HighlightAnimation::none) {
+        // A newer animation of the level takes over from any running one; a zero-length one ends at once.
+        for (auto* a : findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+            a->stop();
+        setLevel(target);
+        return;
+    }
+    if (level_ == target)
+        return;
+    kit::AnimationSpec spec;
+    spec.duration = kit::durations::standard;
+    spec.curve = animation == HighlightAnimation::easeOut ? kit::CubicBezierCurve::easeOut() : kit::CubicBezierCurve::easeIn();
+    kit::animateProperty(this, "level", target, spec);
 }
 
 // ---- panel view ----
@@ -238,7 +282,41 @@ void PanelView::rebuild()
         }
     }
     relayout();
+    followHighlight();
     update();
+}
+
+// The tile of the newly highlighted widget fades in, the previous one's fades out, on the model's curve.
+void PanelView::followHighlight()
+{
+    const std::optional<QUuid> next = model_->panel() ? model_->hoveredId() : std::nullopt;
+    // Tiles of widgets that left the panel go with them.
+    for (auto it = highlights_.begin(); it != highlights_.end();)
+        if (!frames_.count(it->first)) {
+            delete it->second;
+            it = highlights_.erase(it);
+        } else {
+            ++it;
+        }
+    const HighlightAnimation animation = model_->highlightAnimation();
+    QPointer<PanelView> self(this);
+    for (const auto& [id, frame] : frames_) {
+        const double target = next && *next == id ? 1.0 : 0.0;
+        auto it = highlights_.find(id);
+        if (it == highlights_.end()) {
+            if (target == 0)
+                continue;
+            it = highlights_.emplace(id, new WidgetHighlight([self] { if (self) self->update(); }, this)).first;
+        }
+        if (it->second->level() != target || animation == HighlightAnimation::none)
+            it->second->moveTo(target, animation);
+    }
+}
+
+double PanelView::highlightLevel(const QUuid& id) const
+{
+    const auto it = highlights_.find(id);
+    return it == highlights_.end() ? 0.0 : it->second->level();
 }
 
 void PanelView::relayout()
@@ -255,11 +333,16 @@ void PanelView::relayout()
         for (auto& [id, v] : views_) {
             if (!v)
                 continue;
+            // A widget with nothing to show (its device is gone, no readings yet) takes no room and has no tile.
+            const QSize hint = preferredSize(v);
+            if (hint.height() <= 0) {
+                v->setGeometry(QRect(int(pad.left()), int(y), int(style.widgetWidth()), 0));
+                continue;
+            }
             if (!first)
                 y += style.spacing();
             first = false;
-            const QSize hint = v->sizeHint();
-            const QRectF r(pad.left(), y, style.widgetWidth(), std::max(1, hint.height()));
+            const QRectF r(pad.left(), y, style.widgetWidth(), hint.height());
             v->setGeometry(r.toRect());
             frames[id] = r;
             y += r.height();
@@ -298,8 +381,8 @@ void PanelView::paintEvent(QPaintEvent*)
         if (macOS)
             if (auto fg = panelMaterial::foregroundEffect(material))
                 paintMaterial(p, frame, widgetRadius, *fg);
-        if (model_->hoveredId() == id)
-            p.fillPath(rounded(frame, macOS ? widgetRadius : 0), QColor(255, 255, 255, dark ? 15 : 41));
+        if (const double level = highlightLevel(id); level > 0)
+            p.fillPath(rounded(frame, macOS ? widgetRadius : 0), QColor::fromRgbF(1, 1, 1, float((dark ? 0.06 : 0.16) * level)));
     }
     if (!model_->panel()) {
         p.setPen(labelColor(style.appearance().resolvedColorScheme(env.material.colorScheme)));
@@ -325,11 +408,52 @@ void PanelView::mouseMoveEvent(QMouseEvent* e)
         hover_(true, e->position());
 }
 
+bool PanelView::event(QEvent* e)
+{
+    // A widget view's content grew or shrank (new readings): the column and the reported frames follow.
+    if (e->type() == QEvent::LayoutRequest && model_->panel())
+        relayout();
+    return QWidget::event(e);
+}
+
 void PanelView::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(e);
+}
+
+// ---- warning badge ----
+
+WidgetWarningBadge::WidgetWarningBadge(QWidget* parent) : QWidget(parent)
+{
+    // Room for the 2-point shadow around the disc.
+    setFixedSize(int(side) + 4, int(side) + 4);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void WidgetWarningBadge::paint(QPainter& p, QPointF center)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(center.x() - side / 2, center.y() - side / 2, side, side);
+    // The shadow: black at 20 %, blurred over 2 points, no offset.
+    for (int ring = 2; ring >= 1; --ring) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.2f / float(ring + 1)));
+        p.drawEllipse(disc.adjusted(-ring, -ring, ring, ring));
+    }
+    p.setBrush(QColor(255, 59, 48)); // the system red
+    p.drawEllipse(disc);
+    // The glyph of 12-point text; the outline set's strokes are thinner than a font's, so a heavier weight.
+    viewkit::paintSymbol(p, disc, viewkit::symbolSide(12), QStringLiteral("exclamationmark"), QBrush(Qt::white), viewkit::SymbolWeight::semibold);
+    p.restore();
+}
+
+void WidgetWarningBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, QRectF(rect()).center());
 }
 
 // ---- status item view ----
@@ -361,19 +485,51 @@ void StatusItemView::rebuild()
     for (auto& v : views_)
         delete v.data();
     views_.clear();
-    int x = 8;
-    if (panel_) {
+    if (panel_)
         for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
             QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::status, style_, data_, this);
-            const QSize hint = v->sizeHint();
-            v->setGeometry(x, 1, hint.width(), 18);
             v->show();
-            x += hint.width() + 8;
             views_.push_back(v);
         }
+    place();
+}
+
+void StatusItemView::place()
+{
+    int x = 8;
+    for (const auto& v : views_) {
+        if (!v)
+            continue;
+        const QSize hint = preferredSize(v);
+        v->setGeometry(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
+        x += hint.width() + 8;
     }
     setFixedSize(sizeHint());
     update();
+}
+
+bool StatusItemView::event(QEvent* e)
+{
+    // A widget's value text got wider or narrower: the item's width follows.
+    if (e->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(e);
+}
+
+QImage StatusItemView::renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
+                                   ColorScheme scheme, qreal scale)
+{
+    StatusItemView view(panel, data, style);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setPalette(mavrel::palette(scheme, view.palette()));
+    view.ensurePolished();
+    const QSize size = view.size().expandedTo(QSize(1, 1));
+    const qreal s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
+    QImage image(QSize(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s))), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(s);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 QSize StatusItemView::sizeHint() const
@@ -386,7 +542,7 @@ QSize StatusItemView::sizeHint() const
     int w = 8;
     for (const auto& v : views_)
         if (v)
-            w += v->sizeHint().width() + 8;
+            w += preferredSize(v).width() + 8;
     return QSize(w, 20);
 }
 

@@ -108,6 +108,8 @@ void MonitorServiceManager::receive(const ServiceBatchPtr& batch, const std::vec
         for (const auto& [raw, report] : *batch)
             if (auto service = daemonService::fromRawValue(raw))
                 update(*service, report);
+        // One announcement per beat: the views that show these readings draw again once.
+        sendWillChange();
     });
 }
 

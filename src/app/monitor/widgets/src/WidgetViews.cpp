@@ -196,17 +196,20 @@ WidgetView::WidgetView(WidgetPtr widget, std::shared_ptr<const WidgetDataProvide
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto queue = [this](const tolvane::Unit&) {
-        if (refreshQueued_)
-            return;
-        refreshQueued_ = true;
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-    };
     if (widget_)
-        subscriptions_.push_back(widget_->objectWillChange().sink(queue));
+        subscriptions_.push_back(widget_->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
     if (data_)
-        subscriptions_.push_back(data_->objectWillChange().sink(queue));
+        subscriptions_.push_back(data_->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
     refresh();
+}
+
+// Changes come in bursts (a beat updates many entries, each announcing before it changes): rebuild once, after.
+void WidgetView::queueRefresh()
+{
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void WidgetView::refresh()
@@ -217,8 +220,13 @@ void WidgetView::refresh()
         content_->deleteLater();
         content_ = nullptr;
     }
+    entries_.clear();
     if (!widget_ || !data_)
         return;
+    // The readings of a beat change the entries, not the table: follow the entries this widget shows.
+    if (const auto items = data_->dataItems(widget_->statistics()))
+        for (const auto& e : *items)
+            entries_.push_back(e->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
     content_ = composeWidget(*widget_, *data_, style_, this);
     layout()->addWidget(content_);
     adjustSize();

@@ -61,6 +61,10 @@ struct AnimationSpec {
 QPropertyAnimation* animateProperty(QObject* target, const QByteArray& property, const QVariant& to, const AnimationSpec& spec,
                                     std::function<void()> completion = {}, const std::optional<QVariant>& from = std::nullopt);
 
+// Stops the running animations of `property` of `target` (their completions do not run), so that a value set
+// directly afterwards stays.
+void stopPropertyAnimations(QObject* target, const QByteArray& property);
+
 // ----- Views (opacity through a QGraphicsOpacityEffect) -----
 double opacityOf(const QWidget* widget);
 void setOpacity(QWidget* widget, double opacity);

@@ -16,6 +16,9 @@ void fillAndStroke(QPainter& p, const QPainterPath& shape, const QBrush& fill, c
 // The shape shrunk by `inset` on every side (grown for a negative value).
 QPainterPath inset(const QPainterPath& shape, double inset);
 
+// The colour where the image covers, in proportion to its alpha (a stencil filled with the colour).
+QImage tinted(const QImage& coverage, const QColor& color);
+
 // A Gaussian-like blur (three box passes) of an image's alpha.
 QImage blurredAlpha(const QImage& image, double radius);
 

@@ -90,7 +90,22 @@ private:
 QSize wrapperSize(bool fill, std::optional<int> proposedWidth, std::optional<int> proposedHeight, QSize preferred);
 
 // ----- Materials (translucent fills standing in for behind-window blur) -----
-enum class Material { titlebar, sidebar, underWindowBackground, windowBackground, hudControlsBackground = 25, bezelBackground = 26 };
+// Raw values are those of the platform's material list, so stored or designed numbers keep their meaning.
+enum class Material {
+    titlebar = 3,
+    selection = 4,
+    menu = 5,
+    sidebar = 7,
+    windowBackground = 12,
+    hudWindow = 13,
+    contentBackground = 18,
+    underWindowBackground = 21,
+    hudControlsBackground = 25,
+    bezelBackground = 26,
+};
+// The one table of material fills: a translucent colour per material and appearance; an inactive window's
+// material is a little more opaque, as it no longer shows what lies behind with vibrancy.
+QColor materialFill(Material material, bool dark, bool active = true);
 enum class BlendingMode { behindWindow, withinWindow };
 
 class VisualEffectView : public QWidget {
@@ -102,6 +117,7 @@ public:
     bool active = true;
     bool emphasized = false;
     static QColor fill(Material material, bool dark, bool emphasized = false);
+    // A fixed raw value outside the table (from a designed file) falls back to the window background.
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -22,7 +22,9 @@ public:
 
     bool axReduceTransparency() const { return axReduceTransparency_.load(); }
     bool axIncreaseContrast() const { return axIncreaseContrast_.load(); }
-    bool softwareRenderer() const { return softwareRenderer_.load(); }
+    // Probed on the first question, on the GUI thread: the probe loads the OpenGL driver (with a software
+    // rasteriser that is tens of megabytes), which a process that never asks should not carry.
+    bool softwareRenderer() const;
     std::optional<Style> style() const;
 
     // Reads the current settings and announces them.
@@ -52,8 +54,8 @@ private:
 
     std::atomic<bool> axReduceTransparency_{false};
     std::atomic<bool> axIncreaseContrast_{false};
-    std::atomic<bool> softwareRenderer_{false};
-    std::atomic<bool> rendererChecked_{false};
+    mutable std::atomic<bool> softwareRenderer_{false};
+    mutable std::atomic<bool> rendererChecked_{false};
     mutable std::mutex mutex_;
     std::optional<Style> style_;
 };

@@ -4,6 +4,8 @@
 // applies snapshots in the order they were made, one per turn of the GUI event loop.
 #include "mavrel/ui/collection/Models.h"
 
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -46,6 +48,32 @@ struct CollectionGeometry {
 CollectionGeometry layoutSnapshot(const Snapshot& snapshot, QSizeF container);
 
 class CollectionViewDataSource;
+class CollectionView;
+
+// Where a drop lands: on an item, or before it.
+enum class DropOperation { on, before };
+
+// Receives drag and drop of the collection view's items. Items cannot be dragged without one, and drops are refused.
+class CollectionViewDragDelegate {
+public:
+    virtual ~CollectionViewDragDelegate() = default;
+    virtual bool canDragItems(CollectionView& view, const std::set<IndexPath>& paths, const QMouseEvent& event) = 0;
+    // The data an item carries when dragged; nullptr for none (the drag then does not start).
+    virtual QMimeData* pasteboardWriter(CollectionView& view, IndexPath path) = 0;
+    virtual bool acceptDrop(CollectionView&, const QMimeData&, IndexPath, DropOperation) { return false; }
+    // May move the proposed place and operation; IgnoreAction refuses the drop there.
+    virtual Qt::DropAction validateDrop(CollectionView&, const QMimeData&, IndexPath&, DropOperation&) { return Qt::IgnoreAction; }
+    virtual void draggingSessionWillBegin(CollectionView&, QPoint, const std::set<IndexPath>&) {}
+    virtual void draggingSessionEnded(CollectionView&, QPoint, Qt::DropAction) {}
+};
+
+// The place a drop at `point` of the content proposes (pure): on the item whose middle half holds the point, before
+// it in its first quarter, after it (before the next one) in its last quarter; past the last item of the last
+// section, before the end of that section. None for a collection without sections.
+std::optional<std::pair<IndexPath, DropOperation>> dropTarget(const CollectionGeometry& geometry, QPointF point);
+
+// The animation of an animated update: kept items move to their new frames, new ones fade in, removed ones fade out.
+inline constexpr double updateAnimationDuration = 0.2;
 
 class CollectionView : public QScrollArea {
     Q_OBJECT
@@ -75,6 +103,11 @@ public:
     void selectItem(IndexPath path);   // as a click would
     void deselectItems(const std::set<IndexPath>& paths, bool callHandlers);
 
+    // Drags over the content: the action a drag at `point` gets once the delegate validated the place it proposes
+    // (IgnoreAction refuses it), and a drop there (true when the delegate took it).
+    Qt::DropAction dragUpdated(const QMimeData& data, QPointF point);
+    bool performDrop(const QMimeData& data, QPointF point);
+
     // Recomputes every frame (after a resize or a new snapshot) and places what is visible.
     void invalidateLayout();
     // Room kept free below the content (a sheet over the bottom edge).
@@ -95,7 +128,9 @@ private:
         QWidget* widget = nullptr;
         IndexPath path;
     };
-    void apply(std::shared_ptr<const Snapshot> snapshot, const SnapshotDiff& diff);
+    void apply(std::shared_ptr<const Snapshot> snapshot, const SnapshotDiff& diff, bool animated);
+    void fadeOut(const QString& key, QWidget* widget);
+    bool dragEvent(QEvent* event);
     void updateVisible();
     QWidget* dequeue(const CollectionViewCellModel& model, const QString& key);
     void recycle(const QString& key, QWidget* widget);
@@ -112,6 +147,8 @@ private:
     std::unordered_map<QString, QWidget*> supplementaries_;
     std::vector<bool> sortedByTop_;
     std::set<IndexPath> selection_;
+    std::optional<std::pair<QPoint, IndexPath>> pressed_;
+    bool animateNext_ = false;
     bool scrollEnabled_ = true;
     bool selectable_ = true;
     bool multiple_ = false;
@@ -143,6 +180,17 @@ public:
     bool reuseEnabled = true;
     bool flushStaticCache = false;
 
+    // Held weakly: the screen that gives it keeps it.
+    void setDragDelegate(std::weak_ptr<CollectionViewDragDelegate> delegate) { dragDelegate_ = std::move(delegate); }
+    std::shared_ptr<CollectionViewDragDelegate> dragDelegate() const { return dragDelegate_.lock(); }
+    // Drag and drop, forwarded to the delegate; without one nothing can be dragged and every drop is refused.
+    bool canDragItems(const std::set<IndexPath>& paths, const QMouseEvent& event);
+    QMimeData* pasteboardWriter(IndexPath path);
+    bool acceptDrop(const QMimeData& data, IndexPath path, DropOperation op);
+    Qt::DropAction validateDrop(const QMimeData& data, IndexPath& proposed, DropOperation& op);
+    void draggingSessionWillBegin(QPoint point, const std::set<IndexPath>& paths);
+    void draggingSessionEnded(QPoint point, Qt::DropAction action);
+
     void expandItem(const std::shared_ptr<OutlineViewCellModel>& item, bool expanded, bool animated);
     void selectionChanged(const OutlineViewCellModel& item, bool selected);
     bool isMarkedSelected(const QString& identifier) const { return selectedOutline_.count(identifier) > 0; }
@@ -161,6 +209,7 @@ private:
     std::shared_ptr<const Snapshot> snapshot_;
     std::vector<SectionPtr> sections_;
     std::set<QString> selectedOutline_;
+    std::weak_ptr<CollectionViewDragDelegate> dragDelegate_;
 };
 
 } // namespace mavrel::ui

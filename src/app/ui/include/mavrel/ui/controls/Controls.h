@@ -129,7 +129,15 @@ private:
     QColor buttonColor_, borderColor_, iconColor_, alternateIconColor_, titleColor_, glowColor_ = Qt::transparent;
     FlatButtonPlacement placement_;
     bool colorsApplied_ = false;
+    QImage glow_;
+    QString glowKey_;
 };
+
+// The room a glow of `radius` needs around the button.
+double glowMargin(double radius);
+// The glow of a flat button: the shape (icon and title coverage, the button's size) blurred by `radius` device
+// pixels and tinted with the colour at `opacity`, padded by `glowMargin` on every side. Empty for no glow.
+QImage flatButtonGlow(const QImage& shape, double radius, const QColor& color, double opacity);
 
 // ----- Disclosure button -----
 class DisclosureButton : public QAbstractButton {

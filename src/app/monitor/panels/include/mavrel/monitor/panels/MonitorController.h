@@ -4,7 +4,9 @@
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/StatusImages.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,36 +37,50 @@ public:
     std::vector<QUuid> items() const override;
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     QWidget* window() const { return strip_; }
+    // A widget of the application's own (its menu) shown before the items; the strip then stays shown without items.
+    void setLeading(QWidget* widget);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
     QPointer<QWidget> strip_;
+    QPointer<QWidget> leading_;
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
 };
 
-// Status items as tray icons showing the rendered status view (where a tray watcher runs).
+// Status items as tray icons (StatusNotifierItem) showing the rendered status view (where a tray watcher runs).
 class TrayStatusBarHost : public QObject, public StatusBarHost {
 public:
-    TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
+    TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data = nullptr, std::shared_ptr<PanelStyle> style = nullptr);
     ~TrayStatusBarHost() override;
+    // A tray watcher runs on the session bus.
     static bool isAvailable();
     void addItem(const PanelPtr& panel) override;
     void removeItem(const QUuid& id) override;
     void updateItem(const PanelPtr& panel) override;
     std::vector<QUuid> items() const override;
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
-    // Renders every item again (the measuring loop's beat).
+    bool drawsImages() const override { return true; }
+    void setItemImage(const QUuid& id, const QImage& image) override;
+    // Brings the icons up to date now (through the controller that feeds it); an icon is handed to the tray only
+    // when its image changed, since every new icon travels to the tray watcher.
     void refresh();
+    // Every item's context menu (the application's own, with Quit).
+    void setContextMenu(QMenu* menu);
+    // How many icons were handed to the tray so far.
+    int iconUpdates() const { return iconUpdates_; }
 
 private:
     struct Item;
     std::vector<std::unique_ptr<Item>> items_;
-    std::shared_ptr<WidgetDataProvider> data_;
-    std::shared_ptr<PanelStyle> style_;
+    QPointer<QMenu> menu_;
+    int iconUpdates_ = 0;
 };
+
+// The tray where a watcher runs, else the strip window.
+std::unique_ptr<StatusBarHost> makeStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
 
 // Remembers what was asked of it (tests).
 class FakeStatusBarHost : public StatusBarHost {
@@ -74,9 +90,13 @@ public:
     void updateItem(const PanelPtr& panel) override;
     std::vector<QUuid> items() const override;
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
+    bool drawsImages() const override { return wantsImages; }
+    void setItemImage(const QUuid& id, const QImage& image) override;
 
     std::vector<std::pair<QUuid, PanelPtr>> shown; // in creation order
     std::vector<QString> operations;               // "add <name>", "remove <id>", "update <name>"
+    bool wantsImages = false;                      // act as a tray
+    std::vector<std::pair<QUuid, QImage>> images;  // every image handed over, in order
 };
 
 class MonitorController {
@@ -91,6 +111,8 @@ public:
 
     void showPanel(const QUuid& panelId);
     void hidePanel();
+    // Closes the open panel and its detail (another application became active).
+    void closeAllPanels();
     bool isPanelVisible() const;
     void updatePanelPosition();
     // A click on an item: opens its panel, or closes the open one when the click is on the same screen.
@@ -101,10 +123,17 @@ public:
     DetailHover& hover() { return *hover_; }
     const std::shared_ptr<PanelViewModel>& panelModel() const { return panelModel_; }
     const std::shared_ptr<PanelViewModel>& detailPanelModel() const { return detailModel_; }
-    // Told every delivered model, so the measuring side tracks what the shown widgets need.
-    std::function<void(const MonitorSettings&)> onModel;
+    // Told every delivered model and "enableMonitor", so the measuring side tracks what the shown widgets need.
+    std::function<void(const MonitorSettings&, bool enabled)> onModel;
+    // Only for hosts that draw images.
+    const StatusImageUpdater* statusImages() const { return images_.get(); }
+    // Brings every item's image up to date (normally run after the readings of a beat).
+    void refreshStatusImages();
 
 private:
+    void watchStatusEntries();
+    void queueStatusImages();
+
     StatusBarHost& host_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<MonitorSettings> model_;
@@ -117,6 +146,11 @@ private:
     std::optional<std::optional<QString>> lastScreen_;
     tolvane::CancellableBag cancellables_;
     std::unique_ptr<QObject> keyFilter_;
+    std::unique_ptr<StatusImageUpdater> images_;
+    tolvane::CancellableBag entryWatch_;
+    tolvane::Cancellable tableWatch_;
+    bool imagesQueued_ = false;
+    bool entriesStale_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,8 @@
 
 #include <QRectF>
 
+class QImage;
+
 #include <functional>
 #include <map>
 #include <set>
@@ -36,6 +38,11 @@ public:
     virtual std::vector<QUuid> items() const = 0;
     // The item's rectangle in global y-down coordinates, when the host knows it.
     virtual std::optional<QRectF> itemGeometry(const QUuid& id) const = 0;
+    // A host that shows each item as a picture (a tray icon) says so and is handed each item's image when it changes.
+    virtual bool drawsImages() const { return false; }
+    virtual void setItemImage(const QUuid& /*id*/, const QImage& /*image*/) {}
+    // Set by whoever feeds the images: brings them up to date now.
+    std::function<void()> imagesNeeded;
     // Called with the panel id of a clicked item and whether Ctrl (the Command stand-in) was held.
     std::function<void(const QUuid& id, bool command, std::optional<QString> screen)> onClick;
 };

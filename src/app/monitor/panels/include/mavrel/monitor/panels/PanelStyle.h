@@ -16,7 +16,7 @@ namespace mavrel {
 
 struct PanelAppearance {
     enum class Theme { macOS, minimal };
-    enum class Mode { light, dark, system };
+    using Mode = PanelAppearanceMode;
 
     Theme theme = Theme::macOS;
     Mode mode = Mode::system;

@@ -27,6 +27,9 @@ public:
     virtual ~WidgetViewFactory() = default;
     virtual QWidget* make(const WidgetPtr& widget, WidgetContext context, const std::shared_ptr<PanelStyle>& style,
                           const std::shared_ptr<WidgetDataProvider>& data, QWidget* parent) = 0;
+    // What the widget's view shows, as text: two equal texts draw the same picture. Status images are drawn
+    // again only when it changes. The placeholder shows only its title.
+    virtual QString displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider* data, ColorScheme scheme);
     static void setShared(std::shared_ptr<WidgetViewFactory> factory);
     // The registered factory, or the placeholder one.
     static WidgetViewFactory& shared();
@@ -34,6 +37,9 @@ public:
 
 // Draws a material recipe: backdrop colour, tint (darken and lighten approximated), and the inner and outer rims.
 void paintMaterial(QPainter& painter, const QRectF& rect, double radius, const MaterialEffect& effect);
+
+// How a change of the highlighted widget shows: at once, or fading over 0.2 s (in when set, out when cleared).
+enum class HighlightAnimation { none, easeOut, easeIn };
 
 class PanelViewModel : public ObservableObject {
 public:
@@ -43,14 +49,33 @@ public:
     const std::shared_ptr<PanelStyle>& style() const { return style_; }
     void setStyle(std::shared_ptr<PanelStyle> s);
     const std::optional<QUuid>& hoveredId() const { return hoveredId_; }
-    void setHoveredId(std::optional<QUuid> id);
+    void setHoveredId(std::optional<QUuid> id, HighlightAnimation animation = HighlightAnimation::none);
+    // How the last change of the highlighted widget is to be shown.
+    HighlightAnimation highlightAnimation() const { return highlightAnimation_; }
     const std::shared_ptr<WidgetDataProvider>& dataProvider() const { return data_; }
 
 private:
     PanelPtr panel_;
     std::shared_ptr<PanelStyle> style_;
     std::optional<QUuid> hoveredId_;
+    HighlightAnimation highlightAnimation_ = HighlightAnimation::none;
     std::shared_ptr<WidgetDataProvider> data_;
+};
+
+// The highlight of one widget tile, 0 (none) to 1 (full), animated through the kit's animation clock.
+class WidgetHighlight : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double level READ level WRITE setLevel)
+public:
+    explicit WidgetHighlight(std::function<void()> changed, QObject* parent = nullptr) : QObject(parent), changed_(std::move(changed)) {}
+    double level() const { return level_; }
+    void setLevel(double level);
+    // Moves to `target` over 0.2 s on the curve, or at once.
+    void moveTo(double target, HighlightAnimation animation);
+
+private:
+    double level_ = 0;
+    std::function<void()> changed_;
 };
 
 class PanelView : public QWidget {
@@ -64,8 +89,11 @@ public:
     void setPreviewMode(bool on);
     QSize sizeHint() const override;
     const std::map<QUuid, QRectF>& widgetFrames() const { return frames_; }
+    // How strongly a widget's tile is highlighted now (0 to 1).
+    double highlightLevel(const QUuid& id) const;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -75,8 +103,10 @@ protected:
 private:
     void rebuild();
     void relayout();
+    void followHighlight();
 
     std::shared_ptr<PanelViewModel> model_;
+    std::map<QUuid, WidgetHighlight*> highlights_;
     HoverCallback hover_;
     FramesCallback framesCallback_;
     std::vector<std::pair<QUuid, QPointer<QWidget>>> views_;
@@ -88,14 +118,32 @@ private:
     PanelPtr shown_;
 };
 
+// A widget's warning mark: a 20-point red disc with a white exclamation mark and a soft shadow.
+class WidgetWarningBadge : public QWidget {
+public:
+    static constexpr double side = 20;
+    explicit WidgetWarningBadge(QWidget* parent = nullptr);
+    // Draws the badge centred on `center`.
+    static void paint(QPainter& p, QPointF center);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 class StatusItemView : public QWidget {
 public:
     StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent = nullptr);
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr panel);
     QSize sizeHint() const override;
+    // Places the widgets side by side at their current sizes (they grow and shrink with their readings).
+    void place();
+    // The status view of `panel` with the current data, drawn once into an image of `scale` device pixels per point.
+    static QImage renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
+                              ColorScheme scheme, qreal scale);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:

@@ -22,7 +22,8 @@ QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data,
 // A status item's image: its widgets side by side.
 QImage renderStatusStrip(const std::vector<WidgetPtr>& widgets, const WidgetDataProvider& data, const WidgetPaintStyle& style, qreal scale = 1.0);
 
-// One placed widget that rebuilds its content when the widget or the data table changes, or on refresh().
+// One placed widget that rebuilds its content when the widget, the data table or one of its entries changes, or on
+// refresh().
 class WidgetView : public QWidget {
 public:
     WidgetView(WidgetPtr widget, std::shared_ptr<const WidgetDataProvider> data, WidgetPaintStyle style, QWidget* parent = nullptr);
@@ -31,12 +32,15 @@ public:
     void refresh();
 
 private:
+    void queueRefresh();
+
     WidgetPtr widget_;
     std::shared_ptr<const WidgetDataProvider> data_;
     WidgetPaintStyle style_;
     QWidget* content_ = nullptr;
     bool refreshQueued_ = false;
     tolvane::CancellableBag subscriptions_;
+    tolvane::CancellableBag entries_;
 };
 
 // The row of shortcut icons; a click opens the application unless in preview.

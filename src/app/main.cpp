@@ -1,0 +1,109 @@
+// The program entry of Mavrel.
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/Identity.h"
+#include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/MenuBar.h"
+#include "mavrel/monitor/panels/MonitorRuntime.h"
+
+#include "tolvane/Bundle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// MAVREL_SCREENSHOT_DIR=<folder>: saves the main window and the status strip as PNG files there after
+// MAVREL_SCREENSHOT_AFTER seconds (default 4) and quits; used by scripts/run.sh on machines without a display.
+void scheduleScreenshots()
+{
+    const QString dir = qEnvironmentVariable("MAVREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    bool ok = false;
+    const double after = qEnvironmentVariable("MAVREL_SCREENSHOT_AFTER").toDouble(&ok);
+    QTimer::singleShot(int((ok && after > 0 ? after : 4.0) * 1000), qApp, [dir] {
+        using namespace mavrel::shell;
+        QDir().mkpath(dir);
+        auto& coordinator = AppCoordinator::shared();
+        if (MainWindow* w = coordinator.main().window()) {
+            const QString file = QDir(dir).filePath(QStringLiteral("mavrel-main-window.png"));
+            std::printf("%s %s\n", w->grab().save(file) ? "saved" : "could not save", qPrintable(file));
+        }
+        if (auto* item = coordinator.statusItem(); item && item->strip()) {
+            const QString file = QDir(dir).filePath(QStringLiteral("mavrel-status-strip.png"));
+            std::printf("%s %s\n", item->strip()->grab().save(file) ? "saved" : "could not save", qPrintable(file));
+        }
+        if (auto* monitor = coordinator.menuBarMonitor())
+        {
+            std::printf("status items: %zu\n", monitor->host().items().size());
+            if (qEnvironmentVariableIsSet("MAVREL_DEBUG_STRIP") && monitor->strip())
+                monitor->strip()->grab().scaled(monitor->strip()->size() * 4).save(QDir(dir).filePath("strip-4x.png"));
+        }
+        else
+            std::printf("the menu-bar monitor has not started\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+// MAVREL_REPORT_FIRST_PAINT=1: prints the milliseconds from the entry to the main window's first paint.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QElapsedTimer clock) : clock_(clock) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            std::printf("first paint of the main window after %lld ms\n", static_cast<long long>(clock_.elapsed()));
+            std::fflush(stdout);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock_;
+    bool done_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Before the first log line: the log's subsystem is the bundle identifier.
+    tolvane::Bundle::setMainIdentifier(QLatin1String(mavrel::shell::AppIdentifiers::bundleIdentifier));
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("tolvane"));
+    QApplication::setApplicationName(QStringLiteral("Mavrel"));
+    QApplication::setApplicationVersion(QStringLiteral(MAVREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Mavrel"));
+    // Closing the window leaves the status items running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace mavrel::shell;
+    SingleInstance single(SingleInstance::defaultSocketPath());
+    if (single.handOff())
+        return 0;
+    single.listen();
+
+    static AppDelegate delegate;
+    delegate.willFinishLaunching();
+    if (!delegate.didFinishLaunching(QApplication::arguments()))
+        return 1;
+    QObject::connect(&single, &SingleInstance::reopenRequested, [] {
+        auto& coordinator = AppCoordinator::shared();
+        coordinator.reopen(coordinator.main().window()->isVisible() && !coordinator.main().window()->isMinimized());
+    });
+
+    FirstPaint firstPaint(clock);
+    if (qEnvironmentVariableIsSet("MAVREL_REPORT_FIRST_PAINT"))
+        AppCoordinator::shared().main().window()->installEventFilter(&firstPaint);
+    scheduleScreenshots();
+    return QApplication::exec();
+}

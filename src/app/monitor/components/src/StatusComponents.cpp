@@ -1,0 +1,249 @@
+#include "ComponentPainting.h"
+
+#include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/support/Animations.h"
+#include "mavrel/viewkit/Painting.h"
+#include "mavrel/viewkit/Shapes.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace mavrel::components {
+
+using namespace mavrel::viewkit;
+using namespace detail;
+
+VerticalBarView::VerticalBarView(float fraction, VerticalBarStyle style, QWidget* parent)
+    : QWidget(parent), fraction_(fraction), style_(style)
+{
+    setFixedWidth(int(verticalBarWidth(style)));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+QSize VerticalBarView::sizeHint() const { return {int(verticalBarWidth(style_)), 18}; }
+
+void VerticalBarView::paintEvent(QPaintEvent*)
+{
+    const VerticalBarGeometry g = verticalBar(style_, double(fraction_), height());
+    const QColor c = foreground(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate((width() - g.width) / 2, 0);
+    if (!g.track.isEmpty())
+        p.fillPath(g.track, alpha(c, g.trackOpacity));
+    p.fillPath(g.fill, c);
+}
+
+CircularBarView::CircularBarView(float fraction, CircularBarStyle style, QWidget* parent)
+    : QWidget(parent), fraction_(fraction), style_(style)
+{
+}
+
+void CircularBarView::paintEvent(QPaintEvent*)
+{
+    const CircularBarGeometry g = circularBar(style_, double(fraction_), QSizeF(size()));
+    const QColor c = foreground(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!g.track.isEmpty())
+        p.fillPath(g.track, alpha(c, g.trackOpacity));
+    if (!g.value.isEmpty())
+        p.fillPath(g.value, c);
+}
+
+HorizontalBarView::HorizontalBarView(float fraction, QWidget* parent) : QWidget(parent), fraction_(fraction)
+{
+    setFixedWidth(int(horizontalBarWidth));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void HorizontalBarView::paintEvent(QPaintEvent*)
+{
+    const HorizontalBarGeometry g = horizontalBar(double(fraction_), height());
+    const QColor c = foreground(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(g.track, alpha(c, 0.5));
+    p.fillPath(g.fill, c);
+}
+
+ArcBarView::ArcBarView(float fraction, QWidget* parent) : QWidget(parent), fraction_(fraction) { setFixedSize(24, 18); }
+
+void ArcBarView::paintEvent(QPaintEvent*)
+{
+    const ArcBarGeometry g = arcBar(double(fraction_), thickness);
+    const QColor c = foreground(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(g.track, alpha(c, 0.15));
+    p.fillPath(g.value, c);
+}
+
+StatusMaskView::StatusMaskView(QWidget* content, QWidget* parent) : QWidget(parent), content_(content)
+{
+    if (content_) {
+        content_->setParent(this);
+        content_->hide(); // laid out, never shown: it is drawn only as the mask
+    }
+}
+
+QSize StatusMaskView::sizeHint() const { return content_ ? content_->sizeHint() : QSize(); }
+
+void StatusMaskView::resizeEvent(QResizeEvent*)
+{
+    if (content_)
+        content_->resize(size());
+}
+
+void StatusMaskView::paintEvent(QPaintEvent*)
+{
+    if (!content_)
+        return;
+    const RenderEnv env = renderEnv(this);
+    QPainter p(this);
+    paintSilhouette(p, size(), env.previewMode ? primary(env) : softLabel(env), [&](QPainter& q) {
+        content_->render(&q, QPoint(), QRegion(), QWidget::DrawChildren);
+    });
+}
+
+StatusTitleLabel::StatusTitleLabel(const QString& title, QWidget* parent) : QWidget(parent), title_(title) { setFixedSize(8, 18); }
+
+void StatusTitleLabel::paintEvent(QPaintEvent*)
+{
+    const RenderEnv env = renderEnv(this);
+    QPainter p(this);
+    const double dpr = std::max(1.0, devicePixelRatioF());
+    const QPixmap image = StatusTitleImage::render(title_).pixmap(QSize(StatusTitleImage::width, StatusTitleImage::height), dpr);
+    // Preview: the image as a template tinted with the primary colour; the menu bar: through the mask, soft label.
+    paintSilhouette(p, size(), env.previewMode ? primary(env) : softLabel(env), [&](QPainter& q) { q.drawPixmap(QPointF(0, 0), image); });
+}
+
+StatusValueLabel::StatusValueLabel(const QString& value, QWidget* parent) : QWidget(parent), value_(value)
+{
+    setFixedSize(sizeHint());
+}
+
+QSize StatusValueLabel::sizeHint() const { return {int(statusValueLabelWidth(value_)), int(std::ceil(statusValueLabelHeight))}; }
+
+void StatusValueLabel::paintEvent(QPaintEvent*)
+{
+    const RenderEnv env = renderEnv(this);
+    QFont f = systemFont(13, env.previewMode ? QFont::Medium : QFont::Normal);
+    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(f);
+    p.setPen(env.previewMode ? foreground(this) : softLabel(env));
+    // Centred in a frame 16 high, never wrapped or shortened.
+    p.drawText(QRectF(0, 0, width(), 16), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, value_);
+}
+
+StatusIndicatorView::StatusIndicatorView(std::optional<float> fraction, std::optional<QString> formattedValue, StatusIndicatorStyle style,
+                                         QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (fraction) {
+        const float f = *fraction;
+        switch (style) {
+        case StatusIndicatorStyle::roundedBar: indicator_ = new VerticalBarView(f, VerticalBarStyle::roundedThick, this); break;
+        case StatusIndicatorStyle::rectangularBar: indicator_ = new VerticalBarView(f, VerticalBarStyle::rectangularThick, this); break;
+        case StatusIndicatorStyle::circularBar: indicator_ = new CircularBarView(f, CircularBarStyle::bar, this); break;
+        case StatusIndicatorStyle::pie: indicator_ = new CircularBarView(f, CircularBarStyle::pie, this); break;
+        case StatusIndicatorStyle::pieBordered: indicator_ = new CircularBarView(f, CircularBarStyle::pieBordered, this); break;
+        case StatusIndicatorStyle::horizontalBar: indicator_ = new HorizontalBarView(f, this); break;
+        case StatusIndicatorStyle::arcBar: indicator_ = new ArcBarView(f, this); break;
+        }
+        row->addWidget(indicator_);
+    }
+    if (formattedValue) {
+        row->addSpacing(4);
+        label_ = new StatusValueLabel(*formattedValue, this);
+        row->addWidget(label_);
+    }
+}
+
+StatusChartView::StatusChartView(std::shared_ptr<WidgetValueData> data, QWidget* parent) : QWidget(parent), data_(std::move(data))
+{
+    setFixedWidth(36);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    if (data_) {
+        QPointer<StatusChartView> self(this);
+        subscription_ = data_->objectWillChange().sink([self](const tolvane::Unit&) {
+            if (self)
+                self->update();
+        });
+    }
+}
+
+void StatusChartView::paintEvent(QPaintEvent*)
+{
+    const QColor c = foreground(this);
+    const QRectF all(0, 0, width(), height());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(continuousRoundedRect(all, 1.5));
+    QPainterPath outline = circularRoundedRect(all, 2).subtracted(circularRoundedRect(all.adjusted(1, 1, -1, -1), 1));
+    p.fillPath(outline, alpha(c, 0.5));
+    if (!data_)
+        return;
+    p.translate(2, 2);
+    const auto& readings = data_->readings();
+    p.fillPath(chartGraph(statusChartWindow(readings), statusChartWidth, height() - 4, true, true), c);
+}
+
+StatusBarChartView::StatusBarChartView(std::shared_ptr<Items> data, StatusBarChartStyle style, QWidget* parent)
+    : QWidget(parent), data_(std::move(data)), style_(style)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    if (data_) {
+        QPointer<StatusBarChartView> self(this);
+        subscription_ = data_->objectWillChange().sink([self](const tolvane::Unit&) {
+            if (self) {
+                self->updateGeometry();
+                self->update();
+            }
+        });
+    }
+    setFixedWidth(sizeHint().width());
+}
+
+QSize StatusBarChartView::sizeHint() const
+{
+    const int n = data_ ? int(data_->items().size()) : 0;
+    return {int(std::ceil(statusBarChartLayout(style_, n).width)), 18};
+}
+
+void StatusBarChartView::paintEvent(QPaintEvent*)
+{
+    const int n = data_ ? int(data_->items().size()) : 0;
+    const StatusBarChartLayout l = statusBarChartLayout(style_, n);
+    const QColor c = foreground(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all(0, 0, l.width, height());
+    if (l.outline && l.width > 0)
+        p.fillPath(circularRoundedRect(all, 3).subtracted(circularRoundedRect(all.adjusted(1, 1, -1, -1), 2)), alpha(c, 0.5));
+    const double barW = verticalBarWidth(l.barStyle);
+    for (int i = 0; i < n; ++i) {
+        const auto& item = data_->items()[size_t(i)];
+        const std::optional<float> f = item ? item->fraction() : std::nullopt;
+        const VerticalBarGeometry g = verticalBar(l.barStyle, f ? double(*f) : 0.0, height() - 2 * l.padding);
+        p.save();
+        p.translate(l.padding + i * (barW + l.spacing), l.padding);
+        if (!g.track.isEmpty())
+            p.fillPath(g.track, alpha(c, g.trackOpacity));
+        p.fillPath(g.fill, c);
+        p.restore();
+    }
+}
+
+} // namespace mavrel::components

@@ -1,0 +1,40 @@
+#pragma once
+// The main menu and its own commands, and the problem report's log export.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QMenuBar;
+class QWidget;
+
+namespace mavrel::shell {
+
+namespace AppMenu {
+// Builds the main menu once; the main window takes it.
+void install();
+QMenuBar* mainMenu();
+void showSettings();
+void quit();
+void close();
+void reportAProblem(QWidget* parent);
+void openWebsite();
+// The application's name in its menu ("App" when unknown).
+QString applicationName();
+} // namespace AppMenu
+
+namespace LogExport {
+// Journal matches for the application's and the daemon's entries and the application's errors and faults.
+QString predicate();
+// Writes `lines` as MavrelLogs/MavrelLogs.log into a zip archive at `archivePath` and reads the archive back
+// to check it. Returns the error text, or nothing on success.
+std::optional<QString> writeArchive(const QStringList& lines, const QString& archivePath);
+// Replaces whatever is at `destination` with the archive. Returns the error text, or nothing.
+std::optional<QString> saveArchive(const QString& archivePath, const QString& destination);
+// The flow behind "Report A Problem"; `fetch` gives the log lines (tests replace it), `chooseDestination` the
+// target file (a save dialog by default); both may be empty.
+void run(QWidget* parent, std::function<QStringList()> fetch = {}, std::function<QString()> chooseDestination = {});
+} // namespace LogExport
+
+} // namespace mavrel::shell

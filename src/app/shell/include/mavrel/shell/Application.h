@@ -1,0 +1,166 @@
+#pragma once
+// Start-up, the switch between the window application and the status items alone, and one running instance.
+#include "tolvane/Dispatch.h"
+#include "tolvane/Reactive.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLocalServer;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace mavrel::daemonclient {
+class DaemonManaging;
+enum class DaemonStatus;
+} // namespace mavrel::daemonclient
+
+namespace mavrel::shell {
+
+class MainWindow;
+class MenuBarMonitor;
+class ShellStatusItem;
+
+namespace launch {
+inline constexpr const char* loginItemFlag = "--launched-at-login";
+bool wasLaunchedAtLogin(const QStringList& arguments);
+// Whether the program runs from an image it cannot stay on: a loop, squashfs or ISO 9660 mount, or an AppImage.
+// `root` prefixes /proc and /sys for tests.
+bool runsFromDiskImage(const QString& executablePath, const QString& appImageVariable, const QString& root = QString());
+// The XDG autostart entry that starts the program at login with the flag.
+QString autostartEntry(const QString& executable);
+} // namespace launch
+
+// The daemon's status in words, for the places that tell the user what is off without it.
+QString daemonNotice(daemonclient::DaemonStatus status);
+
+// Queues the daemon onboarding sheet whenever the daemon is not usable.
+class OnboardingCoordinator : public QObject {
+    Q_OBJECT
+public:
+    OnboardingCoordinator(std::shared_ptr<daemonclient::DaemonManaging> manager, tolvane::Scheduler& scheduler, QObject* parent = nullptr);
+    void start();
+    static bool needsOnboarding(daemonclient::DaemonStatus status);
+    int requests() const { return requests_; }
+
+Q_SIGNALS:
+    void onboardingRequested();
+
+private:
+    void received(daemonclient::DaemonStatus status);
+
+    std::shared_ptr<daemonclient::DaemonManaging> manager_;
+    tolvane::Scheduler& scheduler_;
+    tolvane::Cancellable subscription_;
+    std::optional<daemonclient::DaemonStatus> last_;
+    quint64 generation_ = 0;
+    int requests_ = 0;
+};
+
+class MainCoordinator : public QObject {
+    Q_OBJECT
+public:
+    MainCoordinator();
+    ~MainCoordinator() override;
+    MainWindow* window() const { return window_; }
+    void start();
+    QDialog* onboardingSheet() const { return sheet_; }
+
+private:
+    void presentOnboarding();
+
+    MainWindow* window_;
+    std::unique_ptr<OnboardingCoordinator> onboarding_;
+    QPointer<QDialog> sheet_;
+};
+
+class AppCoordinator : public QObject {
+    Q_OBJECT
+public:
+    static AppCoordinator& shared();
+    static bool exists();
+    ~AppCoordinator() override;
+
+    MainCoordinator& main() { return *main_; }
+    bool isFullAppActive() const { return isFullAppActive_; }
+    bool isClosing() const { return isClosing_; }
+    ShellStatusItem* statusItem() const { return statusItem_.get(); }
+
+    void start(bool wasLaunchedAtLogin);
+    void activateFullApp();
+    void deactivateFullApp();
+    void closeRequested();
+    void quitRequested();
+    void reopen(bool hasVisibleWindows);
+    void mainWindowWillClose();
+    void didBecomeActive();
+    // The start-up block has created the services; the menu-bar monitor may start once the daemon allows.
+    void servicesReady();
+    bool areServicesReady() const { return servicesReady_; }
+    MenuBarMonitor* menuBarMonitor() const { return monitor_.get(); }
+
+Q_SIGNALS:
+    void servicesBecameReady();
+
+private:
+    AppCoordinator();
+    void updateNotice(daemonclient::DaemonStatus status);
+    void startMonitorWhenReady();
+
+    std::unique_ptr<MainCoordinator> main_;
+    std::unique_ptr<ShellStatusItem> statusItem_;
+    std::unique_ptr<MenuBarMonitor> monitor_;
+    bool servicesReady_ = false;
+    bool daemonAllowsMonitor_ = false;
+    bool isFullAppActive_ = false;
+    bool isClosing_ = false;
+    bool started_ = false;
+    bool connectedSeen_ = false;
+    tolvane::Cancellable connectedTask_;
+    tolvane::Cancellable noticeTask_;
+};
+
+// A second launch hands over to the running one, which reopens its window.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    static QString defaultSocketPath();
+    // True when another instance took the request; this process should then end.
+    bool handOff();
+    // Listens for later launches; false when the socket cannot be made.
+    bool listen();
+
+Q_SIGNALS:
+    void reopenRequested();
+
+private:
+    QString path_;
+    QLocalServer* server_ = nullptr;
+};
+
+// The program's own start-up: the menu and theme, then the outside services, the process-wide services on the
+// "Startup Procedure" queue and the application coordinator.
+class AppDelegate {
+public:
+    AppDelegate();
+    void willFinishLaunching();
+    // False when the launch must end here (the program runs from a disk image).
+    bool didFinishLaunching(const QStringList& arguments);
+    void startServices();
+    tolvane::SerialQueue& updateQueue() { return updateQueue_; }
+
+private:
+    tolvane::SerialQueue updateQueue_{"Startup Procedure"};
+};
+
+} // namespace mavrel::shell

@@ -1,0 +1,145 @@
+#pragma once
+// The main window: the sidebar of routes beside the page of the current route.
+#include "mavrel/shell/Router.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
+class QPushButton;
+
+namespace mavrel::shell {
+
+// One clickable sidebar row, or a section caption.
+class SidebarItem : public QWidget {
+    Q_OBJECT
+public:
+    SidebarItem(AppRoute route, QWidget* parent = nullptr);
+    AppRoute route() const { return route_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked(mavrel::shell::AppRoute route);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    AppRoute route_;
+    bool selected_ = false;
+    bool hovered_ = false;
+};
+
+class SidebarMenu : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarMenu(Router& router, QWidget* parent = nullptr);
+    const std::vector<RouteSection>& sections() const { return sections_; }
+    AppRoute currentRoute() const { return current_; }
+    SidebarItem* item(AppRoute route) const;
+    // A line under the rows, for the daemon's state; empty hides it.
+    void setNotice(const QString& text);
+
+private:
+    void rebuild();
+    void select(AppRoute route);
+
+    Router& router_;
+    std::vector<RouteSection> sections_;
+    AppRoute current_;
+    QVBoxLayout* rows_;
+    QLabel* notice_;
+    std::map<AppRoute, SidebarItem*> items_;
+};
+
+// The page of the current route with the detail pages pushed above it.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget*()>;
+    using SubPageFactory = std::function<QWidget*(const SubRoute&)>;
+
+    explicit ContentView(Router& router, QWidget* parent = nullptr);
+
+    // Later subsystems give their pages here; a route without a factory shows its empty state.
+    static void registerPage(AppRoute route, PageFactory factory);
+    static void registerSubPage(SubRoute::Kind kind, SubPageFactory factory);
+
+    QWidget* currentPage() const;
+    QString navigationTitle() const;
+    static QString navigationTitle(AppRoute route);
+
+private:
+    void showRoute();
+    void showPath();
+    QWidget* pageFor(AppRoute route);
+    QWidget* pageFor(const SubRoute& sub);
+
+    Router& router_;
+    QLabel* title_;
+    QPushButton* back_;
+    QStackedWidget* stack_;
+};
+
+// A titled page that says what will be here.
+QWidget* makeEmptyState(const QString& title, const QString& message, QWidget* parent = nullptr);
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(QWidget* parent = nullptr);
+};
+
+class FeedbackView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeedbackView(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent*) override;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize minSize{980, 612};
+    static constexpr const char* frameName = "Main";
+    static constexpr int sidebarWidth = 200;
+
+    explicit MainWindow(Router& router, QWidget* parent = nullptr);
+
+    SidebarMenu* sidebar() const { return sidebar_; }
+    bool isSidebarVisible() const;
+    // Shows or collapses the sidebar; `store` keeps the choice under "showSidebar" for the next launch.
+    void setSidebarVisible(bool shown, bool store = true);
+    ContentView* content() const { return content_; }
+    // The size the window may take for a proposed one.
+    static QSize allowedSize(QSize proposed);
+    void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+    void saveFrame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QSplitter* split_;
+    SidebarMenu* sidebar_;
+    ContentView* content_;
+    std::function<void()> onClose_;
+    bool restored_ = false;
+};
+
+} // namespace mavrel::shell

@@ -1,0 +1,129 @@
+#pragma once
+// The application's preferences: typed keys over QSettings, one change signal per key.
+#include "mavrel/support/Temperature.h"
+#include "tolvane/Reactive.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QSettings>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mavrel {
+class SettingsStore;
+}
+
+namespace mavrel::shell {
+
+template <class T>
+struct SettingsKey {
+    QString name;
+    T defaultValue;
+    // The stored form; nothing when the value cannot be encoded (the stored value is then kept).
+    std::function<std::optional<QVariant>(const T&)> encode;
+    // The value of a stored form; nothing when it does not decode (the key then reads as its default).
+    std::function<std::optional<T>(const QVariant&)> decode;
+};
+
+// Sends changed() whenever its key is written or removed through the store.
+class SettingsKeyNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
+class SettingsStore : public QObject {
+    Q_OBJECT
+public:
+    // The process's store (QSettings of organisation "tolvane", application "Mavrel").
+    static SettingsStore& shared();
+    // Replaces the shared store's file and the monitor's store with ones beside it (tests, the gallery); the next
+    // read sees them.
+    static void useFile(const QString& path);
+
+    // "enableMonitor" and "monitorSettings" live in the monitor's own store (atomic files), which the menu-bar
+    // monitor follows; `monitorStore` is that store (the shared one when none is given).
+    explicit SettingsStore(std::unique_ptr<QSettings> settings, mavrel::SettingsStore* monitorStore = nullptr, QObject* parent = nullptr);
+    ~SettingsStore() override;
+
+    template <class T>
+    T value(const SettingsKey<T>& key) const
+    {
+        const QVariant stored = raw(key.name);
+        if (!stored.isValid())
+            return key.defaultValue;
+        if (auto v = key.decode(stored))
+            return *v;
+        return key.defaultValue;
+    }
+
+    // False when the value could not be encoded; the stored value is then left as it was.
+    template <class T>
+    bool setValue(const SettingsKey<T>& key, const T& value)
+    {
+        auto encoded = key.encode(value);
+        if (!encoded) {
+            logEncodingFailure(key.name);
+            return false;
+        }
+        if (!encoded->isValid())
+            removeRaw(key.name);
+        else
+            setRaw(key.name, *encoded);
+        return true;
+    }
+
+    bool contains(const QString& name) const;
+    SettingsKeyNotifier* notifier(const QString& name);
+    QSettings& settings() { return *settings_; }
+
+Q_SIGNALS:
+    void valueChanged(const QString& name);
+
+private:
+    QVariant raw(const QString& name) const;
+    void setRaw(const QString& name, const QVariant& value);
+    void removeRaw(const QString& name);
+    void emitChanged(const QString& name);
+    static void logEncodingFailure(const QString& name);
+
+    bool inMonitorStore(const QString& name) const;
+    void useMonitorStore(mavrel::SettingsStore* store);
+
+    std::unique_ptr<QSettings> settings_;
+    mavrel::SettingsStore* monitorStore_ = nullptr;
+    std::shared_ptr<mavrel::SettingsStore> ownMonitorStore_;
+    std::map<QString, SettingsKeyNotifier*> notifiers_;
+    std::vector<tolvane::Cancellable> monitorChanges_;
+};
+
+enum class Theme { system, light, dark };
+
+namespace SettingsKeys {
+const SettingsKey<bool>& supressOptimizerDeleteWarning();
+const SettingsKey<bool>& showAdvancedOptions();
+const SettingsKey<bool>& enableBetaFeatures();
+const SettingsKey<std::optional<QRectF>>& lastWindowFrame();
+const SettingsKey<bool>& fileAccessGranted();
+const SettingsKey<bool>& fullDiskAccessGranted();
+const SettingsKey<bool>& newsletterSetupCompleted();
+const SettingsKey<qint64>& appsUninstalled();
+const SettingsKey<quint64>& bytesCleaned();
+const SettingsKey<bool>& nukedHelper();
+const SettingsKey<QString>& settingsTheme();
+const SettingsKey<TemperatureUnitFormat>& temperatureUnitFormat();
+const SettingsKey<bool>& enableMonitor();
+const SettingsKey<bool>& showSidebar();
+// The monitor model is stored as compact JSON text with sorted keys; its coder belongs to the monitor.
+inline const QString monitorSettingsName = QStringLiteral("monitorSettings");
+} // namespace SettingsKeys
+
+// Compact JSON with sorted object keys, the stored form of every codable setting.
+std::optional<QString> encodeSortedJson(const QVariant& value);
+
+} // namespace mavrel::shell

@@ -1,0 +1,32 @@
+#pragma once
+// The order in which the process-wide services come up, kept apart from the services themselves so that it can be
+// checked with stand-ins: the GUI-thread steps, then one block on the "Startup Procedure" queue that creates the
+// services one after another, then the GUI-thread step that needs them (the monitor coordinator).
+#include "tolvane/Dispatch.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace mavrel::shell {
+
+struct StartupPlan {
+    // On the GUI thread, in this order, before anything is queued.
+    std::vector<std::function<void()>> first;
+    // On the queue, one after another, each followed by its log line.
+    std::vector<std::pair<std::function<void()>, QString>> queued;
+    // Back on the GUI thread once the queued services exist (they may own Qt objects or read the screen), then
+    // its log line.
+    std::function<void()> last;
+    QString lastLine;
+    // On the GUI thread after everything above.
+    std::function<void()> finished;
+};
+
+// Runs `first`, queues the rest and returns at once: a slow device delays its service, never the GUI thread.
+// "Finished service setup" is logged right after queuing, so it normally precedes the services' lines.
+void runStartup(StartupPlan plan, tolvane::SerialQueue& queue);
+
+} // namespace mavrel::shell

@@ -1,0 +1,291 @@
+#include "mavrel/shell/AppMenu.h"
+
+#include "mavrel/kit/Product.h"
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/Identity.h"
+#include "mavrel/shell/Router.h"
+#include "mavrel/strings/Localized.h"
+#include "tolvane/Dispatch.h"
+#include "tolvane/Log.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <zip.h>
+
+#include <thread>
+
+namespace mavrel::shell {
+
+namespace {
+
+void alert(QWidget* parent, const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QUrl buildUrl(const char* value)
+{
+    const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) ? url : QUrl();
+}
+
+} // namespace
+
+QString AppMenu::applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("App") : name;
+}
+
+namespace {
+QPointer<QMenuBar>& menuSlot()
+{
+    static QPointer<QMenuBar> bar;
+    return bar;
+}
+} // namespace
+
+QMenuBar* AppMenu::mainMenu() { return menuSlot(); }
+
+void AppMenu::install()
+{
+    if (menuSlot())
+        return;
+    auto* bar = new QMenuBar;
+    menuSlot() = bar;
+    const QString name = applicationName();
+    QMenu* app = bar->addMenu(name);
+    app->addAction(QStringLiteral("About ") + name, &kit::AboutWindowController::shared(), &kit::AboutWindowController::showAbout);
+    app->addSeparator();
+    app->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { showSettings(); });
+    app->addAction(QStringLiteral("Check for Updates…"), &kit::Updater::shared(), &kit::Updater::checkForUpdates);
+    app->addSeparator();
+    // Command is Ctrl here; Hide and Services have no counterpart on this desktop.
+    app->addAction(QStringLiteral("Quit ") + name, QKeySequence(Qt::CTRL | Qt::Key_Q), [] { quit(); });
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    auto forward = [](QKeySequence::StandardKey key) {
+        return [key] {
+            if (QWidget* w = QApplication::focusWidget()) {
+                const QKeySequence seq(key);
+                if (seq.isEmpty())
+                    return;
+                QKeyEvent press(QEvent::KeyPress, seq[0].key(), seq[0].keyboardModifiers());
+                QApplication::sendEvent(w, &press);
+            }
+        };
+    };
+    edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, forward(QKeySequence::Undo));
+    edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, forward(QKeySequence::Redo));
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("Cut"), QKeySequence::Cut, forward(QKeySequence::Cut));
+    edit->addAction(QStringLiteral("Copy"), QKeySequence::Copy, forward(QKeySequence::Copy));
+    edit->addAction(QStringLiteral("Paste"), QKeySequence::Paste, forward(QKeySequence::Paste));
+    edit->addAction(QStringLiteral("Select All"), QKeySequence::SelectAll, forward(QKeySequence::SelectAll));
+
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    window->addAction(QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [] { close(); });
+    window->addAction(QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [bar] {
+        if (QWidget* w = bar->window())
+            w->showMinimized();
+    });
+    window->addAction(QStringLiteral("Zoom"), [bar] {
+        if (QWidget* w = bar->window())
+            w->isMaximized() ? w->showNormal() : w->showMaximized();
+    });
+    window->addSeparator();
+    window->addAction(QStringLiteral("Enter Full Screen"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), [bar] {
+        if (QWidget* w = bar->window())
+            w->isFullScreen() ? w->showNormal() : w->showFullScreen();
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->addAction(Localized::appMenuOpenWebsite(), [] { openWebsite(); });
+    help->addAction(Localized::appMenuReportProblem(), [bar] { reportAProblem(bar->window()); });
+    help->addSeparator();
+    auto* report = help->addAction(QStringLiteral("Export System Report…"));
+    report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    // The system report arrives with its own page; until then the command is shown but off.
+    report->setEnabled(false);
+}
+
+void AppMenu::showSettings() { Router::shared().navigate(AppRoute::settings); }
+
+void AppMenu::quit()
+{
+    tolvane::mainAfter(0.1, [] { AppCoordinator::shared().quitRequested(); });
+}
+
+void AppMenu::close()
+{
+    tolvane::mainAfter(0.1, [] { AppCoordinator::shared().closeRequested(); });
+}
+
+void AppMenu::openWebsite()
+{
+    const QUrl url = buildUrl(MAVREL_PRODUCT_URL);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void AppMenu::reportAProblem(QWidget* parent) { LogExport::run(parent); }
+
+QString LogExport::predicate()
+{
+    const QString app = QLatin1String(AppIdentifiers::appName);
+    return QStringLiteral("LOG_SUBSYSTEM=%1 + LOG_SUBSYSTEM=%2 + _COMM=%3 + _COMM=%4 PRIORITY=3 + _COMM=%4 PRIORITY=2")
+        .arg(QLatin1String(AppIdentifiers::bundleIdentifier), QLatin1String(AppIdentifiers::daemonIdentifier),
+             QLatin1String(AppIdentifiers::daemonName), app);
+}
+
+std::optional<QString> LogExport::writeArchive(const QStringList& lines, const QString& archivePath)
+{
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    QFile::remove(archivePath);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!archive) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString message = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return message;
+    }
+    auto fail = [&](zip_t* a) {
+        const QString message = QString::fromUtf8(zip_strerror(a));
+        zip_discard(a);
+        QFile::remove(archivePath);
+        return message;
+    };
+    if (zip_dir_add(archive, "MavrelLogs", ZIP_FL_ENC_UTF_8) < 0)
+        return fail(archive);
+    // libzip reads the buffer when the archive is closed; `text` outlives that.
+    zip_source_t* source = zip_source_buffer(archive, text.constData(), zip_uint64_t(text.size()), 0);
+    if (!source)
+        return fail(archive);
+    if (zip_file_add(archive, "MavrelLogs/MavrelLogs.log", source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        return fail(archive);
+    }
+    if (zip_close(archive) < 0)
+        return fail(archive);
+
+    // Read it back: the entry must be there with the text's size and checksum intact.
+    zip_t* check = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!check)
+        return QStringLiteral("The archive could not be read back.");
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool ok = zip_stat(check, "MavrelLogs/MavrelLogs.log", 0, &st) == 0 && st.size == zip_uint64_t(text.size());
+    if (ok) {
+        QByteArray back(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen(check, "MavrelLogs/MavrelLogs.log", 0);
+        ok = f && zip_fread(f, back.data(), st.size) == zip_int64_t(st.size) && back == text;
+        if (f)
+            zip_fclose(f);
+    }
+    zip_discard(check);
+    if (!ok) {
+        QFile::remove(archivePath);
+        return QStringLiteral("The archive did not hold the log.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LogExport::saveArchive(const QString& archivePath, const QString& destination)
+{
+    QFile source(archivePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    // Written beside the destination and renamed over it, so a failure leaves any earlier file intact.
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    const QByteArray data = source.readAll();
+    if (out.write(data) != data.size() || !out.commit())
+        return out.errorString();
+    return std::nullopt;
+}
+
+void LogExport::run(QWidget* parent, std::function<QStringList()> fetch, std::function<QString()> chooseDestination)
+{
+    {
+        QMessageBox ask(QMessageBox::Information, Localized::appMenuReportProblem(), Localized::appMenuReportProblemMessage(),
+                        QMessageBox::NoButton, parent);
+        ask.setTextFormat(Qt::PlainText);
+        QPushButton* save = ask.addButton(Localized::appMenuSaveLogs(), QMessageBox::AcceptRole);
+        ask.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+        ask.exec();
+        if (ask.clickedButton() != save)
+            return;
+    }
+    QString destination;
+    if (chooseDestination) {
+        destination = chooseDestination();
+    } else {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        destination = QFileDialog::getSaveFileName(parent, QString(), QDir(desktop).filePath(QStringLiteral("MavrelLogs.zip")),
+                                                   QStringLiteral("Zip archive (*.zip)"));
+    }
+    if (destination.isEmpty())
+        return;
+    if (!fetch)
+        fetch = [] { return tolvane::AppLogger::fetchLogs(predicate(), 1, 1000); };
+
+    QPointer<QWidget> guard(parent);
+    const bool hadParent = parent != nullptr;
+    std::thread([fetch = std::move(fetch), destination, guard, hadParent] {
+        std::optional<QString> error;
+        // A private folder (mode 0700, unique name) keeps other users away from the archive.
+        auto dir = std::make_shared<QTemporaryDir>(SystemPaths::runtimeDir() + QStringLiteral("/mavrel-logs-XXXXXX"));
+        try {
+            if (!dir->isValid())
+                throw std::runtime_error(dir->errorString().toStdString());
+            const QStringList lines = fetch();
+            const QString archive = dir->filePath(QStringLiteral("MavrelLogs.zip"));
+            error = writeArchive(lines, archive);
+            if (!error)
+                error = saveArchive(archive, destination);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [error, guard, hadParent, dir] {
+                QWidget* parent = hadParent ? guard.data() : nullptr;
+                if (error) {
+                    logError(QStringLiteral("Unable to save logs: ") + *error);
+                    alert(parent, Localized::generalErrorOccurred(), Localized::appMenuSaveLogsError(*error));
+                    return;
+                }
+                QMessageBox done(QMessageBox::Information, Localized::appMenuLogsSaved(), Localized::appMenuSaveLogsSuccess(),
+                                 QMessageBox::NoButton, parent);
+                done.setTextFormat(Qt::PlainText);
+                QPushButton* visit = done.addButton(Localized::appMenuVisitSupport(), QMessageBox::AcceptRole);
+                done.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+                done.exec();
+                if (done.clickedButton() == visit) {
+                    const QUrl url = buildUrl(MAVREL_SUPPORT_URL);
+                    if (url.isValid())
+                        QDesktopServices::openUrl(url);
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+} // namespace mavrel::shell

@@ -1,0 +1,333 @@
+// The application coordinator (window application or status items alone), the main coordinator with the daemon
+// onboarding sheet, and the coordinator that asks for that sheet.
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/SubPages.h"
+
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/storage/StorageManager.h"
+
+#include "mavrel/daemonclient/DaemonClient.h"
+#include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/panels/MonitorPage.h"
+#include "tolvane/Log.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <thread>
+
+namespace mavrel::shell {
+
+using daemonclient::DaemonStatus;
+
+namespace {
+// The monitor page reads the monitor coordinator, made at the end of the start-up block; until then the page says
+// that the monitor is starting, so opening it early never waits for a slow device.
+QWidget* monitorPage()
+{
+    auto make = [] { return new MonitorPage(MonitorCoordinator::shared(), mavrel::SettingsStore::shared()); };
+    if (AppCoordinator::shared().areServicesReady())
+        return make();
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* waiting = makeEmptyState(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), holder);
+    layout->addWidget(waiting);
+    QObject::connect(&AppCoordinator::shared(), &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
+        delete waiting;
+        layout->addWidget(make());
+    });
+    return holder;
+}
+// A detail page whose subject is gone shows why, as plain text; one whose subject is there belongs to a later
+// page's own view (its empty state until then). Before the start-up block has made the managers nothing is
+// looked up, so the GUI thread never waits for them.
+QWidget* subPage(const SubRoute& route)
+{
+    if (!AppCoordinator::shared().areServicesReady())
+        return nullptr;
+    const auto missing = missingSubject(route, StorageManager::shared().allDisks.value(), MavrelGPUManager::shared().gpus.value());
+    if (!missing)
+        return nullptr;
+    auto* label = new QLabel(*missing);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+} // namespace
+
+QString daemonNotice(DaemonStatus status)
+{
+    switch (status) {
+    case DaemonStatus::connected: return {};
+    case DaemonStatus::loading: return QStringLiteral("Checking the Mavrel daemon…");
+    case DaemonStatus::requiresApproval: return QStringLiteral("The Mavrel daemon waits for approval: the menu-bar monitor, drive health and maintenance tools start once it runs.");
+    // Without a daemon to wait for, the menu-bar monitor runs; only what needs root waits.
+    case DaemonStatus::notFound: return QStringLiteral("The Mavrel daemon is not installed: drive health and the maintenance tools need it.");
+    default: return QStringLiteral("The Mavrel daemon is not running: the menu-bar monitor, drive health and maintenance tools start once it runs.");
+    }
+}
+
+// ----- Onboarding -----
+
+OnboardingCoordinator::OnboardingCoordinator(std::shared_ptr<daemonclient::DaemonManaging> manager, tolvane::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), manager_(std::move(manager)), scheduler_(scheduler)
+{
+}
+
+bool OnboardingCoordinator::needsOnboarding(DaemonStatus status)
+{
+    return status == DaemonStatus::notRegistered || status == DaemonStatus::insecure || status == DaemonStatus::requiresApproval
+        || status == DaemonStatus::notFound;
+}
+
+void OnboardingCoordinator::start()
+{
+    // Watching begins half a second after the start.
+    QPointer<OnboardingCoordinator> self(this);
+    scheduler_.schedule(0.5, [self] {
+        if (!self || !self->manager_)
+            return;
+        self->subscription_ = self->manager_->statusPublisher().sink([self](const DaemonStatus& s) {
+            if (self)
+                self->received(s);
+        });
+    });
+}
+
+void OnboardingCoordinator::received(DaemonStatus status)
+{
+    // Repeats are dropped; a new value waits 1.5 seconds for the status to settle.
+    if (last_ == status)
+        return;
+    last_ = status;
+    const quint64 generation = ++generation_;
+    QPointer<OnboardingCoordinator> self(this);
+    scheduler_.schedule(1.5, [self, generation, status] {
+        if (!self || self->generation_ != generation)
+            return;
+        if (needsOnboarding(status)) {
+            ++self->requests_;
+            Q_EMIT self->onboardingRequested();
+        }
+    });
+}
+
+// ----- Main coordinator -----
+
+MainCoordinator::MainCoordinator() : window_(new MainWindow(Router::shared()))
+{
+    window_->setCloseHandler([] {
+        if (AppCoordinator::exists())
+            AppCoordinator::shared().mainWindowWillClose();
+    });
+    // Shown at once, whatever the launch.
+    window_->show();
+}
+
+MainCoordinator::~MainCoordinator() = default;
+
+void MainCoordinator::start()
+{
+    auto manager = daemonclient::DaemonManager::shared();
+    onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
+    connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
+    onboarding_->start();
+}
+
+void MainCoordinator::presentOnboarding()
+{
+    if (sheet_)
+        return; // one sheet at a time
+    auto manager = daemonclient::DaemonManager::shared();
+    if (!manager)
+        return;
+    auto* sheet = new QDialog(window_);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Mavrel"));
+    auto* l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new daemonclient::DaemonOnboardingView(manager, [sheet] { sheet->accept(); }, sheet));
+    sheet->resize(520, 560);
+    sheet_ = sheet;
+    sheet->open();
+}
+
+// ----- Application coordinator -----
+
+namespace {
+AppCoordinator*& coordinatorSlot()
+{
+    static AppCoordinator* slot = nullptr;
+    return slot;
+}
+} // namespace
+
+AppCoordinator& AppCoordinator::shared()
+{
+    auto& slot = coordinatorSlot();
+    if (!slot)
+        slot = new AppCoordinator();
+    return *slot;
+}
+
+bool AppCoordinator::exists() { return coordinatorSlot() != nullptr; }
+
+AppCoordinator::AppCoordinator()
+{
+    // Registered before the window exists, so the window's first close already finds it.
+    coordinatorSlot() = this;
+    ContentView::registerPage(AppRoute::monitor, monitorPage);
+    using K = SubRoute::Kind;
+    for (K kind : {K::diskHealth, K::diskEntities, K::gpuStatistics, K::gpuEntities})
+        ContentView::registerSubPage(kind, subPage);
+    main_ = std::make_unique<MainCoordinator>();
+    // Chosen once: the tray where a watcher takes status items, the strip window where none does.
+    statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));
+    connect(statusItem_.get(), &ShellStatusItem::openRequested, this, [this] { activateFullApp(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            didBecomeActive();
+    });
+}
+
+void AppCoordinator::start(bool wasLaunchedAtLogin)
+{
+    if (started_)
+        return;
+    auto manager = daemonclient::DaemonManager::setup();
+    main_->start();
+    if (!wasLaunchedAtLogin)
+        activateFullApp();
+
+    // The menu-bar monitor appears with the daemon's first connected status (or at once where there is no daemon
+    // to wait for); the former versions' files go at the first connected status.
+    connectedTask_ = manager->statusPublisher().sink([this](const DaemonStatus& status) {
+        if (!daemonAllowsMonitor_ && monitorMayStart(status))
+            QMetaObject::invokeMethod(this, [this] {
+                daemonAllowsMonitor_ = true;
+                startMonitorWhenReady();
+            }, Qt::QueuedConnection);
+        if (status != DaemonStatus::connected || connectedSeen_)
+            return;
+        connectedSeen_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            logDebug(QStringLiteral("Daemon connected — uninstalling legacy files (if needed)"));
+            std::thread([] {
+                try {
+                    if (auto client = daemonclient::DaemonClient::shared())
+                        client->uninstallLegacyFiles();
+                } catch (const std::exception& e) {
+                    logDebug(QStringLiteral("uninstallLegacyFiles failed: ") + QString::fromUtf8(e.what()));
+                }
+            }).detach();
+            connectedTask_.cancel();
+        }, Qt::QueuedConnection);
+    });
+    noticeTask_ = manager->statusPublisher().sink([this](const DaemonStatus& status) {
+        QMetaObject::invokeMethod(this, [this, status] { updateNotice(status); }, Qt::QueuedConnection);
+    });
+    logInfo(QStringLiteral("Starting the software updater"));
+    kit::Updater::start();
+    started_ = true;
+}
+
+AppCoordinator::~AppCoordinator() = default;
+
+void AppCoordinator::servicesReady()
+{
+    servicesReady_ = true;
+    Q_EMIT servicesBecameReady();
+    startMonitorWhenReady();
+}
+
+void AppCoordinator::startMonitorWhenReady()
+{
+    // The monitor's data reads the services of the start-up block; made before they exist, it would wait for them
+    // on the GUI thread.
+    if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
+        return;
+    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_);
+}
+
+void AppCoordinator::updateNotice(DaemonStatus status)
+{
+    const QString text = daemonNotice(status);
+    main_->window()->sidebar()->setNotice(text);
+    statusItem_->setNotice(text);
+}
+
+void AppCoordinator::activateFullApp()
+{
+    logDebug(QStringLiteral("Activating full app experience"));
+    MainWindow* w = main_->window();
+    if (!w)
+        return;
+    isFullAppActive_ = true;
+    QMetaObject::invokeMethod(this, [w] {
+        if (!w->isVisible())
+            w->show();
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+    }, Qt::QueuedConnection);
+}
+
+void AppCoordinator::deactivateFullApp()
+{
+    logDebug(QStringLiteral("Deactivating full app experience"));
+    MainWindow* w = main_->window();
+    if (!w)
+        return;
+    isFullAppActive_ = false;
+    if (w->isVisible() && !isClosing_) {
+        isClosing_ = true;
+        w->close();
+        isClosing_ = false;
+    }
+}
+
+void AppCoordinator::closeRequested()
+{
+    if (!isFullAppActive_)
+        return;
+    if (SettingsStore::shared().value(SettingsKeys::enableMonitor()))
+        deactivateFullApp();
+    else
+        QCoreApplication::quit();
+}
+
+void AppCoordinator::quitRequested() { closeRequested(); }
+
+void AppCoordinator::reopen(bool hasVisibleWindows)
+{
+    logInfo(QStringLiteral("Reopen with visible windows: ") + (hasVisibleWindows ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!hasVisibleWindows)
+        activateFullApp();
+}
+
+void AppCoordinator::mainWindowWillClose()
+{
+    isClosing_ = true;
+    deactivateFullApp();
+    isClosing_ = false;
+}
+
+void AppCoordinator::didBecomeActive()
+{
+    if (auto manager = daemonclient::DaemonManager::shared())
+        manager->updateStatus();
+}
+
+} // namespace mavrel::shell

@@ -1,0 +1,279 @@
+#include "mavrel/shell/MainWindow.h"
+
+#include "mavrel/shell/AppMenu.h"
+
+#include "mavrel/kit/Analytics.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/Theme.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AssetTypes.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ViewHelpers.h"
+
+namespace mavrel::shell {
+
+using detail::plainLabel;
+using detail::sectionHeader;
+
+namespace {
+
+std::map<AppRoute, ContentView::PageFactory>& pageFactories()
+{
+    static std::map<AppRoute, ContentView::PageFactory> factories;
+    return factories;
+}
+
+std::map<SubRoute::Kind, ContentView::SubPageFactory>& subPageFactories()
+{
+    static std::map<SubRoute::Kind, ContentView::SubPageFactory> factories;
+    return factories;
+}
+
+QString subRouteTitle(const SubRoute& s)
+{
+    using K = SubRoute::Kind;
+    switch (s.kind) {
+    case K::cleanResults: return QStringLiteral("Clean");
+    case K::uninstallerResults: return QStringLiteral("Uninstaller");
+    case K::optimizer: return QStringLiteral("Optimizer");
+    case K::trim: return QStringLiteral("Trim");
+    case K::diskBenchmark: return s.diskIdentifier;
+    case K::diskHealth: return s.diskIdentifier;
+    case K::diskEntities: return s.diskIdentifier;
+    case K::gpuStatistics:
+    case K::gpuEntities: return QString::number(s.deviceId);
+    }
+    return {};
+}
+
+} // namespace
+
+// ----- Pages -----
+
+QWidget* makeEmptyState(const QString& title, const QString& message, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* l = new QVBoxLayout(w);
+    l->addStretch(1);
+    auto* t = plainLabel(title, w);
+    QFont f = t->font();
+    f.setPointSizeF(f.pointSizeF() * 1.8);
+    f.setBold(true);
+    t->setFont(f);
+    t->setAlignment(Qt::AlignCenter);
+    auto* m = plainLabel(message, w);
+    m->setAlignment(Qt::AlignCenter);
+    m->setWordWrap(true);
+    m->setForegroundRole(QPalette::PlaceholderText);
+    l->addWidget(t);
+    l->addWidget(m);
+    l->addStretch(2);
+    return w;
+}
+
+ContentView::ContentView(Router& router, QWidget* parent) : QWidget(parent), router_(router)
+{
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 6);
+    back_ = new QPushButton(QStringLiteral("‹"), this);
+    back_->setFixedWidth(32);
+    back_->setFlat(true);
+    back_->setAccessibleName(QStringLiteral("Back"));
+    title_ = plainLabel(QString(), this);
+    QFont f = title_->font();
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    f.setBold(true);
+    title_->setFont(f);
+    bar->addWidget(back_);
+    bar->addWidget(title_, 1);
+    l->addLayout(bar);
+    stack_ = new QStackedWidget(this);
+    l->addWidget(stack_, 1);
+    connect(back_, &QPushButton::clicked, &router_, &Router::pop);
+    connect(&router_, &Router::routeChanged, this, &ContentView::showRoute);
+    connect(&router_, &Router::pathChanged, this, &ContentView::showPath);
+    showRoute();
+}
+
+void ContentView::registerPage(AppRoute route, PageFactory factory) { pageFactories()[route] = std::move(factory); }
+void ContentView::registerSubPage(SubRoute::Kind kind, SubPageFactory factory) { subPageFactories()[kind] = std::move(factory); }
+
+QWidget* ContentView::currentPage() const { return stack_->currentWidget(); }
+QString ContentView::navigationTitle() const { return title_->text(); }
+
+QString ContentView::navigationTitle(AppRoute route)
+{
+    switch (route) {
+    case AppRoute::monitor:
+    case AppRoute::feedback: return {};
+    case AppRoute::dashboard: return QStringLiteral("Dashboard");
+    case AppRoute::clean: return QStringLiteral("Clean");
+    case AppRoute::trim: return QStringLiteral("Trim");
+    case AppRoute::optimizer: return QStringLiteral("Optimizer");
+    case AppRoute::uninstaller: return QStringLiteral("Uninstaller");
+    case AppRoute::storage: return QStringLiteral("Storage");
+    case AppRoute::battery: return QStringLiteral("Battery");
+    case AppRoute::graphics: return QStringLiteral("Graphics");
+    case AppRoute::cooling: return QStringLiteral("Cooling");
+    case AppRoute::settings: return QStringLiteral("Settings");
+    }
+    return {};
+}
+
+QWidget* ContentView::pageFor(AppRoute route)
+{
+    if (auto it = pageFactories().find(route); it != pageFactories().end() && it->second)
+        if (QWidget* page = it->second())
+            return page;
+    switch (route) {
+    case AppRoute::settings: return new SettingsPage;
+    case AppRoute::feedback: return new FeedbackView;
+    default: break;
+    }
+    return makeEmptyState(appRoute::title(route), QStringLiteral("This page is not available in this version yet."));
+}
+
+QWidget* ContentView::pageFor(const SubRoute& sub)
+{
+    if (auto it = subPageFactories().find(sub.kind); it != subPageFactories().end() && it->second)
+        if (QWidget* page = it->second(sub))
+            return page;
+    return makeEmptyState(subRouteTitle(sub), QStringLiteral("This page is not available in this version yet."));
+}
+
+void ContentView::showRoute()
+{
+    // The root page is rebuilt on every navigation, as a freshly evaluated view would be.
+    while (stack_->count() > 0) {
+        QWidget* w = stack_->widget(0);
+        stack_->removeWidget(w);
+        w->deleteLater();
+    }
+    stack_->addWidget(pageFor(router_.route()));
+    showPath();
+}
+
+void ContentView::showPath()
+{
+    const auto& path = router_.path();
+    const int wanted = int(path.size()) + 1;
+    while (stack_->count() > wanted) {
+        QWidget* w = stack_->widget(stack_->count() - 1);
+        stack_->removeWidget(w);
+        w->deleteLater();
+    }
+    for (int i = stack_->count() - 1; i < int(path.size()); ++i) {
+        const auto& entry = path[size_t(i)];
+        stack_->addWidget(std::holds_alternative<AppRoute>(entry) ? pageFor(std::get<AppRoute>(entry)) : pageFor(std::get<SubRoute>(entry)));
+    }
+    stack_->setCurrentIndex(stack_->count() - 1);
+    back_->setVisible(!path.empty());
+    if (path.empty())
+        title_->setText(navigationTitle(router_.route()));
+    else if (std::holds_alternative<AppRoute>(path.back()))
+        title_->setText(navigationTitle(std::get<AppRoute>(path.back())));
+    else
+        title_->setText(subRouteTitle(std::get<SubRoute>(path.back())));
+    title_->setVisible(!title_->text().isEmpty() || !path.empty());
+}
+
+// ----- Window -----
+
+MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    setWindowTitle(name);
+    setObjectName(QLatin1String(frameName));
+    split_ = new QSplitter(this);
+    sidebar_ = new SidebarMenu(router, split_);
+    // One fixed width; the sidebar is either shown at it or collapsed away.
+    sidebar_->setFixedWidth(sidebarWidth);
+    content_ = new ContentView(router, split_);
+    split_->addWidget(sidebar_);
+    split_->addWidget(content_);
+    split_->setStretchFactor(1, 1);
+    split_->setCollapsible(0, true);
+    split_->setCollapsible(1, false);
+    setCentralWidget(split_);
+    setSidebarVisible(SettingsStore::shared().value(SettingsKeys::showSidebar()), false);
+    // The user dragging the sidebar shut or open is remembered under "showSidebar".
+    connect(split_, &QSplitter::splitterMoved, this, [this] {
+        const bool shown = split_->sizes().value(0) > 0;
+        if (shown != SettingsStore::shared().value(SettingsKeys::showSidebar()))
+            SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+    });
+    if (QMenuBar* menu = AppMenu::mainMenu())
+        setMenuBar(menu);
+    setMinimumSize(minSize);
+    resize(minSize);
+    const QByteArray saved = SettingsStore::shared().settings().value(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+    restored_ = true;
+}
+
+bool MainWindow::isSidebarVisible() const { return split_->sizes().value(0) > 0; }
+
+void MainWindow::setSidebarVisible(bool shown, bool store)
+{
+    split_->setSizes({shown ? sidebarWidth : 0, std::max(width(), int(minSize.width())) - (shown ? sidebarWidth : 0)});
+    if (store)
+        SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+}
+
+QSize MainWindow::allowedSize(QSize proposed)
+{
+    return {std::max(proposed.width(), minSize.width()), std::max(proposed.height(), minSize.height())};
+}
+
+void MainWindow::saveFrame()
+{
+    if (restored_)
+        SettingsStore::shared().settings().setValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveFrame();
+    // The window is hidden, never destroyed: the process lives on in the status items.
+    event->accept();
+    if (onClose_)
+        onClose_();
+}
+
+void MainWindow::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    if (isVisible())
+        saveFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (isVisible())
+        saveFrame();
+}
+
+} // namespace mavrel::shell
+

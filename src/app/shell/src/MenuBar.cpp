@@ -1,0 +1,167 @@
+#include "mavrel/shell/MenuBar.h"
+
+#include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/monitor/panels/MonitorController.h"
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/services/MonitorServiceManager.h"
+#include "mavrel/support/AssetTypes.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+
+namespace mavrel::shell {
+
+StatusBackend chooseStatusBackend(bool watcherPresent) { return watcherPresent ? StatusBackend::tray : StatusBackend::strip; }
+
+bool statusNotifierWatcherRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+std::set<WidgetStatistic> trackedStatistics(const MonitorSettings& model, bool enabled)
+{
+    if (!enabled || !model.panelStore())
+        return {};
+    return model.panelStore()->trackedStatistics();
+}
+
+bool monitorMayStart(daemonclient::DaemonStatus status)
+{
+    using S = daemonclient::DaemonStatus;
+    return status == S::connected || status == S::notFound;
+}
+
+// ----- The shell's own status item -----
+
+ShellStatusItem::ShellStatusItem(StatusBackend backend) : backend_(backend), menu_(new QMenu)
+{
+    notice_ = menu_->addAction(QString());
+    notice_->setEnabled(false);
+    notice_->setVisible(false);
+    menu_->addAction(QStringLiteral("Open Mavrel"), this, [this] { Q_EMIT openRequested(); });
+    menu_->addSeparator();
+    // Quitting from here is always allowed, whatever the window or the monitor setting.
+    menu_->addAction(QStringLiteral("Quit Mavrel"), [] { QCoreApplication::quit(); });
+
+    const QIcon icon = assets::imageNamed(QStringLiteral("monitor")).value_or(QIcon());
+    if (backend == StatusBackend::tray) {
+        tray_ = new QSystemTrayIcon(icon, this);
+        tray_->setToolTip(QStringLiteral("Mavrel"));
+        tray_->setContextMenu(menu_);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger)
+                Q_EMIT openRequested();
+        });
+        tray_->show();
+        return;
+    }
+    // A small strip at the top of the screen until the monitor's strip takes the button.
+    auto* strip = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    strip->setObjectName(QStringLiteral("statusStrip"));
+    strip->setWindowTitle(QStringLiteral("Mavrel Monitor"));
+    strip->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    button_ = new QToolButton(strip);
+    button_->setIcon(icon);
+    button_->setText(QStringLiteral("Mavrel"));
+    button_->setToolTip(QStringLiteral("Mavrel"));
+    button_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button_->setPopupMode(QToolButton::InstantPopup);
+    button_->setMenu(menu_);
+    button_->setAutoRaise(true);
+    row->addWidget(button_);
+    strip->setFixedSize(std::max(strip->sizeHint().width(), 32), 24);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        strip->move(area.right() - strip->width() - 8, area.top());
+    }
+    ownStrip_ = strip;
+    strip->show();
+}
+
+ShellStatusItem::~ShellStatusItem()
+{
+    delete ownStrip_.data();
+    delete menu_;
+}
+
+QWidget* ShellStatusItem::strip() const { return monitorStrip_ ? monitorStrip_.data() : ownStrip_.data(); }
+
+QString ShellStatusItem::notice() const { return notice_->text(); }
+
+void ShellStatusItem::setNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+    const QString tip = text.isEmpty() ? QStringLiteral("Mavrel") : QStringLiteral("Mavrel — ") + text;
+    if (tray_)
+        tray_->setToolTip(tip);
+    if (button_)
+        button_->setToolTip(tip);
+}
+
+void ShellStatusItem::adoptInto(QWidget* monitorStrip)
+{
+    if (!button_ || !monitorStrip)
+        return;
+    monitorStrip_ = monitorStrip;
+    button_->setParent(monitorStrip);
+    delete ownStrip_.data();
+}
+
+// ----- The menu-bar monitor -----
+
+MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem)
+{
+    // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
+    auto& live = MonitorServiceManager::shared();
+    std::shared_ptr<WidgetDataProvider> data(&live, [](WidgetDataProvider*) {});
+    auto style = MonitorCoordinator::shared().model()->panelStyle();
+    if (backend == StatusBackend::tray) {
+        auto tray = std::make_unique<TrayStatusBarHost>(data, style);
+        tray->setContextMenu(shellItem.menu());
+        // The readings change every beat; an icon whose image stayed the same is not sent again.
+        refresh_ = new QTimer(this);
+        refresh_->setInterval(1000);
+        connect(refresh_, &QTimer::timeout, this, [host = tray.get()] { host->refresh(); });
+        refresh_->start();
+        host_ = std::move(tray);
+    } else {
+        auto strip = std::make_unique<StripStatusBarHost>(data, style);
+        shellItem.adoptInto(strip->window());
+        strip->setLeading(shellItem.button());
+        host_ = std::move(strip);
+    }
+    controller_ = std::make_unique<MonitorController>(SettingsStore::shared(), *host_, data);
+    controller_->onModel = [&live](const MonitorSettings& model, bool enabled) { live.updateTracking(trackedStatistics(model, enabled)); };
+    // The first model was delivered while the controller was being made, before the hook existed.
+    if (controller_->model())
+        live.updateTracking(trackedStatistics(*controller_->model(), SettingsStore::shared().boolValue(monitorKeys::enableMonitor, true)));
+}
+
+MenuBarMonitor::~MenuBarMonitor()
+{
+    controller_.reset();
+    host_.reset();
+}
+
+QWidget* MenuBarMonitor::strip() const
+{
+    if (auto* s = dynamic_cast<StripStatusBarHost*>(host_.get()))
+        return s->window();
+    return nullptr;
+}
+
+} // namespace mavrel::shell

@@ -1,0 +1,141 @@
+// The program's start-up: the menu and theme, the outside services, the process-wide services on the "Startup
+// Procedure" queue, then the application coordinator.
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/AppMenu.h"
+#include "mavrel/shell/Startup.h"
+#include "mavrel/shell/Theme.h"
+
+#include "mavrel/graphics/DisplayManager.h"
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/kit/Analytics.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/sensors/SensorManager.h"
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AppearanceManager.h"
+#include "mavrel/support/FileUrl.h"
+#include "mavrel/system/Power.h"
+#include "mavrel/system/SystemInfo.h"
+#include "tolvane/Bundle.h"
+#include "tolvane/Log.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace mavrel::shell {
+
+void runStartup(StartupPlan plan, tolvane::SerialQueue& queue)
+{
+    for (auto& step : plan.first)
+        if (step)
+            step();
+    queue.async([queued = std::move(plan.queued), last = std::move(plan.last), lastLine = std::move(plan.lastLine),
+                 finished = std::move(plan.finished)]() mutable {
+        for (auto& [create, line] : queued) {
+            if (create)
+                create();
+            logInfo(line);
+        }
+        tolvane::mainAsync([last = std::move(last), lastLine = std::move(lastLine), finished = std::move(finished)] {
+            if (last)
+                last();
+            logInfo(lastLine);
+            if (finished)
+                finished();
+        });
+    });
+    logInfo(QStringLiteral("Finished service setup"));
+}
+
+// ----- Launch -----
+
+// ----- Launch -----
+
+bool launch::wasLaunchedAtLogin(const QStringList& arguments)
+{
+    // The first argument is the program itself.
+    return arguments.mid(1).contains(QLatin1String(loginItemFlag));
+}
+
+bool launch::runsFromDiskImage(const QString& executablePath, const QString& appImageVariable, const QString& root)
+{
+    if (!appImageVariable.isEmpty())
+        return true;
+    return fileurl::isOnDiskImage(executablePath, root);
+}
+
+QString launch::autostartEntry(const QString& executable)
+{
+    // Exec quoting of the desktop entry format: the path in double quotes with \ " ` $ escaped.
+    QString quoted = executable;
+    for (const char* c : {"\\", "\"", "`", "$"})
+        quoted.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mavrel\nExec=\"%1\" %2\nIcon=mavrel\nTerminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(quoted, QLatin1String(loginItemFlag));
+}
+
+// ----- Start-up -----
+
+AppDelegate::AppDelegate() = default;
+
+void AppDelegate::willFinishLaunching()
+{
+    AppMenu::install();
+    ThemeManager::shared();
+    logInfo(QStringLiteral("Appearance Manager initialized"));
+}
+
+bool AppDelegate::didFinishLaunching(const QStringList& arguments)
+{
+    const bool wasLaunchedAtLogin = launch::wasLaunchedAtLogin(arguments);
+    kit::Diagnostics::configure(kit::Diagnostics::buildDsn(), false);
+    kit::Analytics::configure(kit::Analytics::buildConfiguration());
+    const auto build = tolvane::Bundle::main().info().build;
+    logInfo(QStringLiteral("Mavrel ") + build.value_or(QStringLiteral("?")) + QStringLiteral(" launched."));
+
+    if (launch::runsFromDiskImage(QCoreApplication::applicationFilePath(), qEnvironmentVariable("APPIMAGE"))) {
+        QMessageBox box(QMessageBox::Critical, Localized::generalMoveToApplications(), Localized::generalMoveToApplicationsMessage(),
+                        QMessageBox::Ok);
+        box.exec();
+        return false;
+    }
+    startServices();
+    AppCoordinator::shared().start(wasLaunchedAtLogin);
+    kit::Analytics::track(kit::AnalyticsEvent::appLaunched);
+    return true;
+}
+
+void AppDelegate::startServices()
+{
+    StartupPlan plan;
+    plan.first = {
+        [] { Power::shared().start(); },
+        // Its creation subscribes to the measuring loop half a second later on the GUI thread.
+        [] { MavrelServiceManager::shared(); },
+        // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
+        [] { installWidgetKinds(); },
+    };
+    plan.queued = {
+        {[] { SystemInfo::shared(); }, QStringLiteral("System Info initialized")},
+        {[] { StorageManager::shared(); }, QStringLiteral("Storage Manager initialized")},
+        {[] { SensorManager::shared(); }, QStringLiteral("Sensor Manager initialized")},
+        {[] { MavrelGPUManager::shared(); }, QStringLiteral("GPU Manager initialized")},
+        {[] { DisplayManager::shared(); }, QStringLiteral("Display Manager initialized")},
+        {[] { NetworkManager::shared(); }, QStringLiteral("Network Manager initialized")},
+        // A QObject of the GUI thread, made there by the theme already; this only finds it.
+        {[] { AppearanceManager::shared(); }, QStringLiteral("Appearance Manager initialized")},
+    };
+    // The coordinator's sample data reads icons, which only the GUI thread may; it comes last, after the services
+    // it reads exist, so the GUI thread never waits for a slow device here.
+    plan.last = [] { MonitorCoordinator::shared(); };
+    plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
+    plan.finished = [] { AppCoordinator::shared().servicesReady(); };
+    runStartup(std::move(plan), updateQueue_);
+}
+
+} // namespace mavrel::shell

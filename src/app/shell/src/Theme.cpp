@@ -1,0 +1,110 @@
+#include "mavrel/shell/Theme.h"
+
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AppearanceManager.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace mavrel::shell {
+
+namespace theme {
+const std::array<Theme, 3>& allCases()
+{
+    static const std::array<Theme, 3> all{Theme::system, Theme::light, Theme::dark};
+    return all;
+}
+
+QString rawValue(Theme t)
+{
+    switch (t) {
+    case Theme::system: return QStringLiteral("system");
+    case Theme::light: return QStringLiteral("light");
+    case Theme::dark: return QStringLiteral("dark");
+    }
+    return {};
+}
+
+std::optional<Theme> fromRawValue(const QString& raw)
+{
+    for (Theme t : allCases())
+        if (rawValue(t) == raw)
+            return t;
+    return std::nullopt;
+}
+
+QString localizedName(Theme t)
+{
+    switch (t) {
+    case Theme::system: return Localized::settingsThemeSystem();
+    case Theme::light: return Localized::settingsThemeLight();
+    case Theme::dark: return Localized::settingsThemeDark();
+    }
+    return {};
+}
+} // namespace theme
+
+ThemeManager& ThemeManager::shared()
+{
+    static ThemeManager manager(SettingsStore::shared());
+    return manager;
+}
+
+ThemeManager::ThemeManager(SettingsStore& store) : store_(store)
+{
+    theme_ = theme::fromRawValue(store_.value(SettingsKeys::settingsTheme())).value_or(Theme::system);
+    applyTheme();
+}
+
+void ThemeManager::setTheme(Theme t)
+{
+    theme_ = t;
+    store_.setValue(SettingsKeys::settingsTheme(), theme::rawValue(t));
+    applyTheme();
+}
+
+bool ThemeManager::isDark() const
+{
+    switch (theme_) {
+    case Theme::light: return false;
+    case Theme::dark: return true;
+    case Theme::system: break;
+    }
+    const auto style = AppearanceManager::resolveStyle(AppearanceManager::portalSetting("color-scheme"), false);
+    return style == AppearanceManager::Style::dark;
+}
+
+void ThemeManager::applyTheme()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QApplication::setPalette(palette(isDark()));
+    AppearanceManager::shared().update();
+}
+
+QPalette ThemeManager::palette(bool dark)
+{
+    if (!dark)
+        return QApplication::style()->standardPalette();
+    QPalette p;
+    const QColor text(235, 235, 240);
+    p.setColor(QPalette::Window, QColor(36, 36, 38));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(28, 28, 30));
+    p.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(58, 58, 60));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(44, 44, 46));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    p.setColor(QPalette::Link, QColor(64, 156, 255));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
+    return p;
+}
+
+} // namespace mavrel::shell

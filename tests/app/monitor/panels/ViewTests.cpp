@@ -1,0 +1,168 @@
+#include "mavrel/kit/Animation.h"
+#include "mavrel/monitor/panels/PanelViews.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+
+namespace {
+
+PanelPtr panelWith(int panelWidgets, int statusWidgets)
+{
+    auto panel = panelDefaults::defaultItem(PanelItemKind::custom);
+    std::vector<WidgetPtr> p, s;
+    for (int i = 0; i < panelWidgets; ++i)
+        p.push_back(MonitorWidget::makeDefault(WidgetKind::cpuUsage));
+    for (int i = 0; i < statusWidgets; ++i) {
+        auto w = MonitorWidget::makeDefault(WidgetKind::cpuUsage);
+        w->apply(WidgetContext::status);
+        s.push_back(w);
+    }
+    panel->widgetStore()->panelWidgets()->setItems(p);
+    panel->widgetStore()->statusWidgets()->setItems(s);
+    return panel;
+}
+
+// Every widget draws 40 points high in a panel and 30 points wide in a status item.
+class FixedFactory : public WidgetViewFactory {
+public:
+    QWidget* make(const WidgetPtr&, WidgetContext context, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>&, QWidget* parent) override
+    {
+        auto* v = new QWidget(parent);
+        if (context == WidgetContext::panel)
+            v->setFixedHeight(40);
+        else
+            v->setFixedSize(30, 18);
+        return v;
+    }
+};
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override { WidgetViewFactory::setShared(std::make_shared<FixedFactory>()); }
+    void TearDown() override { WidgetViewFactory::setShared(nullptr); }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(Views, PanelsSizeToTheirColumnAndReportTopLeftFrames)
+{
+    struct Case {
+        PanelAppearance::Theme theme;
+        int width, spacing, top, side;
+    };
+    for (const Case c : {Case{PanelAppearance::Theme::macOS, 274, 10, 10, 10}, Case{PanelAppearance::Theme::minimal, 266, 6, 8, 0}}) {
+        auto style = std::make_shared<PanelStyle>();
+        style->setAppearance({c.theme, PanelAppearance::Mode::system});
+        const auto panel = panelWith(3, 0);
+        std::map<QUuid, QRectF> reported;
+        PanelView view(std::make_shared<PanelViewModel>(panel, style, nullptr), {}, [&](const std::map<QUuid, QRectF>& f) { reported = f; });
+        EXPECT_EQ(view.size(), QSize(c.width, 3 * 40 + 2 * c.spacing + 2 * c.top)) << int(c.theme);
+        ASSERT_EQ(reported.size(), 3u);
+        const auto widgets = panel->widgetStore()->panelWidgets()->items();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(reported.at(widgets[i]->id()), QRectF(c.side, c.top + i * (40 + c.spacing), c.width - 2 * c.side, 40));
+    }
+}
+
+TEST_F(Views, APanellessModelShowsTheLoadingStateAndReportsNoFrames)
+{
+    auto style = std::make_shared<PanelStyle>();
+    int calls = 0;
+    PanelView view(std::make_shared<PanelViewModel>(nullptr, style, nullptr), {}, [&](const auto&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(view.width(), 274);
+    EXPECT_EQ(view.height(), 10 + 24 + QFontMetrics(view.font()).height() + 24 + 10);
+}
+
+TEST_F(Views, StatusItemsAreAsWideAsTheirWidgetsWithEightPointGapsAndPadding)
+{
+    auto style = std::make_shared<PanelStyle>();
+    for (int n : {1, 3}) {
+        StatusItemView item(panelWith(0, n), nullptr, style);
+        EXPECT_EQ(item.width(), 8 + n * 30 + (n - 1) * 8 + 8) << n;
+        EXPECT_EQ(item.height(), 20);
+    }
+    StatusItemView empty(panelWith(0, 0), nullptr, style);
+    QFont f = empty.font();
+    f.setPixelSize(13);
+    EXPECT_EQ(empty.width(), QFontMetrics(f).horizontalAdvance(QStringLiteral("Missing Widgets")) + 16);
+    // The first widget replaces the notice; the item follows a panel set in its place.
+    empty.setPanel(panelWith(0, 2));
+    EXPECT_EQ(empty.width(), 8 + 30 + 8 + 30 + 8);
+}
+
+TEST_F(Views, TheHoveredTileFadesInOutAndClosingClearsItAtOnce)
+{
+    kit::ManualAnimationClock clock;
+    auto style = std::make_shared<PanelStyle>();
+    const auto panel = panelWith(2, 0);
+    const auto a = panel->widgetStore()->panelWidgets()->items()[0]->id();
+    const auto b = panel->widgetStore()->panelWidgets()->items()[1]->id();
+    auto model = std::make_shared<PanelViewModel>(panel, style, nullptr);
+    PanelView view(model, {}, [](const auto&) {});
+
+    // Set with an ease-out curve over 0.2 s: past half-way at half time.
+    model->setHoveredId(a, HighlightAnimation::easeOut);
+    settle();
+    EXPECT_EQ(view.highlightLevel(a), 0.0);
+    clock.advance(0.1);
+    const double half = view.highlightLevel(a);
+    EXPECT_GT(half, 0.5);
+    EXPECT_LT(half, 1.0);
+    clock.advance(0.1);
+    EXPECT_DOUBLE_EQ(view.highlightLevel(a), 1.0);
+
+    // Moving to another widget: the new tile fades in while the old one fades out.
+    model->setHoveredId(b, HighlightAnimation::easeOut);
+    settle();
+    clock.advance(0.1);
+    EXPECT_GT(view.highlightLevel(b), 0.5);
+    EXPECT_LT(view.highlightLevel(a), 0.5);
+    clock.advance(0.1);
+    EXPECT_DOUBLE_EQ(view.highlightLevel(a), 0.0);
+    EXPECT_DOUBLE_EQ(view.highlightLevel(b), 1.0);
+
+    // Cleared with an ease-in curve: still more than half lit at half time.
+    model->setHoveredId(std::nullopt, HighlightAnimation::easeIn);
+    settle();
+    clock.advance(0.1);
+    EXPECT_GT(view.highlightLevel(b), 0.5);
+    EXPECT_LT(view.highlightLevel(b), 1.0);
+
+    // Closing the panel clears without animation, also in the middle of a fade.
+    model->setHoveredId(std::nullopt, HighlightAnimation::none);
+    settle();
+    EXPECT_EQ(view.highlightLevel(b), 0.0);
+    clock.advance(0.2);
+    EXPECT_EQ(view.highlightLevel(b), 0.0);
+}
+
+TEST(WarningBadge, ARedDiscWithAWhiteMarkInItsMiddle)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        WidgetWarningBadge::paint(p, QPointF(20, 20));
+    }
+    const QColor edge = image.pixelColor(12, 20); // 8 points left of the centre: inside the disc, beside the mark
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 100);
+    // The mark: light pixels in the middle of the disc.
+    int light = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 17; x < 24; ++x)
+            light += image.pixelColor(x, y).green() > 120;
+    EXPECT_GT(light, 4);
+
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0); // nothing beyond the disc and its shadow
+}

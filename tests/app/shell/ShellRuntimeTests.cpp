@@ -1,0 +1,202 @@
+// The shell's runtime decisions: the order in which services come up, the status-item backend, when the menu-bar
+// monitor may start, the statistics it tracks, and the monitor's two settings shared with the monitor's store.
+#include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/monitor/panels/MonitorRuntime.h"
+#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/Startup.h"
+#include "mavrel/shell/SubPages.h"
+#include "mavrel/graphics/GPUDevice.h"
+#include "mavrel/storage/DiskClasses.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace mavrel;
+using namespace mavrel::shell;
+
+namespace {
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::string> steps;
+    void add(std::string s)
+    {
+        std::lock_guard lock(mutex);
+        steps.push_back(std::move(s));
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return steps;
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(Startup, ServicesComeUpInOrderWithoutHoldingTheGuiThread)
+{
+    Recorder r;
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    bool finished = false;
+
+    StartupPlan plan;
+    plan.first = {[&] { r.add("power"); }, [&] { r.add("measuring loop"); }, [&] { r.add("widget kinds"); }};
+    for (const char* name : {"system info", "storage", "sensors", "gpus", "displays", "network", "appearance"})
+        plan.queued.push_back({[&r, &gate, &opened, &open, name] {
+                                   if (std::string(name) == "storage") {
+                                       // A disk that takes its time: the GUI thread goes on meanwhile.
+                                       std::unique_lock lock(gate);
+                                       opened.wait(lock, [&] { return open; });
+                                   }
+                                   r.add(name);
+                               },
+                               QString::fromLatin1(name)});
+    plan.last = [&] { r.add("monitor coordinator"); };
+    plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
+    plan.finished = [&] {
+        r.add("ready");
+        finished = true;
+    };
+
+    tolvane::SerialQueue queue("Startup Procedure");
+    runStartup(std::move(plan), queue);
+    // Back at once: the GUI-thread steps ran, the queue goes on by itself and waits for the slow disk.
+    const auto atReturn = r.snapshot();
+    ASSERT_GE(atReturn.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(atReturn.begin(), atReturn.begin() + 3),
+              (std::vector<std::string>{"power", "measuring loop", "widget kinds"}));
+    ASSERT_TRUE(waitFor([&] { return r.snapshot().size() == 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.snapshot(), (std::vector<std::string>{"power", "measuring loop", "widget kinds", "system info"}));
+    EXPECT_FALSE(finished);
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_EQ(r.snapshot(), (std::vector<std::string>{"power", "measuring loop", "widget kinds", "system info", "storage",
+                                                      "sensors", "gpus", "displays", "network", "appearance", "monitor coordinator", "ready"}));
+}
+
+TEST(Startup, TheLastStepRunsOnTheGuiThread)
+{
+    tolvane::SerialQueue queue("Startup Procedure");
+    bool onGui = false, done = false;
+    StartupPlan plan;
+    plan.queued.push_back({[] {}, QStringLiteral("one")});
+    plan.last = [&] { onGui = tolvane::isMainThread(); };
+    plan.finished = [&] { done = true; };
+    runStartup(std::move(plan), queue);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(onGui);
+}
+
+TEST(MenuBar, BackendFollowsTheTrayWatcher)
+{
+    EXPECT_EQ(chooseStatusBackend(true), StatusBackend::tray);
+    EXPECT_EQ(chooseStatusBackend(false), StatusBackend::strip);
+}
+
+TEST(MenuBar, MonitorStartsWhenConnectedOrWhenThereIsNoDaemon)
+{
+    using S = daemonclient::DaemonStatus;
+    const std::vector<std::pair<S, bool>> cases{{S::loading, false},          {S::notRegistered, false}, {S::insecure, false},
+                                                {S::requiresApproval, false}, {S::notFound, true},       {S::connected, true}};
+    for (const auto& [status, starts] : cases)
+        EXPECT_EQ(monitorMayStart(status), starts) << daemonclient::statusName(status).toStdString();
+}
+
+TEST(MenuBar, TrackedStatisticsFollowTheEnabledPanelsAndTheSwitch)
+{
+    installWidgetKinds();
+    auto model = std::make_shared<MonitorSettings>();
+    const auto all = trackedStatistics(*model, true);
+    EXPECT_FALSE(all.empty());
+    EXPECT_EQ(all, model->panelStore()->trackedStatistics());
+    EXPECT_TRUE(trackedStatistics(*model, false).empty()); // the monitor switched off keeps nothing
+
+    // Every panel switched off but the combined one: only what it shows remains.
+    const auto combined = model->panelStore()->combinedPanel();
+    model->panelStore()->setEnabledIds({combined->id()});
+    const auto some = trackedStatistics(*model, true);
+    EXPECT_LE(some.size(), all.size());
+    for (auto s : some)
+        EXPECT_TRUE(all.count(s));
+    model->panelStore()->setEnabledIds({});
+    EXPECT_NE(trackedStatistics(*model, true), all);
+}
+
+TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
+{
+    QTemporaryDir dir;
+    mavrel::SettingsStore monitorStore(dir.filePath("monitor"));
+    shell::SettingsStore store(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat), &monitorStore);
+    EXPECT_TRUE(store.value(SettingsKeys::enableMonitor())); // default
+    int changes = 0;
+    QObject::connect(store.notifier(QStringLiteral("enableMonitor")), &SettingsKeyNotifier::changed, [&] { ++changes; });
+
+    store.setValue(SettingsKeys::enableMonitor(), false);
+    EXPECT_FALSE(monitorStore.boolValue(monitorKeys::enableMonitor, true)); // what the menu-bar monitor follows
+    EXPECT_FALSE(store.settings().contains(QStringLiteral("enableMonitor")));
+    // A write through the monitor's store (its page) reaches this store's readers and observers.
+    monitorStore.setBool(monitorKeys::enableMonitor, true);
+    EXPECT_TRUE(store.value(SettingsKeys::enableMonitor()));
+    EXPECT_EQ(changes, 2);
+    // Other keys stay in the application's own settings file.
+    store.setValue(SettingsKeys::showSidebar(), false);
+    EXPECT_TRUE(store.settings().contains(QStringLiteral("showSidebar")));
+    EXPECT_FALSE(monitorStore.read(QStringLiteral("showSidebar")));
+}
+
+TEST(MenuBar, TheDefaultPanelsGiveStatusItems)
+{
+    installWidgetKinds();
+    auto model = std::make_shared<MonitorSettings>();
+    const auto plan = planStatusItems(*model->panelStore(), {});
+    EXPECT_FALSE(plan.add.empty());
+}
+
+TEST(SubPages, LookupsNameWhatIsMissing)
+{
+    auto drive = std::make_shared<Drive>(nullptr, QStringLiteral("sda"));
+    auto volume = std::make_shared<APFSVolume>(nullptr, QStringLiteral("sda1"));
+    const std::map<QString, std::shared_ptr<Disk>> disks{{"sda", drive}, {"sda1", volume}};
+    auto gpu = std::make_shared<GPUDevice>();
+    gpu->mtlDeviceID = 42;
+    const std::vector<std::shared_ptr<const GPUDevice>> gpus{gpu};
+    using K = SubRoute::Kind;
+    const std::vector<std::pair<SubRoute, std::optional<QString>>> cases{
+        {SubRoute::disk(K::diskHealth, "sda"), std::nullopt},
+        {SubRoute::disk(K::diskHealth, "sda1"), QStringLiteral("Drive not found")}, // a volume is no drive
+        {SubRoute::disk(K::diskHealth, "nvme9n1"), QStringLiteral("Drive not found")},
+        {SubRoute::disk(K::diskEntities, "sda1"), std::nullopt},
+        {SubRoute::disk(K::diskEntities, "nvme9n1"), QStringLiteral("Disk not found")},
+        {SubRoute::gpu(K::gpuStatistics, 42), std::nullopt},
+        {SubRoute::gpu(K::gpuEntities, 7), QStringLiteral("GPU not found")},
+        {SubRoute::disk(K::diskBenchmark, "nvme9n1"), std::nullopt}, // handed on unchecked
+        {SubRoute::plain(K::cleanResults), std::nullopt},
+    };
+    for (const auto& [route, expected] : cases)
+        EXPECT_EQ(missingSubject(route, disks, gpus), expected) << route.diskIdentifier.toStdString() << " " << route.deviceId;
+}

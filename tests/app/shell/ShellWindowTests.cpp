@@ -1,0 +1,189 @@
+// The main window, its sidebar and pages, the settings page and the application coordinator's forms.
+#include "mavrel/shell/AppMenu.h"
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::shell;
+
+namespace {
+struct SettingsFile {
+    QTemporaryDir dir;
+    SettingsFile() { SettingsStore::useFile(dir.filePath("settings.ini")); }
+};
+} // namespace
+
+TEST(MainWindowTest, MinimumSizeAndProposedSizes)
+{
+    EXPECT_EQ(MainWindow::allowedSize({800, 700}), QSize(980, 700));
+    EXPECT_EQ(MainWindow::allowedSize({1200, 500}), QSize(1200, 612));
+    EXPECT_EQ(MainWindow::allowedSize({1200, 800}), QSize(1200, 800));
+    SettingsFile settings;
+    Router router([] { return false; });
+    MainWindow window(router);
+    EXPECT_EQ(window.minimumSize(), QSize(980, 612));
+    EXPECT_EQ(window.size(), QSize(980, 612));
+}
+
+TEST(MainWindowTest, FrameIsSavedAndRestored)
+{
+    SettingsFile settings;
+    Router router([] { return false; });
+    {
+        MainWindow window(router);
+        window.resize(1111, 700);
+        window.saveFrame();
+    }
+    MainWindow again(router);
+    EXPECT_EQ(again.size(), QSize(1111, 700));
+}
+
+TEST(MainWindowTest, SidebarVisibilitySurvivesARelaunch)
+{
+    SettingsFile settings;
+    Router router([] { return false; });
+    {
+        MainWindow first(router); // first launch: no "showSidebar" yet
+        EXPECT_TRUE(first.isSidebarVisible());
+        EXPECT_EQ(first.sidebar()->width(), MainWindow::sidebarWidth);
+        first.setSidebarVisible(false);
+        EXPECT_FALSE(first.isSidebarVisible());
+    }
+    EXPECT_FALSE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
+    MainWindow again(router);
+    EXPECT_FALSE(again.isSidebarVisible());
+    // A route change leaves the columns as they are.
+    router.navigate(AppRoute::settings);
+    EXPECT_FALSE(again.isSidebarVisible());
+    again.setSidebarVisible(true);
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
+}
+
+TEST(SidebarTest, RowsSelectionAndClicks)
+{
+    SettingsFile settings;
+    bool battery = false;
+    Router router([&] { return battery; });
+    SidebarMenu sidebar(router);
+    EXPECT_EQ(sidebar.item(AppRoute::battery), nullptr);
+    ASSERT_NE(sidebar.item(AppRoute::dashboard), nullptr);
+    EXPECT_TRUE(sidebar.item(AppRoute::dashboard)->isSelected());
+    battery = true;
+    router.updateRoutes();
+    ASSERT_NE(sidebar.item(AppRoute::battery), nullptr);
+    EXPECT_EQ(sidebar.sections()[2].routes.back(), AppRoute::battery);
+
+    sidebar.resize(200, 700);
+    sidebar.show();
+    SidebarItem* cooling = sidebar.item(AppRoute::cooling);
+    const QPointF at(cooling->width() / 2.0, cooling->height() / 2.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cooling->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cooling, &release);
+    EXPECT_EQ(router.route(), AppRoute::cooling);
+    EXPECT_TRUE(cooling->isSelected());
+    EXPECT_FALSE(sidebar.item(AppRoute::dashboard)->isSelected());
+    // The settings section sits at the bottom, feedback above settings.
+    EXPECT_GT(sidebar.item(AppRoute::settings)->y(), sidebar.item(AppRoute::feedback)->y());
+    EXPECT_GT(sidebar.item(AppRoute::feedback)->y(), 500);
+}
+
+TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
+{
+    SettingsFile settings;
+    Router router([] { return true; });
+    ContentView content(router);
+    for (AppRoute r : appRoute::allCases()) {
+        router.navigate(r);
+        ASSERT_NE(content.currentPage(), nullptr) << qPrintable(appRoute::rawValue(r));
+        EXPECT_EQ(content.navigationTitle(), ContentView::navigationTitle(r));
+    }
+    router.navigate(AppRoute::settings);
+    EXPECT_NE(qobject_cast<SettingsPage*>(content.currentPage()), nullptr);
+    QWidget* root = content.currentPage();
+    router.push(SubRoute::disk(SubRoute::Kind::diskHealth, "nvme0n1"));
+    EXPECT_NE(content.currentPage(), root);
+    EXPECT_EQ(content.navigationTitle(), "nvme0n1");
+    router.pop();
+    EXPECT_EQ(content.currentPage(), root);
+}
+
+TEST(SettingsPageTest, ShowsAndWritesTheSettings)
+{
+    SettingsFile settings;
+    auto& store = SettingsStore::shared();
+    SettingsPage page;
+    auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isChecked()); // the default
+    monitor->setChecked(false);
+    EXPECT_FALSE(store.value(SettingsKeys::enableMonitor()));
+    store.setValue(SettingsKeys::enableMonitor(), true);
+    EXPECT_TRUE(monitor->isChecked()); // follows a change made elsewhere
+
+    auto* unit = page.findChild<QComboBox*>("temperatureUnit");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->currentText(), "System");
+    ASSERT_EQ(unit->count(), 4);
+    Q_EMIT unit->activated(3);
+    EXPECT_EQ(store.value(SettingsKeys::temperatureUnitFormat()), mavrel::TemperatureUnitFormat::kelvin);
+    auto* theme = page.findChild<QComboBox*>("theme");
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->count(), 3);
+    Q_EMIT theme->activated(2);
+    EXPECT_EQ(store.value(SettingsKeys::settingsTheme()), "dark");
+    Q_EMIT theme->activated(1);
+}
+
+TEST(AppMenuTest, MenuTreeAndSettingsCommand)
+{
+    AppMenu::install();
+    QMenuBar* bar = AppMenu::mainMenu();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.mid(1), (QStringList{"Edit", "Window", "Help"}));
+    AppMenu::showSettings();
+    EXPECT_EQ(Router::shared().route(), AppRoute::settings);
+}
+
+TEST(AppCoordinatorTest, CloseAndQuitFollowTheMonitorSetting)
+{
+    SettingsFile settings;
+    auto& coordinator = AppCoordinator::shared();
+    MainWindow* window = coordinator.main().window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible()); // shown at once, whatever the launch
+    EXPECT_FALSE(coordinator.isFullAppActive());
+    coordinator.closeRequested(); // nothing while only the status items run
+    EXPECT_TRUE(window->isVisible());
+
+    coordinator.activateFullApp();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(coordinator.isFullAppActive());
+    coordinator.quitRequested(); // the monitor is on: back to the status items
+    EXPECT_FALSE(coordinator.isFullAppActive());
+    EXPECT_FALSE(window->isVisible());
+
+    coordinator.reopen(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    window->close(); // the close button: accessory again, the process lives on
+    EXPECT_FALSE(coordinator.isFullAppActive());
+    EXPECT_FALSE(coordinator.isClosing());
+    // Quit is always on offer in the status item's menu.
+    QStringList items;
+    for (QAction* a : coordinator.statusItem()->menu()->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains("Quit Mavrel"));
+}
