@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/ (or $MAVREL_BUILD_DIR).
+# Configures (once) and builds everything into build/ (or $MAVREL_BUILD_DIR), as $MAVREL_BUILD_TYPE
+# (RelWithDebInfo unless set; CI builds Release: the same -O2 without debug information).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${MAVREL_BUILD_DIR:-$here/build}
 # Paths inside the checkout are hashed relative to it, so another clone of the project reuses the compiler cache.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${MAVREL_BUILD_TYPE:-RelWithDebInfo}"
 fi
 cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" "$@"

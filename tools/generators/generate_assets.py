@@ -6,6 +6,8 @@ import math
 import os
 import sys
 
+from generated_files import write_if_changed
+
 
 def camel(name):
     parts = name.split('-')
@@ -107,20 +109,17 @@ def main():
         else:
             kind, _, arg = source[len('draw:'):].partition(':')
             data = draw(kind, arg)
-        with open(target, 'w', encoding='utf-8') as f:
-            f.write(data)
+        write_if_changed(target, data)
     if missing:
         sys.exit("asset catalog incomplete: " + ", ".join(missing))
     if len(colors) != 30 or len(rows) != 104:
         sys.exit(f"asset catalog must hold 30 colours and 104 images, has {len(colors)} and {len(rows)}")
 
-    with open(os.path.join(out_dir, 'assets', 'colors.json'), 'w', encoding='utf-8') as f:
-        json.dump(colors, f, indent=1)
-    with open(os.path.join(out_dir, 'assets.qrc'), 'w', encoding='utf-8') as f:
-        f.write('<RCC><qresource prefix="/">\n  <file>assets/colors.json</file>\n')
-        for name, _, _ in rows:
-            f.write(f'  <file>assets/images/{name}.svg</file>\n')
-        f.write('</qresource></RCC>\n')
+    write_if_changed(os.path.join(out_dir, 'assets', 'colors.json'), json.dumps(colors, indent=1))
+    qrc = ['<RCC><qresource prefix="/">', '  <file>assets/colors.json</file>']
+    qrc += [f'  <file>assets/images/{name}.svg</file>' for name, _, _ in rows]
+    qrc.append('</qresource></RCC>')
+    write_if_changed(os.path.join(out_dir, 'assets.qrc'), '\n'.join(qrc) + '\n')
 
     out = ['// Generated from resources/assets by tools/generators/generate_assets.py.', '#pragma once',
            '#include "mavrel/support/AssetTypes.h"', '', 'namespace mavrel::Asset {', 'namespace Colors {']
@@ -137,9 +136,7 @@ def main():
     out.append('inline const char* const allColorNames[] = {' + ', '.join(f'"{c}"' for c in colors) + '};')
     out.append('inline const char* const allImageNames[] = {' + ', '.join(f'"{n}"' for n, _, _ in rows) + '};')
     out.append('} // namespace mavrel::Asset')
-    os.makedirs(os.path.join(out_dir, 'include', 'mavrel', 'support'), exist_ok=True)
-    with open(os.path.join(out_dir, 'include', 'mavrel', 'support', 'Assets.h'), 'w', encoding='utf-8') as f:
-        f.write('\n'.join(out) + '\n')
+    write_if_changed(os.path.join(out_dir, 'include', 'mavrel', 'support', 'Assets.h'), '\n'.join(out) + '\n')
 
 
 if __name__ == '__main__':

@@ -7,6 +7,8 @@ Usage: generate_drivedb.py <drivedb.h> <output.cpp>
 """
 import sys
 
+from generated_files import write_if_changed
+
 
 def tokens(text):
     i, n = 0, len(text)
@@ -129,8 +131,7 @@ def main():
         "} // namespace mavrel::smart::detail",
         "",
     ]
-    with open(sys.argv[2], "w", encoding="ascii") as f:
-        f.write("\n".join(lines))
+    write_if_changed(sys.argv[2], "\n".join(lines), encoding="ascii")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ import os
 import re
 import sys
 
+from generated_files import write_if_changed
+
 KEY_RE = re.compile(r'^[a-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*$')
 SETTING_RE = re.compile(r'\{\{([a-z_]+)\}\}')
 # %% or %[N$][.P][length]conversion
@@ -174,20 +176,6 @@ def cpp_u16(text):
 def comment_text(text):
     t = text.replace('\n', '\\n').replace('*/', '* /')
     return t if len(t) <= 100 else t[:97] + '…'
-
-
-def write_if_changed(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='utf-8') as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 def params(sig):

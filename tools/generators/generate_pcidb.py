@@ -11,6 +11,8 @@ import os
 import re
 import sys
 
+from generated_files import write_if_changed
+
 HEX4 = re.compile(r'^[0-9a-f]{4}$')
 
 
@@ -59,13 +61,7 @@ def main():
         db = parse(f)
     text = json.dumps(db, ensure_ascii=False, separators=(',', ':'), sort_keys=True)
     out = sys.argv[2]
-    # Leave an unchanged file alone so nothing downstream rebuilds.
-    if os.path.exists(out):
-        with open(out, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    with open(out, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(out, text)
 
 
 if __name__ == '__main__':

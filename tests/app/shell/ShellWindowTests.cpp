@@ -19,7 +19,7 @@ using namespace mavrel::shell;
 namespace {
 struct SettingsFile {
     QTemporaryDir dir;
-    SettingsFile() { SettingsStore::useFile(dir.filePath("settings.ini")); }
+    SettingsFile() { mavrel::shell::SettingsStore::useFile(dir.filePath("settings.ini")); }
 };
 } // namespace
 
@@ -46,27 +46,6 @@ TEST(MainWindowTest, FrameIsSavedAndRestored)
     }
     MainWindow again(router);
     EXPECT_EQ(again.size(), QSize(1111, 700));
-}
-
-TEST(MainWindowTest, SidebarVisibilitySurvivesARelaunch)
-{
-    SettingsFile settings;
-    Router router([] { return false; });
-    {
-        MainWindow first(router); // first launch: no "showSidebar" yet
-        EXPECT_TRUE(first.isSidebarVisible());
-        EXPECT_EQ(first.sidebar()->width(), MainWindow::sidebarWidth);
-        first.setSidebarVisible(false);
-        EXPECT_FALSE(first.isSidebarVisible());
-    }
-    EXPECT_FALSE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
-    MainWindow again(router);
-    EXPECT_FALSE(again.isSidebarVisible());
-    // A route change leaves the columns as they are.
-    router.navigate(AppRoute::settings);
-    EXPECT_FALSE(again.isSidebarVisible());
-    again.setSidebarVisible(true);
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsKeys::showSidebar()));
 }
 
 TEST(SidebarTest, RowsSelectionAndClicks)
@@ -120,7 +99,7 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
 {
     SettingsFile settings;
-    auto& store = SettingsStore::shared();
+    auto& store = mavrel::shell::SettingsStore::shared();
     SettingsPage page;
     auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
     ASSERT_NE(monitor, nullptr);

@@ -16,7 +16,7 @@ using State = CollectionDataSourceCoordinator::State;
 
 namespace {
 
-class RowCell : public QLabel {
+class ControllerRowCell : public QLabel {
     Q_OBJECT
 public:
     struct Data {
@@ -28,12 +28,12 @@ public:
 
 CellModelPtr row(const QString& id)
 {
-    CellOptions<RowCell> o;
+    CellOptions<ControllerRowCell> o;
     o.identifier = id;
-    return CollectionViewCellModel::make<RowCell>({id}, std::move(o));
+    return CollectionViewCellModel::make<ControllerRowCell>({id}, std::move(o));
 }
 
-SectionPtr rows(const QString& id, const QStringList& ids)
+SectionPtr sectionRows(const QString& id, const QStringList& ids)
 {
     std::vector<CellModelPtr> items;
     for (const QString& i : ids)
@@ -96,7 +96,7 @@ TEST(CollectionViewController, ModelGivesTheState)
         if (c.sections) {
             m.sections.emplace();
             for (int i = 0; i < *c.sections; ++i)
-                m.sections->push_back(rows(QString::number(i), {"x" + QString::number(i)}));
+                m.sections->push_back(sectionRows(QString::number(i), {"x" + QString::number(i)}));
         }
         if (c.error)
             m.error = std::make_exception_ptr(std::runtime_error("failed"));
@@ -108,7 +108,7 @@ TEST(CollectionViewController, ShowsTheModelOnlyOnceLoadedAndFollowsLaterModels)
 {
     CollectionViewController screen;
     screen.resize(400, 300);
-    screen.setModel({std::vector<SectionPtr>{rows("s", {"a", "b"})}, {}});
+    screen.setModel({std::vector<SectionPtr>{sectionRows("s", {"a", "b"})}, {}});
     settle();
     EXPECT_FALSE(screen.isViewLoaded());
     EXPECT_FALSE(screen.hasCoordinator());
@@ -246,7 +246,7 @@ TEST(CollectionDrag, ForwardedToTheDelegateWhileItLives)
     EXPECT_EQ(recorder->calls, (std::vector<QString>{"can 2", "writer 0.1"}));
 
     // A drop over the content reaches validation and then the drop, at the place it proposes.
-    source.updateSections({rows("s", {"a", "b"})});
+    source.updateSections({sectionRows("s", {"a", "b"})});
     source.flushPending();
     EXPECT_EQ(view.dragUpdated(data, QPointF(10, 20)), Qt::MoveAction);
     ASSERT_TRUE(recorder->validated);
@@ -277,14 +277,14 @@ TEST(CollectionAnimatedUpdates, KeptItemsMoveNewOnesFadeInRemovedOnesFadeOut)
     view.show();
     CollectionViewDataSource source;
     source.setup(&view);
-    source.updateSections({rows("s", {"a", "b", "c"})});
+    source.updateSections({sectionRows("s", {"a", "b", "c"})});
     source.flushPending();
     QWidget* b = view.itemAt({0, 1});
     QWidget* c = view.itemAt({0, 2});
     ASSERT_TRUE(b && c);
     EXPECT_EQ(c->geometry(), QRect(0, 60, 400, 30));
 
-    source.updateSections({rows("s", {"c", "a", "d"})}, true);
+    source.updateSections({sectionRows("s", {"c", "a", "d"})}, true);
     source.flushPending();
     // c moves from its old frame to the top; d fades in; b fades out and stays until then.
     EXPECT_EQ(view.itemAt({0, 0}), c);
@@ -303,9 +303,9 @@ TEST(CollectionAnimatedUpdates, KeptItemsMoveNewOnesFadeInRemovedOnesFadeOut)
     EXPECT_DOUBLE_EQ(mavrel::kit::opacityOf(b), 1); // ready for reuse
 
     // Without animation the items take their places at once, even while an animated move is still running.
-    source.updateSections({rows("s", {"d", "a", "c"})}, true);
+    source.updateSections({sectionRows("s", {"d", "a", "c"})}, true);
     source.flushPending();
-    source.updateSections({rows("s", {"a", "c"})}, false);
+    source.updateSections({sectionRows("s", {"a", "c"})}, false);
     source.flushPending();
     clock.finishAll();
     EXPECT_EQ(view.itemAt({0, 1}), c);

@@ -10,7 +10,7 @@
 using namespace tolvane;
 
 namespace {
-class CapturingSink : public LogSink {
+class RegistrationSink : public LogSink {
 public:
     void write(const LogRecord& r) override
     {
@@ -24,7 +24,7 @@ public:
 
 TEST(LogRegistration, RegisterFromTheCallSiteCoversEveryLineOfThisFile)
 {
-    auto sink = std::make_shared<CapturingSink>();
+    auto sink = std::make_shared<RegistrationSink>();
     auto previous = AppLogger::setSink(sink);
     registerLogEmoji(QStringLiteral("\U0001F916"));
     EXPECT_EQ(AppLogger::emojiForFile(QString::fromUtf8(__FILE__)), QStringLiteral("\U0001F916"));
@@ -41,7 +41,7 @@ TEST(LogRegistration, RegisterFromTheCallSiteCoversEveryLineOfThisFile)
 
 TEST(LogRegistration, RegistrationsWhileOtherThreadsLog)
 {
-    auto sink = std::make_shared<CapturingSink>();
+    auto sink = std::make_shared<RegistrationSink>();
     auto previous = AppLogger::setSink(sink);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -12,7 +12,7 @@ namespace pn = mavrel::platform;
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(MAVREL_FIXTURES_DIR "/network/") + name; }
+QString modelFixture(const QString& name) { return QStringLiteral(MAVREL_FIXTURES_DIR "/network/") + name; }
 
 pn::InterfaceRecord record(const QString& bsd, std::optional<QString> mac = std::nullopt, const QString& type = QStringLiteral("Ethernet"))
 {
@@ -368,7 +368,7 @@ TEST(WirelessInterface, PhyModeNames)
 
 TEST(WirelessInterface, CodingAndReattachingTheClient)
 {
-    auto fixturePlatform = pn::makeFixtureNetworkPlatform(fixture(QStringLiteral("wifi-2g")));
+    auto fixturePlatform = pn::makeFixtureNetworkPlatform(modelFixture(QStringLiteral("wifi-2g")));
     pn::ScopedNetworkPlatform scope(fixturePlatform.platform);
 
     pn::WiFiReadings r;
@@ -423,7 +423,7 @@ TEST(WirelessInterface, CodingAndReattachingTheClient)
 
 TEST(AnyNetworkInterface, KindSelectsTheClass)
 {
-    auto fixturePlatform = pn::makeFixtureNetworkPlatform(fixture(QStringLiteral("wifi-2g")));
+    auto fixturePlatform = pn::makeFixtureNetworkPlatform(modelFixture(QStringLiteral("wifi-2g")));
     pn::ScopedNetworkPlatform scope(fixturePlatform.platform);
 
     const auto standard = plain(QStringLiteral("en0"), {service(idA, true)});

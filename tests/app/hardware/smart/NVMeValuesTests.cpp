@@ -11,7 +11,7 @@ using namespace mavrel::smart;
 using namespace smarttest;
 
 namespace {
-std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
+std::span<const std::uint8_t> nvmeSpan(const Bytes& b) { return {b.data(), b.size()}; }
 } // namespace
 
 TEST(NVMeValues, KeysAndTheirTables)
@@ -33,7 +33,7 @@ TEST(NVMeValues, ZeroLog)
 {
     EnglishLocale english;
     const Bytes log(512, 0);
-    const auto values = nvme::smartValues(span(log));
+    const auto values = nvme::smartValues(nvmeSpan(log));
     ASSERT_EQ(values.size(), 14u);
     for (const auto& v : values) {
         EXPECT_EQ(v.state, SmartStatus::ok) << v.name.toStdString();
@@ -59,7 +59,7 @@ TEST(NVMeValues, ZeroLog)
 TEST(NVMeValues, WarningsSpareAndTemperature)
 {
     auto log = nvmeLog(0x01, 314, 5, 10, 0);
-    auto values = nvme::smartValues(span(log));
+    auto values = nvme::smartValues(nvmeSpan(log));
     EXPECT_EQ(values[0].formattedValue, "1");
     EXPECT_EQ(values[0].state, SmartStatus::failed);
     EXPECT_NEAR(*values[1].current, 40.85, 1e-9);
@@ -69,11 +69,11 @@ TEST(NVMeValues, WarningsSpareAndTemperature)
     EXPECT_EQ(values[2].state, SmartStatus::ok);
 
     log = nvmeLog(0, 314, 5, 10, 0);
-    EXPECT_EQ(nvme::smartValues(span(log))[2].state, SmartStatus::ok);
+    EXPECT_EQ(nvme::smartValues(nvmeSpan(log))[2].state, SmartStatus::ok);
 
     // 0xFFFF kelvin is no reading: no temperature, not 65,262 °C, and the report has none either.
     log = nvmeLog(0, 0xFFFF, 100, 10, 0);
-    values = nvme::smartValues(span(log));
+    values = nvme::smartValues(nvmeSpan(log));
     EXPECT_EQ(values[1].current, std::nullopt);
     const SmartReport report(values, 100, SmartStatus::ok, SmartReport::Kind::nvme, std::nullopt, std::nullopt, QByteArray(), std::nullopt);
     EXPECT_EQ(report.temperatureCelsius(), std::nullopt);
@@ -90,7 +90,7 @@ TEST(NVMeValues, WarningsSpareAndTemperature)
     EXPECT_EQ(nvme::criticalWarningMessages(0xA0), QStringList{QStringLiteral("Unknown critical warning: 0xa0")});
     EXPECT_TRUE(nvme::criticalWarningMessages(0).isEmpty());
     log = nvmeLog(0xFF, 0, 0, 0, 0);
-    EXPECT_EQ(nvme::smartValues(span(log))[0].formattedValue, "6");
+    EXPECT_EQ(nvme::smartValues(nvmeSpan(log))[0].formattedValue, "6");
 }
 
 TEST(NVMeValues, Counters)
@@ -111,7 +111,7 @@ TEST(NVMeValues, Counters)
     setCounter(log, 48, 0, 1); // data units written past 64 bits
     setCounter(log, 64, 1234567);
     setCounter(log, 176, ~0ull, ~0ull);
-    const auto values = nvme::smartValues(span(log));
+    const auto values = nvme::smartValues(nvmeSpan(log));
     EXPECT_EQ(values[5].formattedValue, "~18446744073709551616");
     EXPECT_EQ(values[6].formattedValue, "1,234,567");
     EXPECT_EQ(values[13].formattedValue, "~340282366920938463463374607431768211456");
@@ -122,8 +122,8 @@ TEST(NVMeValues, Counters)
 TEST(NVMeValues, ShortLogGivesNothing)
 {
     const Bytes shortLog(100, 0xFF);
-    EXPECT_TRUE(nvme::smartValues(span(shortLog)).empty());
-    EXPECT_FALSE(nvme::smartValue(NVMeSmartValueKey::temperature, span(shortLog)));
+    EXPECT_TRUE(nvme::smartValues(nvmeSpan(shortLog)).empty());
+    EXPECT_FALSE(nvme::smartValue(NVMeSmartValueKey::temperature, nvmeSpan(shortLog)));
 }
 
 TEST(NVMeValues, PowerStates)

@@ -9,16 +9,16 @@ using tolvane::Json;
 
 namespace {
 
-const QString kDir = QStringLiteral(MAVREL_FIXTURES_DIR "/system");
+const QString kSummaryDir = QStringLiteral(MAVREL_FIXTURES_DIR "/system");
 
-Json machine(const char* name)
+Json summaryMachine(const char* name)
 {
-    QFile f(kDir + u'/' + QLatin1String(name));
+    QFile f(kSummaryDir + u'/' + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return Json::parse(f.readAll().toStdString());
 }
 
-kit::SystemInfo summary(const Json& d) { return kit::SystemInfo::read(SystemPlatform::fromFixture(d, kDir)); }
+kit::SystemInfo summary(const Json& d) { return kit::SystemInfo::read(SystemPlatform::fromFixture(d, kSummaryDir)); }
 
 } // namespace
 
@@ -60,7 +60,7 @@ TEST(DeviceType, ModelIdentifiersThroughTheTypeTable)
 
 TEST(SystemSummary, ReadFromFixtures)
 {
-    const auto arm = summary(machine("notebook-arm.json"));
+    const auto arm = summary(summaryMachine("notebook-arm.json"));
     EXPECT_TRUE(arm.isARM);
     EXPECT_EQ(arm.cpuName, QStringLiteral("Apple M1 Pro"));
     EXPECT_EQ(arm.logicalCores, 10);
@@ -72,14 +72,14 @@ TEST(SystemSummary, ReadFromFixtures)
     EXPECT_EQ(arm.computerName, QStringLiteral("Studio Notebook"));
     EXPECT_TRUE(deviceType::isPortable(arm.deviceType));
 
-    const auto desktop = summary(machine("desktop-linux.json"));
+    const auto desktop = summary(summaryMachine("desktop-linux.json"));
     EXPECT_FALSE(desktop.isARM);
     EXPECT_EQ(desktop.deviceType, DeviceType::unknown); // chassis 3 (desktop) has no case
     EXPECT_EQ(desktop.computerName, QStringLiteral("tower")); // no computer name: the host name
     ASSERT_EQ(desktop.performanceLevels.size(), 1u);
 
     // No level count: levels 0 and 1 are tried; an incomplete level adds nothing.
-    Json m = machine("notebook-arm.json");
+    Json m = summaryMachine("notebook-arm.json");
     m["sysctl"].erase("hw.nperflevels");
     m["sysctl"].erase("hw.perflevel0.logicalcpu");
     auto levels = summary(m).performanceLevels;
@@ -100,7 +100,7 @@ TEST(SystemSummary, ReadFromFixtures)
 
 TEST(SystemSummary, CodingAndEquality)
 {
-    const auto arm = summary(machine("notebook-arm.json"));
+    const auto arm = summary(summaryMachine("notebook-arm.json"));
     const Json j = arm;
     EXPECT_EQ(j["deviceType"], "com.apple.mac.laptop");
     EXPECT_EQ(j.get<kit::SystemInfo>(), arm);

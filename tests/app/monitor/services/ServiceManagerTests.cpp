@@ -12,7 +12,7 @@ using F = StatisticUpdateFrequency;
 namespace {
 
 // Beats are fired by the test, on the heartbeat queue as the real timer would.
-class FakeTimer final : public HeartbeatTimer {
+class ManualHeartbeatTimer final : public HeartbeatTimer {
 public:
     void setEventHandler(std::function<void()> h) override { handler = std::move(h); }
     void resume() override { resumed = true; }
@@ -55,7 +55,7 @@ struct Recorder final : public ServiceBatchReceiver {
 
 struct Harness {
     std::map<DaemonService, std::shared_ptr<Counted>> counts;
-    std::vector<std::shared_ptr<FakeTimer>> timers;
+    std::vector<std::shared_ptr<ManualHeartbeatTimer>> timers;
     int created = 0;
     std::unique_ptr<ServiceManager> loop;
     Recorder first, second;
@@ -68,7 +68,7 @@ struct Harness {
         env.timers = [this](double interval, tolvane::SerialQueue&, double leeway) -> std::shared_ptr<HeartbeatTimer> {
             EXPECT_DOUBLE_EQ(interval, 1.0);
             EXPECT_DOUBLE_EQ(leeway, 0.2);
-            auto t = std::make_shared<FakeTimer>();
+            auto t = std::make_shared<ManualHeartbeatTimer>();
             timers.push_back(t);
             return t;
         };
@@ -218,7 +218,7 @@ TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
 ServiceManagerEnvironment drivesEnvironment(Harness& h, tolvane::Subject<ServiceManagerEnvironment::DriveList>& drives)
 {
     ServiceManagerEnvironment env;
-    env.timers = [](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.timers = [](double, tolvane::SerialQueue&, double) { return std::make_shared<ManualHeartbeatTimer>(); };
     env.monitors = [&h](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
     env.drives = [&drives] { return drives.publisher(); };
     return env;
@@ -277,7 +277,7 @@ TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServi
     int observers = 0;
     std::weak_ptr<void> observer;
     ServiceManagerEnvironment env;
-    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<FakeTimer>(); };
+    env.timers = [&](double, tolvane::SerialQueue&, double) { return std::make_shared<ManualHeartbeatTimer>(); };
     env.monitors = [&](DaemonService s) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<CountingMonitor>(h.counts[s]); };
     env.interfaces = [&] { return interfaces.publisher(); };
     env.networkServiceCount = [&] { return services.publisher(); };

@@ -25,7 +25,7 @@ using VT = SmartValueType;
 using AT = SmartAttributeType;
 using K = NVMeSmartValueKey;
 
-const KeyRow kRows[15] = {
+const KeyRow kKeyRows[15] = {
     {K::criticalWarning, "CriticalWarning", "smart_critical_warning", "smart_critical_warning_description", VT::number, AT::preFail},
     {K::temperature, "Temperature", "smart_temperature", "smart_temperature_description", VT::temperature, AT::preFail},
     {K::availableSpare, "AvailableSpare", "smart_available_spare", "smart_available_spare_description", VT::percentage, AT::preFail},
@@ -43,7 +43,7 @@ const KeyRow kRows[15] = {
     {K::errorInformationLogEntries, "ErrorInformationLogEntries", "smart_error_information_log_entries", "smart_error_information_log_entries_description", VT::number, AT::preFail},
 };
 
-const KeyRow& row(NVMeSmartValueKey key) { return kRows[static_cast<int>(key)]; }
+const KeyRow& row(NVMeSmartValueKey key) { return kKeyRows[static_cast<int>(key)]; }
 
 std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at)
 {
@@ -88,7 +88,7 @@ QString rawValue(NVMeSmartValueKey key) { return QLatin1String(row(key).raw); }
 
 std::optional<NVMeSmartValueKey> keyFromRaw(const QString& raw)
 {
-    for (const auto& r : kRows)
+    for (const auto& r : kKeyRows)
         if (raw == QLatin1String(r.raw))
             return r.key;
     return std::nullopt;

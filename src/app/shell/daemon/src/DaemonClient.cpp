@@ -13,7 +13,7 @@ namespace mavrel::daemonclient {
 namespace Routes = routes::Routes;
 
 namespace {
-std::mutex sharedMutex;
+std::mutex clientMutex;
 std::shared_ptr<DaemonClient> sharedClient;
 } // namespace
 
@@ -37,13 +37,13 @@ DaemonClient::DaemonClient(const QString& identifier, Options options)
 
 std::shared_ptr<DaemonClient> DaemonClient::shared()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(clientMutex);
     return sharedClient;
 }
 
 void DaemonClient::setShared(std::shared_ptr<DaemonClient> client)
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(clientMutex);
     sharedClient = std::move(client);
 }
 

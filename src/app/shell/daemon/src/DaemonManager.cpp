@@ -11,7 +11,7 @@
 namespace mavrel::daemonclient {
 
 namespace {
-std::mutex sharedMutex;
+std::mutex managerMutex;
 std::shared_ptr<DaemonManager> sharedManager;
 } // namespace
 
@@ -124,7 +124,7 @@ std::shared_ptr<DaemonManager> DaemonManager::setup(std::optional<QString> ident
     if (::geteuid() != 0)
         DaemonSmartDeviceAccess::install();
     {
-        std::lock_guard lock(sharedMutex);
+        std::lock_guard lock(managerMutex);
         sharedManager = manager;
     }
     tolvane::mainAsync([manager] { manager->start(); });
@@ -133,7 +133,7 @@ std::shared_ptr<DaemonManager> DaemonManager::setup(std::optional<QString> ident
 
 std::shared_ptr<DaemonManager> DaemonManager::shared()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(managerMutex);
     return sharedManager;
 }
 
