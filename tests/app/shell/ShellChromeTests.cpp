@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QApplication>
 
+#include "ShellTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,10 +29,8 @@ using namespace mavrel::shell;
 
 namespace {
 
-struct SettingsFile {
-    QTemporaryDir dir;
-    SettingsFile() { SettingsStore::useFile(dir.filePath("settings.ini")); }
-};
+using shelltest::SettingsFile;
+
 
 TEST(RootNavigation, EveryVisibilityButDetailOnlyShowsTheSidebar)
 {

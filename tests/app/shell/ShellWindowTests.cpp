@@ -12,16 +12,13 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "ShellTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace mavrel::shell;
 
-namespace {
-struct SettingsFile {
-    QTemporaryDir dir;
-    SettingsFile() { mavrel::shell::SettingsStore::useFile(dir.filePath("settings.ini")); }
-};
-} // namespace
+using shelltest::SettingsFile;
 
 TEST(MainWindowTest, MinimumSizeAndProposedSizes)
 {

@@ -1,0 +1,14 @@
+#pragma once
+// Shared by the shell's window tests: points the settings store at a file in a temporary folder.
+#include "mavrel/shell/Settings.h"
+
+#include <QTemporaryDir>
+
+namespace shelltest {
+
+struct SettingsFile {
+    QTemporaryDir dir;
+    SettingsFile() { mavrel::shell::SettingsStore::useFile(dir.filePath("settings.ini")); }
+};
+
+} // namespace shelltest
