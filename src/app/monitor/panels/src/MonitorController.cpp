@@ -173,8 +173,6 @@ void TrayStatusBarHost::refresh()
 
 TrayStatusBarHost::~TrayStatusBarHost() = default;
 
-bool TrayStatusBarHost::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
 void TrayStatusBarHost::addItem(const PanelPtr& panel)
 {
     auto item = std::make_unique<Item>();
@@ -229,13 +227,6 @@ std::optional<QRectF> TrayStatusBarHost::itemGeometry(const QUuid& id) const
         if (i->id == id && !i->icon->geometry().isEmpty())
             return QRectF(i->icon->geometry());
     return std::nullopt;
-}
-
-std::unique_ptr<StatusBarHost> makeStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
-{
-    if (TrayStatusBarHost::isAvailable())
-        return std::make_unique<TrayStatusBarHost>(std::move(data), std::move(style));
-    return std::make_unique<StripStatusBarHost>(std::move(data), std::move(style));
 }
 
 // ---- fake host ----

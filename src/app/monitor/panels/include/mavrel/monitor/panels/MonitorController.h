@@ -55,8 +55,6 @@ class TrayStatusBarHost : public QObject, public StatusBarHost {
 public:
     TrayStatusBarHost(std::shared_ptr<WidgetDataProvider> data = nullptr, std::shared_ptr<PanelStyle> style = nullptr);
     ~TrayStatusBarHost() override;
-    // A tray watcher runs on the session bus.
-    static bool isAvailable();
     void addItem(const PanelPtr& panel) override;
     void removeItem(const QUuid& id) override;
     void updateItem(const PanelPtr& panel) override;
@@ -78,9 +76,6 @@ private:
     QPointer<QMenu> menu_;
     int iconUpdates_ = 0;
 };
-
-// The tray where a watcher runs, else the strip window.
-std::unique_ptr<StatusBarHost> makeStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
 
 // Remembers what was asked of it (tests).
 class FakeStatusBarHost : public StatusBarHost {
