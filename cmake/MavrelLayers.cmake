@@ -25,6 +25,7 @@ set(MAVREL_LAYERS
   hardware       mavrel_network
   hardware-links mavrel_storage_smart
   hardware-links mavrel_graphics
+  report         mavrel_report
   monitor-data   mavrel_monitor_data
   monitor-services mavrel_monitor_services
   kit            mavrel_kit

@@ -224,6 +224,15 @@ std::optional<qint32> cpuType(const QString& arch)
     return std::nullopt;
 }
 
+// The processor's nominal clock in hertz: the driver's base frequency, else its highest (both in kHz).
+std::optional<quint64> nominalCpuFrequency(const SystemRoot& root)
+{
+    for (const char* file : {"base_frequency", "cpuinfo_max_freq"})
+        if (auto khz = fs::readUInt(root, QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/") + QLatin1String(file)); khz && *khz > 0)
+            return *khz * 1000;
+    return std::nullopt;
+}
+
 std::optional<QString> brandString(const SystemRoot& root)
 {
     const auto info = cpuInfo(root);
@@ -330,6 +339,7 @@ const std::vector<std::pair<QString, Reader>>& table()
         add("hw.l2cachesize", [](const SystemRoot& root) { return someInt64(cacheSize(root, 2, {QStringLiteral("Unified"), QStringLiteral("Data")})); });
         add("hw.l3cachesize", [](const SystemRoot& root) { return someInt64(cacheSize(root, 3, {QStringLiteral("Unified"), QStringLiteral("Data")})); });
         add("hw.model", [](const SystemRoot& root) { return someText(hardwareModel(root)); });
+        add("hw.cpufrequency", [](const SystemRoot& root) { return someInt64(nominalCpuFrequency(root)); });
         add("hw.machine", [](const SystemRoot& root) {
             const QString a = machineArchitecture(root);
             return someText(a.isEmpty() ? std::nullopt : std::optional<QString>(a));
