@@ -12,6 +12,8 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  # Report pages are rendered to PNG in a test.
+  poppler-utils
   libicu-dev
   # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
   btop procps

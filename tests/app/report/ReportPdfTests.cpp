@@ -1,6 +1,10 @@
 #include "mavrel/report/SystemReportPDFGenerator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -204,4 +208,42 @@ TEST(ReportPdf, RealDocumentIsWrittenWhole)
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 2);
     EXPECT_FALSE(g.writePDF(r, dir.filePath(QStringLiteral("missing-folder/x.pdf"))).ok);
+}
+
+TEST(ReportPdf, PagesRenderInAStandardReader)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    SystemReport r;
+    r.identification.modelName = QStringLiteral("A model name long enough to need more room than the value column has on a US Letter page");
+    r.battery = SystemReport::BatteryInfo{};
+    r.battery->isPresent = true;
+    r.battery->health = 0.85;
+    for (int i = 0; i < 8; ++i)
+        r.storage.devices.push_back(device(QStringLiteral("Drive %1").arg(i)));
+    for (int i = 0; i < 30; ++i)
+        r.thermal.sensors.push_back({QStringLiteral("T%1").arg(i), QStringLiteral("Sensor %1").arg(i), 40.0 + i * 2, QStringLiteral("°C"),
+                                     SystemReport::ThermalInfo::Sensor::SensorType::temperature});
+    SystemReportPDFGenerator g;
+    QTemporaryDir dir;
+    ASSERT_TRUE(g.writePDF(r, dir.filePath(QStringLiteral("r.pdf"))).ok);
+    const qint64 pagesWritten = g.pageNumber() - 1;
+    QProcess p;
+    p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), dir.filePath(QStringLiteral("r.pdf")),
+                       dir.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pngs.size(), pagesWritten);
+    for (const QString& name : pngs) {
+        const QImage image(dir.filePath(name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(170, 220)) << "US Letter at 20 dpi";
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x)
+                inked = qGray(image.pixel(x, y)) < 200;
+        EXPECT_TRUE(inked) << name.toStdString();
+    }
 }

@@ -211,7 +211,7 @@ TEST(ReportCollector, MemoryFromMeminfoInBytes)
     const auto m = SystemReportCollector::memoryFromMeminfo(17179869184LL, meminfo);
     ASSERT_TRUE(m.pressure);
     EXPECT_EQ(m.pressure->free, 1024000);
-    EXPECT_EQ(m.pressure->used, 17179869184LL - 1024000);
+    EXPECT_EQ(m.pressure->used, 17179869184LL - 1024000) << "without MemAvailable: everything not free";
     EXPECT_EQ(m.pressure->cached, 204800);
     EXPECT_EQ(m.pressure->appMemory, 307200);
     EXPECT_EQ(m.pressure->wired, 10240);
@@ -219,6 +219,12 @@ TEST(ReportCollector, MemoryFromMeminfoInBytes)
     EXPECT_EQ(m.pressure->swapUsed, 3072 * 1024) << "swap in use, in bytes";
     EXPECT_TRUE(m.modules.empty());
     EXPECT_FALSE(SystemReportCollector::memoryFromMeminfo(42, {}).pressure);
+
+    // With the kernel's own figures, in use as `free` counts it: total less available.
+    auto withAvailable = meminfo;
+    withAvailable[QStringLiteral("MemTotal")] = QStringLiteral("16000000 kB");
+    withAvailable[QStringLiteral("MemAvailable")] = QStringLiteral("12000000 kB");
+    EXPECT_EQ(SystemReportCollector::memoryFromMeminfo(17179869184LL, withAvailable).pressure->used, 4000000LL * 1024);
 }
 
 TEST(ReportCollector, UsageUsbAndNetworkFromTheSystemTree)

@@ -45,7 +45,11 @@ Report::MemoryInfo SystemReportCollector::memoryFromMeminfo(qint64 totalSize, co
         return m;
     Report::MemoryInfo::MemoryPressure p;
     p.free = *free;
-    p.used = totalSize - p.free;
+    // In use as `free` counts it: what the kernel could not hand out now without swapping. Page cache is not
+    // "used" here, or the figure would disagree with the system's own tools by gigabytes.
+    const auto kernelTotal = meminfoBytes(meminfo, "MemTotal");
+    const auto available = meminfoBytes(meminfo, "MemAvailable");
+    p.used = kernelTotal && available ? std::max<qint64>(0, *kernelTotal - *available) : totalSize - p.free;
     // Linux keeps no wired count; pages that can never be reclaimed are the nearest thing.
     p.wired = meminfoBytes(meminfo, "Unevictable").value_or(0);
     // Compressed pages exist only with zswap.

@@ -61,9 +61,9 @@ Report::MacIdentification SystemReportCollector::collectIdentification() const
 {
     Report::MacIdentification id;
     if (env_.systemInfo) {
-        id.modelName = env_.systemInfo->modelName;
-        id.modelIdentifier = env_.systemInfo->modelIdentifier;
-        id.serialNumber = env_.systemInfo->serialNumber;
+        id.modelName = nonEmptyText(env_.systemInfo->modelName);
+        id.modelIdentifier = nonEmptyText(env_.systemInfo->modelIdentifier);
+        id.serialNumber = nonEmptyText(env_.systemInfo->serialNumber);
     }
     // The firmware's UUID is readable by root only; without it the field stays absent.
     const auto uuid = nonEmptyText(fs::readText(env_.root, QStringLiteral("/sys/class/dmi/id/product_uuid")));

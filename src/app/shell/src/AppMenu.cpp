@@ -4,6 +4,7 @@
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/Router.h"
+#include "mavrel/shell/SystemReportExport.h"
 #include "mavrel/strings/Localized.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Log.h"
@@ -117,10 +118,10 @@ void AppMenu::install()
     help->addAction(Localized::appMenuOpenWebsite(), [] { openWebsite(); });
     help->addAction(Localized::appMenuReportProblem(), [bar] { reportAProblem(bar->window()); });
     help->addSeparator();
-    auto* report = help->addAction(QStringLiteral("Export System Report…"));
+    // One report manager for the menu's life; each choice collects its own report.
+    auto* reports = new SystemReportManager(&report::machineReportEnvironment, bar);
+    auto* report = help->addAction(QStringLiteral("Export System Report…"), [reports, bar] { reports->generateReportWithSavePanel(bar->window()); });
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    // The system report arrives with its own page; until then the command is shown but off.
-    report->setEnabled(false);
 }
 
 void AppMenu::showSettings() { Router::shared().navigate(AppRoute::settings); }

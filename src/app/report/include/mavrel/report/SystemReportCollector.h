@@ -95,6 +95,9 @@ private:
     ReportEnvironment env_;
 };
 
+// The running machine as the application's shared models describe it.
+ReportEnvironment machineReportEnvironment();
+
 // The mounted volumes of the machine (mountinfo and statvfs), pseudo file systems left out.
 std::vector<VolumeFacts> machineVolumes(const platform::SystemRoot& root);
 // Every power_supply entry's uevent as a description, with "Type" "InternalBattery" for a system battery.

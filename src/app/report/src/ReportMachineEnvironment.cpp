@@ -1,0 +1,116 @@
+// The running machine's models, as the report collector reads them.
+#include "mavrel/report/SystemReportCollector.h"
+
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/network/WirelessInterface.h"
+#include "mavrel/sensors/SensorManager.h"
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/storage/StorageServices.h"
+#include "mavrel/storagesmart/DriveHealthSmartReader.h"
+#include "mavrel/system/Power.h"
+#include "mavrel/system/SystemInfo.h"
+#include "mavrel/system/SystemPlatform.h"
+
+#include <cmath>
+
+namespace mavrel::report {
+
+namespace {
+
+std::vector<SystemReport::ThermalInfo::Sensor> machineSensors()
+{
+    using Sensor = SystemReport::ThermalInfo::Sensor;
+    std::vector<Sensor> out;
+    const auto& manager = SensorManager::shared();
+    if (!manager || !manager->isLoaded())
+        return out;
+    const auto temperatures = manager->getTemperatureSensorReadings();
+    for (const auto& [key, sensor] : manager->temperatureSensors())
+        if (auto it = temperatures.find(key); it != temperatures.end())
+            out.push_back({key, sensor.localizedName(), std::trunc(it->second), QStringLiteral("°C"), Sensor::SensorType::temperature});
+    const auto fans = manager->getFanSensorReadings();
+    for (const auto& fan : manager->fanDevices())
+        if (auto it = fans.find(fan.id); it != fans.end() && it->second.currentRpm)
+            out.push_back({fan.id, fan.name, double(*it->second.currentRpm), QStringLiteral("RPM"), Sensor::SensorType::fan});
+    return out;
+}
+
+std::optional<SystemReport::NetworkInfo::WiFiInfo> machineWiFi()
+{
+    for (const auto& iface : NetworkManager::shared().interfaces.value()) {
+        const auto wireless = std::dynamic_pointer_cast<WirelessInterface>(iface);
+        if (!wireless)
+            continue;
+        SystemReport::NetworkInfo::WiFiInfo w;
+        w.enabled = wireless->isPowered();
+        w.interfaceName = wireless->bsdName();
+        w.hardwareAddress = wireless->macAddress();
+        w.ssid = wireless->ssid();
+        w.bssid = wireless->bssid();
+        if (wireless->channel())
+            w.channel = wireless->channel()->number;
+        if (const auto& handle = wireless->wifiInterface())
+            if (const auto signal = handle->signal()) {
+                w.rssi = signal->rssi;
+                w.noise = signal->noise;
+                w.txRate = signal->transmitRate;
+            }
+        return w;
+    }
+    return std::nullopt;
+}
+
+std::vector<SystemReport::ProcessorInfo::GPUInfo> machineGPUs()
+{
+    std::vector<SystemReport::ProcessorInfo::GPUInfo> out;
+    for (const auto& gpu : MavrelGPUManager::shared().gpus.value()) {
+        if (!gpu)
+            continue;
+        SystemReport::ProcessorInfo::GPUInfo g;
+        g.name = gpu->name;
+        g.vendor = gpu->vendor;
+        g.deviceID = gpu->partID;
+        if (gpu->vram && *gpu->vram <= uint64_t(std::numeric_limits<qint64>::max()))
+            g.vram = qint64(*gpu->vram);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+} // namespace
+
+ReportEnvironment machineReportEnvironment()
+{
+    ReportEnvironment env;
+    env.root = platform::SystemRoot::current();
+    env.systemInfo = &SystemInfo::shared();
+    env.platform = std::make_shared<SystemPlatform>(SystemPlatform::current());
+    env.battery = [] { return Power::shared().battery.value(); };
+    env.powerSources = [root = env.root] { return machinePowerSources(root); };
+    env.gpus = machineGPUs;
+    env.drives = [] { return StorageManager::shared().drives.value(); };
+    env.smartReports = [](const std::vector<std::shared_ptr<Drive>>& drives) {
+        std::map<QString, tolvane::Json> reports;
+        const auto dm = StorageManager::shared().diskManagement();
+        if (!dm)
+            return reports;
+        const auto reader = makeDriveHealthSmartReader();
+        for (const auto& drive : drives) {
+            if (!drive)
+                continue;
+            try {
+                reports[drive->id()] = StorageSmartManager::getSmartData(*drive, *dm, *reader);
+            } catch (const std::exception&) {
+                // No health data for this drive: its other figures are still reported.
+            }
+        }
+        return reports;
+    };
+    env.volumes = [root = env.root] { return machineVolumes(root); };
+    env.sensors = machineSensors;
+    env.wifi = machineWiFi;
+    return env;
+}
+
+} // namespace mavrel::report

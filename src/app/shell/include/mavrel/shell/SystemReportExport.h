@@ -1,0 +1,52 @@
+#pragma once
+// Turns a freshly collected system report into a PDF file for the user: the save flow of the Help menu and the
+// quick flow into a private temporary folder. Collection runs off the GUI thread; every text is fixed English.
+#include "mavrel/report/SystemReportCollector.h"
+#include "mavrel/report/SystemReportPDFGenerator.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class QDialog;
+
+namespace mavrel::shell {
+
+class SystemReportManager : public QObject {
+public:
+    // `environment` describes the machine for one collection; it is called on the collecting thread.
+    explicit SystemReportManager(std::function<report::ReportEnvironment()> environment, QObject* parent = nullptr);
+
+    // "SystemReport_<model>_<yyyy-MM-dd_HHmmss>.pdf": the model's "," become "-", and only letters, digits, ".",
+    // "_" and "-" are kept (the model comes from firmware text); "Mac" without a readable model.
+    static QString reportFileName(const std::optional<QString>& model, const QDateTime& at);
+    QString reportFileName() const;
+
+    // Collect, ask where to save, write, announce; or show the error.
+    void generateReportWithSavePanel(QWidget* parent);
+    // A progress window, then the report in a private temporary folder with the choice to open or show it.
+    void exportWithProgress(QWidget* parent);
+
+    // Programmatic forms; they block their caller (never the GUI thread).
+    std::optional<QByteArray> generateReport();
+    report::PdfWriteResult generateReport(const QString& path);
+    // The written file's path, or the error.
+    std::pair<QString, report::PdfWriteResult> generateTemporaryReport();
+
+    static QDialog* makeProgressWindow(QWidget* parent);
+    static void showNotification(const QString& title, const QString& message);
+    static void showErrorAlert(QWidget* parent, const QString& title, const QString& message);
+
+private:
+    report::SystemReport collect() const;
+    // Runs `work` on a worker thread and hands its report to `done` on the GUI thread while this manager lives.
+    void collectAsync(std::function<void(report::SystemReport)> done);
+
+    std::function<report::ReportEnvironment()> environment_;
+    report::SystemReportPDFGenerator generator_;
+};
+
+} // namespace mavrel::shell

@@ -1,0 +1,191 @@
+#include "mavrel/shell/SystemReportExport.h"
+
+#include "mavrel/kit/Screens.h"
+#include "mavrel/system/SystemInfo.h"
+#include "mavrel/system/SystemPlatform.h"
+#include "tolvane/Dispatch.h"
+#include "tolvane/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace mavrel::shell {
+
+using report::PdfWriteResult;
+using report::SystemReport;
+
+SystemReportManager::SystemReportManager(std::function<report::ReportEnvironment()> environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment))
+{
+}
+
+QString SystemReportManager::reportFileName(const std::optional<QString>& model, const QDateTime& at)
+{
+    QString name = model.value_or(QString());
+    name.replace(QLatin1Char(','), QLatin1Char('-'));
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
+    // Never a hidden file or a name made of dots alone.
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("Mac");
+    return QStringLiteral("SystemReport_") + name + QLatin1Char('_') + at.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
+        + QStringLiteral(".pdf");
+}
+
+QString SystemReportManager::reportFileName() const
+{
+    const auto platform = SystemPlatform::current();
+    std::optional<QString> model;
+    if (platform.sysctl)
+        model = SystemInfo::sysctlString(*platform.sysctl, QStringLiteral("hw.model"));
+    return reportFileName(model, QDateTime::currentDateTime());
+}
+
+SystemReport SystemReportManager::collect() const
+{
+    return report::SystemReportCollector(environment_()).collect();
+}
+
+void SystemReportManager::collectAsync(std::function<void(SystemReport)> done)
+{
+    QPointer<SystemReportManager> self(this);
+    std::thread([self, env = environment_, done = std::move(done)]() mutable {
+        auto r = std::make_shared<SystemReport>(report::SystemReportCollector(env()).collect());
+        tolvane::mainAsync([self, r, done = std::move(done)] {
+            if (self)
+                done(std::move(*r));
+        });
+    }).detach();
+}
+
+std::optional<QByteArray> SystemReportManager::generateReport() { return generator_.generatePDF(collect()); }
+
+PdfWriteResult SystemReportManager::generateReport(const QString& path) { return generator_.writePDF(collect(), path); }
+
+std::pair<QString, PdfWriteResult> SystemReportManager::generateTemporaryReport()
+{
+    const SystemReport r = collect();
+    // A private folder of our own: the shared temporary folder is writable by everyone.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString folder = base + QStringLiteral("/mavrel-reports");
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString path = folder + QLatin1Char('/') + reportFileName();
+    return {path, generator_.writePDF(r, path)};
+}
+
+void SystemReportManager::generateReportWithSavePanel(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    collectAsync([this, owner](SystemReport r) {
+        QFileDialog dialog(owner, QStringLiteral("Save System Report"));
+        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Choose where to save the system diagnostic report"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(reportFileName());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString path = dialog.selectedFiles().constFirst();
+        const PdfWriteResult result = generator_.writePDF(r, path);
+        if (!result.ok) {
+            showErrorAlert(owner, QStringLiteral("Export Failed"), QStringLiteral("Failed to save system report: ") + result.error);
+            return;
+        }
+        showNotification(QStringLiteral("Report Exported"),
+                         QStringLiteral("System report saved successfully to ") + QFileInfo(path).fileName());
+        kit::screens::showInFileManager(path);
+    });
+}
+
+void SystemReportManager::exportWithProgress(QWidget* parent)
+{
+    QPointer<QDialog> progress = makeProgressWindow(parent);
+    progress->show();
+    progress->raise();
+    QPointer<QWidget> owner(parent);
+    QPointer<SystemReportManager> self(this);
+    std::thread([self, progress, owner] {
+        if (!self)
+            return;
+        auto result = std::make_shared<std::pair<QString, PdfWriteResult>>(self->generateTemporaryReport());
+        tolvane::mainAsync([progress, owner, result] {
+            if (progress)
+                progress->deleteLater();
+            const auto& [path, written] = *result;
+            if (!written.ok) {
+                showErrorAlert(owner, QStringLiteral("Export Failed"), written.error);
+                return;
+            }
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Report Generated"), QStringLiteral("Report Generated"),
+                            QMessageBox::NoButton, owner);
+            box.setTextFormat(Qt::PlainText);
+            box.setInformativeText(QStringLiteral("System report has been generated successfully."));
+            QPushButton* open = box.addButton(QStringLiteral("Open Report"), QMessageBox::AcceptRole);
+            QPushButton* show = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+            box.addButton(QStringLiteral("Done"), QMessageBox::RejectRole);
+            box.exec();
+            if (box.clickedButton() == open)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            else if (box.clickedButton() == show)
+                kit::screens::showInFileManager(path);
+        });
+    }).detach();
+}
+
+QDialog* SystemReportManager::makeProgressWindow(QWidget* parent)
+{
+    auto* window = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Generating Report"));
+    window->setFixedSize(300, 100);
+    auto* bar = new QProgressBar(window);
+    bar->setRange(0, 0); // busy
+    bar->setTextVisible(false);
+    bar->setGeometry(100, 100 - 50 - 20, 100, 20);
+    auto* label = new QLabel(QStringLiteral("Collecting system information..."), window);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(50, 100 - 20 - 20, 200, 20);
+    return window;
+}
+
+void SystemReportManager::showNotification(const QString& title, const QString& message)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    call << QCoreApplication::applicationName() << quint32(0) << QString() << title << message << QStringList() << hints << qint32(-1);
+    // Fire and forget: without a notification service the saved file is still shown in the file manager.
+    QDBusConnection::sessionBus().send(call);
+}
+
+void SystemReportManager::showErrorAlert(QWidget* parent, const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(message);
+    box.exec();
+}
+
+} // namespace mavrel::shell
+

@@ -1,0 +1,33 @@
+// mavrel-report <out.pdf> [--json]: collects this machine's system report, writes it as a PDF and, with --json,
+// prints its records.
+#include "mavrel/platform/PlatformContext.h"
+#include "mavrel/report/ReportCoding.h"
+#include "mavrel/report/SystemReportCollector.h"
+#include "mavrel/report/SystemReportPDFGenerator.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: mavrel-report <out.pdf> [--json]\n");
+        return 2;
+    }
+    mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
+    const auto report = mavrel::report::SystemReportCollector(mavrel::report::machineReportEnvironment()).collect();
+    if (args.contains(QStringLiteral("--json")))
+        std::printf("%s\n", mavrel::report::encode(report).dump(2).c_str());
+    mavrel::report::SystemReportPDFGenerator generator;
+    const auto written = generator.writePDF(report, args.first());
+    if (!written.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(written.error));
+        return 1;
+    }
+    return 0;
+}
