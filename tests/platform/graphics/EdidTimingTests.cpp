@@ -58,8 +58,9 @@ TEST(EdidTimings, AspectRatioBytesAreNoSize)
         SCOPED_TRACE(testing::Message() << c.version << "." << c.revision << " " << c.b21 << "/" << c.b22);
         EXPECT_EQ(r.edid->physicalSizeMM(), c.sizeMM);
         ASSERT_EQ(r.edid->aspectRatio.has_value(), c.ratio.has_value());
-        if (c.ratio)
+        if (c.ratio) {
             EXPECT_NEAR(*r.edid->aspectRatio, *c.ratio, 1e-9);
+        }
     }
 }
 
