@@ -138,9 +138,8 @@ void panelRAM(const WidgetDataGroup& g, const RAMUsageWidget& model, std::vector
     }
     if (!model.detailed())
         return;
-    // A kind the machine never measured (compressed memory without zswap) is left out, not shown as zero.
     for (S s : {S::ramActive, S::ramWired, S::ramAvailable, S::ramCompressed})
-        if (auto e = g[s]; e && e->lastReading())
+        if (auto e = g[s])
             addRow(out, e->title(), e->formattedValue());
     if (auto e = g[S::memorySwapFile])
         out.push_back(bar(*e, e->formattedValue(), true));
