@@ -99,6 +99,7 @@ static void BM_LoopBeatOfDefaultSubscription(benchmark::State& state)
     Sink sink;
     loop.addReceiver(&sink);
     loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    loop.waitForSubscriptions();
     for (auto _ : state) {
         // The beat runs on the benchmark's thread here, so its CPU time is counted.
         timer->handler();

@@ -76,14 +76,20 @@ TEST(Edid, ReadsTheFixtureBlobs)
         {"builtin_panel.bin", std::nullopt},
         {"no_descriptors.bin", std::nullopt},
         {"garbage_name.bin", std::nullopt},
-        {"truncated.bin", EdidError::truncated},
+        {"truncated.bin", std::nullopt},              // the base block is kept
         {"bad_checksum.bin", EdidError::badChecksum},
-        {"bad_extension_checksum.bin", EdidError::badExtensionChecksum},
+        {"bad_extension_checksum.bin", std::nullopt}, // the base block is kept
     };
     for (const auto& c : cases) {
         const auto r = parseEdid(edidBlob(c.file));
         EXPECT_EQ(r.error, c.error) << c.file;
         EXPECT_EQ(r.edid.has_value(), !c.error.has_value()) << c.file;
+    }
+    for (const char* kept : {"truncated.bin", "bad_extension_checksum.bin"}) {
+        const auto r = parseEdid(edidBlob(kept));
+        ASSERT_TRUE(r.edid) << kept;
+        EXPECT_EQ(r.edid->extensionCount, 0) << kept;
+        EXPECT_EQ(r.edid->problems.size(), 1) << kept;
     }
 }
 

@@ -260,6 +260,24 @@ TEST(NetlinkMessages, ReadsStationsSurveysScansAndSplitWiphyDumps)
     EXPECT_EQ(m.skipped, 0);
 }
 
+TEST(NetlinkMessages, TransmitPowerIsSignedMbm)
+{
+    constexpr uint16_t family = 28;
+    for (const auto& [mbm, mw] : {std::pair{2000, int64_t(100)}, {0, int64_t(1)}, {-100, int64_t(1)}, {-3000, int64_t(0)}}) {
+        QByteArray iface;
+        appendU32(iface, NL80211_ATTR_IFINDEX, 3);
+        appendU32(iface, NL80211_ATTR_WIPHY_TX_POWER_LEVEL, static_cast<uint32_t>(mbm)); // the kernel's s32 bytes
+        Nl80211Messages m;
+        parseNl80211Messages(message(family, 0, 1, genlBody(NL80211_CMD_NEW_INTERFACE, iface)) + done(), family, m);
+        ASSERT_EQ(m.interfaces.size(), 1u);
+        ASSERT_TRUE(m.interfaces[0].txPowerMbm);
+        EXPECT_EQ(*m.interfaces[0].txPowerMbm, mbm);
+        EXPECT_EQ(milliwattsFromMbm(*m.interfaces[0].txPowerMbm), mw) << mbm;
+    }
+    EXPECT_EQ(milliwattsFromMbm(INT32_MAX), INT64_MAX);
+    EXPECT_EQ(milliwattsFromMbm(INT32_MIN), 0);
+}
+
 TEST(NetlinkMessages, SkipsBrokenNl80211Messages)
 {
     constexpr uint16_t family = 28;

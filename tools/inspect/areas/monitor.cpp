@@ -89,8 +89,9 @@ void inspectArea_monitor(InspectRegistry& r)
         {
             ServiceManager loop(env);
             loop.addReceiver(&printer);
-            // The first beat runs inside the subscription call.
+            // The first beat runs with the subscription, on the loop's queue.
             loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+            loop.waitForSubscriptions();
             printer.printBeat();
             // The GPU and network lists publish on the main thread: keep its events running while waiting.
             for (;;) {

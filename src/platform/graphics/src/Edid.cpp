@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace mavrel::platform::graphics {
 
 namespace {
@@ -46,13 +48,17 @@ EdidTiming detailedTiming(const unsigned char* d)
     const unsigned clock10kHz = unsigned(d[0]) | (unsigned(d[1]) << 8);
     t.width = int(d[2] | ((d[4] & 0xF0) << 4));
     const int hBlank = int(d[3] | ((d[4] & 0x0F) << 8));
-    t.height = int(d[5] | ((d[7] & 0xF0) << 4));
+    const int fieldLines = int(d[5] | ((d[7] & 0xF0) << 4));
     const int vBlank = int(d[6] | ((d[7] & 0x0F) << 8));
     t.widthMM = int(d[12] | ((d[14] & 0xF0) << 4));
     t.heightMM = int(d[13] | ((d[14] & 0x0F) << 8));
     t.interlaced = (d[17] & 0x80) != 0;
-    const double total = double(t.width + hBlank) * double(t.height + vBlank);
-    if (total > 0)
+    // An interlaced timing gives the active lines and blanking of one field. The frame has both fields and a
+    // half line more of each blanking: 1080i is 2 × (540 + 22) + 1 = 1125 lines, two fields per frame.
+    t.height = t.interlaced ? 2 * fieldLines : fieldLines;
+    const double frameLines = t.interlaced ? 2.0 * (fieldLines + vBlank) + 1.0 : double(fieldLines + vBlank);
+    const double total = double(t.width + hBlank) * frameLines;
+    if (total > 0 && clock10kHz > 0)
         t.refreshRate = double(clock10kHz) * 10000.0 / total * (t.interlaced ? 2.0 : 1.0);
     return t;
 }
@@ -97,18 +103,19 @@ EdidParseResult parseEdid(const QByteArray& bytes)
         r.error = EdidError::badChecksum;
         return r;
     }
-    const int extensions = b[126];
-    if (bytes.size() < qsizetype(Edid::blockSize) * (1 + extensions)) {
-        r.error = EdidError::truncated;
-        return r;
-    }
-    for (int e = 1; e <= extensions; ++e)
-        if (!checksumOk(b + e * Edid::blockSize)) {
-            r.error = EdidError::badExtensionChecksum;
-            return r;
-        }
-
+    // The base block stands alone (its name, size and timings): a missing or damaged extension costs only the
+    // extensions from there on.
     Edid edid;
+    const int announced = b[126];
+    const int present = int(std::min<qsizetype>(announced, bytes.size() / Edid::blockSize - 1));
+    int extensions = 0;
+    while (extensions < present && checksumOk(b + (extensions + 1) * Edid::blockSize))
+        ++extensions;
+    if (extensions < announced)
+        edid.problems << QStringLiteral("extension block %1 of %2 left out: %3")
+                             .arg(extensions + 1)
+                             .arg(announced)
+                             .arg(describe(extensions < present ? EdidError::badExtensionChecksum : EdidError::truncated));
     edid.extensionCount = extensions;
     edid.manufacturerCode = quint16((b[8] << 8) | b[9]);
     bool lettersOk = true;
@@ -134,8 +141,15 @@ EdidParseResult parseEdid(const QByteArray& bytes)
     edid.year = 1990 + int(b[17]);
     edid.version = b[18];
     edid.revision = b[19];
-    edid.widthCm = b[21];
-    edid.heightCm = b[22];
+    // From EDID 1.4 one size byte of 0 makes the other an aspect ratio ((n + 99) ÷ 100, landscape in byte 21,
+    // portrait in byte 22), not a size; before 1.4 such bytes are just an unknown size.
+    const bool ratioBytes = (b[21] == 0) != (b[22] == 0);
+    if (!ratioBytes) {
+        edid.widthCm = b[21];
+        edid.heightCm = b[22];
+    } else if (edid.version == 1 && edid.revision >= 4) {
+        edid.aspectRatio = b[21] != 0 ? (b[21] + 99) / 100.0 : 100.0 / (b[22] + 99);
+    }
 
     for (int i = 0; i < 4; ++i) {
         const unsigned char* d = b + descriptorOffset + i * descriptorSize;

@@ -5,6 +5,8 @@
 #include "tolvane/Log.h"
 
 #include <arpa/inet.h>
+#include <cmath>
+#include <cstdint>
 #include <linux/genetlink.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
@@ -263,6 +265,13 @@ QString macText(const QByteArray& bytes)
     for (const char c : bytes)
         parts << QStringLiteral("%1").arg(static_cast<uint8_t>(c), 2, 16, QLatin1Char('0'));
     return parts.join(QLatin1Char(':'));
+}
+
+int64_t milliwattsFromMbm(int32_t mbm)
+{
+    // 10^(dBm / 10) with dBm = mBm / 100; past what an int64 holds (nonsense from a driver) it saturates.
+    const double mw = std::pow(10.0, static_cast<double>(mbm) / 1000.0);
+    return mw >= 9.2e18 ? INT64_MAX : std::llround(mw);
 }
 
 QString ipv4Mask(int prefixLength)

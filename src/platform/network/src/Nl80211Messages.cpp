@@ -63,7 +63,7 @@ bool parseInterface(Span attrs, Nl80211Messages& out)
             break;
         case NL80211_ATTR_WIPHY_FREQ: i.frequency = r.u32(v); break;
         case NL80211_ATTR_CHANNEL_WIDTH: i.channelWidth = r.u32(v); break;
-        case NL80211_ATTR_WIPHY_TX_POWER_LEVEL: i.txPowerMbm = r.u32(v); break;
+        case NL80211_ATTR_WIPHY_TX_POWER_LEVEL: i.txPowerMbm = static_cast<int32_t>(r.u32(v)); break; // s32 in the kernel
         default: break;
         }
     });

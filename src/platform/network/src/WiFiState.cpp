@@ -188,7 +188,7 @@ WiFiRead readWiFi(NetlinkTransport& transport, std::optional<uint16_t> family, c
                                            cw::bandOfFrequency(*iface->frequency)};
     }
     if (iface->txPowerMbm)
-        r.transmitPower = std::llround(std::pow(10.0, static_cast<double>(*iface->txPowerMbm) / 1000.0));
+        r.transmitPower = netlink::milliwattsFromMbm(*iface->txPowerMbm);
     if (iface->ssid && !iface->ssid->isEmpty())
         r.ssid = QString::fromUtf8(*iface->ssid);
 

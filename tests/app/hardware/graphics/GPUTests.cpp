@@ -426,6 +426,9 @@ TEST(GPUMonitors, MemoryUsageByKindOfGpu)
         {"Radeon", 0ull, {{T::vramFreeBytes, 1}}, std::nullopt, std::nullopt},
         // More free than there is: used memory stays at zero.
         {"Radeon", 1000ull, {{T::vramFreeBytes, 5000}}, 0.0, 0.0},
+        // More in use than the carve-out (shared memory): the bytes as given, the fraction a full bar.
+        {"Intel Iris", 1000000000ull, {{T::gartUsedBytes, 3000000000}}, 3e9, 1.0},
+        {"Apple M2", 1000ull, {{T::inUseSystemMemory, 1001}}, 1001.0, 1.0},
     };
     for (const auto& c : cases) {
         const auto [used, fraction] = memoryUsage(GPUDeviceInfo{1, c.name, c.vram}, c.stats);

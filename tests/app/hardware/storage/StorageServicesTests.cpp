@@ -6,6 +6,8 @@
 
 #include <future>
 
+#include <sys/statvfs.h>
+
 using namespace mavrel;
 using tolvane::Json;
 
@@ -115,7 +117,7 @@ TEST(StorageReportsTest, CodingAndCollector)
 TEST(StorageUsageTest, MeasuresSumsAndRefreshesEveryThirtySeconds)
 {
     std::map<QString, VolumeFigures> figures = {
-        {"/a", {60, 60, 100, 0}}, {"/b", {30, 30, 50, 5}}, {"/zero", {0, 0, 0, 0}}, {"/rec", {1, 1, 10, 0}}};
+        {"/a", {100, 60, 60, 0}}, {"/b", {50, 30, 30, 5}}, {"/zero", {0, 0, 0, 0}}, {"/rec", {10, 1, 1, 0}}};
     int measured = 0;
     tolvane::Date clock{1000};
     StorageUsageManager service(
@@ -158,7 +160,7 @@ TEST(StorageUsageTest, MeasuresSumsAndRefreshesEveryThirtySeconds)
     service.waitUntilIdle();
     EXPECT_EQ(measured, afterFirst);
     clock = clock.addingTimeInterval(1);
-    figures["/a"] = {10, 10, 100, 0};
+    figures["/a"] = {100, 10, 10, 0};
     service.getUpdate(cache);
     service.waitUntilIdle();
     EXPECT_EQ(measured, afterFirst * 2);
@@ -174,6 +176,28 @@ TEST(StorageUsageTest, MeasuresSumsAndRefreshesEveryThirtySeconds)
     EXPECT_FALSE(pruned->diskSpaceReadings.count("disk0"));
 }
 
+TEST(StorageUsageTest, BlocksReservedForRootAreNeitherUsedNorAvailable)
+{
+    // ext4 keeps 5 % for root: 1000 blocks, 800 free, 750 of them for anyone. df: used 200, 21 %.
+    StorageUsageManager service([](const QString&) { return std::optional<VolumeFigures>(VolumeFigures{1000, 800, 750, 0}); },
+                                [] { return tolvane::Date{1000}; });
+    auto d = drive("disk0");
+    d->children = {volume("disk0s1", "/")};
+    MonitorServicePropertiesCache cache;
+    cache.drives = {d};
+    service.getUpdate(cache);
+    service.waitUntilIdle();
+    const auto r = service.getUpdate(cache)->diskSpaceReadings;
+    for (const char* id : {"disk0s1", "disk0"}) {
+        SCOPED_TRACE(id);
+        const DiskSpace& s = r.at(id);
+        EXPECT_EQ(s.used, 200u);
+        EXPECT_EQ(s.available, 750u);
+        EXPECT_EQ(s.total, 1000u);
+        EXPECT_NEAR(s.fraction, 200.0 / 950.0, 1e-6);
+    }
+}
+
 TEST(StorageUsageTest, FirstRunWaitsOnlyBrieflyForItsFirstPass)
 {
     // A mount that hangs: the first run gives up after its wait and reports what is stored (nothing yet).
@@ -182,7 +206,7 @@ TEST(StorageUsageTest, FirstRunWaitsOnlyBrieflyForItsFirstPass)
     StorageUsageManager service(
         [released](const QString&) -> std::optional<VolumeFigures> {
             released.wait();
-            return VolumeFigures{10, 10, 100, 0};
+            return VolumeFigures{100, 10, 10, 0};
         },
         [] { return tolvane::Date{1000}; });
     service.firstPassWait = 0.05;
@@ -266,4 +290,22 @@ TEST(StorageSmartTest, CapabilityWalkAndDispatch)
     EXPECT_EQ(service.getUpdate(cache)->reports.size(), 2u);
     cache.drives = std::vector<std::shared_ptr<Drive>>{};
     EXPECT_TRUE(service.getUpdate(cache)->reports.empty());
+}
+
+TEST(StorageUsageTest, AgreesWithStatvfsOnThisMachine)
+{
+    // The root file system as the service reads it and as df would, a moment apart: within 1 % of its size.
+    const auto figures = StorageUsageManager::measureVolume(QStringLiteral("/"));
+    struct statvfs st {};
+    if (!figures || ::statvfs("/", &st) != 0 || st.f_blocks == 0)
+        GTEST_SKIP() << "the root file system gives no figures here";
+    const auto space = DiskSpace::ofVolume(uint64_t(figures->total), uint64_t(figures->freeBlocks), uint64_t(figures->available));
+    const double frsize = double(st.f_frsize);
+    const double total = double(st.f_blocks) * frsize;
+    const double used = double(st.f_blocks - st.f_bfree) * frsize;
+    const double available = double(st.f_bavail) * frsize;
+    EXPECT_EQ(double(space.total), total);
+    EXPECT_NEAR(double(space.used), used, total * 0.01);
+    EXPECT_NEAR(double(space.available), available, total * 0.01);
+    EXPECT_NEAR(space.fraction, used / (used + available), 0.01);
 }

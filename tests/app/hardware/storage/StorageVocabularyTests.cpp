@@ -158,6 +158,29 @@ TEST(DiskSpaceTest, DerivedFigures)
     EXPECT_NE(c, a);
 }
 
+TEST(DiskSpaceTest, VolumeSpaceAsDfReadsIt)
+{
+    // The machine's root: 251 GB blocks, 223 GB free of which 210 GB for anyone; df says 28 GB used, 12 %.
+    const uint64_t gb = 1'000'000'000;
+    const auto v = DiskSpace::ofVolume(251 * gb, 223 * gb, 210 * gb);
+    EXPECT_EQ(v.used, 28 * gb);
+    EXPECT_EQ(v.available, 210 * gb);
+    EXPECT_EQ(v.reserved, 13 * gb);
+    EXPECT_NEAR(v.fraction, 28.0 / 238.0, 1e-6);
+    // Summed volumes keep the rule: the reserves count on neither side.
+    const auto sum = DiskSpace::summarizing({v, DiskSpace::ofVolume(100, 50, 40)});
+    EXPECT_EQ(sum.used, 28 * gb + 50);
+    EXPECT_NEAR(sum.fraction, double(28 * gb + 50) / double(238 * gb + 90), 1e-6);
+    // Available above the free blocks (inconsistent) is capped, never a negative reserve.
+    EXPECT_EQ(DiskSpace::ofVolume(100, 40, 60).reserved, 0u);
+    EXPECT_EQ(DiskSpace::ofVolume(100, 40, 60).available, 40u);
+    // A reading stored before the reserve was kept still decodes.
+    Json old = DiskSpace(10, 100, 0);
+    old.erase("reserved");
+    EXPECT_EQ(old.get<DiskSpace>(), DiskSpace(10, 100, 0));
+    EXPECT_EQ(Json(v).get<DiskSpace>(), v);
+}
+
 TEST(DiskSpaceTest, RecordKeepsStoredFigures)
 {
     Json j = DiskSpace(10, 100, 0);

@@ -146,6 +146,30 @@ TEST(TemperatureSettingTest, TheStoredUnitIsReadOnEveryCall)
     EXPECT_EQ(texts[4], QStringLiteral("32°F"));
 }
 
+TEST(LocaleTextTest, IntervalsFollowThePluralRulesInEveryLocale)
+{
+    const QLocale saved;
+    const double now = QDateTime::currentSecsSinceEpoch();
+    struct Case {
+        QLocale locale;
+        double ago;
+        const char* expected;
+    };
+    // The C locale (LANG=C, containers) speaks the catalogue's English.
+    const Case cases[] = {
+        {QLocale::c(), 3600 + 60 + 10, "1 hour, 1 minute"},
+        {QLocale::c(), 86400 + 2 * 3600 + 10, "1 day, 2 hours"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 3600 + 10, "1 hour"},
+        {QLocale(QLocale::German, QLocale::Germany), 3600 + 10, "1 Stunde"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        const auto text = format(F::time, now - c.ago);
+        QLocale::setDefault(saved);
+        EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.locale.name().toStdString();
+    }
+}
+
 TEST(LocaleTextTest, OtherLocalesUseTheirOwnWords)
 {
     const QLocale saved;

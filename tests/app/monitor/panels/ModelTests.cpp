@@ -212,7 +212,13 @@ TEST_F(Document, MigrationResetsOldPanelsAndLeavesLaterVersionsAlone)
     j["version"] = 1;
     auto old = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
     ASSERT_TRUE(old->needsMigration());
-    old->migrate(2);
+    // A target this program can't write is refused, never stamped on content it lacks.
+    const Json before = Json::parse(old->encodeText().toStdString());
+    for (int target : {3, 1}) {
+        EXPECT_FALSE(old->migrate(target)) << target;
+        EXPECT_EQ(Json::parse(old->encodeText().toStdString()), before) << target;
+    }
+    EXPECT_TRUE(old->migrate(2));
     EXPECT_EQ(old->version(), 2);
     EXPECT_EQ(old->panelStore()->panels()->count(), 7u);
     EXPECT_EQ(old->panelStore()->enabledIds().size(), 7u);
@@ -223,7 +229,8 @@ TEST_F(Document, MigrationResetsOldPanelsAndLeavesLaterVersionsAlone)
     j["layouts"] = Json::array({1, 2});
     auto later = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
     EXPECT_FALSE(later->needsMigration());
-    later->migrate(2);
+    EXPECT_TRUE(later->migrate(2));
+    EXPECT_FALSE(later->migrate(4));
     EXPECT_EQ(later->version(), 3);
     EXPECT_EQ(Json::parse(later->encodeText().toStdString()), j);
 }

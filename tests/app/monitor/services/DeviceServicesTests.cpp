@@ -111,6 +111,7 @@ TEST(DeviceServices, OneBeatOfTheFixtureGPUs)
         std::vector<MonitorGPUDevice> listed;
         auto sub = gpus->devices().receiveOnMain().sink([&](const std::vector<MonitorGPUDevice>& l) { listed = l; });
         loop.manager->setSubscription(0, {{DaemonService::gpuUsage, {F::fast}}, {DaemonService::gpuStatistics, {F::fast}}});
+        loop.manager->waitForSubscriptions();
         ASSERT_TRUE(drainUntil([&] {
             return listed.size() == 4
                 && loop.read<size_t>([](MonitorServicePropertiesCache& c) { return c.gpus.size(); }) == 4
@@ -135,6 +136,7 @@ TEST(DeviceServices, OneBeatOfTheFixtureGPUs)
                 EXPECT_FALSE(valueEntry(monitor, S::gpuTemperature, i)->lastReading());
             }
         loop.manager->setSubscription(0, {});
+        loop.manager->waitForSubscriptions();
     }
 }
 
@@ -157,6 +159,7 @@ TEST(DeviceServices, OneBeatOfTheFixtureWiFi)
     auto list = std::make_shared<MachineNetworkInterfaceList>(&network);
     MonitorServiceManager monitor(loop.manager.get(), devices.sources(nullptr, list), [] { return 100.0; });
     loop.manager->setSubscription(0, {{DaemonService::networkService, {F::fast}}});
+    loop.manager->waitForSubscriptions();
 
     // The active interfaces, in the order of the entries.
     std::vector<MonitorNetworkInterface> active;
@@ -211,4 +214,5 @@ TEST(DeviceServices, OneBeatOfTheFixtureWiFi)
             EXPECT_FALSE(other->lastReading()->bssid);
         }
     loop.manager->setSubscription(0, {});
+    loop.manager->waitForSubscriptions();
 }

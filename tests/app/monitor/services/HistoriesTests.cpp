@@ -159,6 +159,7 @@ TEST(MeasuringLoop, MemoryStaysFlatOverManyBeats)
         }
     });
     rig.loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    rig.loop.waitForSubscriptions();
     int kept = -1;
     for (int beat = 1; beat <= 5000; ++beat) {
         if (beat % 100 == 0) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <limits>
 
 using namespace mavrel;
@@ -108,6 +111,7 @@ TEST(ServiceManager, ApplicationSubscriptionFollowsTheWorkedBeatNumbers)
 {
     Harness h;
     h.loop->setSubscription(0, MavrelServiceManager::applicationSubscription());
+    h.loop->waitForSubscriptions();
     EXPECT_EQ(h.cycles(), 0); // the full beat ran at once
     ASSERT_EQ(h.first.batches.size(), 1u);
     EXPECT_EQ(h.first.batches[0].size(), 12u);
@@ -147,6 +151,7 @@ TEST(ServiceManager, CounterWrapsAtFortyEightAndEachServiceRunsOncePerBeat)
     Harness h;
     // One service wanted at 2 and 6 beats, another at 1 and at 48.
     h.loop->setSubscription(0, {{DaemonService::cpu, {F::fast, F::slow}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::power, {F::ultraSlow}}});
+    h.loop->waitForSubscriptions();
     for (int b = 1; b <= 96; ++b)
         h.beat();
     EXPECT_EQ(h.counts[DaemonService::ram]->runs, 97);
@@ -159,7 +164,9 @@ TEST(ServiceManager, TwoSubscribersGetTheirOwnBatchesFromOneRun)
 {
     Harness h;
     h.loop->setSubscription(1, {{DaemonService::cpu, {F::fast}}});
+    h.loop->waitForSubscriptions();
     h.loop->setSubscription(2, {{DaemonService::cpu, {F::medium}}});
+    h.loop->waitForSubscriptions();
     h.first.batches.clear();
     const int before = h.counts[DaemonService::cpu]->runs;
     h.beat(); // 1: nothing
@@ -178,6 +185,7 @@ TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
     h.counts[DaemonService::ram]->value = std::numeric_limits<double>::quiet_NaN();
     h.counts[DaemonService::battery]->value = 3;
     h.loop->setSubscription(0, {{DaemonService::cpu, {F::veryFast}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::battery, {F::veryFast}}});
+    h.loop->waitForSubscriptions();
     ASSERT_EQ(h.first.batches.size(), 1u);
     EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::battery}));
     EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)), (Json{{"value", 3.0}}));
@@ -193,13 +201,16 @@ TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
     Harness h;
     const ServiceSubscription wanted{{DaemonService::cpu, {F::fast}}};
     h.loop->setSubscription(0, wanted);
+    h.loop->waitForSubscriptions();
     EXPECT_EQ(h.created, 1);
     h.loop->setSubscription(0, wanted); // same map: same monitor, counter back to 47 and a full beat
+    h.loop->waitForSubscriptions();
     EXPECT_EQ(h.created, 1);
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 2);
     EXPECT_EQ(h.timers.size(), 2u);
 
     h.loop->setSubscription(0, {});
+    h.loop->waitForSubscriptions();
     bool running = true;
     std::set<DaemonService> services;
     h.loop->queue().sync([&] {
@@ -211,6 +222,7 @@ TEST(ServiceManager, EmptySubscriptionStopsAndARestartMakesFreshMonitors)
     EXPECT_FALSE(h.timers.back()->resumed);
 
     h.loop->setSubscription(0, wanted);
+    h.loop->waitForSubscriptions();
     EXPECT_EQ(h.created, 2);
 }
 
@@ -224,6 +236,50 @@ ServiceManagerEnvironment drivesEnvironment(Harness& h, tolvane::Subject<Service
     return env;
 }
 
+namespace {
+// A monitor whose first run waits until the test lets it go.
+class GatedMonitor final : public MonitorService<Value> {
+public:
+    explicit GatedMonitor(std::shared_future<void> gate) : gate_(std::move(gate)) {}
+    std::optional<Value> getUpdate(MonitorServicePropertiesCache&) override
+    {
+        // The bound only keeps a broken loop from hanging the suite; the test fails on it below.
+        if (gate_.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            timedOut = true;
+        return Value{1};
+    }
+    std::shared_future<void> gate_;
+    std::atomic<bool> timedOut{false};
+};
+} // namespace
+
+TEST(ServiceManager, SubscribingDoesNotWaitForTheFirstBeat)
+{
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    GatedMonitor* monitor = nullptr;
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) { return std::make_shared<ManualHeartbeatTimer>(); };
+    env.monitors = [&](DaemonService) -> std::unique_ptr<MonitorServiceBase> {
+        auto m = std::make_unique<GatedMonitor>(gate);
+        monitor = m.get();
+        return m;
+    };
+    ServiceManager loop(env);
+    Recorder recorder;
+    loop.addReceiver(&recorder);
+    // The first beat is held inside the monitor: a subscription that waited for it would not return here.
+    loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    release.set_value();
+    loop.waitForSubscriptions();
+    ASSERT_TRUE(monitor);
+    EXPECT_FALSE(monitor->timedOut);
+    ASSERT_EQ(recorder.batches.size(), 1u); // the first beat still ran, once the monitor was let go
+    EXPECT_TRUE(recorder.batches[0].count(int(DaemonService::cpu)));
+    loop.setSubscription(0, {});
+    loop.removeReceiver(&recorder);
+}
+
 TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
 {
     Harness h;
@@ -231,6 +287,7 @@ TEST(ServiceManager, CacheIsEmptiedAfterEveryBeatButKeepsDeviceLists)
     const ServiceManagerEnvironment env = drivesEnvironment(h, drives);
     ServiceManager loop(env);
     loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    loop.waitForSubscriptions();
     bool sampleKept = true;
     loop.queue().sync([&] { sampleKept = static_cast<bool>(loop.propertiesCache().processStatistics); });
     EXPECT_FALSE(sampleKept);
@@ -252,6 +309,7 @@ TEST(ServiceManager, FirstDriveListMeasuresStorageUsageAtOnce)
     ServiceManager loop(env);
     loop.addReceiver(&recorder);
     loop.setSubscription(0, {{DaemonService::storageUsage, {F::verySlow}}, {DaemonService::cpu, {F::fast}}});
+    loop.waitForSubscriptions();
     const auto& storage = *h.counts[DaemonService::storageUsage];
     EXPECT_EQ(storage.runs, 1);
     const size_t afterFirstBeat = recorder.batches.size();
@@ -296,6 +354,7 @@ TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServi
     };
 
     loop.setSubscription(0, {{DaemonService::cpu, {F::fast}}});
+    loop.waitForSubscriptions();
     EXPECT_EQ(observers, 0);
     interfaces.send({std::shared_ptr<NetworkInterface>(), std::shared_ptr<NetworkInterface>()});
     EXPECT_EQ(interfacesInCache(), 0u); // no service list yet
@@ -305,10 +364,14 @@ TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServi
     EXPECT_EQ(interfacesInCache(), 2u);
 
     loop.setSubscription(0, {{DaemonService::gpuUsage, {F::fast}}});
+    loop.waitForSubscriptions();
     loop.setSubscription(1, {{DaemonService::gpuStatistics, {F::fast}}});
+    loop.waitForSubscriptions();
     EXPECT_EQ(observers, 1);
     EXPECT_FALSE(observer.expired());
     loop.setSubscription(0, {});
+    loop.waitForSubscriptions();
     loop.setSubscription(1, {});
+    loop.waitForSubscriptions();
     EXPECT_TRUE(observer.expired());
 }

@@ -3,6 +3,9 @@
 #include "mavrel/monitor/services/PowerMonitor.h"
 #include "mavrel/monitor/services/RAMMonitor.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace mavrel;
@@ -54,10 +57,11 @@ TEST(RAMManager, ReadsMeminfoThroughTheWordTableAndFailsWithoutAReport)
     MonitorServicePropertiesCache cache;
     auto report = ram.getUpdate(cache);
     ASSERT_TRUE(report);
-    const uint64_t page = ram.pageSize();
-    EXPECT_EQ(report->ramUsage.active, 2048000ull * 1024 / page * page);
-    EXPECT_EQ(report->ramUsage.wired, (10000ull + 40000 + 20000 + 30000) * 1024 / page * page);
-    EXPECT_EQ(report->ramUsage.available, (4096000ull + 1024000) * 1024 / page * page);
+    EXPECT_EQ(report->ramUsage.active, 2048000ull * 1024);
+    EXPECT_EQ(report->ramUsage.wired, (10000ull + 40000 + 20000 + 30000) * 1024);
+    EXPECT_EQ(report->ramUsage.available, 8000000ull * 1024); // MemAvailable, not free + inactive
+    EXPECT_EQ(report->ramUsage.used, (16384000ull - 8000000) * 1024);
+    EXPECT_FALSE(report->ramUsage.compressedKnown); // no zswap in the fake tree
     EXPECT_EQ(report->swapUsage.total, 2097152ull * 1024);
     EXPECT_EQ(report->swapUsage.used, 1048576ull * 1024);
     EXPECT_DOUBLE_EQ(report->swapUsage.fractionUsed, 0.5);
@@ -65,14 +69,14 @@ TEST(RAMManager, ReadsMeminfoThroughTheWordTableAndFailsWithoutAReport)
 
     const Json j = *report;
     EXPECT_EQ(j.size(), 3u);
-    EXPECT_EQ(j["ramUsage"].size(), 13u);
+    EXPECT_EQ(j["ramUsage"].size(), 14u);
     EXPECT_EQ(j["swapUsage"].size(), 5u);
     EXPECT_FALSE(j["ramUsage"].contains("inactive"));
     EXPECT_EQ(j.get<RAMUsageReport>(), *report);
 
     // The kept file is read again: a change shows on the next beat.
     proc.meminfo(QByteArray(meminfo).replace("Active:          2048000", "Active:          1024000"));
-    EXPECT_EQ(ram.getUpdate(cache)->ramUsage.active, 1024000ull * 1024 / page * page);
+    EXPECT_EQ(ram.getUpdate(cache)->ramUsage.active, 1024000ull * 1024);
 
     // An unreadable or incomplete file gives no report, never a report of zeros.
     proc.meminfo("MemTotal: 1 kB\n");
@@ -192,13 +196,70 @@ TEST(RAMManager, ReadsTheKernelsOwnMeminfoKeys)
     MonitorServicePropertiesCache cache;
     const auto report = ram.getUpdate(cache);
     ASSERT_TRUE(report);
-    const uint64_t page = ram.pageSize();
     const uint64_t wiredKB = kb("Unevictable") + kb("SUnreclaim") + kb("KernelStack") + kb("PageTables");
-    EXPECT_EQ(report->ramUsage.wired, wiredKB * 1024 / page * page);
-    // Wired memory is never nothing on a running kernel, so neither is the pressure.
-    EXPECT_GT(report->ramUsage.pressureFraction, 0.0);
-    EXPECT_LT(report->ramUsage.pressureFraction, 1.0);
-    const double w = double(wiredKB * 1024 / page / 100), a = double(kb("Active") * 1024 / page / 100),
-                 v = double((kb("MemFree") + kb("Inactive")) * 1024 / page / 100);
-    EXPECT_NEAR(report->ramUsage.pressureFraction, w / (v + a + w), 1e-9);
+    EXPECT_EQ(report->ramUsage.wired, wiredKB * 1024);
+    // As `free` reads it: available is MemAvailable; used, and the pressure, what is not available of MemTotal.
+    EXPECT_EQ(report->ramUsage.available, kb("MemAvailable") * 1024);
+    EXPECT_EQ(report->ramUsage.used, (kb("MemTotal") - kb("MemAvailable")) * 1024);
+    const double notAvailable = double(kb("MemTotal") - kb("MemAvailable")) / double(kb("MemTotal"));
+    EXPECT_DOUBLE_EQ(report->ramUsage.pressureFraction, notAvailable);
+    EXPECT_NEAR(report->ramUsage.pressureFraction, 0.229, 0.001); // 5.6 of 24.7 GB: far from the 1 % of old
+}
+
+TEST(RAMManager, CompressedMemoryIsShownOnlyWhereZswapRuns)
+{
+    FakeProc proc;
+    proc.meminfo(meminfo + QByteArray("Zswap:             51200 kB\n"));
+    MonitorServicePropertiesCache cache;
+    {
+        RAMManager ram(platform::SystemRoot(proc.root()), 1);
+        const auto r = ram.getUpdate(cache);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->ramUsage.compressedKnown); // a pool in use shows even if the switch was turned off since
+        EXPECT_EQ(r->ramUsage.compressed, 51200ull * 1024);
+    }
+    proc.meminfo(meminfo);
+    QDir().mkpath(proc.root() + QStringLiteral("/sys/module/zswap/parameters"));
+    for (const auto& [flag, known] : {std::pair{"N\n", false}, {"Y\n", true}}) {
+        QFile f(proc.root() + QStringLiteral("/sys/module/zswap/parameters/enabled"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(flag);
+        f.close();
+        RAMManager ram(platform::SystemRoot(proc.root()), 1);
+        const auto r = ram.getUpdate(cache);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ramUsage.compressedKnown, known) << flag;
+        EXPECT_EQ(r->ramUsage.compressed, 0u);
+    }
+}
+
+TEST(RAMManager, OldKernelWithoutMemAvailableFallsBackToFreePlusInactive)
+{
+    FakeProc proc;
+    proc.meminfo(QByteArray(meminfo).replace("MemAvailable:    8000000 kB\n", ""));
+    RAMManager ram(platform::SystemRoot(proc.root()), 1);
+    MonitorServicePropertiesCache cache;
+    const auto r = ram.getUpdate(cache);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ramUsage.available, (4096000ull + 1024000) * 1024);
+}
+
+TEST(RAMManager, AgreesWithTheKernelsMeminfoOnThisMachine)
+{
+    // The service's reading and /proc/meminfo read just after it: memory moves a little between the two reads.
+    RAMManager ram;
+    MonitorServicePropertiesCache cache;
+    const auto report = ram.getUpdate(cache);
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!report || !file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no /proc/meminfo here";
+    const QByteArray text = file.readAll();
+    std::vector<uint64_t> kb;
+    ASSERT_EQ(parseMeminfo(text.toStdString(), {"MemTotal", "MemAvailable"}, kb), 2);
+    const double total = double(kb[0]) * 1024, available = double(kb[1]) * 1024;
+    const auto& m = report->ramUsage;
+    EXPECT_NEAR(double(m.available), available, total * 0.03);
+    EXPECT_NEAR(double(m.used), total - available, total * 0.03);
+    EXPECT_NEAR(m.pressureFraction, (total - available) / total, 0.03);
+    EXPECT_NEAR(double(m.available + m.used), total, 1.0); // free's columns: used + available = total
 }

@@ -159,22 +159,30 @@ void DisplayManager::refreshDisplays()
         known = devices_;
     }
     const auto facts = source_->activeDisplays(screens);
+    // A device stays while its port shows the same: another mode, main state or monitor on that port makes a
+    // new device (the old one disappears), since a device's figures are fixed when it is made.
+    auto unchanged = [&](const DisplayDevicePtr& d) {
+        const auto was = factsById_.find(d->displayId);
+        return std::any_of(facts.begin(), facts.end(), [&](const DisplayFacts& f) {
+            return f.displayId == d->displayId && was != factsById_.end() && was->second == f;
+        });
+    };
     std::vector<DisplayDevicePtr> removed, added, next;
-    for (const auto& d : known) {
-        const bool present = std::any_of(facts.begin(), facts.end(), [&](const DisplayFacts& f) { return f.displayId == d->displayId; });
-        (present ? next : removed).push_back(d);
-    }
+    for (const auto& d : known)
+        (unchanged(d) ? next : removed).push_back(d);
     DisplayEnvironment env = environment_;
     env.screens = screens;
     for (const auto& f : facts) {
-        if (std::any_of(known.begin(), known.end(), [&](const DisplayDevicePtr& d) { return d->displayId == f.displayId; }))
-            continue;
-        if (std::any_of(added.begin(), added.end(), [&](const DisplayDevicePtr& d) { return d->displayId == f.displayId; }))
+        if (std::any_of(next.begin(), next.end(), [&](const DisplayDevicePtr& d) { return d->displayId == f.displayId; }))
             continue;
         auto device = std::make_shared<const DisplayDevice>(f, registryProperties(f), env);
         added.push_back(device);
         next.push_back(device);
+        factsById_[f.displayId] = f;
     }
+    for (auto it = factsById_.begin(); it != factsById_.end();)
+        it = std::any_of(next.begin(), next.end(), [&](const DisplayDevicePtr& d) { return d->displayId == it->first; }) ? std::next(it)
+                                                                                                                        : factsById_.erase(it);
     bool notify;
     {
         std::lock_guard lock(devicesMutex_);

@@ -359,12 +359,13 @@ std::pair<std::optional<double>, std::optional<double>> memoryUsage(const GPUDev
     } else if (auto free = statistic(s, GPUPerformanceStatisticType::vramFreeBytes); free && gpu.vram && *gpu.vram > 0) {
         used = double(*gpu.vram) - double(*free);
     }
-    // A driver figure above the size, or a negative one, is clamped rather than shown as less than nothing.
+    // A negative figure is clamped rather than shown as less than nothing. The bytes above the size stay as the
+    // driver gives them (shared memory can outgrow the carve-out), but the fraction never passes a full bar.
     if (used && *used < 0)
         used = 0.0;
     std::optional<double> fraction;
     if (used && gpu.vram && *gpu.vram > 0)
-        fraction = *used / double(*gpu.vram);
+        fraction = std::min(*used / double(*gpu.vram), 1.0);
     return {used, fraction};
 }
 

@@ -101,7 +101,7 @@ void Disk::updateBase(const DiskContext& ctx)
     if (!size)
         size = dm.ioKitSizeForDisk(d);
     if (freeSpace && size && *freeSpace < *size)
-        usedSpace = *size - *freeSpace;
+        usedSpace = DiskSpace::ofVolume(*size, *freeSpace, *freeSpace).used;
     mountPoint = dm.mountPointForDisk(d);
     isApfsConvertible = dm.isDiskSuitableForConversionFromHFS(d) != 0;
     isWritable = mountPoint ? dm.isWritableVolume(d) : false;

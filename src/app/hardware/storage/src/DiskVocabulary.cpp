@@ -410,22 +410,31 @@ void to_json(Json& j, DiskKind k) { j = diskKind::rawValue(k).toStdString(); }
 void from_json(const Json& j, DiskKind& k) { decodeRaw(j, k, diskKind::fromRawValue, "DiskKind"); }
 
 // ---- DiskSpace ----
-DiskSpace::DiskSpace(uint64_t f, uint64_t t, uint64_t p) : free(f), total(t), purgeable(p)
+DiskSpace::DiskSpace(uint64_t f, uint64_t t, uint64_t p, uint64_t r) : free(f), total(t), purgeable(p), reserved(r)
 {
-    used = saturatingSub(saturatingSub(total, free), purgeable);
-    fraction = (used != 0 && total != 0) ? static_cast<float>(used) / static_cast<float>(total) : 0.0f;
+    used = saturatingSub(saturatingSub(saturatingSub(total, free), reserved), purgeable);
     available = saturatingAdd(free, purgeable);
+    // Without a reserve the denominator is the total; with one, the reserve counts on neither side.
+    const long double whole = static_cast<long double>(used) + static_cast<long double>(available);
+    fraction = (used != 0 && whole > 0) ? static_cast<float>(static_cast<long double>(used) / whole) : 0.0f;
+}
+
+DiskSpace DiskSpace::ofVolume(uint64_t total, uint64_t freeBlocks, uint64_t availableToUser, uint64_t purgeable)
+{
+    const uint64_t userFree = std::min(availableToUser, freeBlocks);
+    return DiskSpace(userFree, total, purgeable, freeBlocks - userFree);
 }
 
 DiskSpace DiskSpace::summarizing(const std::vector<DiskSpace>& list)
 {
-    uint64_t f = 0, t = 0, p = 0;
+    uint64_t f = 0, t = 0, p = 0, r = 0;
     for (const auto& s : list) {
         f = saturatingAdd(f, s.free);
         t = saturatingAdd(t, s.total);
         p = saturatingAdd(p, s.purgeable);
+        r = saturatingAdd(r, s.reserved);
     }
-    return DiskSpace(f, t, p);
+    return DiskSpace(f, t, p, r);
 }
 
 void to_json(Json& j, const DiskSpace& s)
@@ -434,6 +443,7 @@ void to_json(Json& j, const DiskSpace& s)
     j["free"] = s.free;
     j["total"] = s.total;
     j["purgeable"] = s.purgeable;
+    j["reserved"] = s.reserved;
     j["available"] = s.available;
     j["used"] = s.used;
     j["fraction"] = s.fraction;
@@ -449,6 +459,11 @@ void from_json(const Json& j, DiskSpace& s)
         if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
             throw CodingError(CodingError::Kind::typeMismatch, std::string("Expected UInt64 for key \"") + key + "\"");
         *field = v.get<uint64_t>();
+    }
+    if (auto it = j.find("reserved"); it != j.end()) { // absent from readings stored before it was kept
+        if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<int64_t>() >= 0))
+            throw CodingError(CodingError::Kind::typeMismatch, "Expected UInt64 for key \"reserved\"");
+        r.reserved = it->get<uint64_t>();
     }
     const Json& fr = tolvane::coding::require(j, "fraction");
     if (!fr.is_number())

@@ -114,9 +114,9 @@ std::optional<VolumeFigures> StorageUsageManager::measureVolume(const QString& m
         return v > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
     };
     VolumeFigures f;
-    f.available = bytes(st.f_bavail);
-    f.availableForImportantUsage = f.available;
     f.total = bytes(st.f_blocks);
+    f.freeBlocks = bytes(st.f_bfree);
+    f.available = bytes(st.f_bavail);
     f.purgeable = 0; // Linux file systems keep no purgeable space
     return f;
 }
@@ -251,14 +251,15 @@ std::optional<DiskSpace> StorageUsageManager::getVolumeSpace(const DiskPtr& disk
     if (!f)
         return std::nullopt;
     const int64_t total = f->total;
-    const int64_t used = total - f->availableForImportantUsage;
+    const int64_t used = total - f->freeBlocks;
     if (total < 1 || used < 1) {
         logWarn(QStringLiteral("Missing disk space info for %1: total %2, used: %3").arg(disk->id()).arg(total).arg(used));
         return std::nullopt;
     }
-    if (f->available < 0)
+    if (f->available < 0 || f->freeBlocks < 0)
         return std::nullopt;
-    return DiskSpace(static_cast<uint64_t>(f->available), static_cast<uint64_t>(total), f->purgeable);
+    return DiskSpace::ofVolume(static_cast<uint64_t>(total), static_cast<uint64_t>(f->freeBlocks),
+                               static_cast<uint64_t>(f->available), f->purgeable);
 }
 
 // ---------------- S.M.A.R.T. ----------------

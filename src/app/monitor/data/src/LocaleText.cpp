@@ -35,7 +35,9 @@ Formatters* formattersForCurrentLocale()
     const QString name = QLocale().name();
     if (cache.unitList && cache.localeName == name)
         return &cache;
-    const icu::Locale locale(name.toLatin1().constData());
+    // ICU knows no language "C": its root rules have a single plural form ("1 hours"). The C locale's texts are
+    // the catalogue's English, so its words follow English rules too.
+    const icu::Locale locale(QLocale().language() == QLocale::C ? "en_US_POSIX" : name.toLatin1().constData());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> list(icu::ListFormatter::createInstance(locale, ULISTFMT_TYPE_UNITS, ULISTFMT_WIDTH_WIDE, status));
     if (U_FAILURE(status) || !list)

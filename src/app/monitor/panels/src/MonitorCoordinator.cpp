@@ -119,8 +119,8 @@ MonitorCoordinator::MonitorCoordinator(SettingsStore& store, std::shared_ptr<Wid
     if (usable && model->version() != MonitorSettings::currentVersion) {
         if (model->needsMigration()) {
             logInfo(QStringLiteral("Migrating Monitor model version."));
-            model->migrate(MonitorSettings::currentVersion);
-            monitorKeys::writeModel(store_, *model);
+            if (model->migrate(MonitorSettings::currentVersion))
+                monitorKeys::writeModel(store_, *model);
         } else {
             logInfo(QStringLiteral("Keeping the monitor model of the later version %1 as it is.").arg(model->version()));
         }

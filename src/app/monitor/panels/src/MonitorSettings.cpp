@@ -196,12 +196,17 @@ MonitorSettings::MonitorSettings(std::shared_ptr<PanelStore> store, std::shared_
 {
 }
 
-void MonitorSettings::migrate(int target)
+bool MonitorSettings::migrate(int target)
 {
+    if (target != currentVersion) {
+        logWarn(QStringLiteral("Cannot migrate the monitor model to version %1: this program writes version %2.").arg(target).arg(currentVersion));
+        return false;
+    }
     if (version_ < currentVersion) {
         resetPanels();
         version_ = target;
     }
+    return true;
 }
 
 void MonitorSettings::resetPanels()

@@ -200,7 +200,8 @@ void MonitorServiceManager::updateRAMUsage(const RAMUsageReport& r)
     update(S::ramWired, valueReading(double(m.wired), float(m.wiredFraction), t));
     update(S::ramActive, valueReading(double(m.active), float(m.activeFraction), t));
     update(S::ramAvailable, valueReading(double(m.available), float(m.availableFraction), t));
-    update(S::ramCompressed, valueReading(double(m.compressed), float(m.compressedFraction), t));
+    if (m.compressedKnown)
+        update(S::ramCompressed, valueReading(double(m.compressed), float(m.compressedFraction), t));
     update(S::memoryPressure, fractionReading(float(m.pressureFraction), t));
     update(S::memorySwapFile, valueReading(double(r.swapUsage.used), float(r.swapUsage.fractionUsed), t));
 }

@@ -7,6 +7,9 @@
 #include "mavrel/strings/Localized.h"
 #include "mavrel/system/SystemInfo.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <charconv>
 #include <unistd.h>
 
@@ -40,11 +43,13 @@ constexpr int vmWords = 38;
 
 // The meminfo lines the memory monitor reads, in this order.
 // The kernel names unreclaimable slab memory "SUnreclaim".
-enum MemKey { memTotal, memFree, active, inactive, unevictable, slabUnreclaim, kernelStack, pageTables, zswap, swapTotal, swapFree, keyCount };
+enum MemKey { memTotal, memFree, active, inactive, unevictable, slabUnreclaim, kernelStack, pageTables, zswap, swapTotal, swapFree,
+              memAvailable, keyCount };
 const std::vector<std::string_view>& memKeys()
 {
     static const std::vector<std::string_view> keys{"MemTotal", "MemFree", "Active", "Inactive", "Unevictable",
-                                                    "SUnreclaim", "KernelStack", "PageTables", "Zswap", "SwapTotal", "SwapFree"};
+                                                    "SUnreclaim", "KernelStack", "PageTables", "Zswap", "SwapTotal", "SwapFree",
+                                                    "MemAvailable"};
     return keys;
 }
 } // namespace
@@ -70,6 +75,28 @@ RAMUsageSample::RAMUsageSample(uint64_t w, uint64_t a, uint64_t, uint64_t app, u
         // Fewer than 100 pages of every kind would make 0/0.
         pressureFraction = denominator > 0 ? (cc + ww) / denominator : 0.0;
     }
+}
+
+RAMUsageSample RAMUsageSample::fromMeminfo(const Meminfo& m)
+{
+    RAMUsageSample s;
+    const uint64_t total = times(m.totalKb, 1024);
+    s.wired = times(m.wiredKb, 1024);
+    s.active = times(m.activeKb, 1024);
+    s.appMemory = plus(s.wired, s.active);
+    s.compressedKnown = m.compressedKb.has_value();
+    s.compressed = times(m.compressedKb.value_or(0), 1024);
+    s.available = std::min(times(m.availableKb, 1024), total);
+    s.used = total - s.available;
+    s.wiredFraction = fraction(s.wired, total);
+    s.activeFraction = fraction(s.active, total);
+    s.appMemoryFraction = fraction(s.appMemory, total);
+    s.compressedFraction = fraction(s.compressed, total);
+    s.availableFraction = fraction(s.available, total);
+    s.usedFraction = fraction(s.used, total);
+    // Memory that can't be given to programs without swapping, of all there is: 0 idle, 1 when nothing is left.
+    s.pressureFraction = s.usedFraction;
+    return s;
 }
 
 std::map<RAMUsageSample::UsageType, std::pair<uint64_t, double>> RAMUsageSample::allValues() const
@@ -129,7 +156,7 @@ void to_json(Json& j, const RAMUsageSample& s)
              {"available", s.available}, {"used", s.used}, {"wiredFraction", s.wiredFraction},
              {"activeFraction", s.activeFraction}, {"appMemoryFraction", s.appMemoryFraction},
              {"compressedFraction", s.compressedFraction}, {"availableFraction", s.availableFraction},
-             {"usedFraction", s.usedFraction}, {"pressureFraction", s.pressureFraction}};
+             {"usedFraction", s.usedFraction}, {"pressureFraction", s.pressureFraction}, {"compressedKnown", s.compressedKnown}};
 }
 
 void from_json(const Json& j, RAMUsageSample& s)
@@ -147,6 +174,8 @@ void from_json(const Json& j, RAMUsageSample& s)
     coding::decode(j, "availableFraction", s.availableFraction);
     coding::decode(j, "usedFraction", s.usedFraction);
     coding::decode(j, "pressureFraction", s.pressureFraction);
+    if (j.contains("compressedKnown")) // absent from reports written before it was kept
+        coding::decode(j, "compressedKnown", s.compressedKnown);
 }
 
 void to_json(Json& j, const SwapUsageSample& s)
@@ -227,6 +256,9 @@ RAMManager::RAMManager(platform::SystemRoot root, std::optional<uint64_t> instal
     if (ps > 0)
         pageSize_ = uint64_t(ps);
     meminfo_ = platform::KeptFile(root_.path(QStringLiteral("/proc/meminfo")));
+    // Read once: the zswap switch is a boot or administrator setting, not a per-beat figure.
+    QFile zswap(root_.path(QStringLiteral("/sys/module/zswap/parameters/enabled")));
+    zswapEnabled_ = zswap.open(QIODevice::ReadOnly) && zswap.read(1) == "Y";
 }
 
 bool RAMManager::readMeminfo()
@@ -268,15 +300,20 @@ std::optional<std::vector<int32_t>> RAMManager::hostStatistics(int flavor, int s
 
 std::optional<RAMUsageSample> RAMManager::getRAMUsage()
 {
-    auto words = hostStatistics(HOST_VM_INFO64, 160);
-    if (!words)
+    if (!readMeminfo())
         return std::nullopt;
-    auto c = decodeVMStatistics64(*words);
-    if (!c)
-        return std::nullopt;
-    const uint64_t total = installedMemory_ ? *installedMemory_ : SystemInfo::shared().ramSize;
-    const uint64_t w = (*c)["wired"], a = (*c)["active"], i = (*c)["inactive"], f = (*c)["free"];
-    return RAMUsageSample(w, a, i, plus(w, a), (*c)["compressorPage"], plus(f, i), (*c)["speculative"], total, pageSize_);
+    auto kb = [this](MemKey k) { return values_[size_t(k)] == meminfoMissing ? 0 : values_[size_t(k)]; };
+    RAMUsageSample::Meminfo m;
+    // MemTotal is what the kernel manages (a little below the installed memory); `free` counts against it.
+    m.totalKb = values_[memTotal] != meminfoMissing ? values_[memTotal]
+              : (installedMemory_ ? *installedMemory_ : SystemInfo::shared().ramSize) / 1024;
+    // Kernels before 3.14 have no MemAvailable: free plus inactive is the nearest reading they give.
+    m.availableKb = values_[memAvailable] != meminfoMissing ? values_[memAvailable] : plus(kb(memFree), kb(inactive));
+    m.activeKb = kb(active);
+    m.wiredKb = plus(plus(kb(unevictable), kb(slabUnreclaim)), plus(kb(kernelStack), kb(pageTables)));
+    if (zswapEnabled_ || kb(zswap) > 0)
+        m.compressedKb = kb(zswap);
+    return RAMUsageSample::fromMeminfo(m);
 }
 
 std::optional<SwapUsageSample> RAMManager::getSwapUsage()

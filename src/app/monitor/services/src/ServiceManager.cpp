@@ -150,8 +150,9 @@ MonitorServiceBase* ServiceManager::monitor(DaemonService service) const
 void ServiceManager::setSubscription(int32_t key, const ServiceSubscription& services)
 {
     // The whole change, and the first beat of a restart, run on the heartbeat queue so that no beat sees it
-    // half done; the caller waits (receivers never wait on this queue, so this cannot deadlock).
-    queue_.sync([this, key, services] {
+    // half done. The caller does not wait: the first beat can take tens of milliseconds (more with many
+    // processes), and the caller is the GUI thread. Changes still apply in the order they were asked for.
+    queue_.async([this, key, services] {
         subscribers_[key] = services;
 
         std::set<DaemonService> needed;
@@ -183,6 +184,12 @@ void ServiceManager::setSubscription(int32_t key, const ServiceSubscription& ser
             startHeartbeat();
         }
     });
+}
+
+void ServiceManager::waitForSubscriptions()
+{
+    if (!queue_.isCurrent())
+        queue_.sync([] {});
 }
 
 void ServiceManager::updateObservers()

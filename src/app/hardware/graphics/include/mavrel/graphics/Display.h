@@ -53,6 +53,7 @@ struct DisplayMode {
         double refreshRate = 0;
         bool usableForDesktopGUI = true;
         std::optional<tolvane::Json> info;
+        bool operator==(const Source&) const = default;
     };
     DisplayMode() = default;
     explicit DisplayMode(const Source& mode);
@@ -95,6 +96,7 @@ struct DisplayFacts {
     uint32_t modelNumber = 0;
     uint32_t serialNumber = 0;
     QString connectorName; // "card0-eDP-1"; empty for a display known from the screen list only
+    bool operator==(const DisplayFacts&) const = default;
 };
 
 // What a display device reads besides its facts and properties.

@@ -5,6 +5,7 @@
 #include "mavrel/graphics/Display.h"
 #include "tolvane/Dispatch.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,6 +54,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     mutable std::mutex devicesMutex_;
     std::vector<DisplayDevicePtr> devices_;
+    std::map<uint32_t, DisplayFacts> factsById_; // what each device was built from (read on the update queue)
     std::vector<ScreenInfo> screens_;
     bool didInitiallyPopulate_ = false;
     mutable std::mutex listenersMutex_;

@@ -122,16 +122,20 @@ void from_json(const tolvane::Json& j, DiskKind& k);
 
 // ---- Space ----
 struct DiskSpace {
-    uint64_t free = 0;
+    uint64_t free = 0;     // what an ordinary user may still write
     uint64_t total = 0;
     uint64_t purgeable = 0;
+    uint64_t reserved = 0; // free blocks only root may take: neither used nor available
     uint64_t available = 0;
     uint64_t used = 0;
     float fraction = 0;
 
     DiskSpace() = default;
     // Derived figures saturate: used never wraps below zero, available never wraps past 2^64 − 1.
-    DiskSpace(uint64_t free, uint64_t total, uint64_t purgeable);
+    DiskSpace(uint64_t free, uint64_t total, uint64_t purgeable, uint64_t reserved = 0);
+    // A mounted file system as df reads it: used = total − free blocks (blocks reserved for root are free, not
+    // used); the fraction is used ÷ (used + available to an ordinary user).
+    static DiskSpace ofVolume(uint64_t total, uint64_t freeBlocks, uint64_t availableToUser, uint64_t purgeable = 0);
     static DiskSpace summarizing(const std::vector<DiskSpace>& list);
 
     bool operator==(const DiskSpace&) const = default;

@@ -46,9 +46,9 @@ private:
 
 // What the file system says of one mounted volume.
 struct VolumeFigures {
-    int64_t availableForImportantUsage = 0;
-    int64_t available = 0;
     int64_t total = 0;
+    int64_t freeBlocks = 0; // free blocks, those reserved for root included
+    int64_t available = 0;  // what an ordinary user may still write
     uint64_t purgeable = 0;
 };
 

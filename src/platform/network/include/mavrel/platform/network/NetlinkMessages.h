@@ -86,7 +86,7 @@ struct Nl80211Interface {
     std::optional<QByteArray> ssid;
     std::optional<uint32_t> frequency; // MHz of the operating channel
     std::optional<uint32_t> channelWidth; // NL80211_CHAN_WIDTH_*
-    std::optional<uint32_t> txPowerMbm;   // mBm
+    std::optional<int32_t> txPowerMbm;    // mBm, signed: a weak radio goes below 0 dBm
 };
 
 struct Nl80211Station {
@@ -163,6 +163,8 @@ AnswerState judgeAnswer(const QByteArray& buffer, uint32_t seq, bool dump);
 std::optional<QString> addressText(const QByteArray& bytes);
 // Hardware address as lower-case "aa:bb:..." text.
 QString macText(const QByteArray& bytes);
+// A transmit power in mBm (hundredths of dBm) as whole milliwatts.
+int64_t milliwattsFromMbm(int32_t mbm);
 // The dotted IPv4 mask of a prefix length (0 to 32).
 QString ipv4Mask(int prefixLength);
 

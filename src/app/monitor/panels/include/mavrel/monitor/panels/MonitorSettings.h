@@ -80,7 +80,9 @@ public:
 
     // Below version 2 the panels go back to the defaults; the version becomes the target. A later version is left
     // as it is: writing it as version 2 would claim a format that drops what the later version added.
-    void migrate(int target);
+    // Only the version this program writes can be a target: any other leaves the model untouched and gives false
+    // (stamping 3 on a version-2 model would claim content it lacks).
+    bool migrate(int target);
     bool needsMigration() const { return version_ < currentVersion; }
     void resetPanels();
 

@@ -33,11 +33,21 @@ struct RAMUsageSample {
     double availableFraction = 0;
     double usedFraction = 0;
     double pressureFraction = 0;
+    bool compressedKnown = true; // false where nothing compresses memory (no zswap): no row then, never "Zero KB"
 
     RAMUsageSample() = default;
     // Page counts (the first seven) and the installed memory in bytes; inactive and speculative are not used.
     RAMUsageSample(uint64_t wired, uint64_t active, uint64_t inactive, uint64_t appMemory, uint64_t compressed,
                    uint64_t available, uint64_t speculative, uint64_t total, uint64_t pageSize);
+
+    // Linux's own reading of /proc/meminfo (kB): available is the kernel's MemAvailable; used is what is not
+    // available, and the pressure is its share of MemTotal — (MemTotal − MemAvailable) ÷ MemTotal, as `free`
+    // counts "used". Wired stands for what the kernel can't reclaim; compressed is the zswap pool when zswap is on.
+    struct Meminfo {
+        uint64_t totalKb = 0, availableKb = 0, activeKb = 0, wiredKb = 0;
+        std::optional<uint64_t> compressedKb;
+    };
+    static RAMUsageSample fromMeminfo(const Meminfo& m);
 
     // The six byte kinds (all but pressure) with (bytes, fraction).
     std::map<UsageType, std::pair<uint64_t, double>> allValues() const;
@@ -114,6 +124,7 @@ private:
     std::vector<uint64_t> values_; // kB, in the order of the reader's keys
     std::optional<uint64_t> installedMemory_;
     uint64_t pageSize_ = 4096;
+    bool zswapEnabled_ = false;
     Now now_;
 };
 

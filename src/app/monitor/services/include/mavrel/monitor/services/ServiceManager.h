@@ -77,8 +77,10 @@ public:
     void addReceiver(ServiceBatchReceiver* receiver);
     void removeReceiver(ServiceBatchReceiver* receiver);
 
-    // Replaces what `key` wants; runs on the heartbeat queue and waits for it (with the first beat of a restart).
+    // Replaces what `key` wants; the change (with the first beat of a restart) runs on the heartbeat queue later,
+    // in call order, and the caller does not wait for it. waitForSubscriptions() waits (tools and tests).
     void setSubscription(int32_t key, const ServiceSubscription& services);
+    void waitForSubscriptions();
 
     // The monitor of a service from the table of services (GPU and network monitors come from the environment).
     static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service);
