@@ -143,7 +143,7 @@ bool SettingsStore::boolValue(const QString& key, bool fallback) const
     return fallback;
 }
 
-void SettingsStore::setBool(const QString& key, bool value) { write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
+bool SettingsStore::setBool(const QString& key, bool value) { return write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
 
 namespace monitorKeys {
 

@@ -35,7 +35,7 @@ public:
     tolvane::Publisher<QByteArray> changes(const QString& key) const;
 
     bool boolValue(const QString& key, bool fallback) const;
-    void setBool(const QString& key, bool value);
+    bool setBool(const QString& key, bool value); // false when it could not be stored (logged)
 
     static bool isValidKey(const QString& key);
 
