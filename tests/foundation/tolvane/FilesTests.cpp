@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include <tolvane/Bundle.h>
 #include <tolvane/Files.h>
 
@@ -113,4 +115,22 @@ TEST(FileOperations, PerUserFolders)
     EXPECT_EQ(wrapped.description(), QStringLiteral("Unable to create Application Support directory: Directory not found: "
                                                     "Missing Bundle identifier or support directory"));
     EXPECT_STREQ(wrapped.what(), wrapped.description().toStdString().c_str());
+}
+
+// A copy that cannot be written in full (a full disk; the file-size limit stands in for it) throws and leaves the old
+// target as it was, for small files as for large ones.
+TEST(FileOperations, ACopyOntoAFullDiskThrowsAndKeepsTheOldTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("target.txt");
+    writeAll(target, "old");
+    for (const qsizetype size : {qsizetype(300), qsizetype(200 * 1024)}) {
+        const QString source = dir.filePath(QStringLiteral("source-%1").arg(size));
+        writeAll(source, QByteArray(size, 's'));
+        mavrel::testing::ScopedFileSizeLimit full(16);
+        ASSERT_TRUE(full.active());
+        EXPECT_THROW(files::replaceFile(target, source), FileError) << size;
+        EXPECT_EQ(readAll(target), "old") << size;
+    }
 }

@@ -1,6 +1,6 @@
 #include "mavrel/Launchd.h"
 #include "mavrel/PropertyList.h"
-#include "../../platform/core/FileSwapRace.h"
+#include "../../foundation/tolvane/FileSwapRace.h"
 
 #include <gtest/gtest.h>
 

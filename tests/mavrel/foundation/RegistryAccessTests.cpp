@@ -1,4 +1,4 @@
-#include "../../platform/core/FileSwapRace.h"
+#include "../../foundation/tolvane/FileSwapRace.h"
 #include "PlatformContextSupport.h"
 #include "PlatformTestSupport.h"
 

@@ -1,10 +1,14 @@
 #include "PlatformTestSupport.h"
 
 #include "mavrel/platform/SysFs.h"
+#include "tolvane/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mavrel::platform;
 using platformtest::writeFile;
@@ -150,4 +154,36 @@ TEST(PlatformSysFs, MountFieldEscapesAreUndoneOnlyWhenWellFormed)
     };
     for (const auto& c : cases)
         EXPECT_EQ(sysfs::unescapeMountField(c.field), c.expected) << c.field.toStdString();
+}
+
+// sysfs links (class → devices) keep working, but a link that leads out of the root's /sys is not followed: the
+// reading is simply absent. Both through openat2 and through the component walk of older kernels.
+TEST(PlatformSysFs, ValuesUnderSysAreReadOnlyBeneathSys)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SystemRoot root(dir.path());
+    writeFile(dir.path(), "/sys/devices/pci0/net/eth0/mtu", "1500\n");
+    writeFile(dir.path(), "/secret", "outside\n");
+    writeFile(dir.path(), "/etc/os-release", "ID=fixture\n");
+    QDir().mkpath(dir.path() + "/sys/class/net");
+    QDir().mkpath(dir.path() + "/sys/class/dmi/id");
+    const auto link = [&](const QByteArray& target, const QString& at) {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(dir.path() + at).constData()), 0) << at.toStdString();
+    };
+    link("../../devices/pci0/net/eth0", "/sys/class/net/eth0");
+    link("../../../../secret", "/sys/class/dmi/id/product_name");
+    link(QFile::encodeName(dir.path() + "/secret"), "/sys/class/dmi/id/board_name");
+    link("../secret", "/etc/release-link");
+
+    for (const bool walk : {false, true}) {
+        tolvane::atomicfile::testing::useComponentWalk(walk);
+        EXPECT_EQ(sysfs::readInt(root, "/sys/class/net/eth0/mtu"), 1500) << walk;
+        EXPECT_FALSE(sysfs::readText(root, "/sys/class/dmi/id/product_name")) << walk;
+        EXPECT_FALSE(sysfs::readText(root, "/sys/class/dmi/id/board_name")) << walk;
+        EXPECT_FALSE(sysfs::readText(root, "/sys/../secret")) << walk;
+        // Outside /sys the readers follow links as before (/etc/os-release is often one).
+        EXPECT_EQ(sysfs::readText(root, "/etc/release-link"), "outside") << walk;
+    }
+    tolvane::atomicfile::testing::useComponentWalk(false);
 }

@@ -1,10 +1,11 @@
 #include "mavrel/kit/Images.h"
 #include "mavrel/kit/Geometry.h"
+#include "tolvane/AtomicFile.h"
+#include "tolvane/Files.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -110,13 +111,10 @@ bool write(const std::optional<QByteArray>& data, const QString& path, QString* 
 {
     if (!data)
         return true; // nothing to write is not a write error
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto result = tolvane::atomicfile::replace(tolvane::files::userDestinationPath(path), *data);
+    if (!result.ok() && error)
+        *error = result.message;
+    return result.ok();
 }
 } // namespace
 

@@ -6,7 +6,9 @@
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/SystemReportExport.h"
 #include "mavrel/strings/Localized.h"
+#include "tolvane/AtomicFile.h"
 #include "tolvane/Dispatch.h"
+#include "tolvane/Files.h"
 #include "tolvane/Log.h"
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -212,13 +213,13 @@ std::optional<QString> LogExport::saveArchive(const QString& archivePath, const 
     QFile source(archivePath);
     if (!source.open(QIODevice::ReadOnly))
         return source.errorString();
-    // Written beside the destination and renamed over it, so a failure leaves any earlier file intact.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
     const QByteArray data = source.readAll();
-    if (out.write(data) != data.size() || !out.commit())
-        return out.errorString();
+    if (source.error() != QFileDevice::NoError)
+        return source.errorString();
+    // The atomic writer: a failure (a full disk included) leaves any earlier file intact and is reported.
+    const auto result = tolvane::atomicfile::replace(tolvane::files::userDestinationPath(destination), data);
+    if (!result.ok())
+        return result.message;
     return std::nullopt;
 }
 

@@ -140,27 +140,27 @@ QVariant SettingsStore::raw(const QString& name) const
     return settings_->value(name);
 }
 
-void SettingsStore::setRaw(const QString& name, const QVariant& value)
+bool SettingsStore::setRaw(const QString& name, const QVariant& value)
 {
     if (inMonitorStore(name)) {
         // The monitor's store announces the write, which reaches emitChanged() through its change publisher.
         const QByteArray text = value.typeId() == QMetaType::Bool ? QByteArray(value.toBool() ? "true" : "false") : value.toString().toUtf8();
-        monitorStore_->write(name, text);
-        return;
+        return monitorStore_->write(name, text);
     }
     settings_->setValue(name, value);
     emitChanged(name);
+    return true;
 }
 
-void SettingsStore::removeRaw(const QString& name)
+bool SettingsStore::removeRaw(const QString& name)
 {
     if (inMonitorStore(name)) {
         // The monitor's store keeps no "absent" state: its readers fall back to the default on an empty text.
-        monitorStore_->write(name, QByteArray());
-        return;
+        return monitorStore_->write(name, QByteArray());
     }
     settings_->remove(name);
     emitChanged(name);
+    return true;
 }
 
 void SettingsStore::emitChanged(const QString& name)

@@ -1,5 +1,6 @@
 #include "tolvane/Files.h"
 
+#include "tolvane/AtomicFile.h"
 #include "tolvane/Bundle.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -63,29 +63,28 @@ bool fileExists(const QString& path)
 
 void replaceFile(const QString& target, const QString& source)
 {
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+    const QString to = QFileInfo(target).absoluteFilePath();
+    if (to == QFileInfo(source).absoluteFilePath())
         return;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Unable to read"), source, in.errorString());
-    // Written beside the target and renamed over it: readers see the old or the new file, never a mix.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Unable to write"), target, out.errorString());
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            fail(QStringLiteral("Unable to read"), source, in.errorString());
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            fail(QStringLiteral("Unable to write"), target, out.errorString());
-    }
-    out.setPermissions(in.permissions());
-    if (!out.commit())
-        fail(QStringLiteral("Unable to write"), target, out.errorString());
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Unable to read"), source, in.errorString());
+    struct stat st {};
+    const mode_t mode = ::fstat(in.handle(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // The one atomic writer: readers see the old or the new file, never a mix, and a failed write keeps the old.
+    const auto result = atomicfile::replace(to, bytes, {.newFileMode = mode});
+    if (!result.ok())
+        throw FileError(result.message);
+}
+
+QString userDestinationPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 void removeAllFiles(const QString& directory)

@@ -1,7 +1,7 @@
 #include "mavrel/PropertyList.h"
 
 #include "PropertyListInternal.h"
-#include "mavrel/platform/AtomicFile.h"
+#include "tolvane/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +122,7 @@ std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     bool tooLarge = st.st_size > maximumFileSize;
-    const auto bytes = tooLarge ? std::nullopt : platform::atomicfile::readToEnd(fd, maximumFileSize, &tooLarge);
+    const auto bytes = tooLarge ? std::nullopt : tolvane::atomicfile::readToEnd(fd, maximumFileSize, &tooLarge);
     if (tooLarge) // also when the file grew while it was read
         throw PropertyListError(PropertyListError::Kind::tooLarge,
                                 QStringLiteral("The file \"%1\" is too large to be read as a property list.").arg(path));
@@ -137,10 +137,10 @@ std::optional<PlistDictionary> load(const QString& path, bool followSymlinks)
 void save(const PlistDictionary& dictionary, const QString& path)
 {
     const QByteArray xml = serializeXml(PlistValue(dictionary));
-    const auto result = platform::atomicfile::replace(QFileInfo(path).absoluteFilePath(), xml);
+    const auto result = tolvane::atomicfile::replace(QFileInfo(path).absoluteFilePath(), xml);
     if (result.ok())
         return;
-    const auto kind = result.error == platform::atomicfile::Error::notRegularFile || result.error == platform::atomicfile::Error::folderUnusable
+    const auto kind = result.error == tolvane::atomicfile::Error::notRegularFile || result.error == tolvane::atomicfile::Error::folderUnusable
         ? PropertyListError::Kind::notRegularFile
         : PropertyListError::Kind::writeFailed;
     throw PropertyListError(kind, result.message);

@@ -1,6 +1,6 @@
 #include "mavrel/platform/SysFs.h"
 
-#include "mavrel/platform/AtomicFile.h"
+#include "tolvane/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +14,35 @@
 
 namespace mavrel::platform::sysfs {
 
+namespace {
+
+// Opens a value file. A /sys path resolves beneath the root's /sys: sysfs links (class → devices) stay inside it,
+// and one that leads out (a planted fixture, a bind mount's link) is refused.
+int openValueFile(const SystemRoot& root, const QString& path)
+{
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    static const QString sys = QStringLiteral("/sys/");
+    if (!path.startsWith(sys))
+        return ::open(QFile::encodeName(root.path(path)).constData(), flags | O_CLOEXEC);
+    const QByteArray relative = QFile::encodeName(path.mid(sys.size()));
+    if (root.isRealMachine()) {
+        static const int realSys = ::open("/sys", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return realSys < 0 ? -1 : tolvane::atomicfile::openBeneath(realSys, relative, flags);
+    }
+    const int sysFolder = ::open(QFile::encodeName(root.path(QStringLiteral("/sys"))).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (sysFolder < 0)
+        return -1;
+    const int fd = tolvane::atomicfile::openBeneath(sysFolder, relative, flags);
+    ::close(sysFolder);
+    return fd;
+}
+
+} // namespace
+
 std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path, qint64 maxBytes)
 {
     // Non-blocking, and regular files only: a FIFO or a device where a value is expected must not hang the reader.
-    const int fd = ::open(QFile::encodeName(root.path(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openValueFile(root, path);
     if (fd < 0)
         return std::nullopt;
     struct Closer {
@@ -28,7 +53,7 @@ std::optional<QByteArray> readBytes(const SystemRoot& root, const QString& path,
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || maxBytes < 0)
         return std::nullopt;
     // sysfs files report a size of 4096 whatever they hold, so read up to the cap and check for more.
-    return atomicfile::readToEnd(fd, maxBytes);
+    return tolvane::atomicfile::readToEnd(fd, maxBytes);
 }
 
 std::optional<QString> readText(const SystemRoot& root, const QString& path)

@@ -1,6 +1,6 @@
 #include "mavrel/platform/NvramStore.h"
 
-#include "mavrel/platform/AtomicFile.h"
+#include "tolvane/AtomicFile.h"
 #include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/SysFs.h"
 #include "tolvane/Log.h"
@@ -42,7 +42,7 @@ FileNvramStore::FileNvramStore(SystemRoot root, QString storePath, QString efiva
 std::optional<Json> FileNvramStore::load() const
 {
     const QString file = QFileInfo(root_.path(storePath_)).absoluteFilePath();
-    const auto read = atomicfile::read(file, maximumStoreBytes);
+    const auto read = tolvane::atomicfile::read(file, maximumStoreBytes);
     if (read.missing)
         return Json::object();
     if (!read.result.ok()) {
@@ -68,7 +68,7 @@ bool FileNvramStore::save(const Json& object)
     if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
         return false;
     const std::string text = Registry::encodeValue(object).dump(2) + "\n";
-    const auto result = atomicfile::replace(file, QByteArray::fromStdString(text), {.newFileMode = 0644, .createFolder = true});
+    const auto result = tolvane::atomicfile::replace(file, QByteArray::fromStdString(text), {.newFileMode = 0644, .createFolder = true});
     if (!result.ok())
         logWarn(result.message);
     return result.ok();

@@ -142,21 +142,42 @@ MonitorCoordinator::MonitorCoordinator(SettingsStore& store, std::shared_ptr<Wid
         scheduler_.schedule(0, [this, alive] {
             if (alive.expired())
                 return;
-            logInfo(QStringLiteral("Saved Monitor model due to editing."));
-            write();
+            if (write())
+                logInfo(QStringLiteral("Saved Monitor model due to editing."));
         });
     }));
 }
 
 MonitorCoordinator::~MonitorCoordinator() { alive_.reset(); }
 
-void MonitorCoordinator::write() { monitorKeys::writeModel(store_, *editorState_->model()); }
+bool MonitorCoordinator::write()
+{
+    if (monitorKeys::writeModel(store_, *editorState_->model())) {
+        unsaved_ = false;
+        return true;
+    }
+    // The model stays as edited and unsaved; it is written again a while later (and with every later save).
+    logError(QStringLiteral("Could not save the Monitor model; trying again in %1 seconds.").arg(retryDelaySeconds));
+    unsaved_ = true;
+    if (!retryPending_) {
+        retryPending_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        scheduler_.schedule(retryDelaySeconds, [this, alive] {
+            if (alive.expired())
+                return;
+            retryPending_ = false;
+            if (unsaved_ && write())
+                logInfo(QStringLiteral("Saved Monitor model after an earlier failure."));
+        });
+    }
+    return false;
+}
 
 void MonitorCoordinator::saveChanges()
 {
     editorState_->saveChanges();
-    write();
-    logInfo(QStringLiteral("Saved Monitor model due to save action."));
+    if (write())
+        logInfo(QStringLiteral("Saved Monitor model due to save action."));
 }
 
 bool MonitorCoordinator::rename(const QString& name)

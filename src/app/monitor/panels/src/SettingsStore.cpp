@@ -1,21 +1,41 @@
 #include "mavrel/monitor/panels/SettingsStore.h"
 
+#include "tolvane/AtomicFile.h"
 #include "tolvane/Log.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mavrel {
 
 SettingsStore::SettingsStore(QString folder) : folder_(std::move(folder)) {}
 
+namespace {
+
+// The store reaches its files through no link; a configuration folder the user linked elsewhere is resolved once
+// here, so the store works on the real folder.
+QString settingsStoreFolder()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config);
+    const QString real = QFileInfo(config).canonicalFilePath();
+    return (real.isEmpty() ? config : real) + QStringLiteral("/Mavrel");
+}
+
+} // namespace
+
 SettingsStore& SettingsStore::shared()
 {
-    static SettingsStore store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Mavrel"));
+    static SettingsStore store(settingsStoreFolder());
     return store;
 }
 
@@ -27,15 +47,43 @@ bool SettingsStore::isValidKey(const QString& key)
 
 QString SettingsStore::path(const QString& key) const { return folder_ + QLatin1Char('/') + key + QStringLiteral(".json"); }
 
+QString SettingsStore::backupPath(const QString& key) const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
+    return folder_ + QLatin1Char('/') + key + QStringLiteral(".backup-") + stamp + QStringLiteral(".json");
+}
+
 std::optional<QByteArray> SettingsStore::read(const QString& key) const
 {
     if (!isValidKey(key))
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    QFile f(path(key));
-    if (!f.open(QIODevice::ReadOnly))
+    // Never blocks on a FIFO, never follows a link, never takes more than the cap into memory.
+    auto file = tolvane::atomicfile::read(path(key), maximumFileBytes);
+    if (file.missing)
         return std::nullopt;
-    return f.readAll();
+    if (file.result.ok())
+        return std::move(file.bytes);
+    setAside(key, file.result.message);
+    return std::nullopt;
+}
+
+void SettingsStore::setAside(const QString& key, const QString& reason) const
+{
+    // What cannot be read is kept under the backup name, and the key reads as unset: the defaults are used and the
+    // next write stores a fresh file.
+    const QString aside = backupPath(key);
+    const int folder = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(folder_), O_PATH | O_DIRECTORY);
+    const bool moved = folder >= 0
+                       && ::renameat2(folder, QFile::encodeName(key + QStringLiteral(".json")).constData(), folder,
+                                      QFile::encodeName(QFileInfo(aside).fileName()).constData(), RENAME_NOREPLACE)
+                              == 0;
+    if (folder >= 0)
+        ::close(folder);
+    if (moved)
+        logError(QStringLiteral("Could not read the setting %1 (%2); it is kept in %3 and the defaults are used.").arg(key, reason, aside));
+    else
+        logError(QStringLiteral("Could not read the setting %1 (%2); the defaults are used.").arg(key, reason));
 }
 
 bool SettingsStore::write(const QString& key, const QByteArray& text)
@@ -46,10 +94,9 @@ bool SettingsStore::write(const QString& key, const QByteArray& text)
     }
     {
         std::lock_guard lock(mutex_);
-        QDir().mkpath(folder_);
-        QSaveFile f(path(key));
-        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-            logError(QStringLiteral("Could not store the setting %1: %2.").arg(key, f.errorString()));
+        const auto result = storeFile(path(key), text);
+        if (!result.ok()) {
+            logError(QStringLiteral("Could not store the setting %1; the stored one is kept: %2.").arg(key, result.message));
             return false;
         }
     }
@@ -57,17 +104,21 @@ bool SettingsStore::write(const QString& key, const QByteArray& text)
     return true;
 }
 
+tolvane::atomicfile::Result SettingsStore::storeFile(const QString& file, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(folder_).path());
+    return tolvane::atomicfile::replace(file, text, {.createFolder = true});
+}
+
 std::optional<QString> SettingsStore::backup(const QString& key, const QByteArray& text)
 {
     if (!isValidKey(key))
         return std::nullopt;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
-    const QString file = folder_ + QLatin1Char('/') + key + QStringLiteral(".backup-") + stamp + QStringLiteral(".json");
+    const QString file = backupPath(key);
     std::lock_guard lock(mutex_);
-    QDir().mkpath(folder_);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        logError(QStringLiteral("Could not back up the setting %1: %2.").arg(key, f.errorString()));
+    const auto result = storeFile(file, text);
+    if (!result.ok()) {
+        logError(QStringLiteral("Could not back up the setting %1: %2.").arg(key, result.message));
         return std::nullopt;
     }
     return file;
@@ -92,7 +143,7 @@ bool SettingsStore::boolValue(const QString& key, bool fallback) const
     return fallback;
 }
 
-void SettingsStore::setBool(const QString& key, bool value) { write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
+bool SettingsStore::setBool(const QString& key, bool value) { return write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
 
 namespace monitorKeys {
 

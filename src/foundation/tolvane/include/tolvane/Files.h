@@ -32,8 +32,13 @@ inline const QString missingBundleText = QStringLiteral("Missing Bundle identifi
 namespace files {
 bool isWebScheme(const QString& url);                    // scheme exactly "http", "https" or "ftp"
 bool fileExists(const QString& path);
-// Makes the item at `target` a copy of `source`, atomically for files; the source is kept. Same path: nothing.
+// Makes the file at `target` a copy of `source` through the atomic writer (AtomicFile.h): a new target takes the
+// source's mode, an existing one keeps its own; on failure (FileError) the old target is left as it was. The source
+// is kept. Same path: nothing.
 void replaceFile(const QString& target, const QString& source);
+// An absolute form of a destination the user chose, with the links of its folder resolved (the atomic writer
+// follows none); the file name is kept as given.
+QString userDestinationPath(const QString& path);
 void removeAllFiles(const QString& directory);            // every entry; stops at the first failure
 void removeFile(const QString& path);                    // nothing when absent
 QString filenameWithoutExtension(const QString& path);   // "report.tar.gz" → "report.tar"

@@ -62,7 +62,8 @@ public:
         return key.defaultValue;
     }
 
-    // False when the value could not be encoded; the stored value is then left as it was.
+    // False when the value could not be encoded, or (for the keys of the monitor's store) not written; the stored
+    // value is then left as it was.
     template <class T>
     bool setValue(const SettingsKey<T>& key, const T& value)
     {
@@ -72,10 +73,8 @@ public:
             return false;
         }
         if (!encoded->isValid())
-            removeRaw(key.name);
-        else
-            setRaw(key.name, *encoded);
-        return true;
+            return removeRaw(key.name);
+        return setRaw(key.name, *encoded);
     }
 
     bool contains(const QString& name) const;
@@ -87,8 +86,8 @@ Q_SIGNALS:
 
 private:
     QVariant raw(const QString& name) const;
-    void setRaw(const QString& name, const QVariant& value);
-    void removeRaw(const QString& name);
+    bool setRaw(const QString& name, const QVariant& value);
+    bool removeRaw(const QString& name);
     void emitChanged(const QString& name);
     static void logEncodingFailure(const QString& name);
 

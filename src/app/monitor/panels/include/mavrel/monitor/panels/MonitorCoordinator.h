@@ -61,15 +61,21 @@ public:
     void saveChanges();
     bool rename(const QString& name);
     void resetToDefault();
+    // True while the model holds edits that could not be stored; they are written again after retryDelaySeconds.
+    bool hasUnsavedChanges() const { return unsaved_; }
+    static constexpr double retryDelaySeconds = 30;
 
 private:
-    void write();
+    // Stores the model; on failure logs it, keeps the model unsaved and plans another try.
+    bool write();
 
     SettingsStore& store_;
     std::shared_ptr<WidgetDataProvider> dataProvider_;
     std::unique_ptr<PanelEditorState> editorState_;
     tolvane::Scheduler& scheduler_;
     tolvane::CancellableBag cancellables_;
+    bool unsaved_ = false;
+    bool retryPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,8 +1,8 @@
 #pragma once
-// The application's stored settings that the monitor follows: one file per key in the settings folder. A write
-// goes to a temporary file that is flushed and renamed over the old one, so a kill during a write leaves either
-// the old text or the new one, never a mixture.
+// The application's stored settings that the monitor follows: one file per key in the settings folder, written
+// through the atomic writer (tolvane/AtomicFile.h): a kill or a full disk during a write leaves the old text.
 #include "mavrel/monitor/panels/MonitorSettings.h"
+#include "tolvane/AtomicFile.h"
 #include "tolvane/Reactive.h"
 
 #include <QByteArray>
@@ -20,9 +20,14 @@ public:
     // The user's settings folder (XDG config home, "Mavrel").
     static SettingsStore& shared();
 
+    // A settings file larger than this is not read.
+    static constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
+
     const QString& folder() const { return folder_; }
+    // None when nothing is stored. A file that cannot be read (not a regular file, over the cap, unreadable) is
+    // moved aside under the backup name, logged, and reads as none.
     std::optional<QByteArray> read(const QString& key) const;
-    // False (and logged) when the key is refused or the file cannot be written; the old text then stays.
+    // False (and logged) when the key is refused or the file cannot be written in full; the old text then stays.
     bool write(const QString& key, const QByteArray& text);
     // Keeps a copy of a text beside the key ("<key>.backup-<UTC time>.json"); answers the file written, if any.
     std::optional<QString> backup(const QString& key, const QByteArray& text);
@@ -30,12 +35,15 @@ public:
     tolvane::Publisher<QByteArray> changes(const QString& key) const;
 
     bool boolValue(const QString& key, bool fallback) const;
-    void setBool(const QString& key, bool value);
+    bool setBool(const QString& key, bool value); // false when it could not be stored (logged)
 
     static bool isValidKey(const QString& key);
 
 private:
     QString path(const QString& key) const;
+    QString backupPath(const QString& key) const;
+    void setAside(const QString& key, const QString& reason) const;
+    tolvane::atomicfile::Result storeFile(const QString& file, const QByteArray& text);
 
     QString folder_;
     mutable std::mutex mutex_;

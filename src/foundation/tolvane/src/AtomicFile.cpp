@@ -1,4 +1,4 @@
-#include "mavrel/platform/AtomicFile.h"
+#include "tolvane/AtomicFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,8 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-namespace mavrel::platform::atomicfile {
+namespace tolvane::atomicfile {
 
 namespace {
 
@@ -54,7 +55,21 @@ std::optional<SplitPath> split(const QString& path)
 
 int openFolder(const QByteArray& folder)
 {
-    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openWithoutLinks(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// Creates the last folder of `folder` inside its parent, which is reached through no link either.
+int createLastFolder(const QByteArray& folder)
+{
+    const qsizetype slash = folder.lastIndexOf('/');
+    const QByteArray parent = slash <= 0 ? QByteArray("/") : folder.left(slash);
+    const QByteArray name = folder.mid(slash + 1);
+    Fd up(openWithoutLinks(parent, O_PATH | O_DIRECTORY));
+    if (up.fd < 0)
+        return -1;
+    if (::mkdirat(up.fd, name.constData(), 0755) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(up.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -68,6 +83,10 @@ bool writeAll(int fd, const QByteArray& bytes)
                 continue;
             return false;
         }
+        if (n == 0) { // no progress: as good as a full disk
+            errno = ENOSPC;
+            return false;
+        }
         p += n;
         left -= n;
     }
@@ -79,9 +98,48 @@ QByteArray temporaryName()
     return QByteArrayLiteral(".mavrel-") + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
 }
 
+// The new contents in a fresh temporary file of the folder, synced and closed; owner and mode come from the stat
+// that was checked (`before`), never from whatever is at the path later. On failure nothing is left behind.
+Result writeTemporary(int dirFd, const QString& path, const QByteArray& contents, const struct stat* before, mode_t newFileMode,
+                      QByteArray* tmpNameOut, struct stat* written)
+{
+    QByteArray tmpName;
+    Fd tmp;
+    for (int attempt = 0; attempt < 16 && tmp.fd < 0; ++attempt) {
+        tmpName = temporaryName();
+        tmp.fd = ::openat(dirFd, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (tmp.fd < 0 && errno != EEXIST)
+            return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), errno);
+    }
+    if (tmp.fd < 0)
+        return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), EEXIST);
+    *tmpNameOut = tmpName;
+    const auto abandon = [&](Result r) {
+        ::unlinkat(dirFd, tmpName.constData(), 0);
+        return r;
+    };
+    if (before) {
+        if (::geteuid() == 0 && ::fchown(tmp.fd, before->st_uid, before->st_gid) != 0)
+            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the owner of"), errno));
+        if (::fchmod(tmp.fd, before->st_mode & 07777) != 0)
+            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the mode of"), errno));
+    } else if (::fchmod(tmp.fd, newFileMode & 07777) != 0) {
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to set the mode of"), errno));
+    }
+    if (!writeAll(tmp.fd, contents) || ::fsync(tmp.fd) != 0)
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to write"), errno));
+    if (::fstat(tmp.fd, written) != 0)
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to check"), errno));
+    // close() reports what a network file system kept back until now.
+    const int closed = ::close(std::exchange(tmp.fd, -1));
+    if (closed != 0 && errno != EINTR)
+        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to write"), errno));
+    return {};
+}
+
 } // namespace
 
-Result replace(const QString& path, const QByteArray& contents, const ReplaceOptions& options)
+Result replace(const QString& path, const QByteArray& contents, const ReplaceOptions& options, const StepObserver& onStep)
 {
     const auto parts = split(path);
     if (!parts)
@@ -89,9 +147,9 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
 
     Fd dir(openFolder(parts->folder));
     if (dir.fd < 0 && errno == ENOENT && options.createFolder) {
-        if (::mkdir(parts->folder.constData(), 0755) != 0 && errno != EEXIST)
+        dir.fd = createLastFolder(parts->folder);
+        if (dir.fd < 0)
             return failure(Error::folderUnusable, path, QStringLiteral("Unable to create the folder of"), errno);
-        dir.fd = openFolder(parts->folder);
     }
     if (dir.fd < 0)
         return failure(Error::folderUnusable, path, QStringLiteral("Refusing to write"), errno);
@@ -107,32 +165,15 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
     }
 
     QByteArray tmpName;
-    Fd tmp;
-    for (int attempt = 0; attempt < 16 && tmp.fd < 0; ++attempt) {
-        tmpName = temporaryName();
-        tmp.fd = ::openat(dir.fd, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (tmp.fd < 0 && errno != EEXIST)
-            return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), errno);
-    }
-    if (tmp.fd < 0)
-        return failure(Error::ioError, path, QStringLiteral("Unable to create a temporary file for"), EEXIST);
-
+    struct stat written {};
+    if (auto r = writeTemporary(dir.fd, path, contents, existed ? &before : nullptr, options.newFileMode, &tmpName, &written); !r.ok())
+        return r;
     const auto abandon = [&](Result r) {
         ::unlinkat(dir.fd, tmpName.constData(), 0);
         return r;
     };
-
-    // Owner and mode come from the stat that was checked, never from whatever is at the path later.
-    if (existed) {
-        if (::geteuid() == 0 && ::fchown(tmp.fd, before.st_uid, before.st_gid) != 0)
-            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the owner of"), errno));
-        if (::fchmod(tmp.fd, before.st_mode & 07777) != 0)
-            return abandon(failure(Error::ioError, path, QStringLiteral("Unable to keep the mode of"), errno));
-    } else if (::fchmod(tmp.fd, options.newFileMode & 07777) != 0) {
-        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to set the mode of"), errno));
-    }
-    if (!writeAll(tmp.fd, contents) || ::fsync(tmp.fd) != 0)
-        return abandon(failure(Error::ioError, path, QStringLiteral("Unable to write"), errno));
+    if (onStep)
+        onStep(Step::written, tmpName);
 
     struct stat now {};
     const bool existsNow = ::fstatat(dir.fd, parts->name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
@@ -142,6 +183,13 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
                               : !existsNow;
     if (!same)
         return abandon(failure(Error::targetChanged, path, QStringLiteral("Refusing to write (it changed while it was written)")));
+    // What is renamed must be the file written above, not one put under its name since.
+    struct stat temporary {};
+    if (::fstatat(dir.fd, tmpName.constData(), &temporary, AT_SYMLINK_NOFOLLOW) != 0 || temporary.st_dev != written.st_dev
+        || temporary.st_ino != written.st_ino)
+        return abandon(failure(Error::targetChanged, path, QStringLiteral("Refusing to write (its temporary file was swapped)")));
+    if (onStep)
+        onStep(Step::aboutToRename, tmpName);
 
     // A new file must not replace anything that appeared since the check.
     const unsigned flags = existed ? 0U : RENAME_NOREPLACE;
@@ -149,7 +197,9 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
         const int err = errno;
         return abandon(failure(err == EEXIST ? Error::targetChanged : Error::ioError, path, QStringLiteral("Unable to replace"), err));
     }
-    ::fsync(dir.fd);
+    // The new name is in place; only a synced folder keeps it over a power cut.
+    if (::fsync(dir.fd) != 0)
+        return failure(Error::ioError, path, QStringLiteral("Unable to sync the folder of"), errno);
     return {};
 }
 
@@ -217,4 +267,4 @@ std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge)
     }
 }
 
-} // namespace mavrel::platform::atomicfile
+} // namespace tolvane::atomicfile

@@ -1,0 +1,173 @@
+// Path resolution for AtomicFile.h: no link at all, or none that leads out of a folder.
+#include "tolvane/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tolvane::atomicfile {
+
+namespace {
+
+std::atomic<bool> noLinkForceWalk{false};
+// Set once openat2 turned out to be missing (ENOSYS, or EPERM from a sandbox that does not know it).
+std::atomic<bool> noLinkOpenat2Missing{false};
+
+enum class NoLinkAttempt { opened, failed, unavailable };
+
+NoLinkAttempt noLinkOpenat2(int dirfd, const char* path, int flags, unsigned long long resolve, int* fd)
+{
+    if (noLinkForceWalk.load() || noLinkOpenat2Missing.load())
+        return NoLinkAttempt::unavailable;
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+    how.resolve = resolve;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const long r = ::syscall(SYS_openat2, dirfd, path, &how, sizeof how);
+        if (r >= 0) {
+            *fd = static_cast<int>(r);
+            return NoLinkAttempt::opened;
+        }
+        // EAGAIN: a rename elsewhere raced the lookup; the kernel asks for a retry.
+        if (errno != EAGAIN && errno != EINTR)
+            break;
+    }
+    if (errno == ENOSYS || errno == EPERM) {
+        noLinkOpenat2Missing = true;
+        return NoLinkAttempt::unavailable;
+    }
+    return NoLinkAttempt::failed;
+}
+
+std::deque<QByteArray> noLinkComponents(const QByteArray& path)
+{
+    std::deque<QByteArray> out;
+    for (const QByteArray& part : path.split('/'))
+        if (!part.isEmpty() && part != ".")
+            out.push_back(part);
+    return out;
+}
+
+// The folders opened so far, below a root that is not ours to close.
+struct NoLinkWalk {
+    int root;
+    std::vector<int> opened;
+    explicit NoLinkWalk(int r) : root(r) {}
+    ~NoLinkWalk()
+    {
+        for (int fd : opened)
+            ::close(fd);
+    }
+    int current() const { return opened.empty() ? root : opened.back(); }
+    int fail(int err)
+    {
+        errno = err;
+        return -1;
+    }
+};
+
+// One component at a time with O_NOFOLLOW; a link is refused, or (beneath) followed when relative.
+int noLinkWalk(int root, const QByteArray& path, int flags, bool followInside)
+{
+    NoLinkWalk walk(root);
+    std::deque<QByteArray> todo = noLinkComponents(path);
+    int hops = 0;
+    while (!todo.empty()) {
+        const QByteArray name = todo.front();
+        todo.pop_front();
+        if (name == "..") {
+            if (walk.opened.empty()) {
+                if (followInside)
+                    return walk.fail(EXDEV);
+                continue; // "/.." is "/"
+            }
+            ::close(walk.opened.back());
+            walk.opened.pop_back();
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(walk.current(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
+        if (S_ISLNK(st.st_mode)) {
+            if (!followInside)
+                return walk.fail(ELOOP);
+            char target[PATH_MAX];
+            const ssize_t n = ::readlinkat(walk.current(), name.constData(), target, sizeof target);
+            if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
+                return walk.fail(n < 0 ? errno : ENAMETOOLONG);
+            if (target[0] == '/')
+                return walk.fail(EXDEV);
+            if (++hops > 40)
+                return walk.fail(ELOOP);
+            const auto parts = noLinkComponents(QByteArray(target, n));
+            todo.insert(todo.begin(), parts.begin(), parts.end());
+            continue;
+        }
+        if (todo.empty()) // the last component; a swap to a link since the check fails on O_NOFOLLOW
+            return ::openat(walk.current(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(walk.current(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return -1;
+        walk.opened.push_back(next);
+    }
+    return ::openat(walk.current(), ".", flags | O_CLOEXEC);
+}
+
+} // namespace
+
+int openWithoutLinks(const QByteArray& absolute, int flags)
+{
+    if (!absolute.startsWith('/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = -1;
+    switch (noLinkOpenat2(AT_FDCWD, absolute.constData(), flags | O_NOFOLLOW, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, &fd)) {
+    case NoLinkAttempt::opened:
+        return fd;
+    case NoLinkAttempt::failed:
+        return -1;
+    case NoLinkAttempt::unavailable:
+        break;
+    }
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return -1;
+    fd = noLinkWalk(root, absolute, flags, false);
+    const int err = errno;
+    ::close(root);
+    errno = err;
+    return fd;
+}
+
+int openBeneath(int rootFd, const QByteArray& relative, int flags)
+{
+    if (relative.startsWith('/')) {
+        errno = EXDEV;
+        return -1;
+    }
+    int fd = -1;
+    const QByteArray path = relative.isEmpty() ? QByteArrayLiteral(".") : relative;
+    switch (noLinkOpenat2(rootFd, path.constData(), flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS, &fd)) {
+    case NoLinkAttempt::opened:
+        return fd;
+    case NoLinkAttempt::failed:
+        return -1;
+    case NoLinkAttempt::unavailable:
+        break;
+    }
+    return noLinkWalk(rootFd, path, flags, true);
+}
+
+namespace testing {
+void useComponentWalk(bool on) { noLinkForceWalk = on; }
+} // namespace testing
+
+} // namespace tolvane::atomicfile
