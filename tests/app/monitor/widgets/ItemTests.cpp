@@ -276,6 +276,8 @@ TEST(DesktopEntryTest, ApplicationIconsComeFromTheEntryTheThemeTheDataFoldersThe
     // An executable without an entry is drawn from its file name; the drawn icon has pixels.
     const auto bare = chooseApplicationIcon(QUrl::fromLocalFile(root.filePath(QStringLiteral("bin/htop"))), {home, system}, {});
     EXPECT_EQ(bare, (ApplicationIconChoice{K::drawn, QStringLiteral("H")}));
+    const auto missing = chooseApplicationIcon(QUrl::fromLocalFile(root.filePath(QStringLiteral("apps/org.gnome.Terminal.desktop"))), {home, system}, {});
+    EXPECT_EQ(missing, (ApplicationIconChoice{K::drawn, QStringLiteral("T")}));
     const QImage drawn = drawnApplicationIcon(QStringLiteral("H")).pixmap(32, 32).toImage();
     EXPECT_GT(qAlpha(drawn.pixel(16, 16)), 0);
 }

@@ -148,7 +148,8 @@ ApplicationIconChoice chooseApplicationIcon(const QUrl& url, const QStringList& 
     using K = ApplicationIconChoice::Kind;
     const QString path = url.toLocalFile();
     const QFileInfo file(path);
-    QString name = file.completeBaseName();
+    // An entry named in reverse-domain form ("org.gnome.Terminal") is known by its last part.
+    QString name = file.completeBaseName().section(u'.', -1);
     if (path.endsWith(QStringLiteral(".desktop"))) {
         if (auto e = DesktopEntry::read(path)) {
             if (!e->name.isEmpty())
