@@ -137,6 +137,28 @@ TEST(Color, DesaturatingForms)
     EXPECT_NEAR((*color::rgbaLinear(QColor(128, 128, 128)))[0], 0.2158, 1e-3);
 }
 
+TEST(ColorContrast, RatiosAsTheWebGuidelinesDefineThem)
+{
+    struct Row {
+        QColor text, background;
+        double ratio;
+    };
+    const std::vector<Row> rows = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48}, // the well-known grey just under 4.5
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(0, 0, 255), Qt::white, 8.59},
+        {QColor(255, 255, 255, 128), Qt::black, 5.32}, // half-white composites to mid grey (#808080)
+    };
+    for (const Row& r : rows) {
+        EXPECT_NEAR(color::contrastRatio(r.text, r.background), r.ratio, 0.02) << r.text.name(QColor::HexArgb).toStdString();
+        EXPECT_NEAR(color::contrastRatio(r.background, r.text.alpha() == 255 ? r.text : color::composited(r.text, r.background)), r.ratio, 0.02);
+    }
+    EXPECT_NEAR(color::relativeLuminance(Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(color::relativeLuminance(Qt::black), 0.0, 1e-9);
+}
+
 TEST(Images, ResizeModesAndTrapSizes)
 {
     EXPECT_EQ(images::resizeDrawRect(QSizeF(200, 100), QSizeF(100, 100), images::ResizeMode::aspectFill), QRectF(-50, 0, 200, 100));

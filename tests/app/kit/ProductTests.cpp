@@ -109,6 +109,7 @@ TEST(Updater, NeverStartedUntilAskedAndChecksOnlyTellTheUser)
     auto* controller = new PackageManagerUpdateController([&](const QString& title, const QString&) { told.push_back(title); });
     Updater::resetShared(std::unique_ptr<UpdateController>(controller));
     EXPECT_FALSE(Updater::automaticallyChecksForUpdates());
+    EXPECT_FALSE(Updater::checksForUpdatesItself()); // so the settings page offers no switch for it
     EXPECT_FALSE(Updater::shared().controller().isStarted());
     Updater::setAutomaticallyChecksForUpdates(true);
     EXPECT_TRUE(Updater::automaticallyChecksForUpdates());

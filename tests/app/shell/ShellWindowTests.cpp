@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -30,6 +32,31 @@ TEST(MainWindowTest, MinimumSizeAndProposedSizes)
     MainWindow window(router);
     EXPECT_EQ(window.minimumSize(), QSize(980, 612));
     EXPECT_EQ(window.size(), QSize(980, 612));
+}
+
+TEST(MainWindowTest, TitleFollowsTheRoute)
+{
+    SettingsFile settings;
+    Router router([] { return true; });
+    QPointer<QWidget> monitor;
+    ContentView::registerPage(AppRoute::monitor, [&monitor] {
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Monitor — Running"));
+        monitor = page;
+        return page;
+    });
+    MainWindow window(router);
+    const QString name = QGuiApplication::applicationDisplayName();
+    router.navigate(AppRoute::monitor);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Monitor — Running"));
+    ASSERT_TRUE(monitor);
+    monitor->setWindowTitle(QStringLiteral("Monitor — Stopped"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Monitor — Stopped"));
+    router.navigate(AppRoute::dashboard);
+    EXPECT_EQ(window.windowTitle(), name);
+    router.navigate(AppRoute::settings);
+    EXPECT_EQ(window.windowTitle(), name);
+    ContentView::registerPage(AppRoute::monitor, nullptr);
 }
 
 TEST(MainWindowTest, FrameIsSavedAndRestored)
@@ -105,6 +132,8 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     EXPECT_FALSE(store.value(SettingsKeys::enableMonitor()));
     store.setValue(SettingsKeys::enableMonitor(), true);
     EXPECT_TRUE(monitor->isChecked()); // follows a change made elsewhere
+    // The package manager updates the program: no switch that would be neither saved nor acted on.
+    EXPECT_EQ(page.findChild<QCheckBox*>("checkForUpdates"), nullptr);
 
     auto* unit = page.findChild<QComboBox*>("temperatureUnit");
     ASSERT_NE(unit, nullptr);

@@ -410,6 +410,28 @@ TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
         }
     }
 
+    // Capitals fill their cell's height (at least 4 of its 6 points) and a round top is not clipped: no ink on a
+    // cell's first or last row.
+    for (const char* title : {"CPU", "FAN", "CCC", "SSD"}) {
+        SCOPED_TRACE(title);
+        const int scale = 8, cell = 6 * scale;
+        const QImage big = StatusTitleImage::render(title).pixmap(QSize(6 * scale, 18 * scale)).toImage();
+        for (int c = 0; c < 3; ++c) {
+            int top = -1, bottom = -1;
+            for (int y = c * cell; y < (c + 1) * cell; ++y)
+                for (int x = 0; x < big.width(); ++x)
+                    if (qAlpha(big.pixel(x, y)) > 64) {
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                    }
+            ASSERT_GE(top, 0) << "cell " << c;
+            EXPECT_GE(bottom - top + 1, 4 * scale) << "cell " << c;
+            EXPECT_GT(top, c * cell) << "cell " << c;
+            EXPECT_LT(bottom, (c + 1) * cell - 1) << "cell " << c;
+        }
+    }
+
     // Drawn into a square, the image keeps its 1:3 proportions in the middle.
     const QIcon cpu = StatusTitleImage::render("CPU");
     EXPECT_EQ(cpu.actualSize(QSize(36, 36)), QSize(12, 36));

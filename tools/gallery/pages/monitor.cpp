@@ -60,14 +60,17 @@ void waitForDrives()
         QCoreApplication::processEvents();
 }
 
+// The sample pages show every default panel, as on a machine with a battery, sensors and fans.
 std::vector<PanelPtr> panels()
 {
-    static const std::vector<PanelPtr> list = [] {
-        panelDefaults::setPortableQuery([] { return true; });
-        auto l = panelDefaults::defaultPanels();
-        panelDefaults::setPortableQuery(nullptr);
-        return l;
-    }();
+    static const std::vector<PanelPtr> list = panelDefaults::defaultPanels(panelDefaults::MachineHardware{true, true, true});
+    return list;
+}
+
+// The live pages show the defaults this machine gets: what it lacks is left out.
+std::vector<PanelPtr> livePanels()
+{
+    static const std::vector<PanelPtr> list = panelDefaults::defaultPanels();
     return list;
 }
 
@@ -140,6 +143,14 @@ QWidget* panelView(size_t index, PanelAppearance::Theme theme, PanelStyle::Shape
     style->setAppearance({theme, PanelAppearance::Mode::system});
     style->setShape(shape);
     PanelPtr panel = index < panels().size() ? panels()[index] : nullptr;
+    if (live && panel) {
+        // The machine's own panel of the kind; a kind the machine has no default panel of shows the empty state.
+        const PanelItemKind kind = panel->kind();
+        panel = nullptr;
+        for (const auto& p : livePanels())
+            if (p->kind() == kind)
+                panel = p;
+    }
     auto model = std::make_shared<PanelViewModel>(panel, style, live ? liveData() : sampleData());
     if (hovered && panel)
         model->setHoveredId(panel->widgetStore()->panelWidgets()->items()[1]->id());
@@ -154,10 +165,10 @@ QWidget* strip(bool combined, bool live = false)
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(0);
     auto style = std::make_shared<PanelStyle>();
-    const auto list = panels();
+    const auto list = live ? livePanels() : panels();
     for (size_t i = combined ? 0 : 1; i < (combined ? 1 : list.size()); ++i)
         layout->addWidget(new StatusItemView(list[i], live ? liveData() : sampleData(), style));
-    if (!combined)
+    if (!combined && !live)
         layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), sampleData(), style));
     layout->addStretch();
     return row;

@@ -2,6 +2,7 @@
 #include "Gallery.h"
 
 #include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+
+#include "tolvane/Dispatch.h"
 
 namespace {
 
@@ -107,6 +110,18 @@ QWidget* statusItem()
     return strip;
 }
 
+// The daemon sheet as it shows where no service manager has the daemon's units.
+QWidget* daemonSheet(mavrel::daemonclient::ServiceState state)
+{
+    using namespace mavrel::daemonclient;
+    auto manager = std::make_shared<DaemonManager>(std::nullopt, std::make_shared<FixtureServiceBackend>(state), [] { return false; });
+    bool done = false;
+    manager->updateStatus([&done] { done = true; });
+    tolvane::processMainEventsUntil([&done] { return done; });
+    auto* view = new DaemonOnboardingView(manager, [] {});
+    return view;
+}
+
 const bool registered = [] {
     mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-material-view"), QSize(240, 140),
                           [] { return materialView(mavrel::PanelMaterial::macOSLight, mavrel::kit::allCorners); }});
@@ -121,6 +136,10 @@ const bool registered = [] {
     mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-window-daemon-missing"), QSize(980, 612), [] {
                               return windowOn(AppRoute::dashboard, daemonNotice(mavrel::daemonclient::DaemonStatus::notFound));
                           }});
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-daemon-sheet-not-found"), QSize(500, 380),
+                          [] { return daemonSheet(mavrel::daemonclient::ServiceState::notFound); }});
+    mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-daemon-sheet-not-registered"), QSize(500, 380),
+                          [] { return daemonSheet(mavrel::daemonclient::ServiceState::notRegistered); }});
     mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-settings-page"), QSize(780, 560), [] {
                               useScratchSettings();
                               return new SettingsPage;

@@ -16,6 +16,30 @@ double toLinear(double c)
 }
 } // namespace
 
+double relativeLuminance(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    const QColor c = color.toRgb();
+    return 0.2126 * toLinear(c.redF()) + 0.7152 * toLinear(c.greenF()) + 0.0722 * toLinear(c.blueF());
+}
+
+QColor composited(const QColor& color, const QColor& background)
+{
+    const QColor c = color.toRgb(), b = background.toRgb();
+    const double a = clamp01(c.alphaF());
+    auto mix = [a](double top, double bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(float(mix(c.redF(), b.redF())), float(mix(c.greenF(), b.greenF())), float(mix(c.blueF(), b.blueF())));
+}
+
+double contrastRatio(const QColor& text, const QColor& background)
+{
+    const QColor opaqueBackground = composited(background, Qt::black);
+    const double l1 = relativeLuminance(composited(text, opaqueBackground));
+    const double l2 = relativeLuminance(opaqueBackground);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
 Hsba hsba(const QColor& color)
 {
     if (!color.isValid())

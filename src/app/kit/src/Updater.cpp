@@ -72,6 +72,11 @@ bool Updater::automaticallyChecksForUpdates()
     return shared().controller().automaticallyChecksForUpdates();
 }
 
+bool Updater::checksForUpdatesItself()
+{
+    return shared().controller().checksForUpdatesItself();
+}
+
 void Updater::setAutomaticallyChecksForUpdates(bool on)
 {
     shared().controller().setAutomaticallyChecksForUpdates(on);

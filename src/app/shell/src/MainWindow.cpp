@@ -200,6 +200,21 @@ void ContentView::showPath()
     else
         title_->setText(subRouteTitle(std::get<SubRoute>(path.back())));
     title_->setVisible(!title_->text().isEmpty() || !path.empty());
+    followPageTitle();
+}
+
+QString ContentView::pageTitle() const
+{
+    const QWidget* page = currentPage();
+    return page ? page->windowTitle() : QString();
+}
+
+void ContentView::followPageTitle()
+{
+    disconnect(pageTitle_);
+    if (QWidget* page = currentPage())
+        pageTitle_ = connect(page, &QWidget::windowTitleChanged, this, &ContentView::pageTitleChanged);
+    Q_EMIT pageTitleChanged();
 }
 
 // ----- Window -----
@@ -217,6 +232,10 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     // One fixed width; the sidebar is either shown at it or collapsed away.
     sidebar_->setFixedWidth(sidebarWidth);
     content_ = new ContentView(router, split_);
+    // The title follows the route: a page's own title while it shows, the application's name otherwise.
+    auto retitle = [this, name] { setWindowTitle(windowTitleFor(name, content_->pageTitle())); };
+    connect(content_, &ContentView::pageTitleChanged, this, retitle);
+    retitle();
     split_->addWidget(sidebar_);
     split_->addWidget(content_);
     split_->setStretchFactor(1, 1);
@@ -267,6 +286,11 @@ void MainWindow::setSidebarVisible(bool shown, bool store)
     }
     if (store)
         SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+}
+
+QString MainWindow::windowTitleFor(const QString& applicationName, const QString& pageTitle)
+{
+    return pageTitle.isEmpty() ? applicationName : pageTitle;
 }
 
 QSize MainWindow::allowedSize(QSize proposed)

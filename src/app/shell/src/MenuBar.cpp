@@ -11,6 +11,8 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIconEngine>
+#include <QPainter>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -44,6 +46,40 @@ bool monitorMayStart(daemonclient::DaemonStatus status)
 
 // ----- The shell's own status item -----
 
+namespace {
+
+// The application's picture drawn as a template: its shape in the text colour of the current palette, so that
+// it reads on a dark strip as on a light one.
+class StripTemplateIconEngine : public QIconEngine {
+public:
+    explicit StripTemplateIconEngine(QIcon source) : source_(std::move(source)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image = source_.pixmap(rect.size(), dpr, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const QPalette palette = QGuiApplication::palette();
+        tint.fillRect(image.rect(), palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
+        tint.end();
+        painter->drawImage(rect, image);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new StripTemplateIconEngine(source_); }
+
+private:
+    QIcon source_;
+};
+
+} // namespace
+
 ShellStatusItem::ShellStatusItem(StatusBackend backend) : backend_(backend), menu_(new QMenu)
 {
     notice_ = menu_->addAction(QString());
@@ -74,7 +110,7 @@ ShellStatusItem::ShellStatusItem(StatusBackend backend) : backend_(backend), men
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 2, 4, 2);
     button_ = new QToolButton(strip);
-    button_->setIcon(icon);
+    button_->setIcon(QIcon(new StripTemplateIconEngine(icon)));
     button_->setText(QStringLiteral("Mavrel"));
     button_->setToolTip(QStringLiteral("Mavrel"));
     button_->setToolButtonStyle(Qt::ToolButtonIconOnly);

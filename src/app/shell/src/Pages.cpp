@@ -54,11 +54,14 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         outer->addSpacing(14);
     };
 
-    auto* updates = new QCheckBox(Localized::settingsCheckForUpdatesAutomatically(), this);
-    updates->setObjectName(QStringLiteral("checkForUpdates"));
-    updates->setChecked(kit::Updater::automaticallyChecksForUpdates());
-    connect(updates, &QCheckBox::toggled, this, [](bool on) { kit::Updater::setAutomaticallyChecksForUpdates(on); });
-    addGroup(Localized::generalTitle(), updates, {});
+    // Where the package manager updates the program, a switch for automatic checks would change nothing.
+    if (kit::Updater::checksForUpdatesItself()) {
+        auto* updates = new QCheckBox(Localized::settingsCheckForUpdatesAutomatically(), this);
+        updates->setObjectName(QStringLiteral("checkForUpdates"));
+        updates->setChecked(kit::Updater::automaticallyChecksForUpdates());
+        connect(updates, &QCheckBox::toggled, this, [](bool on) { kit::Updater::setAutomaticallyChecksForUpdates(on); });
+        addGroup(Localized::generalTitle(), updates, {});
+    }
 
     auto* monitor = new QCheckBox(QStringLiteral("Enable Mavrel Monitor"), this);
     monitor->setObjectName(QStringLiteral("enableMonitor"));

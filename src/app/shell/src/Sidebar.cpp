@@ -64,20 +64,24 @@ void SidebarItem::paintEvent(QPaintEvent*)
         path.addRoundedRect(r, 8, 8);
         p.fillPath(path, fill);
     }
-    // The route's picture in a 20-point slot, drawn as a template in the text colour.
+    // The route's picture in a 20-point slot, drawn as a template in the text colour; a disabled item dims both.
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+                                       : isActiveWindow() || !window()->isVisible() ? QPalette::Active
+                                                                                    : QPalette::Inactive;
+    const QColor ink = palette().color(group, QPalette::WindowText);
     const QRect iconRect(int(r.left()) + 10, int(r.center().y()) - 10, 20, 20);
     if (appRoute::iconIsSymbol(route_)) {
         // A symbol keeps its own bold stroke.
-        viewkit::paintSymbol(p, QRectF(iconRect), 16, appRoute::icon(route_), palette().color(QPalette::WindowText), viewkit::SymbolWeight::semibold);
+        viewkit::paintSymbol(p, QRectF(iconRect), 16, appRoute::icon(route_), ink, viewkit::SymbolWeight::semibold);
     } else if (auto icon = assets::imageNamed(appRoute::icon(route_))) {
         QImage img = icon->pixmap(QSize(20, 20), devicePixelRatioF()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter ip(&img);
         ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(img.rect(), palette().color(QPalette::WindowText));
+        ip.fillRect(img.rect(), ink);
         ip.end();
         p.drawImage(iconRect, img);
     }
-    p.setPen(palette().color(isActiveWindow() || !window()->isVisible() ? QPalette::Active : QPalette::Inactive, QPalette::WindowText));
+    p.setPen(ink);
     QFont f = font();
     f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);

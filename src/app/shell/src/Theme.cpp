@@ -1,6 +1,7 @@
 #include "mavrel/shell/Theme.h"
 
 #include "mavrel/strings/Localized.h"
+#include "mavrel/monitor/data/WidgetStyle.h"
 #include "mavrel/support/AppearanceManager.h"
 
 #include <QApplication>
@@ -84,27 +85,9 @@ void ThemeManager::applyTheme()
 
 QPalette ThemeManager::palette(bool dark)
 {
-    if (!dark)
-        return QApplication::style()->standardPalette();
-    QPalette p;
-    const QColor text(235, 235, 240);
-    p.setColor(QPalette::Window, QColor(36, 36, 38));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(28, 28, 30));
-    p.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(58, 58, 60));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(44, 44, 46));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    p.setColor(QPalette::Link, QColor(64, 156, 255));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
-    return p;
+    // One owner of the application's colours: the palette the panels draw with.
+    const QPalette standard = QApplication::style()->standardPalette();
+    return mavrel::palette(dark ? ColorScheme::dark : ColorScheme::light, standard);
 }
 
 } // namespace mavrel::shell

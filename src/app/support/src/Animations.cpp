@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,14 +126,12 @@ public:
         // Without a painter there is nothing to draw into.
         if (!painter || !painter->isActive() || rect.isEmpty())
             return;
-        // Glyph outlines at a large pixel size, brought back to points, so the result does not depend on the
-        // paint device's resolution.
+        // Glyph outlines at a large pixel size, fitted to the cells, so the result does not depend on the paint
+        // device's resolution.
         constexpr double outlineSize = 60.0;
-        constexpr double pointSize = 6.0;
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(static_cast<int>(outlineSize));
         font.setBold(true);
-        const double toPoints = pointSize / outlineSize;
         // The 6 by 18 image keeps its proportions, centred in whatever rectangle it is drawn into.
         const double scale = std::min(rect.width() / double(StatusTitleImage::width), rect.height() / double(StatusTitleImage::height));
         const QRectF target(rect.left() + (rect.width() - StatusTitleImage::width * scale) / 2,
@@ -144,8 +143,12 @@ public:
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::black);
-        // Last letter in the bottom cell; every letter's ink spread over the full width, baseline 1 pt above
-        // the cell's bottom, height unchanged.
+        // Last letter in the bottom cell; every letter's ink spread over the full width. The capital height,
+        // measured from the font, fills the cell less half a point above and below, so capitals read at the cell's
+        // size and their overshoot (the round top of a "C") stays inside it.
+        constexpr double margin = 0.5;
+        const double capHeight = std::max(1.0, QFontMetricsF(font).capHeight());
+        const double vertical = (cell - 2 * margin) / capHeight;
         for (int i = 0; i < letters_.size(); ++i) {
             const QString& letter = letters_[letters_.size() - 1 - i];
             QPainterPath glyph;
@@ -153,12 +156,12 @@ public:
             const QRectF ink = glyph.boundingRect();
             if (ink.width() <= 0 || ink.height() <= 0)
                 continue; // a blank leaves its cell empty
-            const double baseline = StatusTitleImage::height - i * cell - 1.0;
+            const double baseline = StatusTitleImage::height - i * cell - margin;
             QTransform t;
             t.translate(target.left(), target.top());
             t.scale(sx, sy);
             t.translate(0, baseline);
-            t.scale(cell / ink.width(), toPoints);
+            t.scale(cell / ink.width(), vertical);
             t.translate(-ink.left(), 0);
             painter->drawPath(t.map(glyph));
         }

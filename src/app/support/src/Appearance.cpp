@@ -268,7 +268,9 @@ QColor labelColor(AppearanceName a)
 
 QColor secondaryLabelColor(AppearanceName a)
 {
-    return looksDark(a) ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+    // Strong enough that small light text (section headers) keeps 3:1 on the panels' tinted fills once
+    // antialiased: half-black measured under that on the light material.
+    return looksDark(a) ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 165);
 }
 
 QColor controlAccentColor()

@@ -25,6 +25,7 @@ using namespace controls_detail;
 FlatButton::FlatButton(QWidget* parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover, false);
+    colors_ = defaultColors(palette().color(QPalette::Window).lightness() < 128);
     positionTitleAndImage();
 }
 
@@ -44,7 +45,24 @@ void FlatButton::setGlow(double radius, double opacity)
 void FlatButton::setColors(const Colors& c)
 {
     colors_ = c;
+    colorsGiven_ = true;
     animateColor(on_);
+}
+
+FlatButton::Colors FlatButton::defaultColors(bool dark)
+{
+    if (!dark)
+        return Colors{};
+    Colors c;
+    c.border = QColor(0x6A, 0x6A, 0x70);
+    c.activeBorder = QColor(0x9A, 0x9A, 0xA0);
+    c.button = QColor(0x3A, 0x3A, 0x3D);
+    c.activeButton = QColor(0x4A, 0x4A, 0x4E);
+    c.icon = QColor(0xC8, 0xC8, 0xCC);
+    c.activeIcon = Qt::white;
+    c.text = QColor(0xC8, 0xC8, 0xCC);
+    c.activeText = QColor(0xC8, 0xC8, 0xCC);
+    return c;
 }
 
 void FlatButton::setImage(const QImage& image, const QImage& alternate)
@@ -129,6 +147,11 @@ void FlatButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         kit::setOpacity(this, isEnabled() ? 1.0 : 0.5);
+    // Without colours of its own the button follows the window's appearance.
+    if (event->type() == QEvent::PaletteChange && !colorsGiven_) {
+        colors_ = defaultColors(palette().color(QPalette::Window).lightness() < 128);
+        animateColor(on_);
+    }
 }
 
 void FlatButton::paintEvent(QPaintEvent*)

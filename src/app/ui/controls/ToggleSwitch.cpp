@@ -153,8 +153,14 @@ void KeshSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : 0.5);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = kit::interpolatedColor(disabledBackgroundColor, tintColor, [](double t) { return t; }, onProgress_);
-    p.setPen(QPen(borderColor, 1));
+    // On a dark window the default black border and clear track would vanish: the off track then takes the
+    // palette's shades, so that the switch stays visible when off.
+    const bool darkWindow = palette().color(QPalette::Window).lightness() < 128;
+    const bool defaultTrack = borderColor == QColor::fromRgbF(0, 0, 0, 0.2) && disabledBackgroundColor.alpha() == 0;
+    const QColor offFill = darkWindow && defaultTrack ? palette().color(QPalette::Midlight) : disabledBackgroundColor;
+    const QColor border = darkWindow && defaultTrack ? palette().color(QPalette::Mid) : borderColor;
+    const QColor fill = kit::interpolatedColor(offFill, tintColor, [](double t) { return t; }, onProgress_);
+    p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     if (isEnabled()) {

@@ -76,7 +76,7 @@ protected:
 struct Machine {
     std::shared_ptr<FixtureGPUList> gpus = std::make_shared<FixtureGPUList>();
     std::shared_ptr<FixtureNetworkInterfaceList> network = std::make_shared<FixtureNetworkInterfaceList>();
-    tolvane::Subject<tolvane::Unit> battery;
+    tolvane::Subject<bool> battery;
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     std::shared_ptr<SensorManager> sensors;
 
@@ -87,7 +87,7 @@ struct Machine {
         s.physicalCoreNumber = physical;
         s.sensorManager = sensors;
         s.gpuList = gpus;
-        s.batteryChanges = battery.publisher();
+        s.batteryPresence = battery.publisher();
         s.drives = drives.publisher();
         s.networkList = network;
         return s;
@@ -193,12 +193,16 @@ TEST_F(MonitorDataProviderTest, BatteryTablesOnEveryValue)
     data_test::drainMain();
     EXPECT_EQ(p.dataCount(S::batteryCharge), 0);
     p.populated.clear();
-    machine.battery.send();
-    machine.battery.send();
+    machine.battery.send(true);
+    machine.battery.send(true);
     data_test::drainMain();
     EXPECT_EQ(p.populated, (std::vector<S>{S::batteryCharge, S::batteryHealth, S::batteryCycles, S::batteryCharge, S::batteryHealth,
                                            S::batteryCycles}));
     EXPECT_EQ(p.dataCount(S::batteryCycles), 1);
+    machine.battery.send(false); // the battery is gone: no entries left to show blank
+    data_test::drainMain();
+    EXPECT_EQ(p.dataCount(S::batteryCharge), 0);
+    EXPECT_EQ(p.dataCount(S::batteryCycles), 0);
 }
 
 TEST_F(MonitorDataProviderTest, StorageTreeFromTheDrives)

@@ -15,12 +15,12 @@ class Controller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panelDefaults::setPortableQuery([] { return false; });
+        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<SettingsStore>(dir.path());
         model = std::make_shared<MonitorSettings>();
         monitorKeys::writeModel(*store, *model);
     }
-    void TearDown() override { panelDefaults::setPortableQuery(nullptr); }
+    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     std::vector<QString> names() const
     {
         std::vector<QString> n;

@@ -17,11 +17,11 @@ class Coordinator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panelDefaults::setPortableQuery([] { return false; });
+        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<SettingsStore>(dir.path());
         writes = store->changes(monitorKeys::monitorSettings).sink([this](const QByteArray&) { ++writeCount; });
     }
-    void TearDown() override { panelDefaults::setPortableQuery(nullptr); }
+    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     std::unique_ptr<MonitorCoordinator> make() { return std::make_unique<MonitorCoordinator>(*store, nullptr, clock); }
     void storeText(const QByteArray& text)
     {

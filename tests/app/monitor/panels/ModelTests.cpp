@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mavrel;
 using tolvane::Json;
 
 namespace {
 
 struct NotPortable : ::testing::Test {
-    void SetUp() override { panelDefaults::setPortableQuery([this] { return portable; }); }
-    void TearDown() override { panelDefaults::setPortableQuery(nullptr); }
+    void SetUp() override { panelDefaults::setHardwareQuery([this] { return panelDefaults::MachineHardware{portable, true, true}; }); }
+    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     bool portable = false;
 };
 
@@ -53,6 +55,66 @@ TEST_F(DefaultPanels, SevenPanelsCombinedFirstLinkingToThemedPanelsOfTheSameCall
     for (size_t i = 0; i < panels.size(); ++i) {
         EXPECT_NE(panels[i]->id(), again[i]->id());
         EXPECT_TRUE(panels[i]->matches(*again[i], false) || i == 0) << i;
+    }
+}
+
+TEST(DefaultPanelsOfAMachine, LeaveOutWhatTheMachineLacks)
+{
+    using K = PanelItemKind;
+    using W = WidgetKind;
+    struct Row {
+        panelDefaults::MachineHardware hw;
+        bool sensorsPanel;
+        std::vector<W> sensorsStatus; // of the sensors panel, when it is there
+        bool combinedBattery, combinedFan, combinedTemperature;
+        W powerFirst;
+    };
+    const std::vector<Row> rows = {
+        {{true, true, true}, true, {W::temperatureSensor}, true, true, true, W::batteryUsage},
+        {{false, true, true}, true, {W::temperatureSensor}, false, true, true, W::processUsage},
+        {{false, true, false}, true, {W::temperatureSensor}, false, false, true, W::processUsage},
+        {{false, false, true}, true, {W::fanSensor}, false, true, false, W::processUsage},
+        {{false, false, false}, false, {}, false, false, false, W::processUsage},
+        {{true, false, false}, false, {}, true, false, false, W::batteryUsage},
+    };
+    auto has = [](const auto& items, W kind) {
+        return std::any_of(items.begin(), items.end(), [kind](const auto& w) { return w->kind() == kind; });
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "battery " << r.hw.battery << " sensors " << r.hw.temperatureSensors << " fans " << r.hw.fans);
+        const auto panels = panelDefaults::defaultPanels(r.hw);
+        const auto k = kinds(panels);
+        EXPECT_EQ(std::count(k.begin(), k.end(), K::sensors), r.sensorsPanel ? 1 : 0);
+        for (const auto& p : panels) {
+            // No default panel is empty or shows "Missing Widgets" in the status bar.
+            EXPECT_GT(p->widgetStore()->panelWidgets()->count(), 0u) << int(p->kind());
+            EXPECT_GT(p->widgetStore()->statusWidgets()->count(), 0u) << int(p->kind());
+            const auto& panelItems = p->widgetStore()->panelWidgets()->items();
+            const auto& statusItems = p->widgetStore()->statusWidgets()->items();
+            EXPECT_EQ(has(panelItems, W::batteryUsage) || has(statusItems, W::batteryUsage), r.hw.battery && (p->kind() == K::power || p->kind() == K::combined));
+            if (!r.hw.temperatureSensors)
+                EXPECT_FALSE(has(panelItems, W::temperatureSensor) || has(statusItems, W::temperatureSensor));
+            if (!r.hw.fans)
+                EXPECT_FALSE(has(panelItems, W::fanSensor) || has(statusItems, W::fanSensor));
+            if (p->kind() == K::sensors) {
+                std::vector<W> status;
+                for (const auto& w : statusItems)
+                    status.push_back(w->kind());
+                EXPECT_EQ(status, r.sensorsStatus);
+            }
+            if (p->kind() == K::power)
+                EXPECT_EQ(panelItems.front()->kind(), r.powerFirst);
+        }
+        const auto& combined = panels.front()->widgetStore()->panelWidgets()->items();
+        EXPECT_EQ(has(combined, W::batteryUsage), r.combinedBattery);
+        EXPECT_EQ(has(combined, W::fanSensor), r.combinedFan);
+        EXPECT_EQ(has(combined, W::temperatureSensor), r.combinedTemperature);
+        // Every link of the combined panel leads to a panel of the same call.
+        std::set<QUuid> ids;
+        for (const auto& p : panels)
+            ids.insert(p->id());
+        for (const auto& id : panels.front()->widgetStore()->linkedPanelIds())
+            EXPECT_TRUE(ids.count(id));
     }
 }
 

@@ -14,7 +14,7 @@ using A = PanelAction;
 
 TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
 {
-    panelDefaults::setPortableQuery([] { return false; });
+    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
     auto model = std::make_shared<MonitorSettings>();
     PanelEditorState state(model);
     EXPECT_TRUE(actionsFor(state).empty()); // the settings page
@@ -49,7 +49,7 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
     EXPECT_FALSE(model->panelStore()->panel(custom->id()));
     EXPECT_EQ(state.selection(), model->panelStore()->panels()->items().back());
     EXPECT_EQ(deletePanelMessage(*panels[2]), "Do you want to delete Memory? This action cannot be reversed.");
-    panelDefaults::setPortableQuery(nullptr);
+    panelDefaults::setHardwareQuery(nullptr);
 }
 
 TEST(MonitorPageTest, StartStopFlipsTheSettingAndTheLabelFollowsIt)

@@ -7,8 +7,8 @@ using namespace mavrel;
 namespace {
 
 struct Runtime : ::testing::Test {
-    void SetUp() override { panelDefaults::setPortableQuery([] { return false; }); }
-    void TearDown() override { panelDefaults::setPortableQuery(nullptr); }
+    void SetUp() override { panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; }); }
+    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
 };
 
 std::set<QUuid> idsOf(const std::vector<PanelPtr>& panels)

@@ -71,18 +71,23 @@ TEST(SampleData, NumberedEntriesIconsAndNetworkSamples)
     wired.displayName = QString("Ethernet");
     wired.hardwareDisplayName = QString("Intel I219");
     wired.macAddress = QString("00:11:22:33:44:55");
+    wired.hasService = true; // configured, though not the primary service
+    MonitorNetworkInterface loopback; // the network model gives loopback no service: it is no network service
+    loopback.bsdName = "lo";
+    loopback.displayName = QString("Loopback");
     MonitorNetworkInterface wifi;
     wifi.bsdName = "wlan0";
     wifi.displayName = QString("Wi-Fi");
     MonitorNetworkService home;
     home.name = QString("Home");
     wifi.activeService = home;
-    p->populateNetworkServiceData({wired, wifi});
+    p->populateNetworkServiceData({wired, loopback, wifi});
     p->populateNetworkInterfaceData({wired, wifi});
     const auto services = p->data().at(WidgetStatistic::networkService);
     ASSERT_EQ(services.size(), 2u);
     EXPECT_EQ(services.at(0)->title(), "Ethernet");
-    EXPECT_EQ(services.at(1)->title(), "Home");
+    EXPECT_FALSE(services.count(1));
+    EXPECT_EQ(services.at(2)->title(), "Home");
     const auto service = std::dynamic_pointer_cast<NetworkServiceWidgetData>(services.at(0));
     EXPECT_EQ(service->readings().back().localIP, "123.123.1.123");
     const auto iface = std::dynamic_pointer_cast<NetworkInterfaceWidgetData>(p->data().at(WidgetStatistic::networkInterface).at(0));

@@ -71,14 +71,14 @@ struct Loop {
 };
 
 struct Devices {
-    tolvane::Subject<tolvane::Unit> battery;
+    tolvane::Subject<bool> battery;
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     MonitorDeviceSources sources(std::shared_ptr<MonitorGPUList> gpus, std::shared_ptr<MonitorNetworkInterfaceList> network)
     {
         MonitorDeviceSources s;
         s.physicalCoreNumber = 1;
         s.gpuList = std::move(gpus);
-        s.batteryChanges = battery.publisher();
+        s.batteryPresence = battery.publisher();
         s.drives = drives.publisher();
         s.networkList = std::move(network);
         return s;

@@ -41,7 +41,7 @@ public:
 struct Machine {
     std::shared_ptr<FixtureGPUList> gpus = std::make_shared<FixtureGPUList>();
     std::shared_ptr<FixtureNetworkInterfaceList> network = std::make_shared<FixtureNetworkInterfaceList>();
-    tolvane::Subject<tolvane::Unit> battery;
+    tolvane::Subject<bool> battery;
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     std::shared_ptr<SensorManager> sensors;
 
@@ -51,7 +51,7 @@ struct Machine {
         s.physicalCoreNumber = cores;
         s.sensorManager = sensors;
         s.gpuList = gpus;
-        s.batteryChanges = battery.publisher();
+        s.batteryPresence = battery.publisher();
         s.drives = drives.publisher();
         s.networkList = network;
         return s;
@@ -209,7 +209,7 @@ TEST_F(MonitorServiceManagerTest, GPUPowerAndBatteryReadings)
     EXPECT_EQ(entry(m, S::sleepReason, 0)->lastReading()->stringValue, "Lid Close");
     EXPECT_FALSE(entry(m, S::wakeReason, 0)->lastReading()->stringValue);
 
-    machine.battery.send({});
+    machine.battery.send(true);
     drainMain();
     Battery battery;
     battery.charge.percentage = 80;

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,23 +72,38 @@ TEST_F(WidgetItemsTest, CPUUsageSkipsMissingEntriesAndShowsADashWithoutReadings)
 TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKindsThatHaveOne)
 {
     const auto empty = makeSampleWidgetData(WidgetSample::empty);
+    // Live, a widget with nothing to show says why (hardware the machine lacks, nothing measured yet) instead of
+    // leaving a blank, in the panel and in the status bar alike.
+    const std::map<WidgetKind, QString> absent{{WidgetKind::batteryUsage, QStringLiteral("No battery")},
+                                               {WidgetKind::temperatureSensor, QStringLiteral("No temperature sensors")},
+                                               {WidgetKind::fanSensor, QStringLiteral("No fans")},
+                                               {WidgetKind::gpuUsage, QStringLiteral("No graphics processor")},
+                                               {WidgetKind::storageUsage, QStringLiteral("No drives")},
+                                               {WidgetKind::networkService, QStringLiteral("Not connected")},
+                                               {WidgetKind::processUsage, QStringLiteral("Measuring…")}};
     for (WidgetKind kind : widgetKind::allCases()) {
         SCOPED_TRACE(widgetKind::rawValue(kind).toStdString());
         const auto live = widgetItems(*widget(kind), *empty);
         const auto preview = widgetItems(*widget(kind), *empty, {.preview = true});
-        switch (widgetKind::dataKind(kind)) {
-        case WidgetDataKind::list:
-        case WidgetDataKind::singleGrouped:
-        case WidgetDataKind::multipleGrouped:
+        const auto dataKind = widgetKind::dataKind(kind);
+        if (dataKind == WidgetDataKind::none) {
+            EXPECT_EQ(types(live), std::vector<T>{T::shortcuts});
+            continue;
+        }
+        if (const auto it = absent.find(kind); it != absent.end()) {
+            ASSERT_EQ(types(live), std::vector<T>{T::text});
+            EXPECT_EQ(live[0].value, it->second);
+            auto status = widget(kind, WidgetContext::status);
+            if (status->context() == WidgetContext::status)
+                EXPECT_EQ(types(widgetItems(*status, *empty)), std::vector<T>{T::text});
+        } else {
             EXPECT_TRUE(live.empty());
+        }
+        const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped || dataKind == WidgetDataKind::multipleGrouped;
+        if (hasPlaceholder) {
             ASSERT_EQ(preview.size(), 1u);
             EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
-            break;
-        case WidgetDataKind::none:
-            EXPECT_EQ(types(live), std::vector<T>{T::shortcuts});
-            break;
-        default:
-            EXPECT_TRUE(live.empty());
+        } else {
             EXPECT_TRUE(preview.empty());
         }
     }
@@ -125,6 +143,18 @@ TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)
     auto service = MonitorWidget::create(std::make_unique<NetworkServiceWidget>(false));
     for (const auto& i : widgetItems(*service, *data))
         EXPECT_EQ(i.type, T::largeValue) << "no address rows when not detailed";
+    // Each service carries its interface's symbol: Ethernet is not drawn as Wi-Fi.
+    const auto services = data->data<NetworkServiceWidgetData>(WidgetStatisticsSet::of({S::networkService}));
+    const auto serviceItems = widgetItems(*service, *data);
+    ASSERT_TRUE(services);
+    ASSERT_EQ(serviceItems.size(), services->items().size());
+    bool sawEthernet = false;
+    for (size_t n = 0; n < serviceItems.size(); ++n) {
+        const bool wired = services->items()[n]->interfaceType() == MonitorNetworkInterfaceType::ethernet;
+        sawEthernet = sawEthernet || wired;
+        EXPECT_EQ(serviceItems[n].symbol, wired ? QStringLiteral("rectangle.connected.to.line.below") : QStringLiteral("wifi"));
+    }
+    EXPECT_TRUE(sawEthernet);
 
     // Processes: the status item needs an icon and a compact value on the first entry.
     const auto processes = widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *data);
@@ -198,6 +228,58 @@ TEST(DesktopEntryTest, ExecIsSplitWithoutAShellAndFieldCodesAreDropped)
     QTemporaryDir dir;
     EXPECT_FALSE(openApplication(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.desktop")))));
     EXPECT_FALSE(openApplication(QUrl(QStringLiteral("https://example.org/app"))));
+}
+
+TEST(DesktopEntryTest, ApplicationIconsComeFromTheEntryTheThemeTheDataFoldersThenALetter)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.filePath(QStringLiteral("home/share")), system = root.filePath(QStringLiteral("usr/share"));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QString absoluteIcon = root.filePath(QStringLiteral("opt/tool/tool.png"));
+    write(absoluteIcon, "png");
+    // The user's folder comes before the system's, a larger size before a smaller, hicolor before pixmaps.
+    write(home + QStringLiteral("/icons/hicolor/48x48/apps/editor.png"), "png");
+    write(system + QStringLiteral("/icons/hicolor/256x256/apps/editor.png"), "png");
+    write(system + QStringLiteral("/icons/hicolor/32x32/apps/viewer.png"), "png");
+    write(system + QStringLiteral("/icons/hicolor/scalable/apps/viewer.svg"), "svg");
+    write(system + QStringLiteral("/pixmaps/legacy.xpm"), "xpm");
+    write(system + QStringLiteral("/icons/hicolor/48x48/apps/themed.png"), "png");
+    struct Case {
+        const char* entry;
+        ApplicationIconChoice expected;
+    };
+    using K = ApplicationIconChoice::Kind;
+    const std::vector<Case> cases = {
+        {"[Desktop Entry]\nName=Tool\nIcon=ABSOLUTE\n", {K::file, absoluteIcon}},
+        {"[Desktop Entry]\nName=Themed\nIcon=themed\n", {K::theme, QStringLiteral("themed")}},
+        {"[Desktop Entry]\nName=Editor\nIcon=editor\n", {K::file, home + QStringLiteral("/icons/hicolor/48x48/apps/editor.png")}},
+        {"[Desktop Entry]\nName=Viewer\nIcon=viewer\n", {K::file, system + QStringLiteral("/icons/hicolor/scalable/apps/viewer.svg")}},
+        {"[Desktop Entry]\nName=Legacy\nIcon=legacy\n", {K::file, system + QStringLiteral("/pixmaps/legacy.xpm")}},
+        {"[Desktop Entry]\nName=gone\nIcon=/nowhere/gone.png\n", {K::drawn, QStringLiteral("G")}},
+        {"[Desktop Entry]\nName=Sneaky\nIcon=../../../opt/tool/tool\n", {K::drawn, QStringLiteral("S")}},
+        {"[Desktop Entry]\nName=  2048 Game\n", {K::drawn, QStringLiteral("2")}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = root.filePath(QStringLiteral("apps/entry%1.desktop").arg(n++));
+        write(path, QByteArray(c.entry).replace("ABSOLUTE", absoluteIcon.toUtf8()));
+        const auto chosen = chooseApplicationIcon(QUrl::fromLocalFile(path), {home, system}, [](const QString& name) { return name == QLatin1String("themed"); });
+        EXPECT_EQ(int(chosen.kind), int(c.expected.kind)) << c.entry;
+        EXPECT_EQ(chosen.value, c.expected.value) << c.entry;
+    }
+    // An executable without an entry is drawn from its file name; the drawn icon has pixels.
+    const auto bare = chooseApplicationIcon(QUrl::fromLocalFile(root.filePath(QStringLiteral("bin/htop"))), {home, system}, {});
+    EXPECT_EQ(bare, (ApplicationIconChoice{K::drawn, QStringLiteral("H")}));
+    const auto missing = chooseApplicationIcon(QUrl::fromLocalFile(root.filePath(QStringLiteral("apps/org.gnome.Terminal.desktop"))), {home, system}, {});
+    EXPECT_EQ(missing, (ApplicationIconChoice{K::drawn, QStringLiteral("T")}));
+    const QImage drawn = drawnApplicationIcon(QStringLiteral("H")).pixmap(32, 32).toImage();
+    EXPECT_GT(qAlpha(drawn.pixel(16, 16)), 0);
 }
 
 TEST_F(WidgetItemsTest, AViewRebuildsOnceAfterABeatOfReadingsOfItsEntries)

@@ -288,9 +288,7 @@ TEST_F(KindModels, AFailedModelFallsBackToTheKindsDefaultAndContextChangesRespec
 
 TEST_F(KindModels, DefaultPanelsWithTheKindsInstalledTrackWhatTheirSettingsSay)
 {
-    panelDefaults::setPortableQuery([] { return true; });
-    const auto panels = panelDefaults::defaultPanels();
-    panelDefaults::setPortableQuery(nullptr);
+    const auto panels = panelDefaults::defaultPanels(panelDefaults::MachineHardware{true, true, true});
     std::map<QString, int> seen;
     for (const auto& panel : panels)
         for (const auto& base : panel->widgetStore()->panelWidgets()->items()) {

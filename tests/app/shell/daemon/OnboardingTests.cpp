@@ -55,7 +55,7 @@ TEST(DaemonOnboarding, PhaseTable)
     const std::vector<Row> rows = {
         {S::loading, Kind::needsInstall, std::nullopt},      {S::notRegistered, Kind::needsInstall, Kind::needsInstall},
         {S::insecure, Kind::needsInstall, std::nullopt},     {S::requiresApproval, Kind::needsInstall, Kind::awaitingApproval},
-        {S::notFound, Kind::needsInstall, Kind::needsInstall}, {S::connected, Kind::completed, Kind::completed},
+        {S::notFound, Kind::unavailable, Kind::unavailable}, {S::connected, Kind::completed, Kind::completed},
     };
     for (const Row& r : rows) {
         auto before = DaemonOnboardingModel::phaseFor(r.status, false);
@@ -92,17 +92,33 @@ TEST(DaemonOnboarding, EnableNowWhileApprovalIsPendingGoesStraightToApprovalAndP
 
 TEST(DaemonOnboarding, FailedInstallShowsItsErrorUntilTheStatusMovesOn)
 {
-    Sheet s(ServiceState::notFound);
+    Sheet s(ServiceState::notRegistered);
     s.backend->setRegisterFails(true);
     s.model->appear();
     s.model->installDaemon();
     EXPECT_TRUE(s.model->isInstalling());
     ASSERT_TRUE(waitFor([&] { return s.model->phase().message.has_value() && !s.model->isInstalling(); }));
-    EXPECT_EQ(*s.model->phase().message, QStringLiteral("Daemon installation failed. Final status: notFound"));
-    s.backend->setState(ServiceState::notRegistered);
+    EXPECT_EQ(*s.model->phase().message, QStringLiteral("Daemon installation failed. Final status: notRegistered"));
+    s.backend->setState(ServiceState::requiresApproval);
     s.manager->updateStatus();
     ASSERT_TRUE(waitFor([&] { return !s.model->phase().message.has_value(); }));
-    EXPECT_EQ(s.model->phase().kind, Kind::needsInstall);
+    EXPECT_EQ(s.model->phase().kind, Kind::awaitingApproval);
+}
+
+TEST(DaemonOnboarding, WithoutTheDaemonInstalledTheSheetSaysHowAndCloses)
+{
+    Sheet s(ServiceState::notFound);
+    int closed = 0;
+    DaemonOnboardingView view(s.manager, [&] { ++closed; });
+    view.show();
+    EXPECT_EQ(view.model().phase().kind, Kind::unavailable);
+    EXPECT_TRUE(view.explanationText().contains(QStringLiteral("systemctl enable"))) << view.explanationText().toStdString();
+    ASSERT_TRUE(view.actionButton()->isVisible());
+    ASSERT_TRUE(view.actionButton()->isEnabled());
+    EXPECT_EQ(view.actionButton()->text(), QStringLiteral("Close"));
+    view.actionButton()->click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(s.backend->registerCalls(), 0); // nothing was tried that cannot work
 }
 
 TEST(DaemonOnboarding, OnlyTheLastOfQuickStatusChangesArrivesAndInsecureKeepsTheScreen)

@@ -362,7 +362,9 @@ void PanelTitleHeaderView::paintEvent(QPaintEvent*)
     const QFont f = systemFont(11, QFont::Light);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintVibrant(p, vibrancyLayers(env, env.previewMode ? 0 : 0.4), [&](QPainter& q) {
+    // Drawn at full strength: through the vibrancy's translucent front layer the 11-point light text fell under
+    // the 3:1 a secondary header needs.
+    paintVibrant(p, vibrancyLayers(env, 0), [&](QPainter& q) {
         double x = r.left();
         if (symbol_) {
             const double side = symbolSide(11);

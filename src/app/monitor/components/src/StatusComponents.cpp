@@ -6,6 +6,7 @@
 #include "mavrel/viewkit/Shapes.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
@@ -121,7 +122,12 @@ void StatusTitleLabel::paintEvent(QPaintEvent*)
     const double dpr = std::max(1.0, devicePixelRatioF());
     const QPixmap image = StatusTitleImage::render(title_).pixmap(QSize(StatusTitleImage::width, StatusTitleImage::height), dpr);
     // Preview: the image as a template tinted with the primary colour; the menu bar: through the mask, soft label.
-    paintSilhouette(p, size(), env.previewMode ? primary(env) : softLabel(env), [&](QPainter& q) { q.drawPixmap(QPointF(0, 0), image); });
+    paintSilhouette(p, size(), env.previewMode ? primary(env) : softLabel(env), [&](QPainter& q) { q.drawPixmap(textBox().topLeft(), image); });
+}
+
+QRectF StatusTitleLabel::textBox() const
+{
+    return QRectF(0, (height() - StatusTitleImage::height) / 2.0, StatusTitleImage::width, StatusTitleImage::height);
 }
 
 StatusValueLabel::StatusValueLabel(const QString& value, QWidget* parent) : QWidget(parent), value_(value)
@@ -129,13 +135,31 @@ StatusValueLabel::StatusValueLabel(const QString& value, QWidget* parent) : QWid
     setFixedSize(sizeHint());
 }
 
-QSize StatusValueLabel::sizeHint() const { return {int(statusValueLabelWidth(value_)), int(std::ceil(statusValueLabelHeight))}; }
+QFont StatusValueLabel::valueFont(bool preview)
+{
+    QFont f = systemFont(13, preview ? QFont::Medium : QFont::Normal);
+    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    return f;
+}
+
+QSize StatusValueLabel::sizeHint() const
+{
+    // The width of the character count, or of the text measured in its widest weight where that is more.
+    const double measured = QFontMetricsF(valueFont(true)).horizontalAdvance(value_) + 2;
+    return {int(std::ceil(std::max(statusValueLabelWidth(value_), measured))), int(std::ceil(statusValueLabelHeight))};
+}
+
+QRectF StatusValueLabel::textBox() const
+{
+    const QFontMetricsF m(valueFont(renderEnv(this).previewMode));
+    const double w = m.horizontalAdvance(value_), h = m.ascent() + m.descent();
+    return QRectF((width() - w) / 2, (16 - h) / 2, w, h);
+}
 
 void StatusValueLabel::paintEvent(QPaintEvent*)
 {
     const RenderEnv env = renderEnv(this);
-    QFont f = systemFont(13, env.previewMode ? QFont::Medium : QFont::Normal);
-    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    const QFont f = valueFont(env.previewMode);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(f);

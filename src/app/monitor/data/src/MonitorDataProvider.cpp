@@ -41,7 +41,7 @@ MonitorDeviceSources MonitorDeviceSources::machine(std::shared_ptr<MonitorGPULis
     s.takeCores(SystemInfo::shared());
     s.sensorManager = SensorManager::shared();
     s.gpuList = std::move(gpuList);
-    s.batteryChanges = Power::shared().battery.publisher().map([](const std::optional<Battery>&) { return tolvane::Unit{}; });
+    s.batteryPresence = Power::shared().battery.publisher().map([](const std::optional<Battery>& b) { return b.has_value(); });
     s.drives = StorageManager::shared().drives.publisher();
     s.networkList = std::move(networkList);
     return s;
@@ -77,7 +77,7 @@ void MonitorDataProvider::start()
     if (sources_.gpuList)
         cancellables_.push_back(sources_.gpuList->devices().receiveOnMain().sink(
             [this](const std::vector<MonitorGPUDevice>& devices) { layOutGPUs(devices); }));
-    cancellables_.push_back(sources_.batteryChanges.receiveOnMain().sink([this](const tolvane::Unit&) { layOutBattery(); }));
+    cancellables_.push_back(sources_.batteryPresence.receiveOnMain().sink([this](const bool& present) { layOutBattery(present); }));
     cancellables_.push_back(sources_.drives.receiveOnMain().sink(
         [this](const std::vector<std::shared_ptr<Drive>>& drives) { layOutDrives(drives); }));
     if (sources_.networkList)
@@ -128,8 +128,13 @@ void MonitorDataProvider::layOutGPUs(const std::vector<MonitorGPUDevice>& device
     }
 }
 
-void MonitorDataProvider::layOutBattery()
+void MonitorDataProvider::layOutBattery(bool present)
 {
+    // Without a battery there are no battery entries, so a battery widget says there is none instead of blanks.
+    if (!present) {
+        emptyTables({WidgetStatistic::batteryCharge, WidgetStatistic::batteryHealth, WidgetStatistic::batteryCycles});
+        return;
+    }
     for (auto s : {WidgetStatistic::batteryCharge, WidgetStatistic::batteryHealth, WidgetStatistic::batteryCycles})
         populateData(s);
 }

@@ -43,6 +43,7 @@ MonitorNetworkInterface MachineNetworkInterfaceList::describe(const NetworkInter
     case NetworkInterfaceType::other: out.type = MonitorNetworkInterfaceType::other; break;
     }
     out.active = itf.active();
+    out.hasService = !itf.services().empty();
     if (const auto service = itf.activeService())
         out.activeService = MonitorNetworkService{service->name(), service->addresses(), service->subnetMasks(), service->router(),
                                                   service->publicIP()};

@@ -132,6 +132,8 @@ void MonitorEditorDataProvider::populateNetworkServiceData(const std::vector<Mon
     Table table;
     for (size_t i = 0; i < interfaces.size(); ++i) {
         const auto& n = interfaces[i];
+        if (!n.hasService && !n.activeService)
+            continue;
         NetworkServiceWidgetReading r;
         r.ssid = QStringLiteral("SSID");
         r.mode = QStringLiteral("Mode");

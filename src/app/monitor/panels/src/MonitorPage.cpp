@@ -158,8 +158,8 @@ void MonitorPage::rebuildToolbar()
         QAction* action = toolbar_->addAction(panelActionTitle(a));
         QObject::connect(action, &QAction::triggered, this, [this, a] { run(a); });
     }
-    if (auto* w = window(); w && w != this)
-        w->setWindowTitle(QStringLiteral("Monitor — ") + subtitle());
+    // The page's own title; the main window shows it while this page is the one on screen.
+    setWindowTitle(QStringLiteral("Monitor — ") + subtitle());
 }
 
 void MonitorPage::run(PanelAction action)

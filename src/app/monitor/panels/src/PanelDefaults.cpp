@@ -1,8 +1,9 @@
-// The seven panels a monitor starts with.
+// The panels a monitor starts with, fitted to the machine's hardware.
 #include "mavrel/monitor/panels/MonitorSettings.h"
 
+#include "mavrel/sensors/SensorManager.h"
 #include "mavrel/sensors/SensorVocabulary.h"
-#include "mavrel/system/SystemSummary.h"
+#include "mavrel/system/Power.h"
 #include "tolvane/Log.h"
 
 #include <mutex>
@@ -14,9 +15,9 @@ using tolvane::Json;
 namespace {
 
 std::mutex queryMutex;
-std::function<bool()>& portableQuery()
+std::function<MachineHardware()>& hardwareQuery()
 {
-    static std::function<bool()> query;
+    static std::function<MachineHardware()> query;
     return query;
 }
 
@@ -109,7 +110,7 @@ PanelPtr build(PanelItemKind kind, const std::vector<Spec>& panel, const std::ve
     return std::make_shared<PanelItem>(QUuid::createUuid(), std::move(p), std::move(s), kind, QString());
 }
 
-PanelPtr themed(PanelItemKind kind)
+PanelPtr themed(PanelItemKind kind, const MachineHardware& hw)
 {
     using K = WidgetKind;
     switch (kind) {
@@ -118,10 +119,21 @@ PanelPtr themed(PanelItemKind kind)
                      {process("cpu", S::processCPUUsage), {K::cpuUsage}, {K::gpuUsage}});
     case PanelItemKind::memory: return build(kind, {detailedRam(), process("ram", S::processRAMUsage), shortcuts()}, {detailedRam()});
     case PanelItemKind::storage: return build(kind, {storage(true)}, {storage(true)});
-    case PanelItemKind::sensors: return build(kind, {{K::fanSensor}, allTemperatures()}, {cpuTemperature()});
+    case PanelItemKind::sensors: {
+        std::vector<Spec> panel, status;
+        if (hw.fans)
+            panel.push_back({K::fanSensor});
+        if (hw.temperatureSensors) {
+            panel.push_back(allTemperatures());
+            status.push_back(cpuTemperature());
+        } else if (hw.fans) {
+            status.push_back({K::fanSensor});
+        }
+        return build(kind, panel, status);
+    }
     case PanelItemKind::network: return build(kind, {network(K::networkService, true), network(K::networkInterface, true)}, {network(K::networkService, true)});
     case PanelItemKind::power:
-        if (isPortable())
+        if (hw.battery)
             return build(kind, {{K::batteryUsage}, process("energy", S::processEnergyUsage), {K::uptime}}, {{K::batteryUsage}});
         return build(kind, {process("energy", S::processEnergyUsage), {K::uptime}}, {process("energy", S::processEnergyUsage)});
     case PanelItemKind::custom: return build(kind, {}, {});
@@ -130,27 +142,47 @@ PanelPtr themed(PanelItemKind kind)
     return nullptr;
 }
 
+// The machine as the hardware model describes it: a battery among the power sources, sensors and fans in the
+// sensor tables (loaded here if the loading has not finished yet).
+MachineHardware liveHardware()
+{
+    MachineHardware hw;
+    if (const auto sources = LinuxPowerSourceInfo().sourceList(); sources && sources->is_array())
+        for (const auto& source : *sources)
+            if (source.is_object() && source.value("Type", std::string()) == "InternalBattery")
+                hw.battery = true;
+    if (const auto& sensors = SensorManager::shared()) {
+        sensors->load();
+        const auto tables = sensors->tables();
+        hw.temperatureSensors = tables && !tables->temperatureSensors.empty();
+        hw.fans = tables && !tables->fanDevices.empty();
+    }
+    return hw;
+}
+
 } // namespace
 
-void setPortableQuery(std::function<bool()> query)
+void setHardwareQuery(std::function<MachineHardware()> query)
 {
     std::lock_guard lock(queryMutex);
-    portableQuery() = std::move(query);
+    hardwareQuery() = std::move(query);
 }
 
-bool isPortable()
+MachineHardware machineHardware()
 {
-    std::function<bool()> query;
+    std::function<MachineHardware()> query;
     {
         std::lock_guard lock(queryMutex);
-        query = portableQuery();
+        query = hardwareQuery();
     }
-    if (query)
-        return query();
-    return deviceType::isPortable(kit::System::info().deviceType);
+    return query ? query() : liveHardware();
 }
 
-PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels)
+bool isPortable() { return machineHardware().battery; }
+
+PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels) { return defaultCombinedItem(panels, machineHardware()); }
+
+PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels, const MachineHardware& hw)
 {
     using K = WidgetKind;
     using P = PanelItemKind;
@@ -165,32 +197,43 @@ PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels)
                             linked({K::ramUsage, Json{{"detailed", false}}, WidgetStatisticsSet::of({S::memoryPressure})}, P::memory),
                             linked({K::gpuUsage}, P::cpuGpu),
                             linked(storage(false), P::storage),
-                            linked(network(K::networkService, false), P::network),
-                            linked({K::fanSensor}, P::sensors),
-                            linked(cpuTemperature(), P::sensors)};
-    if (isPortable())
+                            linked(network(K::networkService, false), P::network)};
+    if (hw.fans)
+        panel.push_back(linked({K::fanSensor}, P::sensors));
+    if (hw.temperatureSensors)
+        panel.push_back(linked(cpuTemperature(), P::sensors));
+    if (hw.battery)
         panel.push_back(linked({K::batteryUsage}, P::power));
     panel.push_back(shortcuts());
-    std::vector<Spec> status{linked({K::cpuUsage}, P::cpuGpu), linked(detailedRam(), P::memory), linked(storage(false), P::storage),
-                             linked(cpuTemperature(), P::sensors)};
+    std::vector<Spec> status{linked({K::cpuUsage}, P::cpuGpu), linked(detailedRam(), P::memory), linked(storage(false), P::storage)};
+    if (hw.temperatureSensors)
+        status.push_back(linked(cpuTemperature(), P::sensors));
     return build(P::combined, panel, status, links);
 }
 
-PanelPtr defaultItem(PanelItemKind kind)
+PanelPtr defaultItem(PanelItemKind kind) { return defaultItem(kind, machineHardware()); }
+
+PanelPtr defaultItem(PanelItemKind kind, const MachineHardware& hw)
 {
     if (kind == PanelItemKind::combined) {
         logWarn(QStringLiteral("Warning: Should not attempt to get Combined default item! Use separate method."));
-        return defaultCombinedItem({});
+        return defaultCombinedItem({}, hw);
     }
-    return themed(kind);
+    return themed(kind, hw);
 }
 
-std::vector<PanelPtr> defaultPanels()
+std::vector<PanelPtr> defaultPanels() { return defaultPanels(machineHardware()); }
+
+std::vector<PanelPtr> defaultPanels(const MachineHardware& hw)
 {
     std::vector<PanelPtr> themedPanels;
-    for (auto k : {PanelItemKind::cpuGpu, PanelItemKind::memory, PanelItemKind::storage, PanelItemKind::sensors, PanelItemKind::network, PanelItemKind::power})
-        themedPanels.push_back(themed(k));
-    std::vector<PanelPtr> out{defaultCombinedItem(themedPanels)};
+    for (auto k : {PanelItemKind::cpuGpu, PanelItemKind::memory, PanelItemKind::storage, PanelItemKind::sensors, PanelItemKind::network, PanelItemKind::power}) {
+        // A machine without sensors or fans gets no sensors panel rather than an empty one.
+        if (k == PanelItemKind::sensors && !hw.temperatureSensors && !hw.fans)
+            continue;
+        themedPanels.push_back(themed(k, hw));
+    }
+    std::vector<PanelPtr> out{defaultCombinedItem(themedPanels, hw)};
     out.insert(out.end(), themedPanels.begin(), themedPanels.end());
     return out;
 }

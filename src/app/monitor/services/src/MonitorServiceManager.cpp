@@ -382,6 +382,9 @@ void MonitorServiceManager::populateNetworkServiceData(const std::vector<Monitor
     Table t;
     for (size_t i = 0; i < interfaces.size(); ++i) {
         const auto& itf = interfaces[i];
+        // An interface without a service (loopback) is no network service; its index stays that of the interface.
+        if (!itf.hasService && !itf.activeService)
+            continue;
         const auto name = itf.activeService && itf.activeService->name ? itf.activeService->name : itf.displayName;
         t[int(i)] = NetworkServiceWidgetData::create(name, {}, std::nullopt, itf.bsdName, itf.type);
     }

@@ -1,7 +1,11 @@
 #include "mavrel/monitor/widgets/DesktopEntry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QProcess>
 
 namespace mavrel {
@@ -93,19 +97,111 @@ QStringList splitDesktopExec(const QString& exec)
 
 QString applicationFileName(const QUrl& url) { return QFileInfo(url.toLocalFile()).fileName(); }
 
-QIcon applicationIcon(const QUrl& url)
+QStringList xdgDataDirs()
 {
-    const QString path = url.toLocalFile();
-    if (path.endsWith(QStringLiteral(".desktop"))) {
-        if (auto e = DesktopEntry::read(path); e && !e->icon.isEmpty()) {
-            if (QFileInfo(e->icon).isAbsolute() && QFileInfo::exists(e->icon))
-                return QIcon(e->icon);
-            const QIcon themed = QIcon::fromTheme(e->icon);
-            if (!themed.isNull())
-                return themed;
+    QStringList dirs;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    dirs << (system.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : system).split(u':', Qt::SkipEmptyParts);
+    return dirs;
+}
+
+namespace {
+
+// An icon by name in the hicolor theme or the pixmaps folder of the data folders, the largest size first.
+QString findHicolorIcon(const QString& name, const QStringList& dataDirs)
+{
+    // A name is a file name, never a path: nothing outside the icon folders is read.
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+        return {};
+    static const char* sizes[] = {"scalable", "256x256", "128x128", "96x96", "64x64", "48x48", "32x32", "24x24", "22x22", "16x16"};
+    static const char* extensions[] = {".svg", ".png", ".xpm"};
+    for (const QString& dir : dataDirs) {
+        for (const char* size : sizes)
+            for (const char* ext : extensions) {
+                const QString path = dir + QStringLiteral("/icons/hicolor/") + QLatin1String(size) + QStringLiteral("/apps/") + name + QLatin1String(ext);
+                if (QFileInfo(path).isFile())
+                    return path;
+            }
+        for (const char* ext : extensions) {
+            const QString path = dir + QStringLiteral("/pixmaps/") + name + QLatin1String(ext);
+            if (QFileInfo(path).isFile())
+                return path;
         }
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return {};
+}
+
+QString firstLetter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            return QString(c).toUpper();
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+ApplicationIconChoice chooseApplicationIcon(const QUrl& url, const QStringList& dataDirs, const std::function<bool(const QString&)>& themeHas)
+{
+    using K = ApplicationIconChoice::Kind;
+    const QString path = url.toLocalFile();
+    const QFileInfo file(path);
+    // An entry named in reverse-domain form ("org.gnome.Terminal") is known by its last part.
+    QString name = file.completeBaseName().section(u'.', -1);
+    if (path.endsWith(QStringLiteral(".desktop"))) {
+        if (auto e = DesktopEntry::read(path)) {
+            if (!e->name.isEmpty())
+                name = e->name;
+            if (!e->icon.isEmpty()) {
+                if (QFileInfo(e->icon).isAbsolute()) {
+                    if (QFileInfo(e->icon).isFile())
+                        return {K::file, e->icon};
+                } else {
+                    if (themeHas && themeHas(e->icon))
+                        return {K::theme, e->icon};
+                    if (const QString found = findHicolorIcon(e->icon, dataDirs); !found.isEmpty())
+                        return {K::file, found};
+                }
+            }
+        }
+    }
+    return {K::drawn, firstLetter(name)};
+}
+
+QIcon drawnApplicationIcon(const QString& letter)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A stable colour per letter, dark enough for the white letter to read (contrast above 4.5:1).
+    const int hue = int((letter.isEmpty() ? 0 : letter.at(0).unicode()) * 47 % 360);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsl(hue, 140, 68));
+    QPainterPath square;
+    square.addRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    p.drawPath(square);
+    QFont f = p.font();
+    f.setPixelSize(36);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 60, 60), Qt::AlignCenter, letter);
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon applicationIcon(const QUrl& url)
+{
+    const auto choice = chooseApplicationIcon(url, xdgDataDirs(), [](const QString& name) { return QIcon::hasThemeIcon(name); });
+    switch (choice.kind) {
+    case ApplicationIconChoice::Kind::file: return QIcon(choice.value);
+    case ApplicationIconChoice::Kind::theme: return QIcon::fromTheme(choice.value);
+    case ApplicationIconChoice::Kind::drawn: break;
+    }
+    return drawnApplicationIcon(choice.value);
 }
 
 bool openApplication(const QUrl& url)

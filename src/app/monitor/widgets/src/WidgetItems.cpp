@@ -327,7 +327,7 @@ void panelNetworkService(const TimestampedObservableArray<NetworkServiceWidgetDa
         i.subtitle = last ? last->ssid : std::nullopt;
         i.topRight = e->linkQuality();
         i.bottomRight = last ? last->mode : std::nullopt;
-        i.symbol = QStringLiteral("wifi");
+        i.symbol = interfaceSymbol(e->interfaceType());
         out.push_back(std::move(i));
         if (!detailed || !last)
             continue;
@@ -401,6 +401,22 @@ void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArra
     }
 }
 
+// What a widget of hardware the machine lacks says instead of blank rows.
+std::optional<QString> absentHardwareText(WidgetKind kind)
+{
+    switch (kind) {
+    case WidgetKind::batteryUsage: return QStringLiteral("No battery");
+    case WidgetKind::temperatureSensor: return QStringLiteral("No temperature sensors");
+    case WidgetKind::fanSensor: return QStringLiteral("No fans");
+    case WidgetKind::gpuUsage: return QStringLiteral("No graphics processor");
+    case WidgetKind::storageUsage: return QStringLiteral("No drives");
+    case WidgetKind::networkService: return QStringLiteral("Not connected");
+    // Process rows fill from the second sample on.
+    case WidgetKind::processUsage: return QStringLiteral("Measuring…");
+    default: return std::nullopt;
+    }
+}
+
 WidgetItem missingData()
 {
     WidgetItem i;
@@ -445,8 +461,14 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
     const bool panel = widget.context() == WidgetContext::panel;
     const auto statistics = widget.statistics();
     const auto missing = [&] {
-        if (options.preview)
+        if (options.preview) {
             out.push_back(missingData());
+        } else if (const auto absent = absentHardwareText(widget.kind())) {
+            WidgetItem i;
+            i.type = T::text;
+            i.value = *absent;
+            out.push_back(std::move(i));
+        }
     };
 
     switch (widgetKind::dataKind(widget.kind())) {
@@ -521,6 +543,8 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
                 const auto last = e->lastReading();
                 if (last && last->linkQuality)
                     out.push_back(statusIndicator(static_cast<float>(*last->linkQuality) / 100.f, e->linkQuality()));
+                else if (e->interfaceType() == MonitorNetworkInterfaceType::ethernet)
+                    out.push_back(statusLabel(QStringLiteral("Wired"))); // a cable has no signal to show
             }
         }
         break;
@@ -550,6 +574,9 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
         }
         break;
     }
+    // A widget with nothing to show says why rather than leave a blank.
+    if (out.empty() && !options.preview)
+        missing();
     return out;
 }
 

@@ -260,16 +260,14 @@ void ShortcutsRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto rects = iconRects();
-    for (size_t k = 0; k < urls_.size(); ++k) {
-        const QIcon icon = applicationIcon(urls_[k]);
-        if (!icon.isNull()) {
-            icon.paint(&p, rects[k].toRect());
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(palette().color(QPalette::Mid));
-            p.drawRoundedRect(rects[k].adjusted(1, 1, -1, -1), 5, 5);
-        }
+    // Looked up once per row: an entry is read and the icon folders searched only when the row is made.
+    if (icons_.size() != urls_.size()) {
+        icons_.clear();
+        for (const auto& url : urls_)
+            icons_.push_back(applicationIcon(url));
     }
+    for (size_t k = 0; k < urls_.size(); ++k)
+        icons_[k].paint(&p, rects[k].toRect());
 }
 
 bool ShortcutsRow::event(QEvent* e)

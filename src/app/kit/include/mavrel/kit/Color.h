@@ -24,6 +24,14 @@ QColor darkerDesaturated(const QColor& color, double saturation, double brightne
 // Saturation at most `saturation`, brightness at least `brightness`, alpha 1.
 QColor brighterDesaturated(const QColor& color, double saturation, double brightness);
 
+// WCAG 2 relative luminance of the colour's red, green and blue (alpha not applied), 0 to 1.
+double relativeLuminance(const QColor& color);
+// The colour as drawn over an opaque background: source-over with its alpha.
+QColor composited(const QColor& color, const QColor& background);
+// WCAG 2 contrast ratio of text over a background, 1 to 21; a translucent text colour is composited over the
+// background first, a translucent background is taken as drawn over black (pass it composited otherwise).
+double contrastRatio(const QColor& text, const QColor& background);
+
 // The secondary label colour blended half and half with the tertiary one.
 DynamicColor semiTertiary();
 QColor tertiaryLabelColor(AppearanceName name);

@@ -104,6 +104,8 @@ public:
     virtual void checkForUpdates() = 0;
     virtual bool automaticallyChecksForUpdates() const = 0;
     virtual void setAutomaticallyChecksForUpdates(bool on) = 0;
+    // Whether the program looks for updates itself, so that a switch for doing it automatically means something.
+    virtual bool checksForUpdatesItself() const { return true; }
 };
 
 class PackageManagerUpdateController : public UpdateController {
@@ -115,6 +117,8 @@ public:
     void checkForUpdates() override;
     bool automaticallyChecksForUpdates() const override { return automatic_; }
     void setAutomaticallyChecksForUpdates(bool on) override { automatic_ = on; }
+    // The package manager updates the program: there is nothing for it to check on its own.
+    bool checksForUpdatesItself() const override { return false; }
 
 private:
     std::function<void(const QString&, const QString&)> notify_;
@@ -131,6 +135,7 @@ public:
     static void resetShared(std::unique_ptr<UpdateController> controller = nullptr);
     static void start();
     static bool automaticallyChecksForUpdates();
+    static bool checksForUpdatesItself();
     static void setAutomaticallyChecksForUpdates(bool on);
     UpdateController& controller() { return *controller_; }
 

@@ -30,11 +30,13 @@ std::optional<DaemonOnboardingPhase> DaemonOnboardingModel::phaseFor(DaemonStatu
 {
     if (status == DaemonStatus::connected)
         return DaemonOnboardingPhase::completed();
+    // "Enable Now" cannot succeed where the daemon is not installed: say how to install it instead.
+    if (status == DaemonStatus::notFound)
+        return DaemonOnboardingPhase::unavailable();
     if (!hasShownIntro)
         return DaemonOnboardingPhase::needsInstall();
     switch (status) {
-    case DaemonStatus::notRegistered:
-    case DaemonStatus::notFound: return DaemonOnboardingPhase::needsInstall();
+    case DaemonStatus::notRegistered: return DaemonOnboardingPhase::needsInstall();
     case DaemonStatus::requiresApproval: return DaemonOnboardingPhase::awaitingApproval();
     default: return std::nullopt; // loading, insecure: the screen stays
     }

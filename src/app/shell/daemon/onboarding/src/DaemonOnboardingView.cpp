@@ -33,7 +33,7 @@ QLabel* plainLabel(QWidget* parent)
 } // namespace
 
 DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manager, std::function<void()> onComplete, QWidget* parent)
-    : QWidget(parent), manager_(manager), model_(new DaemonOnboardingModel(std::move(manager), std::move(onComplete), this))
+    : QWidget(parent), manager_(manager), onClose_(onComplete), model_(new DaemonOnboardingModel(std::move(manager), std::move(onComplete), this))
 {
     setFixedSize(500, 380);
     background_ = new AnimatedBackground(this);
@@ -59,7 +59,7 @@ DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manag
     layout->addWidget(artworkHost_, 1);
 
     auto* textBlock = new QWidget(this);
-    textBlock->setFixedHeight(80);
+    textBlock->setMinimumHeight(80);
     auto* textLayout = new QVBoxLayout(textBlock);
     textLayout->setContentsMargins(20, 0, 20, 0);
     textLayout->setSpacing(8);
@@ -109,6 +109,11 @@ void DaemonOnboardingView::resizeEvent(QResizeEvent*)
 
 void DaemonOnboardingView::act()
 {
+    if (model_->phase().kind == DaemonOnboardingPhase::Kind::unavailable) {
+        if (onClose_)
+            onClose_();
+        return;
+    }
     if (model_->phase().kind == DaemonOnboardingPhase::Kind::needsInstall) {
         model_->installDaemon();
         return;
@@ -151,6 +156,15 @@ void DaemonOnboardingView::refresh()
         button_->setText(text("Open Settings", "Ask Again"));
         button_->setEnabled(true);
         break;
+    case DaemonOnboardingPhase::Kind::unavailable:
+        titleFont.setPointSizeF(font().pointSizeF() * 1.55);
+        title_->setText(text("Background Service Not Installed"));
+        explanation_->setText(text("Mavrel runs without it; figures that need root stay empty. To install it: "
+                                   "\"sudo cmake --install build --prefix /usr\", then "
+                                   "\"sudo systemctl enable --now com.tolvane.MavrelDaemon.socket\" (see \"The daemon\" in the README)."));
+        button_->setText(text("Close"));
+        button_->setEnabled(true);
+        break;
     case DaemonOnboardingPhase::Kind::completed:
         titleFont.setPointSizeF(font().pointSizeF() * 2);
         title_->setText(text("All done!"));
@@ -166,7 +180,7 @@ void DaemonOnboardingView::refresh()
     // A new artwork each time its screen is entered, so its animation starts again.
     if (shownKind_ != phase.kind) {
         shownKind_ = phase.kind;
-        const int index = static_cast<int>(phase.kind);
+        const int index = phase.kind == DaemonOnboardingPhase::Kind::unavailable ? 0 : static_cast<int>(phase.kind);
         if (index == 2) {
             auto* fresh = new CompletionArtwork(artworkHost_);
             QWidget* old = artwork_->widget(2);

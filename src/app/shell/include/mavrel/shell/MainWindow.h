@@ -79,10 +79,17 @@ public:
     QWidget* currentPage() const;
     QString navigationTitle() const;
     static QString navigationTitle(AppRoute route);
+    // The shown page's own title (its windowTitle), empty where it has none.
+    QString pageTitle() const;
+
+Q_SIGNALS:
+    // Another page shows, or the shown page retitled itself.
+    void pageTitleChanged();
 
 private:
     void showRoute();
     void showPath();
+    void followPageTitle();
     QWidget* pageFor(AppRoute route);
     QWidget* pageFor(const SubRoute& sub);
 
@@ -90,6 +97,7 @@ private:
     QLabel* title_;
     QPushButton* back_;
     QStackedWidget* stack_;
+    QMetaObject::Connection pageTitle_;
 };
 
 // A titled page that says what will be here.
@@ -140,6 +148,8 @@ public:
     ContentView* content() const { return content_; }
     // The size the window may take for a proposed one.
     static QSize allowedSize(QSize proposed);
+    // The window's title: the shown page's own title where it has one, the application's name otherwise.
+    static QString windowTitleFor(const QString& applicationName, const QString& pageTitle);
     void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
     void saveFrame();
 

@@ -85,6 +85,9 @@ public:
     };
     void setColors(const Colors& c);
     const Colors& colors() const { return colors_; }
+    // The colours of a button nobody gave colours to: the ones above on a light window, dark ones on a dark
+    // window (a light button on a dark window would glare and hide its grey title).
+    static Colors defaultColors(bool dark);
     void setImage(const QImage& image, const QImage& alternate = {});
     void setImagePosition(ImagePosition p);
     void setTitleFont(const QFont& font);
@@ -129,6 +132,7 @@ private:
     QColor buttonColor_, borderColor_, iconColor_, alternateIconColor_, titleColor_, glowColor_ = Qt::transparent;
     FlatButtonPlacement placement_;
     bool colorsApplied_ = false;
+    bool colorsGiven_ = false;
     QImage glow_;
     QString glowKey_;
 };

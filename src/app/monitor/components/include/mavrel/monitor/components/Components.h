@@ -97,6 +97,8 @@ class StatusTitleLabel : public QWidget {
 public:
     explicit StatusTitleLabel(const QString& title, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {8, 18}; }
+    // Where the letters are drawn inside the label.
+    QRectF textBox() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -105,13 +107,18 @@ private:
     QString title_;
 };
 
-// A value text in a frame whose width follows its character count (32, 42, 52, 58), 17.5 points high.
+// A value text in a frame whose width follows its character count (32, 42, 52, 58), 17.5 points high; wider
+// where the text measured in its font needs more, so that it never runs into its neighbour.
 class StatusValueLabel : public QWidget {
     Q_OBJECT
 public:
     explicit StatusValueLabel(const QString& value, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QString value() const { return value_; }
+    // The font of the text (medium in preview, where it is widest).
+    static QFont valueFont(bool preview);
+    // The measured box of the text inside the label.
+    QRectF textBox() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -21,8 +21,8 @@ struct MonitorDeviceSources {
     std::optional<int> physicalCoreNumber;
     std::shared_ptr<SensorManager> sensorManager;
     std::shared_ptr<MonitorGPUList> gpuList;
-    // Fires whenever the battery description is published (its value is not read).
-    tolvane::Publisher<tolvane::Unit> batteryChanges;
+    // Whether a battery is described, whenever the battery description is published.
+    tolvane::Publisher<bool> batteryPresence;
     tolvane::Publisher<std::vector<std::shared_ptr<Drive>>> drives;
     std::shared_ptr<MonitorNetworkInterfaceList> networkList;
 
@@ -68,7 +68,7 @@ protected:
 private:
     void layOutSensors();
     void layOutGPUs(const std::vector<MonitorGPUDevice>& devices);
-    void layOutBattery();
+    void layOutBattery(bool present);
     void layOutDrives(const std::vector<std::shared_ptr<Drive>>& drives);
     void layOutNetwork(const std::vector<MonitorNetworkInterface>& interfaces);
     // Clears and drops the entries at index `count` and beyond.

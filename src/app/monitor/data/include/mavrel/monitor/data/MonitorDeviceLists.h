@@ -47,6 +47,8 @@ struct MonitorNetworkInterface {
     std::optional<QString> macAddress;
     MonitorNetworkInterfaceType type = MonitorNetworkInterfaceType::other;
     bool active = false;
+    // Whether the network model gives the interface a service at all (loopback has none).
+    bool hasService = false;
     std::optional<MonitorNetworkService> activeService;
     // Of a Wi-Fi interface: network name, access point, channel description and radio mode name.
     std::optional<QString> ssid;

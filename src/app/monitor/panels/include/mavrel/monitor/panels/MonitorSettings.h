@@ -107,15 +107,28 @@ private:
 
 // ---- default panels ----
 namespace panelDefaults {
-// Whether this machine is portable (battery widgets); tests replace it.
-void setPortableQuery(std::function<bool()> query);
+// What of the machine the default widgets need. The defaults leave out widgets of hardware the machine lacks.
+struct MachineHardware {
+    bool battery = false;
+    bool temperatureSensors = false;
+    bool fans = false;
+    bool operator==(const MachineHardware&) const = default;
+};
+// The machine's hardware as the hardware model knows it now (sensor tables loaded first); tests replace it.
+void setHardwareQuery(std::function<MachineHardware()> query);
+MachineHardware machineHardware();
+// Whether this machine has a battery (battery widgets).
 bool isPortable();
-// Combined first, then cpuGpu, memory, storage, sensors, network, power; the combined panel's widgets link to them.
+// Combined first, then cpuGpu, memory, storage, sensors (only with sensors or fans), network, power; the
+// combined panel's widgets link to them.
 std::vector<PanelPtr> defaultPanels();
+std::vector<PanelPtr> defaultPanels(const MachineHardware& hardware);
 // A new default panel of a themed kind, or an empty custom one; the combined kind logs a warning and gets no links.
 PanelPtr defaultItem(PanelItemKind kind);
+PanelPtr defaultItem(PanelItemKind kind, const MachineHardware& hardware);
 // The combined panel linking to the panels of the list by kind (a later panel of a kind wins).
 PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels);
+PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels, const MachineHardware& hardware);
 } // namespace panelDefaults
 
 } // namespace mavrel

@@ -4,6 +4,7 @@
 // widgets into one image.
 #include "mavrel/monitor/widgets/WidgetItems.h"
 
+#include <QIcon>
 #include <QWidget>
 
 namespace mavrel {
@@ -58,6 +59,7 @@ protected:
 
 private:
     std::vector<QUrl> urls_;
+    std::vector<QIcon> icons_;
     bool center_;
     bool preview_;
 };

@@ -15,13 +15,15 @@
 namespace mavrel::daemonclient {
 
 struct DaemonOnboardingPhase {
-    enum class Kind { needsInstall, awaitingApproval, completed };
+    // unavailable: no service manager answers or the daemon's units are not installed; nothing to enable here.
+    enum class Kind { needsInstall, awaitingApproval, completed, unavailable };
     Kind kind = Kind::needsInstall;
     std::optional<QString> message; // needsInstall only: the last failed install's text
 
     static DaemonOnboardingPhase needsInstall(std::optional<QString> m = std::nullopt) { return {Kind::needsInstall, std::move(m)}; }
     static DaemonOnboardingPhase awaitingApproval() { return {Kind::awaitingApproval, std::nullopt}; }
     static DaemonOnboardingPhase completed() { return {Kind::completed, std::nullopt}; }
+    static DaemonOnboardingPhase unavailable() { return {Kind::unavailable, std::nullopt}; }
     bool operator==(const DaemonOnboardingPhase&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The daemon onboarding sheet (500 by 380): enable the background item, approve it, done. The screens follow
-// the model; this widget only shows them and passes the button on.
+// The daemon onboarding sheet (500 by 380): enable the background item, approve it, done; or, where the daemon
+// is not installed, how to install it and a way to close. The screens follow the model; this widget only shows
+// them and passes the button on.
 #include "mavrel/daemonclient/DaemonOnboardingModel.h"
 
 #include <QWidget>
@@ -33,6 +34,7 @@ private:
     void act();
 
     std::shared_ptr<DaemonManaging> manager_;
+    std::function<void()> onClose_; // the sheet's close, also where the daemon cannot be enabled
     DaemonOnboardingModel* model_;
     AnimatedBackground* background_;
     QStackedLayout* artwork_;
