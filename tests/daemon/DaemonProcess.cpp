@@ -46,13 +46,25 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
     socket_ = dir_.filePath(QStringLiteral("daemon.sock"));
     logPath_ = dir_.filePath(QStringLiteral("daemon.log"));
-    QStringList args{QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
-                     QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
+    QStringList args;
+    if (::geteuid() == 0) {
+        // As root the daemon runs only inside the sandbox: whatever it removes, it can reach nothing but these two.
+        args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path()
+             << QStringLiteral("--");
+        sandboxed_ = true;
+    }
+    args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
+             QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
     args += extra;
     const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = spawn(args, -1, logFd, std::nullopt);
     ::close(logFd);
     for (int i = 0; i < 200 && !ready_; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            break;
+        }
         struct stat st {};
         ready_ = ::stat(QFile::encodeName(socket_).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
         if (!ready_)
@@ -87,6 +99,16 @@ std::optional<int> DaemonProcess::waitForExit(int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
+}
+
+bool DaemonProcess::sandboxAvailable()
+{
+    static const bool available = [] {
+        const pid_t pid = spawn({QStringLiteral(MAVREL_TEST_SANDBOX), QStringLiteral("--check")}, -1, -1, std::nullopt);
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return available;
 }
 
 ClientResult DaemonProcess::client(const QStringList& args, std::optional<uid_t> uid) const

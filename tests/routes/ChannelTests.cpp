@@ -117,7 +117,7 @@ TEST_F(ChannelTest, ClientTrustsOnlyTheExpectedServer)
 
 TEST_F(ChannelTest, RefusedPeersAreClosedBeforeAnyRequestIsRead)
 {
-    server_.setPeerPolicy([](const PeerCredentials&) { return QStringLiteral("not welcome"); });
+    server_.setPeerPolicy([](int, const PeerCredentials&) { return QStringLiteral("not welcome"); });
     server_.start(fd_);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     try {
