@@ -35,6 +35,9 @@ public:
 
     // Runs the test client; as another user when uid is given (needs root).
     ClientResult client(const QStringList& args, std::optional<uid_t> uid = std::nullopt) const;
+    // Runs a copy of the test client seen at the test client's own path: in a mount namespace of its own, the
+    // copy is bind-mounted over the original (needs root).
+    ClientResult clientFromBindMountedCopy(const QStringList& args) const;
     // Convenience: "call ROUTE JSON".
     ClientResult call(const QString& route, const QByteArray& json = {}, std::optional<uid_t> uid = std::nullopt) const;
 

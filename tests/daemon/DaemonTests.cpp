@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,50 @@ TEST_F(DaemonTest, HostileFramesCloseOnlyTheirOwnConnection)
         EXPECT_EQ(r.out, "closed ok") << kind;
     }
     EXPECT_EQ(d.call(QStringLiteral("ping"), "\"after\"").out, "\"Received\"");
+}
+
+TEST_F(DaemonTest, ACopyOfTheApplicationSeenAtItsPathIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of the client's own";
+    auto& d = start();
+    // In the copy's mount namespace /proc shows the application's path; only the file itself tells them apart.
+    const auto r = d.clientFromBindMountedCopy({QStringLiteral("call"), QStringLiteral("ping"), QStringLiteral("\"x\"")});
+    ASSERT_NE(r.status, 124) << "the client's mount namespace could not be made";
+    EXPECT_EQ(r.status, 1) << r.out.constData();
+    EXPECT_TRUE(d.log().contains("it is not the application")) << d.log().constData();
+    EXPECT_EQ(d.call(QStringLiteral("ping"), "\"x\"").out, "\"Received\"");
+}
+
+// Peak resident memory of a process, in bytes.
+qint64 peakResident(pid_t pid)
+{
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("VmHWM:");
+    if (at < 0)
+        return -1;
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6).replace("kB", "").trimmed().toLongLong() * 1024;
+}
+
+TEST_F(DaemonTest, HostileRequestsCostTheDaemonLittleMemory)
+{
+    auto& d = start();
+    ASSERT_EQ(d.call(QStringLiteral("ping"), "\"warm\"").status, 0);
+    const qint64 before = peakResident(d.pid());
+    ASSERT_GT(before, 0);
+    // Four at once, each as large as a request may be and made of nothing but empty arrays.
+    std::vector<std::thread> clients;
+    std::atomic<int> closed{0};
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&] {
+            if (d.client({QStringLiteral("raw"), QStringLiteral("emptyarrays")}).out == "closed ok")
+                ++closed;
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(closed, 4);
+    const qint64 growth = peakResident(d.pid()) - before;
+    EXPECT_LT(growth, 64ll << 20) << "peak resident memory grew by " << (growth >> 20) << " MiB";
 }
 
 TEST_F(DaemonTest, MessageOfTheWrongTypeIsAnErrorNotACrash)
@@ -253,6 +298,43 @@ TEST_F(DaemonTest, DeleteFilesSurvivesAFolderSwappedForALinkDuringTheWalk)
     }
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(readFile(outside + QStringLiteral("/f%1").arg(i)), "p") << i;
+}
+
+TEST_F(DaemonTest, DeepTreesAreRemovedWithFewDescriptors)
+{
+    // Three trees of 300 levels removed at once by a daemon allowed 100 descriptors in all.
+    constexpr int levels = 300;
+    QStringList trees;
+    for (int t = 0; t < 3; ++t) {
+        const QString tree = path(QStringLiteral("deep%1").arg(t));
+        ASSERT_TRUE(QDir().mkpath(tree));
+        int fd = ::open(QFile::encodeName(tree).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+            const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ::close(file);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        trees << tree;
+    }
+    auto& d = start();
+    const rlimit low{100, 100};
+    ASSERT_EQ(::prlimit(d.pid(), RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+    std::vector<std::thread> callers;
+    std::vector<std::vector<bool>> results(3);
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([&, t] { results[static_cast<size_t>(t)] = deleteFiles({trees[t]}); });
+    for (auto& c : callers)
+        c.join();
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(results[static_cast<size_t>(t)], std::vector<bool>{true}) << t;
+        EXPECT_FALSE(exists(trees[t])) << t;
+    }
+    EXPECT_FALSE(d.log().contains("Too many open files")) << d.log().constData();
 }
 
 TEST_F(DaemonTest, DeleteFilesActsWithTheCallersOwnRights)

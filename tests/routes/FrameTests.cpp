@@ -78,6 +78,48 @@ TEST(FrameDecoder, AcceptsNestingUpToTheLimit)
     EXPECT_EQ(d.next(j), FrameDecoder::Status::frame) << d.error();
 }
 
+TEST(FrameDecoder, RefusesNestingOneLevelPastTheLimit)
+{
+    // The limit counts containers, the envelope included: exactly maximumJsonDepth is read, one more is not.
+    auto nestedEnvelope = [](int containers) {
+        return framed("{\"a\":" + QByteArray(containers - 1, '[') + QByteArray(containers - 1, ']') + "}");
+    };
+    for (const auto& [containers, accepted] : {std::pair{maximumJsonDepth, true}, std::pair{maximumJsonDepth + 1, false}}) {
+        FrameDecoder d;
+        const QByteArray f = nestedEnvelope(containers);
+        d.append(f.constData(), static_cast<size_t>(f.size()));
+        Json j;
+        EXPECT_EQ(d.next(j) == FrameDecoder::Status::frame, accepted) << containers << " " << d.error();
+    }
+}
+
+TEST(FrameDecoder, RequestLimitsCountEveryValueBeforeBuildingAny)
+{
+    // An envelope of n values in all: the object, its key and the array, then n - 3 empty arrays.
+    auto envelopeOfValues = [](std::size_t n) {
+        QByteArray body = "{\"a\":[";
+        for (std::size_t i = 0; i < n - 3; ++i)
+            body += i ? ",[]" : "[]";
+        return framed(body + "]}");
+    };
+    for (const auto& [values, accepted] : {std::pair{maximumRequestElements, true}, std::pair{maximumRequestElements + 1, false}}) {
+        FrameDecoder d(requestFrameLimits);
+        const QByteArray f = envelopeOfValues(values);
+        d.append(f.constData(), static_cast<size_t>(f.size()));
+        Json j;
+        EXPECT_EQ(d.next(j) == FrameDecoder::Status::frame, accepted) << values << " " << d.error();
+    }
+    // The request cap is the smaller one; the client still reads long answers.
+    FrameDecoder request(requestFrameLimits);
+    const QByteArray big = encodeFrame(Json{{"k", std::string(maximumRequestFrameSize, 'x')}});
+    request.append(big.constData(), static_cast<size_t>(big.size()));
+    Json j;
+    EXPECT_EQ(request.next(j), FrameDecoder::Status::error);
+    FrameDecoder answer;
+    answer.append(big.constData(), static_cast<size_t>(big.size()));
+    EXPECT_EQ(answer.next(j), FrameDecoder::Status::frame);
+}
+
 TEST(FrameDecoder, WaitsForTheRestOfAFrameAndHonoursASmallerCap)
 {
     FrameDecoder d(16);
