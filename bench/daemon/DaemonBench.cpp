@@ -149,8 +149,8 @@ QByteArray hostileBody(int shape)
     return body + "}";
 }
 
-const char* const hostileShapeNames[] = {"empty arrays at the size cap (refused)", "65532 empty arrays", "65532 texts of 60 bytes",
-                                          "32762 keys of 45 bytes", "one text at the size cap"};
+const char* const hostileShapeNames[] = {"empty arrays to the size cap (refused)", "the most empty arrays allowed",
+                                          "the most texts of 60 bytes allowed", "the most keys of 45 bytes allowed", "one text to the size cap"};
 
 // Sends one request on a connection of its own and waits for its answer or for the daemon to close it.
 bool sendAndAwait(const QString& socketPath, const QByteArray& frame)
@@ -170,19 +170,22 @@ bool sendAndAwait(const QString& socketPath, const QByteArray& frame)
             break;
         sent += n;
     }
+    // Until the answer has come (nothing more for a moment) or the daemon closed the connection.
     char buf[65536];
     pollfd pfd{fd, POLLIN, 0};
-    while (::poll(&pfd, 1, 30000) > 0 && ::recv(fd, buf, sizeof(buf), 0) > 0) {
-    }
+    bool answered = false;
+    while (::poll(&pfd, 1, answered ? 200 : 30000) > 0 && ::recv(fd, buf, sizeof(buf), 0) > 0)
+        answered = true;
     ::close(fd);
     return true;
 }
 
 // Peak resident growth of the daemon for one request of each shape: the counter "worst_MiB" is the most any
-// iteration cost. The daemon's peak is reset before each request (clear_refs), so each is measured alone.
+// iteration cost. The daemon's peak is reset before each request (clear_refs), so each is measured alone; with
+// every connection slot busy at once the daemon may hold that many times this.
 void BM_RequestWorstMemory(benchmark::State& state)
 {
-    auto& d = daemon();
+    Daemon d; // a fresh daemon for each shape, whose allocator has kept nothing from the others
     const int shape = static_cast<int>(state.range(0));
     const QByteArray frame = frameBytes(hostileBody(shape));
     double worst = 0;

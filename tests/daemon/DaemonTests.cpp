@@ -167,7 +167,7 @@ TEST_F(DaemonTest, HostileRequestsCostTheDaemonLittleMemory)
         t.join();
     EXPECT_EQ(closed, 4);
     const qint64 growth = peakResident(d.pid()) - before;
-    EXPECT_LT(growth, 64ll << 20) << "peak resident memory grew by " << (growth >> 20) << " MiB";
+    EXPECT_LT(growth, 16ll << 20) << "peak resident memory grew by " << (growth >> 20) << " MiB";
 }
 
 TEST_F(DaemonTest, MessageOfTheWrongTypeIsAnErrorNotACrash)

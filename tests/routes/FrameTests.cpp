@@ -120,6 +120,27 @@ TEST(FrameDecoder, RequestLimitsCountEveryValueBeforeBuildingAny)
     EXPECT_EQ(answer.next(j), FrameDecoder::Status::frame);
 }
 
+TEST(RequestBatches, LongListsAreSplitInOrderIntoRequestsTheDaemonTakes)
+{
+    std::vector<QString> paths;
+    for (int i = 0; i < 20000; ++i)
+        paths.push_back(QStringLiteral("/home/user/.cache/thumbnails/large/%1-\"quoted\"-\u00e9t\u00e9.png").arg(i, 40, 10, QLatin1Char('0')));
+    const auto batches = requestBatches(paths);
+    EXPECT_GT(batches.size(), 1u);
+    std::vector<QString> joined;
+    for (const auto& batch : batches) {
+        const Json envelope{{routeKey, "deleteFiles"}, {requestIdKey, std::string(36, 'i')}, {payloadKey, Json(batch)}};
+        const QByteArray frame = encodeFrame(envelope);
+        FrameDecoder d(requestFrameLimits);
+        d.append(frame.constData(), static_cast<size_t>(frame.size()));
+        Json j;
+        EXPECT_EQ(d.next(j), FrameDecoder::Status::frame) << d.error();
+        joined.insert(joined.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(joined, paths);
+    EXPECT_TRUE(requestBatches({}).empty());
+}
+
 TEST(FrameDecoder, WaitsForTheRestOfAFrameAndHonoursASmallerCap)
 {
     FrameDecoder d(16);

@@ -37,7 +37,10 @@ bool Connection::send(const Json& envelope)
     }
     const char* p = frame.constData();
     std::size_t left = static_cast<std::size_t>(frame.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendDeadlineMs_);
     while (left > 0) {
+        if (sendDeadlineMs_ >= 0 && std::chrono::steady_clock::now() > until)
+            return false;
         const ssize_t n = ::send(fd_, p, left, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
@@ -200,6 +203,7 @@ void RouteServer::acceptLoop()
         // A peer that stops reading cannot hold a handler thread for longer than this per answer.
         const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+        connection->setSendDeadline(sendTimeoutMs_ * 3);
         ++active_;
         std::thread([this, c = std::move(connection), a = *admitted]() mutable {
             serveConnection(std::move(c), a);

@@ -110,6 +110,25 @@ std::optional<Json> parseEnvelope(const char* data, std::size_t size, std::strin
     }
 }
 
+std::vector<std::vector<QString>> requestBatches(const std::vector<QString>& texts)
+{
+    // Half the caps: the envelope and the JSON punctuation fit in the rest.
+    constexpr std::size_t byteBudget = maximumRequestFrameSize / 2;
+    constexpr std::size_t countBudget = maximumRequestElements / 2;
+    std::vector<std::vector<QString>> out;
+    std::size_t bytes = 0;
+    for (const QString& text : texts) {
+        const std::size_t size = tolvane::encodeJsonText(Json(text.toStdString())).size() + 1;
+        if (out.empty() || out.back().size() >= countBudget || (bytes + size > byteBudget && !out.back().empty())) {
+            out.emplace_back();
+            bytes = 0;
+        }
+        out.back().push_back(text);
+        bytes += size;
+    }
+    return out;
+}
+
 void FrameDecoder::append(const char* data, std::size_t size)
 {
     if (!error_.empty() || size == 0)

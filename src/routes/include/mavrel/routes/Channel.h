@@ -57,6 +57,8 @@ public:
 
     int fd() const { return fd_; }
     bool send(const tolvane::Json& envelope);
+    // One frame may take at most this long to send, however slowly the peer reads (negative: without limit).
+    void setSendDeadline(int ms) { sendDeadlineMs_ = ms; }
     enum class Read { frame, closed, protocolError, timeout, ioError };
     // Waits at most timeoutMs (negative: without limit) for the next frame to begin, and at most frameTimeoutMs
     // (negative: without limit) from its first byte for the whole of it, however slowly the bytes come.
@@ -70,6 +72,7 @@ private:
     FrameDecoder decoder_;
     std::string error_;
     std::chrono::steady_clock::time_point frameStarted_{};
+    int sendDeadlineMs_ = -1;
 };
 
 struct RequestContext {
@@ -129,7 +132,7 @@ public:
         maximumConnectionsPerUser_ = perUser;
     }
     // A connection that begins no frame for idleMs is closed, and so is one that takes longer than frameMs for
-    // one frame, or longer than sendMs to take one answer.
+    // one frame, or that takes nothing of an answer for sendMs (or not all of it in three times that).
     void setTimeouts(int idleMs, int frameMs, int sendMs)
     {
         idleTimeoutMs_ = idleMs;

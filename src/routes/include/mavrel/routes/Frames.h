@@ -5,11 +5,13 @@
 #include "tolvane/Json.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mavrel::routes {
 
@@ -17,9 +19,9 @@ namespace mavrel::routes {
 inline constexpr std::size_t maximumFrameSize = 16u * 1024u * 1024u;
 // What one request may make the daemon hold: at most this many bytes and this many JSON values (keys included),
 // both checked before anything is built, so that a hostile request costs some megabytes, far below the daemon's
-// memory limit (a "deleteFiles" list of thousands of long paths still fits).
-inline constexpr std::size_t maximumRequestFrameSize = 4u * 1024u * 1024u;
-inline constexpr std::size_t maximumRequestElements = 65536;
+// memory limit, with every connection busy at once. Longer lists go in several requests (requestBatches).
+inline constexpr std::size_t maximumRequestFrameSize = 512u * 1024u;
+inline constexpr std::size_t maximumRequestElements = 16384;
 // Containers nested deeper than this are refused before they are built.
 inline constexpr int maximumJsonDepth = 64;
 
@@ -66,6 +68,9 @@ private:
     std::size_t offset_ = 0;
     std::string error_;
 };
+
+// Splits a list of texts, in order, into lists that each fit one request with room for its envelope.
+std::vector<std::vector<QString>> requestBatches(const std::vector<QString>& texts);
 
 // Parses one frame body: a JSON object nested at most maximumJsonDepth deep and, when the limits count them, of
 // at most that many values. Nothing when it is not one.
