@@ -11,6 +11,11 @@ struct PathCase {
     bool mayBeTried;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << '"' << c.path << '"';
+}
+
 class PathRuleTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathRuleTest, RefusesTheRootTopLevelFoldersAndUnnormalisedPaths)
