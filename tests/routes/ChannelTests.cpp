@@ -238,4 +238,29 @@ TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
     ::waitpid(hog, &status, 0);
 }
 
+TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
+{
+    // This process is "the application"; a child that inherits its connection is not, though it holds the socket.
+    const pid_t self = ::getpid();
+    server_.setPeerPolicy([self](int, const PeerCredentials& peer) { return peer.pid == self ? QString() : QStringLiteral("stranger"); });
+    server_.start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "from the child"}});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool sent = ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) == frame.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(closedByServer(fd, 3000)) << "the child's request was read";
+    ::close(fd);
+    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("another process"))) << errors().join(QLatin1Char('\n')).toStdString();
+    // The process itself is still served.
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")).left(2), QStringLiteral("hi"));
+}
+
 } // namespace

@@ -87,11 +87,29 @@ Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
         }
         if (r == 0)
             return Read::timeout;
-        const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+        // With credentials asked for, the kernel never joins the bytes of two writers in one read.
+        iovec iov{buf, sizeof(buf)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = onlySender_ ? control : nullptr;
+        msg.msg_controllen = onlySender_ ? sizeof(control) : 0;
+        const ssize_t n = ::recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
             return Read::ioError;
+        }
+        if (onlySender_ && n > 0) {
+            const cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            ucred writer{};
+            if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+                std::memcpy(&writer, CMSG_DATA(c), sizeof(writer));
+            if (writer.pid != onlySender_) {
+                error_ = "bytes written by another process than the admitted one";
+                return Read::protocolError;
+            }
         }
         if (n == 0) {
             if (decoder_.buffered() == 0)
@@ -103,6 +121,15 @@ Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
             frameStarted_ = Clock::now();
         decoder_.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+bool Connection::acceptBytesOnlyFrom(pid_t pid)
+{
+    const int on = 1;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
+        return false;
+    onlySender_ = pid;
+    return true;
 }
 
 bool Connection::idleAndOpen() const
@@ -148,6 +175,9 @@ void RouteServer::reportError(const QString& text) const
 void RouteServer::start(int listenFd)
 {
     listenFd_ = listenFd;
+    // Accepted sockets take this on, so the writer of every byte is known, even of bytes sent before accept.
+    const int on = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
     if (::pipe2(wakeFd_, O_CLOEXEC) != 0)
         wakeFd_[0] = wakeFd_[1] = -1;
     acceptThread_ = std::thread([this] { acceptLoop(); });
@@ -204,6 +234,13 @@ void RouteServer::acceptLoop()
         const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
         connection->setSendDeadline(sendTimeoutMs_ * 3);
+        // Only the admitted process may speak on the connection: not a child it handed the socket to before it
+        // became the application, nor any other holder of the descriptor.
+        if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
+            giveBackSlot(admitted->peer.uid);
+            reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
+            continue;
+        }
         ++active_;
         std::thread([this, c = std::move(connection), a = *admitted]() mutable {
             serveConnection(std::move(c), a);

@@ -59,6 +59,9 @@ public:
     bool send(const tolvane::Json& envelope);
     // One frame may take at most this long to send, however slowly the peer reads (negative: without limit).
     void setSendDeadline(int ms) { sendDeadlineMs_ = ms; }
+    // From here on, bytes written by any process but `pid` end the stream (a protocol error): the socket asks the
+    // kernel for the writer of each piece (SO_PASSCRED). False where it cannot.
+    bool acceptBytesOnlyFrom(pid_t pid);
     enum class Read { frame, closed, protocolError, timeout, ioError };
     // Waits at most timeoutMs (negative: without limit) for the next frame to begin, and at most frameTimeoutMs
     // (negative: without limit) from its first byte for the whole of it, however slowly the bytes come.
@@ -73,6 +76,7 @@ private:
     std::string error_;
     std::chrono::steady_clock::time_point frameStarted_{};
     int sendDeadlineMs_ = -1;
+    pid_t onlySender_ = 0;
 };
 
 struct RequestContext {
