@@ -9,13 +9,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-pid_t spawn(const QStringList& args, int outFd, int errFd, std::optional<uid_t> uid)
+pid_t spawn(const QStringList& args, int outFd, int errFd, std::optional<uid_t> uid, const QByteArray& bindOverProgram = {})
 {
     std::vector<QByteArray> bytes;
     for (const QString& a : args)
@@ -31,6 +33,11 @@ pid_t spawn(const QStringList& args, int outFd, int errFd, std::optional<uid_t> 
         ::dup2(outFd, 1);
     if (errFd >= 0)
         ::dup2(errFd, 2);
+    if (!bindOverProgram.isEmpty()) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(bindOverProgram.constData(), argv[0], nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(124);
+    }
     if (uid) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(*uid, *uid, *uid) != 0 || ::setresuid(*uid, *uid, *uid) != 0)
             ::_exit(125);
@@ -46,13 +53,25 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
     socket_ = dir_.filePath(QStringLiteral("daemon.sock"));
     logPath_ = dir_.filePath(QStringLiteral("daemon.log"));
-    QStringList args{QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
-                     QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
+    QStringList args;
+    if (::geteuid() == 0) {
+        // As root the daemon runs only inside the sandbox: whatever it removes, it can reach nothing but these two.
+        args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path()
+             << QStringLiteral("--");
+        sandboxed_ = true;
+    }
+    args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
+             QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
     args += extra;
     const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = spawn(args, -1, logFd, std::nullopt);
     ::close(logFd);
     for (int i = 0; i < 200 && !ready_; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            break;
+        }
         struct stat st {};
         ready_ = ::stat(QFile::encodeName(socket_).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
         if (!ready_)
@@ -89,6 +108,16 @@ std::optional<int> DaemonProcess::waitForExit(int timeoutMs)
     return std::nullopt;
 }
 
+bool DaemonProcess::sandboxAvailable()
+{
+    static const bool available = [] {
+        const pid_t pid = spawn({QStringLiteral(MAVREL_TEST_SANDBOX), QStringLiteral("--check")}, -1, -1, std::nullopt);
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return available;
+}
+
 ClientResult DaemonProcess::client(const QStringList& args, std::optional<uid_t> uid) const
 {
     int fds[2];
@@ -106,6 +135,32 @@ ClientResult DaemonProcess::client(const QStringList& args, std::optional<uid_t>
             break;
         r.out.append(buf, n);
     }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = r.out.trimmed();
+    return r;
+}
+
+ClientResult DaemonProcess::clientFromBindMountedCopy(const QStringList& args) const
+{
+    const QString copy = dir_.filePath(QStringLiteral("copy-of-client"));
+    QFile::remove(copy);
+    if (!QFile::copy(QStringLiteral(MAVREL_DAEMON_TESTCLIENT), copy))
+        return {};
+    ::chmod(QFile::encodeName(copy).constData(), 0755);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    QStringList all{QStringLiteral(MAVREL_DAEMON_TESTCLIENT), socket_};
+    all += args;
+    const pid_t pid = spawn(all, fds[1], -1, std::nullopt, QFile::encodeName(copy));
+    ::close(fds[1]);
+    ClientResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof(buf))) > 0;)
+        r.out.append(buf, n);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// Starts the real daemon program on a temporary socket and runs the test client against it.
+// Starts the real daemon program on a temporary socket and runs the test client against it. As root the daemon
+// runs in the test sandbox, where only the test's own folders can be written.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ public:
     ~DaemonProcess();
 
     bool started() const { return pid_ > 0 && ready_; }
+    // True when the daemon runs inside the test sandbox (always as root; see SandboxLaunch.cpp).
+    bool sandboxed() const { return sandboxed_; }
+    // Whether a root daemon can be sandboxed here (private mount namespaces allowed).
+    static bool sandboxAvailable();
     QString socketPath() const { return socket_; }
     pid_t pid() const { return pid_; }
     // What the daemon logged so far.
@@ -30,6 +35,9 @@ public:
 
     // Runs the test client; as another user when uid is given (needs root).
     ClientResult client(const QStringList& args, std::optional<uid_t> uid = std::nullopt) const;
+    // Runs a copy of the test client seen at the test client's own path: in a mount namespace of its own, the
+    // copy is bind-mounted over the original (needs root).
+    ClientResult clientFromBindMountedCopy(const QStringList& args) const;
     // Convenience: "call ROUTE JSON".
     ClientResult call(const QString& route, const QByteArray& json = {}, std::optional<uid_t> uid = std::nullopt) const;
 
@@ -40,6 +48,7 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
     bool exited_ = false;
+    bool sandboxed_ = false;
 };
 
 // The unprivileged user the identity tests act as.

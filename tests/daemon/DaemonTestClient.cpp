@@ -53,6 +53,15 @@ QByteArray hostileBytes(const std::string& kind)
         return framed("{\"__route\":\"ping\",\"__request_id\":\"1\",\"__payload\":\"\xff\xfe\"}");
     if (kind == "noroute")
         return framed("{\"__payload\":1}");
+    if (kind == "emptyarrays") {
+        // A request just under the size cap made of nothing but empty arrays: cheap to send, costly to build.
+        QByteArray body = "{\"__route\":\"ping\",\"__request_id\":\"1\",\"__payload\":[[]";
+        const int target = static_cast<int>(maximumRequestFrameSize) - 16;
+        body.reserve(target + 8);
+        while (body.size() < target)
+            body += ",[]";
+        return framed(body + "]}");
+    }
     if (kind == "truncated")
         return framed("{\"__route\":\"ping\",\"__request_id\":\"1\"}").left(12);
     return {};

@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,9 @@ class DaemonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
+            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow "
+                            "(unshare(CLONE_NEWNS) refused); run as an unprivileged user or where namespaces are allowed";
         ASSERT_TRUE(tmp_.isValid());
         ::chmod(QFile::encodeName(tmp_.path()).constData(), 0755);
         root_ = QFileInfo(tmp_.path()).canonicalFilePath();
@@ -122,6 +126,50 @@ TEST_F(DaemonTest, HostileFramesCloseOnlyTheirOwnConnection)
     EXPECT_EQ(d.call(QStringLiteral("ping"), "\"after\"").out, "\"Received\"");
 }
 
+TEST_F(DaemonTest, ACopyOfTheApplicationSeenAtItsPathIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of the client's own";
+    auto& d = start();
+    // In the copy's mount namespace /proc shows the application's path; only the file itself tells them apart.
+    const auto r = d.clientFromBindMountedCopy({QStringLiteral("call"), QStringLiteral("ping"), QStringLiteral("\"x\"")});
+    ASSERT_NE(r.status, 124) << "the client's mount namespace could not be made";
+    EXPECT_EQ(r.status, 1) << r.out.constData();
+    EXPECT_TRUE(d.log().contains("it is not the application")) << d.log().constData();
+    EXPECT_EQ(d.call(QStringLiteral("ping"), "\"x\"").out, "\"Received\"");
+}
+
+// Peak resident memory of a process, in bytes.
+qint64 peakResident(pid_t pid)
+{
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("VmHWM:");
+    if (at < 0)
+        return -1;
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6).replace("kB", "").trimmed().toLongLong() * 1024;
+}
+
+TEST_F(DaemonTest, HostileRequestsCostTheDaemonLittleMemory)
+{
+    auto& d = start();
+    ASSERT_EQ(d.call(QStringLiteral("ping"), "\"warm\"").status, 0);
+    const qint64 before = peakResident(d.pid());
+    ASSERT_GT(before, 0);
+    // Four at once, each as large as a request may be and made of nothing but empty arrays.
+    std::vector<std::thread> clients;
+    std::atomic<int> closed{0};
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&] {
+            if (d.client({QStringLiteral("raw"), QStringLiteral("emptyarrays")}).out == "closed ok")
+                ++closed;
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(closed, 4);
+    const qint64 growth = peakResident(d.pid()) - before;
+    EXPECT_LT(growth, 16ll << 20) << "peak resident memory grew by " << (growth >> 20) << " MiB";
+}
+
 TEST_F(DaemonTest, MessageOfTheWrongTypeIsAnErrorNotACrash)
 {
     auto& d = start();
@@ -153,11 +201,14 @@ TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
     start();
     ASSERT_TRUE(writeFile(path(QStringLiteral("keep/file")), "k"));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("x"))));
-    const QStringList refused = {
-        QStringLiteral("/"), QStringLiteral("/tmp"), QStringLiteral("/etc"), QStringLiteral("relative/path"), QString(),
-        path(QStringLiteral("x/../keep")), path(QStringLiteral("x/./../keep/file")), path(QStringLiteral("keep/")),
-        root_ + QStringLiteral("//keep"),
+    QStringList refused = {
+        QStringLiteral("relative/path"), QString(), path(QStringLiteral("x/../keep")), path(QStringLiteral("x/./../keep/file")),
+        path(QStringLiteral("keep/")), root_ + QStringLiteral("//keep"),
     };
+    // System folders go only to a sandboxed daemon, where they are read-only or private whatever the rule says
+    // (the rule itself is checked on its own, as a pure function).
+    if (daemon_->sandboxed())
+        refused += {QStringLiteral("/"), QStringLiteral("/tmp"), QStringLiteral("/etc")};
     const auto results = deleteFiles(refused);
     ASSERT_EQ(results.size(), static_cast<size_t>(refused.size()));
     for (int i = 0; i < refused.size(); ++i)
@@ -198,13 +249,13 @@ TEST_F(DaemonTest, DeleteFilesRemovesHardLinksWithoutTouchingTheirTarget)
 
 TEST_F(DaemonTest, DeleteFilesNeverCrossesIntoAnotherMount)
 {
-    start();
     ASSERT_TRUE(writeFile(path(QStringLiteral("outside/precious")), "p"));
     ASSERT_TRUE(writeFile(path(QStringLiteral("tree/own")), "o"));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tree/mnt"))));
     const QByteArray target = QFile::encodeName(path(QStringLiteral("tree/mnt")));
     if (::mount(QFile::encodeName(path(QStringLiteral("outside"))).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "bind mounts need root: " << std::strerror(errno);
+    start(); // after the mount, so that the sandbox carries it over
     const auto results = deleteFiles({path(QStringLiteral("tree/mnt")), path(QStringLiteral("tree"))});
     ::umount2(target.constData(), MNT_DETACH);
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
@@ -247,6 +298,43 @@ TEST_F(DaemonTest, DeleteFilesSurvivesAFolderSwappedForALinkDuringTheWalk)
     }
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(readFile(outside + QStringLiteral("/f%1").arg(i)), "p") << i;
+}
+
+TEST_F(DaemonTest, DeepTreesAreRemovedWithFewDescriptors)
+{
+    // Three trees of 300 levels removed at once by a daemon allowed 100 descriptors in all.
+    constexpr int levels = 300;
+    QStringList trees;
+    for (int t = 0; t < 3; ++t) {
+        const QString tree = path(QStringLiteral("deep%1").arg(t));
+        ASSERT_TRUE(QDir().mkpath(tree));
+        int fd = ::open(QFile::encodeName(tree).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+            const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ::close(file);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        trees << tree;
+    }
+    auto& d = start();
+    const rlimit low{100, 100};
+    ASSERT_EQ(::prlimit(d.pid(), RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+    std::vector<std::thread> callers;
+    std::vector<std::vector<bool>> results(3);
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([&, t] { results[static_cast<size_t>(t)] = deleteFiles({trees[t]}); });
+    for (auto& c : callers)
+        c.join();
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(results[static_cast<size_t>(t)], std::vector<bool>{true}) << t;
+        EXPECT_FALSE(exists(trees[t])) << t;
+    }
+    EXPECT_FALSE(d.log().contains("Too many open files")) << d.log().constData();
 }
 
 TEST_F(DaemonTest, DeleteFilesActsWithTheCallersOwnRights)
@@ -390,10 +478,12 @@ TEST_F(DaemonTest, LegacyRemovalWithNothingLeftOnlySaysSo)
     EXPECT_FALSE(log.contains("Deleted: "));
 }
 
-pid_t namedSleeper(const char* name)
+pid_t namedSleeper(const char* name, std::optional<uid_t> uid = std::nullopt)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (uid && ::setresuid(*uid, *uid, *uid) != 0)
+            ::_exit(1);
         ::prctl(PR_SET_NAME, name);
         ::pause();
         ::_exit(0);
@@ -401,36 +491,71 @@ pid_t namedSleeper(const char* name)
     return pid;
 }
 
-TEST_F(DaemonTest, LegacyRemovalKillsOnlyTheExactProcessAndDeletesWithoutFollowingLinks)
+void endSleeper(pid_t pid)
 {
-    const QString helperJob = path(QStringLiteral("Library/LaunchDaemons/org.tolvane.MavrelHelper.plist"));
-    ASSERT_TRUE(writeFile(helperJob, jobPlist));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("elsewhere/precious")), "p"));
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Library/Application Support/Mavrel"))));
-    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("elsewhere"))).constData(),
-                        QFile::encodeName(path(QStringLiteral("Library/Application Support/Mavrel/MavrelDaemon"))).constData()),
-              0);
+    int status = 0;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
+class LegacyRemovalTest : public DaemonTest {
+protected:
+    void SetUp() override
+    {
+        DaemonTest::SetUp();
+        if (IsSkipped())
+            return;
+        helperJob_ = path(QStringLiteral("Library/LaunchDaemons/org.tolvane.MavrelHelper.plist"));
+        ASSERT_TRUE(writeFile(helperJob_, jobPlist));
+        ASSERT_TRUE(writeFile(path(QStringLiteral("elsewhere/precious")), "p"));
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Library/Application Support/Mavrel"))));
+        ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("elsewhere"))).constData(),
+                            QFile::encodeName(path(QStringLiteral("Library/Application Support/Mavrel/MavrelDaemon"))).constData()),
+                  0);
+    }
+    QString helperJob_;
+};
+
+TEST_F(LegacyRemovalTest, KillsOnlyTheCallersExactProcessAndDeletesWithoutFollowingLinks)
+{
     const pid_t monitor = namedSleeper("Mavrel Monitor");
     const pid_t lookalike = namedSleeper("Mavrel Monitorx");
+    const bool asOther = ::geteuid() == 0;
+    const pid_t othersMonitor = asOther ? namedSleeper("Mavrel Monitor", nobodyUid) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    auto& d = start();
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow")});
     EXPECT_EQ(d.call(QStringLiteral("uninstallLegacyFiles")).out, "null");
 
     int status = 0;
     EXPECT_EQ(::waitpid(monitor, &status, 0), monitor);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(::waitpid(lookalike, &status, WNOHANG), 0) << "a process with another name was hit";
-    ::kill(lookalike, SIGKILL);
-    ::waitpid(lookalike, &status, 0);
+    endSleeper(lookalike);
+    if (asOther) {
+        EXPECT_EQ(::waitpid(othersMonitor, &status, WNOHANG), 0) << "another user's process was hit";
+        endSleeper(othersMonitor);
+    }
 
-    EXPECT_FALSE(exists(helperJob));
+    EXPECT_FALSE(exists(helperJob_));
     EXPECT_FALSE(exists(path(QStringLiteral("Library/Application Support/Mavrel/MavrelDaemon"))));
     EXPECT_EQ(readFile(path(QStringLiteral("elsewhere/precious"))), "p");
     const QByteArray log = d.log();
     EXPECT_TRUE(log.contains("Killed Mavrel Monitor with pid " + QByteArray::number(monitor))) << log.constData();
+    EXPECT_EQ(log.count("Killed Mavrel Monitor"), 1) << log.constData();
     EXPECT_EQ(log.count("Deleted: "), 2);
     EXPECT_EQ(log.count("Failed to delete "), 4);
+}
+
+TEST_F(LegacyRemovalTest, SystemWideFilesStayWithoutAuthorisation)
+{
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("deny")});
+    EXPECT_EQ(d.call(QStringLiteral("uninstallLegacyFiles")).out, "null");
+    EXPECT_TRUE(exists(helperJob_));
+    EXPECT_TRUE(exists(path(QStringLiteral("Library/Application Support/Mavrel/MavrelDaemon"))));
+    const QByteArray log = d.log();
+    EXPECT_TRUE(log.contains("Refused uninstallLegacyFiles")) << log.constData();
+    EXPECT_EQ(log.count("Deleted: "), 0);
 }
 
 // ---------------- the rest of the table ----------------

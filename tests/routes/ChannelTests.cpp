@@ -1,19 +1,52 @@
 // The route layer in one process: typed calls, sequences, errors, overlapping calls and the server check.
 #include "mavrel/routes/Channel.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace mavrel::routes;
 using tolvane::Json;
 
 namespace {
+
+int rawConnection(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray native = path.toLocal8Bit();
+    std::memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the server has closed its end (the peer sees the end of the stream or a reset).
+bool closedByServer(int fd, int waitMs)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, waitMs) <= 0)
+        return false;
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
 
 class ChannelTest : public ::testing::Test {
 protected:
@@ -117,7 +150,7 @@ TEST_F(ChannelTest, ClientTrustsOnlyTheExpectedServer)
 
 TEST_F(ChannelTest, RefusedPeersAreClosedBeforeAnyRequestIsRead)
 {
-    server_.setPeerPolicy([](const PeerCredentials&) { return QStringLiteral("not welcome"); });
+    server_.setPeerPolicy([](int, const PeerCredentials&) { return QStringLiteral("not welcome"); });
     server_.start(fd_);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     try {
@@ -127,6 +160,107 @@ TEST_F(ChannelTest, RefusedPeersAreClosedBeforeAnyRequestIsRead)
         EXPECT_EQ(e.kind(), RouteError::Kind::connectionLost);
     }
     EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("not welcome")));
+}
+
+TEST_F(ChannelTest, AFrameSentByteByByteHasOneDeadlineForTheWhole)
+{
+    server_.setTimeouts(/*idle*/ 60000, /*frame*/ 300, /*send*/ 300);
+    server_.start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "x"}});
+    // One byte every 50 ms never lets the read wait time out; only a deadline for the whole frame ends it.
+    bool closed = false;
+    for (int i = 0; i < 60 && !closed; ++i) {
+        if (::send(fd, frame.constData() + (i % 4), 1, MSG_NOSIGNAL) != 1)
+            closed = true;
+        else
+            closed = closedByServer(fd, 50);
+    }
+    ::close(fd);
+    EXPECT_TRUE(closed) << "a trickling peer kept its connection for 3 seconds";
+}
+
+TEST_F(ChannelTest, APeerThatNeverReadsItsAnswersLosesItsConnection)
+{
+    server_.on(Routes::ping, [](const RequestContext&, const QString&) { return QString(8 << 20, QLatin1Char('x')); });
+    server_.setTimeouts(60000, 10000, /*send*/ 300);
+    server_.start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "x"}});
+    ASSERT_EQ(::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size());
+    bool released = false;
+    for (int i = 0; i < 100 && !released; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = server_.activeConnections() == 0;
+    }
+    ::close(fd);
+    EXPECT_TRUE(released) << "the answer's send kept the connection's thread for 5 seconds";
+}
+
+TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as a second user";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    server_.setMaximumConnections(/*total*/ 8, /*perUser*/ 3);
+    server_.start(fd_);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t hog = ::fork();
+    if (hog == 0) {
+        // Another user opens more connections than all the slots, and holds them.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const QByteArray native = QFile::encodeName(path_);
+        for (int i = 0; i < 12; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        }
+        [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the server take them in
+    EXPECT_LE(server_.activeConnections(), 3);
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")), QStringLiteral("hi from 0"));
+    ::kill(hog, SIGKILL);
+    int status = 0;
+    ::waitpid(hog, &status, 0);
+}
+
+TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
+{
+    // This process is "the application"; a child that inherits its connection is not, though it holds the socket.
+    const pid_t self = ::getpid();
+    server_.setPeerPolicy([self](int, const PeerCredentials& peer) { return peer.pid == self ? QString() : QStringLiteral("stranger"); });
+    server_.start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "from the child"}});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool sent = ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) == frame.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(closedByServer(fd, 3000)) << "the child's request was read";
+    ::close(fd);
+    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("another process"))) << errors().join(QLatin1Char('\n')).toStdString();
+    // The process itself is still served.
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")).left(2), QStringLiteral("hi"));
 }
 
 } // namespace

@@ -78,6 +78,69 @@ TEST(FrameDecoder, AcceptsNestingUpToTheLimit)
     EXPECT_EQ(d.next(j), FrameDecoder::Status::frame) << d.error();
 }
 
+TEST(FrameDecoder, RefusesNestingOneLevelPastTheLimit)
+{
+    // The limit counts containers, the envelope included: exactly maximumJsonDepth is read, one more is not.
+    auto nestedEnvelope = [](int containers) {
+        return framed("{\"a\":" + QByteArray(containers - 1, '[') + QByteArray(containers - 1, ']') + "}");
+    };
+    for (const auto& [containers, accepted] : {std::pair{maximumJsonDepth, true}, std::pair{maximumJsonDepth + 1, false}}) {
+        FrameDecoder d;
+        const QByteArray f = nestedEnvelope(containers);
+        d.append(f.constData(), static_cast<size_t>(f.size()));
+        Json j;
+        EXPECT_EQ(d.next(j) == FrameDecoder::Status::frame, accepted) << containers << " " << d.error();
+    }
+}
+
+TEST(FrameDecoder, RequestLimitsCountEveryValueBeforeBuildingAny)
+{
+    // An envelope of n values in all: the object, its key and the array, then n - 3 empty arrays.
+    auto envelopeOfValues = [](std::size_t n) {
+        QByteArray body = "{\"a\":[";
+        for (std::size_t i = 0; i < n - 3; ++i)
+            body += i ? ",[]" : "[]";
+        return framed(body + "]}");
+    };
+    for (const auto& [values, accepted] : {std::pair{maximumRequestElements, true}, std::pair{maximumRequestElements + 1, false}}) {
+        FrameDecoder d(requestFrameLimits);
+        const QByteArray f = envelopeOfValues(values);
+        d.append(f.constData(), static_cast<size_t>(f.size()));
+        Json j;
+        EXPECT_EQ(d.next(j) == FrameDecoder::Status::frame, accepted) << values << " " << d.error();
+    }
+    // The request cap is the smaller one; the client still reads long answers.
+    FrameDecoder request(requestFrameLimits);
+    const QByteArray big = encodeFrame(Json{{"k", std::string(maximumRequestFrameSize, 'x')}});
+    request.append(big.constData(), static_cast<size_t>(big.size()));
+    Json j;
+    EXPECT_EQ(request.next(j), FrameDecoder::Status::error);
+    FrameDecoder answer;
+    answer.append(big.constData(), static_cast<size_t>(big.size()));
+    EXPECT_EQ(answer.next(j), FrameDecoder::Status::frame);
+}
+
+TEST(RequestBatches, LongListsAreSplitInOrderIntoRequestsTheDaemonTakes)
+{
+    std::vector<QString> paths;
+    for (int i = 0; i < 20000; ++i)
+        paths.push_back(QStringLiteral("/home/user/.cache/thumbnails/large/%1-\"quoted\"-\u00e9t\u00e9.png").arg(i, 40, 10, QLatin1Char('0')));
+    const auto batches = requestBatches(paths);
+    EXPECT_GT(batches.size(), 1u);
+    std::vector<QString> joined;
+    for (const auto& batch : batches) {
+        const Json envelope{{routeKey, "deleteFiles"}, {requestIdKey, std::string(36, 'i')}, {payloadKey, Json(batch)}};
+        const QByteArray frame = encodeFrame(envelope);
+        FrameDecoder d(requestFrameLimits);
+        d.append(frame.constData(), static_cast<size_t>(frame.size()));
+        Json j;
+        EXPECT_EQ(d.next(j), FrameDecoder::Status::frame) << d.error();
+        joined.insert(joined.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(joined, paths);
+    EXPECT_TRUE(requestBatches({}).empty());
+}
+
 TEST(FrameDecoder, WaitsForTheRestOfAFrameAndHonoursASmallerCap)
 {
     FrameDecoder d(16);

@@ -77,7 +77,7 @@ std::optional<DaemonConfig> DaemonConfig::fromArguments(const QStringList& argum
         if (!QFileInfo(*p).isAbsolute())
             return fail(QStringLiteral("Not an absolute path: ") + *p);
     }
-    // The application is compared with what the kernel reports for the client, which is a resolved path.
+    // Resolved once; clients are compared with the file found there (device and inode), not with a path.
     const QString canonical = QFileInfo(config.applicationPath).canonicalFilePath();
     if (!canonical.isEmpty())
         config.applicationPath = canonical;

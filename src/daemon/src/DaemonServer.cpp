@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <dirent.h>
@@ -88,9 +89,30 @@ QString homeOf(uid_t uid)
     return QFileInfo(QFile::decodeName(pw.pw_dir)).canonicalFilePath();
 }
 
-// Ends every process whose command name is exactly `name`. Each is signalled through a process descriptor
-// opened before its name is checked, so a process id reused in between is never hit.
-void killApp(const QString& name)
+// The real uid of a process, read through its folder in /proc; nothing when it cannot be read.
+std::optional<uid_t> processOwner(int procFolder)
+{
+    const int fd = ::openat(procFolder, "status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    buf[n] = '\0';
+    const char* line = std::strstr(buf, "\nUid:");
+    if (!line)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(line + 5, &end, 10);
+    return end == line + 5 ? std::nullopt : std::optional<uid_t>(static_cast<uid_t>(uid));
+}
+
+// Ends every process of `owner` whose command name is exactly `name`. Each is signalled through a process
+// descriptor opened before its name and owner are read, and only while it still lives after they were read, so a
+// process id reused in between is never hit.
+void killApp(const QString& name, uid_t owner)
 {
     DIR* proc = ::opendir("/proc");
     if (!proc) {
@@ -106,13 +128,23 @@ void killApp(const QString& name)
         const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
         if (pidfd < 0)
             continue;
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const int folder = ::openat(::dirfd(proc), e->d_name, O_PATH | O_DIRECTORY | O_CLOEXEC);
         QByteArray text;
-        if (comm.open(QIODevice::ReadOnly))
-            text = comm.read(64);
+        std::optional<uid_t> uid;
+        if (folder >= 0) {
+            const int comm = ::openat(folder, "comm", O_RDONLY | O_CLOEXEC);
+            char buf[64];
+            const ssize_t n = comm >= 0 ? ::read(comm, buf, sizeof(buf)) : -1;
+            if (comm >= 0)
+                ::close(comm);
+            if (n > 0)
+                text = QByteArray(buf, static_cast<qsizetype>(n));
+            uid = processOwner(folder);
+            ::close(folder);
+        }
         if (text.endsWith('\n'))
             text.chop(1);
-        if (text == wanted && ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)
+        if (text == wanted && uid == owner && ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)
             logInfo(QStringLiteral("Killed %1 with pid %2").arg(name).arg(pid));
         ::close(pidfd);
     }
@@ -169,20 +201,21 @@ DaemonServer::~DaemonServer()
         ::close(listenFd_);
 }
 
-QString DaemonServer::clientRefusal(const routes::PeerCredentials& peer) const
+QString DaemonServer::clientRefusal(int socketFd, const routes::PeerCredentials& peer) const
 {
+    // The program is known by its file (device and inode), not by a path: a path can show the application while
+    // the process runs a copy (a bind mount in another mount namespace, a file replaced since).
+    struct stat app {};
+    if (::stat(QFile::encodeName(config_.applicationPath).constData(), &app) != 0)
+        return QStringLiteral("the application file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::geteuid() == 0 && (app.st_uid != 0 || (app.st_mode & (S_IWGRP | S_IWOTH))))
+        return QStringLiteral("the application file is not owned by root or is writable by others");
     int why = 0;
-    const auto exe = routes::processExecutable(peer.pid, &why);
+    const auto exe = routes::peerExecutableIdentity(socketFd, peer.pid, &why);
     if (!exe)
         return QStringLiteral("its executable cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
-    if (*exe != config_.applicationPath)
-        return QStringLiteral("it is not the application: %1").arg(*exe);
-    if (::geteuid() == 0) {
-        // Running as root, only an application file that nobody but root can change is trusted.
-        struct stat st {};
-        if (::stat(QFile::encodeName(config_.applicationPath).constData(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
-            return QStringLiteral("the application file is not owned by root or is writable by others");
-    }
+    if (!(*exe == routes::FileIdentity{app.st_dev, app.st_ino}))
+        return QStringLiteral("it is not the application: %1").arg(routes::processExecutable(peer.pid).value_or(QStringLiteral("?")));
     return {};
 }
 
@@ -201,7 +234,7 @@ void DaemonServer::start()
     }
     server_ = std::make_unique<routes::RouteServer>();
     server_->setErrorHandler([](const QString& text) { logError(text); });
-    server_->setPeerPolicy([this](const routes::PeerCredentials& peer) { return clientRefusal(peer); });
+    server_->setPeerPolicy([this](int fd, const routes::PeerCredentials& peer) { return clientRefusal(fd, peer); });
     registerRoutes();
     server_->start(listenFd_);
 }
@@ -372,7 +405,9 @@ void DaemonServer::registerRoutes()
     s.on(Routes::disableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, false); });
     s.on(Routes::enableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, true); });
 
-    s.on(Routes::uninstallLegacyFiles, [config](const RequestContext&, routes::NoMessage) {
+    // Former versions' files are system-wide: removing them, and the console user's agent, needs authorisation;
+    // of the running former monitors only the caller's own are ended.
+    s.on(Routes::uninstallLegacyFiles, [=](const RequestContext& ctx, routes::NoMessage) {
         QStringList paths;
         for (const char* p : legacyPaths)
             paths << config.systemPath(QString::fromUtf8(p));
@@ -381,7 +416,9 @@ void DaemonServer::registerRoutes()
             logInfo(QStringLiteral("Nothing to uninstall — all target files are missing."));
             return;
         }
-        killApp(legacyMonitorName);
+        killApp(legacyMonitorName, ctx.peer.uid);
+        if (!authorize(Actions::deleteSystemFiles, ctx))
+            return;
         uid_t uid = 0;
         if (sd_seat_get_active("seat0", nullptr, &uid) < 0) {
             logWarn(QStringLiteral("No console user found; skipping bootout"));

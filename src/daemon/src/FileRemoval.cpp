@@ -53,17 +53,58 @@ struct Walk {
     bool sameMount(quint64 m, dev_t d) const { return d == device && (mount == 0 || m == 0 || m == mount); }
 
     // Removes the folder `name` inside `dirfd` with everything in it. Returns true when it is gone.
-    bool removeFolder(int dirfd, const char* name, int depth)
+    bool removeFolder(int dirfd, const char* name)
+    {
+        Fd parent(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+        if (parent.get() < 0) {
+            fail(errnoText(errno));
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(parent.get(), &st) != 0) {
+            fail(errnoText(errno));
+            return false;
+        }
+        return removeChildFolder(parent, FolderIdentity{st.st_dev, st.st_ino}, name, 0);
+    }
+
+private:
+    struct FolderIdentity {
+        dev_t device;
+        ino_t inode;
+    };
+
+    // Opens the folder again through its child's "..", and only when it is still the same folder (it may have
+    // been moved while the walk was below it).
+    bool reopenParent(Fd& parent, int child, const FolderIdentity& expected)
+    {
+        parent.reset(::openat(child, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (parent.get() < 0 || ::fstat(parent.get(), &st) != 0) {
+            fail(errnoText(errno));
+            return false;
+        }
+        if (st.st_dev != expected.device || st.st_ino != expected.inode) {
+            fail(QStringLiteral("a folder was moved during the removal"));
+            return false;
+        }
+        return true;
+    }
+
+    // Removes the folder `name` inside `parent`. Below the first levels the parent is closed while the walk is
+    // inside the child and opened again afterwards, so one walk holds a bounded number of descriptors however
+    // deep the tree goes.
+    bool removeChildFolder(Fd& parent, const FolderIdentity& parentId, const char* name, int depth)
     {
         if (depth > maximumRemovalDepth) {
             fail(QStringLiteral("folders nested too deeply"));
             return false;
         }
-        Fd dir(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd dir(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.get() < 0) {
             if (errno == ELOOP || errno == ENOTDIR) {
                 // Replaced by a link or a file since it was looked at: remove that entry itself.
-                if (::unlinkat(dirfd, name, 0) == 0)
+                if (::unlinkat(parent.get(), name, 0) == 0)
                     return true;
             }
             fail(errnoText(errno));
@@ -72,7 +113,8 @@ struct Walk {
         mode_t mode = 0;
         quint64 m = 0;
         dev_t d = 0;
-        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, mode, m, d)) {
+        struct stat own {};
+        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, mode, m, d) || ::fstat(dir.get(), &own) != 0) {
             fail(errnoText(errno));
             return false;
         }
@@ -80,6 +122,24 @@ struct Walk {
             fail(QStringLiteral("a folder inside is another mount"));
             return false;
         }
+        const bool keepParentOpen = depth < openLevels;
+        if (!keepParentOpen)
+            parent.reset();
+        const bool emptied = removeContents(dir, FolderIdentity{own.st_dev, own.st_ino}, depth);
+        if (!keepParentOpen && !reopenParent(parent, dir.get(), parentId))
+            return false;
+        if (!emptied)
+            return false;
+        dir.reset();
+        if (::unlinkat(parent.get(), name, AT_REMOVEDIR) != 0) {
+            fail(errnoText(errno));
+            return false;
+        }
+        return true;
+    }
+
+    bool removeContents(Fd& dir, const FolderIdentity& dirId, int depth)
+    {
         // Names first, then removal: removing while reading may skip entries.
         std::vector<QByteArray> names;
         {
@@ -99,6 +159,9 @@ struct Walk {
             ::closedir(list);
         }
         bool all = true;
+        mode_t mode = 0;
+        quint64 m = 0;
+        dev_t d = 0;
         for (const QByteArray& child : names) {
             if (!entryFacts(dir.get(), child.constData(), 0, mode, m, d)) {
                 if (errno == ENOENT)
@@ -113,20 +176,19 @@ struct Walk {
                     all = false;
                     continue;
                 }
-                all = removeFolder(dir.get(), child.constData(), depth + 1) && all;
+                all = removeChildFolder(dir, dirId, child.constData(), depth + 1) && all;
+                if (dir.get() < 0)
+                    return false; // could not come back to this folder
             } else if (::unlinkat(dir.get(), child.constData(), 0) != 0 && errno != ENOENT) {
                 fail(errnoText(errno));
                 all = false;
             }
         }
-        if (!all)
-            return false;
-        if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0) {
-            fail(errnoText(errno));
-            return false;
-        }
-        return true;
+        return all;
     }
+
+    // Folders kept open above the one being emptied.
+    static constexpr int openLevels = 8;
 };
 
 } // namespace
@@ -198,7 +260,7 @@ RemovalResult removeItem(const QString& path)
     walk.device = parentDevice;
     if (!walk.sameMount(mount, device))
         return {false, QStringLiteral("the folder is a mount point")};
-    if (walk.removeFolder(parent.get(), leaf.constData(), 0))
+    if (walk.removeFolder(parent.get(), leaf.constData()))
         return {true, {}};
     return {false, walk.failure.isEmpty() ? QStringLiteral("not everything could be removed") : walk.failure};
 }

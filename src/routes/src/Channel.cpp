@@ -19,7 +19,7 @@ using tolvane::Json;
 
 // ---------------- Connection ----------------
 
-Connection::Connection(int fd, std::size_t cap) : fd_(fd), decoder_(cap) {}
+Connection::Connection(int fd, FrameLimits limits) : fd_(fd), decoder_(limits) {}
 
 Connection::~Connection()
 {
@@ -37,7 +37,10 @@ bool Connection::send(const Json& envelope)
     }
     const char* p = frame.constData();
     std::size_t left = static_cast<std::size_t>(frame.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendDeadlineMs_);
     while (left > 0) {
+        if (sendDeadlineMs_ >= 0 && std::chrono::steady_clock::now() > until)
+            return false;
         const ssize_t n = ::send(fd_, p, left, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
@@ -50,17 +53,33 @@ bool Connection::send(const Json& envelope)
     return true;
 }
 
-Connection::Read Connection::read(Json& out, int timeoutMs)
+Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
     char buf[65536];
+    const auto idleUntil = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         switch (decoder_.next(out)) {
-        case FrameDecoder::Status::frame: return Read::frame;
+        case FrameDecoder::Status::frame:
+            // Bytes already held belong to the next frame, whose time starts now.
+            frameStarted_ = decoder_.buffered() > 0 ? Clock::now() : Clock::time_point{};
+            return Read::frame;
         case FrameDecoder::Status::error: return Read::protocolError;
         case FrameDecoder::Status::needMore: break;
         }
+        // Within a frame its own deadline counts (each byte does not restart it); between frames the idle one.
+        const bool inFrame = decoder_.buffered() > 0 && frameTimeoutMs >= 0;
+        const bool limited = inFrame || timeoutMs >= 0;
+        int wait = -1;
+        if (limited) {
+            const auto until = inFrame ? frameStarted_ + std::chrono::milliseconds(frameTimeoutMs) : idleUntil;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                return Read::timeout;
+            wait = static_cast<int>(std::min<long long>(left, 1 << 30));
+        }
         pollfd pfd{fd_, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, timeoutMs);
+        const int r = ::poll(&pfd, 1, wait);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -68,11 +87,29 @@ Connection::Read Connection::read(Json& out, int timeoutMs)
         }
         if (r == 0)
             return Read::timeout;
-        const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+        // With credentials asked for, the kernel never joins the bytes of two writers in one read.
+        iovec iov{buf, sizeof(buf)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = onlySender_ ? control : nullptr;
+        msg.msg_controllen = onlySender_ ? sizeof(control) : 0;
+        const ssize_t n = ::recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
             return Read::ioError;
+        }
+        if (onlySender_ && n > 0) {
+            const cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            ucred writer{};
+            if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+                std::memcpy(&writer, CMSG_DATA(c), sizeof(writer));
+            if (writer.pid != onlySender_) {
+                error_ = "bytes written by another process than the admitted one";
+                return Read::protocolError;
+            }
         }
         if (n == 0) {
             if (decoder_.buffered() == 0)
@@ -80,8 +117,19 @@ Connection::Read Connection::read(Json& out, int timeoutMs)
             error_ = "truncated frame";
             return Read::protocolError;
         }
+        if (decoder_.buffered() == 0)
+            frameStarted_ = Clock::now();
         decoder_.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+bool Connection::acceptBytesOnlyFrom(pid_t pid)
+{
+    const int on = 1;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
+        return false;
+    onlySender_ = pid;
+    return true;
 }
 
 bool Connection::idleAndOpen() const
@@ -127,6 +175,9 @@ void RouteServer::reportError(const QString& text) const
 void RouteServer::start(int listenFd)
 {
     listenFd_ = listenFd;
+    // Accepted sockets take this on, so the writer of every byte is known, even of bytes sent before accept.
+    const int on = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
     if (::pipe2(wakeFd_, O_CLOEXEC) != 0)
         wakeFd_[0] = wakeFd_[1] = -1;
     acceptThread_ = std::thread([this] { acceptLoop(); });
@@ -170,49 +221,93 @@ void RouteServer::acceptLoop()
                 ::usleep(100000);
             continue;
         }
-        if (active_.load() >= maximumConnections_) {
-            ::close(fd);
-            reportError(QStringLiteral("Connection refused: too many connections"));
+        auto connection = std::make_unique<Connection>(fd, requestLimits_);
+        // Who it is comes first: a peer that is refused never holds a slot, and a user holds only their own share.
+        const auto admitted = admit(fd);
+        if (!admitted)
+            continue;
+        if (!takeSlot(admitted->peer.uid)) {
+            reportError(QStringLiteral("Connection refused for uid %1: too many connections").arg(admitted->peer.uid));
+            continue;
+        }
+        // A peer that stops reading cannot hold a handler thread for longer than this per answer.
+        const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+        connection->setSendDeadline(sendTimeoutMs_ * 3);
+        // Only the admitted process may speak on the connection: not a child it handed the socket to before it
+        // became the application, nor any other holder of the descriptor.
+        if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
+            giveBackSlot(admitted->peer.uid);
+            reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
             continue;
         }
         ++active_;
-        std::thread([this, fd] {
-            serveConnection(fd);
+        std::thread([this, c = std::move(connection), a = *admitted]() mutable {
+            serveConnection(std::move(c), a);
+            giveBackSlot(a.peer.uid);
             --active_;
         }).detach();
     }
 }
 
-void RouteServer::serveConnection(int fd)
+std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
 {
-    Connection connection(fd);
     auto cred = peerCredentials(fd);
     if (!cred) {
         reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
-        return;
+        return std::nullopt;
     }
     // Read the start time before the policy looks at the executable: a process that exits and whose id is
     // reused in between shows another start time below, and is refused.
     const auto startTime = processStartTime(cred->pid);
     if (!startTime) {
         reportError(QStringLiteral("Connection refused: process %1 is gone").arg(cred->pid));
-        return;
+        return std::nullopt;
     }
     if (peerPolicy_) {
-        const QString refusal = peerPolicy_(*cred);
+        const QString refusal = peerPolicy_(fd, *cred);
         if (!refusal.isEmpty()) {
             reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred->pid).arg(cred->uid).arg(refusal));
-            return;
+            return std::nullopt;
         }
     }
     if (processStartTime(cred->pid) != startTime) {
         reportError(QStringLiteral("Connection refused: process %1 changed while checked").arg(cred->pid));
-        return;
+        return std::nullopt;
     }
+    return Admitted{std::move(*cred), *startTime};
+}
 
+bool RouteServer::takeSlot(uid_t uid)
+{
+    std::lock_guard lock(slotsMutex_);
+    int& mine = slotsPerUser_[uid];
+    int total = 0;
+    for (const auto& [u, n] : slotsPerUser_)
+        total += n;
+    if (total >= maximumConnections_ || mine >= maximumConnectionsPerUser_) {
+        if (mine == 0)
+            slotsPerUser_.erase(uid);
+        return false;
+    }
+    ++mine;
+    return true;
+}
+
+void RouteServer::giveBackSlot(uid_t uid)
+{
+    std::lock_guard lock(slotsMutex_);
+    if (auto it = slotsPerUser_.find(uid); it != slotsPerUser_.end() && --it->second <= 0)
+        slotsPerUser_.erase(it);
+}
+
+void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted)
+{
+    Connection& connection = *connectionOwner;
+    const PeerCredentials* cred = &admitted.peer;
     for (;;) {
         Json request;
-        switch (connection.read(request, idleTimeoutMs_)) {
+        switch (connection.read(request, idleTimeoutMs_, frameTimeoutMs_)) {
         case Connection::Read::frame: break;
         case Connection::Read::closed: return;
         case Connection::Read::timeout: return;
@@ -232,7 +327,7 @@ void RouteServer::serveConnection(int fd)
         }
         RequestContext ctx;
         ctx.peer = *cred;
-        ctx.peerStartTime = *startTime;
+        ctx.peerStartTime = admitted.startTime;
         ctx.route = route->get<std::string>();
         ctx.requestId = id->get<std::string>();
 

@@ -27,30 +27,106 @@ QByteArray encodeFrame(const Json& envelope, std::size_t cap)
     return frameBytes(QByteArray::fromStdString(body));
 }
 
-std::optional<Json> parseEnvelope(const char* data, std::size_t size, std::string* why)
-{
-    // The depth test runs while parsing, so a deeply nested document is refused before it is built.
-    bool tooDeep = false;
-    Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maximumJsonDepth) {
-            tooDeep = true;
-            throw std::runtime_error("nesting too deep");
+namespace {
+
+// A first pass that builds nothing: it counts the values and the nesting of a body and stops at the first one
+// past the limits, so that a hostile body is refused at the cost of reading it.
+class EnvelopeShapeCheck final : public nlohmann::json_sax<Json> {
+public:
+    explicit EnvelopeShapeCheck(std::size_t maximumElements) : maximumElements_(maximumElements) {}
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t&) override { return value(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        failure = std::string("malformed envelope: ") + e.what();
+        return false;
+    }
+
+    std::string failure;
+
+private:
+    bool value()
+    {
+        if (maximumElements_ != 0 && ++elements_ > maximumElements_) {
+            failure = "envelope holds too many values";
+            return false;
         }
         return true;
-    };
-    try {
-        Json j = Json::parse(data, data + size, depthCheck, /*allow_exceptions*/ true, /*ignore_comments*/ false);
-        if (!j.is_object()) {
-            if (why)
-                *why = "envelope is not an object";
-            return std::nullopt;
+    }
+    bool open()
+    {
+        if (++depth_ > maximumJsonDepth) {
+            failure = "envelope nested too deeply";
+            return false;
         }
+        return value();
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    std::size_t maximumElements_;
+    std::size_t elements_ = 0;
+    int depth_ = 0;
+};
+
+} // namespace
+
+std::optional<Json> parseEnvelope(const char* data, std::size_t size, std::string* why, std::size_t maximumElements)
+{
+    auto refuse = [why](std::string text) -> std::optional<Json> {
+        if (why)
+            *why = std::move(text);
+        return std::nullopt;
+    };
+    // Shape first (nesting and count, nothing built), then the document itself.
+    EnvelopeShapeCheck shape(maximumElements);
+    try {
+        if (!Json::sax_parse(data, data + size, &shape, nlohmann::json::input_format_t::json, /*strict*/ true, /*ignore_comments*/ false))
+            return refuse(shape.failure.empty() ? std::string("malformed envelope") : shape.failure);
+    } catch (const std::exception& e) {
+        return refuse(std::string("malformed envelope: ") + e.what());
+    }
+    try {
+        Json j = Json::parse(data, data + size, nullptr, /*allow_exceptions*/ true, /*ignore_comments*/ false);
+        if (!j.is_object())
+            return refuse("envelope is not an object");
         return j;
     } catch (const std::exception& e) {
-        if (why)
-            *why = tooDeep ? std::string("envelope nested too deeply") : std::string("malformed envelope: ") + e.what();
-        return std::nullopt;
+        return refuse(std::string("malformed envelope: ") + e.what());
     }
+}
+
+std::vector<std::vector<QString>> requestBatches(const std::vector<QString>& texts)
+{
+    // Half the caps: the envelope and the JSON punctuation fit in the rest.
+    constexpr std::size_t byteBudget = maximumRequestFrameSize / 2;
+    constexpr std::size_t countBudget = maximumRequestElements / 2;
+    std::vector<std::vector<QString>> out;
+    std::size_t bytes = 0;
+    for (const QString& text : texts) {
+        const std::size_t size = tolvane::encodeJsonText(Json(text.toStdString())).size() + 1;
+        if (out.empty() || out.back().size() >= countBudget || (bytes + size > byteBudget && !out.back().empty())) {
+            out.emplace_back();
+            bytes = 0;
+        }
+        out.back().push_back(text);
+        bytes += size;
+    }
+    return out;
 }
 
 void FrameDecoder::append(const char* data, std::size_t size)
@@ -81,14 +157,14 @@ FrameDecoder::Status FrameDecoder::next(Json& out)
         error_ = "empty frame";
         return Status::error;
     }
-    if (n > cap_) {
+    if (n > limits_.bytes) {
         error_ = "frame exceeds the size cap";
         return Status::error;
     }
     if (have - 4 < n)
         return Status::needMore;
     std::string why;
-    auto envelope = parseEnvelope(reinterpret_cast<const char*>(p + 4), n, &why);
+    auto envelope = parseEnvelope(reinterpret_cast<const char*>(p + 4), n, &why, limits_.elements);
     offset_ += 4 + n;
     if (!envelope) {
         error_ = why;

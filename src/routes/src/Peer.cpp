@@ -6,8 +6,15 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77 // Linux 6.5
+#endif
 
 namespace mavrel::routes {
 
@@ -89,6 +96,63 @@ std::optional<unsigned long long> processStartTime(pid_t pid)
     if (errno != 0 || end == p)
         return std::nullopt;
     return v;
+}
+
+namespace {
+
+// The peer's process descriptor, or -1 where the kernel has none.
+int peerProcessFd(int socketFd)
+{
+    int pidfd = -1;
+    socklen_t len = sizeof(pidfd);
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &len) != 0 || len != sizeof(pidfd))
+        return -1;
+    return pidfd;
+}
+
+} // namespace
+
+std::optional<FileIdentity> peerExecutableIdentity(int socketFd, pid_t pid, int* errnoOut)
+{
+    auto fail = [errnoOut](int e) -> std::optional<FileIdentity> {
+        if (errnoOut)
+            *errnoOut = e;
+        return std::nullopt;
+    };
+    const int pidfd = peerProcessFd(socketFd);
+    const auto startBefore = pidfd < 0 ? processStartTime(pid) : std::nullopt;
+    if (pidfd < 0 && !startBefore)
+        return fail(ESRCH);
+    // The process folder is bound to the process it was opened for; it only has to be the right one, which
+    // holds when the peer is still alive once it is open (its id cannot have gone to another process before).
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int openErrno = errno;
+    bool same = dir >= 0;
+    if (same && pidfd >= 0)
+        same = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    else if (same)
+        same = processStartTime(pid) == startBefore;
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (!same) {
+        if (dir >= 0)
+            ::close(dir);
+        return fail(dir >= 0 ? ESRCH : openErrno);
+    }
+    // The link leads to the program file itself, wherever (and in whichever mount namespace) it was found.
+    struct stat st {};
+    const int exe = ::openat(dir, "exe", O_PATH | O_CLOEXEC);
+    const int exeErrno = errno;
+    ::close(dir);
+    if (exe < 0)
+        return fail(exeErrno);
+    const int r = ::fstat(exe, &st);
+    const int statErrno = errno;
+    ::close(exe);
+    if (r != 0)
+        return fail(statErrno);
+    return FileIdentity{st.st_dev, st.st_ino};
 }
 
 } // namespace mavrel::routes

@@ -140,10 +140,30 @@ TEST(NetlinkMessages, SkipsEachMalformedMessageWithOneLogLine)
     appendString(badNest, IFLA_IFNAME, QStringLiteral("bad3"));
     appendAttribute(badNest, IFLA_LINKINFO, QByteArray::fromHex("30000100")); // nested length past its parent
 
+    // Multipath routes whose first next hop does not fit its attribute. The hop that claims more than it has
+    // is followed by a well-formed gateway, which a reader that trusts the claim would take for the hop's own.
+    auto multipathRoute = [](const QByteArray& hopBytes) {
+        rtmsg rt{};
+        rt.rtm_family = AF_INET;
+        rt.rtm_table = RT_TABLE_MAIN;
+        QByteArray body = bytesOf(rt);
+        appendAttribute(body, RTA_MULTIPATH, hopBytes);
+        appendAttribute(body, RTA_GATEWAY, ipv4(10, 9, 8, 7));
+        return message(RTM_NEWROUTE, NLM_F_MULTI, 1, body);
+    };
+    rtnexthop longHop{};
+    longHop.rtnh_len = sizeof(rtnexthop) + 8;
+    longHop.rtnh_ifindex = 4;
+    rtnexthop shortHop = longHop;
+    shortHop.rtnh_len = sizeof(rtnexthop) - 4;
+
     const struct {
         const char* name;
         QByteArray message;
     } cases[] = {
+        {"next hop longer than its attribute", multipathRoute(bytesOf(longHop))},
+        {"next hop shorter than its header", multipathRoute(bytesOf(shortHop))},
+        {"multipath attribute shorter than a next hop", multipathRoute(bytesOf(longHop).left(4))},
         {"attribute past its message", withBody(attrPastEnd)},
         {"attribute shorter than its header", withBody(attrTooShort)},
         {"32-bit value of two bytes", withBody(shortMtu)},
@@ -163,6 +183,7 @@ TEST(NetlinkMessages, SkipsEachMalformedMessageWithOneLogLine)
         EXPECT_EQ(m.links[0].name, QStringLiteral("lo"));
         EXPECT_EQ(m.links[1].name, QStringLiteral("eth0"));
         EXPECT_TRUE(m.addresses.empty());
+        EXPECT_TRUE(m.routes.empty());
         EXPECT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral("malformed netlink message")));
     }

@@ -194,13 +194,15 @@ TEST(SmcFixtures, MalformedDocumentsAreRefused)
     EXPECT_THROW(platform::loadFixtureSmcSource(fixture(QStringLiteral("missing.json"))), std::runtime_error);
 }
 
-TEST(SystemSmc, RealMachineReadsWithoutFailing)
+TEST(SystemSmc, OpensTheSensorTreeItIsGivenAndReportsPlausibleReadings)
 {
-    // Whatever this machine has (perhaps nothing), a full probe and report complete and stay plausible.
-    auto m = SensorManager::create(platform::openSystemSmcTransport({}), kIntelT2, false);
+    // The system transport over a fixture tree (never this machine's own sensors): a full probe and report
+    // complete, and every reading stays within what a sensor can show.
+    auto m = SensorManager::create(platform::openSystemSmcTransport({}, fixture(QStringLiteral("hwmon-basic"))), kIntelT2, false);
     m->load();
     SensorMonitor monitor(m);
     const auto r = monitor.makeReport();
+    EXPECT_FALSE(r.temperatureReadings.empty());
     for (const auto& [key, value] : r.temperatureReadings) {
         EXPECT_GT(value, 5.0) << key.toStdString();
         EXPECT_LT(value, 200.0) << key.toStdString();

@@ -80,17 +80,21 @@ TEST(SmartPlatform, LinuxBackendOpensOnlyWholeDiskBlockDevices)
     EXPECT_EQ(access.probe(QStringLiteral("vda"), ps::DiskProtocol::unknown), ENODEV);
 }
 
-TEST(SmartPlatform, LinuxBackendOnThisMachineAnswersWithoutCrashing)
+TEST(SmartPlatform, LinuxBackendReportsDisksItCannotReadAsErrors)
 {
-    // Whatever disks exist here, a reading either succeeds or names an error; nothing else is assumed.
-    auto access = std::make_shared<ps::LinuxSmartDeviceAccess>();
+    // The real backend over a device folder of the test's own (no command ever reaches a drive of this machine):
+    // a file that is no disk and a missing disk each end the reading with an error, and nothing leaks.
+    QTemporaryDir dev;
+    ASSERT_TRUE(dev.isValid());
+    {
+        QFile f(dev.filePath(QStringLiteral("sda")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(512, 'x'));
+    }
+    auto access = std::make_shared<ps::LinuxSmartDeviceAccess>(dev.path());
     for (const char* disk : {"sda", "nvme0n1"}) {
         const auto req = smartRequestForDisk(QString::fromUtf8(disk), {}, access);
-        try {
-            const auto r = readDriveSmartReport(req);
-            EXPECT_EQ(r.rawData().size(), 512);
-        } catch (const SmartError&) {
-        }
+        EXPECT_THROW(readDriveSmartReport(req), SmartError) << disk;
     }
     EXPECT_EQ(livePlugInObjects(), 0);
 }

@@ -84,7 +84,14 @@ std::vector<tolvane::CodableDictionary> DaemonClient::getAllIOPropertiesMatching
 
 std::vector<bool> DaemonClient::deleteFiles(const QStringList& paths)
 {
-    return client_->call(Routes::deleteFiles, std::vector<QString>(paths.begin(), paths.end()));
+    // The daemon takes small requests only: a long list goes in several, answered in the same order.
+    std::vector<bool> results;
+    results.reserve(static_cast<std::size_t>(paths.size()));
+    for (const auto& batch : routes::requestBatches(std::vector<QString>(paths.begin(), paths.end()))) {
+        const std::vector<bool> part = client_->call(Routes::deleteFiles, batch);
+        results.insert(results.end(), part.begin(), part.end());
+    }
+    return results;
 }
 
 bool DaemonClient::toggleTrim(bool enabled)

@@ -18,7 +18,7 @@ struct DaemonConfig {
     QString socketPath;      // empty: the socket systemd passes (socket activation)
     QString applicationPath; // the one executable accepted as a client
     double memoryLimitMB = 500;
-    double memoryCheckInterval = 300;
+    double memoryCheckInterval = 5; // seconds: short enough to end a runaway before it takes the machine
     QString systemRoot = QStringLiteral("/"); // prefix of the fixed system folders (tests move it)
     Authority authority = Authority::polkit;
     QString launchctlPath = QStringLiteral("/bin/launchctl");

@@ -31,8 +31,8 @@ public:
     routes::RouteServer* server() const { return server_.get(); }
     const std::shared_ptr<MemoryWatchdog>& memoryWatchdog() const { return memoryWatchdog_; }
 
-    // Why a client is refused; empty when it is the application.
-    QString clientRefusal(const routes::PeerCredentials& peer) const;
+    // Why the peer on a connected socket is refused; empty when it runs the application file.
+    QString clientRefusal(int socketFd, const routes::PeerCredentials& peer) const;
 
 private:
     void registerRoutes();

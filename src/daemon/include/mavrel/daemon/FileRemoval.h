@@ -22,8 +22,9 @@ struct RemovalResult {
     QString failure; // readable reason when not removed
 };
 
-// Folders nested deeper than this below the removed item are not removed (the item then fails).
-inline constexpr int maximumRemovalDepth = 256;
+// Folders nested deeper than this below the removed item are not removed (the item then fails). However deep the
+// tree, one removal holds about a dozen descriptors.
+inline constexpr int maximumRemovalDepth = 1024;
 
 RemovalResult removeItem(const QString& path);
 

@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -48,16 +50,22 @@ public:
 // One open socket with its frame reader.
 class Connection {
 public:
-    explicit Connection(int fd, std::size_t cap = maximumFrameSize);
+    explicit Connection(int fd, FrameLimits limits = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     int fd() const { return fd_; }
     bool send(const tolvane::Json& envelope);
+    // One frame may take at most this long to send, however slowly the peer reads (negative: without limit).
+    void setSendDeadline(int ms) { sendDeadlineMs_ = ms; }
+    // From here on, bytes written by any process but `pid` end the stream (a protocol error): the socket asks the
+    // kernel for the writer of each piece (SO_PASSCRED). False where it cannot.
+    bool acceptBytesOnlyFrom(pid_t pid);
     enum class Read { frame, closed, protocolError, timeout, ioError };
-    // Waits at most timeoutMs (negative: without limit) for the next whole envelope.
-    Read read(tolvane::Json& out, int timeoutMs = -1);
+    // Waits at most timeoutMs (negative: without limit) for the next frame to begin, and at most frameTimeoutMs
+    // (negative: without limit) from its first byte for the whole of it, however slowly the bytes come.
+    Read read(tolvane::Json& out, int timeoutMs = -1, int frameTimeoutMs = -1);
     const std::string& protocolError() const { return error_.empty() ? decoder_.error() : error_; }
     // True while the peer has neither closed nor sent anything unasked.
     bool idleAndOpen() const;
@@ -66,6 +74,9 @@ private:
     int fd_;
     FrameDecoder decoder_;
     std::string error_;
+    std::chrono::steady_clock::time_point frameStarted_{};
+    int sendDeadlineMs_ = -1;
+    pid_t onlySender_ = 0;
 };
 
 struct RequestContext {
@@ -80,8 +91,8 @@ public:
     // Returns the reply payload (null for none); `element` sends one element of a sequence.
     using Handler = std::function<tolvane::Json(const RequestContext&, const tolvane::Json& payload,
                                                 const std::function<void(const tolvane::Json&)>& element)>;
-    // An empty text admits the peer; otherwise the text says why it is refused.
-    using PeerPolicy = std::function<QString(const PeerCredentials&)>;
+    // An empty text admits the peer on the connected socket; otherwise the text says why it is refused.
+    using PeerPolicy = std::function<QString(int socketFd, const PeerCredentials&)>;
     using ErrorHandler = std::function<void(const QString&)>;
 
     RouteServer();
@@ -117,10 +128,23 @@ public:
 
     void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
     void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
-    // Connections beyond this many at once are closed at once.
-    void setMaximumConnections(int n) { maximumConnections_ = n; }
-    // A connection that sends nothing for this long is closed.
-    void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
+    // Admitted connections beyond this many at once, or beyond perUser of one user, are closed at once; peers
+    // that are refused never take a slot.
+    void setMaximumConnections(int total, int perUser)
+    {
+        maximumConnections_ = total;
+        maximumConnectionsPerUser_ = perUser;
+    }
+    // A connection that begins no frame for idleMs is closed, and so is one that takes longer than frameMs for
+    // one frame, or that takes nothing of an answer for sendMs (or not all of it in three times that).
+    void setTimeouts(int idleMs, int frameMs, int sendMs)
+    {
+        idleTimeoutMs_ = idleMs;
+        frameTimeoutMs_ = frameMs;
+        sendTimeoutMs_ = sendMs;
+    }
+    // What one request may be (the daemon's requests are small; its answers may be long).
+    void setRequestLimits(FrameLimits limits) { requestLimits_ = limits; }
 
     // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
     void start(int listenFd);
@@ -132,15 +156,28 @@ private:
         RouteKind kind;
         Handler handler;
     };
+    struct Admitted {
+        PeerCredentials peer;
+        unsigned long long startTime = 0;
+    };
     void acceptLoop();
-    void serveConnection(int fd);
+    std::optional<Admitted> admit(int fd) const;
+    bool takeSlot(uid_t uid);
+    void giveBackSlot(uid_t uid);
+    void serveConnection(std::unique_ptr<Connection> connection, const Admitted& admitted);
     void reportError(const QString& text) const;
 
     std::map<std::string, Entry, std::less<>> handlers_;
     PeerPolicy peerPolicy_;
     ErrorHandler errorHandler_;
     int maximumConnections_ = 64;
+    int maximumConnectionsPerUser_ = 16;
     int idleTimeoutMs_ = 120000;
+    int frameTimeoutMs_ = 10000;
+    int sendTimeoutMs_ = 10000;
+    FrameLimits requestLimits_ = requestFrameLimits;
+    std::mutex slotsMutex_;
+    std::map<uid_t, int> slotsPerUser_;
     int listenFd_ = -1;
     int wakeFd_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};

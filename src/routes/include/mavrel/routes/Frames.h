@@ -5,18 +5,32 @@
 #include "tolvane/Json.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mavrel::routes {
 
-// Largest frame either side accepts (a "deleteFiles" list of some thousands of long paths fits).
+// Largest frame the client accepts from the daemon (registry dictionaries can be long).
 inline constexpr std::size_t maximumFrameSize = 16u * 1024u * 1024u;
+// What one request may make the daemon hold: at most this many bytes and this many JSON values (keys included),
+// both checked before anything is built, so that a hostile request costs some megabytes, far below the daemon's
+// memory limit, with every connection busy at once. Longer lists go in several requests (requestBatches).
+inline constexpr std::size_t maximumRequestFrameSize = 512u * 1024u;
+inline constexpr std::size_t maximumRequestElements = 16384;
 // Containers nested deeper than this are refused before they are built.
 inline constexpr int maximumJsonDepth = 64;
+
+// What a reader accepts of one frame.
+struct FrameLimits {
+    std::size_t bytes = maximumFrameSize;
+    std::size_t elements = 0; // 0: not counted
+};
+inline constexpr FrameLimits requestFrameLimits{maximumRequestFrameSize, maximumRequestElements};
 
 // Envelope keys.
 inline constexpr auto routeKey = "__route";
@@ -37,7 +51,8 @@ class FrameDecoder {
 public:
     enum class Status { needMore, frame, error };
 
-    explicit FrameDecoder(std::size_t cap = maximumFrameSize) : cap_(cap) {}
+    explicit FrameDecoder(std::size_t cap = maximumFrameSize) : limits_{cap, 0} {}
+    explicit FrameDecoder(FrameLimits limits) : limits_(limits) {}
 
     void append(const char* data, std::size_t size);
     // frame: `out` holds the next envelope. error: the stream is unusable from here on (the reason is kept).
@@ -48,13 +63,17 @@ public:
     std::size_t buffered() const { return buffer_.size() - offset_; }
 
 private:
-    std::size_t cap_;
+    FrameLimits limits_;
     QByteArray buffer_;
     std::size_t offset_ = 0;
     std::string error_;
 };
 
-// Parses one frame body: a JSON object nested at most maximumJsonDepth deep. Nothing when it is not one.
-std::optional<tolvane::Json> parseEnvelope(const char* data, std::size_t size, std::string* why = nullptr);
+// Splits a list of texts, in order, into lists that each fit one request with room for its envelope.
+std::vector<std::vector<QString>> requestBatches(const std::vector<QString>& texts);
+
+// Parses one frame body: a JSON object nested at most maximumJsonDepth deep and, when the limits count them, of
+// at most that many values. Nothing when it is not one.
+std::optional<tolvane::Json> parseEnvelope(const char* data, std::size_t size, std::string* why = nullptr, std::size_t maximumElements = 0);
 
 } // namespace mavrel::routes
