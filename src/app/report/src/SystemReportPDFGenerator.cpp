@@ -1,6 +1,6 @@
 #include "mavrel/report/SystemReportPDFGenerator.h"
 
-#include "mavrel/platform/AtomicFile.h"
+#include "tolvane/AtomicFile.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -49,7 +49,7 @@ PdfWriteResult SystemReportPDFGenerator::writePDF(const SystemReport& report, co
     const auto bytes = generatePDF(report);
     if (!bytes)
         return {false, generationFailedText()};
-    const auto r = platform::atomicfile::replace(QFileInfo(path).absoluteFilePath(), *bytes);
+    const auto r = tolvane::atomicfile::replace(QFileInfo(path).absoluteFilePath(), *bytes);
     if (!r.ok())
         return {false, r.message.isEmpty() ? QStringLiteral("The file could not be written.") : r.message};
     return {true, {}};
