@@ -191,6 +191,7 @@ void BatteryOverviewViewItem::setup(const Model& m)
     healthLabel->setText(m.healthPercentage ? percentageString(unsigned(*m.healthPercentage)) : QStringLiteral("-"));
     remainingLabel->setText(textOrEmpty(m.remaining));
     barView->setup(barModel(m));
+    resizeEvent(nullptr);
 }
 
 void BatteryOverviewViewItem::resizeEvent(QResizeEvent*)
@@ -199,8 +200,9 @@ void BatteryOverviewViewItem::resizeEvent(QResizeEvent*)
     const int w = width();
     titleLabel->setGeometry(16, 14, w - 32, 22);
     barView->setGeometry(16, 44, w - 32, 22);
-    healthLabel->setGeometry(36, 76, (w - 52) / 2, 18);
-    remainingLabel->setGeometry(w / 2, 76, w / 2 - 16, 18);
+    const int healthW = healthLabel->sizeHint().width() + 4;
+    healthLabel->setGeometry(36, 76, healthW, 18);
+    remainingLabel->setGeometry(36 + healthW + 8, 76, std::max(0, w - 16 - (36 + healthW + 8)), 18);
 }
 
 void BatteryOverviewViewItem::paintEvent(QPaintEvent*)

@@ -128,7 +128,9 @@ void NSCircularBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double k = width() / 120.0;
+    // The design square, scaled to the smaller side and centred.
+    const double k = std::min(width(), QWidget::height()) / 120.0;
+    p.translate((width() - 120 * k) / 2, (QWidget::height() - 120 * k) / 2);
     p.scale(k, k);
     const QRectF ring(60 - radius, 60 - radius, 2 * radius, 2 * radius);
     QPen pen(ColorRef::named(ColorRef::Role::barBackground).resolved(), lineWidth, Qt::SolidLine, Qt::FlatCap);

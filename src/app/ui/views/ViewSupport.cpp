@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QEvent>
 #include <QPainterPath>
 
 #include <map>
@@ -94,16 +95,46 @@ size_t hashImage(const ImageRef& image, size_t seed)
     return qHash(reinterpret_cast<quintptr>(image.get()), seed);
 }
 
+PlainLabel::PlainLabel(QWidget* parent, ColorRef color) : QLabel(parent), color_(color)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::setColor(ColorRef color)
+{
+    color_ = color;
+    setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::StyleChange)
+        setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::paintEvent(QPaintEvent* event)
+{
+    const QString full = text();
+    if (wordWrap() || textFormat() != Qt::PlainText || full.isEmpty() || fontMetrics().horizontalAdvance(full) <= contentsRect().width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()), fontMetrics().elidedText(full, Qt::ElideRight, contentsRect().width()));
+}
+
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* label = new PlainLabel(parent, color);
     QFont f = label->font();
     f.setPointSizeF(pointSize);
     f.setWeight(static_cast<QFont::Weight>(weight));
     label->setFont(f);
-    setLabelColor(label, color.resolved());
     return label;
 }
 

@@ -59,7 +59,21 @@ size_t hashImage(const ImageRef& image, size_t seed = 0);
 template <class T>
 size_t hashOptional(const std::optional<T>& v, size_t seed);
 
-// A label for outside text: plain text always (names of drives, processes, displays may carry markup).
+// A label for outside text: plain text always (names of drives, processes, displays may carry markup). A line
+// that does not fit ends in an ellipsis; the colour is resolved again when the application's palette changes.
+class PlainLabel : public QLabel {
+    Q_OBJECT
+public:
+    PlainLabel(QWidget* parent, ColorRef color);
+    void setColor(ColorRef color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    ColorRef color_;
+};
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight = 400, ColorRef color = ColorRef::named(ColorRef::Role::label));
 void setLabelColor(QLabel* label, const QColor& color);
 inline QString textOrEmpty(const std::optional<QString>& text) { return text.value_or(QString()); }
