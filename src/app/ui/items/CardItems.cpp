@@ -217,7 +217,7 @@ void LargeLineChartViewItem::setup(const Model& m)
 void LargeLineChartViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int textW = std::min(220, w / 3);
+    const int textW = std::min(220, int(w * 0.4));
     titleLabel->setGeometry(16, 16, textW, 20);
     // Two lines at most.
     descriptionLabel->setGeometry(16, 40, textW, 2 * descriptionLabel->fontMetrics().lineSpacing());
@@ -263,20 +263,27 @@ void CardViewItem::setup(const Model& m)
 
 void CardViewItem::resizeEvent(QResizeEvent*)
 {
-    const int w = width();
+    // From the bottom up: the pill, the subtitle and the title (two lines each at most); the picture takes the rest.
+    const int w = width(), h = height();
     const QFontMetrics tf(titleLabel->font()), sf(subtitleLabel->font());
-    // Two lines each at most.
-    titleLabel->setGeometry(12, 150, w - 24, std::min(titleLabel->heightForWidth(w - 24), 2 * tf.lineSpacing()));
-    subtitleLabel->setGeometry(12, titleLabel->geometry().bottom() + 4, w - 24, std::min(subtitleLabel->heightForWidth(w - 24), 2 * sf.lineSpacing()));
+    const int badgeH = badgeLabel->isHidden() ? 0 : 18;
+    const int subtitleH = std::min(subtitleLabel->heightForWidth(w - 24), 2 * sf.lineSpacing());
+    const int titleH = std::min(titleLabel->heightForWidth(w - 24), 2 * tf.lineSpacing());
+    int y = h - 14 - badgeH;
     const int badgeW = std::min(w - 24, badgeLabel->sizeHint().width() + 16);
-    badgeLabel->setGeometry((w - badgeW) / 2, subtitleLabel->geometry().bottom() + 6, badgeW, 18);
+    badgeLabel->setGeometry((w - badgeW) / 2, y, badgeW, badgeH);
+    y -= (badgeH ? 6 : 0) + subtitleH;
+    subtitleLabel->setGeometry(12, y, w - 24, subtitleH);
+    y -= 4 + titleH;
+    titleLabel->setGeometry(12, y, w - 24, titleH);
+    imageBox_ = QRectF(12, 14, w - 24, std::max(0, y - 24));
 }
 
 void CardViewItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     BackgroundView::paintCardLook(p, rect());
-    paintCardImage(p, image_, QRectF((width() - 144) / 2.0, 20, 144, 120));
+    paintCardImage(p, image_, imageBox_.intersected(QRectF((width() - 144) / 2.0, 14, 144, 120)));
     if (!badgeLabel->isHidden()) {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF pill = badgeLabel->geometry();
@@ -367,8 +374,11 @@ void BadgeCardViewItem::resizeEvent(QResizeEvent*)
     const int side = std::max(0, std::min(72, height() - 32));
     badgeView->setGeometry(16, (height() - side) / 2, side, side);
     const int x = 16 + side + 16;
-    titleLabel->setGeometry(x, 18, std::max(0, width() - x - 16), 22);
-    descriptionLabel->setGeometry(x, 42, std::max(0, width() - x - 16), std::max(0, height() - 54));
+    titleLabel->setGeometry(x, 16, std::max(0, width() - x - 16), 22);
+    // Whole lines only.
+    const int line = descriptionLabel->fontMetrics().lineSpacing();
+    const int lines = std::max(0, (height() - 40 - 12) / std::max(1, line));
+    descriptionLabel->setGeometry(x, 40, std::max(0, width() - x - 16), lines * line);
 }
 
 void BadgeCardViewItem::paintEvent(QPaintEvent*)

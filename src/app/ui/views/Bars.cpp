@@ -133,9 +133,19 @@ void NSCircularBar::paintEvent(QPaintEvent*)
     p.translate((width() - 120 * k) / 2, (QWidget::height() - 120 * k) / 2);
     p.scale(k, k);
     const QRectF ring(60 - radius, 60 - radius, 2 * radius, 2 * radius);
-    QPen pen(ColorRef::named(ColorRef::Role::barBackground).resolved(), lineWidth, Qt::SolidLine, Qt::FlatCap);
-    p.setPen(pen);
-    p.drawEllipse(ring);
+    const QColor track = ColorRef::named(ColorRef::Role::barBackground).resolved();
+    const int side = int(std::ceil(120 * k));
+    p.save();
+    p.resetTransform();
+    paintCached(p, QPointF((width() - side) / 2.0, (QWidget::height() - side) / 2.0), QSize(side, side),
+                QStringLiteral("ring %1").arg(track.rgba(), 0, 16), [&](QPainter& ip) {
+                    ip.setRenderHint(QPainter::Antialiasing);
+                    ip.scale(k, k);
+                    ip.setPen(QPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap));
+                    ip.drawEllipse(ring);
+                });
+    p.restore();
+    QPen pen(track, lineWidth, Qt::SolidLine, Qt::FlatCap);
     const std::vector<std::optional<Arc>> visible = arcs(model_.entries);
     for (size_t i = 0; i < visible.size(); ++i) {
         if (!visible[i])
@@ -247,7 +257,12 @@ void NSBlockChartView::paintEvent(QPaintEvent*)
                 p.fillRect(QRectF(c.x, h - size - j * (size + spacing), size, size), color);
         }
     };
-    paintColumns(gridColumns(w), ColorRef::named(ColorRef::Role::barBackground).resolved());
+    const QColor grid = ColorRef::named(ColorRef::Role::barBackground).resolved();
+    paintCached(p, QPointF(0, 0), QWidget::size(), QStringLiteral("blocks %1").arg(grid.rgba(), 0, 16), [&](QPainter& ip) {
+        for (const Column& c : gridColumns(w))
+            for (int j = 0; j < std::min(rows, int(std::ceil(h / (size + spacing))) + 1); ++j)
+                ip.fillRect(QRectF(c.x, h - size - j * (size + spacing), size, size), grid);
+    });
     paintColumns(litColumns(w, *values_), color_.resolved());
 }
 

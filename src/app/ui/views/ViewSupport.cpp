@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainterPath>
 
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -223,18 +224,44 @@ void BackgroundView::paintBackground(QPainter& p, const QRectF& rect) const
     p.restore();
 }
 
+void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key, const std::function<void(QPainter&)>& draw)
+{
+    if (size.isEmpty())
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    using Key = std::tuple<QString, int, int, int>;
+    static std::map<Key, QImage> cache;
+    const Key k{key, size.width(), size.height(), int(std::lround(dpr * 100))};
+    auto it = cache.find(k);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        draw(ip);
+        ip.end();
+        it = cache.emplace(k, std::move(image)).first;
+    }
+    p.drawImage(at, it->second);
+}
+
 void BackgroundView::paintCardLook(QPainter& p, const QRectF& rect)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, 15.5, 15.5);
-    p.fillPath(path, ColorRef::named(ColorRef::Role::tertiaryFill).resolved());
-    p.setPen(QPen(ColorRef::named(ColorRef::Role::separator).resolved(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.restore();
+    // Cards keep their size from frame to frame: the antialiased outline is drawn once and copied afterwards.
+    const QColor fill = ColorRef::named(ColorRef::Role::tertiaryFill).resolved();
+    const QColor border = ColorRef::named(ColorRef::Role::separator).resolved();
+    const QSize size(int(std::ceil(rect.width())), int(std::ceil(rect.height())));
+    const QString key = QStringLiteral("card %1 %2").arg(fill.rgba(), 0, 16).arg(border.rgba(), 0, 16);
+    paintCached(p, rect.topLeft(), size, key, [&](QPainter& ip) {
+        ip.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0), 15.5, 15.5);
+        ip.fillPath(path, fill);
+        ip.setPen(QPen(border, 1));
+        ip.drawPath(path);
+    });
 }
 
 void BackgroundView::paintEvent(QPaintEvent*)

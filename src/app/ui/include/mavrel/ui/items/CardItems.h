@@ -134,6 +134,7 @@ protected:
 
 private:
     ImageRef image_;
+    QRectF imageBox_;
 };
 
 // A round badge: a gradient ring and the image filled with a vertical gradient of the two colours.

@@ -78,6 +78,10 @@ QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight = 400, Colo
 void setLabelColor(QLabel* label, const QColor& color);
 inline QString textOrEmpty(const std::optional<QString>& text) { return text.value_or(QString()); }
 
+// Paints a picture that stays the same from frame to frame (a card's outline, a ring's track, an empty grid) from
+// a small cache: `draw` runs once per key, size and scale, later paints copy its image.
+void paintCached(QPainter& painter, const QPointF& at, QSize size, const QString& key, const std::function<void(QPainter&)>& draw);
+
 // Corners a background rounds (bit set).
 enum Corner : unsigned { minXMinY = 1, maxXMinY = 2, minXMaxY = 4, maxXMaxY = 8, allCorners = 15 };
 
