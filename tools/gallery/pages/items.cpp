@@ -5,6 +5,8 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/items/OverviewItems.h"
+#include "mavrel/ui/items/RowItems.h"
+#include "mavrel/ui/views/Speedometer.h"
 #include "mavrel/ui/items/SimpleItems.h"
 #include "mavrel/ui/views/Bars.h"
 #include "mavrel/ui/views/DeviceOverview.h"
@@ -290,6 +292,47 @@ QWidget* headerPage(bool empty)
     return page;
 }
 
+QWidget* rowsPage(bool empty)
+{
+    auto* page = new ItemsPage(1, 900);
+    const ImageRef drive = empty ? nullptr : assetImage(Asset::Icons::storage, {32, 32}, QColor(120, 120, 130));
+    for (int level = 0; level < 3; ++level)
+        page->addItem<DiskChildViewItem>({level == 2 ? longName : QStringLiteral("nvme0n1p%1").arg(level + 1), drive,
+                                          empty ? std::nullopt : std::optional<QString>(QStringLiteral("ext4")), level,
+                                          ColorRef::fixedColor(level == 1 ? QColor(255, 69, 58) : QColor(10, 132, 255)),
+                                          empty ? std::nullopt : std::optional<QString>(QStringLiteral("512 GB")),
+                                          level == 0 ? std::optional<QString>(QStringLiteral("SHARED WITH 2 VOLUMES")) : std::nullopt});
+    using S = SmartValueViewItem::Model::Style;
+    const S styles[] = {S::top, S::middle, S::middle, S::bottom};
+    for (int i = 0; i < 4; ++i)
+        page->addItem<SmartValueViewItem>({i == 1 ? longName : QStringLiteral("Temperature"), empty ? QString() : QStringLiteral("Composite sensor"),
+                                           empty ? QString() : QStringLiteral("%1 °C").arg(38 + i), assetImage(Asset::Icons::healthBadgeIcon, {22, 22}),
+                                           assetImage(Asset::Icons::checkmarkCircle, {20, 20}),
+                                           ColorRef::named(i == 2 ? ColorRef::Role::systemGray : ColorRef::Role::systemGreen), i % 2 == 1, styles[i]});
+    auto* battery = new BatteryBarView;
+    battery->setup(empty ? BatteryBarView::Model{} : BatteryBarView::Model{3650, 4520, 5000, true, 81});
+    page->addWidget(battery, int(BatteryBarView::height));
+    return page;
+}
+
+QWidget* gaugesPage(bool finalValues)
+{
+    auto* page = new ItemsPage(3, 290);
+    const double values[] = {0, 1500, 5000};
+    for (double v : values) {
+        auto* gauge = new Speedometer;
+        gauge->setTitle(v == 0 ? std::nullopt : std::optional<QString>(v > 4000 ? QStringLiteral("Write") : QStringLiteral("Read")));
+        if (finalValues) {
+            gauge->setValue(v);
+        } else {
+            gauge->updateValue(v);
+        }
+        gauge->finishAnimations();
+        page->addWidget(gauge, 290);
+    }
+    return page;
+}
+
 const bool itemsRegistered = [] {
     const QString area = QStringLiteral("items");
     gallery::add({area, QStringLiteral("items-overview-cards"), QSize(1220, 900), [] { return overviewPage(false, false); }});
@@ -302,6 +345,10 @@ const bool itemsRegistered = [] {
     gallery::add({area, QStringLiteral("items-hardware-empty"), QSize(940, 820), [] { return hardwarePage(true); }});
     gallery::add({area, QStringLiteral("items-header"), QSize(940, 210), [] { return headerPage(false); }});
     gallery::add({area, QStringLiteral("items-header-empty"), QSize(940, 210), [] { return headerPage(true); }});
+    gallery::add({area, QStringLiteral("items-disk-rows"), QSize(940, 620), [] { return rowsPage(false); }});
+    gallery::add({area, QStringLiteral("items-disk-rows-empty"), QSize(940, 620), [] { return rowsPage(true); }});
+    gallery::add({area, QStringLiteral("views-speedometers"), QSize(940, 330), [] { return gaugesPage(false); }});
+    gallery::add({area, QStringLiteral("views-speedometers-final"), QSize(940, 330), [] { return gaugesPage(true); }});
     return true;
 }();
 

@@ -165,6 +165,97 @@ void StorageOverviewEntryView::paintEvent(QPaintEvent*)
     p.drawImage(QRectF(0, 10, 32, 32), *icon_);
 }
 
+// ----- Battery capacities -----
+
+size_t qHash(const BatteryBarView::Model& m, size_t seed)
+{
+    return qHashMulti(seed, m.current, m.max, m.design, m.charging, m.chargePercent);
+}
+
+BatteryBarView::Fractions BatteryBarView::fractions(const Model& m)
+{
+    double health = 0;
+    if (m.design > 0)
+        health = std::min(1.0, double(m.max) / double(m.design));
+    else
+        health = m.max > 0 ? 1.0 : 0.0;
+    health = clampedFinite(health, 0, 1);
+    const double charge = clampedFinite(double(m.chargePercent) / 100, 0, 1);
+    return {charge * health, health};
+}
+
+BatteryBarView::BatteryBarView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMinimumHeight(int(height));
+}
+
+void BatteryBarView::setup(const Model& model)
+{
+    model_ = model;
+    update();
+}
+
+void BatteryBarView::paintEvent(QPaintEvent*)
+{
+    if (!model_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Fractions f = fractions(*model_);
+    const double w = barWidth();
+    const double top = (QWidget::height() - barHeight) / 2;
+    const QRectF track(0, top, w, barHeight);
+    QPainterPath rounded;
+    rounded.addRoundedRect(track, 6, 6);
+    const QColor green = ColorRef::named(ColorRef::Role::systemGreen).resolved();
+    const QColor maxColor = colors::blended(ColorRef::named(ColorRef::Role::barBackground).resolved(), green, 0.05);
+    p.fillPath(rounded, ColorRef::named(ColorRef::Role::alternatingBackground).resolved());
+    p.save();
+    p.setClipPath(rounded);
+    p.fillRect(QRectF(0, top, w * f.health, barHeight), maxColor);
+    p.fillRect(QRectF(0, top, w * f.charge, barHeight), green);
+    p.restore();
+    // Markers: the maximum's rises above the bar toward its label, the current one's falls below toward its own.
+    const QColor marker = colors::blended(maxColor, Qt::white, 0.2);
+    p.fillRect(QRectF(w * f.health, top - barHeight / 2, 1, barHeight * 1.5), marker);
+    p.fillRect(QRectF(w * f.charge, top, 1, barHeight * 1.5), marker);
+    // Percentage with the bolt while charging, over the middle of the bar.
+    QFont value = font();
+    value.setPixelSize(14);
+    value.setWeight(QFont::DemiBold);
+    p.setFont(value);
+    p.setPen(QColor(0, 0, 0, 140));
+    const QString percent = percentageString(model_->chargePercent);
+    const double textW = QFontMetricsF(value).horizontalAdvance(percent);
+    double x = (w - textW - (model_->charging ? 12 : 0)) / 2;
+    if (model_->charging) {
+        p.setOpacity(0.5);
+        p.drawImage(QRectF(x, top + 4, 10, 16), *assetImage(Asset::Icons::tinySharpBolt, QSize(10, 16), Qt::black));
+        p.setOpacity(1);
+        x += 12;
+    }
+    p.drawText(QRectF(x, top, textW + 2, barHeight), Qt::AlignVCenter | Qt::AlignLeft, percent);
+    // Two-line labels: value in the label colour, caption smaller and dimmer.
+    auto label = [&](const QRectF& r, int64_t mAh, const QString& caption, Qt::Alignment align) {
+        QFont v = font(), c = font();
+        v.setPixelSize(11);
+        c.setPixelSize(9);
+        p.setFont(v);
+        p.setPen(ColorRef::named(ColorRef::Role::label).resolved());
+        p.drawText(QRectF(r.x(), r.y(), r.width(), 14), align | Qt::AlignVCenter, capacityText(mAh));
+        p.setFont(c);
+        p.setPen(ColorRef::named(ColorRef::Role::secondaryLabel).resolved());
+        p.drawText(QRectF(r.x(), r.y() + 14, r.width(), 12), align | Qt::AlignVCenter, caption);
+    };
+    const double labelW = 100;
+    label(QRectF(w * f.health - labelW / 2, 0, labelW, 26), model_->max, Localized::batteryMaxCapacity(), Qt::AlignHCenter);
+    label(QRectF(std::max(0.0, w * f.charge - labelW / 2), QWidget::height() - 26, labelW, 26), model_->current,
+          Localized::batteryStatusCapacityCurrent(), Qt::AlignHCenter);
+    label(QRectF(width() - designLabelWidth, (QWidget::height() - 26) / 2, designLabelWidth, 26), model_->design,
+          Localized::batteryStatusCapacityDesign(), Qt::AlignLeft);
+}
+
 // ----- Placeholder bar -----
 
 PlaceholderWidgetBarView::PlaceholderWidgetBarView(QWidget* parent) : QWidget(parent)

@@ -247,6 +247,25 @@ void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key,
     p.drawImage(at, it->second);
 }
 
+void paintTinted(QPainter& p, const QRectF& rect, const ImageRef& image, const QColor& color)
+{
+    if (!image || rect.isEmpty())
+        return;
+    const QSizeF size = image->deviceIndependentSize().scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage layer((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::SmoothPixmapTransform);
+    lp.drawImage(QRectF(QPointF(0, 0), size), *image);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    lp.fillRect(QRectF(QPointF(0, 0), size), color);
+    lp.end();
+    p.drawImage(target, layer);
+}
+
 void BackgroundView::paintCardLook(QPainter& p, const QRectF& rect)
 {
     // Cards keep their size from frame to frame: the antialiased outline is drawn once and copied afterwards.

@@ -75,6 +75,44 @@ private:
     ImageRef icon_;
 };
 
+// The battery's capacities: the maximum capacity as a bar of the design capacity, the charge within it, markers
+// and mAh labels for current, maximum and design capacity.
+class BatteryBarView : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        int64_t current = 0;
+        int64_t max = 0;
+        int64_t design = 0;
+        bool charging = false;
+        int64_t chargePercent = 0;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr double height = 100, barHeight = 24, rightLabelPadding = 6, designLabelWidth = 80;
+    struct Fractions {
+        double charge = 0;   // of the whole bar: charge × health
+        double health = 0;   // max / design, at most 1
+        bool operator==(const Fractions&) const = default;
+    };
+    // A design capacity of 0 or less is unknown: the maximum then fills the bar (0 when it is 0 too); readings
+    // that are not numbers give 0.
+    static Fractions fractions(const Model& model);
+    static QString capacityText(int64_t mAh) { return QString::number(mAh) + QStringLiteral(" mAh"); }
+
+    explicit BatteryBarView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    const std::optional<Model>& model() const { return model_; }
+    double barWidth() const { return std::max(0.0, width() - designLabelWidth - rightLabelPadding); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<Model> model_;
+};
+
 // Three rounded blocks where a title, a value and a bar will be.
 class PlaceholderWidgetBarView : public QWidget {
     Q_OBJECT

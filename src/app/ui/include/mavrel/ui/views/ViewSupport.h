@@ -82,6 +82,9 @@ inline QString textOrEmpty(const std::optional<QString>& text) { return text.val
 // a small cache: `draw` runs once per key, size and scale, later paints copy its image.
 void paintCached(QPainter& painter, const QPointF& at, QSize size, const QString& key, const std::function<void(QPainter&)>& draw);
 
+// The shape of an image filled with one colour, fitted into the rect (aspect kept); nothing for no image.
+void paintTinted(QPainter& painter, const QRectF& rect, const ImageRef& image, const QColor& color);
+
 // Corners a background rounds (bit set).
 enum Corner : unsigned { minXMinY = 1, maxXMinY = 2, minXMaxY = 4, maxXMaxY = 8, allCorners = 15 };
 
