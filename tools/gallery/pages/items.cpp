@@ -140,6 +140,11 @@ QWidget* overviewPage(bool empty, bool longTexts)
                                                                                   QStringLiteral("1h 35m until fully charged")});
     page->addItem<StorageOverviewViewItem>(empty ? StorageOverviewViewItem::Model{} : storageSample(longTexts));
     page->addItem<DeviceOverviewViewItem>(DeviceOverviewView::Model{});
+    if (empty) {
+        page->addItem<PlaceholderDeviceOverviewViewItem>({PlaceholderDeviceOverviewViewItem::PlaceholderStyle::large});
+        page->addItem<PlaceholderDeviceOverviewViewItem>({PlaceholderDeviceOverviewViewItem::PlaceholderStyle::standard});
+        page->addItem<PlaceholderStorageOverviewViewItem>({});
+    }
     return page;
 }
 
@@ -336,7 +341,7 @@ QWidget* gaugesPage(bool finalValues)
 const bool itemsRegistered = [] {
     const QString area = QStringLiteral("items");
     gallery::add({area, QStringLiteral("items-overview-cards"), QSize(1220, 900), [] { return overviewPage(false, false); }});
-    gallery::add({area, QStringLiteral("items-overview-empty"), QSize(1220, 700), [] { return overviewPage(true, false); }});
+    gallery::add({area, QStringLiteral("items-overview-empty"), QSize(1220, 760), [] { return overviewPage(true, false); }});
     gallery::add({area, QStringLiteral("items-overview-long"), QSize(1220, 900), [] { return overviewPage(false, true); }});
     gallery::add({area, QStringLiteral("items-simple"), QSize(900, 520), [] { return simplePage(); }});
     gallery::add({area, QStringLiteral("views-bars-rings-charts"), QSize(900, 560), [] { return barsPage(); }});

@@ -1,5 +1,6 @@
 // The speed gauge's rules and timing (with the event loop), and the battery capacities bar's fractions.
 #include "mavrel/ui/views/DeviceViews.h"
+#include "mavrel/ui/views/Shimmer.h"
 #include "mavrel/ui/views/Speedometer.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,37 @@ TEST(BatteryBar, FractionsOfMaximumAndCharge)
     EXPECT_EQ(BatteryBarView::fractions({0, 0, 0, false, 50}), (F{0, 0}));
     EXPECT_EQ(BatteryBarView::fractions({0, -5, 5000, false, 150}).health, 0);
     EXPECT_EQ(BatteryBarView::capacityText(4512), QString("4512 mAh"));
+}
+
+TEST(Shimmer, SweepTimeAndBand)
+{
+    ShimmerView::Settings s;
+    EXPECT_DOUBLE_EQ(ShimmerView::sweepSeconds(230, s), 1.4);
+    s.speed = 0;
+    EXPECT_DOUBLE_EQ(ShimmerView::sweepSeconds(230, s), 230.4);   // no division by zero
+    s = {};
+    // At phase 0 the band lies before the content; a third of the way its centre is at the leading edge.
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0, s), 1.0);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(0, 100, 1.0 / 3, s), 0.5);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0.5, s), 0.5);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(25, 100, 0.5, s), 0.75);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 1, s), 1.0);
+}
+
+TEST(Shimmer, StoppingFinishesTheSweepAndTheViewOwnsItsAnimations)
+{
+    auto view = std::make_unique<ShimmerView>();
+    view->resize(100, 20);
+    auto* content = new QWidget;
+    view->setContentView(content);
+    EXPECT_EQ(content->parentWidget(), view.get());
+    view->setContentView(content);   // the same view again changes nothing
+    view->setShimmering(true);
+    spinFor(150);
+    EXPECT_LT(view->coverOpacity(), 1);
+    view->setShimmering(false);
+    EXPECT_TRUE(view->isShimmering() == false);
+    view.reset();
+    spinFor(50);
+    SUCCEED();
 }

@@ -173,3 +173,57 @@ private:
 };
 
 } // namespace mavrel::ui
+
+namespace mavrel::ui {
+
+class ShimmerView;
+
+// Stand-ins for the processor and memory cards (large: with bottom entries) and the storage card while their
+// data has not arrived: rounded blocks in placeholder colours under a running shimmer.
+class PlaceholderDeviceOverviewViewItem : public QWidget {
+    Q_OBJECT
+public:
+    enum class PlaceholderStyle { large, standard };
+    struct Model {
+        PlaceholderStyle style = PlaceholderStyle::large;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed) { return qHash(m.style == PlaceholderStyle::large ? QStringLiteral("large") : QStringLiteral("standard"), seed); }
+    };
+    using Data = Model;
+    explicit PlaceholderDeviceOverviewViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    static std::optional<double> estimatedHeight(double, const Model& m) { return m.style == PlaceholderStyle::large ? 284.0 : 200.0; }
+    ShimmerView* shimmerView() const { return shimmer_; }
+    bool separatorShown() const { return style_ == PlaceholderStyle::large; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShimmerView* shimmer_;
+    PlaceholderStyle style_ = PlaceholderStyle::large;
+};
+
+class PlaceholderStorageOverviewViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model&, size_t seed) { return seed; }
+    };
+    using Data = Model;
+    static constexpr double height = 100;
+    explicit PlaceholderStorageOverviewViewItem(QWidget* parent = nullptr);
+    void setup(const Model&) {}
+    ShimmerView* shimmerView() const { return shimmer_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShimmerView* shimmer_;
+};
+
+} // namespace mavrel::ui
