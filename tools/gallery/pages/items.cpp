@@ -268,6 +268,16 @@ QWidget* hardwarePage(bool empty)
     page->addItem<BadgeCardViewItem>({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Health")), empty ? std::nullopt : std::optional<QString>(longName),
                                       {assetImage(Asset::Icons::healthBadgeIcon, {64, 64}, Qt::white), ColorRef::named(ColorRef::Role::systemGreen),
                                        ColorRef::fixedColor(QColor(20, 140, 60))}});
+    auto* thumbs = new QWidget;
+    auto* thumb = new LargeThumbnailViewItem(thumbs);
+    thumb->setGeometry(0, 0, 212, 180);
+    thumb->setup({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Benchmark")), empty ? std::nullopt : std::optional<QString>(longName),
+                  empty ? nullptr : assetImage(ImageAsset{"benchmark-thumbnail"}, {188, 112}, QColor(120, 120, 130))});
+    auto* hero = new HeroViewItem(thumbs);
+    hero->setGeometry(228, 0, 212, 180);
+    hero->setup({empty ? std::nullopt : std::optional<QString>(longName), QStringLiteral("ARTICLE"), QStringLiteral("Description"),
+                 assetImage(ImageAsset{"health-thumbnail"}, {212, 108}, QColor(52, 199, 89))});
+    page->addWidget(thumbs, 180);
     page->addItem<DiskBenchmarkResultViewItem>({empty ? QString() : longName, empty ? nullptr : drive,
                                                 empty ? std::nullopt : std::optional<QString>(QStringLiteral("2026-12-16 14:03")),
                                                 empty ? 0u : 3'210'000'000u, empty ? 0u : 2'450'000'000u, std::nullopt});
@@ -346,8 +356,8 @@ const bool itemsRegistered = [] {
     gallery::add({area, QStringLiteral("items-simple"), QSize(900, 520), [] { return simplePage(); }});
     gallery::add({area, QStringLiteral("views-bars-rings-charts"), QSize(900, 560), [] { return barsPage(); }});
     gallery::add({area, QStringLiteral("views-tables-empty-fan"), QSize(940, 720), [] { return tablesPage(); }});
-    gallery::add({area, QStringLiteral("items-hardware-cards"), QSize(940, 820), [] { return hardwarePage(false); }});
-    gallery::add({area, QStringLiteral("items-hardware-empty"), QSize(940, 820), [] { return hardwarePage(true); }});
+    gallery::add({area, QStringLiteral("items-hardware-cards"), QSize(940, 1020), [] { return hardwarePage(false); }});
+    gallery::add({area, QStringLiteral("items-hardware-empty"), QSize(940, 1020), [] { return hardwarePage(true); }});
     gallery::add({area, QStringLiteral("items-header"), QSize(940, 210), [] { return headerPage(false); }});
     gallery::add({area, QStringLiteral("items-header-empty"), QSize(940, 210), [] { return headerPage(true); }});
     gallery::add({area, QStringLiteral("items-disk-rows"), QSize(940, 620), [] { return rowsPage(false); }});

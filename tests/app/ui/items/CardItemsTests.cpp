@@ -144,3 +144,22 @@ TEST(BenchmarkItem, TilesReadAndWrite)
     b.rank = DiskBenchmarkResultViewItem::Model::Rank::third;
     EXPECT_NE(a, b);
 }
+
+TEST(ThumbnailItems, EveryTextAndImageIsReplacedOnSetup)
+{
+    const ImageRef image = makeImage(QImage(8, 8, QImage::Format_ARGB32));
+    LargeThumbnailViewItem thumb;
+    thumb.setup({QString("Benchmark"), QString("<i>drive</i>"), image});
+    EXPECT_EQ(thumb.image(), image);
+    EXPECT_EQ(thumb.subtitleLabel->textFormat(), Qt::PlainText);
+    thumb.setup({});
+    EXPECT_EQ(thumb.titleLabel->text(), QString());
+    EXPECT_FALSE(thumb.image());
+    HeroViewItem hero;
+    hero.setup({QString("Title"), std::nullopt, QString("Text"), image});
+    hero.setup({std::nullopt, QString("Detail"), std::nullopt, image});
+    EXPECT_EQ(hero.titleLabel->text(), QString());
+    EXPECT_EQ(hero.detailLabel->text(), QString("Detail"));
+    EXPECT_EQ(hero.descriptionLabel->text(), QString());
+    EXPECT_NE((HeroViewItem::Model{{}, {}, {}, image}), (HeroViewItem::Model{{}, {}, {}, makeImage(*image)}));
+}

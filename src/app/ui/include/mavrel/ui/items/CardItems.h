@@ -273,4 +273,57 @@ private:
     ImageRef image_;
 };
 
+// A picture with its upper corners rounded over a title (two lines), a detail (one) and a description (two).
+class HeroViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> detail;
+        std::optional<QString> description;
+        ImageRef image;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit HeroViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* detailLabel;
+    QLabel* descriptionLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ImageRef image_;
+};
+
+// A card with a large picture, a title and a subtitle (the disk page's benchmark, health and statistics tiles).
+class LargeThumbnailViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> subtitle;
+        ImageRef image;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit LargeThumbnailViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* subtitleLabel;
+    const ImageRef& image() const { return image_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ImageRef image_;
+};
+
 } // namespace mavrel::ui
