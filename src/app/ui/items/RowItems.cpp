@@ -1,0 +1,148 @@
+#include "mavrel/ui/items/RowItems.h"
+
+#include "mavrel/support/Appearance.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace mavrel::ui {
+
+// ----- Disk child -----
+
+size_t qHash(const DiskChildViewItem::Model& m, size_t seed)
+{
+    seed = hashOptional(m.subtitle, hashImage(m.image, qHash(m.title, seed)));
+    seed = hashColor(m.color, qHash(m.level, seed));
+    return hashOptional(m.sizeDetail, hashOptional(m.size, seed));
+}
+
+DiskChildViewItem::DiskChildViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), sizeLabel(makePlainLabel(this, 13, 600)),
+      sizeDetailLabel(makePlainLabel(this, 10, 600, ColorRef::named(ColorRef::Role::secondaryLabel)))
+{
+    sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sizeDetailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QColor DiskChildViewItem::backgroundColor() const
+{
+    return model_ ? model_->color.withAlpha(0.15).color : QColor();
+}
+
+QColor DiskChildViewItem::borderColor() const
+{
+    return model_ ? model_->color.withAlpha(0.6).color : QColor();
+}
+
+void DiskChildViewItem::setup(const Model& m)
+{
+    model_ = m;
+    titleLabel->setText(m.title);
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    sizeLabel->setText(textOrEmpty(m.size));
+    sizeDetailLabel->setText(textOrEmpty(m.sizeDetail));
+    sizeDetailLabel->setHidden(!m.sizeDetail || m.sizeDetail->isEmpty());
+    resizeEvent(nullptr);
+    update();
+}
+
+void DiskChildViewItem::resizeEvent(QResizeEvent*)
+{
+    const int inset = int(leadingInset(model_ ? model_->level : 0));
+    const int w = width();
+    const int x = inset + 12 + 32 + 10;
+    const int sizeW = std::min(160, std::max(0, (w - x) / 3));
+    titleLabel->setGeometry(x, 10, std::max(0, w - x - sizeW - 24), 20);
+    subtitleLabel->setGeometry(x, 30, std::max(0, w - x - sizeW - 24), 16);
+    sizeLabel->setGeometry(w - 12 - sizeW, sizeDetailLabel->isHidden() ? 19 : 10, sizeW, 20);
+    sizeDetailLabel->setGeometry(w - 12 - sizeW, 30, sizeW, 16);
+}
+
+void DiskChildViewItem::paintEvent(QPaintEvent*)
+{
+    if (!model_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = leadingInset(model_->level);
+    const QRectF row = QRectF(rect()).adjusted(inset + 0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = roundedPath(row, 8, allCorners);
+    p.fillPath(path, backgroundColor());
+    p.setPen(QPen(borderColor(), 1));
+    p.drawPath(path);
+    if (model_->image) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = model_->image->deviceIndependentSize().scaled(QSizeF(32, 32), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(QPointF(inset + 12 + (32 - size.width()) / 2, (height - size.height()) / 2), size), *model_->image);
+    }
+}
+
+// ----- S.M.A.R.T. value -----
+
+size_t qHash(const SmartValueViewItem::Model& m, size_t seed)
+{
+    seed = qHashMulti(seed, m.title, m.subtitle, m.value);
+    seed = hashColor(m.rightImageColor, hashImage(m.rightImage, hashImage(m.leftImage, seed)));
+    return qHashMulti(seed, m.alternativeBackground, int(m.style));
+}
+
+SmartValueViewItem::SmartValueViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), valueLabel(makePlainLabel(this, 13, 600))
+{
+    valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+unsigned SmartValueViewItem::roundedCorners(Model::Style style)
+{
+    switch (style) {
+    case Model::Style::top:
+        return minXMinY | maxXMinY;
+    case Model::Style::middle:
+        return 0;
+    case Model::Style::bottom:
+        return minXMaxY | maxXMaxY;
+    }
+    return 0;
+}
+
+QColor SmartValueViewItem::rowColor(bool alternative, bool dark)
+{
+    const QColor base = colors::alternatingContentBackgroundColor(1, dark ? AppearanceName::darkAqua : AppearanceName::aqua);
+    return alternative ? colors::blended(base, Qt::white, dark ? 0.03 : 0.5) : base;
+}
+
+void SmartValueViewItem::setup(const Model& m)
+{
+    model_ = m;
+    titleLabel->setText(m.title);
+    subtitleLabel->setText(m.subtitle);
+    valueLabel->setText(m.value);
+    update();
+}
+
+void SmartValueViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width();
+    const int valueW = std::min(180, w / 3);
+    titleLabel->setGeometry(48, 8, std::max(0, w - 48 - valueW - 48), 20);
+    subtitleLabel->setGeometry(48, 28, std::max(0, w - 48 - valueW - 48), 16);
+    valueLabel->setGeometry(w - 44 - valueW, 0, valueW, int(height));
+}
+
+void SmartValueViewItem::paintEvent(QPaintEvent*)
+{
+    if (!model_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(roundedPath(rect(), 8, roundedCorners(model_->style)), rowColor(model_->alternativeBackground, isDarkMode()));
+    // The icon as a template in the accent colour; the status picture as a shape in its colour (model images stay as
+    // they are).
+    paintTinted(p, QRectF(14, (height - 22) / 2, 22, 22), model_->leftImage, ColorRef::accent().resolved());
+    paintTinted(p, QRectF(width() - 34, (height - 20) / 2, 20, 20), model_->rightImage, model_->rightImageColor.resolved());
+}
+
+} // namespace mavrel::ui

@@ -1,0 +1,110 @@
+#include "mavrel/ui/items/CardItems.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace mavrel::ui {
+
+namespace {
+
+void paintThumbnailImage(QPainter& p, const ImageRef& image, const QRectF& box, bool cropToFill)
+{
+    if (!image || box.isEmpty())
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = image->deviceIndependentSize().scaled(box.size(), cropToFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    p.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), *image);
+}
+
+} // namespace
+
+// ----- Hero -----
+
+size_t qHash(const HeroViewItem::Model& m, size_t seed)
+{
+    return hashImage(m.image, hashOptional(m.description, hashOptional(m.detail, hashOptional(m.title, seed))));
+}
+
+HeroViewItem::HeroViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 17, 700)),
+      detailLabel(makePlainLabel(this, 11, 600, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
+{
+    titleLabel->setWordWrap(true);
+    descriptionLabel->setWordWrap(true);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void HeroViewItem::setup(const Model& m)
+{
+    image_ = m.image;
+    titleLabel->setText(textOrEmpty(m.title));
+    detailLabel->setText(textOrEmpty(m.detail));
+    descriptionLabel->setText(textOrEmpty(m.description));
+    resizeEvent(nullptr);
+    update();
+}
+
+void HeroViewItem::resizeEvent(QResizeEvent*)
+{
+    // Picture on top (60 % of the height); then the detail (one line), title and description (two lines each).
+    const int w = width();
+    const int imageH = int(height() * 0.6);
+    const int detailH = detailLabel->fontMetrics().lineSpacing();
+    const int titleH = std::min(titleLabel->heightForWidth(w), 2 * titleLabel->fontMetrics().lineSpacing());
+    const int descH = std::min(descriptionLabel->heightForWidth(w), 2 * descriptionLabel->fontMetrics().lineSpacing());
+    detailLabel->setGeometry(0, imageH + 10, w, detailH);
+    titleLabel->setGeometry(0, imageH + 10 + detailH + 2, w, titleH);
+    descriptionLabel->setGeometry(0, titleLabel->geometry().bottom() + 4, w, descH);
+}
+
+void HeroViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, width(), int(height() * 0.6));
+    p.setClipPath(roundedPath(box, 10, minXMinY | maxXMinY));
+    p.fillRect(box, ColorRef::named(ColorRef::Role::tertiaryFill).resolved());
+    paintThumbnailImage(p, image_, box, true);
+}
+
+// ----- Large thumbnail -----
+
+size_t qHash(const LargeThumbnailViewItem::Model& m, size_t seed)
+{
+    return hashImage(m.image, hashOptional(m.subtitle, hashOptional(m.title, seed)));
+}
+
+LargeThumbnailViewItem::LargeThumbnailViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)),
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
+{
+}
+
+void LargeThumbnailViewItem::setup(const Model& m)
+{
+    titleLabel->setText(textOrEmpty(m.title));
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    image_ = m.image;
+    update();
+}
+
+void LargeThumbnailViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width(), h = height();
+    titleLabel->setGeometry(14, h - 48, w - 28, 20);
+    subtitleLabel->setGeometry(14, h - 28, w - 28, 16);
+}
+
+void LargeThumbnailViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(roundedPath(QRectF(rect()).adjusted(1, 1, -1, -1), 15, allCorners));
+    paintThumbnailImage(p, image_, QRectF(0, 0, width(), std::max(0, height() - 56)).adjusted(12, 12, -12, -4), false);
+}
+
+} // namespace mavrel::ui

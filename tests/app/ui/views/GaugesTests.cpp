@@ -1,0 +1,121 @@
+// The speed gauge's rules and timing (with the event loop), and the battery capacities bar's fractions.
+#include "mavrel/ui/views/DeviceViews.h"
+#include "mavrel/ui/views/Shimmer.h"
+#include "mavrel/ui/views/Speedometer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+using namespace mavrel::ui;
+
+namespace {
+
+void spinFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(Speedometer, FillReadoutAndCounterRules)
+{
+    EXPECT_EQ(Speedometer::fillFraction(4000), 1);
+    EXPECT_EQ(Speedometer::fillFraction(5000), 1);
+    EXPECT_EQ(Speedometer::fillFraction(2000), 0.5);
+    EXPECT_EQ(Speedometer::fillFraction(std::nan("")), 0);
+    EXPECT_EQ(Speedometer::fillFraction(-10), 0);
+    EXPECT_EQ(Speedometer::readoutText(1234.9), QString("1234"));
+    EXPECT_EQ(Speedometer::readoutText(1e300), QString("9223372036854775807"));
+    EXPECT_EQ(Speedometer::readoutText(std::nan("")), QString("0"));
+    // 0.25 s at 30 Hz: a step of one 7.5th, the target reached on the 7th tick.
+    const double step = Speedometer::counterStep(0, 2000, 0.25);
+    EXPECT_DOUBLE_EQ(step, 2000 / 7.5);
+    double v = 0;
+    int ticks = 0;
+    while (std::abs(2000 - (v + step)) > std::abs(step)) {
+        v += step;
+        ++ticks;
+    }
+    EXPECT_EQ(ticks + 1, 7);
+    EXPECT_DOUBLE_EQ(Speedometer::sinkSeconds(0.5), 6);
+}
+
+TEST(Speedometer, ALiveSampleSupersedesAPendingFinalValue)
+{
+    Speedometer gauge;
+    gauge.setValue(1500);
+    spinFor(100);
+    gauge.updateValue(800);
+    spinFor(450);
+    EXPECT_NE(gauge.currentSpeed(), 1500);
+    EXPECT_EQ(gauge.barOpacity(), 1);
+    EXPECT_GT(gauge.presentedFill(), 0);
+    EXPECT_LE(gauge.presentedFill(), 0.2 + 1e-9);
+}
+
+TEST(Speedometer, AFinalValueStaysAndPendingWorkDiesWithTheGauge)
+{
+    auto gauge = std::make_unique<Speedometer>();
+    gauge->setValue(1500);
+    spinFor(1400);
+    EXPECT_DOUBLE_EQ(gauge->presentedFill(), 0.375);
+    EXPECT_EQ(gauge->currentSpeed(), 1500);
+    EXPECT_NEAR(gauge->readoutOpacity(), 1, 1e-9);
+    gauge->updateValue(3000);
+    EXPECT_TRUE(gauge->isCounting());
+    gauge->setValue(100);
+    gauge.reset();   // timers and completions are the gauge's children
+    spinFor(400);
+    SUCCEED();
+}
+
+TEST(BatteryBar, FractionsOfMaximumAndCharge)
+{
+    using F = BatteryBarView::Fractions;
+    EXPECT_EQ(BatteryBarView::fractions({4000, 4500, 5000, false, 80}), (F{0.8 * 0.9, 0.9}));
+    EXPECT_EQ(BatteryBarView::fractions({0, 6000, 5000, false, 100}), (F{1, 1}));   // health above 100 % holds at 1
+    EXPECT_EQ(BatteryBarView::fractions({0, 4000, 0, false, 50}), (F{0.5, 1}));     // unknown design: no NaN
+    EXPECT_EQ(BatteryBarView::fractions({0, 0, 0, false, 50}), (F{0, 0}));
+    EXPECT_EQ(BatteryBarView::fractions({0, -5, 5000, false, 150}).health, 0);
+    EXPECT_EQ(BatteryBarView::capacityText(4512), QString("4512 mAh"));
+}
+
+TEST(Shimmer, SweepTimeAndBand)
+{
+    ShimmerView::Settings s;
+    EXPECT_DOUBLE_EQ(ShimmerView::sweepSeconds(230, s), 1.4);
+    s.speed = 0;
+    EXPECT_DOUBLE_EQ(ShimmerView::sweepSeconds(230, s), 230.4);   // no division by zero
+    s = {};
+    // At phase 0 the band lies before the content; a third of the way its centre is at the leading edge.
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0, s), 1.0);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(0, 100, 1.0 / 3, s), 0.5);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0.5, s), 0.5);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(25, 100, 0.5, s), 0.75);
+    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 1, s), 1.0);
+}
+
+TEST(Shimmer, StoppingFinishesTheSweepAndTheViewOwnsItsAnimations)
+{
+    auto view = std::make_unique<ShimmerView>();
+    view->resize(100, 20);
+    auto* content = new QWidget;
+    view->setContentView(content);
+    EXPECT_EQ(content->parentWidget(), view.get());
+    view->setContentView(content);   // the same view again changes nothing
+    view->setShimmering(true);
+    spinFor(150);
+    EXPECT_LT(view->coverOpacity(), 1);
+    view->setShimmering(false);
+    EXPECT_TRUE(view->isShimmering() == false);
+    view.reset();
+    spinFor(50);
+    SUCCEED();
+}
