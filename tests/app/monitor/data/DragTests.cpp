@@ -1,6 +1,7 @@
 #include "DataTestSupport.h"
 
 #include "mavrel/monitor/data/WidgetDragItem.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "mavrel/viewkit/Environment.h"
 
-#include "mavrel/monitor/data/WidgetDragItem.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QVariant>
 #include <QWidget>

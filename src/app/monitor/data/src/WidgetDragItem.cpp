@@ -17,7 +17,6 @@ const QByteArray& processToken()
     return token;
 }
 
-const char* const previewProperty = "mavrelPreviewMode";
 
 class WidgetMimeData final : public QMimeData {
 public:
@@ -114,20 +113,5 @@ std::optional<WidgetDragItem> WidgetDragItem::item(const QMimeData* data)
     return static_cast<const WidgetMimeData*>(data)->item();
 }
 
-bool previewMode(const QWidget* view)
-{
-    for (const QWidget* w = view; w; w = w->parentWidget()) {
-        const QVariant v = w->property(previewProperty);
-        if (v.isValid())
-            return v.toBool();
-    }
-    return false;
-}
-
-void setPreviewMode(QWidget* view, bool preview)
-{
-    if (view)
-        view->setProperty(previewProperty, preview);
-}
 
 } // namespace mavrel

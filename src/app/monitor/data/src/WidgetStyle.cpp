@@ -60,19 +60,6 @@ void applyTextStyle(QLabel* label, const TextStyle& style)
     label->setWordWrap(!style.singleLine);
 }
 
-SidebarSettingStyle sidebarSettingStyle(ColorScheme scheme, const QPalette& palette)
-{
-    SidebarSettingStyle s;
-    s.background = palette.color(QPalette::AlternateBase);
-    if (scheme == ColorScheme::dark) {
-        s.vibrancyLevel = 0;
-    } else {
-        s.background.setAlphaF(0.25f);
-        s.vibrancyLevel = 0.5;
-    }
-    return s;
-}
-
 ColorScheme resolvedColorScheme(PanelAppearanceMode mode, ColorScheme environment)
 {
     switch (mode) {
@@ -81,35 +68,6 @@ ColorScheme resolvedColorScheme(PanelAppearanceMode mode, ColorScheme environmen
     case PanelAppearanceMode::system: return environment;
     }
     return environment;
-}
-
-ColorScheme colorScheme(const QPalette& p)
-{
-    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness() ? ColorScheme::dark : ColorScheme::light;
-}
-
-QPalette palette(ColorScheme scheme, const QPalette& environment)
-{
-    if (colorScheme(environment) == scheme)
-        return environment;
-    QPalette p = environment;
-    const bool dark = scheme == ColorScheme::dark;
-    const QColor window = dark ? QColor(0x2B, 0x2B, 0x2E) : QColor(0xEE, 0xEE, 0xF0);
-    const QColor base = dark ? QColor(0x1E, 0x1E, 0x21) : QColor(0xFF, 0xFF, 0xFF);
-    const QColor alternate = dark ? QColor(0x34, 0x34, 0x38) : QColor(0xF4, 0xF5, 0xF5);
-    const QColor text = dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1D, 0x1D, 0x1F);
-    const QColor secondary = dark ? QColor(0x9A, 0x9A, 0xA0) : QColor(0x6E, 0x6E, 0x73);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, window);
-        p.setColor(group, QPalette::Base, base);
-        p.setColor(group, QPalette::AlternateBase, alternate);
-        p.setColor(group, QPalette::WindowText, text);
-        p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::ButtonText, text);
-        p.setColor(group, QPalette::Button, window);
-        p.setColor(group, QPalette::PlaceholderText, secondary);
-    }
-    return p;
 }
 
 bool panelAnimates(const PanelStyleValues& style, bool preview) { return style.animate || preview; }

@@ -1,8 +1,6 @@
 #pragma once
-// Small system utilities: a live table of the running applications with one identifier, the machine's identity,
-// and publishers of sleep/wake, screen-configuration and screen-lock events.
+// Small system utilities: a live table of the running applications with one identifier, and publishers of sleep/wake, screen-configuration and screen-lock events.
 #include "mavrel/platform/SystemRoot.h"
-#include "mavrel/system/SystemPlatform.h"
 #include "tolvane/Bundle.h"
 #include "tolvane/Json.h"
 #include "tolvane/Reactive.h"
@@ -102,24 +100,6 @@ private:
     std::optional<AppClients> lastMatched_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// ----- Device identity -----
-
-struct DeviceInfo {
-    QString uuid;
-    QString osVersion;
-    QString model;
-
-    // None when the machine's UUID cannot be read (it is readable by root only on most systems).
-    static std::optional<DeviceInfo> current(const SystemPlatform& platform = SystemPlatform::current());
-    // "<name> <major>.<minor>[.<patch>] (<build>)": the build is the last blank-separated word of the version
-    // text, trimmed of punctuation.
-    static QString formatVersion(const QString& systemName, qint64 major, qint64 minor, qint64 patch, const QString& versionString);
-    QString debugDescription() const;
-    bool operator==(const DeviceInfo&) const = default;
-};
-void to_json(tolvane::Json& j, const DeviceInfo& d);
-void from_json(const tolvane::Json& j, DeviceInfo& d);
 
 // ----- System events -----
 

@@ -2,7 +2,7 @@
 // The render environment of views: what a view's surroundings decide about its drawing. Each value is kept as a
 // property on the widget that sets it and found by walking up the parent chain, so a panel or the editor sets it
 // once and every widget inside reads it.
-#include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QPointer>
 

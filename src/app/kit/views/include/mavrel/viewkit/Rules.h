@@ -2,7 +2,7 @@
 // The rules behind the kit's views, kept apart from the widgets so they can be checked directly: colours and
 // opacities by state, help texts, slider conversions, preference reducers and the safe element binding.
 #include "mavrel/kit/Bindings.h"
-#include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QColor>
 #include <QMargins>

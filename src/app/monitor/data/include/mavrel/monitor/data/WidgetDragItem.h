@@ -47,8 +47,4 @@ private:
     AnyWidget widgetBox_;
 };
 
-// Whether a view is drawn as a preview inside the widget editor; views inherit it from their parents.
-bool previewMode(const QWidget* view);
-void setPreviewMode(QWidget* view, bool preview);
-
 } // namespace mavrel

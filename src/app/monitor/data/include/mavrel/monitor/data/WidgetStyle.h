@@ -1,8 +1,10 @@
 #pragma once
 // The common look of widget views: the text styles of a panel widget's title, detail title and value; the frame
 // of a widget for its context (title row, inner padding and colour scheme in a panel, title label in a status
-// item); whether a panel widget animates its value changes; and the style of the settings rows.
+// item); whether a panel widget animates its value changes. The colour scheme and the settings rows' style are
+// the support layer's (ViewScheme.h).
 #include "mavrel/monitor/data/WidgetVocabulary.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QFont>
 #include <QMargins>
@@ -16,9 +18,7 @@ class QWidget;
 
 namespace mavrel {
 
-enum class PanelTitleAlignment : uint8_t { leading, center, trailing };
 enum class PanelAppearanceMode : uint8_t { light, dark, system };
-enum class ColorScheme : uint8_t { light, dark };
 
 // What the style helpers read of a panel's style (the panel model supplies it).
 struct PanelStyleValues {
@@ -47,22 +47,9 @@ TextStyle panelValueStyle(bool preview);       // 12 pt, semibold / medium, tabu
 // Sets a label's font, colour and line mode; outside text stays plain text.
 void applyTextStyle(QLabel* label, const TextStyle& style);
 
-struct SidebarSettingStyle {
-    int pointSize = 13;
-    QFont::Weight weight = QFont::Medium;
-    QMargins padding{12, 10, 12, 10};
-    QColor background;
-    double vibrancyLevel = 0.5;
-    double cornerRadius = 10;
-};
-// The second alternating content colour, full strength in the dark scheme, at alpha 0.25 otherwise.
-SidebarSettingStyle sidebarSettingStyle(ColorScheme scheme, const QPalette& palette);
 
 // The scheme a panel widget draws in: its appearance's, or the surroundings' for `system`.
 ColorScheme resolvedColorScheme(PanelAppearanceMode mode, ColorScheme environment);
-ColorScheme colorScheme(const QPalette& palette);
-// The palette of a scheme: the given one when it already is of that scheme, else a palette of our own.
-QPalette palette(ColorScheme scheme, const QPalette& environment);
 // Value changes animate when the panel asks for it, and always in the editor's previews.
 bool panelAnimates(const PanelStyleValues& style, bool preview);
 
