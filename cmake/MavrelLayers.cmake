@@ -136,10 +136,18 @@ function(_mavrel_direct_links target out)
   set(${out} "${_r}" PARENT_SCOPE)
 endfunction()
 
-# Fails the configure step when a library or program of src/ has no line, links a library its line does not
-# name, names one its tier may not reach, reaches (through any library of this project) a Qt module its tier may
-# not use, or when the table in docs/ARCHITECTURE.md disagrees.
+# One fault: reported, counted, and the configure step goes on to find the others.
+macro(_mavrel_tier_fault)
+  string(CONCAT _fault_text ${ARGN})
+  message(SEND_ERROR "${_fault_text}")
+  math(EXPR _faults "${_faults} + 1")
+endmacro()
+
+# Fails the configure step, after reporting every fault, when a library or program of src/ has no line, links a
+# library its line does not name, names one its tier may not reach, reaches (through any library of this project)
+# a Qt module its tier may not use, or when the table in docs/ARCHITECTURE.md disagrees.
 function(mavrel_check_layers)
+  set(_faults 0)
   set(_rank 0)
   foreach(_tier IN LISTS MAVREL_TIER_NAMES)
     set(_rank_${_tier} ${_rank})
@@ -168,11 +176,12 @@ function(mavrel_check_layers)
       set(_dt ${MAVREL_TIER_OF_${_dep}})
       if(_dt STREQUAL _tier)
         if(NOT _dep IN_LIST _seen)
-          message(FATAL_ERROR "Tiers: ${_lib} may link ${_dep} of its own tier ${_tier} only if ${_dep} is listed above it")
+          _mavrel_tier_fault("Tiers: ${_lib} may link ${_dep} of its own tier ${_tier} only if ${_dep} is listed above it")
         endif()
       elseif(NOT _dt IN_LIST MAVREL_TIER_LINKS_${_tier})
-        message(FATAL_ERROR "Tiers: ${_lib} (tier ${_tier}) may not link ${_dep} (tier ${_dt}); "
-                            "tier ${_tier} links only: ${MAVREL_TIER_LINKS_${_tier}}")
+        string(REPLACE ";" ", " _links_text "${MAVREL_TIER_LINKS_${_tier}}")
+        _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) may not link ${_dep} (tier ${_dt}), "
+                            "tier ${_tier} links only ${_links_text}")
       endif()
     endforeach()
     list(APPEND _seen ${_lib})
@@ -189,7 +198,7 @@ function(mavrel_check_layers)
       get_target_property(_type ${_one} TYPE)
       if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$"
          AND NOT _one IN_LIST MAVREL_TIER_LIBRARIES)
-        message(FATAL_ERROR "Tiers: ${_one} has no tier: add a mavrel_library line in cmake/MavrelLayers.cmake")
+        _mavrel_tier_fault("Tiers: ${_one} has no tier: add a mavrel_library line in cmake/MavrelLayers.cmake")
       endif()
     endforeach()
   endwhile()
@@ -201,12 +210,13 @@ function(mavrel_check_layers)
     _mavrel_direct_links(${_lib} _deps)
     foreach(_dep IN LISTS _deps)
       if(DEFINED MAVREL_TIER_OF_${_dep} AND NOT _dep IN_LIST MAVREL_MAY_LINK_${_lib})
-        message(FATAL_ERROR "Tiers: ${_lib} (tier ${_tier}) links ${_dep} (tier ${MAVREL_TIER_OF_${_dep}}), "
+        _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) links ${_dep} (tier ${MAVREL_TIER_OF_${_dep}}), "
                             "which its line in cmake/MavrelLayers.cmake does not allow")
       endif()
     endforeach()
     set(_todo ${_lib})
     set(_done "")
+    set(_reported "")
     while(_todo)
       list(POP_FRONT _todo _cur)
       if(_cur IN_LIST _done)
@@ -222,8 +232,12 @@ function(mavrel_check_layers)
             else()
               set(_via " through ${_cur}")
             endif()
-            message(FATAL_ERROR "Tiers: ${_lib} (tier ${_tier}) links ${_dep}${_via}; "
-                                "tier ${_tier} may use only Qt ${MAVREL_TIER_QT_${_tier}}")
+            if(NOT _dep IN_LIST _reported)
+              list(APPEND _reported ${_dep})
+              string(REPLACE ";" ", " _qt_text "${MAVREL_TIER_QT_${_tier}}")
+              _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) links ${_dep}${_via}, "
+                                 "tier ${_tier} may use only Qt ${_qt_text}")
+            endif()
           endif()
         elseif(DEFINED MAVREL_TIER_OF_${_dep})
           list(APPEND _todo ${_dep})
@@ -231,6 +245,10 @@ function(mavrel_check_layers)
       endforeach()
     endwhile()
   endforeach()
+
+  if(_faults GREATER 0)
+    message(FATAL_ERROR "Tiers: ${_faults} forbidden links (above); cmake/MavrelLayers.cmake says what each library may link")
+  endif()
 
   # The table in docs/ARCHITECTURE.md names the same libraries, in the same order, with the same tiers.
   set(_want "")
