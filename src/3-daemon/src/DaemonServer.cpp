@@ -143,6 +143,16 @@ bool run(const QString& tool, const QStringList& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Asks the authority for `action` on behalf of the caller; a refusal is logged.
+bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx)
+{
+    QString why;
+    if (authority->authorize(action, callerOf(ctx), &why))
+        return true;
+    logError(QStringLiteral("Refused %1 for uid %2: %3").arg(QString::fromStdString(ctx.route)).arg(ctx.peer.uid).arg(why));
+    return false;
+}
+
 } // namespace
 
 DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
@@ -208,17 +218,18 @@ void DaemonServer::start()
 
 void DaemonServer::registerRoutes()
 {
-    auto& s = *server_;
-    Authority* authority = authority_.get();
-    const DaemonConfig config = config_;
+    registerDiagnosticRoutes();
+    registerRegistryRoutes();
+    registerFileRoutes();
+    registerTrimRoutes();
+    registerLaunchItemRoutes();
+    registerLegacyRoutes();
+    registerSmartRoutes();
+}
 
-    auto authorize = [authority](const char* action, const RequestContext& ctx) {
-        QString why;
-        if (authority->authorize(action, callerOf(ctx), &why))
-            return true;
-        logError(QStringLiteral("Refused %1 for uid %2: %3").arg(QString::fromStdString(ctx.route)).arg(ctx.peer.uid).arg(why));
-        return false;
-    };
+void DaemonServer::registerDiagnosticRoutes()
+{
+    auto& s = *server_;
 
     s.on(Routes::ping, [](const RequestContext&, const QString& message) {
         logInfo(QStringLiteral("Daemon received ping: ") + message);
@@ -231,6 +242,11 @@ void DaemonServer::registerRoutes()
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     });
+}
+
+void DaemonServer::registerRegistryRoutes()
+{
+    auto& s = *server_;
 
     // Registry reads run with the caller's file rights: the entries come only from the built-in providers, and
     // nothing only root may read reaches the caller.
@@ -275,6 +291,14 @@ void DaemonServer::registerRoutes()
         });
         return out;
     });
+}
+
+void DaemonServer::registerFileRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    const DaemonConfig config = config_;
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
     s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
         std::vector<bool> results;
@@ -315,6 +339,13 @@ void DaemonServer::registerRoutes()
         }
         return results;
     });
+}
+
+void DaemonServer::registerTrimRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
     s.on(Routes::toggleTrim, [=](const RequestContext& ctx, bool enable) {
         if (!authorize(Actions::toggleTrim, ctx))
@@ -326,6 +357,14 @@ void DaemonServer::registerRoutes()
         const auto v = NVRAM::get(trimVariable);
         return v && v->index() == 2 && std::get<2>(*v) == trimOnValue();
     });
+}
+
+void DaemonServer::registerLaunchItemRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    const DaemonConfig config = config_;
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
     auto launchItem = [=](const RequestContext& ctx, const QString& urlText, bool enable) {
         const QUrl url(urlText, QUrl::StrictMode);
@@ -371,6 +410,12 @@ void DaemonServer::registerRoutes()
     };
     s.on(Routes::disableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, false); });
     s.on(Routes::enableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, true); });
+}
+
+void DaemonServer::registerLegacyRoutes()
+{
+    auto& s = *server_;
+    const DaemonConfig config = config_;
 
     s.on(Routes::uninstallLegacyFiles, [config](const RequestContext&, routes::NoMessage) {
         QStringList paths;
@@ -398,6 +443,12 @@ void DaemonServer::registerRoutes()
                 logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);
         }
     });
+}
+
+void DaemonServer::registerSmartRoutes()
+{
+    auto& s = *server_;
+    const DaemonConfig config = config_;
 
     s.on(Routes::smartRead, [config](const RequestContext&, const routes::SmartReadRequest& request) {
         namespace ps = platform::smart;

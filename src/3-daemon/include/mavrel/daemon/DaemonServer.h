@@ -36,6 +36,13 @@ public:
 
 private:
     void registerRoutes();
+    void registerDiagnosticRoutes();
+    void registerRegistryRoutes();
+    void registerFileRoutes();
+    void registerTrimRoutes();
+    void registerLaunchItemRoutes();
+    void registerLegacyRoutes();
+    void registerSmartRoutes();
 
     DaemonConfig config_;
     std::unique_ptr<Authority> authority_;
