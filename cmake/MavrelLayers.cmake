@@ -1,121 +1,275 @@
-# The library levels, lowest first: one line per library, "<level> <library>".
-# A library may link only libraries of earlier levels; libraries of one level never link each other.
-# To add a library, add one line among those of its level (or a new level where it belongs) and the same row
-# to the table in docs/ARCHITECTURE.md; the configure step fails until both agree.
-set(MAVREL_LAYERS
-  maker          TolvaneFoundation
-  maker-ui       FoundationUi
-  platform-core  mavrel_platform_core
-  platform       mavrel_platform_registry
-  platform       mavrel_platform_smc
-  platform       mavrel_platform_disks
-  platform       mavrel_platform_smart
-  platform       mavrel_platform_network
-  platform-devices mavrel_platform_graphics
-  platform-context mavrel_platform_context
-  product        MavrelFoundation
-  routes         mavrel_routes
-  strings        mavrel_strings
-  support        mavrel_appsupport
-  monitor-base   mavrel_monitor_base
-  hardware       mavrel_system
-  hardware       mavrel_sensors
-  hardware       mavrel_storage
-  hardware       mavrel_smart
-  hardware       mavrel_network
-  hardware-links mavrel_storage_smart
-  hardware-links mavrel_graphics
-  report         mavrel_report
-  monitor-data   mavrel_monitor_data
-  monitor-services mavrel_monitor_services
-  kit            mavrel_kit
-  ui             mavrel_ui
-  viewkit        mavrel_viewkit
-  monitor-components mavrel_monitor_components
-  monitor-panels mavrel_monitor_panels
-  monitor-widgets mavrel_monitor_widgets
-  daemon-client  mavrel_daemonclient
-  daemon-onboarding mavrel_daemononboarding
-  daemon         mavrel_daemon_core
-  shell          mavrel_shell
-)
+# The tiers of the libraries, lowest first, and per library the libraries it may link.
+#
+# mavrel_tier(<tier> [LINKS <tiers>...] QT <modules>...)
+#   A tier: the lower tiers its libraries may link and the Qt modules they may use (directly or through any
+#   library they link). A tier never links a tier above it; tiers not named in LINKS are out of reach even when
+#   lower (the daemon reaches foundation and platform only, the kits none of the hardware).
+# mavrel_library(<library> <tier> [MAY_LINK <libraries>...])
+#   A library (or program) of src/ and the libraries of this project it may link: each of a tier named in its
+#   tier's LINKS, or of its own tier and declared above it (so no cycle can form).
+#
+# To add a library: its folder under the tier's folder of src/, one mavrel_library line below, and its row in the
+# table of docs/ARCHITECTURE.md; the configure step fails until they agree.
 
-# Fails the configure step when a library of src/ is missing from MAVREL_LAYERS or from the table in
-# docs/ARCHITECTURE.md, or links a library of its own level or above.
-function(mavrel_check_layers)
-  set(_levels "")
-  set(_libs "")
-  set(_last "")
-  list(LENGTH MAVREL_LAYERS _n)
-  math(EXPR _odd "${_n} % 2")
-  if(_odd)
-    message(FATAL_ERROR "MAVREL_LAYERS: every line is \"<level> <library>\"")
+set(MAVREL_TIER_NAMES "")
+macro(mavrel_tier tier)
+  cmake_parse_arguments(_mt "" "" "LINKS;QT" ${ARGN})
+  list(APPEND MAVREL_TIER_NAMES ${tier})
+  set(MAVREL_TIER_LINKS_${tier} ${_mt_LINKS})
+  set(MAVREL_TIER_QT_${tier} ${_mt_QT})
+endmacro()
+
+set(MAVREL_TIER_LIBRARIES "")
+macro(mavrel_library lib tier)
+  cmake_parse_arguments(_ml "" "" "MAY_LINK" ${ARGN})
+  list(APPEND MAVREL_TIER_LIBRARIES ${lib})
+  set(MAVREL_TIER_OF_${lib} ${tier})
+  set(MAVREL_MAY_LINK_${lib} ${_ml_MAY_LINK})
+endmacro()
+
+# ----- The tiers -----
+set(_mavrel_gui_qt Gui Widgets Svg SvgWidgets OpenGL OpenGLWidgets)
+mavrel_tier(foundation QT Core)
+mavrel_tier(platform   LINKS foundation QT Core DBus)
+mavrel_tier(daemon     LINKS foundation platform QT Core)
+mavrel_tier(support    LINKS foundation platform QT Core DBus Concurrent ${_mavrel_gui_qt})
+mavrel_tier(kit        LINKS foundation platform support QT Core DBus Concurrent ${_mavrel_gui_qt})
+mavrel_tier(hardware   LINKS foundation platform support QT Core DBus Gui Widgets Svg OpenGL)
+mavrel_tier(monitor    LINKS foundation platform support hardware QT Core DBus Concurrent ${_mavrel_gui_qt})
+mavrel_tier(panels     LINKS foundation platform support kit hardware monitor QT Core DBus Concurrent ${_mavrel_gui_qt})
+mavrel_tier(app        LINKS foundation platform support kit hardware monitor panels
+                       QT Core DBus Concurrent Network ${_mavrel_gui_qt})
+
+# ----- The libraries -----
+# foundation: QtCore only, linked into both programs.
+mavrel_library(TolvaneFoundation foundation)
+mavrel_library(mavrel_routes foundation MAY_LINK TolvaneFoundation)
+
+# platform: the machine read through our stand-ins, and the product library over them.
+mavrel_library(mavrel_platform_core platform MAY_LINK TolvaneFoundation)
+mavrel_library(mavrel_platform_registry platform MAY_LINK mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_platform_smc platform MAY_LINK mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_platform_disks platform MAY_LINK mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_platform_smart platform MAY_LINK mavrel_platform_core)
+mavrel_library(mavrel_platform_network platform MAY_LINK mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_platform_graphics platform MAY_LINK mavrel_platform_core mavrel_platform_registry TolvaneFoundation)
+mavrel_library(mavrel_platform_context platform
+  MAY_LINK mavrel_platform_registry mavrel_platform_smc mavrel_platform_core TolvaneFoundation)
+mavrel_library(MavrelFoundation platform
+  MAY_LINK TolvaneFoundation mavrel_platform_context mavrel_platform_registry mavrel_platform_core)
+
+# daemon: the root program, beside the application and never linked by it.
+mavrel_library(mavrel_daemon_core daemon
+  MAY_LINK mavrel_routes MavrelFoundation mavrel_platform_smart mavrel_platform_context mavrel_platform_registry
+           mavrel_platform_core TolvaneFoundation)
+mavrel_library(MavrelDaemon daemon MAY_LINK mavrel_daemon_core)
+
+# support: what every screen and model of the application shares.
+mavrel_library(FoundationUi support MAY_LINK TolvaneFoundation)
+mavrel_library(mavrel_strings support MAY_LINK TolvaneFoundation)
+mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platform_core)
+
+# kit: the widget toolkits, which know nothing of hardware or monitors.
+mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
+mavrel_library(mavrel_ui kit MAY_LINK mavrel_kit)
+mavrel_library(mavrel_viewkit kit MAY_LINK mavrel_kit mavrel_appsupport)
+
+# hardware: one model per area over the platform tier, and the adaptors that join two areas.
+mavrel_library(mavrel_monitor_base hardware MAY_LINK TolvaneFoundation)
+mavrel_library(mavrel_system hardware
+  MAY_LINK TolvaneFoundation MavrelFoundation mavrel_monitor_base mavrel_platform_context mavrel_platform_registry
+           mavrel_platform_core mavrel_strings)
+mavrel_library(mavrel_sensors hardware
+  MAY_LINK mavrel_platform_context mavrel_platform_smc mavrel_monitor_base MavrelFoundation mavrel_strings TolvaneFoundation)
+mavrel_library(mavrel_storage hardware
+  MAY_LINK TolvaneFoundation MavrelFoundation mavrel_monitor_base mavrel_platform_disks mavrel_strings mavrel_appsupport)
+mavrel_library(mavrel_smart hardware MAY_LINK MavrelFoundation TolvaneFoundation mavrel_platform_smart mavrel_strings)
+mavrel_library(mavrel_network hardware
+  MAY_LINK TolvaneFoundation MavrelFoundation mavrel_monitor_base mavrel_platform_network mavrel_appsupport)
+mavrel_library(mavrel_storage_smart hardware MAY_LINK mavrel_storage mavrel_smart mavrel_platform_smart)
+mavrel_library(mavrel_graphics hardware
+  MAY_LINK TolvaneFoundation MavrelFoundation mavrel_monitor_base mavrel_platform_graphics mavrel_system mavrel_strings
+           mavrel_appsupport)
+mavrel_library(mavrel_report hardware
+  MAY_LINK TolvaneFoundation mavrel_platform_core mavrel_system mavrel_storage mavrel_smart mavrel_sensors mavrel_graphics
+           mavrel_network mavrel_storage_smart)
+
+# monitor: the widget data model and the measuring loop.
+mavrel_library(mavrel_monitor_data monitor
+  MAY_LINK mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_graphics mavrel_network
+           mavrel_appsupport mavrel_strings MavrelFoundation TolvaneFoundation)
+mavrel_library(mavrel_monitor_services monitor
+  MAY_LINK mavrel_monitor_data mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_storage_smart
+           mavrel_graphics mavrel_network MavrelFoundation mavrel_platform_core mavrel_strings TolvaneFoundation)
+
+# panels: the widget views, the stored panels with their runtime, and the widget kinds.
+mavrel_library(mavrel_monitor_components panels MAY_LINK mavrel_viewkit mavrel_monitor_data mavrel_appsupport)
+mavrel_library(mavrel_monitor_panels panels MAY_LINK mavrel_monitor_data mavrel_kit mavrel_viewkit)
+mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components mavrel_monitor_panels mavrel_monitor_data)
+
+# app: the daemon's client, the shell and the program.
+mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_smart TolvaneFoundation)
+mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
+mavrel_library(mavrel_shell app
+  MAY_LINK mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
+           mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services
+           mavrel_system mavrel_storage mavrel_sensors mavrel_graphics mavrel_network mavrel_storage_smart mavrel_report)
+mavrel_library(Mavrel app MAY_LINK mavrel_shell mavrel_platform_context)
+
+# ----- The check -----
+
+# The links of a target as written (LINK_ONLY wrappers removed).
+function(_mavrel_direct_links target out)
+  set(_r "")
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(_a ${target} LINK_LIBRARIES)
+  else()
+    set(_a "")
   endif()
-  math(EXPR _end "${_n} - 1")
-  set(_index -1)
-  foreach(i RANGE 0 ${_end} 2)
-    math(EXPR j "${i} + 1")
-    list(GET MAVREL_LAYERS ${i} _level)
-    list(GET MAVREL_LAYERS ${j} _lib)
-    if(NOT _level STREQUAL _last)
-      if(_level IN_LIST _levels)
-        message(FATAL_ERROR "MAVREL_LAYERS: the lines of level ${_level} are not together")
-      endif()
-      list(APPEND _levels ${_level})
-      math(EXPR _index "${_index} + 1")
-      set(_last ${_level})
+  get_target_property(_b ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(_dep IN LISTS _a _b)
+    if(_dep MATCHES "-NOTFOUND$")
+      continue()
     endif()
-    if(_lib IN_LIST _libs)
-      message(FATAL_ERROR "MAVREL_LAYERS: ${_lib} is listed twice")
-    endif()
-    if(NOT TARGET ${_lib})
-      message(FATAL_ERROR "MAVREL_LAYERS: ${_lib} is listed but no such library is built")
-    endif()
-    list(APPEND _libs ${_lib})
-    set(_rank_${_lib} ${_index})
-    set(_level_${_lib} ${_level})
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _dep "${_dep}")
+    list(APPEND _r "${_dep}")
   endforeach()
+  list(REMOVE_DUPLICATES _r)
+  set(${out} "${_r}" PARENT_SCOPE)
+endfunction()
 
-  # Every library built from src/ has a line.
-  get_property(_dirs DIRECTORY "${CMAKE_SOURCE_DIR}/src" PROPERTY SUBDIRECTORIES)
-  set(_all "")
-  while(_dirs)
-    list(POP_FRONT _dirs _d)
-    get_property(_t DIRECTORY "${_d}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(_sub DIRECTORY "${_d}" PROPERTY SUBDIRECTORIES)
-    list(APPEND _all ${_t})
-    list(APPEND _dirs ${_sub})
-  endwhile()
-  foreach(_t IN LISTS _all)
-    get_target_property(_type ${_t} TYPE)
-    if(_type MATCHES "^(STATIC|SHARED|MODULE|INTERFACE)_LIBRARY$" AND NOT _t IN_LIST _libs)
-      message(FATAL_ERROR "Library ${_t} has no level: add it to MAVREL_LAYERS in cmake/MavrelLayers.cmake")
-    endif()
-  endforeach()
+# One fault: reported, counted, and the configure step goes on to find the others.
+macro(_mavrel_tier_fault)
+  string(CONCAT _fault_text ${ARGN})
+  message(SEND_ERROR "${_fault_text}")
+  math(EXPR _faults "${_faults} + 1")
+endmacro()
 
-  # Links only go to earlier levels.
-  foreach(_lib IN LISTS _libs)
-    get_target_property(_a ${_lib} LINK_LIBRARIES)
-    get_target_property(_b ${_lib} INTERFACE_LINK_LIBRARIES)
-    foreach(_dep IN LISTS _a _b)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _dep "${_dep}")
-      if(DEFINED _rank_${_dep} AND NOT _rank_${_dep} LESS _rank_${_lib})
-        message(FATAL_ERROR "Layering: ${_lib} (level ${_level_${_lib}}) links ${_dep} (level ${_level_${_dep}}); "
-                            "a library may only link libraries of earlier levels (cmake/MavrelLayers.cmake)")
+# Fails the configure step, after reporting every fault, when a library or program of src/ has no line, links a
+# library its line does not name, names one its tier may not reach, reaches (through any library of this project)
+# a Qt module its tier may not use, or when the table in docs/ARCHITECTURE.md disagrees.
+function(mavrel_check_layers)
+  set(_faults 0)
+  set(_rank 0)
+  foreach(_tier IN LISTS MAVREL_TIER_NAMES)
+    set(_rank_${_tier} ${_rank})
+    math(EXPR _rank "${_rank} + 1")
+    foreach(_low IN LISTS MAVREL_TIER_LINKS_${_tier})
+      if(NOT DEFINED _rank_${_low})
+        message(FATAL_ERROR "Tiers: tier ${_tier} links ${_low}, which is not a tier below it")
       endif()
     endforeach()
   endforeach()
 
-  # The table in docs/ARCHITECTURE.md names the same libraries in the same order.
-  file(STRINGS "${CMAKE_SOURCE_DIR}/docs/ARCHITECTURE.md" _rows REGEX "^\\| `[^`]+` \\| `[^`]+`")
+  # Every line names a built target of a known tier, once; what it may link is reachable.
+  set(_seen "")
+  foreach(_lib IN LISTS MAVREL_TIER_LIBRARIES)
+    set(_tier ${MAVREL_TIER_OF_${_lib}})
+    if(_lib IN_LIST _seen)
+      message(FATAL_ERROR "Tiers: ${_lib} is listed twice")
+    endif()
+    if(NOT _tier IN_LIST MAVREL_TIER_NAMES)
+      message(FATAL_ERROR "Tiers: ${_lib} is of tier ${_tier}, which is not declared")
+    endif()
+    if(NOT TARGET ${_lib})
+      message(FATAL_ERROR "Tiers: ${_lib} is listed but no such library or program is built")
+    endif()
+    foreach(_dep IN LISTS MAVREL_MAY_LINK_${_lib})
+      set(_dt ${MAVREL_TIER_OF_${_dep}})
+      if(_dt STREQUAL _tier)
+        if(NOT _dep IN_LIST _seen)
+          _mavrel_tier_fault("Tiers: ${_lib} may link ${_dep} of its own tier ${_tier} only if ${_dep} is listed above it")
+        endif()
+      elseif(NOT _dt IN_LIST MAVREL_TIER_LINKS_${_tier})
+        string(REPLACE ";" ", " _links_text "${MAVREL_TIER_LINKS_${_tier}}")
+        _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) may not link ${_dep} (tier ${_dt}), "
+                            "tier ${_tier} links only ${_links_text}")
+      endif()
+    endforeach()
+    list(APPEND _seen ${_lib})
+  endforeach()
+
+  # Every library and program built from src/ has a line.
+  get_property(_dirs DIRECTORY "${CMAKE_SOURCE_DIR}/src" PROPERTY SUBDIRECTORIES)
+  while(_dirs)
+    list(POP_FRONT _dirs _d)
+    get_property(_t DIRECTORY "${_d}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_sub DIRECTORY "${_d}" PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_sub})
+    foreach(_one IN LISTS _t)
+      get_target_property(_type ${_one} TYPE)
+      if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$"
+         AND NOT _one IN_LIST MAVREL_TIER_LIBRARIES)
+        _mavrel_tier_fault("Tiers: ${_one} has no tier: add a mavrel_library line in cmake/MavrelLayers.cmake")
+      endif()
+    endforeach()
+  endwhile()
+
+  # The links as written: only what the line names, and Qt modules of the tier (directly or through the
+  # libraries of this project below).
+  foreach(_lib IN LISTS MAVREL_TIER_LIBRARIES)
+    set(_tier ${MAVREL_TIER_OF_${_lib}})
+    _mavrel_direct_links(${_lib} _deps)
+    foreach(_dep IN LISTS _deps)
+      if(DEFINED MAVREL_TIER_OF_${_dep} AND NOT _dep IN_LIST MAVREL_MAY_LINK_${_lib})
+        _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) links ${_dep} (tier ${MAVREL_TIER_OF_${_dep}}), "
+                            "which its line in cmake/MavrelLayers.cmake does not allow")
+      endif()
+    endforeach()
+    set(_todo ${_lib})
+    set(_done "")
+    set(_reported "")
+    while(_todo)
+      list(POP_FRONT _todo _cur)
+      if(_cur IN_LIST _done)
+        continue()
+      endif()
+      list(APPEND _done ${_cur})
+      _mavrel_direct_links(${_cur} _deps)
+      foreach(_dep IN LISTS _deps)
+        if(_dep MATCHES "^Qt6?::(.+)$")
+          if(NOT CMAKE_MATCH_1 IN_LIST MAVREL_TIER_QT_${_tier})
+            if(_cur STREQUAL _lib)
+              set(_via "")
+            else()
+              set(_via " through ${_cur}")
+            endif()
+            if(NOT _dep IN_LIST _reported)
+              list(APPEND _reported ${_dep})
+              string(REPLACE ";" ", " _qt_text "${MAVREL_TIER_QT_${_tier}}")
+              _mavrel_tier_fault("Tiers: ${_lib} (tier ${_tier}) links ${_dep}${_via}, "
+                                 "tier ${_tier} may use only Qt ${_qt_text}")
+            endif()
+          endif()
+        elseif(DEFINED MAVREL_TIER_OF_${_dep})
+          list(APPEND _todo ${_dep})
+        endif()
+      endforeach()
+    endwhile()
+  endforeach()
+
+  if(_faults GREATER 0)
+    message(FATAL_ERROR "Tiers: ${_faults} forbidden links (above); cmake/MavrelLayers.cmake says what each library may link")
+  endif()
+
+  # The table in docs/ARCHITECTURE.md names the same libraries, in the same order, with the same tiers.
+  set(_want "")
+  foreach(_lib IN LISTS MAVREL_TIER_LIBRARIES)
+    get_target_property(_type ${_lib} TYPE)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      list(APPEND _want "${_lib}:${MAVREL_TIER_OF_${_lib}}")
+    endif()
+  endforeach()
+  file(STRINGS "${CMAKE_SOURCE_DIR}/docs/ARCHITECTURE.md" _rows REGEX "^\\| `[^`]+` \\| `[^`]+` \\| [a-z]+ \\|")
   set(_documented "")
   foreach(_row IN LISTS _rows)
-    string(REGEX MATCH "^\\| `[^`]+` \\| `([^`]+)`" _m "${_row}")
-    list(APPEND _documented "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "^\\| `[^`]+` \\| `([^`]+)` \\| ([a-z]+) \\|" _m "${_row}")
+    list(APPEND _documented "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
   endforeach()
-  if(NOT _documented STREQUAL _libs)
-    string(REPLACE ";" ", " _want "${_libs}")
-    string(REPLACE ";" ", " _have "${_documented}")
-    message(FATAL_ERROR "docs/ARCHITECTURE.md lists the libraries as (${_have}); cmake/MavrelLayers.cmake as (${_want})")
+  if(NOT _documented STREQUAL _want)
+    string(REPLACE ";" ", " _w "${_want}")
+    string(REPLACE ";" ", " _h "${_documented}")
+    message(FATAL_ERROR "docs/ARCHITECTURE.md lists the libraries as (${_h}); cmake/MavrelLayers.cmake as (${_w})")
   endif()
 endfunction()

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" --target Mavrel
 dir=${MAVREL_BUILD_DIR:-$here/build}
-app="$dir/src/app/Mavrel"
+app="$dir/src/9-app/Mavrel"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$app" "$@"
 fi

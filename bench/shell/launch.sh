@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:-$here/build}
 wait_for=${2:-60}
-app="$dir/src/app/Mavrel"
+app="$dir/src/9-app/Mavrel"
 state=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$state"' EXIT
 run=()

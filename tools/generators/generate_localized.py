@@ -183,7 +183,7 @@ def params(sig):
 
 
 def generate(catalogue, out):
-    banner = '// Generated from src/app/strings/data/*.tsv by generate_localized.py. Do not edit.\n'
+    banner = '// Generated from src/4-support/strings/data/*.tsv by generate_localized.py. Do not edit.\n'
     h = [banner, '#pragma once\n\n#include <QString>\n#include <QtGlobal>\n\nnamespace mavrel {\n\n',
          '// The application\'s translatable texts, one accessor per catalogue key.\n'
          '// A text without placeholders is looked up once per process; one with placeholders at every call.\n'

@@ -1,0 +1,523 @@
+#include "mavrel/daemon/DaemonServer.h"
+#include "mavrel/daemon/FileRemoval.h"
+
+#include "mavrel/Launchd.h"
+#include "mavrel/Nvram.h"
+#include "mavrel/PropertyList.h"
+#include "mavrel/platform/RegistryTree.h"
+#include "mavrel/platform/PlatformContext.h"
+#include "mavrel/platform/SystemRoot.h"
+#include "mavrel/platform/smart/SmartDeviceAccess.h"
+#include "tolvane/Dispatch.h"
+#include "tolvane/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <systemd/sd-daemon.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mavrel::daemon {
+
+using routes::RequestContext;
+namespace Routes = routes::Routes;
+using tolvane::CodableDictionary;
+using tolvane::Json;
+
+namespace {
+
+// The one variable the TRIM routes touch, and its "on" value.
+const QString trimVariable = QStringLiteral("EnableTRIM");
+QByteArray trimOnValue() { return QByteArray(1, '\x01'); }
+
+// Former versions' files, in the order they are looked for and removed.
+const char* const legacyPaths[] = {
+    "/Library/Application Support/Mavrel/Mavrel Monitor.app",
+    "/Library/LaunchAgents/org.tolvane.MavrelMonitor.plist",
+    "/Library/Application Support/Mavrel/MavrelDaemon",
+    "/Library/LaunchDaemons/org.tolvane.MavrelDaemon.plist",
+    "/Library/PrivilegedHelperTools/org.tolvane.MavrelHelper",
+    "/Library/LaunchDaemons/org.tolvane.MavrelHelper.plist",
+};
+const QString legacyMonitorName = QStringLiteral("Mavrel Monitor");
+
+// Folders whose contents only root may remove, but which the cleaner and the uninstaller legitimately clear.
+const char* const rootAreas[] = {"/var/log", "/var/cache", "/var/crash", "/opt"};
+
+// The commands the raw S.M.A.R.T. route runs: reads only.
+const QStringList smartCommands = {
+    QStringLiteral("probe"), QStringLiteral("nvmeReadHealthLog"), QStringLiteral("nvmeIdentifyController"), QStringLiteral("ataIdentify"),
+    QStringLiteral("ataReadSmartData"), QStringLiteral("ataReadSmartThresholds"), QStringLiteral("ataReturnStatus")};
+
+Caller callerOf(const RequestContext& ctx)
+{
+    return Caller{ctx.peer.pid, ctx.peerStartTime, ctx.peer.uid};
+}
+
+bool pathExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The caller's home folder from the password database (never from the caller), resolved.
+QString homeOf(uid_t uid)
+{
+    passwd pw{};
+    passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir)
+        return {};
+    return QFileInfo(QFile::decodeName(pw.pw_dir)).canonicalFilePath();
+}
+
+// The real uid of a process, read through its folder in /proc; nothing when it cannot be read.
+std::optional<uid_t> processOwner(int procFolder)
+{
+    const int fd = ::openat(procFolder, "status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    buf[n] = '\0';
+    const char* line = std::strstr(buf, "\nUid:");
+    if (!line)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(line + 5, &end, 10);
+    return end == line + 5 ? std::nullopt : std::optional<uid_t>(static_cast<uid_t>(uid));
+}
+
+// Ends every process of `owner` whose command name is exactly `name`. Each is signalled through a process
+// descriptor opened before its name and owner are read, and only while it still lives after they were read, so a
+// process id reused in between is never hit.
+void killApp(const QString& name, uid_t owner)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc) {
+        logError(QStringLiteral("Failed to list processes for %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    const QByteArray wanted = name.toUtf8();
+    while (dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (!end || *end != '\0' || pid <= 0 || pid == ::getpid())
+            continue;
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+        if (pidfd < 0)
+            continue;
+        const int folder = ::openat(::dirfd(proc), e->d_name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QByteArray text;
+        std::optional<uid_t> uid;
+        if (folder >= 0) {
+            const int comm = ::openat(folder, "comm", O_RDONLY | O_CLOEXEC);
+            char buf[64];
+            const ssize_t n = comm >= 0 ? ::read(comm, buf, sizeof(buf)) : -1;
+            if (comm >= 0)
+                ::close(comm);
+            if (n > 0)
+                text = QByteArray(buf, static_cast<qsizetype>(n));
+            uid = processOwner(folder);
+            ::close(folder);
+        }
+        if (text.endsWith('\n'))
+            text.chop(1);
+        if (text == wanted && uid == owner && ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)
+            logInfo(QStringLiteral("Killed %1 with pid %2").arg(name).arg(pid));
+        ::close(pidfd);
+    }
+    ::closedir(proc);
+}
+
+// Runs a tool by absolute path with an empty environment; true when it started and exited with status 0.
+bool run(const QString& tool, const QStringList& arguments)
+{
+    const QByteArray path = QFile::encodeName(tool);
+    std::vector<QByteArray> args{path};
+    for (const QString& a : arguments)
+        args.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+    pid_t pid = 0;
+    const int r = ::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv.data(), envp);
+    if (r != 0) {
+        logError(QStringLiteral("Failed to run %1 %2: %3").arg(tool, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(std::strerror(r))));
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Asks the authority for `action` on behalf of the caller; a refusal is logged.
+bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx)
+{
+    QString why;
+    if (authority->authorize(action, callerOf(ctx), &why))
+        return true;
+    logError(QStringLiteral("Refused %1 for uid %2: %3").arg(QString::fromStdString(ctx.route)).arg(ctx.peer.uid).arg(why));
+    return false;
+}
+
+} // namespace
+
+DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
+{
+    registerLogEmoji(QStringLiteral("🤖"));
+    switch (config_.authority) {
+    case DaemonConfig::Authority::polkit: authority_ = Authority::makePolkit(); break;
+    case DaemonConfig::Authority::allow: authority_ = Authority::makeFixed(true); break;
+    case DaemonConfig::Authority::deny: authority_ = Authority::makeFixed(false); break;
+    }
+    platform::installDefaults(platform::SystemRoot(config_.systemRoot));
+    memoryWatchdog_ = MemoryWatchdog::make(config_.memoryLimitMB, config_.memoryCheckInterval, [](const MemoryWatchdog::MemoryUsage& usage) {
+        logWarn(QStringLiteral("Memory quota exceeded: ") + usage.description() + QStringLiteral(". Terminating."));
+        tolvane::mainAfter(0.5, [] { std::_Exit(137); });
+    });
+    memoryWatchdog_->start();
+}
+
+DaemonServer::~DaemonServer()
+{
+    if (server_)
+        server_->stop();
+    if (listenFd_ >= 0 && !config_.socketPath.isEmpty())
+        ::close(listenFd_);
+}
+
+QString DaemonServer::clientRefusal(int socketFd, const routes::PeerCredentials& peer) const
+{
+    // The program is known by its file (device and inode), not by a path: a path can show the application while
+    // the process runs a copy (a bind mount in another mount namespace, a file replaced since).
+    struct stat app {};
+    if (::stat(QFile::encodeName(config_.applicationPath).constData(), &app) != 0)
+        return QStringLiteral("the application file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::geteuid() == 0 && (app.st_uid != 0 || (app.st_mode & (S_IWGRP | S_IWOTH))))
+        return QStringLiteral("the application file is not owned by root or is writable by others");
+    int why = 0;
+    const auto exe = routes::peerExecutableIdentity(socketFd, peer.pid, &why);
+    if (!exe)
+        return QStringLiteral("its executable cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+    if (!(*exe == routes::FileIdentity{app.st_dev, app.st_ino}))
+        return QStringLiteral("it is not the application: %1").arg(routes::processExecutable(peer.pid).value_or(QStringLiteral("?")));
+    return {};
+}
+
+void DaemonServer::start()
+{
+    logInfo(QStringLiteral("Starting Daemon service"));
+    if (!config_.socketPath.isEmpty()) {
+        listenFd_ = routes::listenOnPath(config_.socketPath, 0666);
+        if (listenFd_ < 0)
+            throw ConfigurationError(QStringLiteral("Cannot listen on %1: %2").arg(config_.socketPath, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    } else {
+        const int n = sd_listen_fds(1);
+        if (n != 1 || sd_is_socket_unix(SD_LISTEN_FDS_START, SOCK_STREAM, 1, nullptr, 0) <= 0)
+            throw ConfigurationError("No listening socket: start the daemon through its socket unit, or with --socket PATH");
+        listenFd_ = SD_LISTEN_FDS_START;
+    }
+    server_ = std::make_unique<routes::RouteServer>();
+    server_->setErrorHandler([](const QString& text) { logError(text); });
+    server_->setPeerPolicy([this](int fd, const routes::PeerCredentials& peer) { return clientRefusal(fd, peer); });
+    registerRoutes();
+    server_->start(listenFd_);
+}
+
+void DaemonServer::registerRoutes()
+{
+    registerDiagnosticRoutes();
+    registerRegistryRoutes();
+    registerFileRoutes();
+    registerTrimRoutes();
+    registerLaunchItemRoutes();
+    registerLegacyRoutes();
+    registerSmartRoutes();
+}
+
+void DaemonServer::registerDiagnosticRoutes()
+{
+    auto& s = *server_;
+
+    s.on(Routes::ping, [](const RequestContext&, const QString& message) {
+        logInfo(QStringLiteral("Daemon received ping: ") + message);
+        return QStringLiteral("Received");
+    });
+
+    s.on(Routes::testStream, [](const RequestContext&, routes::NoMessage, const std::function<void(const QString&)>& send) {
+        for (int i = 0; i < 5; ++i) {
+            send(QStringLiteral("Update number %1").arg(i));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+}
+
+void DaemonServer::registerRegistryRoutes()
+{
+    auto& s = *server_;
+
+    // Registry reads run with the caller's file rights: the entries come only from the built-in providers, and
+    // nothing only root may read reaches the caller.
+    auto registryRead = [](const RequestContext& ctx, const std::function<void(platform::Registry&)>& body) {
+        ScopedFsIdentity identity(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
+        if (!identity.ok())
+            return;
+        auto registry = platform::Registry::makeLinux(platform::platformContext()->root);
+        body(*registry);
+    };
+    auto dictionaryOf = [](const std::optional<Json>& props) {
+        return props && props->is_object() ? CodableDictionary(*props) : CodableDictionary();
+    };
+    s.on(Routes::ioPropertiesForPath, [=](const RequestContext& ctx, const QString& path) {
+        logInfo(QStringLiteral("ioPropertiesForPath: ") + path);
+        CodableDictionary out;
+        registryRead(ctx, [&](platform::Registry& r) {
+            if (auto h = r.entryAtPath(path))
+                out = dictionaryOf(r.properties(*h));
+        });
+        return out;
+    });
+    s.on(Routes::ioPropertiesMatchingClass, [=](const RequestContext& ctx, const QString& className) {
+        logInfo(QStringLiteral("ioPropertiesMatchingClass: ") + className);
+        CodableDictionary out;
+        registryRead(ctx, [&](platform::Registry& r) {
+            const auto services = r.servicesMatching(className);
+            if (!services.empty())
+                out = dictionaryOf(r.properties(services.front()));
+        });
+        return out;
+    });
+    s.on(Routes::ioPropertiesAllMatchingClass, [=](const RequestContext& ctx, const QString& className) {
+        logInfo(QStringLiteral("ioPropertiesAllMatchingClass: ") + className);
+        std::vector<CodableDictionary> out;
+        registryRead(ctx, [&](platform::Registry& r) {
+            for (auto h : r.servicesMatching(className)) {
+                const auto props = r.properties(h);
+                if (props && props->is_object())
+                    out.emplace_back(*props);
+            }
+        });
+        return out;
+    });
+}
+
+void DaemonServer::registerFileRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    const DaemonConfig config = config_;
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
+
+    s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
+        std::vector<bool> results;
+        results.reserve(paths.size());
+        std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
+        std::optional<ScopedFsIdentity> identity; // the caller's, taken on once and kept while their paths follow
+        for (const QString& path : paths) {
+            logInfo(QStringLiteral("Deleting file: ") + path);
+            RemovalResult result;
+            if (auto refusal = refusalForPath(path)) {
+                result.failure = *refusal;
+            } else {
+                bool rootOnly = false;
+                for (const char* area : rootAreas) {
+                    const QString prefix = config.systemPath(QString::fromLatin1(area)) + QLatin1Char('/');
+                    rootOnly = rootOnly || path.startsWith(prefix);
+                }
+                if (rootOnly) {
+                    identity.reset();
+                    if (!rootGranted)
+                        rootGranted = authorize(Actions::deleteSystemFiles, ctx);
+                    if (*rootGranted)
+                        result = removeItem(path);
+                    else
+                        result.failure = QStringLiteral("not authorised");
+                } else {
+                    if (!identity)
+                        identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
+                    if (identity->ok())
+                        result = removeItem(path);
+                    else
+                        result.failure = QStringLiteral("the caller's identity cannot be taken on");
+                }
+            }
+            if (!result.removed)
+                logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);
+            results.push_back(result.removed);
+        }
+        return results;
+    });
+}
+
+void DaemonServer::registerTrimRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
+
+    s.on(Routes::toggleTrim, [=](const RequestContext& ctx, bool enable) {
+        if (!authorize(Actions::toggleTrim, ctx))
+            return false;
+        return enable ? NVRAM::set(trimVariable, NVRAM::Value(std::in_place_index<2>, trimOnValue())) : NVRAM::remove(trimVariable);
+    });
+
+    s.on(Routes::getTrimStatus, [](const RequestContext&, routes::NoMessage) {
+        const auto v = NVRAM::get(trimVariable);
+        return v && v->index() == 2 && std::get<2>(*v) == trimOnValue();
+    });
+}
+
+void DaemonServer::registerLaunchItemRoutes()
+{
+    auto& s = *server_;
+    Authority* authority = authority_.get();
+    const DaemonConfig config = config_;
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
+
+    auto launchItem = [=](const RequestContext& ctx, const QString& urlText, bool enable) {
+        const QUrl url(urlText, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))
+            || url.hasQuery() || url.hasFragment())
+            throw routes::HandlerError("not a file URL");
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (auto refusal = refusalForPath(path))
+            throw routes::HandlerError(refusal->toStdString());
+        if (!path.endsWith(QLatin1String(".plist")))
+            throw routes::HandlerError("not a job property list");
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+        const QString home = homeOf(ctx.peer.uid);
+        const bool own = !home.isEmpty() && folder == home + QStringLiteral("/Library/LaunchAgents");
+        const bool system = folder == config.systemPath(QStringLiteral("/Library/LaunchAgents")) || folder == config.systemPath(QStringLiteral("/Library/LaunchDaemons"));
+        if (!own && !system)
+            throw routes::HandlerError("not in a launch-item folder");
+        if (system && !authorize(Actions::manageSystemLaunchItems, ctx))
+            throw routes::HandlerError("not authorised");
+        std::optional<ScopedFsIdentity> identity;
+        if (!system) {
+            identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
+            if (!identity->ok())
+                throw routes::HandlerError("the caller's identity cannot be taken on");
+        }
+        // Only a regular file reached without any symbolic link on the way.
+        QByteArray leaf;
+        const int parent = openParentNoFollow(path, leaf);
+        if (parent < 0)
+            throw routes::HandlerError("the launch-item folder cannot be opened without following a link");
+        struct stat st {};
+        const int r = ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW);
+        ::close(parent);
+        if (r != 0 || !S_ISREG(st.st_mode))
+            throw routes::HandlerError("not a regular file");
+        try {
+            Launchd::setEnabled(enable, path);
+        } catch (const Launchd::Error& e) {
+            throw routes::HandlerError(std::string("Launchd.Error.invalidURL: ") + path.toStdString());
+        } catch (const PropertyListError& e) {
+            throw routes::HandlerError(e.what());
+        }
+    };
+    s.on(Routes::disableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, false); });
+    s.on(Routes::enableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, true); });
+}
+
+void DaemonServer::registerLegacyRoutes()
+{
+    auto& s = *server_;
+    const DaemonConfig config = config_;
+
+    // Former versions' files are system-wide: removing them, and the console user's agent, needs authorisation;
+    // of the running former monitors only the caller's own are ended.
+    s.on(Routes::uninstallLegacyFiles, [=](const RequestContext& ctx, routes::NoMessage) {
+        QStringList paths;
+        for (const char* p : legacyPaths)
+            paths << config.systemPath(QString::fromUtf8(p));
+        logInfo(QStringLiteral("Uninstalling Legacy monitor..."));
+        if (std::none_of(paths.begin(), paths.end(), pathExists)) {
+            logInfo(QStringLiteral("Nothing to uninstall — all target files are missing."));
+            return;
+        }
+        killApp(legacyMonitorName, ctx.peer.uid);
+        if (!authorize(Actions::deleteSystemFiles, ctx))
+            return;
+        uid_t uid = 0;
+        if (sd_seat_get_active("seat0", nullptr, &uid) < 0) {
+            logWarn(QStringLiteral("No console user found; skipping bootout"));
+        } else if (run(config.launchctlPath, {QStringLiteral("bootout"), QStringLiteral("gui/%1").arg(uid), paths[1]})) {
+            logInfo(QStringLiteral("Booted out LaunchAgent for uid %1").arg(uid));
+        } else {
+            logWarn(QStringLiteral("Failed to bootout LaunchAgent for uid %1").arg(uid));
+        }
+        for (const QString& path : paths) {
+            const RemovalResult result = removeItem(path);
+            if (result.removed)
+                logInfo(QStringLiteral("Deleted: ") + path);
+            else
+                logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);
+        }
+    });
+}
+
+void DaemonServer::registerSmartRoutes()
+{
+    auto& s = *server_;
+    const DaemonConfig config = config_;
+
+    s.on(Routes::smartRead, [config](const RequestContext&, const routes::SmartReadRequest& request) {
+        namespace ps = platform::smart;
+        routes::SmartReadReply reply;
+        if (!ps::isWholeDiskName(request.disk) || !smartCommands.contains(request.command)) {
+            reply.errorCode = EINVAL;
+            return reply;
+        }
+        ps::LinuxSmartDeviceAccess access(config.systemPath(QStringLiteral("/dev")));
+        const QString& c = request.command;
+        auto take = [&reply](const auto& block) { reply.data = QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())); };
+        if (c == QLatin1String("probe")) {
+            reply.errorCode = access.probe(request.disk, ps::protocolForName(request.disk));
+        } else if (c == QLatin1String("nvmeReadHealthLog") || c == QLatin1String("ataIdentify") || c == QLatin1String("ataReadSmartData")
+                   || c == QLatin1String("ataReadSmartThresholds")) {
+            ps::Block512 block{};
+            reply.errorCode = c == QLatin1String("nvmeReadHealthLog") ? access.nvmeReadHealthLog(request.disk, block)
+                              : c == QLatin1String("ataIdentify")     ? access.ataIdentify(request.disk, block)
+                              : c == QLatin1String("ataReadSmartData") ? access.ataReadSmartData(request.disk, block)
+                                                                       : access.ataReadSmartThresholds(request.disk, block);
+            if (reply.errorCode == 0)
+                take(block);
+        } else if (c == QLatin1String("nvmeIdentifyController")) {
+            ps::Block4096 block{};
+            reply.errorCode = access.nvmeIdentifyController(request.disk, block);
+            if (reply.errorCode == 0)
+                take(block);
+        } else {
+            reply.errorCode = access.ataReturnStatus(request.disk, reply.exceeded);
+        }
+        return reply;
+    });
+}
+
+} // namespace mavrel::daemon

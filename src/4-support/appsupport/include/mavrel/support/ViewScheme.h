@@ -1,0 +1,39 @@
+#pragma once
+// The colour scheme a view draws in, the settings rows' style and the editor's preview mode: what both the view
+// kit and the widget views read of their surroundings.
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QPalette>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace mavrel {
+
+enum class PanelTitleAlignment : uint8_t { leading, center, trailing };
+
+enum class ColorScheme : uint8_t { light, dark };
+
+struct SidebarSettingStyle {
+    int pointSize = 13;
+    QFont::Weight weight = QFont::Medium;
+    QMargins padding{12, 10, 12, 10};
+    QColor background;
+    double vibrancyLevel = 0.5;
+    double cornerRadius = 10;
+};
+// The second alternating content colour, full strength in the dark scheme, at alpha 0.25 otherwise.
+SidebarSettingStyle sidebarSettingStyle(ColorScheme scheme, const QPalette& palette);
+
+// The scheme a palette shows.
+ColorScheme colorScheme(const QPalette& palette);
+// The palette of a scheme: the given one when it already is of that scheme, else a palette of our own.
+QPalette palette(ColorScheme scheme, const QPalette& environment);
+
+// Whether a view is drawn as a preview inside the widget editor; views inherit it from their parents.
+bool previewMode(const QWidget* view);
+void setPreviewMode(QWidget* view, bool preview);
+
+} // namespace mavrel
