@@ -14,6 +14,7 @@ set(MAVREL_LAYERS
   platform-devices mavrel_platform_graphics
   platform-context mavrel_platform_context
   product        MavrelFoundation
+  product        mavrel_operations
   routes         mavrel_routes
   strings        mavrel_strings
   support        mavrel_appsupport
