@@ -18,6 +18,7 @@ set(MAVREL_LAYERS
   routes         mavrel_routes
   strings        mavrel_strings
   support        mavrel_appsupport
+  support        mavrel_filescan
   monitor-base   mavrel_monitor_base
   hardware       mavrel_system
   hardware       mavrel_sensors
