@@ -25,6 +25,7 @@ set(MAVREL_LAYERS
   hardware       mavrel_storage
   hardware       mavrel_smart
   hardware       mavrel_network
+  hardware       mavrel_cleaner
   hardware-links mavrel_storage_smart
   hardware-links mavrel_graphics
   monitor-data   mavrel_monitor_data
