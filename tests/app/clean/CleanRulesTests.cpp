@@ -1,6 +1,7 @@
 #include "mavrel/clean/Applications.h"
 #include "mavrel/clean/CleanItems.h"
 #include "mavrel/clean/CleanPaths.h"
+#include "mavrel/clean/MailAttachments.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,21 @@ TEST(CleanItems, EqualityNamesSizesAndCopies)
     EXPECT_EQ(cleanScanGroupFromRaw("userLogs"), CleanScanGroup::userLogs);
     EXPECT_FALSE(cleanScanGroupFromRaw("UserLogs").has_value());
     EXPECT_FALSE(cleanScanGroupFromRaw("").has_value());
+}
+
+TEST(MailStore, IdentifiersThatCouldLeaveTheStoreAreRefused)
+{
+    const QString home = "/home/u";
+    struct Case {
+        const char* identifier;
+        bool accepted;
+    };
+    const Case cases[] = {{"2D4B-11AA", true}, {"", false}, {"..", false}, {"../..", false}, {"a/b", false}, {"/etc", false},
+                          {".hidden", false}, {"a..b", false}, {"x\\..", false}};
+    for (const Case& c : cases) {
+        const auto folder = mailStoreFolder(home, c.identifier);
+        EXPECT_EQ(folder.has_value(), c.accepted) << c.identifier;
+        if (folder)
+            EXPECT_EQ(*folder, "/home/u/Library/Mail/V8/" + QString(c.identifier));
+    }
 }

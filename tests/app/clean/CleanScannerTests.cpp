@@ -66,11 +66,24 @@ void buildCleanHome(const CleanTree& t)
     t.file("var/log/wtmp.1", 7);
     t.folder("var/log/apt");
     t.file("var/log/apt/history.log.2.gz", 8);
+    // The mail client's store (two folders of one account) and downloads; a folder that an identifier
+    // climbing out of the store would reach.
+    t.folder("home/user/Library/Mail/V8/ABC-1/box/Attachments/1");
+    t.file("home/user/Library/Mail/V8/ABC-1/box/Attachments/1/report.pdf", 10);
+    t.file("home/user/Library/Mail/V8/ABC-1/box/message.emlx", 3);
+    t.folder("home/user/Library/Mail/V8/DEF/Attachments/2");
+    t.file("home/user/Library/Mail/V8/DEF/Attachments/2/report.pdf", 20);
+    t.folder("home/user/Library/Containers/com.apple.mail/Data/Library/Mail Downloads/sub");
+    t.file("home/user/Library/Containers/com.apple.mail/Data/Library/Mail Downloads/sub/dl.zip", 40);
+    t.file("home/user/Library/Containers/com.apple.mail/Data/Library/Mail Downloads/.DS_Store", 1);
+    t.folder("home/user/Documents/Attachments");
+    t.file("home/user/Documents/Attachments/secret.pdf", 50);
 }
 
 std::shared_ptr<CleanScanner> makeCleanScanner(const CleanTree& t)
 {
-    return std::make_shared<CleanScanner>(CleanPaths::underRoot(t.root()), [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); });
+    return std::make_shared<CleanScanner>(CleanPaths::underRoot(t.root()), [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                          [] { return std::vector<MailAccount>{{"Work", {"ABC-1", "../../..", "..", "DEF", "DEF/../.."}}}; });
 }
 
 } // namespace
@@ -87,7 +100,7 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     scanner->start(); // refused while running
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(listener.events, (std::vector<QString>{"start", "finish"}));
-    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.8, 1.0}));
+    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.8, 1.0}));
     EXPECT_GT(listener.lastItems, 10);
     const CleanGroups g = scanner->groups();
     EXPECT_EQ(g.size(), 9u);
@@ -98,6 +111,18 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "app.AppImage", "Setup.pkg"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::diskImages)), (QSet<QString>{"distro.iso"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv"}));
+    // One account's two store folders make one item; copies of a name are one entry; nothing outside the store.
+    const auto& mail = g.at(CleanScanGroup::mailAttachments);
+    EXPECT_EQ(cleanNames(mail), (QSet<QString>{"Work", "Mail Downloads"}));
+    for (const auto& account : mail) {
+        if (account->name() == QString("Work")) {
+            ASSERT_EQ(account->children().size(), 1u);
+            EXPECT_EQ(account->children()[0]->name(), QString("report.pdf (2 copies)"));
+            EXPECT_EQ(account->size(), 30u);
+        } else {
+            EXPECT_EQ(cleanNames(account->children()), (QSet<QString>{"dl.zip"}));
+        }
+    }
     // The cache folder was listed with size 0 and measured afterwards.
     for (const auto& i : g.at(CleanScanGroup::userCache)) {
         if (i->name() == QString("Editor Caches"))
@@ -185,7 +210,7 @@ TEST(CleanResults, AFailedDeletionLeavesItsItemsAndSaysWhich)
     CleanResults results(groups);
     EXPECT_FALSE(results.canConfirm());
     results.setGroupChecked(0, true);
-    results.setGroupChecked(8, true);
+    results.setGroupChecked(1, true); // groups come largest first: downloads, then mail
     EXPECT_TRUE(results.canConfirm());
     EXPECT_EQ(results.checkedSize(), 42u);
     EXPECT_EQ(results.checkedPaths().size(), 4);
@@ -196,7 +221,9 @@ TEST(CleanResults, AFailedDeletionLeavesItsItemsAndSaysWhich)
     ASSERT_EQ(results.groups()[0].entries.size(), 1u);
     EXPECT_EQ(results.groups()[0].entries[0].item->file()->path(), "/h/Downloads/a");
     EXPECT_TRUE(results.groups()[0].entries[0].checked);
-    ASSERT_EQ(results.groups()[8].entries.size(), 1u);
-    EXPECT_EQ(results.groups()[8].entries[0].item->size(), 7u);
+    ASSERT_EQ(results.groups()[1].entries.size(), 1u);
+    EXPECT_EQ(results.groups()[1].group, CleanScanGroup::mailAttachments);
+    EXPECT_EQ(results.groups()[1].entries[0].item->size(), 7u);
+    EXPECT_EQ(results.groups()[2].entries.size(), 0u);
     EXPECT_EQ(results.lastFailures().size(), 2u);
 }

@@ -1,5 +1,7 @@
 #include "mavrel/clean/CleanDeletion.h"
 
+#include <exception>
+
 namespace mavrel::clean {
 
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)
@@ -28,13 +30,19 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
             report.failed.emplace_back(p, QStringLiteral("the helper that removes system files is not available"));
         return report;
     }
-    const std::vector<bool> answers = system->deleteFiles(viaSystem);
+    std::vector<bool> answers;
+    QString why = QStringLiteral("the helper could not delete it");
+    try {
+        answers = system->deleteFiles(viaSystem);
+    } catch (const std::exception& e) {
+        why = QStringLiteral("the helper did not answer: ") + QString::fromUtf8(e.what());
+    }
     for (qsizetype i = 0; i < viaSystem.size(); ++i) {
         // A short answer (a broken connection) counts the unanswered paths as not deleted.
         if (static_cast<size_t>(i) < answers.size() && answers[static_cast<size_t>(i)])
             report.deleted << viaSystem[i];
         else
-            report.failed.emplace_back(viaSystem[i], QStringLiteral("the helper could not delete it"));
+            report.failed.emplace_back(viaSystem[i], why);
     }
     return report;
 }

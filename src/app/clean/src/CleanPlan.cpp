@@ -2,6 +2,7 @@
 // home folder for installers, disk images and large files, tidying, then the sizes of the folder items.
 #include "mavrel/clean/CleanProcedures.h"
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/MailAttachments.h"
 
 #include <mavrel/filescan/ScanProcedures.h>
 #include <mavrel/strings/Localized.h>
@@ -78,6 +79,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                 uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
                 uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
             });
+            self->reportProgress(run, CleanScanGroup::largeFiles, 0.65);
         }
     }));
 
@@ -104,13 +106,13 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
             uniteItems(g[CleanScanGroup::packages], cleanTakeSuffix(large, QStringLiteral(".pkg")));
             uniteItems(g[CleanScanGroup::diskImages], cleanTakeSuffix(large, QStringLiteral(".dmg")));
             g[CleanScanGroup::largeFiles] = large;
-            // Groups this system has no source for are present and empty.
+            // The developer tools' folders have no counterpart here: the group is present and empty.
             g[CleanScanGroup::developer];
-            g[CleanScanGroup::mailAttachments];
         });
         self->reportProgress(run, CleanScanGroup::developer, 0.8);
-        self->tell(run, [](CleanScannerListener& l) { l.progressUpdate(1.0, Localized::cleanCalculatingSize()); });
+        self->reportProgress(run, CleanScanGroup::mailAttachments, 0.8);
     }));
+    enqueueMail(run, steps);
     auto sizes = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {
         if (auto s = weak.lock())
             s->enqueueSizes(run);
@@ -118,6 +120,27 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     });
     steps.push_back(sizes);
     queue_->add(steps);
+}
+
+void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    auto mail = MailAttachmentsProcedure::make(paths_.home, mailAccounts_);
+    steps.push_back(mail);
+    steps.push_back(ops::resultProcessingProcedure(mail, [weak, run](const MailAttachmentsOutput& out) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        CleanItemSet items;
+        for (const auto& account : out.attachments) {
+            if (!account.files.empty())
+                items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(account.files), account.name));
+        }
+        if (!out.downloads.empty())
+            items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(out.downloads), Localized::cleanMailDownloads()));
+        self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::mailAttachments] = items; });
+        self->tell(run, [](CleanScannerListener& l) { l.progressUpdate(1.0, Localized::cleanCalculatingSize()); });
+    }));
 }
 
 void CleanScanner::enqueueSizes(quint64 run)

@@ -65,6 +65,7 @@ CleanResults::CleanResults(const CleanGroups& groups)
         std::stable_sort(group.entries.begin(), group.entries.end(), [](const Entry& a, const Entry& b) { return a.item->size() > b.item->size(); });
         groups_.push_back(std::move(group));
     }
+    std::stable_sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) { return a.size() > b.size(); });
 }
 
 bool CleanResults::isEmpty() const

@@ -37,8 +37,8 @@ void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
         std::erase_if(items, refused);
 }
 
-CleanScanner::CleanScanner(CleanPaths paths, QueryFactory metadataQuery)
-    : paths_(std::move(paths)), metadataQuery_(std::move(metadataQuery)), queue_(ops::ProcedureQueue::serial())
+CleanScanner::CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAccountsSource mailAccounts)
+    : paths_(std::move(paths)), metadataQuery_(std::move(metadataQuery)), mailAccounts_(std::move(mailAccounts)), queue_(ops::ProcedureQueue::serial())
 {
 }
 

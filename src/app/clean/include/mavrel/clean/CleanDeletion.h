@@ -12,7 +12,7 @@
 
 namespace mavrel::clean {
 
-// The daemon's "deleteFiles": one answer per path, true when it was deleted.
+// The daemon's "deleteFiles": one answer per path, true when it was deleted; throws when there is no answer.
 class SystemFileRemover {
 public:
     virtual ~SystemFileRemover() = default;

@@ -26,7 +26,7 @@ public:
     };
 
     CleanResults() = default;
-    // Groups in their declared order; empty groups are kept (they show 0 bytes).
+    // Groups largest first (declared order among equals); empty groups are kept and come last.
     explicit CleanResults(const CleanGroups& groups);
 
     const std::vector<Group>& groups() const { return groups_; }

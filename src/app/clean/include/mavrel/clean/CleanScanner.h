@@ -7,6 +7,7 @@
 #include "mavrel/clean/Applications.h"
 #include "mavrel/clean/CleanItems.h"
 #include "mavrel/clean/CleanPaths.h"
+#include "mavrel/clean/MailAttachments.h"
 
 #include <mavrel/filescan/MetadataQuery.h>
 #include <mavrel/operations/ProcedureQueue.h>
@@ -35,7 +36,8 @@ public:
     using QueryFactory = std::function<std::shared_ptr<filescan::MetadataQuery>()>;
     static constexpr qint64 largeFileBytes = 100'000'000;
 
-    CleanScanner(CleanPaths paths, QueryFactory metadataQuery);
+    // Without a mail accounts source no mail store is read (the mail client's downloads still are).
+    CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAccountsSource mailAccounts = {});
     ~CleanScanner();
 
     const CleanPaths& paths() const { return paths_; }
@@ -54,6 +56,7 @@ public:
 
 private:
     void enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications);
+    void enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps);
     void enqueueSizes(quint64 run);
     void finishRun(quint64 run);
     void reportProgress(quint64 run, CleanScanGroup group, double fraction);
@@ -64,6 +67,7 @@ private:
 
     CleanPaths paths_;
     QueryFactory metadataQuery_;
+    MailAccountsSource mailAccounts_;
     std::unique_ptr<ops::ProcedureQueue> queue_;
     bool running_ = false;
     std::vector<CleanScannerListener*> listeners_;
