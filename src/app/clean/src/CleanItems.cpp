@@ -76,15 +76,15 @@ QString localizedDescription(CleanScanGroup group)
 QString groupIconName(CleanScanGroup group)
 {
     switch (group) {
-    case CleanScanGroup::downloads: return QStringLiteral("folder-download");
-    case CleanScanGroup::userCache: return QStringLiteral("user-trash-full");
-    case CleanScanGroup::systemLogs: return QStringLiteral("text-x-generic");
-    case CleanScanGroup::userLogs: return QStringLiteral("text-x-generic");
-    case CleanScanGroup::developer: return QStringLiteral("applications-development");
-    case CleanScanGroup::packages: return QStringLiteral("package-x-generic");
-    case CleanScanGroup::diskImages: return QStringLiteral("media-optical");
-    case CleanScanGroup::largeFiles: return QStringLiteral("drive-harddisk");
-    case CleanScanGroup::mailAttachments: return QStringLiteral("mail-attachment");
+    case CleanScanGroup::downloads: return QStringLiteral("downloads-icon");
+    case CleanScanGroup::userCache: return QStringLiteral("caches-icon");
+    case CleanScanGroup::systemLogs: return QStringLiteral("system-logs-icon");
+    case CleanScanGroup::userLogs: return QStringLiteral("user-logs-icon");
+    case CleanScanGroup::developer: return QStringLiteral("developer-icon");
+    case CleanScanGroup::packages: return QStringLiteral("package-icon");
+    case CleanScanGroup::diskImages: return QStringLiteral("disk-image-icon");
+    case CleanScanGroup::largeFiles: return QStringLiteral("large-files-icon");
+    case CleanScanGroup::mailAttachments: return QStringLiteral("email-attachments-icon");
     }
     return {};
 }

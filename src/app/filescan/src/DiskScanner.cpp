@@ -109,13 +109,11 @@ struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
         });
     }
 
+    // Each collector's own lock is taken inside process() (none for lock-free collectors).
     void offer(const FileNode::Ptr& child)
     {
-        for (const auto& c : collectors) {
-            std::lock_guard lock(c->mutex());
+        for (const auto& c : collectors)
             c->process(child);
-        }
-        items.fetch_add(1, std::memory_order_relaxed);
     }
 
     void addToAncestors(FileNode* dir, qint64 size)
@@ -171,26 +169,36 @@ struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
         }
     }
 
+    // Counts of one batch, added to the run's totals once per batch rather than per entry.
+    struct BatchCounts {
+        qint64 items = 0;
+        qint64 bytes = 0;
+    };
+
     bool list(int fd, const FileNode::Ptr& node, int depth, std::vector<Pending>& pending)
     {
         alignas(8) static thread_local char buffer[104704];
         const QString prefix = node->path() == QLatin1String("/") ? node->path() : node->path() + QLatin1Char('/');
         for (;;) {
+            // The stop is seen within one batch of entries.
             if (cancelled.load(std::memory_order_relaxed))
                 return false;
             const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
+            BatchCounts counts;
             for (long off = 0; off < n;) {
                 auto* e = reinterpret_cast<LinuxDirent64*>(buffer + off);
                 off += e->d_reclen;
-                entry(fd, e, node, prefix, depth, pending);
+                entry(fd, e, node, prefix, depth, pending, counts);
             }
+            items.fetch_add(counts.items, std::memory_order_relaxed);
+            bytes.fetch_add(counts.bytes, std::memory_order_relaxed);
         }
         return true;
     }
 
-    void entry(int fd, LinuxDirent64* e, const FileNode::Ptr& node, const QString& prefix, int depth, std::vector<Pending>& pending)
+    void entry(int fd, LinuxDirent64* e, const FileNode::Ptr& node, const QString& prefix, int depth, std::vector<Pending>& pending, BatchCounts& counts)
     {
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
@@ -200,7 +208,7 @@ struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
         if (dtype != DT_DIR && !entryFacts(fd, raw, dtype, size))
             return; // vanished meanwhile
         if (dtype != DT_DIR) {
-            bytes.fetch_add(size, std::memory_order_relaxed);
+            counts.bytes += size;
             addToAncestors(node.get(), size);
         }
         if (dtype != DT_DIR && dtype != DT_REG)
@@ -218,6 +226,7 @@ struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
         if (settings.buildTree)
             node->children().push_back(child);
         offer(child);
+        ++counts.items;
         if (!isDir)
             return;
         const int childDepth = depth + 1;

@@ -21,8 +21,14 @@ bool collectorHasExtension(const QString& name, std::initializer_list<const char
 
 void FileCollector::process(const FileNode::Ptr& node)
 {
+    if (!node)
+        return;
+    if (isLockFree()) {
+        evaluate(*node);
+        return;
+    }
     std::lock_guard lock(mutex_);
-    if (!node || !evaluate(*node))
+    if (!evaluate(*node))
         return;
     files_.push_back(node);
     if (callback_)

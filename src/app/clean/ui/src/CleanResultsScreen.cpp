@@ -69,21 +69,29 @@ public:
     }
 
 private:
+    // A row's identifier carries what it shows, so that a changed row is set up again (the kit keeps rows whose
+    // identifier stays). The callbacks find their group and item by identity, never by a position that a
+    // deletion may have shifted.
     std::vector<ui::CellModelPtr> rows(size_t g)
     {
         const auto& group = session_.results()->groups()[g];
-        const QString raw = clean::rawValue(group.group);
+        const clean::CleanScanGroup groupId = group.group;
+        const QString raw = clean::rawValue(groupId);
         const bool open = expanded_.contains(raw);
         std::vector<ui::CellModelPtr> out;
-        CleanGroupRowView::Data data{clean::localizedName(group.group), QString::number(group.entries.size()), cleanBytes(group.size()),
-                                     clean::groupIconName(group.group), group.checkState(), open, !group.entries.empty()};
+        CleanGroupRowView::Data data{clean::localizedName(groupId), QString::number(group.entries.size()), cleanBytes(group.size()),
+                                     clean::groupIconName(groupId), group.checkState(), open, !group.entries.empty()};
         ui::CellOptions<CleanGroupRowView> options;
-        options.identifier = raw;
+        options.identifier = QStringLiteral("%1#%2#%3#%4").arg(raw).arg(data.checkState).arg(open).arg(group.size());
         options.itemIsSelectable = false;
-        options.configurator = [this, g, raw](ui::CollectionView&, CleanGroupRowView& row, const ui::CollectionViewCellModel&) {
-            row.toggled = [this, g](bool on) {
-                if (auto* r = session_.mutableResults())
-                    r->setGroupChecked(g, on);
+        options.configurator = [this, groupId, raw](ui::CollectionView&, CleanGroupRowView& row, const ui::CollectionViewCellModel&) {
+            row.toggled = [this, groupId](bool on) {
+                if (auto* r = session_.mutableResults()) {
+                    for (size_t i = 0; i < r->groups().size(); ++i) {
+                        if (r->groups()[i].group == groupId)
+                            r->setGroupChecked(i, on);
+                    }
+                }
                 session_.notifyChecksChanged();
             };
             row.expandToggled = [this, raw] {
@@ -95,19 +103,29 @@ private:
         out.push_back(ui::CollectionViewCellModel::make<CleanGroupRowView>(data, options));
         if (!open)
             return out;
-        for (size_t e = 0; e < group.entries.size(); ++e) {
-            const auto& entry = group.entries[e];
+        for (const auto& entry : group.entries) {
             const auto& item = *entry.item;
             const QString path = item.file() ? item.file()->path() : QString();
             CleanItemRowView::Data row{item.name().value_or(Localized::generalUnknown()), cleanBytes(item.size()),
                                        path.isEmpty() ? item.deletionPaths().join(QLatin1Char('\n')) : path, cleanItemIcon(item), entry.checked};
             ui::CellOptions<CleanItemRowView> itemOptions;
-            itemOptions.identifier = raw + QLatin1Char('/') + (path.isEmpty() ? QStringLiteral("#") + row.title : path);
+            itemOptions.identifier = QStringLiteral("%1/%2#%3#%4").arg(raw, path.isEmpty() ? row.title : path).arg(entry.checked).arg(item.size());
             itemOptions.itemIsSelectable = false;
-            itemOptions.configurator = [this, g, e](ui::CollectionView&, CleanItemRowView& view, const ui::CollectionViewCellModel&) {
-                view.toggled = [this, g, e](bool on) {
-                    if (auto* r = session_.mutableResults())
-                        r->setChecked(g, e, on);
+            std::weak_ptr<clean::CleanScanItem> weakItem = entry.item;
+            itemOptions.configurator = [this, groupId, weakItem](ui::CollectionView&, CleanItemRowView& view, const ui::CollectionViewCellModel&) {
+                view.toggled = [this, groupId, weakItem](bool on) {
+                    auto* r = session_.mutableResults();
+                    auto target = weakItem.lock();
+                    if (!r || !target)
+                        return;
+                    for (size_t i = 0; i < r->groups().size(); ++i) {
+                        if (r->groups()[i].group != groupId)
+                            continue;
+                        for (size_t e = 0; e < r->groups()[i].entries.size(); ++e) {
+                            if (r->groups()[i].entries[e].item == target)
+                                r->setChecked(i, e, on);
+                        }
+                    }
                     session_.notifyChecksChanged();
                 };
             };
@@ -135,6 +153,8 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
     detail_ = new QLabel(this);
     detail_->setTextFormat(Qt::PlainText);
     detail_->setEnabled(false);
+    // A deep folder path must not widen the page.
+    detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
@@ -218,7 +238,8 @@ void CleanResultsScreen::refreshProgress()
     const auto& p = session_.progress();
     status_->setText(session_.message().isEmpty() ? Localized::cleanScanning() : session_.message());
     // Items and bytes found so far, and the folder being read.
-    detail_->setText(QStringLiteral("%1 · %2 · %3").arg(QLocale().toString(p.items), cleanBytes(static_cast<quint64>(std::max<qint64>(0, p.bytes))), p.folder));
+    const QString text = QStringLiteral("%1 · %2 · %3").arg(QLocale().toString(p.items), cleanBytes(static_cast<quint64>(std::max<qint64>(0, p.bytes))), p.folder);
+    detail_->setText(detail_->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(200, width() - 40)));
     bar_->setValue(static_cast<int>(std::clamp(session_.fraction(), 0.0, 1.0) * 1000));
 }
 

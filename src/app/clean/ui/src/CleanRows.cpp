@@ -1,5 +1,7 @@
 #include "CleanRows.h"
 
+#include <mavrel/support/AssetTypes.h>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,12 +19,15 @@ QLabel* cleanRowLabel(QWidget* parent)
     return l;
 }
 
+// A catalogued image (the groups'), else the theme's icon (applications, file types), else a plain file.
 QPixmap cleanRowIcon(const QString& name, int size)
 {
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-    return icon.pixmap(size, size);
+    std::optional<QIcon> icon = assets::imageNamed(name);
+    if (!icon || icon->isNull())
+        icon = QIcon::fromTheme(name);
+    if (icon->isNull())
+        icon = assets::imageNamed(QStringLiteral("system-logs-icon"));
+    return icon ? icon->pixmap(size, size) : QPixmap();
 }
 
 } // namespace

@@ -19,7 +19,7 @@ QString rawValue(CleanScanGroup group);
 std::optional<CleanScanGroup> cleanScanGroupFromRaw(const QString& raw);
 QString localizedName(CleanScanGroup group);
 QString localizedDescription(CleanScanGroup group);
-// The theme icon shown for the group.
+// The catalogued image shown for the group.
 QString groupIconName(CleanScanGroup group);
 
 class CleanScanItem {

@@ -25,8 +25,11 @@ public:
     // The collector's rule.
     virtual bool evaluate(const FileNode&) { return true; }
 
-    // Applies the rule; an accepted node is appended and the callback told the whole list.
+    // Applies the rule under the collector's lock; an accepted node is appended and the callback told the whole
+    // list.
     void process(const FileNode::Ptr& node);
+    // A collector that keeps nothing and counts with atomics needs no lock around its rule.
+    virtual bool isLockFree() const { return false; }
     std::vector<FileNode::Ptr> files() const;
     void setFiles(std::vector<FileNode::Ptr> files);
     void setDidCollectFileCallback(Callback callback);
@@ -108,6 +111,7 @@ private:
 class SizeCollector : public FileCollector {
 public:
     QString identifier() const override { return QStringLiteral("size"); }
+    bool isLockFree() const override { return true; }
     bool evaluate(const FileNode& n) override
     {
         total_.fetch_add(n.size(), std::memory_order_relaxed);
