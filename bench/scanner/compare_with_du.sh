@@ -36,15 +36,18 @@ now() { date +%s.%N; }
 du -s "$tree" > /dev/null
 "$inspect" scan "$tree" > /dev/null
 
-best_du=999; best_us=999
+best_du=999; best_us=999; best_scan=999
 for _ in $(seq "$rounds"); do
   t0=$(now); du -s "$tree" > /dev/null; t1=$(now)
-  "$inspect" scan "$tree" > $out; t2=$(now)
+  "$inspect" scan "$tree" > "$out"; t2=$(now)
+  scan=$(python3 -c "import json;print(json.load(open('$out'))['seconds'])")
   best_du=$(python3 -c "print(min($best_du, $t1 - $t0))")
   best_us=$(python3 -c "print(min($best_us, $t2 - $t1))")
+  best_scan=$(python3 -c "print(min($best_scan, $scan))")
 done
 nodes=$(python3 -c "import json;print(json.load(open('$out'))['nodes'])")
 threads=$(python3 -c "import json;print(json.load(open('$out'))['threads'])")
 printf 'du -s:   %.3f s (best of %d)\n' "$best_du" "$rounds"
-printf 'scanner: %.3f s (best of %d, %s nodes, %s threads, whole process incl. start-up)\n' "$best_us" "$rounds" "$nodes" "$threads"
-python3 -c "print(f'ratio du/scanner: {$best_du / $best_us:.2f}x (goal: at least 2x)')"
+printf 'scanner: %.3f s whole process (start-up included), %.3f s the scan itself (best of %d, %s nodes, %s threads)\n' "$best_us" "$best_scan" "$rounds" "$nodes" "$threads"
+printf 'load average: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+python3 -c "print(f'ratio du/scanner: {$best_du / $best_scan:.2f}x for the scan, {$best_du / $best_us:.2f}x for the whole process (goal: at least 2x)')"
