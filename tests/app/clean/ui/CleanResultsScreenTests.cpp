@@ -44,7 +44,15 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
     const QString plain = home.make("plain.txt");
     const QString swapped = home.make("swapped/inner.txt");
     auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
-    cleanui::CleanerSession session(scanner, nullptr);
+    // Removal is refused outside this test's folder, whatever the rule under test decides.
+    const QString inside = home.root.path() + "/";
+    cleanui::CleanerSession session(scanner, nullptr, [inside](const QString& p) {
+        if (!p.startsWith(inside)) {
+            ADD_FAILURE() << "removal outside the test folder: " << p.toStdString();
+            return platform::RemovalResult{false, "outside the test folder"};
+        }
+        return platform::removeItem(p);
+    });
     clean::CleanGroups groups;
     groups[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(plain, nullptr, 2, NodeType::file)),
                                                 clean::CleanScanItem::make(FileNode::make(swapped, nullptr, 1, NodeType::file))};

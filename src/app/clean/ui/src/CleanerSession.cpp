@@ -9,8 +9,9 @@
 
 namespace mavrel::cleanui {
 
-CleanerSession::CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover, QObject* parent)
-    : QObject(parent), scanner_(std::move(scanner)), systemRemover_(systemRemover)
+CleanerSession::CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover, clean::OwnFileRemover removeOwn,
+                               QObject* parent)
+    : QObject(parent), scanner_(std::move(scanner)), systemRemover_(systemRemover), removeOwn_(std::move(removeOwn))
 {
     scanner_->addListener(this);
 }
@@ -59,8 +60,8 @@ void CleanerSession::deleteChecked()
     QPointer<CleanerSession> self(this);
     clean::SystemFileRemover* system = systemRemover_;
     // Removal may take long (large folders): a worker thread, the report back on the main thread.
-    std::thread([self, paths, rules, system] {
-        const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system);
+    std::thread([self, paths, rules, system, removeOwn = removeOwn_] {
+        const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system, removeOwn);
         for (const auto& [path, why] : report.failed)
             logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
         tolvane::mainAsync([self, report] {

@@ -15,7 +15,9 @@ class CleanerSession : public QObject, private clean::CleanScannerListener {
     Q_OBJECT
 public:
     // `systemRemover` removes root-owned files (the daemon); it may be null, and must outlive the session.
-    CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover, QObject* parent = nullptr);
+    // `removeOwn` removes the user's own files (the descriptor-based removal unless a test guards it).
+    CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover,
+                   clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
     ~CleanerSession() override;
 
     bool isScanning() const { return scanner_->isRunning(); }
@@ -51,6 +53,7 @@ private:
 
     std::shared_ptr<clean::CleanScanner> scanner_;
     clean::SystemFileRemover* systemRemover_;
+    clean::OwnFileRemover removeOwn_;
     std::optional<clean::CleanResults> results_;
     double fraction_ = 0;
     QString message_;
