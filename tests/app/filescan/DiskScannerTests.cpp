@@ -193,3 +193,24 @@ TEST(ScanProcedures, SimpleScanKeysFilesByCollectorAndSizeAddsUp)
     ASSERT_TRUE(size->output().success());
     EXPECT_EQ(*size->output().success(), 100);
 }
+
+TEST(DiskScanner, MeasuringWithoutNodesCountsWhatAScanWithNodesCounts)
+{
+    ScanTree t;
+    t.folder("d/e");
+    t.file("d/plain", 10);
+    t.file("d/e/gr\xc3\xbc\xc3\x9f" "e", 20); // UTF-8
+    t.file("d/e/bad\xff", 40);          // not UTF-8: cannot be addressed again, so never counted as an item
+    t.link("plain", "d/link");
+    auto sizeOnly = std::make_shared<SizeCollector>();
+    DiskScanner scanner;
+    const auto fast = scanner.scan(t.root(), {sizeOnly}, {});
+    auto sizeWithNodes = std::make_shared<SizeCollector>();
+    auto all = std::make_shared<FileCollector>();
+    const auto slow = scanner.scan(t.root(), {sizeWithNodes, all}, {});
+    EXPECT_EQ(fast.totalFilesScanned, slow.totalFilesScanned);
+    EXPECT_EQ(sizeOnly->totalSize(), sizeWithNodes->totalSize());
+    EXPECT_EQ(sizeOnly->totalSize(), 30);
+    EXPECT_EQ(slow.totalFilesScanned, 4);
+    EXPECT_EQ(fast.totalBytes, slow.totalBytes);
+}

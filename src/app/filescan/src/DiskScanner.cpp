@@ -55,6 +55,15 @@ bool scannerIsBundleName(const QString& name)
     return name.size() >= 4 && (name.endsWith(QLatin1String(".app")) || name.endsWith(QLatin1String("kext")));
 }
 
+bool scannerNameIsAscii(const char* name, size_t len)
+{
+    for (size_t i = 0; i < len; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Names that do not survive the round trip through the path encoding cannot be addressed again (to delete
 // or open them): their sizes count, but they become no node.
 bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
@@ -73,6 +82,7 @@ bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
 struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
     std::vector<std::shared_ptr<FileCollector>> collectors;
     DiskScanSettings settings;
+    bool filesNeedNodes = true; // false when no tree is built and every collector only adds up sizes
     dev_t rootDevice = 0;
     std::atomic<bool> cancelled{false};
     std::atomic<qint64> items{0};
@@ -219,9 +229,19 @@ struct DiskScanner::Run : std::enable_shared_from_this<DiskScanner::Run> {
             logInfo(QStringLiteral("Encountered an unknown file"));
             return;
         }
+        const bool isDir = dtype == DT_DIR;
+        if (!isDir && !filesNeedNodes) {
+            // Measuring only: no node, no text for the name (one that could not be addressed again is left out
+            // here as well, so that the counts agree with a scan that makes nodes).
+            if (!scannerNameIsAscii(raw, len) && !scannerNameRoundTrips(raw, len, name))
+                return;
+            for (const auto& c : collectors)
+                c->countFile(size);
+            ++counts.items;
+            return;
+        }
         if (!scannerNameRoundTrips(raw, len, name))
             return;
-        const bool isDir = dtype == DT_DIR;
         auto child = FileNode::make(prefix + name, node, size, isDir ? NodeType::directory : NodeType::file);
         if (settings.buildTree)
             node->children().push_back(child);
@@ -262,6 +282,8 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     auto run = std::make_shared<Run>();
     run->collectors = collectors;
     run->settings = settings;
+    run->filesNeedNodes = settings.buildTree
+        || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
     QString rootPath = folder;
     while (rootPath.size() > 1 && rootPath.endsWith(QLatin1Char('/')))
         rootPath.chop(1);
