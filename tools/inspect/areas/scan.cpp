@@ -28,5 +28,6 @@ void inspectArea_scan(InspectRegistry& r)
                                  {"allBytes", result.totalBytes},
                                  {"seconds", result.elapsed},
                                  {"threads", mavrel::filescan::DiskScanner::threadCap()}};
-        }};
+        },
+        false};
 }
