@@ -13,6 +13,8 @@
 struct InspectArea {
     std::string summary;
     std::function<tolvane::Json(const QStringList& args)> run;
+    // Areas that read no machine description skip installing it (a start-up cost a timed run should not pay).
+    bool needsPlatform = true;
 };
 
 using InspectRegistry = std::map<std::string, InspectArea>;

@@ -11,7 +11,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     tolvane::Bundle::setMainIdentifier(QStringLiteral("org.tolvane.Mavrel"));
-    mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     InspectRegistry areas;
     registerInspectAreas(areas);
     QStringList args = app.arguments().mid(1);
@@ -27,6 +26,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mavrel-inspect: unknown area \"%s\"\n", name.c_str());
         return 2;
     }
+    if (it->second.needsPlatform)
+        mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     try {
         // An area that printed its own output (line by line) answers with a discarded value.
         const tolvane::Json result = it->second.run(args);

@@ -9,6 +9,8 @@
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/storage/StorageManager.h"
 
+#include "mavrel/clean/CleanScanner.h"
+#include "mavrel/cleanui/CleanResultsScreen.h"
 #include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <stdexcept>
 #include <thread>
 
 namespace mavrel::shell {
@@ -48,6 +51,18 @@ QWidget* monitorPage()
     });
     return holder;
 }
+// Root-owned files the cleaner offers (rotated system logs) are removed by the daemon's "deleteFiles".
+class DaemonFileRemover : public clean::SystemFileRemover {
+public:
+    std::vector<bool> deleteFiles(const QStringList& paths) override
+    {
+        auto client = daemonclient::DaemonClient::shared();
+        if (!client)
+            throw std::runtime_error("the daemon is not connected");
+        return client->deleteFiles(paths);
+    }
+};
+
 // A detail page whose subject is gone shows why, as plain text; one whose subject is there belongs to a later
 // page's own view (its empty state until then). Before the start-up block has made the managers nothing is
 // looked up, so the GUI thread never waits for them.
@@ -188,6 +203,11 @@ AppCoordinator::AppCoordinator()
     // Registered before the window exists, so the window's first close already finds it.
     coordinatorSlot() = this;
     ContentView::registerPage(AppRoute::monitor, monitorPage);
+    systemRemover_ = std::make_unique<DaemonFileRemover>();
+    auto cleanScanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::native(),
+                                                              [] { return std::make_shared<filescan::WalkMetadataQuery>(); });
+    cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
+    ContentView::registerPage(AppRoute::clean, [] { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     using K = SubRoute::Kind;
     for (K kind : {K::diskHealth, K::diskEntities, K::gpuStatistics, K::gpuEntities})
         ContentView::registerSubPage(kind, subPage);

@@ -1,36 +1,19 @@
 #pragma once
-// Removal of files and folders on behalf of a caller, through directory descriptors only: every component of
-// the path is opened with O_NOFOLLOW from "/", the walk never follows a symbolic link (a link is removed as
-// itself), never descends into another mount, and never leaves the folders it opened. Whose rights apply is the
-// calling thread's file-system identity (see ScopedFsIdentity).
-#include <QString>
+// The daemon's removals: the descriptor-based removal of the platform layer, run under the caller's
+// file-system identity (ScopedFsIdentity) or, for the allowed root-owned folders, as root after polkit.
+#include "mavrel/platform/FileRemoval.h"
 
 #include <sys/types.h>
 
-#include <optional>
 #include <vector>
 
 namespace mavrel::daemon {
 
-// Why a path is refused before anything is touched; nothing when it may be tried: an absolute, normalised path
-// (no empty, "." or ".." components, no trailing slash, no NUL) of at least two components, so that "/" and the
-// top-level folders are never removed.
-std::optional<QString> refusalForPath(const QString& path);
-
-struct RemovalResult {
-    bool removed = false;
-    QString failure; // readable reason when not removed
-};
-
-// Folders nested deeper than this below the removed item are not removed (the item then fails). However deep the
-// tree, one removal holds about a dozen descriptors.
-inline constexpr int maximumRemovalDepth = 1024;
-
-RemovalResult removeItem(const QString& path);
-
-// Opens the folder that holds the last component of a validated path, one O_NOFOLLOW step at a time.
-// Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
-int openParentNoFollow(const QString& path, QByteArray& leaf);
+using platform::maximumRemovalDepth;
+using platform::openParentNoFollow;
+using platform::refusalForPath;
+using platform::RemovalResult;
+using platform::removeItem;
 
 // The file-system identity of the calling thread, switched for the object's lifetime: fsuid, fsgid and the
 // supplementary groups (thread-local system calls, never process-wide). When the process is not root, only its

@@ -24,6 +24,13 @@ class DaemonManaging;
 enum class DaemonStatus;
 } // namespace mavrel::daemonclient
 
+namespace mavrel::clean {
+class SystemFileRemover;
+}
+namespace mavrel::cleanui {
+class CleanerSession;
+}
+
 namespace mavrel::shell {
 
 class MainWindow;
@@ -107,6 +114,8 @@ public:
     void servicesReady();
     bool areServicesReady() const { return servicesReady_; }
     MenuBarMonitor* menuBarMonitor() const { return monitor_.get(); }
+    // The cleaner for the application's lifetime (its scanner and last results).
+    cleanui::CleanerSession& cleaner() { return *cleaner_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -119,6 +128,8 @@ private:
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;
     std::unique_ptr<MenuBarMonitor> monitor_;
+    std::unique_ptr<clean::SystemFileRemover> systemRemover_;
+    std::unique_ptr<cleanui::CleanerSession> cleaner_;
     bool servicesReady_ = false;
     bool daemonAllowsMonitor_ = false;
     bool isFullAppActive_ = false;

@@ -1,5 +1,7 @@
 #pragma once
-// Applications as desktop entry files: the name, icon and command of an entry, and launching it without a shell.
+// Applications as desktop entry files: their icons, and launching them without a shell.
+#include "mavrel/support/DesktopEntry.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -9,20 +11,6 @@
 #include <optional>
 
 namespace mavrel {
-
-struct DesktopEntry {
-    QString name;
-    QString icon;
-    QString exec;
-
-    // The "[Desktop Entry]" group of an entry's text; none when it has no such group.
-    static std::optional<DesktopEntry> parse(const QString& text);
-    static std::optional<DesktopEntry> read(const QString& path);
-};
-
-// Splits an Exec value into program and arguments: double-quoted arguments with their escapes, field codes
-// dropped ("%%" keeps one "%"). Empty when the value is malformed (an unclosed quote).
-QStringList splitDesktopExec(const QString& exec);
 
 // Where an application's icon comes from.
 struct ApplicationIconChoice {

@@ -1,0 +1,27 @@
+#pragma once
+// The installed applications as the cleaner knows them, from desktop entries: identifier (the entry's id, such as
+// "org.gnome.Nautilus"), name, icon and program, used to name the cache and log folders they keep.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace mavrel::clean {
+
+struct ApplicationBundle {
+    QString identifier;
+    QString name;
+    QString iconName;
+    QString program; // the file name of the entry's program ("firefox")
+};
+
+// Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
+std::vector<ApplicationBundle> installedApplications(const QStringList& folders);
+
+// The first application whose identifier, then name, then program names the folder entry: the identifier as a
+// whole dot-separated token run ("org.gnome.Nautilus" in "org.gnome.Nautilus.savedState", never "a" in "cache"),
+// the name as an exact substring, the program as the whole entry name. Case matters.
+std::optional<ApplicationBundle> applicationForEntry(const QString& entryName, const std::vector<ApplicationBundle>& applications);
+
+} // namespace mavrel::clean

@@ -1,0 +1,40 @@
+#pragma once
+// The folders the cleaner reads, and the one rule of what it may offer for deletion.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mavrel::clean {
+
+struct CleanPaths {
+    QString home;
+    QString cache; // $XDG_CACHE_HOME, else ~/.cache
+    QString state; // $XDG_STATE_HOME, else ~/.local/state: the applications' logs and state
+    QString downloads;
+    QString desktop;
+    QString systemLogs; // /var/log: its rotated files only
+    QStringList applicationFolders; // where desktop entries are found, first wins
+
+    // This user's folders on this machine.
+    static CleanPaths native();
+    // The same layout below a fixture root (home is <root>/home/user).
+    static CleanPaths underRoot(const QString& root);
+
+    // Folders below which the user's own files may be offered, and root-owned folders whose files only the
+    // daemon removes.
+    QStringList userRoots() const;
+    QStringList systemRoots() const { return {systemLogs}; }
+};
+
+// Why a path is never offered (nothing when it may be): a path that is not absolute and normalised; a root itself
+// or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog and their
+// rotations) and anything else of the system log folder that is not a rotated log; the home folder's hidden
+// folders (keys, keyrings, settings) other than the cache and state folders.
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
+// True for a rotated log name ("syslog.1", "kern.log.2.gz", "dpkg.log.old", "messages-20240101").
+bool isRotatedLogName(const QString& name);
+// True when the path lies below a root-owned root (removed through the daemon).
+bool needsSystemRemoval(const QString& path, const CleanPaths& paths);
+
+} // namespace mavrel::clean

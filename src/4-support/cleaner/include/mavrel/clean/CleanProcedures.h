@@ -1,0 +1,27 @@
+#pragma once
+// The cleaner's own scan steps: the entries of a cache or log folder named after the applications they belong
+// to, and the rotated files of the system log folder.
+#include "mavrel/clean/Applications.h"
+#include "mavrel/clean/CleanItems.h"
+
+#include <mavrel/filescan/ScanProcedures.h>
+
+namespace mavrel::clean {
+
+// Lists a folder one level deep; every entry becomes an item, named "%@ Caches" after the application it
+// belongs to, with that application's icon.
+class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+public:
+    static std::shared_ptr<CleanMatchingScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
+                                                            filescan::DiskScanner::ProgressHandler progress = {});
+};
+
+CleanScanItem::Ptr matchedItem(const filescan::FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications);
+
+// The rotated logs of the system log folder, three levels deep, the journal never entered.
+class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+public:
+    static std::shared_ptr<SystemLogScanProcedure> make(const QString& folder, filescan::DiskScanner::ProgressHandler progress = {});
+};
+
+} // namespace mavrel::clean

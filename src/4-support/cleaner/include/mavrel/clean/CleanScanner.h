@@ -1,0 +1,85 @@
+#pragma once
+// The cleaner's scanner: a fixed plan of scans over the user's and the system's folders and a search of the home
+// folder, run as procedures on one serial queue, sorting what it finds into the nine groups. Listeners hear, on
+// the main thread, that the scan started, how far it has come (a fraction with a message, and the items and bytes
+// found so far with the folder being read), and that it finished or was stopped. Listeners are compared by
+// identity and are not owned: one removes itself before it goes.
+#include "mavrel/clean/Applications.h"
+#include "mavrel/clean/CleanItems.h"
+#include "mavrel/clean/CleanPaths.h"
+#include "mavrel/clean/MailAttachments.h"
+
+#include <mavrel/filescan/MetadataQuery.h>
+#include <mavrel/operations/ProcedureQueue.h>
+
+#include <map>
+
+namespace mavrel::clean {
+
+class CleanScannerListener {
+public:
+    virtual ~CleanScannerListener() = default;
+    virtual void scanDidStart() {}
+    virtual void scanDidFinish() {}
+    virtual void scanDidStop() {}
+    virtual void progressUpdate(double fraction, const QString& message) {}
+    virtual void scanProgress(const filescan::ScanProgress& progress) {}
+};
+
+using CleanGroups = std::map<CleanScanGroup, CleanItemSet>;
+
+// One of the seventeen phrases progress messages begin with, chosen at random.
+QString scanningStatusPhrase();
+
+class CleanScanner : public std::enable_shared_from_this<CleanScanner> {
+public:
+    using QueryFactory = std::function<std::shared_ptr<filescan::MetadataQuery>()>;
+    static constexpr qint64 largeFileBytes = 100'000'000;
+
+    // Without a mail accounts source no mail store is read (the mail client's downloads still are).
+    CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAccountsSource mailAccounts = {});
+    ~CleanScanner();
+
+    const CleanPaths& paths() const { return paths_; }
+    // Main thread only.
+    bool isRunning() const { return running_; }
+    // Refused (logged) while running.
+    void start();
+    // Ends a run at once: its procedures are cancelled, what it found is dropped, listeners hear scanDidStop().
+    void stop();
+    CleanGroups groups() const;
+    void cleanup();
+    std::vector<ApplicationBundle> allApplications() const;
+
+    void addListener(CleanScannerListener* listener);
+    void removeListener(CleanScannerListener* listener);
+
+private:
+    void enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications);
+    void enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps);
+    void enqueueSizes(quint64 run);
+    void finishRun(quint64 run);
+    void reportProgress(quint64 run, CleanScanGroup group, double fraction);
+    void tell(quint64 run, const std::function<void(CleanScannerListener&)>& call);
+    filescan::DiskScanner::ProgressHandler progressFor(quint64 run);
+    bool isCurrent(quint64 run) const;
+    void store(quint64 run, const std::function<void(CleanGroups&)>& change);
+
+    CleanPaths paths_;
+    QueryFactory metadataQuery_;
+    MailAccountsSource mailAccounts_;
+    std::unique_ptr<ops::ProcedureQueue> queue_;
+    bool running_ = false;
+    std::vector<CleanScannerListener*> listeners_;
+    mutable std::mutex mutex_; // guards what the queue's threads write
+    quint64 run_ = 0;
+    CleanGroups groups_;
+    std::vector<ApplicationBundle> applications_;
+    std::atomic<qint64> doneItems_{0};
+    std::atomic<qint64> doneBytes_{0};
+};
+
+// Drops every item (and container child) whose path the rule refuses; containers left empty go too.
+void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths);
+
+} // namespace mavrel::clean

@@ -1,0 +1,81 @@
+#include "mavrel/clean/Applications.h"
+
+#include <mavrel/support/DesktopEntry.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace mavrel::clean {
+
+namespace {
+
+bool cleanEntryHidden(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+        return true;
+    const QString text = QString::fromUtf8(f.readAll());
+    return text.contains(QLatin1String("\nHidden=true")) || text.contains(QLatin1String("\nNoDisplay=true"));
+}
+
+bool cleanTokenRunIn(const QString& haystack, const QString& token)
+{
+    if (token.isEmpty())
+        return false;
+    for (qsizetype at = haystack.indexOf(token); at >= 0; at = haystack.indexOf(token, at + 1)) {
+        const qsizetype end = at + token.size();
+        const bool startOk = at == 0 || !haystack.at(at - 1).isLetterOrNumber();
+        const bool endOk = end == haystack.size() || !haystack.at(end).isLetterOrNumber();
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
+{
+    std::vector<ApplicationBundle> out;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QFileInfo& info : files) {
+            const QString id = info.completeBaseName();
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (cleanEntryHidden(info.filePath()))
+                continue;
+            const auto entry = DesktopEntry::read(info.filePath());
+            if (!entry || entry->name.isEmpty())
+                continue;
+            const QStringList argv = splitDesktopExec(entry->exec);
+            out.push_back({id, entry->name, entry->icon, argv.isEmpty() ? QString() : QFileInfo(argv.first()).fileName()});
+        }
+    }
+    return out;
+}
+
+std::optional<ApplicationBundle> applicationForEntry(const QString& entryName, const std::vector<ApplicationBundle>& applications)
+{
+    for (const auto& a : applications) {
+        // An identifier of one word ("firefox") would match too much as a token; it must then be the whole name.
+        const bool dotted = a.identifier.count(QLatin1Char('.')) >= 1;
+        if (dotted ? cleanTokenRunIn(entryName, a.identifier) : entryName == a.identifier)
+            return a;
+    }
+    for (const auto& a : applications) {
+        if (!a.name.isEmpty() && entryName.contains(a.name))
+            return a;
+    }
+    for (const auto& a : applications) {
+        if (!a.program.isEmpty() && entryName == a.program)
+            return a;
+    }
+    return std::nullopt;
+}
+
+} // namespace mavrel::clean

@@ -1,0 +1,119 @@
+#include "mavrel/clean/CleanPaths.h"
+
+#include <mavrel/platform/FileRemoval.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace mavrel::clean {
+
+namespace {
+
+QString cleanEnvFolder(const char* variable, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(variable);
+    // The specification of these variables ignores relative values.
+    return v.startsWith(QLatin1Char('/')) ? QDir::cleanPath(v) : fallback;
+}
+
+bool cleanIsBelow(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+}
+
+bool cleanIsAtOrBelow(const QString& path, const QString& root)
+{
+    return path == root || cleanIsBelow(path, root);
+}
+
+} // namespace
+
+CleanPaths CleanPaths::native()
+{
+    CleanPaths p;
+    p.home = QDir::cleanPath(QDir::homePath());
+    p.cache = cleanEnvFolder("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache"));
+    p.state = cleanEnvFolder("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state"));
+    p.downloads = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    p.desktop = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    p.systemLogs = QStringLiteral("/var/log");
+    for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        p.applicationFolders << QDir::cleanPath(d);
+    p.applicationFolders << p.home + QStringLiteral("/.local/share/flatpak/exports/share/applications")
+                         << QStringLiteral("/var/lib/flatpak/exports/share/applications");
+    p.applicationFolders.removeDuplicates();
+    return p;
+}
+
+CleanPaths CleanPaths::underRoot(const QString& root)
+{
+    CleanPaths p;
+    p.home = root + QStringLiteral("/home/user");
+    p.cache = p.home + QStringLiteral("/.cache");
+    p.state = p.home + QStringLiteral("/.local/state");
+    p.downloads = p.home + QStringLiteral("/Downloads");
+    p.desktop = p.home + QStringLiteral("/Desktop");
+    p.systemLogs = root + QStringLiteral("/var/log");
+    p.applicationFolders = {p.home + QStringLiteral("/.local/share/applications"), root + QStringLiteral("/usr/share/applications")};
+    return p;
+}
+
+QStringList CleanPaths::userRoots() const
+{
+    QStringList roots{home};
+    for (const QString& r : {cache, state, downloads, desktop}) {
+        if (!cleanIsAtOrBelow(r, home))
+            roots << r;
+    }
+    return roots;
+}
+
+bool isRotatedLogName(const QString& name)
+{
+    static const QRegularExpression rotated(QStringLiteral(R"(^.+(\.\d+|\.old|-\d{8})(\.(gz|xz|bz2|zst|lz4))?$)"));
+    return rotated.match(name).hasMatch();
+}
+
+bool needsSystemRemoval(const QString& path, const CleanPaths& paths)
+{
+    for (const QString& r : paths.systemRoots()) {
+        if (cleanIsBelow(path, r))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths)
+{
+    if (auto refusal = platform::refusalForPath(path))
+        return refusal;
+    if (needsSystemRemoval(path, paths)) {
+        const QString relative = path.mid(paths.systemLogs.size() + 1);
+        static const QRegularExpression loginRecords(QStringLiteral(R"(^(wtmp|btmp|lastlog|faillog)([.-].*)?$)"));
+        if (relative == QLatin1String("journal") || relative.startsWith(QLatin1String("journal/")))
+            return QStringLiteral("the system journal is never offered");
+        const QString leaf = relative.section(QLatin1Char('/'), -1);
+        if (loginRecords.match(leaf).hasMatch())
+            return QStringLiteral("login records are never offered");
+        if (!isRotatedLogName(leaf))
+            return QStringLiteral("only rotated system logs are offered");
+        return std::nullopt;
+    }
+    const QStringList roots = paths.userRoots();
+    const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return cleanIsBelow(path, r); });
+    if (!inside)
+        return QStringLiteral("outside the folders the cleaner may clear");
+    if (cleanIsBelow(path, paths.home) && path.at(paths.home.size() + 1) == QLatin1Char('.')) {
+        const bool allowedHidden = cleanIsBelow(path, paths.cache) || cleanIsBelow(path, paths.state);
+        if (!allowedHidden)
+            return QStringLiteral("the home folder's hidden folders are never offered");
+    }
+    for (const QString& r : {paths.cache, paths.state, paths.downloads, paths.desktop}) {
+        if (path == r)
+            return QStringLiteral("a cleaner folder itself is never offered");
+    }
+    return std::nullopt;
+}
+
+} // namespace mavrel::clean

@@ -1,0 +1,194 @@
+// The plan of one cleaner run: library folders matched to applications, Downloads and Desktop, a search of the
+// home folder for installers, disk images and large files, tidying, then the sizes of the folder items.
+#include "mavrel/clean/CleanProcedures.h"
+#include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/MailAttachments.h"
+
+#include <mavrel/filescan/ScanProcedures.h>
+#include <mavrel/strings/Localized.h>
+#include <tolvane/Dispatch.h>
+
+namespace mavrel::clean {
+
+using filescan::FileCollectorOption;
+using filescan::FileNode;
+
+namespace {
+
+// The items whose names end with the suffix (exact case), taken out of `from`.
+CleanItemSet cleanTakeSuffix(CleanItemSet& from, const QString& suffix)
+{
+    CleanItemSet taken;
+    std::erase_if(from, [&](const CleanScanItem::Ptr& i) {
+        const bool hit = i->name() && i->name()->endsWith(suffix);
+        if (hit)
+            taken.push_back(i);
+        return hit;
+    });
+    return taken;
+}
+
+} // namespace
+
+void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    const auto progress = progressFor(run);
+    reportProgress(run, CleanScanGroup::userLogs, 0.05);
+    std::vector<ops::Procedure::Ptr> steps;
+    const auto matching = [&](const QString& folder, CleanScanGroup group, CleanScanGroup next, double fraction) {
+        auto scan = CleanMatchingScanProcedure::make(folder, applications, progress);
+        steps.push_back(scan);
+        steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction](const CleanItemSet& items) {
+            if (auto self = weak.lock()) {
+                self->store(run, [&](CleanGroups& g) { g[group] = items; });
+                self->reportProgress(run, next, fraction);
+            }
+        }));
+    };
+    matching(paths_.state, CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
+    matching(paths_.cache, CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+
+    auto systemLogs = SystemLogScanProcedure::make(paths_.systemLogs, progress);
+    steps.push_back(systemLogs);
+    steps.push_back(ops::resultProcessingProcedure(systemLogs, [weak, run](const CleanItemSet& items) {
+        if (auto self = weak.lock()) {
+            self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::systemLogs] = items; });
+            self->reportProgress(run, CleanScanGroup::downloads, 0.35);
+        }
+    }));
+
+    using O = FileCollectorOption;
+    auto downloads = filescan::SimpleFileScanProcedure::make(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, progress);
+    steps.push_back(downloads);
+    steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run](const filescan::FilesByCollector& found) {
+        if (auto self = weak.lock()) {
+            self->store(run, [&](CleanGroups& g) {
+                g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
+                g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
+                g[CleanScanGroup::packages] = itemsFromNodes(found.value(QStringLiteral("packages")));
+            });
+            self->reportProgress(run, CleanScanGroup::diskImages, 0.45);
+        }
+    }));
+    auto desktop = filescan::SimpleFileScanProcedure::make(paths_.desktop, {O::diskImages, O::packages}, 2, progress);
+    steps.push_back(desktop);
+    steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run](const filescan::FilesByCollector& found) {
+        if (auto self = weak.lock()) {
+            self->store(run, [&](CleanGroups& g) {
+                uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
+                uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
+            });
+            self->reportProgress(run, CleanScanGroup::largeFiles, 0.65);
+        }
+    }));
+
+    // One search of the home folder answers the three questions (installers, disk images, large files).
+    const std::vector<filescan::MetadataPredicate> predicates{
+        filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
+        filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeFileBytes)};
+    auto query = std::make_shared<filescan::MetadataQueryProcedure>(metadataQuery_(), paths_.home, predicates, progress);
+    steps.push_back(query);
+    steps.push_back(ops::resultProcessingProcedure(query, [weak, run](const std::vector<std::vector<FileNode::Ptr>>& found) {
+        auto self = weak.lock();
+        if (!self || found.size() != 3)
+            return;
+        self->store(run, [&](CleanGroups& g) {
+            uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found[0]));
+            uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found[1]));
+            // An installer or disk image in Downloads is listed only in its own group.
+            subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::diskImages]);
+            subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::packages]);
+            CleanItemSet large = itemsFromNodes(found[2]);
+            subtractItems(large, g[CleanScanGroup::diskImages]);
+            subtractItems(large, g[CleanScanGroup::packages]);
+            cleanTakeSuffix(large, QStringLiteral(".app"));
+            uniteItems(g[CleanScanGroup::packages], cleanTakeSuffix(large, QStringLiteral(".pkg")));
+            uniteItems(g[CleanScanGroup::diskImages], cleanTakeSuffix(large, QStringLiteral(".dmg")));
+            g[CleanScanGroup::largeFiles] = large;
+            // The developer tools' folders have no counterpart here: the group is present and empty.
+            g[CleanScanGroup::developer];
+        });
+        self->reportProgress(run, CleanScanGroup::developer, 0.8);
+        self->reportProgress(run, CleanScanGroup::mailAttachments, 0.8);
+    }));
+    enqueueMail(run, steps);
+    auto sizes = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {
+        if (auto s = weak.lock())
+            s->enqueueSizes(run);
+        self.finish();
+    });
+    steps.push_back(sizes);
+    queue_->add(steps);
+}
+
+void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    auto mail = MailAttachmentsProcedure::make(paths_.home, mailAccounts_);
+    steps.push_back(mail);
+    steps.push_back(ops::resultProcessingProcedure(mail, [weak, run](const MailAttachmentsOutput& out) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        CleanItemSet items;
+        for (const auto& account : out.attachments) {
+            if (!account.files.empty())
+                items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(account.files), account.name));
+        }
+        if (!out.downloads.empty())
+            items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(out.downloads), Localized::cleanMailDownloads()));
+        self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::mailAttachments] = items; });
+        self->tell(run, [](CleanScannerListener& l) { l.progressUpdate(1.0, Localized::cleanCalculatingSize()); });
+    }));
+}
+
+void CleanScanner::enqueueSizes(quint64 run)
+{
+    // The folder items of the three library groups are measured four at a time.
+    auto group = std::make_shared<ops::GroupProcedure>();
+    group->setMaxConcurrentChildren(4);
+    const CleanGroups now = groups();
+    for (auto g : {CleanScanGroup::userLogs, CleanScanGroup::systemLogs, CleanScanGroup::userCache}) {
+        auto it = now.find(g);
+        if (it == now.end())
+            continue;
+        for (const auto& item : it->second) {
+            if (!item->file() || !item->file()->isDirectory())
+                continue;
+            auto size = filescan::SizeProcedure::make(item->file()->path());
+            group->addChildren({size, ops::resultProcessingProcedure(size, [item](qint64 bytes) { item->setSize(static_cast<quint64>(bytes)); })});
+        }
+    }
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    auto end = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {
+        if (auto s = weak.lock())
+            s->finishRun(run);
+        self.finish();
+    });
+    end->addDependency(group);
+    queue_->add({group, end});
+}
+
+void CleanScanner::finishRun(quint64 run)
+{
+    store(run, [this](CleanGroups& g) {
+        for (auto group : allCleanScanGroups())
+            g[group];
+        dropRefusedItems(g, paths_);
+    });
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    tolvane::mainAsync([weak, run] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(run))
+            return;
+        self->running_ = false;
+        const auto listeners = self->listeners_;
+        for (auto* l : listeners) {
+            if (std::find(self->listeners_.begin(), self->listeners_.end(), l) != self->listeners_.end())
+                l->scanDidFinish();
+        }
+    });
+}
+
+} // namespace mavrel::clean

@@ -1,0 +1,62 @@
+#include "mavrel/clean/CleanProcedures.h"
+
+#include "mavrel/clean/CleanPaths.h"
+
+#include <mavrel/strings/Localized.h>
+
+namespace mavrel::clean {
+
+using filescan::FileNode;
+
+CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications)
+{
+    if (auto app = applicationForEntry(node->name(), applications))
+        return CleanScanItem::make(node, {}, Localized::cleanGroupBundleCache(app->name), app->iconName);
+    return CleanScanItem::make(node);
+}
+
+std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(const QString& folder, std::vector<ApplicationBundle> applications,
+                                                                             filescan::DiskScanner::ProgressHandler progress)
+{
+    auto p = std::make_shared<CleanMatchingScanProcedure>();
+    p->name = QStringLiteral("CleanMatchingScanProcedure ") + folder;
+    auto collector = std::make_shared<filescan::FileCollector>();
+    filescan::DiskScanSettings settings;
+    settings.depthLimit = 1;
+    auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
+                                                              std::move(progress));
+    std::weak_ptr<CleanMatchingScanProcedure> weak = p;
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications)](const filescan::DiskScanResult&) {
+        CleanItemSet items;
+        for (const auto& node : collector->files())
+            items.push_back(matchedItem(node, applications));
+        if (auto self = weak.lock())
+            self->setOutput(std::move(items));
+    });
+    p->addChildren({scan, result});
+    return p;
+}
+
+std::shared_ptr<SystemLogScanProcedure> SystemLogScanProcedure::make(const QString& folder, filescan::DiskScanner::ProgressHandler progress)
+{
+    auto p = std::make_shared<SystemLogScanProcedure>();
+    p->name = QStringLiteral("SystemLogScanProcedure");
+    const QString journal = folder + QStringLiteral("/journal");
+    auto collector = std::make_shared<filescan::SearchFileCollector>(std::vector<filescan::SearchFileCollector::Predicate>{
+        [](const FileNode& n) { return n.type() == filescan::NodeType::file && isRotatedLogName(n.name()); },
+        [journal](const FileNode& n) { return !n.path().startsWith(journal + QLatin1Char('/')); }});
+    filescan::DiskScanSettings settings;
+    settings.depthLimit = 3;
+    settings.sameDevice = true;
+    auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
+                                                              std::move(progress));
+    std::weak_ptr<SystemLogScanProcedure> weak = p;
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult&) {
+        if (auto self = weak.lock())
+            self->setOutput(itemsFromNodes(collector->files()));
+    });
+    p->addChildren({scan, result});
+    return p;
+}
+
+} // namespace mavrel::clean

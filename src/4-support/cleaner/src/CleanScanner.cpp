@@ -1,0 +1,182 @@
+#include "mavrel/clean/CleanScanner.h"
+
+#include "mavrel/clean/CleanProcedures.h"
+
+#include <mavrel/operations/AsyncProcedure.h>
+#include <mavrel/strings/Localized.h>
+#include <tolvane/Dispatch.h>
+#include <tolvane/Log.h>
+
+#include <QRandomGenerator>
+
+namespace mavrel::clean {
+
+using filescan::FileCollectorOption;
+using filescan::FileNode;
+
+QString scanningStatusPhrase()
+{
+    static const QStringList phrases{
+        Localized::cleanDiggingThrough(), Localized::cleanBrowsingThrough(), Localized::cleanFlippingThrough(), Localized::cleanInspecting(),
+        Localized::cleanSubdividing(),    Localized::cleanPartitioning(),    Localized::cleanAssessing(),       Localized::cleanStudying(),
+        Localized::cleanExploring(),      Localized::cleanProbing(),         Localized::cleanScanning(),        Localized::cleanSkimmingThrough(),
+        Localized::cleanLookingIn(),      Localized::cleanInvestigating(),   Localized::cleanTraversing(),      Localized::cleanMapping(),
+        Localized::cleanCollecting()};
+    return phrases.at(QRandomGenerator::global()->bounded(static_cast<int>(phrases.size())));
+}
+
+void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
+{
+    std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
+        if (item->file())
+            return cleanPathRefusal(item->file()->path(), paths).has_value();
+        std::erase_if(item->children(), refused);
+        return item->children().empty();
+    };
+    for (auto& [group, items] : groups)
+        std::erase_if(items, refused);
+}
+
+CleanScanner::CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAccountsSource mailAccounts)
+    : paths_(std::move(paths)), metadataQuery_(std::move(metadataQuery)), mailAccounts_(std::move(mailAccounts)), queue_(ops::ProcedureQueue::serial())
+{
+}
+
+CleanScanner::~CleanScanner()
+{
+    queue_->cancelAll();
+}
+
+CleanGroups CleanScanner::groups() const
+{
+    std::lock_guard lock(mutex_);
+    return groups_;
+}
+
+void CleanScanner::cleanup()
+{
+    std::lock_guard lock(mutex_);
+    groups_.clear();
+}
+
+std::vector<ApplicationBundle> CleanScanner::allApplications() const
+{
+    std::lock_guard lock(mutex_);
+    return applications_;
+}
+
+void CleanScanner::addListener(CleanScannerListener* listener)
+{
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void CleanScanner::removeListener(CleanScannerListener* listener)
+{
+    std::erase(listeners_, listener);
+}
+
+bool CleanScanner::isCurrent(quint64 run) const
+{
+    std::lock_guard lock(mutex_);
+    return run == run_;
+}
+
+void CleanScanner::store(quint64 run, const std::function<void(CleanGroups&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    if (run == run_)
+        change(groups_);
+}
+
+// Listener calls happen on the main thread, for the current run only, to the listeners registered then.
+void CleanScanner::tell(quint64 run, const std::function<void(CleanScannerListener&)>& call)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    tolvane::mainAsync([weak, run, call] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(run))
+            return;
+        const auto listeners = self->listeners_;
+        for (auto* l : listeners) {
+            if (std::find(self->listeners_.begin(), self->listeners_.end(), l) != self->listeners_.end())
+                call(*l);
+        }
+    });
+}
+
+void CleanScanner::reportProgress(quint64 run, CleanScanGroup group, double fraction)
+{
+    const QString name = localizedName(group);
+    tell(run, [fraction, name](CleanScannerListener& l) { l.progressUpdate(fraction, scanningStatusPhrase() + QLatin1Char(' ') + name + QStringLiteral("...")); });
+}
+
+filescan::DiskScanner::ProgressHandler CleanScanner::progressFor(quint64 run)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    // The plan's scans run one after another: when a report's counts fall, a new scan began, and the last
+    // counts of the one before join the totals.
+    auto last = std::make_shared<std::pair<qint64, qint64>>(0, 0);
+    return [weak, run, last](const filescan::ScanProgress& p) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (p.items < last->first || p.bytes < last->second) {
+            self->doneItems_ += last->first;
+            self->doneBytes_ += last->second;
+        }
+        *last = {p.items, p.bytes};
+        filescan::ScanProgress total{self->doneItems_.load() + p.items, self->doneBytes_.load() + p.bytes, p.folder};
+        self->tell(run, [total](CleanScannerListener& l) { l.scanProgress(total); });
+    };
+}
+
+void CleanScanner::start()
+{
+    if (running_) {
+        logError(QStringLiteral("Clean Scanner is already running"));
+        return;
+    }
+    running_ = true;
+    quint64 run = 0;
+    {
+        std::lock_guard lock(mutex_);
+        run = ++run_;
+    }
+    doneItems_ = 0;
+    doneBytes_ = 0;
+    tell(run, [](CleanScannerListener& l) { l.scanDidStart(); });
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    const QStringList folders = paths_.applicationFolders;
+    auto apps = std::make_shared<ops::AsyncProcedure>(ops::AsyncProcedure::VoidBlock([weak, run, folders] {
+        auto applications = installedApplications(folders);
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(run))
+            return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->applications_ = applications;
+        }
+        self->enqueuePlan(run, std::move(applications));
+    }));
+    apps->name = QStringLiteral("ApplicationBundleScan");
+    queue_->add(apps);
+}
+
+void CleanScanner::stop()
+{
+    if (!running_)
+        return;
+    const auto listeners = listeners_;
+    running_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++run_;
+        groups_.clear();
+    }
+    queue_->cancelAll();
+    for (auto* l : listeners)
+        l->scanDidStop();
+}
+
+} // namespace mavrel::clean

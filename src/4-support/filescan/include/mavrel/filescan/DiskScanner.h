@@ -1,0 +1,65 @@
+#pragma once
+// Walks a folder and everything below it: each directory is listed with getdents64 through a descriptor opened
+// with openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's, files are measured with statx, and symbolic links
+// are never followed (so a scan never leaves its root through one). Every file and directory becomes a FileNode
+// offered to the collectors. Large trees spread over the scanner threads, whose number is capped for the whole
+// process however many scans run at once; no scanner thread ever waits for another.
+#include "mavrel/filescan/FileCollector.h"
+#include "mavrel/filescan/FileNode.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mavrel::filescan {
+
+struct ScanProgress {
+    qint64 items = 0; // nodes created so far
+    qint64 bytes = 0; // bytes of the files seen so far
+    QString folder; // the folder being read
+};
+
+struct DiskScanSettings {
+    bool buildTree = false; // link nodes into a tree and sum directory sizes
+    bool searchBundles = false; // false: folders whose name ends in ".app" or "kext" are not entered
+    std::optional<int> depthLimit; // folders this many levels below the root are listed as nodes, not read
+    bool sameDevice = false; // folders on another device than the root are not entered
+    bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
+};
+
+namespace ScannerConstants {
+inline constexpr int maxActiveThreads = 16;
+// Folders nested deeper than this are not read: every level keeps its descriptor open while its children run.
+inline constexpr int maxFolderDepth = 256;
+} // namespace ScannerConstants
+
+class DiskScanner {
+public:
+    using ProgressHandler = std::function<void(const ScanProgress&)>;
+    // The handler, when given, is called about 15 times a second on the scanning caller's thread.
+    explicit DiskScanner(ProgressHandler progressHandler = {});
+    ~DiskScanner();
+    DiskScanner(const DiskScanner&) = delete;
+    DiskScanner& operator=(const DiskScanner&) = delete;
+
+    // Scans the folder and returns when every thread of the run has ended (early after stop()).
+    DiskScanResult scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings);
+    // Stops the running scan from any thread; the scan returns what it found within a batch of entries.
+    void stop();
+    bool isCancelled() const;
+    ScanProgress progress() const;
+
+    // The process-wide number of scanner threads.
+    static int threadCap();
+    // Bytes in use on the volume holding the path (total minus free, as df counts); absent when unknown.
+    static std::optional<qint64> usedSpace(const QString& path);
+
+    struct Run;
+
+private:
+    ProgressHandler progressHandler_;
+    std::shared_ptr<Run> run_;
+    mutable std::mutex runMutex_;
+};
+
+} // namespace mavrel::filescan

@@ -1,0 +1,75 @@
+#pragma once
+// The one record for a file-system item that every scan, collector and result list passes around. Nodes are
+// shared, never copied; a node owns its children and refers to its parent weakly. Identity is the path.
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mavrel::filescan {
+
+enum class NodeType : int { none = 0, file = 1, directory = 2, block = 3, charDevice = 4, link = 5, socket = 6, fifo = 7, bad = 8, string = 9, complex = 10 };
+
+// One to one for the codes 0 to 10; any other code gives none.
+NodeType nodeTypeFromCode(int code);
+// Only for 0 to 10.
+std::optional<NodeType> nodeTypeFromRaw(int raw);
+
+class FileNode {
+public:
+    using Ptr = std::shared_ptr<FileNode>;
+
+    // The parent's children are not touched: whoever builds a tree appends the node.
+    static Ptr make(QString path, const Ptr& parent, qint64 size, NodeType type);
+    FileNode(QString path, const Ptr& parent, qint64 size, NodeType type);
+
+    // Absolute path without a trailing slash ("/" for the root folder).
+    const QString& path() const { return path_; }
+    void setPath(QString path) { path_ = std::move(path); }
+    // The path as a location: directories end with a slash.
+    QString url() const;
+    qint64 size() const { return size_.load(std::memory_order_relaxed); }
+    void setSize(qint64 size) { size_.store(size, std::memory_order_relaxed); }
+    void addSize(qint64 bytes) { size_.fetch_add(bytes, std::memory_order_relaxed); }
+    std::vector<Ptr>& children() { return children_; }
+    const std::vector<Ptr>& children() const { return children_; }
+    Ptr parent() const { return parent_.lock(); }
+    void setParent(const Ptr& parent) { parent_ = parent; }
+    NodeType type() const { return type_; }
+    bool isDirectory() const { return type_ == NodeType::directory; }
+
+    QString name() const;
+    // The last extension without the dot; empty when there is none.
+    QString fileExtension() const;
+    // Parent first, up to the root; stops at a parent that is gone.
+    std::vector<Ptr> allParents() const;
+    // The type's description from the MIME database; empty when the item cannot be read.
+    QString kind() const;
+
+private:
+    QString path_;
+    std::atomic<qint64> size_;
+    std::vector<Ptr> children_;
+    std::weak_ptr<FileNode> parent_;
+    NodeType type_;
+};
+
+// Nodes hash and compare by path: two node objects for one path are one entry of a set.
+struct FileNodeHash {
+    size_t operator()(const FileNode::Ptr& n) const;
+};
+struct FileNodeEqual {
+    bool operator()(const FileNode::Ptr& a, const FileNode::Ptr& b) const;
+};
+
+// One run of the directory scanner.
+struct DiskScanResult {
+    FileNode::Ptr root; // absent in a result that sums several scans
+    double elapsed = 0; // seconds
+    qint64 totalFilesScanned = 0; // nodes created, the root not counted
+    qint64 totalBytes = 0; // sizes of the files seen (links and other entries included)
+};
+
+} // namespace mavrel::filescan

@@ -1,0 +1,53 @@
+#pragma once
+// Folder scans as procedures, so that they can be queued, grouped, cancelled and chained: one folder with
+// collectors (FileScanProcedure), one folder with collectors made from options (SimpleFileScanProcedure), the
+// size of an item (SizeProcedure).
+#include "mavrel/filescan/DiskScanner.h"
+
+#include <mavrel/operations/ProcedureQueue.h>
+#include <mavrel/operations/Results.h>
+
+#include <QHash>
+
+namespace mavrel::filescan {
+
+class FileScanProcedure : public ops::OutputProcedure<DiskScanResult> {
+public:
+    FileScanProcedure(QString folder, std::vector<std::shared_ptr<FileCollector>> collectors, DiskScanSettings settings = {},
+                      DiskScanner::ProgressHandler progress = {});
+    const QString& folder() const { return folder_; }
+
+protected:
+    void execute() override;
+    void procedureDidCancel(const ops::OptionalError& error) override;
+
+private:
+    QString folder_;
+    std::vector<std::shared_ptr<FileCollector>> collectors_;
+    DiskScanSettings settings_;
+    DiskScanner::ProgressHandler progress_;
+    std::mutex scannerMutex_;
+    std::shared_ptr<DiskScanner> scanner_;
+};
+
+using FilesByCollector = QHash<QString, std::vector<FileNode::Ptr>>;
+
+// The found files keyed by collector identifier (a later collector with the same identifier wins).
+class SimpleFileScanProcedure : public ops::OutputGroup<FilesByCollector, ops::GroupProcedure> {
+public:
+    SimpleFileScanProcedure(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
+                            DiskScanner::ProgressHandler progress = {});
+    static std::shared_ptr<SimpleFileScanProcedure> make(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
+                                                         DiskScanner::ProgressHandler progress = {});
+
+private:
+    void build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit, DiskScanner::ProgressHandler progress);
+};
+
+// The total size of the files below an item, bundles included; pending when cancelled.
+class SizeProcedure : public ops::OutputGroup<qint64, ops::GroupProcedure> {
+public:
+    static std::shared_ptr<SizeProcedure> make(const QString& path);
+};
+
+} // namespace mavrel::filescan

@@ -1,0 +1,88 @@
+#include "mavrel/filescan/FileNode.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+
+namespace mavrel::filescan {
+
+NodeType nodeTypeFromCode(int code)
+{
+    return code >= 0 && code <= 10 ? static_cast<NodeType>(code) : NodeType::none;
+}
+
+std::optional<NodeType> nodeTypeFromRaw(int raw)
+{
+    if (raw < 0 || raw > 10)
+        return std::nullopt;
+    return static_cast<NodeType>(raw);
+}
+
+FileNode::Ptr FileNode::make(QString path, const Ptr& parent, qint64 size, NodeType type)
+{
+    return std::make_shared<FileNode>(std::move(path), parent, size, type);
+}
+
+FileNode::FileNode(QString path, const Ptr& parent, qint64 size, NodeType type)
+    : path_(std::move(path)), size_(size), parent_(parent), type_(type)
+{
+}
+
+QString FileNode::url() const
+{
+    if (type_ == NodeType::directory && !path_.endsWith(QLatin1Char('/')))
+        return path_ + QLatin1Char('/');
+    return path_;
+}
+
+QString FileNode::name() const
+{
+    if (path_ == QLatin1String("/"))
+        return path_;
+    QStringView p(path_);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return p.mid(slash + 1).toString();
+}
+
+QString FileNode::fileExtension() const
+{
+    const QString n = name();
+    const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
+    // A leading dot names a hidden file, not an extension.
+    if (dot <= 0 || dot == n.size() - 1)
+        return {};
+    return n.mid(dot + 1);
+}
+
+std::vector<FileNode::Ptr> FileNode::allParents() const
+{
+    std::vector<Ptr> out;
+    for (Ptr p = parent(); p; p = p->parent())
+        out.push_back(p);
+    return out;
+}
+
+QString FileNode::kind() const
+{
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    static const QMimeDatabase mimeDatabase;
+    return mimeDatabase.mimeTypeForFile(info).comment();
+}
+
+size_t FileNodeHash::operator()(const FileNode::Ptr& n) const
+{
+    return n ? qHash(n->path()) : 0;
+}
+
+bool FileNodeEqual::operator()(const FileNode::Ptr& a, const FileNode::Ptr& b) const
+{
+    if (!a || !b)
+        return a == b;
+    return a->path() == b->path();
+}
+
+} // namespace mavrel::filescan

@@ -1,0 +1,87 @@
+#include "mavrel/filescan/ScanProcedures.h"
+
+#include <tolvane/Log.h>
+
+namespace mavrel::filescan {
+
+FileScanProcedure::FileScanProcedure(QString folder, std::vector<std::shared_ptr<FileCollector>> collectors, DiskScanSettings settings,
+                                     DiskScanner::ProgressHandler progress)
+    : folder_(std::move(folder)), collectors_(std::move(collectors)), settings_(settings), progress_(std::move(progress))
+{
+    name = QStringLiteral("FileScanProcedure ") + folder_;
+}
+
+void FileScanProcedure::execute()
+{
+    auto scanner = std::make_shared<DiskScanner>(progress_);
+    {
+        std::lock_guard lock(scannerMutex_);
+        // A cancel that came before the scanner existed must still stop the run.
+        if (isCancelled())
+            return;
+        scanner_ = scanner;
+    }
+    DiskScanResult result = scanner->scan(folder_, collectors_, settings_);
+    setOutput(std::move(result));
+    finish();
+}
+
+void FileScanProcedure::procedureDidCancel(const ops::OptionalError&)
+{
+    std::shared_ptr<DiskScanner> scanner;
+    {
+        std::lock_guard lock(scannerMutex_);
+        scanner.swap(scanner_);
+    }
+    if (scanner)
+        scanner->stop();
+    logWarn(QStringLiteral("Procedure Did Cancel"));
+}
+
+SimpleFileScanProcedure::SimpleFileScanProcedure(const QString&, const std::vector<FileCollectorOption>&, int, DiskScanner::ProgressHandler) {}
+
+std::shared_ptr<SimpleFileScanProcedure> SimpleFileScanProcedure::make(const QString& folder, const std::vector<FileCollectorOption>& options,
+                                                                       int depthLimit, DiskScanner::ProgressHandler progress)
+{
+    auto p = std::make_shared<SimpleFileScanProcedure>(folder, options, depthLimit, progress);
+    p->build(folder, options, depthLimit, std::move(progress));
+    return p;
+}
+
+void SimpleFileScanProcedure::build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
+                                    DiskScanner::ProgressHandler progress)
+{
+    std::vector<std::shared_ptr<FileCollector>> collectors;
+    for (auto o : options)
+        collectors.push_back(makeCollector(o));
+    DiskScanSettings settings;
+    settings.depthLimit = depthLimit;
+    auto scan = std::make_shared<FileScanProcedure>(folder, collectors, settings, std::move(progress));
+    std::weak_ptr<SimpleFileScanProcedure> weak = std::static_pointer_cast<SimpleFileScanProcedure>(shared_from_this());
+    auto result = ops::resultProcessingProcedure(scan, [weak, collectors](const DiskScanResult&) {
+        FilesByCollector byIdentifier;
+        for (const auto& c : collectors)
+            byIdentifier.insert(c->identifier(), c->files());
+        if (auto self = weak.lock())
+            self->setOutput(std::move(byIdentifier));
+    });
+    addChildren({scan, result});
+}
+
+std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)
+{
+    auto p = std::make_shared<SizeProcedure>();
+    auto collector = std::make_shared<SizeCollector>();
+    DiskScanSettings settings;
+    settings.searchBundles = true;
+    auto scan = std::make_shared<FileScanProcedure>(path, std::vector<std::shared_ptr<FileCollector>>{collector}, settings);
+    std::weak_ptr<SizeProcedure> weak = p;
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult&) {
+        if (auto self = weak.lock())
+            self->setOutput(collector->totalSize());
+    });
+    p->addChildren({scan, result});
+    return p;
+}
+
+} // namespace mavrel::filescan

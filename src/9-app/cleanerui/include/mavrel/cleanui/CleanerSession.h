@@ -1,0 +1,64 @@
+#pragma once
+// The cleaner for the application's lifetime: its scanner, the last finished results (kept while pages come and
+// go), and deletion run off the GUI thread. Made once at start-up and handed to each results page; the pages
+// listen to its signals. Main thread only.
+#include <mavrel/clean/CleanResults.h>
+#include <mavrel/clean/CleanScanner.h>
+
+#include <QObject>
+
+#include <optional>
+
+namespace mavrel::cleanui {
+
+class CleanerSession : public QObject, private clean::CleanScannerListener {
+    Q_OBJECT
+public:
+    // `systemRemover` removes root-owned files (the daemon); it may be null, and must outlive the session.
+    // `removeOwn` removes the user's own files (the descriptor-based removal unless a test guards it).
+    CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover,
+                   clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+    ~CleanerSession() override;
+
+    bool isScanning() const { return scanner_->isRunning(); }
+    bool isDeleting() const { return deleting_; }
+    const std::optional<clean::CleanResults>& results() const { return results_; }
+    clean::CleanResults* mutableResults() { return results_ ? &*results_ : nullptr; }
+    double fraction() const { return fraction_; }
+    const QString& message() const { return message_; }
+    const filescan::ScanProgress& progress() const { return progress_; }
+
+    void startScan();
+    void stopScan();
+    // Forgets the stored results (a new scan is offered).
+    void clearResults();
+    // Deletes what is checked; deletionFinished() follows with the report.
+    void deleteChecked();
+    // For pages and the gallery: results as if a scan had finished.
+    void setResults(clean::CleanResults results);
+    void notifyChecksChanged() { Q_EMIT resultsChanged(); }
+
+Q_SIGNALS:
+    void scanningChanged();
+    void progressChanged();
+    void resultsChanged();
+    void deletionFinished(const clean::DeletionReport& report);
+
+private:
+    void scanDidStart() override;
+    void scanDidFinish() override;
+    void scanDidStop() override;
+    void progressUpdate(double fraction, const QString& message) override;
+    void scanProgress(const filescan::ScanProgress& progress) override;
+
+    std::shared_ptr<clean::CleanScanner> scanner_;
+    clean::SystemFileRemover* systemRemover_;
+    clean::OwnFileRemover removeOwn_;
+    std::optional<clean::CleanResults> results_;
+    double fraction_ = 0;
+    QString message_;
+    filescan::ScanProgress progress_;
+    bool deleting_ = false;
+};
+
+} // namespace mavrel::cleanui

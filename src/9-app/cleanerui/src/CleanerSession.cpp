@@ -1,0 +1,111 @@
+#include "mavrel/cleanui/CleanerSession.h"
+
+#include <tolvane/Dispatch.h>
+#include <tolvane/Log.h>
+
+#include <QPointer>
+
+#include <thread>
+
+namespace mavrel::cleanui {
+
+CleanerSession::CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover, clean::OwnFileRemover removeOwn,
+                               QObject* parent)
+    : QObject(parent), scanner_(std::move(scanner)), systemRemover_(systemRemover), removeOwn_(std::move(removeOwn))
+{
+    scanner_->addListener(this);
+}
+
+CleanerSession::~CleanerSession()
+{
+    scanner_->removeListener(this);
+    scanner_->stop();
+}
+
+void CleanerSession::startScan()
+{
+    if (scanner_->isRunning() || deleting_)
+        return;
+    fraction_ = 0;
+    message_.clear();
+    progress_ = {};
+    scanner_->start();
+    Q_EMIT scanningChanged();
+}
+
+void CleanerSession::stopScan()
+{
+    scanner_->stop();
+}
+
+void CleanerSession::clearResults()
+{
+    results_.reset();
+    Q_EMIT resultsChanged();
+}
+
+void CleanerSession::setResults(clean::CleanResults results)
+{
+    results_ = std::move(results);
+    Q_EMIT resultsChanged();
+}
+
+void CleanerSession::deleteChecked()
+{
+    if (!results_ || !results_->canConfirm() || deleting_)
+        return;
+    deleting_ = true;
+    const QStringList paths = results_->checkedPaths();
+    const clean::CleanPaths rules = scanner_->paths();
+    QPointer<CleanerSession> self(this);
+    clean::SystemFileRemover* system = systemRemover_;
+    // Removal may take long (large folders): a worker thread, the report back on the main thread.
+    std::thread([self, paths, rules, system, removeOwn = removeOwn_] {
+        const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system, removeOwn);
+        for (const auto& [path, why] : report.failed)
+            logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
+        tolvane::mainAsync([self, report] {
+            if (!self)
+                return;
+            self->deleting_ = false;
+            // The stored results change even when no page shows them, so deleted files never come back.
+            if (self->results_)
+                self->results_->apply(report);
+            Q_EMIT self->resultsChanged();
+            Q_EMIT self->deletionFinished(report);
+        });
+    }).detach();
+}
+
+void CleanerSession::scanDidStart()
+{
+    Q_EMIT scanningChanged();
+}
+
+void CleanerSession::scanDidFinish()
+{
+    results_ = clean::CleanResults(scanner_->groups());
+    scanner_->cleanup();
+    Q_EMIT scanningChanged();
+    Q_EMIT resultsChanged();
+}
+
+void CleanerSession::scanDidStop()
+{
+    Q_EMIT scanningChanged();
+}
+
+void CleanerSession::progressUpdate(double fraction, const QString& message)
+{
+    fraction_ = fraction;
+    message_ = message;
+    Q_EMIT progressChanged();
+}
+
+void CleanerSession::scanProgress(const filescan::ScanProgress& progress)
+{
+    progress_ = progress;
+    Q_EMIT progressChanged();
+}
+
+} // namespace mavrel::cleanui

@@ -1,0 +1,143 @@
+#include "mavrel/clean/Applications.h"
+#include "mavrel/clean/CleanItems.h"
+#include "mavrel/clean/CleanPaths.h"
+#include "mavrel/clean/MailAttachments.h"
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::clean;
+using mavrel::filescan::FileNode;
+using mavrel::filescan::NodeType;
+
+namespace {
+
+CleanPaths cleanRulesPaths()
+{
+    CleanPaths p;
+    p.home = "/home/u";
+    p.cache = "/home/u/.cache";
+    p.state = "/home/u/.local/state";
+    p.downloads = "/home/u/Downloads";
+    p.desktop = "/home/u/Desktop";
+    p.systemLogs = "/var/log";
+    return p;
+}
+
+} // namespace
+
+TEST(CleanPathRule, WhatIsNeverOffered)
+{
+    const CleanPaths p = cleanRulesPaths();
+    struct Case {
+        const char* path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"/home/u/Downloads/tool.deb", true},
+        {"/home/u/.cache/mozilla", true},
+        {"/home/u/.local/state/wireplumber", true},
+        {"/home/u/Videos/big.mkv", true},
+        {"/var/log/syslog.1", true},
+        {"/var/log/apt/history.log.2.gz", true},
+        {"/var/log/dpkg.log.old", true},
+        {"/var/log/messages-20240101", true},
+        {"/var/log/syslog", false},          // live log
+        {"/var/log/journal", false},         // the journal
+        {"/var/log/journal/abc/system@x.journal~", false},
+        {"/var/log/journal/abc/system.journal.1", false},
+        {"/var/log/wtmp", false},
+        {"/var/log/wtmp.1", false},
+        {"/var/log/btmp.1.gz", false},
+        {"/var/log/lastlog", false},
+        {"/var/log/faillog.1", false},
+        {"/var/log", false},                 // a root itself
+        {"/home/u", false},
+        {"/home/u/.cache", false},
+        {"/home/u/Downloads", false},
+        {"/home/u/.ssh/id_rsa", false},      // hidden folders of home
+        {"/home/u/.gnupg/big.kbx", false},
+        {"/home/u/.local/share/keyrings/login.keyring", false},
+        {"/home/u2/file", false},            // a sibling whose name starts alike
+        {"/etc/passwd", false},
+        {"/", false},
+        {"/home/u/Downloads/../../../etc/passwd", false},
+        {"/home/u/Downloads/./x", false},
+        {"relative/path", false},
+        {"/home/u/Downloads/x/", false},
+        {"/var/log/../log/syslog.1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+    EXPECT_TRUE(needsSystemRemoval("/var/log/syslog.1", p));
+    EXPECT_FALSE(needsSystemRemoval("/home/u/Downloads/x", p));
+    EXPECT_FALSE(needsSystemRemoval("/var/logs/x", p));
+}
+
+TEST(CleanApplications, EntriesAreNamedAfterTheirApplications)
+{
+    const std::vector<ApplicationBundle> apps{{"org.gnome.Nautilus", "Files", "org.gnome.Nautilus", "nautilus"},
+                                              {"org.example.Editor", "Editor", "editor-icon", "ed"},
+                                              {"a", "Zed", "", ""},
+                                              {"org.example", "Other", "", ""}};
+    struct Case {
+        const char* entry;
+        const char* app; // empty: none
+    };
+    const Case cases[] = {
+        {"org.gnome.Nautilus", "Files"},
+        {"org.gnome.Nautilus.savedState", "Files"}, // identifier before any name match
+        {"Editor", "Editor"},                       // by name
+        {"editor", ""},                             // case matters
+        {"nautilus", "Files"},                      // by program
+        {"cache", ""},                              // a one-word identifier matches only whole names
+        {"org.example.Editor-data", "Editor"},      // the first in the list wins over org.example
+        {"org.examples", ""},
+    };
+    for (const Case& c : cases) {
+        const auto found = applicationForEntry(c.entry, apps);
+        EXPECT_EQ(found ? found->name : QString(), QString(c.app)) << c.entry;
+    }
+}
+
+TEST(CleanItems, EqualityNamesSizesAndCopies)
+{
+    const auto node = [](const char* p, qint64 s) { return FileNode::make(p, nullptr, s, NodeType::file); };
+    auto a = CleanScanItem::make(node("/d/report.pdf", 10));
+    auto b = CleanScanItem::make(node("/d/report.pdf", 99));
+    EXPECT_TRUE(a->equals(*b));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_EQ(a->name(), QString("report.pdf"));
+    auto named = CleanScanItem::make(node("/d/report.pdf", 10), {}, QString("Mine"));
+    EXPECT_FALSE(a->equals(*named));
+    auto container = CleanScanItem::make(nullptr, {CleanScanItem::make(node("/x/1", 10)), CleanScanItem::make(node("/x/2", 20))}, QString("c"));
+    EXPECT_EQ(container->size(), 30u);
+    EXPECT_EQ(CleanScanItem::make(nullptr)->size(), 0u);
+    CleanItemSet set{a};
+    uniteItems(set, {b, named});
+    EXPECT_EQ(set.size(), 2u);
+    const auto grouped = itemsGroupedByName({node("/m/1/a.txt", 5), node("/m/2/a.txt", 7), node("/m/b.txt", 1)});
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0]->name(), QString("a.txt (2 copies)"));
+    EXPECT_EQ(grouped[0]->size(), 12u);
+    EXPECT_EQ(grouped[0]->deletionPaths(), (QStringList{"/m/1/a.txt", "/m/2/a.txt"}));
+    EXPECT_EQ(cleanScanGroupFromRaw("userLogs"), CleanScanGroup::userLogs);
+    EXPECT_FALSE(cleanScanGroupFromRaw("UserLogs").has_value());
+    EXPECT_FALSE(cleanScanGroupFromRaw("").has_value());
+}
+
+TEST(MailStore, IdentifiersThatCouldLeaveTheStoreAreRefused)
+{
+    const QString home = "/home/u";
+    struct Case {
+        const char* identifier;
+        bool accepted;
+    };
+    const Case cases[] = {{"2D4B-11AA", true}, {"", false}, {"..", false}, {"../..", false}, {"a/b", false}, {"/etc", false},
+                          {".hidden", false}, {"a..b", false}, {"x\\..", false}};
+    for (const Case& c : cases) {
+        const auto folder = mailStoreFolder(home, c.identifier);
+        EXPECT_EQ(folder.has_value(), c.accepted) << c.identifier;
+        if (folder)
+            EXPECT_EQ(*folder, "/home/u/Library/Mail/V8/" + QString(c.identifier));
+    }
+}

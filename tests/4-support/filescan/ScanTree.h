@@ -1,0 +1,32 @@
+#pragma once
+// Builds fixture trees inside a test's own temporary folder; every path is checked to stay inside it.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+struct ScanTree {
+    QTemporaryDir dir;
+    QString root() const { return dir.path(); }
+
+    QByteArray inside(const QByteArray& relative) const
+    {
+        const QByteArray full = QFile::encodeName(dir.path()) + "/" + relative;
+        EXPECT_TRUE(full.startsWith(QFile::encodeName(dir.path()) + "/"));
+        return full;
+    }
+    void folder(const QByteArray& relative) const { QDir().mkpath(QFile::decodeName(inside(relative))); }
+    void file(const QByteArray& relative, qint64 size) const
+    {
+        const int fd = ::open(inside(relative).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << relative.constData();
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    void link(const QByteArray& target, const QByteArray& relative) const { ASSERT_EQ(::symlink(target.constData(), inside(relative).constData()), 0); }
+};

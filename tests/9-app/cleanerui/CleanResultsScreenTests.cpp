@@ -1,0 +1,116 @@
+#include "mavrel/cleanui/CleanResultsScreen.h"
+
+#include <tolvane/Dispatch.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using filescan::FileNode;
+using filescan::NodeType;
+
+namespace {
+
+// A home inside the test's own folder with two downloads; one of them sits in a folder that is replaced by a
+// link to another test folder before deletion, so its removal must fail and leave it listed.
+struct CleanUiHome {
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    clean::CleanPaths paths = clean::CleanPaths::underRoot(root.path());
+
+    QString make(const QString& relative)
+    {
+        const QString p = paths.downloads + "/" + relative;
+        EXPECT_TRUE(p.startsWith(root.path() + "/"));
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        return p;
+    }
+};
+
+} // namespace
+
+TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
+{
+    CleanUiHome home;
+    const QString plain = home.make("plain.txt");
+    const QString swapped = home.make("swapped/inner.txt");
+    auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+    // Removal is refused outside this test's folder, whatever the rule under test decides.
+    const QString inside = home.root.path() + "/";
+    cleanui::CleanerSession session(scanner, nullptr, [inside](const QString& p) {
+        if (!p.startsWith(inside)) {
+            ADD_FAILURE() << "removal outside the test folder: " << p.toStdString();
+            return platform::RemovalResult{false, "outside the test folder"};
+        }
+        return platform::removeItem(p);
+    });
+    clean::CleanGroups groups;
+    groups[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(plain, nullptr, 2, NodeType::file)),
+                                                clean::CleanScanItem::make(FileNode::make(swapped, nullptr, 1, NodeType::file))};
+    session.setResults(clean::CleanResults(groups));
+    cleanui::CleanResultsScreen screen(session);
+    int asked = 0;
+    screen.confirm = [&](int count, const QString&) {
+        asked = count;
+        return true;
+    };
+    EXPECT_FALSE(screen.deleteButton()->isEnabled());
+    session.mutableResults()->setGroupChecked(0, true);
+    session.notifyChecksChanged();
+    EXPECT_TRUE(screen.deleteButton()->isEnabled());
+
+    // The folder is swapped for a link to a folder outside the home after the scan.
+    ASSERT_TRUE(QDir(home.paths.downloads + "/swapped").removeRecursively());
+    QDir().mkpath(home.elsewhere.path() + "/target");
+    QFile keep(home.elsewhere.path() + "/target/inner.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    ASSERT_TRUE(QFile::link(home.elsewhere.path() + "/target", home.paths.downloads + "/swapped"));
+
+    bool finished = false;
+    clean::DeletionReport report;
+    QObject::connect(&session, &cleanui::CleanerSession::deletionFinished, [&](const clean::DeletionReport& r) {
+        report = r;
+        finished = true;
+    });
+    screen.deleteButton()->click();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(report.deleted, QStringList{plain});
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].first, swapped);
+    EXPECT_FALSE(QFileInfo::exists(plain));
+    EXPECT_TRUE(QFileInfo::exists(home.elsewhere.path() + "/target/inner.txt"));
+    // What failed stays in the list, still checked, and the button stays usable for it.
+    ASSERT_EQ(session.results()->groups()[0].entries.size(), 1u);
+    EXPECT_EQ(session.results()->groups()[0].entries[0].item->file()->path(), swapped);
+    EXPECT_TRUE(screen.deleteButton()->isEnabled());
+}
+
+TEST(CleanResultsScreen, AScanStartsWhenThereAreNoResultsAndCanBeStopped)
+{
+    QTemporaryDir root;
+    auto scanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::underRoot(root.path()),
+                                                         [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+    cleanui::CleanerSession session(scanner, nullptr);
+    cleanui::CleanResultsScreen screen(session);
+    EXPECT_TRUE(session.isScanning());
+    EXPECT_FALSE(screen.deleteButton()->isEnabled());
+    screen.scanButton()->click(); // stops
+    EXPECT_FALSE(session.isScanning());
+    screen.scanButton()->click(); // starts again
+    EXPECT_TRUE(session.isScanning());
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(session.results().has_value());
+    EXPECT_TRUE(session.results()->isEmpty());
+    EXPECT_FALSE(screen.deleteButton()->isEnabled());
+}

@@ -1,0 +1,79 @@
+// The cleaner's results page: results with long and hostile names, a group opened, nothing and something
+// checked; the page while a scan runs; no results at all.
+#include "Gallery.h"
+
+#include "mavrel/cleanui/CleanResultsScreen.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace mavrel;
+using filescan::FileNode;
+using filescan::NodeType;
+
+// Owns the session of one rendered page (the page does not own it).
+class GalleryCleanPage : public QWidget {
+public:
+    explicit GalleryCleanPage(std::function<void(cleanui::CleanerSession&, cleanui::CleanResultsScreen&)> prepare, bool withResults)
+    {
+        auto scanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::underRoot(dir_.path()),
+                                                             [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+        session_ = std::make_unique<cleanui::CleanerSession>(scanner, nullptr);
+        if (withResults)
+            session_->setResults(clean::CleanResults(galleryGroups()));
+        auto* screen = new cleanui::CleanResultsScreen(*session_, this);
+        screen->confirm = [](int, const QString&) { return false; };
+        prepare(*session_, *screen);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(screen);
+    }
+    ~GalleryCleanPage() override { session_->stopScan(); }
+
+private:
+    static clean::CleanGroups galleryGroups()
+    {
+        const auto file = [](const QString& p, qint64 s) { return FileNode::make(p, nullptr, s, NodeType::file); };
+        const auto dir = [](const QString& p, qint64 s) { return FileNode::make(p, nullptr, s, NodeType::directory); };
+        clean::CleanGroups g;
+        g[clean::CleanScanGroup::userCache] = {
+            clean::CleanScanItem::make(dir("/home/user/.cache/org.example.Editor", 734'003'200), {}, QStringLiteral("Editor Caches"), QStringLiteral("accessories-text-editor")),
+            clean::CleanScanItem::make(dir("/home/user/.cache/thumbnails", 52'428'800)),
+            clean::CleanScanItem::make(file("/home/user/.cache/a name with a\nline break and a very long tail that goes on and on.bin", 4096))};
+        g[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(file("/home/user/Downloads/notes.txt", 1200))};
+        g[clean::CleanScanGroup::packages] = {clean::CleanScanItem::make(file("/home/user/Downloads/tool_1.2.3_amd64.deb", 48'000'000)),
+                                              clean::CleanScanItem::make(file("/home/user/Desktop/App-x86_64.AppImage", 121'000'000))};
+        g[clean::CleanScanGroup::diskImages] = {clean::CleanScanItem::make(file("/home/user/Downloads/distro-12.5-amd64.iso", 3'900'000'000))};
+        g[clean::CleanScanGroup::systemLogs] = {clean::CleanScanItem::make(file("/var/log/syslog.2.gz", 880'000))};
+        for (auto group : clean::allCleanScanGroups())
+            g[group];
+        return g;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<cleanui::CleanerSession> session_;
+};
+
+const bool cleanPagesRegistered = [] {
+    const QString area = QStringLiteral("clean");
+    gallery::add({area, QStringLiteral("clean-results"), QSize(820, 560), [] {
+                      return new GalleryCleanPage([](cleanui::CleanerSession&, cleanui::CleanResultsScreen&) {}, true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-open-checked"), QSize(820, 560), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
+                              s.mutableResults()->setChecked(1, 0, true);
+                              s.notifyChecksChanged();
+                              screen.setExpanded(QStringLiteral("userCache"), true);
+                          },
+                          true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-scanning"), QSize(820, 360), [] {
+                      return new GalleryCleanPage([](cleanui::CleanerSession&, cleanui::CleanResultsScreen&) {}, false);
+                  }});
+    return true;
+}();
+
+} // namespace
