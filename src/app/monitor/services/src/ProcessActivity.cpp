@@ -1,13 +1,12 @@
 #include "mavrel/monitor/services/ProcessActivity.h"
 
 #include "mavrel/Helpers.h"
+#include "mavrel/support/DesktopApplications.h"
 #include "tolvane/Log.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -66,81 +65,20 @@ QString applicationPath(const QString& path)
     return path.left(at + 4);
 }
 
-namespace {
-// systemd escapes characters of unit names as \xNN.
-QString unescapeUnit(const QString& s)
+QString commandName(const QString& comm, const QString& argv0, bool inMemoryExecutable)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\') && i + 3 < s.size() && s[i + 1] == QLatin1Char('x')) {
-            bool ok = false;
-            const int v = s.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out += QChar(v);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-} // namespace
-
-QStringList desktopIdsForUnit(const QString& unit)
-{
-    const bool scope = unit.endsWith(QLatin1String(".scope"));
-    const bool service = unit.endsWith(QLatin1String(".service"));
-    if (!unit.startsWith(QLatin1String("app-")) || (!scope && !service))
-        return {};
-    QString s = unit.mid(4, unit.size() - 4 - (scope ? 6 : 8));
-    const qsizetype at = s.indexOf(QLatin1Char('@'));
-    if (at >= 0)
-        s = s.left(at);
-    else if (scope) {
-        // app-[<launcher>-]<id>-<random>.scope: the last part is the instance.
-        const qsizetype dash = s.lastIndexOf(QLatin1Char('-'));
-        if (dash > 0)
-            s = s.left(dash);
-    }
-    s = unescapeUnit(s);
-    if (s.isEmpty())
-        return {};
-    QStringList ids{s};
-    const qsizetype dash = s.indexOf(QLatin1Char('-'));
-    if (dash > 0 && dash + 1 < s.size())
-        ids << s.mid(dash + 1);
-    return ids;
-}
-
-QString leafUnit(const QString& cgroupText)
-{
-    for (const QString& line : cgroupText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("0::")))
-            continue;
-        const QString leaf = line.mid(line.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
-        if (leaf.endsWith(QLatin1String(".scope")) || leaf.endsWith(QLatin1String(".service")))
-            return leaf;
-        return {};
-    }
-    return {};
-}
-
-QString desktopEntryName(const QByteArray& text)
-{
-    bool inEntry = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("Name=")) {
-            return QString::fromUtf8(line.mid(5)).trimmed();
-        }
-    }
-    return {};
+    const QString base = argv0.mid(argv0.lastIndexOf(u'/') + 1);
+    // The kernel keeps 15 bytes of the name; the first word of the command line has the rest.
+    if (!base.isEmpty() && comm.toUtf8().size() == 15 && base.startsWith(comm))
+        return base;
+    // An executable run from memory is named after its descriptor ("3") or the memory file.
+    const bool descriptorName = !comm.isEmpty() && std::all_of(comm.begin(), comm.end(), [](QChar c) { return c.isDigit(); });
+    if (inMemoryExecutable && (comm.isEmpty() || descriptorName || comm.startsWith(QLatin1String("memfd:"))) && !base.isEmpty()
+        && !base.startsWith(QLatin1String("memfd:")))
+        return base;
+    if (comm.isEmpty())
+        return base.startsWith(QLatin1String("memfd:")) ? QString() : base;
+    return comm;
 }
 
 } // namespace taskinfo
@@ -175,16 +113,6 @@ uint64_t monotonicNanoseconds()
 
 constexpr uint32_t PF_KTHREAD = 0x00200000;
 
-
-QStringList defaultApplicationDirs()
-{
-    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    for (const QString& extra : {QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
-                                 QStringLiteral("/var/lib/flatpak/exports/share/applications")})
-        if (!dirs.contains(extra))
-            dirs << extra;
-    return dirs;
-}
 } // namespace
 
 std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
@@ -261,7 +189,7 @@ ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move
     if (!opt_.clock)
         opt_.clock = monotonicNanoseconds;
     if (opt_.applicationDirs.isEmpty())
-        opt_.applicationDirs = defaultApplicationDirs();
+        opt_.applicationDirs = desktopapp::applicationDirs(opt_.root);
     if (opt_.descriptorBudget) {
         budget_ = std::max(0, *opt_.descriptorBudget);
     } else {
@@ -518,31 +446,33 @@ std::optional<int32_t> ProcessActivitySampler::responsiblePid(int32_t pid) const
     return it->second->group;
 }
 
-QString ProcessActivitySampler::desktopNameFor(const QString& unit)
+QString ProcessActivitySampler::desktopNameFor(const QString& applicationId)
 {
-    if (unit.isEmpty())
-        return {};
-    auto cached = desktopNames_.find(unit);
+    auto cached = desktopNames_.find(applicationId);
     if (cached != desktopNames_.end())
         return cached->second;
     QString name;
-    for (const QString& id : taskinfo::desktopIdsForUnit(unit)) {
-        for (const QString& dir : opt_.applicationDirs) {
-            QFile f(dir + QLatin1Char('/') + id + QStringLiteral(".desktop"));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            name = taskinfo::desktopEntryName(f.read(64 * 1024));
-            if (!name.isEmpty())
-                break;
-        }
-        if (!name.isEmpty())
-            break;
+    if (auto path = desktopapp::desktopEntryPath(opt_.applicationDirs, applicationId)) {
+        QFile f(*path);
+        if (f.open(QIODevice::ReadOnly))
+            name = desktopapp::desktopEntryName(f.read(64 * 1024));
     }
-    // Units come and go with the applications; a bound keeps a long session from collecting them.
+    // Applications come and go; a bound keeps a long session from collecting them.
     if (desktopNames_.size() > 512)
         desktopNames_.clear();
-    desktopNames_.emplace(unit, name);
+    desktopNames_.emplace(applicationId, name);
     return name;
+}
+
+QString ProcessActivitySampler::readSmallFile(int32_t pid, const char* name, size_t maxBytes)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/%s", pid, name);
+    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+    std::string_view text;
+    if (!f.isOpen() || !f.read(buffer_, text, maxBytes))
+        return {};
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
@@ -557,6 +487,7 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
         return *p.info;
 
     QString path;
+    bool inMemory = false;
     char link[48];
     std::snprintf(link, sizeof link, "%d/exe", pid);
     char target[4096];
@@ -566,30 +497,32 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
         if (path.endsWith(QLatin1String(" (deleted)")))
             path.chop(10);
         // An anonymous in-memory executable names no file.
-        if (path.startsWith(QLatin1String("/memfd:")))
+        if (path.startsWith(QLatin1String("/memfd:"))) {
             path.clear();
-    }
-    if (path.isEmpty()) {
-        // Another user's executable can't be resolved; the command line's first word may still be a path.
-        std::snprintf(link, sizeof link, "%d/cmdline", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
-        std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text) && !text.empty() && text.front() == '/') {
-            const size_t end = std::min(text.find('\0'), text.size());
-            path = QString::fromUtf8(text.data(), qsizetype(end));
+            inMemory = true;
         }
     }
-    QString name = desktopNameFor(taskinfo::leafUnit(unitOf(pid)));
-    if (name.isEmpty() && !path.isEmpty())
-        name = QFileInfo(path).fileName();
-    if (name.isEmpty()) {
-        std::snprintf(link, sizeof link, "%d/stat", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
+    // The command line's first word: the executable when it can't be resolved (another user's), and the
+    // whole command name when the kernel's copy is cut short.
+    const QString cmdline = readSmallFile(pid, "cmdline", 4096);
+    const QString argv0 = cmdline.left(cmdline.indexOf(QChar(0)));
+    if (path.isEmpty() && argv0.startsWith(u'/'))
+        path = argv0;
+
+    // Its application's name, else its command name: never a path, which may be a shell's for a script.
+    const QString cgroup = unitOf(pid);
+    std::optional<QString> applicationId = desktopapp::applicationIdFromCgroup(cgroup);
+    if (!applicationId && desktopapp::isSessionCgroup(cgroup)) {
+        char envPath[48];
+        std::snprintf(envPath, sizeof envPath, "%d/environ", pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, envPath));
         std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text))
-            if (auto st = parsePidStat(text, true))
-                name = st->comm;
+        if (f.isOpen() && f.read(buffer_, text, 256 * 1024))
+            applicationId = desktopapp::applicationIdFromEnvironment(QByteArray(text.data(), qsizetype(text.size())));
     }
+    QString name = applicationId ? desktopNameFor(*applicationId) : QString();
+    if (name.isEmpty())
+        name = taskinfo::commandName(readSmallFile(pid, "comm", 64).trimmed(), argv0, inMemory);
     TaskInfo info{path, taskinfo::applicationPath(path), name};
     p.info = info;
     return info;

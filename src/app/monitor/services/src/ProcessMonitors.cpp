@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace mavrel {
 
@@ -124,7 +125,8 @@ void fillEnergyBlock(EnergyBlock& block, const rusage_info_v4& info)
 
 double energyImpact(const EnergyBlock& block)
 {
-    constexpr double perCpuNanosecond = 2e-5;
+    // 1 ÷ (50 × 100,000): one CPU-second per second scores 1.0 after the monitor's scaling.
+    constexpr double perCpuNanosecond = 2e-7;
     const double cpu = double(getLE64(block, 132)) + double(getLE64(block, 140));
     const double wakeups = double(getLE64(block, 148)) + double(getLE64(block, 156));
     const double io = double(getLE64(block, 312)) + double(getLE64(block, 320));
@@ -234,9 +236,19 @@ std::optional<ProcessRAMReport> ProcessRAMManager::getUpdate(MonitorServicePrope
 
 // ---- Energy ----
 
-ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU, Now now)
+namespace {
+int logicalProcessorCount()
+{
+    const long n = ::sysconf(_SC_NPROCESSORS_CONF);
+    return n > 0 ? int(n) : 1;
+}
+} // namespace
+
+ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU, Now now,
+                                           std::optional<int> processors)
     : ProcessMonitorBase(std::move(source), std::move(now))
     , appleCPU_(appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU)
+    , maxScore_(double(std::max(1, processors ? *processors : logicalProcessorCount())))
 {
 }
 
@@ -256,8 +268,9 @@ std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServic
         const double a = (now.netEnergy - before.netEnergy) / (dt * 100.0);
         const double b = 100'000.0 * (now.energyImpact - before.energyImpact) / dt;
         const double score = appleCPU_ ? a + b : 50.0 * (a + b);
+        // Wakeups and disk traffic are estimates in CPU time; no group draws more than every core busy.
         if (std::isfinite(score))
-            ranked_.emplace_back(score, pid);
+            ranked_.emplace_back(std::min(score, maxScore_), pid);
     });
     if (!compared)
         return std::nullopt;

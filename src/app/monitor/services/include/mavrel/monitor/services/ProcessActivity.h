@@ -65,13 +65,10 @@ void from_json(const tolvane::Json& j, TaskInfo& t);
 namespace taskinfo {
 // The path cut after its first ".app" (kept); the whole path when it holds none.
 QString applicationPath(const QString& path);
-// The desktop-entry ids a systemd unit name may stand for, most likely first ("app-gnome-org.foo.Bar-123.scope"
-// → "org.foo.Bar", …); empty for units that are no application's.
-QStringList desktopIdsForUnit(const QString& unit);
-// The leaf unit of a /proc/<pid>/cgroup text (the v2 line), or empty.
-QString leafUnit(const QString& cgroupText);
-// The Name= of a desktop entry's [Desktop Entry] group, or empty.
-QString desktopEntryName(const QByteArray& text);
+// The name shown for a process without a desktop entry: its command name (`comm`, which the kernel cuts at
+// 15 bytes), completed from the first word of its command line when that was cut, or taken from that word
+// when the executable ran from memory (the kernel then names it after a descriptor). Never a path.
+QString commandName(const QString& comm, const QString& argv0, bool inMemoryExecutable);
 } // namespace taskinfo
 
 // Fields of a /proc/<pid>/stat line that the sampler reads.
@@ -90,7 +87,7 @@ class ProcessActivitySampler {
 public:
     struct Options {
         platform::SystemRoot root = platform::SystemRoot::current();
-        // Folders holding desktop entries ("…/applications"), searched in order.
+        // Folders holding desktop entries ("…/applications"), searched in order; the root's by default.
         QStringList applicationDirs;
         std::function<uint64_t()> clock; // monotonic nanoseconds
         // Descriptors kept open across samples at most; past it a process's files are opened for each read.
@@ -123,7 +120,8 @@ private:
     bool readProc(int32_t pid, Proc& p, bool energy);
     void assignGroups();
     QString unitOf(int32_t pid);
-    QString desktopNameFor(const QString& unit);
+    QString desktopNameFor(const QString& applicationId);
+    QString readSmallFile(int32_t pid, const char* name, size_t maxBytes);
 
     Options opt_;
     int procFd_ = -1;
@@ -136,7 +134,7 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
     std::vector<Proc*> listed_;
     std::string buffer_;
-    std::unordered_map<QString, QString> desktopNames_; // unit → name ("" when none)
+    std::unordered_map<QString, QString> desktopNames_; // application id → name ("" when none)
 };
 
 } // namespace mavrel
