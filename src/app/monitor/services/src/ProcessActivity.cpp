@@ -126,9 +126,10 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
     if (wantComm)
         st.comm = QString::fromUtf8(text.data() + open + 1, qsizetype(close - open - 1));
     std::string_view rest = text.substr(close + 1);
-    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 22 starttime.
+    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 22 starttime,
+    // 24 rss.
     uint64_t v = 0;
-    for (int field = 3; field <= 22; ++field) {
+    for (int field = 3; field <= 24; ++field) {
         const std::string_view f = nextField(rest);
         if (f.empty())
             return std::nullopt;
@@ -139,6 +140,7 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
         case 14:
         case 15:
         case 22:
+        case 24:
             if (field == 4) {
                 int64_t ppid = 0;
                 if (std::from_chars(f.data(), f.data() + f.size(), ppid).ec != std::errc())
@@ -152,7 +154,8 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
             else if (field == 12) st.majflt = v;
             else if (field == 14) st.utime = v;
             else if (field == 15) st.stime = v;
-            else st.starttime = v;
+            else if (field == 22) st.starttime = v;
+            else st.rss = v;
             break;
         default:
             break;
@@ -169,8 +172,12 @@ struct ProcessActivitySampler::Proc {
     bool ioDenied = false;
     ProcStat st;
     rusage_info_v4 usage;
+    // What the slower files were last read at: CPU ticks and resident pages (statm), CPU ticks (energy).
+    uint64_t statmTicks = 0, statmRss = 0, energyTicks = 0;
+    bool statmRead = false, energyRead = false;
+    uint64_t sharedPages = 0;
     QString cgroup;
-    bool cgroupRead = false;
+    int cgroupId = -1; // the interned cgroup text, -1 until read
     int32_t group = -1;
     uint64_t groupGeneration = 0;
     std::optional<TaskInfo> info;
@@ -194,10 +201,20 @@ ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move
         budget_ = std::max(0, *opt_.descriptorBudget);
     } else {
         rlimit rl{};
-        const rlim_t cur = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+        rlim_t cur = 1024;
+        if (::getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+            cur = rl.rlim_cur;
+            // Every process's files stay open between beats, so a desktop's process table needs more than the
+            // customary soft limit of 1024; the hard limit allows it (our event loops poll, none selects).
+            const rlim_t want = std::min<rlim_t>(rl.rlim_max, 65536);
+            if (cur < want) {
+                const rlimit raised{want, rl.rlim_max};
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                    cur = want;
+            }
+        }
         // Half of what the process may open, the rest left to everything else.
-        budget_ = int(std::clamp<rlim_t>(cur / 2, 0, 8192)) - 64;
-        budget_ = std::max(budget_, 0);
+        budget_ = std::max(0, int(std::clamp<rlim_t>(cur / 2, 0, 32768)) - 64);
     }
     const long tck = ::sysconf(_SC_CLK_TCK);
     if (tck > 0)
@@ -228,44 +245,70 @@ ProcessActivitySampler::~ProcessActivitySampler()
         ::close(procFd_);
 }
 
-bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
+bool ProcessActivitySampler::readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err)
 {
+    // Through the kept descriptor, else a fresh one kept while the budget allows, else opened for this read.
+    err = 0;
+    if (kept.isOpen()) {
+        if (kept.read(buffer_, out))
+            return true;
+        err = errno;
+        return false;
+    }
     char path[48];
-    // Reads one of the process's files: through the kept descriptor, else a fresh one kept while the
-    // budget allows, else opened for this read only.
-    auto readFile = [&](platform::KeptFile& kept, const char* name, std::string_view& out, int& err) -> bool {
-        err = 0;
-        if (kept.isOpen()) {
-            if (kept.read(buffer_, out))
-                return true;
-            err = errno;
-            return false;
-        }
-        std::snprintf(path, sizeof path, "%d/%s", pid, name);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
-        if (!f.isOpen()) {
-            err = errno;
-            return false;
-        }
-        if (!f.read(buffer_, out)) {
-            err = errno;
-            return false;
-        }
-        if (kept_ < budget_) {
-            kept = std::move(f);
-            ++kept_;
-        }
-        return true;
-    };
+    std::snprintf(path, sizeof path, "%d/%s", p.pid, name);
+    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+    if (!f.isOpen() || !f.read(buffer_, out)) {
+        err = errno;
+        return false;
+    }
+    if (kept_ < budget_) {
+        kept = std::move(f);
+        ++kept_;
+    }
+    return true;
+}
 
+namespace {
+// Every 8th sample re-reads a process's slower files even when its CPU time stood still, staggered by pid.
+constexpr uint64_t processRefreshEvery = 8;
+
+// The third field of /proc/<pid>/schedstat: the times the process was put on a processor.
+void readSchedulerSlices(std::string_view s, rusage_info_v4& u)
+{
+    uint64_t run = 0, wait = 0, slices = 0;
+    if (parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices))
+        u.ri_interrupt_wkups = slices;
+}
+
+void readDiskBytes(std::string_view io, rusage_info_v4& u)
+{
+    while (!io.empty()) {
+        const size_t eol = io.find('\n');
+        const std::string_view line = io.substr(0, eol);
+        io = eol == std::string_view::npos ? std::string_view() : io.substr(eol + 1);
+        uint64_t v = 0;
+        if (line.starts_with("read_bytes: ") && parseU64(line.substr(12), v))
+            u.ri_diskio_bytesread = v;
+        else if (line.starts_with("write_bytes: ") && parseU64(line.substr(13), v))
+            u.ri_diskio_byteswritten = v;
+    }
+}
+} // namespace
+
+bool ProcessActivitySampler::readProc(Proc& p, bool energy)
+{
+    // /proc/<pid>/stat every time; statm, schedstat and io only when the process ran since they were read
+    // (its CPU ticks or resident size moved) or its periodic refresh is due: a process that did not run has
+    // the same memory, wakeups and disk counters, and most processes sleep.
     std::string_view text;
     int err = 0;
-    if (!readFile(p.stat, "stat", text, err)) {
+    if (!readFile(p, p.stat, "stat", text, err)) {
         // A process that ended is no failure; anything else is worth one line per run.
         static bool logged = false;
         if (err != ENOENT && err != ESRCH && err != 0 && !logged) {
             logged = true;
-            logWarn(QStringLiteral("rusage failed with: %1 for pid %2").arg(err).arg(pid));
+            logWarn(QStringLiteral("rusage failed with: %1 for pid %2").arg(err).arg(p.pid));
         }
         return false;
     }
@@ -276,50 +319,63 @@ bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
         return false; // another process now holds the pid: the caller starts it afresh
     p.starttime = st->starttime;
     p.st = *st;
+    const uint64_t ticks = st->utime + st->stime;
+    const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
 
-    if (!readFile(p.statm, "statm", text, err))
-        return false;
-    uint64_t size = 0, resident = 0, shared = 0;
-    {
+    if (!p.statmRead || refresh || ticks != p.statmTicks || st->rss != p.statmRss) {
+        if (!readFile(p, p.statm, "statm", text, err))
+            return false;
+        uint64_t size = 0, resident = 0, shared = 0;
         std::string_view s = text;
         if (!parseU64(nextField(s), size) || !parseU64(nextField(s), resident) || !parseU64(nextField(s), shared))
             return false;
+        p.sharedPages = shared;
+        p.statmRead = true;
+        p.statmTicks = ticks;
+        p.statmRss = st->rss;
     }
-    rusage_info_v4 u;
+    rusage_info_v4& u = p.usage;
     u.ri_user_time = saturatingMultiply(st->utime, nsPerTick_);
     u.ri_system_time = saturatingMultiply(st->stime, nsPerTick_);
     u.ri_pageins = st->majflt;
-    u.ri_resident_size = saturatingMultiply(resident, pageSize_);
-    u.ri_phys_footprint = saturatingMultiply(resident > shared ? resident - shared : 0, pageSize_);
+    u.ri_resident_size = saturatingMultiply(st->rss, pageSize_);
+    u.ri_phys_footprint = saturatingMultiply(st->rss > p.sharedPages ? st->rss - p.sharedPages : 0, pageSize_);
     u.ri_proc_start_abstime = st->starttime;
-    if (energy) {
-        if (readFile(p.schedstat, "schedstat", text, err)) {
-            std::string_view s = text;
-            uint64_t run = 0, wait = 0, slices = 0;
-            if (parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices))
-                u.ri_interrupt_wkups = slices;
-        }
-        // Another user's I/O counters can't be read: they count as none rather than failing the process.
-        if (!p.ioDenied) {
-            if (readFile(p.io, "io", text, err)) {
-                std::string_view s = text;
-                while (!s.empty()) {
-                    const size_t eol = s.find('\n');
-                    const std::string_view line = s.substr(0, eol);
-                    s = eol == std::string_view::npos ? std::string_view() : s.substr(eol + 1);
-                    uint64_t v = 0;
-                    if (line.starts_with("read_bytes: ") && parseU64(line.substr(12), v))
-                        u.ri_diskio_bytesread = v;
-                    else if (line.starts_with("write_bytes: ") && parseU64(line.substr(13), v))
-                        u.ri_diskio_byteswritten = v;
-                }
-            } else if (err == EACCES || err == EPERM) {
-                p.ioDenied = true;
-            }
-        }
+    if (!energy) {
+        p.energyRead = false; // counters left unread go stale: read them afresh when energy asks again
+        u.ri_interrupt_wkups = u.ri_diskio_bytesread = u.ri_diskio_byteswritten = 0;
+        return true;
     }
-    p.usage = u;
+    if (p.energyRead && !refresh && ticks == p.energyTicks)
+        return true;
+    if (readFile(p, p.schedstat, "schedstat", text, err))
+        readSchedulerSlices(text, u);
+    // Another user's I/O counters can't be read: they count as none rather than failing the process.
+    if (!p.ioDenied) {
+        if (readFile(p, p.io, "io", text, err))
+            readDiskBytes(text, u);
+        else if (err == EACCES || err == EPERM)
+            p.ioDenied = true;
+    }
+    p.energyRead = true;
+    p.energyTicks = ticks;
     return true;
+}
+
+int ProcessActivitySampler::cgroupIdOf(Proc& p)
+{
+    if (p.cgroupId >= 0)
+        return p.cgroupId;
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/cgroup", p.pid);
+    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+    std::string_view text;
+    if (f.isOpen() && f.read(buffer_, text))
+        p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    auto [it, inserted] = cgroupIds_.try_emplace(p.cgroup, int(cgroupIds_.size()));
+    // Units come and go; the table is rebuilt when it has grown far past what is alive.
+    p.cgroupId = it->second;
+    return p.cgroupId;
 }
 
 QString ProcessActivitySampler::unitOf(int32_t pid)
@@ -327,46 +383,56 @@ QString ProcessActivitySampler::unitOf(int32_t pid)
     auto it = procs_.find(pid);
     if (it == procs_.end())
         return {};
-    Proc& p = *it->second;
-    if (!p.cgroupRead) {
-        p.cgroupRead = true;
-        char path[48];
-        std::snprintf(path, sizeof path, "%d/cgroup", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
-        std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text))
-            p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
-    }
-    return p.cgroup;
+    cgroupIdOf(*it->second);
+    return it->second->cgroup;
 }
 
 void ProcessActivitySampler::assignGroups()
 {
-    for (Proc* p : listed_) {
-        if (p->groupGeneration == generation_)
-            continue;
-        if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
-            p->group = 0;
-            p->groupGeneration = generation_;
-            continue;
+    // The responsible process: the topmost ancestor in the same control group, below the init process. Each
+    // process's group is its parent's when they share the control group, so it is found once per process per
+    // sample, parents first (the chain is walked up to the first process already placed).
+    std::vector<Proc*>& chain = chain_;
+    for (Proc* start : listed_) {
+        chain.clear();
+        Proc* p = start;
+        int32_t group = -1;
+        for (int depth = 0; depth < 128 && p; ++depth) {
+            if (p->groupGeneration == generation_) {
+                group = p->group;
+                break;
+            }
+            if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
+                p->group = 0;
+                p->groupGeneration = generation_;
+                group = 0;
+                break;
+            }
+            chain.push_back(p);
+            const int32_t ppid = p->st.ppid;
+            Proc* parent = nullptr;
+            if (ppid > 1) {
+                auto it = procs_.find(ppid);
+                if (it != procs_.end() && it->second->seen == generation_ && !(it->second->st.flags & PF_KTHREAD) &&
+                    cgroupIdOf(*it->second) == cgroupIdOf(*p))
+                    parent = it->second.get();
+            }
+            if (!parent) {
+                group = p->pid;
+                p->group = group;
+                p->groupGeneration = generation_;
+                chain.pop_back();
+                break;
+            }
+            p = parent;
         }
-        // The responsible process: the topmost ancestor in the same control group, below the init process.
-        const QString cgroup = unitOf(p->pid);
-        Proc* top = p;
-        for (int depth = 0; depth < 128; ++depth) {
-            const int32_t ppid = top->st.ppid;
-            if (ppid <= 1)
-                break;
-            auto it = procs_.find(ppid);
-            if (it == procs_.end() || it->second->seen != generation_)
-                break;
-            Proc* parent = it->second.get();
-            if ((parent->st.flags & PF_KTHREAD) || unitOf(parent->pid) != cgroup)
-                break;
-            top = parent;
+        if (group < 0)
+            group = chain.empty() ? start->pid : chain.back()->pid; // a chain deeper than any real one
+        for (Proc* member : chain) {
+            // A kernel thread's group (0) is never inherited: only processes in a shared control group get here.
+            member->group = group;
+            member->groupGeneration = generation_;
         }
-        p->group = top->pid;
-        p->groupGeneration = generation_;
     }
 }
 
@@ -393,7 +459,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
             it = procs_.emplace(pid, std::move(p)).first;
         }
         Proc* p = it->second.get();
-        if (!readProc(pid, *p, withEnergyCounters)) {
+        if (!readProc(*p, withEnergyCounters)) {
             // Ended, unreadable, or the pid now belongs to another process: start that one afresh.
             const bool reused = p->seen != 0;
             kept_ -= p->keptCount();
@@ -404,7 +470,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
             fresh->pid = pid;
             p = fresh.get();
             procs_.emplace(pid, std::move(fresh));
-            if (!readProc(pid, *p, withEnergyCounters)) {
+            if (!readProc(*p, withEnergyCounters)) {
                 kept_ -= p->keptCount();
                 procs_.erase(pid);
                 continue;

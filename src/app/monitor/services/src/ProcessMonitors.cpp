@@ -5,6 +5,7 @@
 #include "mavrel/system/SystemInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -50,6 +51,8 @@ uint64_t getLE64(const EnergyBlock& block, size_t offset)
         v |= uint64_t(block[offset + size_t(i)]) << (8 * i);
     return v;
 }
+
+std::atomic<int> liveEnergyMonitors{0};
 
 class SamplerSource final : public ProcessActivitySource {
 public:
@@ -148,11 +151,12 @@ ProcessMonitorBase::ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> so
 
 std::shared_ptr<ProcessSample> ProcessMonitorBase::sample(MonitorServicePropertiesCache& cache, bool energy)
 {
-    // The cache's sample carries no mark of its counters; energy takes its own when it is not alone.
-    if (!cache.processStatistics || energy) {
-        auto fresh = source_->getTaskActivity(energy);
-        cache.processStatistics = fresh;
-        return fresh;
+    // One sample per beat: while an energy monitor lives every sample carries its counters (they are read
+    // only for processes that ran), so the beat's first monitor takes the one all of them use.
+    if (!cache.processStatistics || (energy && !cache.processStatisticsWithEnergy)) {
+        const bool withEnergy = energy || liveEnergyMonitors.load(std::memory_order_relaxed) > 0;
+        cache.processStatistics = source_->getTaskActivity(withEnergy);
+        cache.processStatisticsWithEnergy = withEnergy;
     }
     return cache.processStatistics;
 }
@@ -250,6 +254,12 @@ ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource
     , appleCPU_(appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU)
     , maxScore_(double(std::max(1, processors ? *processors : logicalProcessorCount())))
 {
+    liveEnergyMonitors.fetch_add(1, std::memory_order_relaxed);
+}
+
+ProcessEnergyManager::~ProcessEnergyManager()
+{
+    liveEnergyMonitors.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServicePropertiesCache& cache)

@@ -79,6 +79,7 @@ struct ProcStat {
     uint64_t utime = 0; // clock ticks
     uint64_t stime = 0;
     uint64_t starttime = 0;
+    uint64_t rss = 0; // resident pages
     QString comm;
 };
 std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm = false);
@@ -117,8 +118,10 @@ public:
 
 private:
     struct Proc;
-    bool readProc(int32_t pid, Proc& p, bool energy);
+    bool readProc(Proc& p, bool energy);
+    bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
     void assignGroups();
+    int cgroupIdOf(Proc& p);
     QString unitOf(int32_t pid);
     QString desktopNameFor(const QString& applicationId);
     QString readSmallFile(int32_t pid, const char* name, size_t maxBytes);
@@ -133,6 +136,8 @@ private:
     uint64_t generation_ = 0;
     std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
     std::vector<Proc*> listed_;
+    std::vector<Proc*> chain_;
+    std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
     std::string buffer_;
     std::unordered_map<QString, QString> desktopNames_; // application id → name ("" when none)
 };

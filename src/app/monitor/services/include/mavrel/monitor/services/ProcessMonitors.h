@@ -89,7 +89,7 @@ protected:
     using Now = std::function<double()>;
     explicit ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> source, Now now);
     // The beat's shared sample, taken now when no monitor has yet; a sample without the energy counters is
-    // replaced by one with them when energy asks.
+    // replaced by one with them when energy asks. While an energy monitor lives, samples carry them anyway.
     std::shared_ptr<ProcessSample> sample(MonitorServicePropertiesCache& cache, bool energy);
 
     // Makes `fresh` the last readings (the previous ones are left in `fresh`) and calls passed(pid, now, before)
@@ -174,6 +174,7 @@ public:
     // `processors`: the logical processors the score is capped at; the machine's count by default.
     explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
                                   std::optional<bool> appleCPU = std::nullopt, Now now = {}, std::optional<int> processors = std::nullopt);
+    ~ProcessEnergyManager() override;
     std::optional<ProcessEnergyReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     std::unordered_map<int32_t, Reading> lastReadings;
 
