@@ -126,8 +126,8 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
     if (wantComm)
         st.comm = QString::fromUtf8(text.data() + open + 1, qsizetype(close - open - 1));
     std::string_view rest = text.substr(close + 1);
-    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 22 starttime,
-    // 24 rss.
+    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 20 threads,
+    // 22 starttime, 24 rss.
     uint64_t v = 0;
     for (int field = 3; field <= 24; ++field) {
         const std::string_view f = nextField(rest);
@@ -139,6 +139,7 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
         case 12:
         case 14:
         case 15:
+        case 20:
         case 22:
         case 24:
             if (field == 4) {
@@ -154,6 +155,7 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
             else if (field == 12) st.majflt = v;
             else if (field == 14) st.utime = v;
             else if (field == 15) st.stime = v;
+            else if (field == 20) st.threads = v;
             else if (field == 22) st.starttime = v;
             else st.rss = v;
             break;
@@ -175,6 +177,9 @@ struct ProcessActivitySampler::Proc {
     // What the slower files were last read at: CPU ticks and resident pages (statm), CPU ticks (energy).
     uint64_t statmTicks = 0, statmRss = 0, energyTicks = 0;
     bool statmRead = false, energyRead = false;
+    // Run time (ns) and slices of /proc/<pid>/schedstat when last read.
+    uint64_t schedRun = 0, schedSlices = 0;
+    bool schedKnown = false;
     uint64_t sharedPages = 0;
     QString cgroup;
     int cgroupId = -1; // the interned cgroup text, -1 until read
@@ -273,12 +278,11 @@ namespace {
 // Every 8th sample re-reads a process's slower files even when its CPU time stood still, staggered by pid.
 constexpr uint64_t processRefreshEvery = 8;
 
-// The third field of /proc/<pid>/schedstat: the times the process was put on a processor.
-void readSchedulerSlices(std::string_view s, rusage_info_v4& u)
+// /proc/<pid>/schedstat: the time on a processor (ns), the time waiting for one, the times put on one.
+bool parseSchedstat(std::string_view s, uint64_t& run, uint64_t& slices)
 {
-    uint64_t run = 0, wait = 0, slices = 0;
-    if (parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices))
-        u.ri_interrupt_wkups = slices;
+    uint64_t wait = 0;
+    return parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices);
 }
 
 void readDiskBytes(std::string_view io, rusage_info_v4& u)
@@ -296,11 +300,33 @@ void readDiskBytes(std::string_view io, rusage_info_v4& u)
 }
 } // namespace
 
+bool ProcessActivitySampler::readSchedstat(Proc& p, bool& ran)
+{
+    std::string_view text;
+    int err = 0;
+    uint64_t run = 0, slices = 0;
+    if (!readFile(p, p.schedstat, "schedstat", text, err) || !parseSchedstat(text, run, slices))
+        return false;
+    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices;
+    p.schedRun = run;
+    p.schedSlices = slices;
+    p.schedKnown = true;
+    return true;
+}
+
 bool ProcessActivitySampler::readProc(Proc& p, bool energy)
 {
-    // /proc/<pid>/stat every time; statm, schedstat and io only when the process ran since they were read
-    // (its CPU ticks or resident size moved) or its periodic refresh is due: a process that did not run has
-    // the same memory, wakeups and disk counters, and most processes sleep.
+    // Most processes sleep, and one that did not run keeps its counters. A process of one thread says so in
+    // /proc/<pid>/schedstat, the cheapest of its files (its time on a processor and its slices); stat is read
+    // when it ran, for processes of several threads (schedstat counts the first thread only) and on the
+    // process's periodic refresh. statm and io follow when it ran or its resident size moved.
+    const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
+    bool schedRead = false, ran = false;
+    if (p.seen != 0 && p.st.threads == 1 && !refresh) {
+        schedRead = readSchedstat(p, ran);
+        if (schedRead && !ran && (p.energyRead || !energy))
+            return true;
+    }
     std::string_view text;
     int err = 0;
     if (!readFile(p, p.stat, "stat", text, err)) {
@@ -319,10 +345,15 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
         return false; // another process now holds the pid: the caller starts it afresh
     p.starttime = st->starttime;
     p.st = *st;
+    if (!p.schedKnown && st->threads == 1) {
+        bool first = false; // the baseline the next beats compare with
+        readSchedstat(p, first);
+    }
     const uint64_t ticks = st->utime + st->stime;
-    const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
+    // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
+    const bool moved = ran || refresh;
 
-    if (!p.statmRead || refresh || ticks != p.statmTicks || st->rss != p.statmRss) {
+    if (!p.statmRead || moved || ticks != p.statmTicks || st->rss != p.statmRss) {
         if (!readFile(p, p.statm, "statm", text, err))
             return false;
         uint64_t size = 0, resident = 0, shared = 0;
@@ -346,10 +377,10 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
         u.ri_interrupt_wkups = u.ri_diskio_bytesread = u.ri_diskio_byteswritten = 0;
         return true;
     }
-    if (p.energyRead && !refresh && ticks == p.energyTicks)
+    if (p.energyRead && !moved && ticks == p.energyTicks)
         return true;
-    if (readFile(p, p.schedstat, "schedstat", text, err))
-        readSchedulerSlices(text, u);
+    if (schedRead || readSchedstat(p, ran))
+        u.ri_interrupt_wkups = p.schedSlices;
     // Another user's I/O counters can't be read: they count as none rather than failing the process.
     if (!p.ioDenied) {
         if (readFile(p, p.io, "io", text, err))

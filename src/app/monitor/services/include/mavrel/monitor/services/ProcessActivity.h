@@ -79,6 +79,7 @@ struct ProcStat {
     uint64_t utime = 0; // clock ticks
     uint64_t stime = 0;
     uint64_t starttime = 0;
+    uint64_t threads = 0;
     uint64_t rss = 0; // resident pages
     QString comm;
 };
@@ -119,6 +120,7 @@ public:
 private:
     struct Proc;
     bool readProc(Proc& p, bool energy);
+    bool readSchedstat(Proc& p, bool& ran);
     bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
     void assignGroups();
     int cgroupIdOf(Proc& p);
