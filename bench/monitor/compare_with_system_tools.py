@@ -49,35 +49,30 @@ class SleepingProcesses:
 
     def __init__(self, count):
         self.count = count
-        self.leader = None
+        self.children = []
 
     def __enter__(self):
-        if self.count <= 0:
-            return self
-        # One shell starts them all in its own group, so one signal ends them however the script ends.
-        script = f'for i in $(seq 1 {self.count}); do sleep 100000 & done; wait'
-        self.leader = subprocess.Popen(["sh", "-c", script], start_new_session=True,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and self.children() < self.count:
-            time.sleep(0.2)
+        group = 0
+        try:
+            for _ in range(self.count):
+                # The first starts the group, the others join it, so one signal ends them all.
+                child = subprocess.Popen(["sleep", "100000"], process_group=group, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                group = group or child.pid
+                self.children.append(child)
+        except BaseException:
+            self.__exit__()
+            raise
         return self
 
-    def children(self):
-        try:
-            out = subprocess.run(["pgrep", "-g", str(self.leader.pid), "-x", "sleep"], capture_output=True, text=True).stdout
-        except OSError:
-            return 0
-        return len(out.split())
-
     def __exit__(self, *exc):
-        if self.leader is None:
-            return False
-        try:
-            os.killpg(self.leader.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.leader.wait()
+        if self.children:
+            try:
+                os.killpg(self.children[0].pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            for child in self.children:
+                child.wait()
         return False
 
 
@@ -166,7 +161,7 @@ def main():
     if not 0 <= args.processes <= MAX_PROCESSES:
         parser.error(f"--processes must be from 0 to {MAX_PROCESSES}")
     inspect = os.path.join(args.build, "tools", "inspect", "mavrel-inspect")
-    for tool in ("btop", "pgrep"):
+    for tool in ("btop", "sleep"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/install-deps.sh installs it)")
     if not os.access(inspect, os.X_OK):
