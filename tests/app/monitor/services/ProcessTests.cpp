@@ -35,6 +35,10 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
     proc.put({.pid = 100, .ppid = 1, .comm = "editor", .utime = 10, .stime = 5, .residentPages = 100, .sharedPages = 40, .cgroup = app, .exe = "/usr/bin/editor"});
     proc.put({.pid = 101, .ppid = 100, .comm = "helper", .utime = 3, .stime = 2, .residentPages = 50, .sharedPages = 10, .cgroup = app});
     proc.put({.pid = 102, .ppid = 100, .comm = "other", .utime = 1, .cgroup = "0::/user.slice/other.scope"});
+    // A build in a terminal's shell: the compiler is its own row, not the shell's.
+    const QString terminal = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+    proc.put({.pid = 110, .ppid = 1, .comm = "bash", .cgroup = terminal});
+    proc.put({.pid = 111, .ppid = 110, .comm = "cc1plus", .utime = 40, .cgroup = terminal});
     proc.put({.pid = 2, .ppid = 0, .comm = "kthreadd", .flags = 0x00200000});
     proc.put({.pid = 3, .ppid = 2, .comm = "kworker", .utime = 7, .flags = 0x00200000});
     QDir().mkpath(proc.root() + "/applications");
@@ -42,7 +46,9 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
 
     ProcessActivitySampler sampler(options(proc));
     auto sample = sampler.getTaskActivity();
-    ASSERT_EQ(sample->size(), 3u); // the editor with its helper, the other scope, the kernel
+    ASSERT_EQ(sample->size(), 5u); // the editor with its helper, the other scope, the shell, the compiler, the kernel
+    EXPECT_EQ(sample->at(111).info.ri_user_time, 40 * nsPerTick());
+    EXPECT_EQ(sampler.responsiblePid(111), 111);
     const auto& editor = sample->at(100);
     const long page = ::sysconf(_SC_PAGESIZE);
     EXPECT_EQ(editor.info.ri_user_time, 13 * nsPerTick());
@@ -59,6 +65,7 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
     EXPECT_EQ(info.appPath, "/usr/bin/editor");
     // No readable executable and no desktop entry: the process's own name.
     EXPECT_EQ(sampler.taskInfo(102).name, "other");
+    EXPECT_EQ(sampler.taskInfo(111).name, "cc1plus");
     EXPECT_EQ(sampler.taskInfo(0).path, "kernel_task");
 }
 

@@ -182,7 +182,8 @@ struct ProcessActivitySampler::Proc {
     bool schedKnown = false;
     uint64_t sharedPages = 0;
     QString cgroup;
-    int cgroupId = -1; // the interned cgroup text, -1 until read
+    bool cgroupRead = false;
+    int cgroupId = -1; // the interned cgroup text, -1 until interned
     int32_t group = -1;
     uint64_t groupGeneration = 0;
     std::optional<TaskInfo> info;
@@ -397,16 +398,32 @@ int ProcessActivitySampler::cgroupIdOf(Proc& p)
 {
     if (p.cgroupId >= 0)
         return p.cgroupId;
-    char path[48];
-    std::snprintf(path, sizeof path, "%d/cgroup", p.pid);
-    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
-    std::string_view text;
-    if (f.isOpen() && f.read(buffer_, text))
-        p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    if (!p.cgroupRead) {
+        p.cgroupRead = true;
+        char path[48];
+        std::snprintf(path, sizeof path, "%d/cgroup", p.pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+        std::string_view text;
+        if (f.isOpen() && f.read(buffer_, text))
+            p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    }
     auto [it, inserted] = cgroupIds_.try_emplace(p.cgroup, int(cgroupIds_.size()));
-    // Units come and go; the table is rebuilt when it has grown far past what is alive.
+    if (inserted)
+        cgroupIsApplication_.push_back(desktopapp::applicationIdFromCgroup(p.cgroup).has_value());
     p.cgroupId = it->second;
     return p.cgroupId;
+}
+
+void ProcessActivitySampler::forgetEndedCgroups()
+{
+    // Scopes come and go with the applications; the table is made afresh from the living processes when it
+    // has grown far past them.
+    if (cgroupIds_.size() <= 4 * procs_.size() + 256)
+        return;
+    cgroupIds_.clear();
+    cgroupIsApplication_.clear();
+    for (auto& [pid, p] : procs_)
+        p->cgroupId = -1;
 }
 
 QString ProcessActivitySampler::unitOf(int32_t pid)
@@ -420,9 +437,11 @@ QString ProcessActivitySampler::unitOf(int32_t pid)
 
 void ProcessActivitySampler::assignGroups()
 {
-    // The responsible process: the topmost ancestor in the same control group, below the init process. Each
-    // process's group is its parent's when they share the control group, so it is found once per process per
-    // sample, parents first (the chain is walked up to the first process already placed).
+    // The responsible process: the topmost ancestor in the same application's control group, below the init
+    // process, so an application's helpers count for it. Outside an application's unit (a terminal's shell, a
+    // session, a service) every process is its own, as ps shows it: a compiler is not its shell. A process's
+    // group is its parent's when it joins it, so it is found once per process per sample, parents first (the
+    // chain is walked up to the first process already placed).
     std::vector<Proc*>& chain = chain_;
     for (Proc* start : listed_) {
         chain.clear();
@@ -445,7 +464,7 @@ void ProcessActivitySampler::assignGroups()
             if (ppid > 1) {
                 auto it = procs_.find(ppid);
                 if (it != procs_.end() && it->second->seen == generation_ && !(it->second->st.flags & PF_KTHREAD) &&
-                    cgroupIdOf(*it->second) == cgroupIdOf(*p))
+                    cgroupIdOf(*it->second) == cgroupIdOf(*p) && cgroupIsApplication_[size_t(cgroupIdOf(*p))])
                     parent = it->second.get();
             }
             if (!parent) {
@@ -519,6 +538,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
         else
             ++it;
     }
+    forgetEndedCgroups();
     assignGroups();
 
     for (Proc* p : listed_) {

@@ -124,6 +124,7 @@ private:
     bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
     void assignGroups();
     int cgroupIdOf(Proc& p);
+    void forgetEndedCgroups();
     QString unitOf(int32_t pid);
     QString desktopNameFor(const QString& applicationId);
     QString readSmallFile(int32_t pid, const char* name, size_t maxBytes);
@@ -140,6 +141,7 @@ private:
     std::vector<Proc*> listed_;
     std::vector<Proc*> chain_;
     std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
+    std::vector<bool> cgroupIsApplication_;      // by id: the control group is a desktop application's unit
     std::string buffer_;
     std::unordered_map<QString, QString> desktopNames_; // application id → name ("" when none)
 };
