@@ -94,7 +94,7 @@ TEST(ProcessSampler, EndedProcessesAreDroppedAndAReusedPidIsANewProcess)
 TEST(ProcessSampler, AProcessThatDidNotRunKeepsItsCountersUntilItRunsOrIsRefreshed)
 {
     FakeProc proc;
-    // Pids whose refresh is not due in the first samples (every 8th sample, staggered by pid).
+    // Pids whose refresh is not due in the first samples (every 16th sample, staggered by pid).
     proc.put({.pid = 405, .comm = "sleeper", .utime = 10});
     const QString schedstat = proc.procPath() + "/405/schedstat";
     FakeProc::write(schedstat, "1000 50 7\n");
@@ -110,10 +110,10 @@ TEST(ProcessSampler, AProcessThatDidNotRunKeepsItsCountersUntilItRunsOrIsRefresh
     EXPECT_EQ(sample->at(405).info.ri_user_time, 12 * nsPerTick());
     EXPECT_EQ(sample->at(405).info.ri_phys_footprint, uint64_t(200 * ::sysconf(_SC_PAGESIZE)));
     EXPECT_EQ(sample->at(405).info.ri_interrupt_wkups, 8u);
-    // Whatever schedstat says, the periodic refresh reads stat within 8 samples.
+    // Whatever schedstat says, the periodic refresh reads stat within 16 samples.
     proc.put({.pid = 405, .comm = "sleeper", .utime = 20, .residentPages = 300, .sharedPages = 100});
     uint64_t seen = 0;
-    for (int i = 0; i < 8 && seen != 20 * nsPerTick(); ++i)
+    for (int i = 0; i < 16 && seen != 20 * nsPerTick(); ++i)
         seen = sampler.getTaskActivity()->at(405).info.ri_user_time;
     EXPECT_EQ(seen, 20 * nsPerTick());
 }

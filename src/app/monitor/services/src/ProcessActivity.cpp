@@ -276,8 +276,9 @@ bool ProcessActivitySampler::readFile(Proc& p, platform::KeptFile& kept, const c
 }
 
 namespace {
-// Every 8th sample re-reads a process's slower files even when its CPU time stood still, staggered by pid.
-constexpr uint64_t processRefreshEvery = 8;
+// Every 16th sample re-reads a process's files even when it did not run (memory can still be reclaimed),
+// staggered by pid.
+constexpr uint64_t processRefreshEvery = 16;
 
 // /proc/<pid>/schedstat: the time on a processor (ns), the time waiting for one, the times put on one.
 bool parseSchedstat(std::string_view s, uint64_t& run, uint64_t& slices)
