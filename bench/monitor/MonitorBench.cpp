@@ -1,5 +1,5 @@
 // Cost of the measuring loop on this machine: a beat of the application's subscription, each monitor alone,
-// and one process sample against one run of ps, with many processes alive.
+// and one process sample, with many processes alive (MAVREL_BENCH_CHILDREN, 500 by default).
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/monitor/services/PowerMonitor.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
@@ -17,12 +17,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace mavrel;
 
@@ -189,44 +186,21 @@ static void BM_MonitorProcessEnergy(benchmark::State& state)
 }
 BENCHMARK(BM_MonitorProcessEnergy);
 
-// One sample of every process, as the process monitors take it once per beat.
+// One sample of every process, as the process monitors take it once per beat: without and with the energy
+// counters (the same work as a tool that shows everything).
 static void BM_ProcessSample(benchmark::State& state)
 {
     manyProcesses();
+    const bool energy = state.range(0) != 0;
     ProcessActivitySampler sampler(ProcessActivitySampler::Options{});
-    sampler.getTaskActivity();
+    sampler.getTaskActivity(energy);
     size_t groups = 0;
     for (auto _ : state) {
-        auto s = sampler.getTaskActivity();
+        auto s = sampler.getTaskActivity(energy);
         groups = s->size();
         benchmark::DoNotOptimize(s);
     }
     state.counters["processes"] = double(sampler.trackedProcessCount());
     state.counters["groups"] = double(groups);
 }
-BENCHMARK(BM_ProcessSample)->Unit(benchmark::kMicrosecond);
-
-// One run of `ps -e -o pid,pcpu,rss` over the same processes; the time is the CPU time ps used.
-static void BM_PsRun(benchmark::State& state)
-{
-    manyProcesses();
-    char a0[] = "ps", a1[] = "-e", a2[] = "-o", a3[] = "pid,pcpu,rss";
-    char* argv[] = {a0, a1, a2, a3, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "ps", &actions, nullptr, argv, environ) != 0) {
-            state.SkipWithError("ps is not installed");
-            break;
-        }
-        int status = 0;
-        rusage ru{};
-        ::wait4(pid, &status, 0, &ru);
-        const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-        state.SetIterationTime(cpu);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-BENCHMARK(BM_PsRun)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ProcessSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,16 +1,26 @@
 #!/usr/bin/env python3
-"""Runs, side by side for the same time at a one-second refresh, the measuring loop (mavrel-inspect monitor with
-the application's subscription), btop in a pseudo-terminal (update interval 1000 ms set in its own config under
-a temporary HOME) and `ps -e -o pid,pcpu,rss` once a second, then prints each one's CPU time and the ratios.
-With --bench it also runs the monitor benchmark's process sample against one ps run.
+"""Runs, side by side at a one-second refresh, the measuring loop (`mavrel-inspect monitor`) and btop in a
+pseudo-terminal (update interval 1000 ms set in its own config under a temporary HOME), and prints the CPU time
+each used over the same steady window and their ratio.
 
-usage: compare_with_system_tools.py [--seconds N] [--build DIR] [--bench]
+The work is the same on both sides by default: the loop runs every service on every beat (`--same-work`), as
+btop samples everything every second; `--application-subscription` runs the application's own subscription
+instead (processes every 4th beat, most services every 2nd). The window starts after a warm-up, so neither
+side's start-up is counted, and both are read at the same moments from /proc (every thread of each program).
+
+`--processes N` keeps N extra sleeping processes alive for the run (at most 10,000), ended afterwards.
+`--bench` also prints the monitor benchmark's cost of one process sample per process.
+
+usage: compare_with_system_tools.py [--seconds N] [--warmup N] [--processes N] [--build DIR]
+                                    [--application-subscription] [--bench]
 """
 import argparse
 import fcntl
+import json
 import os
 import pty
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -20,134 +30,161 @@ import threading
 import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
+MAX_PROCESSES = 10_000
 
 
 def cpu_of_pid(pid):
-    """CPU seconds (user + system) of a live process and its reaped children."""
+    """CPU seconds (user + system) of every thread of a live process."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    utime, stime, cutime, cstime = (int(fields[i]) for i in (11, 12, 13, 14))
-    return (utime + stime + cutime + cstime) / TICKS
+    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def rusage_seconds(ru):
-    return ru.ru_utime + ru.ru_stime
+def process_count():
+    return sum(1 for name in os.listdir("/proc") if name.isdigit())
 
 
-def run_loop(inspect, seconds, result):
-    start = time.monotonic()
-    proc = subprocess.Popen([inspect, "monitor", "--beats", str(seconds)], stdout=subprocess.DEVNULL)
-    _, status, ru = os.wait4(proc.pid, 0)
-    result["loop"] = rusage_seconds(ru)
-    result["loop_wall"] = time.monotonic() - start
-    result["loop_status"] = os.waitstatus_to_exitcode(status)
+class SleepingProcesses:
+    """N `sleep` processes in one process group of their own, ended when the block is left."""
+
+    def __init__(self, count):
+        self.count = count
+        self.children = []
+
+    def __enter__(self):
+        group = 0
+        try:
+            for _ in range(self.count):
+                # The first starts the group, the others join it, so one signal ends them all.
+                child = subprocess.Popen(["sleep", "100000"], process_group=group, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                group = group or child.pid
+                self.children.append(child)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.children:
+            try:
+                os.killpg(self.children[0].pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            for child in self.children:
+                child.wait()
+        return False
 
 
-def run_ps(seconds, result):
-    total = 0.0
-    runs = 0
-    next_at = time.monotonic()
-    for _ in range(seconds):
-        proc = subprocess.Popen(["ps", "-e", "-o", "pid,pcpu,rss"], stdout=subprocess.DEVNULL)
-        _, _, ru = os.wait4(proc.pid, 0)
-        total += rusage_seconds(ru)
-        runs += 1
-        next_at += 1.0
-        time.sleep(max(0.0, next_at - time.monotonic()))
-    result["ps"] = total
-    result["ps_runs"] = runs
-
-
-def run_btop(seconds, result):
-    home = tempfile.mkdtemp(prefix="mavrel-btop-")
-    try:
-        conf_dir = os.path.join(home, ".config", "btop")
+class Btop:
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="mavrel-btop-")
+        conf_dir = os.path.join(self.home, ".config", "btop")
         os.makedirs(conf_dir)
         with open(os.path.join(conf_dir, "btop.conf"), "w") as f:
             f.write("update_ms = 1000\n")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), TERM="xterm-256color",
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"), TERM="xterm-256color",
                    LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        master, slave = pty.openpty()
+        self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
-        proc = subprocess.Popen(["btop"], stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+        self.proc = subprocess.Popen(["btop"], stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
         os.close(slave)
-        stop = threading.Event()
+        self.stop = threading.Event()
+        self.reader = threading.Thread(target=self.drain, daemon=True)
+        self.reader.start()
 
-        def drain():
-            while not stop.is_set():
-                try:
-                    if not os.read(master, 65536):
-                        break
-                except OSError:
+    def drain(self):
+        while not self.stop.is_set():
+            try:
+                if not os.read(self.master, 65536):
                     break
+            except OSError:
+                break
 
-        reader = threading.Thread(target=drain, daemon=True)
-        reader.start()
-        time.sleep(seconds)
+    def close(self):
+        self.proc.terminate()
         try:
-            result["btop"] = cpu_of_pid(proc.pid)
-        except OSError:
-            result["btop"] = None
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
+            self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        stop.set()
-        os.close(master)
+            self.proc.kill()
+            self.proc.wait()
+        self.stop.set()
+        os.close(self.master)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def side_by_side(inspect, seconds, warmup, same_work):
+    beats = warmup + seconds + 30  # more than the window needs; the loop is ended once it is read
+    command = [inspect, "monitor", "--beats", str(beats)] + (["--same-work"] if same_work else [])
+    loop = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    btop = Btop()
+    try:
+        time.sleep(warmup)
+        if loop.poll() is not None or btop.proc.poll() is not None:
+            sys.exit("the measuring loop or btop ended during the warm-up")
+        start = (cpu_of_pid(loop.pid), cpu_of_pid(btop.proc.pid))
+        time.sleep(seconds)
+        end = (cpu_of_pid(loop.pid), cpu_of_pid(btop.proc.pid))
     finally:
-        shutil.rmtree(home, ignore_errors=True)
+        loop.terminate()
+        try:
+            loop.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            loop.kill()
+            loop.wait()
+        btop.close()
+    return end[0] - start[0], end[1] - start[1]
 
 
 def run_bench(build):
     exe = os.path.join(build, "bench", "monitor", "monitor_bench")
-    out = subprocess.run([exe, "--benchmark_filter=BM_ProcessSample|BM_PsRun", "--benchmark_format=json"],
+    out = subprocess.run([exe, "--benchmark_filter=BM_ProcessSample", "--benchmark_format=json"],
                          capture_output=True, text=True, check=True).stdout
-    import json
-    rows = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
-    sample_us = rows["BM_ProcessSample"]["cpu_time"]
-    ps_us = rows["BM_PsRun"]["real_time"]  # manual time: the CPU time ps itself used
-    return sample_us, ps_us, rows["BM_ProcessSample"].get("processes")
+    rows = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    return [(b["name"], b["cpu_time"], b.get("processes", 0)) for b in rows]
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--warmup", type=int, default=5)
+    parser.add_argument("--processes", type=int, default=0, help="extra sleeping processes kept alive for the run")
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    parser.add_argument("--application-subscription", action="store_true")
     parser.add_argument("--bench", action="store_true")
     args = parser.parse_args()
     if args.seconds < 2:
         parser.error("--seconds must be at least 2")
+    if args.warmup < 2:
+        parser.error("--warmup must be at least 2")
+    if not 0 <= args.processes <= MAX_PROCESSES:
+        parser.error(f"--processes must be from 0 to {MAX_PROCESSES}")
     inspect = os.path.join(args.build, "tools", "inspect", "mavrel-inspect")
-    for tool in ("btop", "ps"):
+    for tool in ("btop", "sleep"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/install-deps.sh installs it)")
     if not os.access(inspect, os.X_OK):
         sys.exit(f"{inspect} is not built")
 
-    result = {}
-    threads = [threading.Thread(target=f, args=a) for f, a in
-               ((run_loop, (inspect, args.seconds, result)), (run_btop, (args.seconds, result)), (run_ps, (args.seconds, result)))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    same_work = not args.application_subscription
+    with SleepingProcesses(args.processes):
+        processes = process_count()
+        loop, btop = side_by_side(inspect, args.seconds, args.warmup, same_work)
+        bench = run_bench(args.build) if args.bench else []
 
-    print(f"side by side for {args.seconds} s at one refresh per second")
-    print(f"  measuring loop (mavrel-inspect monitor): {result['loop']:.3f} s CPU (exit {result['loop_status']})")
-    btop = result.get("btop")
-    print(f"  btop:                                    {btop:.3f} s CPU" if btop is not None else "  btop: ended early")
-    print(f"  ps -e -o pid,pcpu,rss, {result['ps_runs']} runs:           {result['ps']:.3f} s CPU")
-    if btop:
-        print(f"  ratio loop / btop: {result['loop'] / btop:.3f}  (goal at most 0.5)")
-    if result["ps"] > 0:
-        print(f"  ratio loop / ps every second: {result['loop'] / result['ps']:.3f}")
-    if args.bench:
-        sample_us, ps_us, processes = run_bench(args.build)
-        print(f"one process sample: {sample_us:.0f} us CPU; one ps run: {ps_us:.0f} us CPU ({processes:.0f} processes)")
-        print(f"  ratio sample / ps run: {sample_us / ps_us:.3f}  (goal at most 0.5)")
+    work = "every service every beat" if same_work else "the application's subscription"
+    print(f"side by side for {args.seconds} s after {args.warmup} s of warm-up, one refresh per second, {processes} processes")
+    print(f"  measuring loop (mavrel-inspect monitor, {work}): {loop:.3f} s CPU")
+    print(f"  btop:                                     {btop:.3f} s CPU")
+    if btop > 0:
+        print(f"  ratio loop / btop: {loop / btop:.3f}" + ("  (goal at most 0.5)" if same_work else "  (unequal work)"))
+    if processes:
+        per = lambda cpu: cpu / args.seconds / processes * 1e6
+        print(f"  per process per second: loop {per(loop):.1f} us, btop {per(btop):.1f} us (fixed costs included)")
+    for name, cpu_us, counted in bench:
+        per = f", {cpu_us / counted:.2f} us per process" if counted else ""
+        print(f"{name}: {cpu_us:.0f} us CPU per sample of {counted:.0f} processes{per}")
 
 
 if __name__ == "__main__":

@@ -36,15 +36,9 @@ std::vector<WidgetPtr> tenStatusWidgets()
                      WidgetContext::status);
 }
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
+// Made in main and destroyed there, before the exit handlers run: a QApplication that outlives main crashes
+// as it tears down after the objects it needs.
+void app() { Q_ASSERT(QApplication::instance()); }
 
 void BM_StatusStripAndFullPanel(benchmark::State& state)
 {
@@ -103,3 +97,18 @@ void BM_UnchangedStatusBeat(benchmark::State& state)
 BENCHMARK(BM_UnchangedStatusBeat)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "bench";
+    char* appArgv[] = {name, nullptr};
+    QApplication application(appArgc, appArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

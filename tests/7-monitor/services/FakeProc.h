@@ -45,6 +45,7 @@ public:
         write(d + QStringLiteral("/stat"), stat.toUtf8());
         write(d + QStringLiteral("/statm"), QStringLiteral("1000 %1 %2 1 0 1 0\n").arg(p.residentPages).arg(p.sharedPages).toUtf8());
         write(d + QStringLiteral("/cgroup"), (p.cgroup + QLatin1Char('\n')).toUtf8());
+        write(d + QStringLiteral("/comm"), (p.comm + QLatin1Char('\n')).toUtf8());
         if (!p.exe.isEmpty()) {
             QFile::remove(d + QStringLiteral("/exe"));
             QFile::link(p.exe, d + QStringLiteral("/exe"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace mavrel;
@@ -34,6 +35,10 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
     proc.put({.pid = 100, .ppid = 1, .comm = "editor", .utime = 10, .stime = 5, .residentPages = 100, .sharedPages = 40, .cgroup = app, .exe = "/usr/bin/editor"});
     proc.put({.pid = 101, .ppid = 100, .comm = "helper", .utime = 3, .stime = 2, .residentPages = 50, .sharedPages = 10, .cgroup = app});
     proc.put({.pid = 102, .ppid = 100, .comm = "other", .utime = 1, .cgroup = "0::/user.slice/other.scope"});
+    // A build in a terminal's shell: the compiler is its own row, not the shell's.
+    const QString terminal = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+    proc.put({.pid = 110, .ppid = 1, .comm = "bash", .cgroup = terminal});
+    proc.put({.pid = 111, .ppid = 110, .comm = "cc1plus", .utime = 40, .cgroup = terminal});
     proc.put({.pid = 2, .ppid = 0, .comm = "kthreadd", .flags = 0x00200000});
     proc.put({.pid = 3, .ppid = 2, .comm = "kworker", .utime = 7, .flags = 0x00200000});
     QDir().mkpath(proc.root() + "/applications");
@@ -41,7 +46,9 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
 
     ProcessActivitySampler sampler(options(proc));
     auto sample = sampler.getTaskActivity();
-    ASSERT_EQ(sample->size(), 3u); // the editor with its helper, the other scope, the kernel
+    ASSERT_EQ(sample->size(), 5u); // the editor with its helper, the other scope, the shell, the compiler, the kernel
+    EXPECT_EQ(sample->at(111).info.ri_user_time, 40 * nsPerTick());
+    EXPECT_EQ(sampler.responsiblePid(111), 111);
     const auto& editor = sample->at(100);
     const long page = ::sysconf(_SC_PAGESIZE);
     EXPECT_EQ(editor.info.ri_user_time, 13 * nsPerTick());
@@ -58,6 +65,7 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
     EXPECT_EQ(info.appPath, "/usr/bin/editor");
     // No readable executable and no desktop entry: the process's own name.
     EXPECT_EQ(sampler.taskInfo(102).name, "other");
+    EXPECT_EQ(sampler.taskInfo(111).name, "cc1plus");
     EXPECT_EQ(sampler.taskInfo(0).path, "kernel_task");
 }
 
@@ -83,6 +91,33 @@ TEST(ProcessSampler, EndedProcessesAreDroppedAndAReusedPidIsANewProcess)
     EXPECT_EQ(sampler.taskInfo(200).name, "again");
 }
 
+TEST(ProcessSampler, AProcessThatDidNotRunKeepsItsCountersUntilItRunsOrIsRefreshed)
+{
+    FakeProc proc;
+    // Pids whose refresh is not due in the first samples (every 16th sample, staggered by pid).
+    proc.put({.pid = 405, .comm = "sleeper", .utime = 10});
+    const QString schedstat = proc.procPath() + "/405/schedstat";
+    FakeProc::write(schedstat, "1000 50 7\n");
+    ProcessActivitySampler sampler(options(proc));
+    EXPECT_EQ(sampler.getTaskActivity()->at(405).info.ri_user_time, 10 * nsPerTick());
+    // stat moves but schedstat says the process was not on a processor: stat is not read again.
+    proc.put({.pid = 405, .comm = "sleeper", .utime = 11});
+    EXPECT_EQ(sampler.getTaskActivity()->at(405).info.ri_user_time, 10 * nsPerTick());
+    // It ran: everything is read.
+    FakeProc::write(schedstat, "2000 50 8\n");
+    proc.put({.pid = 405, .comm = "sleeper", .utime = 12, .residentPages = 300, .sharedPages = 100});
+    auto sample = sampler.getTaskActivity(true);
+    EXPECT_EQ(sample->at(405).info.ri_user_time, 12 * nsPerTick());
+    EXPECT_EQ(sample->at(405).info.ri_phys_footprint, uint64_t(200 * ::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(sample->at(405).info.ri_interrupt_wkups, 8u);
+    // Whatever schedstat says, the periodic refresh reads stat within 16 samples.
+    proc.put({.pid = 405, .comm = "sleeper", .utime = 20, .residentPages = 300, .sharedPages = 100});
+    uint64_t seen = 0;
+    for (int i = 0; i < 16 && seen != 20 * nsPerTick(); ++i)
+        seen = sampler.getTaskActivity()->at(405).info.ri_user_time;
+    EXPECT_EQ(seen, 20 * nsPerTick());
+}
+
 TEST(ProcessSampler, UnreadableProcessIsSkippedAndTheBudgetIsKept)
 {
     FakeProc proc;
@@ -102,15 +137,6 @@ TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)
     EXPECT_EQ(taskinfo::applicationPath("/opt/x.apple/bin"), "/opt/x.app");
     EXPECT_EQ(taskinfo::applicationPath("/usr/libexec/foo"), "/usr/libexec/foo");
 
-    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-gnome-org.gnome.Terminal-1234.scope"), (QStringList{"gnome-org.gnome.Terminal", "org.gnome.Terminal"}));
-    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-gnome-firefox\\x2desr-99.scope"), (QStringList{"gnome-firefox-esr", "firefox-esr"}));
-    EXPECT_EQ(taskinfo::desktopIdsForUnit("app-org.kde.konsole@abc.service"), (QStringList{"org.kde.konsole"}));
-    EXPECT_TRUE(taskinfo::desktopIdsForUnit("session-3.scope").isEmpty());
-    EXPECT_TRUE(taskinfo::desktopIdsForUnit("cron.service").isEmpty());
-
-    EXPECT_EQ(taskinfo::leafUnit("0::/user.slice/app.slice/app-x-1.scope\n"), "app-x-1.scope");
-    EXPECT_EQ(taskinfo::leafUnit("0::/\n"), "");
-    EXPECT_EQ(taskinfo::desktopEntryName("Name=Outside\n[Desktop Entry]\nName=Inside\n"), "Inside");
 
     auto st = parsePidStat("42 (a) b) c) R 7 1 1 0 -1 64 0 0 3 0 11 12 0 0 20 0 1 0 555 1 2 0", true);
     ASSERT_TRUE(st);
@@ -120,6 +146,70 @@ TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)
     EXPECT_EQ(st->utime, 11u);
     EXPECT_EQ(st->starttime, 555u);
     EXPECT_FALSE(parsePidStat("42 (a) R 7"));
+}
+
+TEST(TaskIdentity, CommandNames)
+{
+    struct Row {
+        const char* comm;
+        const char* argv0;
+        bool inMemory;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"cc1plus", "/usr/libexec/gcc/x86_64-linux-gnu/12/cc1plus", false, "cc1plus"},
+        // A script: the command name is the script's, whatever the interpreter's path.
+        {"build.sh", "/bin/bash", false, "build.sh"},
+        // Cut at 15 bytes by the kernel, whole in the command line.
+        {"gnome-shell-cal", "/usr/libexec/gnome-shell-calendar-server", false, "gnome-shell-calendar-server"},
+        // Cut, but the command line names something else (a process that rewrote it): the kernel's name.
+        {"chrome_crashpad", "/opt/other/helper --type=x", false, "chrome_crashpad"},
+        {"short", "/usr/bin/shortened-name", false, "short"},
+        // Run from memory: named after its descriptor or the memory file; the command line's word instead.
+        {"3", "/usr/bin/runner", true, "runner"},
+        {"memfd:sealed-91", "agent", true, "agent"},
+        {"3", "", true, "3"},
+        {"", "memfd:sealed-91", true, ""},
+        {"", "", false, ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(taskinfo::commandName(QString::fromUtf8(r.comm), QString::fromUtf8(r.argv0), r.inMemory), QString::fromUtf8(r.name))
+            << r.comm << " / " << r.argv0;
+}
+
+TEST(ProcessSampler, NamesFromDesktopEntriesElseCommandNames)
+{
+    FakeProc proc;
+    const QString terminal = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Caf\\xc3\\xa9-7.scope");
+    const QString shell = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+    struct Row {
+        FakeProcess p;
+        QByteArray cmdline;
+        QString name;
+        QString path;
+    };
+    const Row rows[] = {
+        {{.pid = 10, .comm = "cafe", .cgroup = terminal, .exe = "/usr/bin/cafe"}, QByteArray("/usr/bin/cafe\0", 14), "Café Terminal", "/usr/bin/cafe"},
+        {{.pid = 11, .comm = "build.sh", .cgroup = shell, .exe = "/usr/bin/bash"}, QByteArray("/bin/bash\0./build.sh\0", 22), "build.sh", "/usr/bin/bash"},
+        {{.pid = 12, .comm = "3", .cgroup = shell, .exe = "/memfd:sealed-91 (deleted)"}, QByteArray("agent\0", 6), "agent", ""},
+        {{.pid = 13, .comm = "tracker-extract", .cgroup = shell, .exe = "/usr/libexec/tracker-extract-3 (deleted)"},
+         QByteArray("/usr/libexec/tracker-extract-3\0", 31), "tracker-extract-3", "/usr/libexec/tracker-extract-3"},
+    };
+    QDir().mkpath(proc.root() + "/applications");
+    FakeProc::write(proc.root() + "/applications/org.example.Café.desktop", "[Desktop Entry]\nName=Café Terminal\n");
+    for (const auto& r : rows) {
+        proc.put(r.p);
+        const QString dir = proc.procPath() + "/" + QString::number(r.p.pid);
+        FakeProc::write(dir + "/comm", r.p.comm.toUtf8() + "\n");
+        FakeProc::write(dir + "/cmdline", r.cmdline);
+    }
+    ProcessActivitySampler sampler(options(proc));
+    sampler.getTaskActivity();
+    for (const auto& r : rows) {
+        const TaskInfo info = sampler.taskInfo(r.p.pid);
+        EXPECT_EQ(info.name, r.name) << r.p.pid;
+        EXPECT_EQ(info.path, r.path) << r.p.pid;
+    }
 }
 
 TEST(EnergyBlock, SevenCountersAtTheirOffsetsAndNothingElse)
@@ -145,12 +235,6 @@ TEST(EnergyBlock, SevenCountersAtTheirOffsetsAndNothingElse)
     for (uint8_t b : block)
         nonZero += b != 0;
     EXPECT_EQ(nonZero, 8u + 6u);
-    // One busy core for Δt scores 100 after the monitor's scaling.
-    EnergyBlock a{}, b{};
-    rusage_info_v4 busy;
-    busy.ri_user_time = 1'000'000'000;
-    fillEnergyBlock(b, busy);
-    EXPECT_NEAR(50.0 * 100'000.0 * (energyImpact(b) - energyImpact(a)) / 1e9, 100.0, 1e-9);
 }
 
 namespace {
@@ -257,7 +341,7 @@ TEST(ProcessMonitors, SharedSampleRamListsAndEnergyScores)
     auto er = energy.getUpdate(c2);
     ASSERT_TRUE(er);
     ASSERT_EQ(er->topTasks.size(), 2u);
-    EXPECT_NEAR(er->topTasks[0].usageFraction, 100.0, 1e-9);
+    EXPECT_NEAR(er->topTasks[0].usageFraction, 1.0, 1e-9);
     EXPECT_LT(er->topTasks[1].usageFraction, 0.0);
 }
 
@@ -272,5 +356,50 @@ TEST(ProcessMonitors, EmptySampleGivesNothingTwice)
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(cpu.getUpdate(cache)) << i;
         cache.empty();
+    }
+}
+
+TEST(ProcessEnergyManager, ScoreIsInCoresAndCappedAtTheMachine)
+{
+    // One second between the runs on an 8-processor machine, each group's counters gained as the row says.
+    struct Case {
+        const char* what;
+        uint64_t cpuNs, wakeups, ioBytes, pageins;
+        double score;
+    };
+    const Case cases[] = {
+        {"idle", 0, 0, 0, 0, 0.0},
+        {"one core saturated", 1'000'000'000, 0, 0, 0, 1.0},
+        {"four cores", 4'000'000'000, 0, 0, 0, 4.0},
+        {"every core and more wakeups", 8'000'000'000, 100'000, 0, 0, 8.0},
+        {"20,000 wakeups a second", 0, 20'000, 0, 0, 1.0},
+        {"huge wakeups", 0, 4'000'000'000, 0, 0, 8.0},
+        {"1 GB of disk traffic", 0, 0, 1'000'000'000, 0, 1.0},
+        {"huge page-ins", 0, 0, 0, 1'000'000'000, 8.0},
+    };
+    auto before = std::make_shared<ProcessSample>();
+    auto after = std::make_shared<ProcessSample>();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        (*before)[i + 1] = reading(1'000'000'000, 1'000'000);
+        TaskResourceUsageReading r = reading(2'000'000'000, 1'000'000 + cases[i].cpuNs);
+        r.info.ri_interrupt_wkups = cases[i].wakeups;
+        r.info.ri_diskio_byteswritten = cases[i].ioBytes;
+        r.info.ri_pageins = cases[i].pageins;
+        (*after)[i + 1] = r;
+    }
+    auto src = std::make_shared<ScriptedActivity>();
+    src->samples = {before, after};
+    ProcessEnergyManager energy(src, false, {}, 8);
+    MonitorServicePropertiesCache cache;
+    ASSERT_FALSE(energy.getUpdate(cache));
+    cache.empty();
+    const auto report = energy.getUpdate(cache);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->topTasks.size(), std::size(cases));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = "p" + QString::number(i + 1);
+        auto it = std::find_if(report->topTasks.begin(), report->topTasks.end(), [&](const auto& t) { return t.info.name == name; });
+        ASSERT_NE(it, report->topTasks.end()) << cases[i].what;
+        EXPECT_NEAR(it->usageFraction, cases[i].score, 1e-9) << cases[i].what;
     }
 }

@@ -1,4 +1,5 @@
-// The measuring loop with the application's subscription on this machine, one JSON line per beat.
+// The measuring loop with the application's subscription on this machine, one JSON line per beat; with
+// --same-work every service runs on every beat, the work a tool that samples everything each second does.
 #include "Inspect.h"
 
 #include "mavrel/monitor/services/MavrelServiceManager.h"
@@ -7,8 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 
@@ -33,13 +33,15 @@ public:
         std::printf("%s\n", tolvane::encodeJsonText(line).c_str());
         std::fflush(stdout);
         reports = Json::object();
-        cv.notify_all();
+        if (beats == target && done)
+            done();
     }
 
     std::mutex m;
-    std::condition_variable cv;
     Json reports = Json::object();
-    int beats = 0;
+    long beats = 0;
+    long target = 0;
+    std::function<void()> done; // called once, on the beat that reaches the target
 };
 
 // The real timer, with each fire's beat printed after it.
@@ -64,17 +66,20 @@ private:
 
 void inspectArea_monitor(InspectRegistry& r)
 {
-    r["monitor"] = InspectArea{"the measuring loop with the application's subscription, one JSON line per beat --beats <n>",
+    r["monitor"] = InspectArea{"the measuring loop with the application's subscription (or every service every beat), one JSON line per beat --beats <n> [--same-work]",
                                [](const QStringList& args) -> Json {
         long beats = 0;
+        bool sameWork = false;
         for (qsizetype i = 0; i < args.size(); ++i) {
-            if (args[i] == QLatin1String("--beats") && i + 1 < args.size()) {
+            if (args[i] == QLatin1String("--same-work")) {
+                sameWork = true;
+            } else if (args[i] == QLatin1String("--beats") && i + 1 < args.size()) {
                 bool ok = false;
                 beats = args[++i].toLong(&ok);
                 if (!ok || beats < 1 || beats > 1'000'000)
                     throw std::runtime_error("--beats needs a whole number from 1 to 1000000");
             } else {
-                throw std::runtime_error("unknown argument \"" + args[i].toStdString() + "\" (usage: monitor --beats <n>)");
+                throw std::runtime_error("unknown argument \"" + args[i].toStdString() + "\" (usage: monitor --beats <n> [--same-work])");
             }
         }
         if (beats == 0)
@@ -86,22 +91,25 @@ void inspectArea_monitor(InspectRegistry& r)
         env.timers = [real, &printer](double interval, tolvane::SerialQueue& queue, double leeway) -> std::shared_ptr<HeartbeatTimer> {
             return std::make_shared<CountingTimer>(real(interval, queue, leeway), printer);
         };
+        ServiceSubscription subscription = MavrelServiceManager::applicationSubscription();
+        if (sameWork) {
+            subscription.clear();
+            for (DaemonService service : daemonService::allCases())
+                subscription[service] = {StatisticUpdateFrequency::veryFast};
+        }
         {
+            // The GPU and network lists publish on the main thread, so it runs its events while the loop
+            // beats; it sleeps until an event comes, and the last beat ends the wait.
+            QEventLoop wait;
+            printer.target = beats;
+            printer.done = [&wait] { QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection); };
             ServiceManager loop(env);
             loop.addReceiver(&printer);
             // The first beat runs with the subscription, on the loop's queue.
-            loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+            loop.setSubscription(0, subscription);
             loop.waitForSubscriptions();
             printer.printBeat();
-            // The GPU and network lists publish on the main thread: keep its events running while waiting.
-            for (;;) {
-                {
-                    std::unique_lock lock(printer.m);
-                    if (printer.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return printer.beats >= beats; }))
-                        break;
-                }
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
+            wait.exec();
             loop.setSubscription(0, {});
             loop.removeReceiver(&printer);
         }

@@ -1,6 +1,7 @@
 #include "mavrel/kit/SystemUtilities.h"
 
 #include "mavrel/platform/SysFs.h"
+#include "mavrel/support/DesktopApplications.h"
 #include "tolvane/Log.h"
 
 #include <QDBusConnection>
@@ -30,41 +31,13 @@ ProcApplicationSource::ProcApplicationSource(platform::SystemRoot root) : root_(
 
 std::optional<QString> ProcApplicationSource::appIdFromCgroup(const QString& line)
 {
-    static const QRegularExpression flatpak(QStringLiteral("/app-flatpak-([A-Za-z0-9_.\\-]+?)-\\d+\\.scope$"));
-    static const QRegularExpression gnome(QStringLiteral("/app-(?:gnome|kde|dbus|systemd)-([A-Za-z0-9_.\\\\\\-]+?)-\\d+\\.scope$"));
-    static const QRegularExpression scope(QStringLiteral("/app-([A-Za-z0-9_.\\\\\\-]+?)(?:@[A-Za-z0-9]+)?-[0-9a-f]+\\.scope$"));
-    static const QRegularExpression service(QStringLiteral("/app\\.slice/(?:app-)?([A-Za-z0-9_.\\-]+?)(?:@[^/]*)?\\.service$"));
-    for (const auto* re : {&flatpak, &gnome, &scope, &service}) {
-        const auto m = re->match(line.trimmed());
-        if (m.hasMatch()) {
-            QString id = m.captured(1);
-            // systemd escapes "-" in unit names as "\x2d".
-            id.replace(QStringLiteral("\\x2d"), QStringLiteral("-"));
-            if (!id.isEmpty())
-                return id;
-        }
-    }
-    return std::nullopt;
+    return desktopapp::applicationIdFromCgroup(line);
 }
 
 namespace {
 std::optional<QString> desktopEntryPath(const platform::SystemRoot& root, const QString& id)
 {
-    QStringList dirs;
-    const QString home = QDir::homePath();
-    if (root.isRealMachine()) {
-        dirs << QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-        dirs << home + QStringLiteral("/.local/share/flatpak/exports/share/applications")
-             << QStringLiteral("/var/lib/flatpak/exports/share/applications");
-    } else {
-        dirs << root.path(QStringLiteral("/usr/share/applications")) << root.path(QStringLiteral("/usr/local/share/applications"));
-    }
-    for (const auto& d : dirs) {
-        const QString p = d + u'/' + id + QStringLiteral(".desktop");
-        if (QFileInfo::exists(p))
-            return p;
-    }
-    return std::nullopt;
+    return desktopapp::desktopEntryPath(desktopapp::applicationDirs(root), id);
 }
 
 std::optional<QString> appStreamVersion(const platform::SystemRoot& root, const QString& id)
@@ -86,17 +59,7 @@ std::optional<QString> appStreamVersion(const platform::SystemRoot& root, const 
 std::optional<QString> launchedDesktopId(const platform::SystemRoot& root, const QString& pid)
 {
     auto env = fs::readBytes(root, QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
-    if (!env)
-        return std::nullopt;
-    for (const QByteArray& entry : env->split('\0')) {
-        if (entry.startsWith("GIO_LAUNCHED_DESKTOP_FILE=")) {
-            const QString path = QString::fromUtf8(entry.mid(26));
-            const QString name = QFileInfo(path).fileName();
-            if (name.endsWith(QStringLiteral(".desktop")))
-                return name.chopped(8);
-        }
-    }
-    return std::nullopt;
+    return env ? desktopapp::applicationIdFromEnvironment(*env) : std::nullopt;
 }
 } // namespace
 
@@ -117,12 +80,8 @@ std::vector<RunningApplication> ProcApplicationSource::runningApplications() con
             continue; // the process ended while listing
         RunningApplication app;
         app.processIdentifier = pid;
-        for (const QString& line : cg->split(u'\n'))
-            if (auto id = appIdFromCgroup(line)) {
-                app.bundleIdentifier = id;
-                break;
-            }
-        if (!app.bundleIdentifier && cg->contains(QStringLiteral("/session-")))
+        app.bundleIdentifier = desktopapp::applicationIdFromCgroup(*cg);
+        if (!app.bundleIdentifier && desktopapp::isSessionCgroup(*cg))
             app.bundleIdentifier = launchedDesktopId(root_, name);
         if (app.bundleIdentifier) {
             if (auto stat = fs::readText(root_, dir + QStringLiteral("/stat"))) {

@@ -1,13 +1,12 @@
 #include "mavrel/monitor/services/ProcessActivity.h"
 
 #include "mavrel/Helpers.h"
+#include "mavrel/support/DesktopApplications.h"
 #include "tolvane/Log.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -66,81 +65,20 @@ QString applicationPath(const QString& path)
     return path.left(at + 4);
 }
 
-namespace {
-// systemd escapes characters of unit names as \xNN.
-QString unescapeUnit(const QString& s)
+QString commandName(const QString& comm, const QString& argv0, bool inMemoryExecutable)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\') && i + 3 < s.size() && s[i + 1] == QLatin1Char('x')) {
-            bool ok = false;
-            const int v = s.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out += QChar(v);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-} // namespace
-
-QStringList desktopIdsForUnit(const QString& unit)
-{
-    const bool scope = unit.endsWith(QLatin1String(".scope"));
-    const bool service = unit.endsWith(QLatin1String(".service"));
-    if (!unit.startsWith(QLatin1String("app-")) || (!scope && !service))
-        return {};
-    QString s = unit.mid(4, unit.size() - 4 - (scope ? 6 : 8));
-    const qsizetype at = s.indexOf(QLatin1Char('@'));
-    if (at >= 0)
-        s = s.left(at);
-    else if (scope) {
-        // app-[<launcher>-]<id>-<random>.scope: the last part is the instance.
-        const qsizetype dash = s.lastIndexOf(QLatin1Char('-'));
-        if (dash > 0)
-            s = s.left(dash);
-    }
-    s = unescapeUnit(s);
-    if (s.isEmpty())
-        return {};
-    QStringList ids{s};
-    const qsizetype dash = s.indexOf(QLatin1Char('-'));
-    if (dash > 0 && dash + 1 < s.size())
-        ids << s.mid(dash + 1);
-    return ids;
-}
-
-QString leafUnit(const QString& cgroupText)
-{
-    for (const QString& line : cgroupText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("0::")))
-            continue;
-        const QString leaf = line.mid(line.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
-        if (leaf.endsWith(QLatin1String(".scope")) || leaf.endsWith(QLatin1String(".service")))
-            return leaf;
-        return {};
-    }
-    return {};
-}
-
-QString desktopEntryName(const QByteArray& text)
-{
-    bool inEntry = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("Name=")) {
-            return QString::fromUtf8(line.mid(5)).trimmed();
-        }
-    }
-    return {};
+    const QString base = argv0.mid(argv0.lastIndexOf(u'/') + 1);
+    // The kernel keeps 15 bytes of the name; the first word of the command line has the rest.
+    if (!base.isEmpty() && comm.toUtf8().size() == 15 && base.startsWith(comm))
+        return base;
+    // An executable run from memory is named after its descriptor ("3") or the memory file.
+    const bool descriptorName = !comm.isEmpty() && std::all_of(comm.begin(), comm.end(), [](QChar c) { return c.isDigit(); });
+    if (inMemoryExecutable && (comm.isEmpty() || descriptorName || comm.startsWith(QLatin1String("memfd:"))) && !base.isEmpty()
+        && !base.startsWith(QLatin1String("memfd:")))
+        return base;
+    if (comm.isEmpty())
+        return base.startsWith(QLatin1String("memfd:")) ? QString() : base;
+    return comm;
 }
 
 } // namespace taskinfo
@@ -175,16 +113,6 @@ uint64_t monotonicNanoseconds()
 
 constexpr uint32_t PF_KTHREAD = 0x00200000;
 
-
-QStringList defaultApplicationDirs()
-{
-    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    for (const QString& extra : {QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
-                                 QStringLiteral("/var/lib/flatpak/exports/share/applications")})
-        if (!dirs.contains(extra))
-            dirs << extra;
-    return dirs;
-}
 } // namespace
 
 std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
@@ -198,9 +126,10 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
     if (wantComm)
         st.comm = QString::fromUtf8(text.data() + open + 1, qsizetype(close - open - 1));
     std::string_view rest = text.substr(close + 1);
-    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 22 starttime.
+    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 20 threads,
+    // 22 starttime, 24 rss.
     uint64_t v = 0;
-    for (int field = 3; field <= 22; ++field) {
+    for (int field = 3; field <= 24; ++field) {
         const std::string_view f = nextField(rest);
         if (f.empty())
             return std::nullopt;
@@ -210,7 +139,9 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
         case 12:
         case 14:
         case 15:
+        case 20:
         case 22:
+        case 24:
             if (field == 4) {
                 int64_t ppid = 0;
                 if (std::from_chars(f.data(), f.data() + f.size(), ppid).ec != std::errc())
@@ -224,7 +155,9 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
             else if (field == 12) st.majflt = v;
             else if (field == 14) st.utime = v;
             else if (field == 15) st.stime = v;
-            else st.starttime = v;
+            else if (field == 20) st.threads = v;
+            else if (field == 22) st.starttime = v;
+            else st.rss = v;
             break;
         default:
             break;
@@ -241,8 +174,16 @@ struct ProcessActivitySampler::Proc {
     bool ioDenied = false;
     ProcStat st;
     rusage_info_v4 usage;
+    // What the slower files were last read at: CPU ticks and resident pages (statm), CPU ticks (energy).
+    uint64_t statmTicks = 0, statmRss = 0, energyTicks = 0;
+    bool statmRead = false, energyRead = false;
+    // Run time (ns) and slices of /proc/<pid>/schedstat when last read.
+    uint64_t schedRun = 0, schedSlices = 0;
+    bool schedKnown = false;
+    uint64_t sharedPages = 0;
     QString cgroup;
     bool cgroupRead = false;
+    int cgroupId = -1; // the interned cgroup text, -1 until interned
     int32_t group = -1;
     uint64_t groupGeneration = 0;
     std::optional<TaskInfo> info;
@@ -261,15 +202,25 @@ ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move
     if (!opt_.clock)
         opt_.clock = monotonicNanoseconds;
     if (opt_.applicationDirs.isEmpty())
-        opt_.applicationDirs = defaultApplicationDirs();
+        opt_.applicationDirs = desktopapp::applicationDirs(opt_.root);
     if (opt_.descriptorBudget) {
         budget_ = std::max(0, *opt_.descriptorBudget);
     } else {
         rlimit rl{};
-        const rlim_t cur = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+        rlim_t cur = 1024;
+        if (::getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+            cur = rl.rlim_cur;
+            // Every process's files stay open between beats, so a desktop's process table needs more than the
+            // customary soft limit of 1024; the hard limit allows it (our event loops poll, none selects).
+            const rlim_t want = std::min<rlim_t>(rl.rlim_max, 65536);
+            if (cur < want) {
+                const rlimit raised{want, rl.rlim_max};
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                    cur = want;
+            }
+        }
         // Half of what the process may open, the rest left to everything else.
-        budget_ = int(std::clamp<rlim_t>(cur / 2, 0, 8192)) - 64;
-        budget_ = std::max(budget_, 0);
+        budget_ = std::max(0, int(std::clamp<rlim_t>(cur / 2, 0, 32768)) - 64);
     }
     const long tck = ::sysconf(_SC_CLK_TCK);
     if (tck > 0)
@@ -300,44 +251,92 @@ ProcessActivitySampler::~ProcessActivitySampler()
         ::close(procFd_);
 }
 
-bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
+bool ProcessActivitySampler::readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err)
 {
+    // Through the kept descriptor, else a fresh one kept while the budget allows, else opened for this read.
+    err = 0;
+    if (kept.isOpen()) {
+        if (kept.read(buffer_, out))
+            return true;
+        err = errno;
+        return false;
+    }
     char path[48];
-    // Reads one of the process's files: through the kept descriptor, else a fresh one kept while the
-    // budget allows, else opened for this read only.
-    auto readFile = [&](platform::KeptFile& kept, const char* name, std::string_view& out, int& err) -> bool {
-        err = 0;
-        if (kept.isOpen()) {
-            if (kept.read(buffer_, out))
-                return true;
-            err = errno;
-            return false;
-        }
-        std::snprintf(path, sizeof path, "%d/%s", pid, name);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
-        if (!f.isOpen()) {
-            err = errno;
-            return false;
-        }
-        if (!f.read(buffer_, out)) {
-            err = errno;
-            return false;
-        }
-        if (kept_ < budget_) {
-            kept = std::move(f);
-            ++kept_;
-        }
-        return true;
-    };
+    std::snprintf(path, sizeof path, "%d/%s", p.pid, name);
+    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+    if (!f.isOpen() || !f.read(buffer_, out)) {
+        err = errno;
+        return false;
+    }
+    if (kept_ < budget_) {
+        kept = std::move(f);
+        ++kept_;
+    }
+    return true;
+}
 
+namespace {
+// Every 16th sample re-reads a process's files even when it did not run (memory can still be reclaimed),
+// staggered by pid.
+constexpr uint64_t processRefreshEvery = 16;
+
+// /proc/<pid>/schedstat: the time on a processor (ns), the time waiting for one, the times put on one.
+bool parseSchedstat(std::string_view s, uint64_t& run, uint64_t& slices)
+{
+    uint64_t wait = 0;
+    return parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices);
+}
+
+void readDiskBytes(std::string_view io, rusage_info_v4& u)
+{
+    while (!io.empty()) {
+        const size_t eol = io.find('\n');
+        const std::string_view line = io.substr(0, eol);
+        io = eol == std::string_view::npos ? std::string_view() : io.substr(eol + 1);
+        uint64_t v = 0;
+        if (line.starts_with("read_bytes: ") && parseU64(line.substr(12), v))
+            u.ri_diskio_bytesread = v;
+        else if (line.starts_with("write_bytes: ") && parseU64(line.substr(13), v))
+            u.ri_diskio_byteswritten = v;
+    }
+}
+} // namespace
+
+bool ProcessActivitySampler::readSchedstat(Proc& p, bool& ran)
+{
     std::string_view text;
     int err = 0;
-    if (!readFile(p.stat, "stat", text, err)) {
+    uint64_t run = 0, slices = 0;
+    if (!readFile(p, p.schedstat, "schedstat", text, err) || !parseSchedstat(text, run, slices))
+        return false;
+    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices;
+    p.schedRun = run;
+    p.schedSlices = slices;
+    p.schedKnown = true;
+    return true;
+}
+
+bool ProcessActivitySampler::readProc(Proc& p, bool energy)
+{
+    // Most processes sleep, and one that did not run keeps its counters. A process of one thread says so in
+    // /proc/<pid>/schedstat, the cheapest of its files (its time on a processor and its slices); stat is read
+    // when it ran, for processes of several threads (schedstat counts the first thread only) and on the
+    // process's periodic refresh. statm and io follow when it ran or its resident size moved.
+    const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
+    bool schedRead = false, ran = false;
+    if (p.seen != 0 && p.st.threads == 1 && !refresh) {
+        schedRead = readSchedstat(p, ran);
+        if (schedRead && !ran && (p.energyRead || !energy))
+            return true;
+    }
+    std::string_view text;
+    int err = 0;
+    if (!readFile(p, p.stat, "stat", text, err)) {
         // A process that ended is no failure; anything else is worth one line per run.
         static bool logged = false;
         if (err != ENOENT && err != ESRCH && err != 0 && !logged) {
             logged = true;
-            logWarn(QStringLiteral("rusage failed with: %1 for pid %2").arg(err).arg(pid));
+            logWarn(QStringLiteral("rusage failed with: %1 for pid %2").arg(err).arg(p.pid));
         }
         return false;
     }
@@ -348,50 +347,84 @@ bool ProcessActivitySampler::readProc(int32_t pid, Proc& p, bool energy)
         return false; // another process now holds the pid: the caller starts it afresh
     p.starttime = st->starttime;
     p.st = *st;
+    if (!p.schedKnown && st->threads == 1) {
+        bool first = false; // the baseline the next beats compare with
+        readSchedstat(p, first);
+    }
+    const uint64_t ticks = st->utime + st->stime;
+    // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
+    const bool moved = ran || refresh;
 
-    if (!readFile(p.statm, "statm", text, err))
-        return false;
-    uint64_t size = 0, resident = 0, shared = 0;
-    {
+    if (!p.statmRead || moved || ticks != p.statmTicks || st->rss != p.statmRss) {
+        if (!readFile(p, p.statm, "statm", text, err))
+            return false;
+        uint64_t size = 0, resident = 0, shared = 0;
         std::string_view s = text;
         if (!parseU64(nextField(s), size) || !parseU64(nextField(s), resident) || !parseU64(nextField(s), shared))
             return false;
+        p.sharedPages = shared;
+        p.statmRead = true;
+        p.statmTicks = ticks;
+        p.statmRss = st->rss;
     }
-    rusage_info_v4 u;
+    rusage_info_v4& u = p.usage;
     u.ri_user_time = saturatingMultiply(st->utime, nsPerTick_);
     u.ri_system_time = saturatingMultiply(st->stime, nsPerTick_);
     u.ri_pageins = st->majflt;
-    u.ri_resident_size = saturatingMultiply(resident, pageSize_);
-    u.ri_phys_footprint = saturatingMultiply(resident > shared ? resident - shared : 0, pageSize_);
+    u.ri_resident_size = saturatingMultiply(st->rss, pageSize_);
+    u.ri_phys_footprint = saturatingMultiply(st->rss > p.sharedPages ? st->rss - p.sharedPages : 0, pageSize_);
     u.ri_proc_start_abstime = st->starttime;
-    if (energy) {
-        if (readFile(p.schedstat, "schedstat", text, err)) {
-            std::string_view s = text;
-            uint64_t run = 0, wait = 0, slices = 0;
-            if (parseU64(nextField(s), run) && parseU64(nextField(s), wait) && parseU64(nextField(s), slices))
-                u.ri_interrupt_wkups = slices;
-        }
-        // Another user's I/O counters can't be read: they count as none rather than failing the process.
-        if (!p.ioDenied) {
-            if (readFile(p.io, "io", text, err)) {
-                std::string_view s = text;
-                while (!s.empty()) {
-                    const size_t eol = s.find('\n');
-                    const std::string_view line = s.substr(0, eol);
-                    s = eol == std::string_view::npos ? std::string_view() : s.substr(eol + 1);
-                    uint64_t v = 0;
-                    if (line.starts_with("read_bytes: ") && parseU64(line.substr(12), v))
-                        u.ri_diskio_bytesread = v;
-                    else if (line.starts_with("write_bytes: ") && parseU64(line.substr(13), v))
-                        u.ri_diskio_byteswritten = v;
-                }
-            } else if (err == EACCES || err == EPERM) {
-                p.ioDenied = true;
-            }
-        }
+    if (!energy) {
+        p.energyRead = false; // counters left unread go stale: read them afresh when energy asks again
+        u.ri_interrupt_wkups = u.ri_diskio_bytesread = u.ri_diskio_byteswritten = 0;
+        return true;
     }
-    p.usage = u;
+    if (p.energyRead && !moved && ticks == p.energyTicks)
+        return true;
+    if (schedRead || readSchedstat(p, ran))
+        u.ri_interrupt_wkups = p.schedSlices;
+    // Another user's I/O counters can't be read: they count as none rather than failing the process.
+    if (!p.ioDenied) {
+        if (readFile(p, p.io, "io", text, err))
+            readDiskBytes(text, u);
+        else if (err == EACCES || err == EPERM)
+            p.ioDenied = true;
+    }
+    p.energyRead = true;
+    p.energyTicks = ticks;
     return true;
+}
+
+int ProcessActivitySampler::cgroupIdOf(Proc& p)
+{
+    if (p.cgroupId >= 0)
+        return p.cgroupId;
+    if (!p.cgroupRead) {
+        p.cgroupRead = true;
+        char path[48];
+        std::snprintf(path, sizeof path, "%d/cgroup", p.pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+        std::string_view text;
+        if (f.isOpen() && f.read(buffer_, text))
+            p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    }
+    auto [it, inserted] = cgroupIds_.try_emplace(p.cgroup, int(cgroupIds_.size()));
+    if (inserted)
+        cgroupIsApplication_.push_back(desktopapp::applicationIdFromCgroup(p.cgroup).has_value());
+    p.cgroupId = it->second;
+    return p.cgroupId;
+}
+
+void ProcessActivitySampler::forgetEndedCgroups()
+{
+    // Scopes come and go with the applications; the table is made afresh from the living processes when it
+    // has grown far past them.
+    if (cgroupIds_.size() <= 4 * procs_.size() + 256)
+        return;
+    cgroupIds_.clear();
+    cgroupIsApplication_.clear();
+    for (auto& [pid, p] : procs_)
+        p->cgroupId = -1;
 }
 
 QString ProcessActivitySampler::unitOf(int32_t pid)
@@ -399,46 +432,58 @@ QString ProcessActivitySampler::unitOf(int32_t pid)
     auto it = procs_.find(pid);
     if (it == procs_.end())
         return {};
-    Proc& p = *it->second;
-    if (!p.cgroupRead) {
-        p.cgroupRead = true;
-        char path[48];
-        std::snprintf(path, sizeof path, "%d/cgroup", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
-        std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text))
-            p.cgroup = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
-    }
-    return p.cgroup;
+    cgroupIdOf(*it->second);
+    return it->second->cgroup;
 }
 
 void ProcessActivitySampler::assignGroups()
 {
-    for (Proc* p : listed_) {
-        if (p->groupGeneration == generation_)
-            continue;
-        if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
-            p->group = 0;
-            p->groupGeneration = generation_;
-            continue;
+    // The responsible process: the topmost ancestor in the same application's control group, below the init
+    // process, so an application's helpers count for it. Outside an application's unit (a terminal's shell, a
+    // session, a service) every process is its own, as ps shows it: a compiler is not its shell. A process's
+    // group is its parent's when it joins it, so it is found once per process per sample, parents first (the
+    // chain is walked up to the first process already placed).
+    std::vector<Proc*>& chain = chain_;
+    for (Proc* start : listed_) {
+        chain.clear();
+        Proc* p = start;
+        int32_t group = -1;
+        for (int depth = 0; depth < 128 && p; ++depth) {
+            if (p->groupGeneration == generation_) {
+                group = p->group;
+                break;
+            }
+            if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
+                p->group = 0;
+                p->groupGeneration = generation_;
+                group = 0;
+                break;
+            }
+            chain.push_back(p);
+            const int32_t ppid = p->st.ppid;
+            Proc* parent = nullptr;
+            if (ppid > 1) {
+                auto it = procs_.find(ppid);
+                if (it != procs_.end() && it->second->seen == generation_ && !(it->second->st.flags & PF_KTHREAD) &&
+                    cgroupIdOf(*it->second) == cgroupIdOf(*p) && cgroupIsApplication_[size_t(cgroupIdOf(*p))])
+                    parent = it->second.get();
+            }
+            if (!parent) {
+                group = p->pid;
+                p->group = group;
+                p->groupGeneration = generation_;
+                chain.pop_back();
+                break;
+            }
+            p = parent;
         }
-        // The responsible process: the topmost ancestor in the same control group, below the init process.
-        const QString cgroup = unitOf(p->pid);
-        Proc* top = p;
-        for (int depth = 0; depth < 128; ++depth) {
-            const int32_t ppid = top->st.ppid;
-            if (ppid <= 1)
-                break;
-            auto it = procs_.find(ppid);
-            if (it == procs_.end() || it->second->seen != generation_)
-                break;
-            Proc* parent = it->second.get();
-            if ((parent->st.flags & PF_KTHREAD) || unitOf(parent->pid) != cgroup)
-                break;
-            top = parent;
+        if (group < 0)
+            group = chain.empty() ? start->pid : chain.back()->pid; // a chain deeper than any real one
+        for (Proc* member : chain) {
+            // A kernel thread's group (0) is never inherited: only processes in a shared control group get here.
+            member->group = group;
+            member->groupGeneration = generation_;
         }
-        p->group = top->pid;
-        p->groupGeneration = generation_;
     }
 }
 
@@ -465,7 +510,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
             it = procs_.emplace(pid, std::move(p)).first;
         }
         Proc* p = it->second.get();
-        if (!readProc(pid, *p, withEnergyCounters)) {
+        if (!readProc(*p, withEnergyCounters)) {
             // Ended, unreadable, or the pid now belongs to another process: start that one afresh.
             const bool reused = p->seen != 0;
             kept_ -= p->keptCount();
@@ -476,7 +521,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
             fresh->pid = pid;
             p = fresh.get();
             procs_.emplace(pid, std::move(fresh));
-            if (!readProc(pid, *p, withEnergyCounters)) {
+            if (!readProc(*p, withEnergyCounters)) {
                 kept_ -= p->keptCount();
                 procs_.erase(pid);
                 continue;
@@ -494,6 +539,7 @@ std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool with
         else
             ++it;
     }
+    forgetEndedCgroups();
     assignGroups();
 
     for (Proc* p : listed_) {
@@ -518,31 +564,33 @@ std::optional<int32_t> ProcessActivitySampler::responsiblePid(int32_t pid) const
     return it->second->group;
 }
 
-QString ProcessActivitySampler::desktopNameFor(const QString& unit)
+QString ProcessActivitySampler::desktopNameFor(const QString& applicationId)
 {
-    if (unit.isEmpty())
-        return {};
-    auto cached = desktopNames_.find(unit);
+    auto cached = desktopNames_.find(applicationId);
     if (cached != desktopNames_.end())
         return cached->second;
     QString name;
-    for (const QString& id : taskinfo::desktopIdsForUnit(unit)) {
-        for (const QString& dir : opt_.applicationDirs) {
-            QFile f(dir + QLatin1Char('/') + id + QStringLiteral(".desktop"));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            name = taskinfo::desktopEntryName(f.read(64 * 1024));
-            if (!name.isEmpty())
-                break;
-        }
-        if (!name.isEmpty())
-            break;
+    if (auto path = desktopapp::desktopEntryPath(opt_.applicationDirs, applicationId)) {
+        QFile f(*path);
+        if (f.open(QIODevice::ReadOnly))
+            name = desktopapp::desktopEntryName(f.read(64 * 1024));
     }
-    // Units come and go with the applications; a bound keeps a long session from collecting them.
+    // Applications come and go; a bound keeps a long session from collecting them.
     if (desktopNames_.size() > 512)
         desktopNames_.clear();
-    desktopNames_.emplace(unit, name);
+    desktopNames_.emplace(applicationId, name);
     return name;
+}
+
+QString ProcessActivitySampler::readSmallFile(int32_t pid, const char* name, size_t maxBytes)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/%s", pid, name);
+    platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, path));
+    std::string_view text;
+    if (!f.isOpen() || !f.read(buffer_, text, maxBytes))
+        return {};
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
@@ -557,6 +605,7 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
         return *p.info;
 
     QString path;
+    bool inMemory = false;
     char link[48];
     std::snprintf(link, sizeof link, "%d/exe", pid);
     char target[4096];
@@ -566,30 +615,32 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
         if (path.endsWith(QLatin1String(" (deleted)")))
             path.chop(10);
         // An anonymous in-memory executable names no file.
-        if (path.startsWith(QLatin1String("/memfd:")))
+        if (path.startsWith(QLatin1String("/memfd:"))) {
             path.clear();
-    }
-    if (path.isEmpty()) {
-        // Another user's executable can't be resolved; the command line's first word may still be a path.
-        std::snprintf(link, sizeof link, "%d/cmdline", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
-        std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text) && !text.empty() && text.front() == '/') {
-            const size_t end = std::min(text.find('\0'), text.size());
-            path = QString::fromUtf8(text.data(), qsizetype(end));
+            inMemory = true;
         }
     }
-    QString name = desktopNameFor(taskinfo::leafUnit(unitOf(pid)));
-    if (name.isEmpty() && !path.isEmpty())
-        name = QFileInfo(path).fileName();
-    if (name.isEmpty()) {
-        std::snprintf(link, sizeof link, "%d/stat", pid);
-        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, link));
+    // The command line's first word: the executable when it can't be resolved (another user's), and the
+    // whole command name when the kernel's copy is cut short.
+    const QString cmdline = readSmallFile(pid, "cmdline", 4096);
+    const QString argv0 = cmdline.left(cmdline.indexOf(QChar(0)));
+    if (path.isEmpty() && argv0.startsWith(u'/'))
+        path = argv0;
+
+    // Its application's name, else its command name: never a path, which may be a shell's for a script.
+    const QString cgroup = unitOf(pid);
+    std::optional<QString> applicationId = desktopapp::applicationIdFromCgroup(cgroup);
+    if (!applicationId && desktopapp::isSessionCgroup(cgroup)) {
+        char envPath[48];
+        std::snprintf(envPath, sizeof envPath, "%d/environ", pid);
+        platform::KeptFile f = platform::KeptFile::adopt(platform::openAt(procFd_, envPath));
         std::string_view text;
-        if (f.isOpen() && f.read(buffer_, text))
-            if (auto st = parsePidStat(text, true))
-                name = st->comm;
+        if (f.isOpen() && f.read(buffer_, text, 256 * 1024))
+            applicationId = desktopapp::applicationIdFromEnvironment(QByteArray(text.data(), qsizetype(text.size())));
     }
+    QString name = applicationId ? desktopNameFor(*applicationId) : QString();
+    if (name.isEmpty())
+        name = taskinfo::commandName(readSmallFile(pid, "comm", 64).trimmed(), argv0, inMemory);
     TaskInfo info{path, taskinfo::applicationPath(path), name};
     p.info = info;
     return info;

@@ -5,8 +5,10 @@
 #include "mavrel/system/SystemInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace mavrel {
 
@@ -49,6 +51,8 @@ uint64_t getLE64(const EnergyBlock& block, size_t offset)
         v |= uint64_t(block[offset + size_t(i)]) << (8 * i);
     return v;
 }
+
+std::atomic<int> liveEnergyMonitors{0};
 
 class SamplerSource final : public ProcessActivitySource {
 public:
@@ -124,7 +128,8 @@ void fillEnergyBlock(EnergyBlock& block, const rusage_info_v4& info)
 
 double energyImpact(const EnergyBlock& block)
 {
-    constexpr double perCpuNanosecond = 2e-5;
+    // 1 ÷ (50 × 100,000): one CPU-second per second scores 1.0 after the monitor's scaling.
+    constexpr double perCpuNanosecond = 2e-7;
     const double cpu = double(getLE64(block, 132)) + double(getLE64(block, 140));
     const double wakeups = double(getLE64(block, 148)) + double(getLE64(block, 156));
     const double io = double(getLE64(block, 312)) + double(getLE64(block, 320));
@@ -146,11 +151,12 @@ ProcessMonitorBase::ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> so
 
 std::shared_ptr<ProcessSample> ProcessMonitorBase::sample(MonitorServicePropertiesCache& cache, bool energy)
 {
-    // The cache's sample carries no mark of its counters; energy takes its own when it is not alone.
-    if (!cache.processStatistics || energy) {
-        auto fresh = source_->getTaskActivity(energy);
-        cache.processStatistics = fresh;
-        return fresh;
+    // One sample per beat: while an energy monitor lives every sample carries its counters (they are read
+    // only for processes that ran), so the beat's first monitor takes the one all of them use.
+    if (!cache.processStatistics || (energy && !cache.processStatisticsWithEnergy)) {
+        const bool withEnergy = energy || liveEnergyMonitors.load(std::memory_order_relaxed) > 0;
+        cache.processStatistics = source_->getTaskActivity(withEnergy);
+        cache.processStatisticsWithEnergy = withEnergy;
     }
     return cache.processStatistics;
 }
@@ -234,10 +240,26 @@ std::optional<ProcessRAMReport> ProcessRAMManager::getUpdate(MonitorServicePrope
 
 // ---- Energy ----
 
-ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU, Now now)
+namespace {
+int logicalProcessorCount()
+{
+    const long n = ::sysconf(_SC_NPROCESSORS_CONF);
+    return n > 0 ? int(n) : 1;
+}
+} // namespace
+
+ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU, Now now,
+                                           std::optional<int> processors)
     : ProcessMonitorBase(std::move(source), std::move(now))
     , appleCPU_(appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU)
+    , maxScore_(double(std::max(1, processors ? *processors : logicalProcessorCount())))
 {
+    liveEnergyMonitors.fetch_add(1, std::memory_order_relaxed);
+}
+
+ProcessEnergyManager::~ProcessEnergyManager()
+{
+    liveEnergyMonitors.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServicePropertiesCache& cache)
@@ -256,8 +278,9 @@ std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServic
         const double a = (now.netEnergy - before.netEnergy) / (dt * 100.0);
         const double b = 100'000.0 * (now.energyImpact - before.energyImpact) / dt;
         const double score = appleCPU_ ? a + b : 50.0 * (a + b);
+        // Wakeups and disk traffic are estimates in CPU time; no group draws more than every core busy.
         if (std::isfinite(score))
-            ranked_.emplace_back(score, pid);
+            ranked_.emplace_back(std::min(score, maxScore_), pid);
     });
     if (!compared)
         return std::nullopt;

@@ -86,6 +86,7 @@ public:
     std::map<QString, std::map<DiskStatisticsType, uint64_t>> storageStatistics;
     std::map<QString, std::shared_ptr<const smart::SmartReport>> storageSmart;
     std::shared_ptr<std::map<int32_t, TaskResourceUsageReading>> processStatistics;
+    bool processStatisticsWithEnergy = false; // the sample holds the scheduler and disk counters too
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     tolvane::Published<std::vector<std::shared_ptr<NetworkInterface>>> networkInterfaces;
     std::map<uint64_t, std::shared_ptr<GPUDeviceInfo>> gpus;
@@ -98,6 +99,7 @@ public:
         storageStatistics.clear();
         storageSmart.clear();
         processStatistics.reset();
+        processStatisticsWithEnergy = false;
     }
 };
 

@@ -65,13 +65,10 @@ void from_json(const tolvane::Json& j, TaskInfo& t);
 namespace taskinfo {
 // The path cut after its first ".app" (kept); the whole path when it holds none.
 QString applicationPath(const QString& path);
-// The desktop-entry ids a systemd unit name may stand for, most likely first ("app-gnome-org.foo.Bar-123.scope"
-// → "org.foo.Bar", …); empty for units that are no application's.
-QStringList desktopIdsForUnit(const QString& unit);
-// The leaf unit of a /proc/<pid>/cgroup text (the v2 line), or empty.
-QString leafUnit(const QString& cgroupText);
-// The Name= of a desktop entry's [Desktop Entry] group, or empty.
-QString desktopEntryName(const QByteArray& text);
+// The name shown for a process without a desktop entry: its command name (`comm`, which the kernel cuts at
+// 15 bytes), completed from the first word of its command line when that was cut, or taken from that word
+// when the executable ran from memory (the kernel then names it after a descriptor). Never a path.
+QString commandName(const QString& comm, const QString& argv0, bool inMemoryExecutable);
 } // namespace taskinfo
 
 // Fields of a /proc/<pid>/stat line that the sampler reads.
@@ -82,6 +79,8 @@ struct ProcStat {
     uint64_t utime = 0; // clock ticks
     uint64_t stime = 0;
     uint64_t starttime = 0;
+    uint64_t threads = 0;
+    uint64_t rss = 0; // resident pages
     QString comm;
 };
 std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm = false);
@@ -90,7 +89,7 @@ class ProcessActivitySampler {
 public:
     struct Options {
         platform::SystemRoot root = platform::SystemRoot::current();
-        // Folders holding desktop entries ("…/applications"), searched in order.
+        // Folders holding desktop entries ("…/applications"), searched in order; the root's by default.
         QStringList applicationDirs;
         std::function<uint64_t()> clock; // monotonic nanoseconds
         // Descriptors kept open across samples at most; past it a process's files are opened for each read.
@@ -120,10 +119,15 @@ public:
 
 private:
     struct Proc;
-    bool readProc(int32_t pid, Proc& p, bool energy);
+    bool readProc(Proc& p, bool energy);
+    bool readSchedstat(Proc& p, bool& ran);
+    bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
     void assignGroups();
+    int cgroupIdOf(Proc& p);
+    void forgetEndedCgroups();
     QString unitOf(int32_t pid);
-    QString desktopNameFor(const QString& unit);
+    QString desktopNameFor(const QString& applicationId);
+    QString readSmallFile(int32_t pid, const char* name, size_t maxBytes);
 
     Options opt_;
     int procFd_ = -1;
@@ -135,8 +139,11 @@ private:
     uint64_t generation_ = 0;
     std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
     std::vector<Proc*> listed_;
+    std::vector<Proc*> chain_;
+    std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
+    std::vector<bool> cgroupIsApplication_;      // by id: the control group is a desktop application's unit
     std::string buffer_;
-    std::unordered_map<QString, QString> desktopNames_; // unit → name ("" when none)
+    std::unordered_map<QString, QString> desktopNames_; // application id → name ("" when none)
 };
 
 } // namespace mavrel

@@ -68,9 +68,11 @@ void fillEnergyBlock(EnergyBlock& block, const rusage_info_v4& info);
 
 // Energy impact, our own model, cumulative like the counters it is read from (user and system time in ns at
 // offsets 132 and 140, scheduler wakeups at 148 and 156, bytes read and written at 312 and 320, page-ins at
-// 328). One nanosecond of CPU costs 2e-5 units, so one core kept busy scores 100 after the monitor's scaling
-// (score = 50 × 100,000 × Δimpact ÷ Δns); a wakeup costs as much as 50 µs of CPU, a byte of disk I/O as
-// much as 1 ns, a page-in as much as 100 µs.
+// 328). The unit is one core's worth: after the monitor's scaling (score = 50 × 100,000 × Δimpact ÷ Δns) a
+// group keeping one core busy scores 1.0, shown as 100 % like the process CPU figure, and an idle group 0. A
+// wakeup counts as 50 µs of CPU (20,000 a second score 1.0), a byte of disk I/O as 1 ns (1 GB/s scores 1.0),
+// a page-in as 100 µs. The monitor caps the score at the machine's logical processors (every core busy), so
+// the range is 0 to that count; a group whose member ended can fall below 0 for one run.
 double energyImpact(const EnergyBlock& block);
 
 // Where the monitors get their sample and identities; the sampler by default.
@@ -87,7 +89,7 @@ protected:
     using Now = std::function<double()>;
     explicit ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> source, Now now);
     // The beat's shared sample, taken now when no monitor has yet; a sample without the energy counters is
-    // replaced by one with them when energy asks.
+    // replaced by one with them when energy asks. While an energy monitor lives, samples carry them anyway.
     std::shared_ptr<ProcessSample> sample(MonitorServicePropertiesCache& cache, bool energy);
 
     // Makes `fresh` the last readings (the previous ones are left in `fresh`) and calls passed(pid, now, before)
@@ -169,13 +171,16 @@ public:
         double netEnergy = 0;
         uint64_t startTime = 0;
     };
+    // `processors`: the logical processors the score is capped at; the machine's count by default.
     explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
-                                  std::optional<bool> appleCPU = std::nullopt, Now now = {});
+                                  std::optional<bool> appleCPU = std::nullopt, Now now = {}, std::optional<int> processors = std::nullopt);
+    ~ProcessEnergyManager() override;
     std::optional<ProcessEnergyReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     std::unordered_map<int32_t, Reading> lastReadings;
 
 private:
     bool appleCPU_;
+    double maxScore_;
     EnergyBlock block_{};
     std::unordered_map<int32_t, Reading> current_;
     std::vector<std::pair<double, int32_t>> ranked_;
