@@ -1,6 +1,6 @@
 // The application's palettes, light and dark, measured with the web guidelines' contrast ratio.
 #include "mavrel/kit/Color.h"
-#include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QPalette>
 

@@ -23,7 +23,7 @@ std::map<QString, QString> symbolLiteralsInTheSource()
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
     static const QRegularExpression symbolFunction(QStringLiteral("^[A-Za-z].*[Ss]ymbol[A-Za-z]*\\([^;]*$"));
     std::map<QString, QString> found; // name → where
-    QDirIterator files(QStringLiteral(MAVREL_FIXTURES_DIR "/../../src/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+    QDirIterator files(QStringLiteral(MAVREL_FIXTURES_DIR "/../../src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
