@@ -1,6 +1,6 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 
-#include "../../../foundation/tolvane/FileSizeLimit.h"
+#include "../../1-foundation/tolvane/FileSizeLimit.h"
 #include "../../kit/LogCapture.h"
 
 #include <QDir>
