@@ -1,7 +1,7 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 
 #include "../../1-foundation/tolvane/FileSizeLimit.h"
-#include "../../kit/LogCapture.h"
+#include "../../harness/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
