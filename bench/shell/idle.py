@@ -78,7 +78,8 @@ def main():
     if args.pid:
         measure(args.pid, args.seconds)
         return
-    app = os.path.join(args.build, "src", "app", "Mavrel")
+    app = next((p for p in (os.path.join(args.build, "src", "9-app", "Mavrel"), os.path.join(args.build, "src", "app", "Mavrel"))
+                if os.access(p, os.X_OK)), os.path.join(args.build, "src", "9-app", "Mavrel"))
     if not os.access(app, os.X_OK):
         sys.exit(f"{app} is not built")
     if not shutil.which("Xvfb"):

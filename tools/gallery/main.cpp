@@ -5,6 +5,7 @@
 
 #include "mavrel/kit/Animation.h"
 #include "mavrel/support/AppearanceManager.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(mavrel::applicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The live pages read this machine.
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -255,4 +256,51 @@ TEST(SerialQueue, RunsInOrderAndSyncWaits)
     q.sync([&] { EXPECT_TRUE(q.isCurrent()); });
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_FALSE(q.isCurrent());
+}
+
+namespace {
+bool waitForReactiveTest(const std::function<bool()>& pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pred() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return pred();
+}
+} // namespace
+
+TEST(SerialQueue, AnIdleQueueEndsItsThreadAndStartsAnotherForLaterWork)
+{
+    SerialQueue q("org.tolvane.idle", QualityOfService::standard, std::chrono::milliseconds(20));
+    EXPECT_FALSE(q.hasWorker()) << "a queue that was never used holds no thread";
+    std::thread::id first;
+    q.sync([&] { first = std::this_thread::get_id(); });
+    ASSERT_TRUE(waitForReactiveTest([&] { return !q.hasWorker(); })) << "the idle worker did not end";
+
+    std::atomic<int> ran = 0;
+    std::thread::id second;
+    q.async([&] {
+        second = std::this_thread::get_id();
+        EXPECT_TRUE(q.isCurrent());
+        ran = 1;
+    });
+    ASSERT_TRUE(waitForReactiveTest([&] { return ran.load() == 1; })) << "work after the idle exit did not run";
+    EXPECT_NE(second, std::thread::id());
+
+    // Delayed work keeps the worker alive until it is due, however long that is beyond the idle time.
+    std::atomic<bool> late = false;
+    q.asyncAfter(0.1, [&] { late = true; });
+    ASSERT_TRUE(waitForReactiveTest([&] { return late.load(); }));
+}
+
+TEST(SerialQueue, DestroyingAQueueWhoseWorkerEndedDrainsNewWork)
+{
+    std::atomic<int> ran = 0;
+    {
+        SerialQueue q("org.tolvane.drain", QualityOfService::standard, std::chrono::milliseconds(10));
+        q.async([&] { ++ran; });
+        ASSERT_TRUE(waitForReactiveTest([&] { return !q.hasWorker(); }));
+        for (int i = 0; i < 50; ++i)
+            q.async([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 51);
 }

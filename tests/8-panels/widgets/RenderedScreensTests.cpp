@@ -10,6 +10,7 @@
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/viewkit/Environment.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -236,5 +237,55 @@ TEST_F(RenderedScreens, EveryStatusKindWithItsLongestValuesKeepsItsTextsApart)
         for (size_t a = 0; a < boxes.size(); ++a)
             for (size_t b = a + 1; b < boxes.size(); ++b)
                 EXPECT_FALSE(boxes[a].intersects(boxes[b]));
+    }
+}
+
+// A strip whose scheme is set for it (a dark bar over a light application, or the reverse) draws its charts and
+// bars in that scheme like its texts, not in the application palette's text colour.
+TEST_F(RenderedScreens, StatusChartsAndBarsFollowTheStripsSchemeNotThePalette)
+{
+    const auto data = makeSampleWidgetData(WidgetSample::typical);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark strip, light palette" : "light strip, dark palette");
+        const ColorScheme other = scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+        QWidget strip;
+        strip.setAttribute(Qt::WA_DontShowOnScreen);
+        strip.setPalette(paletteOf(other));
+        viewkit::RenderEnvValues env;
+        env.colorScheme = scheme;
+        viewkit::setRenderEnv(&strip, env);
+        auto* row = new QHBoxLayout(&strip);
+        row->setContentsMargins(8, 2, 8, 2);
+        auto style = std::make_shared<PanelStyle>();
+        for (const auto& panel : panelDefaults::defaultPanels(panelDefaults::MachineHardware{true, true, true}))
+            row->addWidget(new StatusItemView(panel, data, style));
+        row->addStretch();
+        strip.resize(strip.sizeHint().expandedTo(QSize(200, 24)));
+        strip.show();
+        QCoreApplication::processEvents();
+        const QColor background = paletteOf(scheme).color(QPalette::Window);
+        const QImage image = render(strip, background);
+        std::vector<const QWidget*> graphics;
+        for (const QWidget* w : strip.findChildren<c::StatusChartView*>())
+            graphics.push_back(w);
+        for (const QWidget* w : strip.findChildren<c::StatusBarChartView*>())
+            graphics.push_back(w);
+        for (const QWidget* w : strip.findChildren<c::VerticalBarView*>())
+            graphics.push_back(w);
+        ASSERT_FALSE(graphics.empty()) << "the default strip shows a chart or a bar";
+        for (const QWidget* w : graphics) {
+            if (!w->isVisible())
+                continue;
+            const QRect box = boxIn(w, &strip, QRectF(w->rect())).intersected(image.rect());
+            double ink = 1;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    ink = std::max(ink, kit::color::contrastRatio(QColor(image.pixel(x, y)), background));
+            // Graphics need 3:1 against what surrounds them.
+            EXPECT_GE(ink, 3.0) << w->metaObject()->className();
+        }
+        for (const auto* label : strip.findChildren<c::StatusValueLabel*>())
+            if (label->isVisible())
+                EXPECT_GE(drawnContrast(image, boxIn(label, &strip, label->textBox())), 4.5) << label->value().toStdString();
     }
 }

@@ -15,14 +15,32 @@ namespace {
 thread_local SerialQueue* currentQueue = nullptr;
 }
 
-SerialQueue::SerialQueue(std::string label, QualityOfService qos)
+SerialQueue::SerialQueue(std::string label, QualityOfService qos, std::chrono::milliseconds idleExit)
     : label_(std::move(label))
     , qos_(qos)
+    , idleExit_(std::max(idleExit, std::chrono::milliseconds(1)))
 {
+    // The worker starts with the first block.
+}
+
+void SerialQueue::ensureWorkerLocked()
+{
+    if (running_ || stopping_)
+        return;
+    // A worker that ended idle has released the lock for good; only its return is left to wait for.
+    if (worker_.joinable())
+        worker_.join();
+    running_ = true;
     worker_ = std::thread([this] { run(); });
     // Thread names are limited to 15 characters; keep the tail, which is the distinctive part.
     std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
     pthread_setname_np(worker_.native_handle(), name.c_str());
+}
+
+bool SerialQueue::hasWorker() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
 }
 
 SerialQueue::~SerialQueue()
@@ -56,6 +74,7 @@ void SerialQueue::asyncAfter(double seconds, std::function<void()> block)
             return a.due < b.due || (a.due == b.due && a.seq < b.seq);
         });
         items_.insert(pos, std::move(item));
+        ensureWorkerLocked();
     }
     cv_.notify_all();
 }
@@ -97,7 +116,9 @@ void SerialQueue::run()
         if (items_.empty()) {
             if (stopping_)
                 break;
-            cv_.wait(lock);
+            // Nothing came within the idle time: end the thread; the next block starts a new one.
+            if (!cv_.wait_for(lock, idleExit_, [this] { return stopping_ || !items_.empty(); }))
+                break;
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -117,6 +138,7 @@ void SerialQueue::run()
             block();
         lock.lock();
     }
+    running_ = false;
     currentQueue = nullptr;
 }
 

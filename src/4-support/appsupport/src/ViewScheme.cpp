@@ -1,5 +1,8 @@
 #include "mavrel/support/ViewScheme.h"
 
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QVariant>
 #include <QWidget>
 
@@ -7,7 +10,39 @@ namespace mavrel {
 
 namespace {
 const char* const viewSchemePreviewProperty = "mavrelPreviewMode";
+
+class FramedIndicatorStyle : public QProxyStyle {
+public:
+    explicit FramedIndicatorStyle(QStyle* base) : QProxyStyle(base) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+        if ((!box && element != PE_IndicatorRadioButton) || !option || colorScheme(option->palette) != ColorScheme::dark)
+            return;
+        // About 3:1 on the dark window, as the web guidelines ask of a control's boundary.
+        const bool enabled = option->state & State_Enabled;
+        QColor frame = option->palette.color(QPalette::Active, QPalette::Mid);
+        if (!enabled)
+            frame.setAlphaF(0.5f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(frame, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (box)
+            painter->drawRoundedRect(r, 2, 2);
+        else
+            painter->drawEllipse(r);
+        painter->restore();
+    }
+};
 } // namespace
+
+QStyle* applicationStyle(QStyle* base)
+{
+    return new FramedIndicatorStyle(base);
+}
 
 SidebarSettingStyle sidebarSettingStyle(ColorScheme scheme, const QPalette& palette)
 {

@@ -36,6 +36,12 @@ QColor softLabel(const RenderEnv& env)
     return colors::statusAccentColor().resolved(env.dark() ? AppearanceName::vibrantDark : AppearanceName::vibrantLight);
 }
 
+QColor statusForeground(const QWidget* w)
+{
+    const RenderEnv env = renderEnv(w);
+    return env.previewMode ? foreground(w) : softLabel(env);
+}
+
 QFont fontOf(const TextStyle& s)
 {
     QFont f = s.font(systemFont(s.pointSize, s.weight));

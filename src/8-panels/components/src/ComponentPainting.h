@@ -20,6 +20,8 @@ QColor primary(const viewkit::RenderEnv& env);
 QColor secondary(const viewkit::RenderEnv& env);
 // The flat colour of status texts: the soft label colour of the menu bar's vibrant appearance.
 QColor softLabel(const viewkit::RenderEnv& env);
+// The colour of a status item's bars and charts: the same as its texts, so both follow the strip's scheme.
+QColor statusForeground(const QWidget* w);
 QFont fontOf(const TextStyle& s);
 double textWidth(const QString& text, const TextStyle& s);
 // One line of text in a rectangle; elided at its end when `elide` is set, else drawn whole (it may overflow).

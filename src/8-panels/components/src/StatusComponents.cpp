@@ -32,7 +32,7 @@ QSize VerticalBarView::sizeHint() const { return {int(verticalBarWidth(style_)),
 void VerticalBarView::paintEvent(QPaintEvent*)
 {
     const VerticalBarGeometry g = verticalBar(style_, double(fraction_), height());
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate((width() - g.width) / 2, 0);
@@ -49,7 +49,7 @@ CircularBarView::CircularBarView(float fraction, CircularBarStyle style, QWidget
 void CircularBarView::paintEvent(QPaintEvent*)
 {
     const CircularBarGeometry g = circularBar(style_, double(fraction_), QSizeF(size()));
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!g.track.isEmpty())
@@ -67,7 +67,7 @@ HorizontalBarView::HorizontalBarView(float fraction, QWidget* parent) : QWidget(
 void HorizontalBarView::paintEvent(QPaintEvent*)
 {
     const HorizontalBarGeometry g = horizontalBar(double(fraction_), height());
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(g.track, alpha(c, 0.5));
@@ -79,7 +79,7 @@ ArcBarView::ArcBarView(float fraction, QWidget* parent) : QWidget(parent), fract
 void ArcBarView::paintEvent(QPaintEvent*)
 {
     const ArcBarGeometry g = arcBar(double(fraction_), thickness);
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(g.track, alpha(c, 0.15));
@@ -210,7 +210,7 @@ StatusChartView::StatusChartView(std::shared_ptr<WidgetValueData> data, QWidget*
 
 void StatusChartView::paintEvent(QPaintEvent*)
 {
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     const QRectF all(0, 0, width(), height());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -251,7 +251,7 @@ void StatusBarChartView::paintEvent(QPaintEvent*)
     const auto items = data_ ? data_->items() : decltype(data_->items()){};
     const int n = int(items.size());
     const StatusBarChartLayout l = statusBarChartLayout(style_, n);
-    const QColor c = foreground(this);
+    const QColor c = statusForeground(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF all(0, 0, l.width, height());

@@ -120,22 +120,40 @@ void StripStatusBarHost::relayout()
         view->move(x, 2);
         x += view->width();
     }
-    strip_->setFixedSize(std::max(x + 4, 24), 24);
+    // Every change of a top-level window's size or place is a trip to the display server: only real changes go.
+    const QSize size(std::max(x + 4, 24), 24);
+    if (strip_->size() != size || strip_->minimumSize() != size || strip_->maximumSize() != size)
+        strip_->setFixedSize(size);
     // Along the top of the primary screen, at its right end, like a menu bar's items.
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect vis = s->availableGeometry();
-        strip_->move(vis.right() - strip_->width() - 8, vis.top());
+        const QPoint place(vis.right() - size.width() - 8, vis.top());
+        if (strip_->pos() != place)
+            strip_->move(place);
     }
-    if (items_.empty() && !leading_)
-        strip_->hide();
-    else
-        strip_->show();
+    const bool shown = !items_.empty() || leading_;
+    if (strip_->isVisible() != shown)
+        strip_->setVisible(shown);
+}
+
+void StripStatusBarHost::scheduleRelayout()
+{
+    // Items resize one after another as a beat's readings arrive; the strip follows once, after all of them.
+    if (relayoutPending_)
+        return;
+    relayoutPending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            relayoutPending_ = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
 }
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        relayout();
+        scheduleRelayout();
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -3,6 +3,7 @@
 #include "mavrel/strings/Localized.h"
 #include "mavrel/monitor/data/WidgetStyle.h"
 #include "mavrel/support/AppearanceManager.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -79,6 +80,12 @@ void ThemeManager::applyTheme()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
+    // Once: the platform's style with check-box frames that stay visible in dark.
+    if (!QApplication::style()->property("mavrelApplicationStyle").toBool()) {
+        QStyle* style = mavrel::applicationStyle();
+        style->setProperty("mavrelApplicationStyle", true);
+        QApplication::setStyle(style);
+    }
     QApplication::setPalette(palette(isDark()));
     AppearanceManager::shared().update();
 }

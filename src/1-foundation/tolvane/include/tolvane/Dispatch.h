@@ -16,9 +16,13 @@ namespace tolvane {
 enum class QualityOfService { background, utility, standard, userInitiated, userInteractive };
 
 // One worker thread running blocks in submission order. Destroying the queue drains what was queued.
+// A queue with nothing queued lets its thread end after `idleExit` and starts a new one for the next block, so a
+// queue that is rarely used costs no thread and no wakeups.
 class SerialQueue {
 public:
-    explicit SerialQueue(std::string label, QualityOfService qos = QualityOfService::standard);
+    static constexpr std::chrono::milliseconds defaultIdleExit{5000};
+    explicit SerialQueue(std::string label, QualityOfService qos = QualityOfService::standard,
+                         std::chrono::milliseconds idleExit = defaultIdleExit);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -32,6 +36,8 @@ public:
     // Runs block on the queue and waits for it; runs inline when already on this queue.
     void sync(const std::function<void()>& block);
     bool isCurrent() const;
+    // Whether a worker thread is running now (it ends when the queue stayed empty for the idle time).
+    bool hasWorker() const;
 
     // The queue the calling thread is serving, or nullptr.
     static SerialQueue* current();
@@ -43,6 +49,8 @@ private:
         std::function<void()> block;
     };
     void run();
+    // Starts the worker when none runs; the caller holds mutex_.
+    void ensureWorkerLocked();
 
     std::string label_;
     QualityOfService qos_;
@@ -51,6 +59,8 @@ private:
     std::deque<Item> items_; // sorted by (due, seq)
     uint64_t nextSeq_ = 0;
     bool stopping_ = false;
+    bool running_ = false;
+    std::chrono::milliseconds idleExit_;
     std::thread worker_;
 };
 

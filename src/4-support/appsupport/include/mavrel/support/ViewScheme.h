@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QStyle;
 class QWidget;
 
 namespace mavrel {
@@ -31,6 +32,11 @@ SidebarSettingStyle sidebarSettingStyle(ColorScheme scheme, const QPalette& pale
 ColorScheme colorScheme(const QPalette& palette);
 // The palette of a scheme: the given one when it already is of that scheme, else a palette of our own.
 QPalette palette(ColorScheme scheme, const QPalette& environment);
+
+// The application's widget style: `base` (the platform's own when null; taken over) with the frames of check boxes
+// and radio buttons drawn in the palette's mid shade when the palette is dark, where the common styles darken the
+// window colour for them and the frame vanishes.
+QStyle* applicationStyle(QStyle* base = nullptr);
 
 // Whether a view is drawn as a preview inside the widget editor; views inherit it from their parents.
 bool previewMode(const QWidget* view);

@@ -43,6 +43,8 @@ public:
 
 private:
     void relayout();
+    void scheduleRelayout();
+    bool relayoutPending_ = false;
     QPointer<QWidget> strip_;
     QPointer<QWidget> leading_;
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
