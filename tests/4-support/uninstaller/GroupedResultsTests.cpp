@@ -149,3 +149,33 @@ TEST(GroupedResults, StateHighlightStaysInRange)
     EXPECT_EQ(s.highlightedGroup(), nullptr);
     EXPECT_TRUE(GroupedResultsState().groups.empty());
 }
+
+#include "mavrel/uninstall/UninstallerTree.h"
+
+TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
+{
+    ApplicationLeftovers a{{QStringLiteral("org.a.One"), QStringLiteral("One")}, {}};
+    a.leftovers = {{QStringLiteral("/h/.cache/org.a.One"), LeftoverCategory::caches, false, 5},
+                   {QStringLiteral("/h/.config/org.a.One"), LeftoverCategory::preferences, false, 50},
+                   {QStringLiteral("/h/.config/org.a.One.conf"), LeftoverCategory::preferences, false, 70}};
+    ApplicationLeftovers b{{QStringLiteral("org.b.Two"), QStringLiteral("Two")}, {}};
+    b.leftovers = {{QStringLiteral("/h/.cache/org.b.Two"), LeftoverCategory::caches, false, 500}};
+    ApplicationLeftovers none{{QStringLiteral("org.c.None"), QStringLiteral("None")}, {}};
+    const auto groups = buildUninstallerTree({a, b, none});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->identifier, QStringLiteral("org.b.Two"));
+    EXPECT_EQ(groups[1]->size, 125u);
+    EXPECT_EQ(groups[1]->children()[0]->title(), QStringLiteral("Preferences"));
+    EXPECT_EQ(groups[1]->children()[0]->children()[0]->size, 70u);
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("one")).size(), 1u);
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("  ")).size(), 2u);
+    // A wholly checked group where one deletion failed keeps that item.
+    groups[1]->setChecked(true);
+    QStringList paths = selectedPaths({groups[1]});
+    ASSERT_EQ(paths.size(), 3);
+    paths.removeAll(QStringLiteral("/h/.config/org.a.One"));
+    const auto changes = dropFromParents(nodesForPaths(groups, paths));
+    EXPECT_TRUE(changes.removedGroups.empty());
+    EXPECT_EQ(groups[1]->size, 50u);
+    EXPECT_EQ(groups[1]->descendants().size(), 2u);
+}
