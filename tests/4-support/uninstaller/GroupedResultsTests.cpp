@@ -162,13 +162,15 @@ TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
     b.leftovers = {{QStringLiteral("/h/.cache/org.b.Two"), LeftoverCategory::caches, false, 500}};
     ApplicationLeftovers none{{QStringLiteral("org.c.None"), QStringLiteral("None")}, {}};
     const auto groups = buildUninstallerTree({a, b, none});
-    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[2]->identifier, QStringLiteral("org.c.None"));
+    EXPECT_TRUE(groups[2]->children().empty());
     EXPECT_EQ(groups[0]->identifier, QStringLiteral("org.b.Two"));
     EXPECT_EQ(groups[1]->size, 125u);
     EXPECT_EQ(groups[1]->children()[0]->title(), QStringLiteral("Preferences"));
     EXPECT_EQ(groups[1]->children()[0]->children()[0]->size, 70u);
     EXPECT_EQ(filterGroups(groups, QStringLiteral("one")).size(), 1u);
-    EXPECT_EQ(filterGroups(groups, QStringLiteral("  ")).size(), 2u);
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("  ")).size(), 3u);
     // A wholly checked group where one deletion failed keeps that item.
     groups[1]->setChecked(true);
     QStringList paths = selectedPaths({groups[1]});

@@ -86,7 +86,8 @@ const bool uninstallerPagesRegistered = [] {
                       });
                   }});
     gallery::add({area, QStringLiteral("uninstaller-scanning"), size, [] {
-                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) { s.startScan(); });
+                      return new GalleryUninstallerPage(
+                          [](uninstallui::UninstallerSession& s) { s.showProgressPreview(0.35, QStringLiteral("Scanning Containers...")); });
                   }});
     gallery::add({area, QStringLiteral("uninstaller-live"), size, [] { return new GalleryUninstallerPage([](auto&) {}, true); }});
     return true;

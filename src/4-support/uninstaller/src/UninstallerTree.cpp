@@ -32,11 +32,11 @@ std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<Appli
 {
     std::vector<GroupedResultNode::Ptr> groups;
     for (const auto& r : results) {
-        if (r.leftovers.empty())
-            continue;
         auto g = GroupedResultNode::make(NodeRole::group, r.application.name);
         g->identifier = r.application.identifier;
         g->description = uninstallDescription(r.application);
+        if (r.leftovers.empty())
+            g->description += QStringLiteral(" · no leftovers");
         g->iconName = r.application.iconName;
         std::map<int, std::vector<const Leftover*>> byCategory;
         for (const auto& l : r.leftovers)

@@ -159,6 +159,9 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     search_->setClearButtonEnabled(true);
     groups_ = new QListWidget(left);
     groups_->setIconSize(QSize(28, 28));
+    groups_->setTextElideMode(Qt::ElideRight);
+    groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    groups_->setWordWrap(false);
     ll->addWidget(search_);
     ll->addWidget(groups_, 1);
 
@@ -277,8 +280,12 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
     } else {
         model_->refreshAll();
     }
-    title_->setText(g ? g->title() : QString());
-    description_->setText(g ? g->description : QString());
+    const bool none = state_().groups.empty();
+    title_->setText(g ? g->title() : none ? QStringLiteral("No applications") : QString());
+    description_->setText(g ? g->description
+                            : none ? (search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
+                                                                          : QStringLiteral("No application matches the search."))
+                                   : QString());
 }
 
 void GroupedResultsBrowser::updateDeleteBar()

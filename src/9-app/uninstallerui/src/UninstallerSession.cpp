@@ -94,10 +94,15 @@ void UninstallerSession::deleteChecked()
             if (!self)
                 return;
             self->deleting_ = false;
+            uninstall::NodeSet hadItems;
+            for (const auto& g : self->state_.allGroups)
+                if (!g->children().empty())
+                    hadItems.insert(g.get());
             const auto changes = uninstall::dropFromParents(uninstall::nodesForPaths(self->state_.allGroups, report.deleted));
             auto gone = changes.removedGroups;
+            // A group whose leftovers all went leaves the list; one that had none to begin with stays.
             for (const auto& g : self->state_.allGroups)
-                if (g->children().empty())
+                if (g->children().empty() && hadItems.count(g.get()))
                     gone.insert(g.get());
             self->state_.removeGroups(gone);
             Q_EMIT self->resultsChanged();

@@ -36,6 +36,14 @@ public:
     // For pages and the gallery: results as if a scan had finished.
     void setResults(std::vector<uninstall::ApplicationLeftovers> results);
     void notifyChecksChanged() { Q_EMIT checksChanged(); }
+    // For the gallery: the page as while a scan runs, with no scan behind it.
+    void showProgressPreview(double fraction, const QString& message)
+    {
+        scanning_ = true;
+        fraction_ = fraction;
+        message_ = message;
+        Q_EMIT scanningChanged();
+    }
 
 Q_SIGNALS:
     void scanningChanged();
