@@ -152,15 +152,27 @@ TEST(GroupedResults, StateHighlightStaysInRange)
 
 #include "mavrel/uninstall/UninstallerTree.h"
 
+namespace {
+
+InstalledApplication treeApp(const QString& id, const QString& name)
+{
+    InstalledApplication a;
+    a.identifier = id;
+    a.name = name;
+    return a;
+}
+
+} // namespace
+
 TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
 {
-    ApplicationLeftovers a{{QStringLiteral("org.a.One"), QStringLiteral("One")}, {}};
+    ApplicationLeftovers a{treeApp(QStringLiteral("org.a.One"), QStringLiteral("One")), {}};
     a.leftovers = {{QStringLiteral("/h/.cache/org.a.One"), LeftoverCategory::caches, false, 5},
                    {QStringLiteral("/h/.config/org.a.One"), LeftoverCategory::preferences, false, 50},
                    {QStringLiteral("/h/.config/org.a.One.conf"), LeftoverCategory::preferences, false, 70}};
-    ApplicationLeftovers b{{QStringLiteral("org.b.Two"), QStringLiteral("Two")}, {}};
+    ApplicationLeftovers b{treeApp(QStringLiteral("org.b.Two"), QStringLiteral("Two")), {}};
     b.leftovers = {{QStringLiteral("/h/.cache/org.b.Two"), LeftoverCategory::caches, false, 500}};
-    ApplicationLeftovers none{{QStringLiteral("org.c.None"), QStringLiteral("None")}, {}};
+    ApplicationLeftovers none{treeApp(QStringLiteral("org.c.None"), QStringLiteral("None")), {}};
     const auto groups = buildUninstallerTree({a, b, none});
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[2]->identifier, QStringLiteral("org.c.None"));
@@ -169,7 +181,8 @@ TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
     EXPECT_EQ(groups[1]->size, 125u);
     EXPECT_EQ(groups[1]->children()[0]->title(), QStringLiteral("Preferences"));
     EXPECT_EQ(groups[1]->children()[0]->children()[0]->size, 70u);
-    EXPECT_EQ(filterGroups(groups, QStringLiteral("one")).size(), 1u);
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("one")).size(), 2u); // "One" and "None"
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("ORG.A")).size(), 1u);
     EXPECT_EQ(filterGroups(groups, QStringLiteral("  ")).size(), 3u);
     // A wholly checked group where one deletion failed keeps that item.
     groups[1]->setChecked(true);

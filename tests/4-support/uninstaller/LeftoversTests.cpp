@@ -28,7 +28,7 @@ QByteArray entry(const char* name, const char* exec)
 
 InstalledApplication app(const char* id, const char* name, const char* program)
 {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}};
+    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}};
 }
 
 QStringList leftoverNames(const ApplicationLeftovers& a)

@@ -18,7 +18,7 @@ std::vector<ApplicationLeftovers> galleryApplications()
     using C = LeftoverCategory;
     const QString h = QStringLiteral("/home/user");
     ApplicationLeftovers editor{{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QStringLiteral("accessories-text-editor"),
-                                 QStringLiteral("editor"), {}, ApplicationSource::user},
+                                 QStringLiteral("editor"), {}, ApplicationSource::user, {}},
                                 {{h + "/.local/share/applications/org.example.Editor.desktop", C::binaries, false, 412},
                                  {h + "/.config/org.example.Editor", C::preferences, false, 18'400},
                                  {h + "/.cache/org.example.Editor", C::caches, false, 734'003'200},

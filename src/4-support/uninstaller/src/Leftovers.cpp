@@ -198,8 +198,8 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             if (seen.contains(b.identifier))
                 continue;
             seen.insert(b.identifier);
-            InstalledApplication a{b.identifier, b.name, b.iconName, b.program, folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop")};
-            a.package = b.identifier;
+            InstalledApplication a{b.identifier, b.name, b.iconName, b.program,
+                                   folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop"), ApplicationSource::unmanaged, b.identifier};
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
             out.push_back(std::move(a));
         }
