@@ -59,7 +59,7 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     progress_ = new QProgressBar(progressPage_);
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
-    progress_->setMaximumWidth(360);
+    progress_->setFixedWidth(360);
     auto* stop = new QPushButton(QStringLiteral("Stop"), progressPage_);
     pl->addWidget(progressText_);
     pl->addWidget(progress_, 0, Qt::AlignHCenter);
