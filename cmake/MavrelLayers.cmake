@@ -72,6 +72,8 @@ mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platf
 mavrel_library(mavrel_filescan support MAY_LINK mavrel_operations mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_uninstaller support
+  MAY_LINK mavrel_cleaner mavrel_filescan mavrel_appsupport mavrel_platform_core TolvaneFoundation)
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
@@ -115,8 +117,9 @@ mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components 
 mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_smart TolvaneFoundation)
 mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
 mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_cleaner mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
+mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_uninstaller mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_shell app
-  MAY_LINK mavrel_cleanerui mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
+  MAY_LINK mavrel_cleanerui mavrel_uninstallerui mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
            mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services
            mavrel_system mavrel_storage mavrel_sensors mavrel_graphics mavrel_network mavrel_storage_smart mavrel_report)
 mavrel_library(Mavrel app MAY_LINK mavrel_shell mavrel_platform_context)

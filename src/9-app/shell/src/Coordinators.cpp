@@ -11,6 +11,7 @@
 
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/cleanui/CleanResultsScreen.h"
+#include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
@@ -208,6 +209,9 @@ AppCoordinator::AppCoordinator()
                                                               [] { return std::make_shared<filescan::WalkMetadataQuery>(); });
     cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
     ContentView::registerPage(AppRoute::clean, [] { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
+    packages_ = std::make_unique<uninstallui::PackageKitBackend>();
+    uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
+    ContentView::registerPage(AppRoute::uninstaller, [] { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
     using K = SubRoute::Kind;
     for (K kind : {K::diskHealth, K::diskEntities, K::gpuStatistics, K::gpuEntities})
         ContentView::registerSubPage(kind, subPage);

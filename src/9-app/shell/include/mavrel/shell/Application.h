@@ -30,6 +30,10 @@ class SystemFileRemover;
 namespace mavrel::cleanui {
 class CleanerSession;
 }
+namespace mavrel::uninstallui {
+class UninstallerSession;
+class PackageKitBackend;
+}
 
 namespace mavrel::shell {
 
@@ -116,6 +120,8 @@ public:
     MenuBarMonitor* menuBarMonitor() const { return monitor_.get(); }
     // The cleaner for the application's lifetime (its scanner and last results).
     cleanui::CleanerSession& cleaner() { return *cleaner_; }
+    // The uninstaller for the application's lifetime.
+    uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -130,6 +136,8 @@ private:
     std::unique_ptr<MenuBarMonitor> monitor_;
     std::unique_ptr<clean::SystemFileRemover> systemRemover_;
     std::unique_ptr<cleanui::CleanerSession> cleaner_;
+    std::unique_ptr<uninstallui::PackageKitBackend> packages_;
+    std::unique_ptr<uninstallui::UninstallerSession> uninstaller_;
     bool servicesReady_ = false;
     bool daemonAllowsMonitor_ = false;
     bool isFullAppActive_ = false;

@@ -1,0 +1,63 @@
+#pragma once
+// Finds the applications and their leftovers off the caller's thread, measures the leftovers with the directory
+// scanner (whose threads are capped for the whole process), and always ends a run, so it can start again after
+// a failure or a stop. Removal goes through the one rule of what may be deleted.
+#include "mavrel/uninstall/Leftovers.h"
+
+#include <mavrel/clean/CleanDeletion.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace mavrel::filescan { class DiskScanner; }
+
+namespace mavrel::uninstall {
+
+struct UninstallScanResult {
+    std::vector<ApplicationLeftovers> applications; // largest first
+    QString failure; // set when the run failed; the list is then what was found
+    bool stopped = false;
+};
+
+class ApplicationScanner {
+public:
+    using Progress = std::function<void(double fraction, const QString& category)>;
+    using Finished = std::function<void(const UninstallScanResult&)>;
+
+    explicit ApplicationScanner(UninstallPaths paths) : paths_(std::move(paths)) {}
+    ~ApplicationScanner();
+
+    // False while a run is going on. The handlers are called on the scanning thread.
+    bool start(Progress progress, Finished finished);
+    void stop();
+    bool isRunning() const { return running_.load(); }
+    // Blocks until the current run has ended.
+    void wait();
+
+    // The run itself, on the calling thread.
+    static UninstallScanResult scanNow(const UninstallPaths& paths, const Progress& progress, const std::atomic<bool>& stopFlag,
+                                       filescan::DiskScanner* sizer = nullptr);
+
+private:
+    UninstallPaths paths_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+    std::mutex mutex_;
+    std::shared_ptr<filescan::DiskScanner> sizer_;
+};
+
+// Deletes the checked leftovers: every path passes the uninstaller's rule, the user's own files go through the
+// descriptor-based removal, root-owned ones through the daemon; every failure is kept with its reason.
+clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
+                                           clean::SystemFileRemover* system,
+                                           const clean::OwnFileRemover& removeOwn = platform::removeItem);
+
+// Removes package-managed applications through the backend; without one (or when it is not running) each fails
+// with "installed by the system".
+std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend);
+
+} // namespace mavrel::uninstall

@@ -1,0 +1,92 @@
+#pragma once
+// Installed applications from desktop entries and the leftovers they keep. A leftover is one entry directly inside
+// a scanned root (never the root itself, never below another entry), matched to exactly one application: by its
+// identifier as a run of whole dot-separated tokens when the identifier has at least two components
+// ("org.gnome.Maps" in "org.gnome.Maps.conf"), or by an exact name (identifier, program or application name).
+// Never by a bare substring; an entry that two applications match equally belongs to neither.
+#include "mavrel/uninstall/PackageOwners.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace mavrel::uninstall {
+
+enum class LeftoverCategory { binaries, preferences, caches, support, logs, containers, launchItems };
+QString leftoverCategoryName(LeftoverCategory c);
+
+struct LeftoverRoot {
+    QString path;
+    LeftoverCategory category;
+    bool system = false; // root-owned: removed through the daemon
+    bool entriesAreDesktopFiles = false; // autostart folders: "<identifier>.desktop"
+};
+
+struct UninstallPaths {
+    QString home;
+    QStringList applicationFolders; // desktop-entry folders, first wins for an identifier
+    QStringList userApplicationFolders; // the ones whose entries the user may delete
+    std::vector<LeftoverRoot> leftoverRoots;
+    QString dpkgInfo;
+    QString systemRoot; // empty on this machine; a fixture's root in tests
+
+    PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
+
+    static UninstallPaths native();
+    // The same layout below a fixture root (home is <root>/home/user).
+    static UninstallPaths underRoot(const QString& root);
+};
+
+enum class ApplicationSource { user, package, flatpak, snap, unmanaged };
+
+struct InstalledApplication {
+    QString identifier; // the entry's id ("org.gnome.Maps")
+    QString name;
+    QString iconName;
+    QString program; // file name of the entry's program
+    QString desktopFile;
+    ApplicationSource source = ApplicationSource::unmanaged;
+    QString package; // the owning package, Flatpak ref or snap name
+
+    // Removed by the package manager (or not at all by us): only its leftovers are offered.
+    bool isSystemManaged() const { return source != ApplicationSource::user; }
+};
+
+struct Leftover {
+    QString path;
+    LeftoverCategory category;
+    bool system = false;
+    quint64 size = 0;
+};
+
+struct ApplicationLeftovers {
+    InstalledApplication application;
+    std::vector<Leftover> leftovers;
+};
+
+// At least two non-empty dot-separated components, none of them "." or "..".
+bool isDistinctIdentifier(const QString& identifier);
+// True when the identifier's tokens appear as a contiguous run of the name's dot-separated tokens.
+bool identifierTokenRunIn(const QString& name, const QString& identifier);
+// A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
+bool isDistinctExactName(const QString& name);
+// How strongly the application claims the entry name: 0 none; exact names below identifier runs, longer
+// identifiers above shorter ones.
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry);
+// The index of the one application claiming the entry; none when none or when two claim it equally.
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry);
+
+std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
+// Each application with its leftovers in the roots (package-owned entries left out); sizes not yet measured.
+std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
+                                                 const PackageOwners& owners);
+
+// The one rule of what the uninstaller may delete; nothing when the path may be tried. The path must be
+// normalised, a direct entry of a leftover root (or a user's own desktop entry), not a root, and own nothing a
+// package owns.
+std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners);
+bool needsSystemUninstall(const QString& path, const UninstallPaths& paths);
+
+} // namespace mavrel::uninstall

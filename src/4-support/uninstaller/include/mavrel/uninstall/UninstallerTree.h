@@ -1,0 +1,18 @@
+#pragma once
+// The uninstaller's results as the browser shows them: one group per application (its identifier, its name, a
+// line saying how it is removed), one sub-group per category, one item per leftover. Largest first throughout;
+// an application without leftovers is listed too (it is what a package manager would remove).
+#include "mavrel/uninstall/ApplicationScanner.h"
+#include "mavrel/uninstall/GroupedResults.h"
+
+namespace mavrel::uninstall {
+
+std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationLeftovers>& results);
+// The groups whose title or identifier contains the text (case-insensitive); all of them for an empty text.
+std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResultNode::Ptr>& all, const QString& text);
+// The leftover paths of the selected items, in tree order.
+QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups);
+// The nodes of those paths (for dropping what was deleted).
+std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResultNode::Ptr>& groups, const QStringList& paths);
+
+} // namespace mavrel::uninstall

@@ -1,0 +1,165 @@
+#include "mavrel/uninstall/ApplicationScanner.h"
+
+#include <mavrel/filescan/DiskScanner.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace mavrel::uninstall {
+
+ApplicationScanner::~ApplicationScanner()
+{
+    stop();
+    wait();
+}
+
+bool ApplicationScanner::start(Progress progress, Finished finished)
+{
+    std::lock_guard lock(mutex_);
+    if (running_.exchange(true))
+        return false;
+    if (worker_.joinable())
+        worker_.join();
+    stop_ = false;
+    sizer_ = std::make_shared<filescan::DiskScanner>();
+    worker_ = std::thread([this, progress = std::move(progress), finished = std::move(finished), sizer = sizer_] {
+        UninstallScanResult result;
+        try {
+            result = scanNow(paths_, progress, stop_, sizer.get());
+        } catch (const std::exception& e) {
+            result.failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            result.failure = QStringLiteral("Unable to complete operation");
+        }
+        // The run ends whatever happened, before the listener hears of it, so the listener may start again.
+        running_ = false;
+        if (finished)
+            finished(result);
+    });
+    return true;
+}
+
+void ApplicationScanner::stop()
+{
+    stop_ = true;
+    std::lock_guard lock(mutex_);
+    if (sizer_)
+        sizer_->stop();
+}
+
+void ApplicationScanner::wait()
+{
+    std::lock_guard lock(mutex_);
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id())
+        worker_.join();
+}
+
+namespace {
+
+quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.st_mode) || !sizer)
+        return quint64(st.st_size);
+    filescan::DiskScanSettings settings;
+    settings.sameDevice = true;
+    settings.searchBundles = true;
+    return quint64(std::max<qint64>(0, sizer->scan(path, {}, settings).totalBytes));
+}
+
+} // namespace
+
+UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, const Progress& progress, const std::atomic<bool>& stopFlag,
+                                                filescan::DiskScanner* sizer)
+{
+    UninstallScanResult out;
+    auto report = [&](double f, LeftoverCategory c) {
+        if (progress)
+            progress(f, leftoverCategoryName(c));
+    };
+    report(0.05, LeftoverCategory::binaries);
+    const PackageOwners owners = paths.readOwners();
+    const auto apps = findApplications(paths, owners);
+    report(0.15, LeftoverCategory::support);
+    out.applications = matchLeftovers(apps, paths, owners);
+    report(0.35, LeftoverCategory::containers);
+    const size_t n = out.applications.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (stopFlag) {
+            out.stopped = true;
+            break;
+        }
+        for (auto& l : out.applications[i].leftovers)
+            l.size = uninstallMeasure(l.path, sizer);
+        report(0.35 + 0.6 * double(i + 1) / double(n), LeftoverCategory::support);
+    }
+    auto total = [](const ApplicationLeftovers& a) {
+        quint64 s = 0;
+        for (const auto& l : a.leftovers)
+            s += l.size;
+        return s;
+    };
+    std::stable_sort(out.applications.begin(), out.applications.end(),
+                     [&](const auto& a, const auto& b) { return total(a) > total(b); });
+    return out;
+}
+
+clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
+                                           clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn)
+{
+    clean::DeletionReport report;
+    QStringList viaDaemon;
+    for (const QString& p : paths) {
+        if (const auto why = uninstallPathRefusal(p, rules, owners)) {
+            report.failed.emplace_back(p, *why);
+        } else if (needsSystemUninstall(p, rules)) {
+            viaDaemon << p;
+        } else {
+            const auto r = removeOwn(p);
+            if (r.removed)
+                report.deleted << p;
+            else
+                report.failed.emplace_back(p, r.failure);
+        }
+    }
+    if (viaDaemon.isEmpty())
+        return report;
+    if (!system) {
+        for (const QString& p : viaDaemon)
+            report.failed.emplace_back(p, QStringLiteral("needs the helper, which is not running"));
+        return report;
+    }
+    try {
+        const auto answers = system->deleteFiles(viaDaemon);
+        for (qsizetype i = 0; i < viaDaemon.size(); ++i) {
+            if (size_t(i) < answers.size() && answers[size_t(i)])
+                report.deleted << viaDaemon[i];
+            else
+                report.failed.emplace_back(viaDaemon[i], QStringLiteral("the helper could not delete it"));
+        }
+    } catch (...) {
+        for (const QString& p : viaDaemon)
+            report.failed.emplace_back(p, QStringLiteral("the helper did not answer"));
+    }
+    return report;
+}
+
+std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend)
+{
+    std::vector<std::pair<QString, QString>> failed;
+    for (const auto& a : apps) {
+        if (a.package.isEmpty() || !backend || !backend->isAvailable()) {
+            failed.emplace_back(a.identifier, QStringLiteral("installed by the system"));
+            continue;
+        }
+        if (const auto why = backend->removePackage(a.package))
+            failed.emplace_back(a.identifier, *why);
+    }
+    return failed;
+}
+
+} // namespace mavrel::uninstall

@@ -1,0 +1,266 @@
+#include "mavrel/uninstall/Leftovers.h"
+
+#include <mavrel/clean/Applications.h>
+#include <mavrel/platform/FileRemoval.h>
+
+#include <QDir>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace mavrel::uninstall {
+
+QString leftoverCategoryName(LeftoverCategory c)
+{
+    switch (c) {
+    case LeftoverCategory::binaries: return QStringLiteral("Binaries");
+    case LeftoverCategory::preferences: return QStringLiteral("Preferences");
+    case LeftoverCategory::caches: return QStringLiteral("Caches");
+    case LeftoverCategory::support: return QStringLiteral("Application Support");
+    case LeftoverCategory::logs: return QStringLiteral("Logs");
+    case LeftoverCategory::containers: return QStringLiteral("Containers");
+    case LeftoverCategory::launchItems: return QStringLiteral("Launch Items");
+    }
+    return {};
+}
+
+namespace {
+
+UninstallPaths leftoverLayout(const QString& root, const QString& home, const QString& config, const QString& cache,
+                              const QString& data, const QString& state, QStringList dataDirs)
+{
+    UninstallPaths p;
+    p.home = home;
+    dataDirs.prepend(data);
+    for (const QString& d : dataDirs) {
+        p.applicationFolders << d + QStringLiteral("/applications");
+        p.applicationFolders << d + QStringLiteral("/flatpak/exports/share/applications");
+    }
+    p.applicationFolders << root + QStringLiteral("/var/lib/flatpak/exports/share/applications")
+                         << root + QStringLiteral("/var/lib/snapd/desktop/applications");
+    p.applicationFolders.removeDuplicates();
+    p.userApplicationFolders = {data + QStringLiteral("/applications")};
+    using C = LeftoverCategory;
+    p.leftoverRoots = {
+        {config, C::preferences, false, false},
+        {config + QStringLiteral("/autostart"), C::launchItems, false, true},
+        {cache, C::caches, false, false},
+        {data, C::support, false, false},
+        {state, C::logs, false, false},
+        {home + QStringLiteral("/.var/app"), C::containers, false, false},
+        {root + QStringLiteral("/etc/xdg"), C::preferences, true, false},
+        {root + QStringLiteral("/etc/xdg/autostart"), C::launchItems, true, true},
+        {root + QStringLiteral("/var/cache"), C::caches, true, false},
+        {root + QStringLiteral("/var/log"), C::logs, true, false},
+    };
+    p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
+    p.systemRoot = root;
+    return p;
+}
+
+QString uninstallEnvOr(const char* name, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.startsWith(QLatin1Char('/')) ? QDir::cleanPath(v) : fallback;
+}
+
+// Folders of the roots that many programs share: never an application's leftover, whatever it is called.
+const QSet<QString>& uninstallSharedNames()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("applications"), QStringLiteral("autostart"), QStringLiteral("icons"), QStringLiteral("mime"),
+        QStringLiteral("fonts"), QStringLiteral("themes"), QStringLiteral("flatpak"), QStringLiteral("Trash"),
+        QStringLiteral("keyrings"), QStringLiteral("systemd"), QStringLiteral("dbus-1"), QStringLiteral("menus"),
+        QStringLiteral("desktop-directories"), QStringLiteral("sounds"), QStringLiteral("recently-used.xbel"),
+        QStringLiteral("user-dirs.dirs"), QStringLiteral("user-dirs.locale"), QStringLiteral("mimeapps.list"),
+        QStringLiteral("environment.d"), QStringLiteral("gtk-2.0"), QStringLiteral("gtk-3.0"), QStringLiteral("gtk-4.0"),
+        QStringLiteral("dconf"), QStringLiteral("pulse"), QStringLiteral("fontconfig"), QStringLiteral("Utilities"),
+        QStringLiteral("Applications"), QStringLiteral("apt"), QStringLiteral("dpkg"), QStringLiteral("journal"),
+        QStringLiteral("private"), QStringLiteral("backgrounds"), QStringLiteral("thumbnails"), QStringLiteral("app"),
+    };
+    return names;
+}
+
+ApplicationSource uninstallSourceOf(const QString& folder, const QString& desktopFile, const QStringList& userFolders,
+                                    const PackageOwners& owners, QString& package)
+{
+    if (folder.contains(QLatin1String("/flatpak/exports/")))
+        return ApplicationSource::flatpak;
+    if (folder.contains(QLatin1String("/snapd/desktop/"))) {
+        package = package.section(QLatin1Char('_'), 0, 0);
+        return ApplicationSource::snap;
+    }
+    if (const auto owner = owners.owner(desktopFile)) {
+        package = *owner;
+        return ApplicationSource::package;
+    }
+    package.clear();
+    return userFolders.contains(folder) ? ApplicationSource::user : ApplicationSource::unmanaged;
+}
+
+} // namespace
+
+UninstallPaths UninstallPaths::native()
+{
+    const QString home = QDir::homePath();
+    QStringList dataDirs;
+    for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (d.startsWith(QLatin1Char('/')))
+            dataDirs << QDir::cleanPath(d);
+    return leftoverLayout(QString(), home, uninstallEnvOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config")),
+                          uninstallEnvOr("XDG_CACHE_HOME", home + QStringLiteral("/.cache")),
+                          uninstallEnvOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share")),
+                          uninstallEnvOr("XDG_STATE_HOME", home + QStringLiteral("/.local/state")), dataDirs);
+}
+
+UninstallPaths UninstallPaths::underRoot(const QString& root)
+{
+    const QString home = root + QStringLiteral("/home/user");
+    return leftoverLayout(root, home, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"),
+                          home + QStringLiteral("/.local/share"), home + QStringLiteral("/.local/state"),
+                          {root + QStringLiteral("/usr/share")});
+}
+
+bool isDistinctIdentifier(const QString& identifier)
+{
+    const QStringList parts = identifier.split(QLatin1Char('.'));
+    if (parts.size() < 2 || identifier.contains(QLatin1Char('/')))
+        return false;
+    for (const QString& p : parts)
+        if (p.isEmpty())
+            return false;
+    return true;
+}
+
+bool identifierTokenRunIn(const QString& name, const QString& identifier)
+{
+    if (!isDistinctIdentifier(identifier))
+        return false;
+    const QStringList hay = name.split(QLatin1Char('.'));
+    const QStringList needle = identifier.split(QLatin1Char('.'));
+    for (qsizetype i = 0; i + needle.size() <= hay.size(); ++i) {
+        qsizetype k = 0;
+        while (k < needle.size() && hay[i + k] == needle[k])
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+bool isDistinctExactName(const QString& name)
+{
+    return name.size() >= 3 && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String(".."))
+        && !uninstallSharedNames().contains(name);
+}
+
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry)
+{
+    QString name = entryName;
+    if (desktopFileEntry) {
+        if (!name.endsWith(QLatin1String(".desktop")))
+            return 0;
+        name.chop(8);
+    }
+    if (!isDistinctExactName(name))
+        return 0;
+    if (identifierTokenRunIn(name, app.identifier))
+        return 100 + int(app.identifier.count(QLatin1Char('.')));
+    for (const QString& exact : {app.identifier, app.program, app.name})
+        if (isDistinctExactName(exact) && name == exact)
+            return 1;
+    return 0;
+}
+
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry)
+{
+    int best = 0;
+    std::optional<size_t> owner;
+    bool tie = false;
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const int s = leftoverMatchStrength(entryName, apps[i], desktopFileEntry);
+        if (s > best) {
+            best = s;
+            owner = i;
+            tie = false;
+        } else if (s > 0 && s == best) {
+            tie = true;
+        }
+    }
+    return tie ? std::nullopt : owner;
+}
+
+std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners)
+{
+    std::vector<InstalledApplication> out;
+    QSet<QString> seen;
+    for (const QString& folder : paths.applicationFolders) {
+        for (const auto& b : clean::installedApplications({folder})) {
+            if (seen.contains(b.identifier))
+                continue;
+            seen.insert(b.identifier);
+            InstalledApplication a{b.identifier, b.name, b.iconName, b.program,
+                                   folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop"), ApplicationSource::unmanaged, b.identifier};
+            a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
+            out.push_back(std::move(a));
+        }
+    }
+    return out;
+}
+
+std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
+                                                 const PackageOwners& owners)
+{
+    std::vector<ApplicationLeftovers> out;
+    for (const auto& a : apps)
+        out.push_back({a, {}});
+    QSet<QString> rootSet;
+    for (const auto& r : paths.leftoverRoots)
+        rootSet.insert(r.path);
+    for (const auto& root : paths.leftoverRoots) {
+        const QStringList entries = QDir(root.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& e : entries) {
+            const QString path = root.path + QLatin1Char('/') + e;
+            if (rootSet.contains(path) || owners.ownsAnythingWithin(path))
+                continue;
+            if (const auto i = owningApplication(e, apps, root.entriesAreDesktopFiles))
+                out[*i].leftovers.push_back({path, root.category, root.system, 0});
+        }
+    }
+    // A user's own entry is part of what goes with the application.
+    for (auto& r : out)
+        if (r.application.source == ApplicationSource::user)
+            r.leftovers.insert(r.leftovers.begin(), {r.application.desktopFile, LeftoverCategory::binaries, false, 0});
+    return out;
+}
+
+std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners)
+{
+    if (auto r = platform::refusalForPath(path))
+        return r;
+    const QString parent = path.section(QLatin1Char('/'), 0, -2);
+    const QString name = path.section(QLatin1Char('/'), -1);
+    bool inRoot = false;
+    for (const auto& root : paths.leftoverRoots) {
+        if (root.path == path)
+            return QStringLiteral("a scanned folder itself is never removed");
+        inRoot = inRoot || root.path == parent;
+    }
+    if (!inRoot && !(paths.userApplicationFolders.contains(parent) && name.endsWith(QLatin1String(".desktop"))))
+        return QStringLiteral("not an entry of a scanned folder");
+    if (uninstallSharedNames().contains(name))
+        return QStringLiteral("a folder that every program shares");
+    if (owners.ownsAnythingWithin(path))
+        return QStringLiteral("installed by the system");
+    return std::nullopt;
+}
+
+bool needsSystemUninstall(const QString& path, const UninstallPaths& paths)
+{
+    const QString parent = path.section(QLatin1Char('/'), 0, -2);
+    for (const auto& root : paths.leftoverRoots)
+        if (root.system && root.path == parent)
+            return true;
+    return false;
+}
+
+} // namespace mavrel::uninstall

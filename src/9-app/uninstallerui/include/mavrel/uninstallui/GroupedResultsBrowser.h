@@ -1,0 +1,81 @@
+#pragma once
+// The two-pane grouped-results browser: the group list (a search row, then one row per group with its size and
+// check mark), the entries outline of the highlighted group (check marks that follow the tree's rules), a preview
+// line of the current entry, and the delete bar (what is checked, and the delete button).
+#include <mavrel/uninstall/GroupedResults.h>
+
+#include <QAbstractItemModel>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeView;
+
+namespace mavrel::uninstallui {
+
+// The entries of one group as an outline: name and size, check marks written through the tree.
+class GroupedResultsModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit GroupedResultsModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
+    void setGroup(uninstall::GroupedResultNode::Ptr group);
+    uninstall::GroupedResultNode* nodeAt(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void refreshAll();
+
+Q_SIGNALS:
+    void checksChanged();
+
+private:
+    uninstall::GroupedResultNode* holder(const QModelIndex& parent) const;
+    uninstall::GroupedResultNode::Ptr group_;
+};
+
+class GroupedResultsBrowser : public QWidget {
+    Q_OBJECT
+public:
+    // `state` is asked for again on every refresh (the provider owns it).
+    GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent = nullptr);
+    // `structure`: groups or entries came or went (the outline is rebuilt); otherwise only marks changed.
+    void refresh(bool structure = true);
+    void setDeleteEnabled(bool enabled);
+
+Q_SIGNALS:
+    void filterChanged(const QString& text);
+    void deleteRequested();
+    void checksChanged();
+
+private:
+    void showHighlightedGroup(bool reset);
+    void updateDeleteBar();
+
+    std::function<uninstall::GroupedResultsState&()> state_;
+    QLineEdit* search_ = nullptr;
+    QListWidget* groups_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* description_ = nullptr;
+    QTreeView* outline_ = nullptr;
+    GroupedResultsModel* model_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QLabel* selection_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    bool deleteEnabled_ = true;
+    bool refreshing_ = false;
+    const uninstall::GroupedResultNode* shownGroup_ = nullptr;
+};
+
+QString uninstallBytes(quint64 bytes);
+
+} // namespace mavrel::uninstallui

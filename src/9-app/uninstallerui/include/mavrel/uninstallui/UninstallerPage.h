@@ -1,0 +1,43 @@
+#pragma once
+// The uninstaller's page: the intro with its scan button until there are results, the progress while a scan
+// runs, then the browser. Deletion asks first and names every failure afterwards.
+#include "mavrel/uninstallui/UninstallerSession.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace mavrel::uninstallui {
+
+class GroupedResultsBrowser;
+
+class UninstallerPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit UninstallerPage(UninstallerSession& session, QWidget* parent = nullptr);
+
+    // Asked before deleting (count, size text); the real one is a message box.
+    std::function<bool(int, const QString&)> confirm;
+    // Shown after a deletion with failures (title, text).
+    std::function<void(const QString&, const QString&)> alert;
+
+private:
+    void sync();
+    void onDeletionFinished(const clean::DeletionReport& report);
+
+    UninstallerSession& session_;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* intro_ = nullptr;
+    QWidget* progressPage_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    GroupedResultsBrowser* browser_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+} // namespace mavrel::uninstallui

@@ -1,0 +1,79 @@
+#pragma once
+// The uninstaller for the application's lifetime: its scanner, the last results as a grouped tree, the search
+// filter, and deletion off the GUI thread. Main thread only; the scanner's reports arrive queued.
+#include <mavrel/uninstall/ApplicationScanner.h>
+#include <mavrel/uninstall/GroupedResults.h>
+
+#include <QObject>
+
+#include <memory>
+
+namespace mavrel::uninstallui {
+
+class UninstallerSession : public QObject {
+    Q_OBJECT
+public:
+    // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session.
+    UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover, uninstall::PackageBackend* packages,
+                       clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+    ~UninstallerSession() override;
+
+    bool isScanning() const { return scanning_; }
+    bool hasResults() const { return hasResults_; }
+    bool isDeleting() const { return deleting_; }
+    double fraction() const { return fraction_; }
+    const QString& message() const { return message_; }
+    uninstall::GroupedResultsState& state() { return state_; }
+    const QString& filter() const { return filter_; }
+    const std::vector<uninstall::ApplicationLeftovers>& applications() const { return applications_; }
+    uninstall::PackageBackend* packages() const { return packages_; }
+
+    void startScan();
+    void stopScan();
+    void setFilter(const QString& text);
+    // Deletes the checked leftovers; deletionFinished() follows once the tree has dropped what went.
+    void deleteChecked();
+    // For pages and the gallery: results as if a scan had finished.
+    void setResults(std::vector<uninstall::ApplicationLeftovers> results);
+    void notifyChecksChanged() { Q_EMIT checksChanged(); }
+    // For the gallery: the page as while a scan runs, with no scan behind it.
+    void showProgressPreview(double fraction, const QString& message)
+    {
+        scanning_ = true;
+        fraction_ = fraction;
+        message_ = message;
+        Q_EMIT scanningChanged();
+    }
+
+Q_SIGNALS:
+    void scanningChanged();
+    void progressChanged();
+    void resultsChanged();
+    void checksChanged();
+    void deletionFinished(const clean::DeletionReport& report);
+
+private:
+    uninstall::UninstallPaths paths_;
+    clean::SystemFileRemover* systemRemover_;
+    uninstall::PackageBackend* packages_;
+    clean::OwnFileRemover removeOwn_;
+    std::unique_ptr<uninstall::ApplicationScanner> scanner_;
+    std::vector<uninstall::ApplicationLeftovers> applications_;
+    uninstall::GroupedResultsState state_;
+    QString filter_;
+    bool scanning_ = false;
+    bool hasResults_ = false;
+    bool deleting_ = false;
+    double fraction_ = 0;
+    QString message_;
+};
+
+// The system's package service (PackageKit on the system bus): resolves the package and removes it, waiting for
+// the transaction to finish. Not available where the service is not installed.
+class PackageKitBackend : public uninstall::PackageBackend {
+public:
+    bool isAvailable() const override;
+    std::optional<QString> removePackage(const QString& package) override;
+};
+
+} // namespace mavrel::uninstallui

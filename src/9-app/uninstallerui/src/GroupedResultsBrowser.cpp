@@ -1,0 +1,307 @@
+#include "mavrel/uninstallui/GroupedResultsBrowser.h"
+
+#include <tolvane/SharedFormatters.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+
+#include <limits>
+
+namespace mavrel::uninstallui {
+
+using uninstall::CheckState;
+using uninstall::GroupedResultNode;
+
+QString uninstallBytes(quint64 bytes)
+{
+    return tolvane::formatters::fileBytes().string(static_cast<qint64>(std::min<quint64>(bytes, std::numeric_limits<qint64>::max())));
+}
+
+namespace {
+
+Qt::CheckState browserQtState(CheckState s)
+{
+    return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+QIcon browserIcon(const QString& name, const char* fallback)
+{
+    QIcon icon = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+    return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(fallback)) : icon;
+}
+
+} // namespace
+
+// ----- model -----
+
+void GroupedResultsModel::setGroup(GroupedResultNode::Ptr group)
+{
+    beginResetModel();
+    group_ = std::move(group);
+    endResetModel();
+}
+
+GroupedResultNode* GroupedResultsModel::nodeAt(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<GroupedResultNode*>(index.internalPointer()) : nullptr;
+}
+
+GroupedResultNode* GroupedResultsModel::holder(const QModelIndex& parent) const
+{
+    return parent.isValid() ? nodeAt(parent) : group_.get();
+}
+
+QModelIndex GroupedResultsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const GroupedResultNode* h = holder(parent);
+    if (!h || row < 0 || size_t(row) >= h->children().size())
+        return {};
+    return createIndex(row, column, h->children()[size_t(row)].get());
+}
+
+QModelIndex GroupedResultsModel::parent(const QModelIndex& child) const
+{
+    GroupedResultNode* n = nodeAt(child);
+    GroupedResultNode* p = n ? n->parent() : nullptr;
+    if (!p || p == group_.get() || !p->parent())
+        return {};
+    const auto& siblings = p->parent()->children();
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == p)
+            return createIndex(int(i), 0, p);
+    return {};
+}
+
+int GroupedResultsModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const GroupedResultNode* h = holder(parent);
+    return h ? int(h->children().size()) : 0;
+}
+
+QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
+{
+    const GroupedResultNode* n = nodeAt(index);
+    if (!n)
+        return {};
+    if (index.column() == 1)
+        return role == Qt::DisplayRole ? QVariant(uninstallBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    switch (role) {
+    case Qt::DisplayRole: return n->title();
+    case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
+    case Qt::CheckStateRole: return browserQtState(n->state);
+    case Qt::DecorationRole: return browserIcon(QString(), n->isSubGroup() ? "folder" : "text-x-generic");
+    default: return {};
+    }
+}
+
+bool GroupedResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    GroupedResultNode* n = nodeAt(index);
+    if (!n || role != Qt::CheckStateRole)
+        return false;
+    n->setChecked(value.toInt() != Qt::Unchecked && n->state != CheckState::on);
+    refreshAll();
+    Q_EMIT checksChanged();
+    return true;
+}
+
+void GroupedResultsModel::refreshAll()
+{
+    // Marks change up and down the tree: every row repaints.
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const int rows = rowCount(parent);
+        if (rows == 0)
+            return;
+        Q_EMIT dataChanged(index(0, 0, parent), index(rows - 1, 1, parent));
+        for (int r = 0; r < rows; ++r)
+            walk(index(r, 0, parent));
+    };
+    walk({});
+}
+
+Qt::ItemFlags GroupedResultsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant GroupedResultsModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
+}
+
+// ----- browser -----
+
+GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent)
+    : QWidget(parent), state_(std::move(state))
+{
+    auto* split = new QSplitter(this);
+    auto* left = new QWidget(split);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    search_ = new QLineEdit(left);
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    groups_ = new QListWidget(left);
+    groups_->setIconSize(QSize(28, 28));
+    groups_->setTextElideMode(Qt::ElideRight);
+    groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    groups_->setWordWrap(false);
+    ll->addWidget(search_);
+    ll->addWidget(groups_, 1);
+
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(8, 0, 0, 0);
+    title_ = new QLabel(right);
+    title_->setTextFormat(Qt::PlainText);
+    QFont f = title_->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    title_->setFont(f);
+    description_ = new QLabel(right);
+    description_->setTextFormat(Qt::PlainText);
+    description_->setForegroundRole(QPalette::PlaceholderText);
+    model_ = new GroupedResultsModel(this);
+    outline_ = new QTreeView(right);
+    outline_->setModel(model_);
+    outline_->header()->setStretchLastSection(false);
+    outline_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    outline_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    outline_->setUniformRowHeights(true);
+    preview_ = new QLabel(right);
+    preview_->setTextFormat(Qt::PlainText);
+    preview_->setForegroundRole(QPalette::PlaceholderText);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rl->addWidget(title_);
+    rl->addWidget(description_);
+    rl->addWidget(outline_, 1);
+    rl->addWidget(preview_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 560});
+
+    auto* bar = new QHBoxLayout;
+    selection_ = new QLabel(this);
+    selection_->setTextFormat(Qt::PlainText);
+    delete_ = new QPushButton(QStringLiteral("Delete"), this);
+    bar->addWidget(selection_, 1);
+    bar->addWidget(delete_);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(12, 8, 12, 12);
+    l->addWidget(split, 1);
+    l->addLayout(bar);
+
+    connect(search_, &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
+    connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (refreshing_)
+            return;
+        state_().highlightedGroupIndex = row < 0 ? std::nullopt : std::optional<int>(row + 1);
+        showHighlightedGroup(false);
+    });
+    connect(groups_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (refreshing_)
+            return;
+        const int row = groups_->row(item);
+        auto& s = state_();
+        if (row < 0 || size_t(row) >= s.groups.size())
+            return;
+        auto& g = s.groups[size_t(row)];
+        g->setChecked(item->checkState() != Qt::Unchecked && g->state != CheckState::on);
+        refresh(false);
+        Q_EMIT checksChanged();
+    });
+    connect(model_, &GroupedResultsModel::checksChanged, this, [this] {
+        refresh(false);
+        Q_EMIT checksChanged();
+    });
+    connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        const GroupedResultNode* n = model_->nodeAt(i);
+        preview_->setText(n ? (n->path.isEmpty() ? n->title() : n->path) + QStringLiteral(" — ") + uninstallBytes(n->size) : QString());
+    });
+    connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
+    refresh();
+}
+
+void GroupedResultsBrowser::setDeleteEnabled(bool enabled)
+{
+    deleteEnabled_ = enabled;
+    updateDeleteBar();
+}
+
+void GroupedResultsBrowser::refresh(bool structure)
+{
+    refreshing_ = true;
+    auto& s = state_();
+    const int current = s.highlightedGroupIndex.value_or(0) - 1;
+    // Rows are rebuilt only when the groups differ, so the list keeps its scroll position while marks change.
+    if (groups_->count() != int(s.groups.size()))
+        groups_->clear();
+    for (size_t i = 0; i < s.groups.size(); ++i) {
+        const auto& g = s.groups[i];
+        QListWidgetItem* item = groups_->item(int(i));
+        if (!item) {
+            item = new QListWidgetItem(groups_);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
+        item->setText(g->title() + QLatin1Char('\n') + uninstallBytes(g->size));
+        item->setToolTip(g->identifier.toHtmlEscaped());
+        item->setIcon(browserIcon(g->iconName, "application-x-executable"));
+        item->setCheckState(browserQtState(g->state));
+    }
+    groups_->setCurrentRow(current >= 0 && current < groups_->count() ? current : -1);
+    refreshing_ = false;
+    showHighlightedGroup(structure);
+    updateDeleteBar();
+}
+
+void GroupedResultsBrowser::showHighlightedGroup(bool reset)
+{
+    const auto g = state_().highlightedGroup();
+    if (reset || g.get() != shownGroup_) {
+        shownGroup_ = g.get();
+        model_->setGroup(g);
+        outline_->expandToDepth(0);
+        preview_->clear();
+    } else {
+        model_->refreshAll();
+    }
+    const bool none = state_().groups.empty();
+    title_->setText(g ? g->title() : none ? QStringLiteral("No applications") : QString());
+    description_->setText(g ? g->description
+                            : none ? (search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
+                                                                          : QStringLiteral("No application matches the search."))
+                                   : QString());
+}
+
+void GroupedResultsBrowser::updateDeleteBar()
+{
+    auto& s = state_();
+    const auto items = uninstall::selectedItems(s.allGroups, false, false, false);
+    qint64 count = 0;
+    quint64 bytes = 0;
+    for (const auto& n : items)
+        if (!n->path.isEmpty()) {
+            ++count;
+            bytes += n->size;
+        }
+    selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
+                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), uninstallBytes(bytes)));
+    delete_->setEnabled(deleteEnabled_ && count > 0);
+}
+
+} // namespace mavrel::uninstallui

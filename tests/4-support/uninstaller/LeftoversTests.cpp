@@ -1,0 +1,267 @@
+#include "mavrel/uninstall/ApplicationScanner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <unistd.h>
+
+using namespace mavrel::uninstall;
+
+namespace {
+
+void uninstallWrite(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray entry(const char* name, const char* exec)
+{
+    return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\nIcon=x\n";
+}
+
+InstalledApplication app(const char* id, const char* name, const char* program)
+{
+    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}};
+}
+
+QStringList leftoverNames(const ApplicationLeftovers& a)
+{
+    QStringList out;
+    for (const auto& l : a.leftovers)
+        out << l.path.section(QLatin1Char('/'), -2);
+    return out;
+}
+
+} // namespace
+
+TEST(UninstallMatching, IdentifierRunsAndExactNamesOnly)
+{
+    const auto maps = app("org.gnome.Maps", "Maps", "gnome-maps");
+    struct Case { const char* entry; bool desktop; bool match; };
+    const Case cases[] = {
+        {"org.gnome.Maps", false, true},
+        {"org.gnome.Maps.conf", false, true},
+        {"flatpak.org.gnome.Maps", false, true},
+        {"org.gnome.MapsExtra", false, false}, // not a whole token
+        {"org.gnome.Map", false, false},
+        {"gnome-maps", false, true}, // exact program
+        {"gnome-maps-old", false, false}, // never a substring
+        {"Maps", false, true}, // exact name
+        {"maps", false, false},
+        {"org.gnome.Maps.desktop", true, true},
+        {"org.gnome.Maps", true, false}, // an autostart folder holds desktop files only
+        {"..", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leftoverMatchStrength(QString::fromLatin1(c.entry), maps, c.desktop) > 0, c.match) << c.entry;
+    EXPECT_FALSE(isDistinctIdentifier(QStringLiteral("a")));
+    EXPECT_FALSE(isDistinctIdentifier(QStringLiteral("a..b")));
+    EXPECT_FALSE(isDistinctIdentifier(QStringLiteral(".a")));
+    EXPECT_TRUE(isDistinctIdentifier(QStringLiteral("a.b")));
+}
+
+TEST(UninstallMatching, EntriesBelongToOneApplication)
+{
+    const std::vector<InstalledApplication> apps = {app("org.foo", "Foo", "foo"), app("org.foo.Bar", "Bar", "bar"),
+                                                    app("com.x.One", "Same", "one"), app("com.x.Two", "Same", "two")};
+    EXPECT_EQ(owningApplication(QStringLiteral("org.foo.Bar.cache"), apps, false), 1u); // the longer identifier
+    EXPECT_EQ(owningApplication(QStringLiteral("org.foo.Baz"), apps, false), 0u);
+    EXPECT_FALSE(owningApplication(QStringLiteral("Same"), apps, false).has_value()); // two claim it equally
+    EXPECT_FALSE(owningApplication(QStringLiteral("unrelated"), apps, false).has_value());
+}
+
+TEST(PackageOwnersTest, ReadsListsAsPureLookup)
+{
+    QTemporaryDir dir;
+    uninstallWrite(dir.filePath(QStringLiteral("info/maps.list")), "/.\n/usr\n/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/maps\n/etc/xdg/maps/x.conf\n");
+    uninstallWrite(dir.filePath(QStringLiteral("info/libc6:amd64.list")), "/lib/x86_64-linux-gnu/libc.so.6\n");
+    uninstallWrite(dir.filePath(QStringLiteral("info/maps.md5sums")), "/not/a/list\n");
+    const auto owners = PackageOwners::readDpkg(dir.filePath(QStringLiteral("info")));
+    EXPECT_EQ(owners.owner(QStringLiteral("/usr/share/applications/org.gnome.Maps.desktop")), QStringLiteral("maps"));
+    EXPECT_EQ(owners.owner(QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6")), QStringLiteral("libc6:amd64"));
+    EXPECT_FALSE(owners.owner(QStringLiteral("/not/a/list")).has_value());
+    EXPECT_TRUE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg/maps")));
+    EXPECT_TRUE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg")));
+    EXPECT_FALSE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg/map")));
+    EXPECT_TRUE(PackageOwners::readDpkg(dir.filePath(QStringLiteral("absent"))).isEmpty());
+}
+
+namespace {
+
+// A machine below a temporary folder: a packaged app, a user app, a Flatpak app, a hostile user entry, and
+// leftovers (and decoys) in every root.
+struct Machine {
+    QTemporaryDir dir;
+    UninstallPaths paths;
+    QString home, root;
+    Machine()
+    {
+        root = dir.path();
+        paths = UninstallPaths::underRoot(root);
+        home = paths.home;
+        uninstallWrite(root + "/usr/share/applications/org.gnome.Maps.desktop", entry("Maps", "gnome-maps %U"));
+        uninstallWrite(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/autostart/org.gnome.Maps.desktop\n");
+        uninstallWrite(home + "/.local/share/applications/com.example.Tool.desktop", entry("Tool", "/home/user/bin/tool"));
+        uninstallWrite(home + "/.local/share/applications/a.desktop", entry("Utilities", "../../.."));
+        uninstallWrite(home + "/.local/share/flatpak/exports/share/applications/org.app.Flat.desktop", entry("Flat", "flatpak run org.app.Flat"));
+        uninstallWrite(home + "/.config/org.gnome.Maps/settings", "x");
+        uninstallWrite(home + "/.config/com.example.Tool.conf", "12345");
+        uninstallWrite(home + "/.config/Utilities/keep", "x");
+        uninstallWrite(home + "/.config/a/keep", "x");
+        uninstallWrite(home + "/.config/autostart/com.example.Tool.desktop", "x");
+        uninstallWrite(home + "/.cache/tool/keep", "x"); // the program is "tool": exact name
+        uninstallWrite(home + "/.cache/toolbox/keep", "x");
+        uninstallWrite(home + "/.local/share/applications/other.desktop", "x");
+        uninstallWrite(home + "/.var/app/org.app.Flat/data", "abc");
+        uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps.desktop", "x"); // owned by the package
+        uninstallWrite(root + "/var/cache/org.gnome.Maps/tiles", "1234567890");
+        QDir().mkpath(root + "/outside/org.gnome.Maps");
+        QFile::link(root + "/outside/org.gnome.Maps", home + "/.cache/org.gnome.Maps");
+        QFile::link(root + "/outside", home + "/.cache/com.example.Tool..");
+    }
+};
+
+const ApplicationLeftovers* uninstallFind(const std::vector<ApplicationLeftovers>& all, const char* id)
+{
+    for (const auto& a : all)
+        if (a.application.identifier == QLatin1String(id))
+            return &a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    const auto apps = findApplications(m.paths, owners);
+    const auto all = matchLeftovers(apps, m.paths, owners);
+    const auto* maps = uninstallFind(all, "org.gnome.Maps");
+    const auto* tool = uninstallFind(all, "com.example.Tool");
+    const auto* flat = uninstallFind(all, "org.app.Flat");
+    const auto* hostile = uninstallFind(all, "a");
+    ASSERT_TRUE(maps && tool && flat && hostile);
+    EXPECT_EQ(maps->application.source, ApplicationSource::package);
+    EXPECT_EQ(maps->application.package, QStringLiteral("gnome-maps"));
+    EXPECT_EQ(tool->application.source, ApplicationSource::user);
+    EXPECT_EQ(flat->application.source, ApplicationSource::flatpak);
+    // The link is offered as itself (removal never follows it); the package's autostart file is not offered.
+    EXPECT_EQ(leftoverNames(*maps), QStringList({".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+    EXPECT_EQ(leftoverNames(*tool), QStringList({"applications/com.example.Tool.desktop", ".config/com.example.Tool.conf",
+                                                 "autostart/com.example.Tool.desktop", ".cache/tool"}));
+    EXPECT_EQ(leftoverNames(*flat), QStringList({"app/org.app.Flat"}));
+    // Identifier "a", name "Utilities", program "..": nothing but its own entry.
+    EXPECT_EQ(leftoverNames(*hostile), QStringList({"applications/a.desktop"}));
+}
+
+TEST(UninstallScan, RefusalRule)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    const QString h = m.home;
+    const QStringList refused = {h + "/.config", h + "/.config/autostart", h + "/.config/a/keep", h + "/.config/../x",
+                                 h + "/.config/applications", m.root + "/etc/xdg/autostart/org.gnome.Maps.desktop",
+                                 m.root + "/usr/share/applications/org.gnome.Maps.desktop", h, "/", "relative/x"};
+    for (const QString& p : refused)
+        EXPECT_TRUE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
+    for (const QString& p : {h + "/.config/org.gnome.Maps", h + "/.local/share/applications/com.example.Tool.desktop",
+                             m.root + "/var/cache/org.gnome.Maps"})
+        EXPECT_FALSE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
+    EXPECT_TRUE(needsSystemUninstall(m.root + "/var/cache/org.gnome.Maps", m.paths));
+}
+
+namespace {
+
+struct FakeSystemRemover : mavrel::clean::SystemFileRemover {
+    QStringList asked;
+    std::vector<bool> deleteFiles(const QStringList& paths) override
+    {
+        asked = paths;
+        return std::vector<bool>(size_t(paths.size()), false);
+    }
+};
+
+struct FakePackages : PackageBackend {
+    bool running = true;
+    QStringList removed;
+    bool isAvailable() const override { return running; }
+    std::optional<QString> removePackage(const QString& p) override
+    {
+        removed << p;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST(UninstallDelete, RemovesOnlyWhatTheRuleAllowsInsideTheSandbox)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    FakeSystemRemover system;
+    const QString h = m.home;
+    const auto report = deleteUninstallPaths({h + "/.config/org.gnome.Maps", h + "/.cache/org.gnome.Maps", h + "/.config",
+                                              m.root + "/var/cache/org.gnome.Maps"},
+                                             m.paths, owners, &system);
+    EXPECT_EQ(report.deleted, QStringList({h + "/.config/org.gnome.Maps", h + "/.cache/org.gnome.Maps"}));
+    EXPECT_EQ(report.failed.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(h + "/.config/org.gnome.Maps"));
+    EXPECT_TRUE(QFileInfo::exists(m.root + "/outside/org.gnome.Maps")); // the link went, not its target
+    EXPECT_EQ(system.asked, QStringList({m.root + "/var/cache/org.gnome.Maps"}));
+    EXPECT_TRUE(QFileInfo::exists(h + "/.config/a/keep"));
+}
+
+TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
+{
+    auto a = app("org.gnome.Maps", "Maps", "gnome-maps");
+    a.source = ApplicationSource::package;
+    a.package = QStringLiteral("gnome-maps");
+    FakePackages backend;
+    EXPECT_TRUE(removeManagedApplications({a}, &backend).empty());
+    EXPECT_EQ(backend.removed, QStringList({"gnome-maps"}));
+    backend.running = false;
+    const auto failed = removeManagedApplications({a}, &backend);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].second, QStringLiteral("installed by the system"));
+    EXPECT_EQ(removeManagedApplications({a}, nullptr).size(), 1u);
+}
+
+TEST(UninstallScanner, RunsEndAndCanRunAgain)
+{
+    Machine m;
+    ApplicationScanner scanner(m.paths);
+    for (int run = 0; run < 2; ++run) {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        UninstallScanResult got;
+        std::vector<double> fractions;
+        ASSERT_TRUE(scanner.start([&](double f, const QString&) { fractions.push_back(f); }, [&](const UninstallScanResult& r) {
+            std::lock_guard l(mu);
+            got = r;
+            done = true;
+            cv.notify_all();
+        }));
+        {
+            std::unique_lock l(mu);
+            cv.wait(l, [&] { return done; });
+        }
+        scanner.wait();
+        EXPECT_FALSE(scanner.isRunning());
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        const auto* maps = uninstallFind(got.applications, "org.gnome.Maps");
+        ASSERT_TRUE(maps);
+        quint64 total = 0;
+        for (const auto& l : maps->leftovers)
+            total += l.size;
+        EXPECT_GE(total, 11u); // "x" and the ten bytes of tiles
+    }
+}

@@ -1,0 +1,96 @@
+// The uninstaller: its intro, the browser with fixture applications (long and hostile names, a package-managed
+// application, one checked group, one partly checked), a search with no match, the progress of a scan, and this
+// machine's own applications with their leftovers.
+#include "Gallery.h"
+
+#include "mavrel/uninstallui/UninstallerPage.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace mavrel;
+using namespace mavrel::uninstall;
+
+std::vector<ApplicationLeftovers> galleryApplications()
+{
+    using C = LeftoverCategory;
+    const QString h = QStringLiteral("/home/user");
+    ApplicationLeftovers editor{{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QStringLiteral("accessories-text-editor"),
+                                 QStringLiteral("editor"), {}, ApplicationSource::user, {}},
+                                {{h + "/.local/share/applications/org.example.Editor.desktop", C::binaries, false, 412},
+                                 {h + "/.config/org.example.Editor", C::preferences, false, 18'400},
+                                 {h + "/.cache/org.example.Editor", C::caches, false, 734'003'200},
+                                 {h + "/.local/share/org.example.Editor", C::support, false, 52'428'800}}};
+    ApplicationLeftovers maps{{QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps"), QStringLiteral("maps"), QStringLiteral("gnome-maps"), {},
+                               ApplicationSource::package, QStringLiteral("gnome-maps")},
+                              {{h + "/.cache/org.gnome.Maps", C::caches, false, 120'000'000},
+                               {QStringLiteral("/var/cache/org.gnome.Maps"), C::caches, true, 4'096}}};
+    ApplicationLeftovers longName{{QStringLiteral("com.example.a.very.long.identifier.that.goes.on"),
+                                   QStringLiteral("An application with a very long name that does not fit in the list at all"), {}, {}, {},
+                                   ApplicationSource::flatpak, QStringLiteral("com.example.a.very.long.identifier.that.goes.on")},
+                                  {{h + "/.var/app/com.example.a.very.long.identifier.that.goes.on", C::containers, false, 9'000'000},
+                                   {h + "/.config/com.example.a.very.long.identifier.that.goes.on.conf\nwith a line break", C::preferences, false, 0}}};
+    return {editor, maps, longName};
+}
+
+class GalleryUninstallerPage : public QWidget {
+public:
+    explicit GalleryUninstallerPage(std::function<void(uninstallui::UninstallerSession&)> prepare, bool live = false)
+    {
+        session_ = std::make_unique<uninstallui::UninstallerSession>(live ? UninstallPaths::native() : UninstallPaths::underRoot(dir_.path()),
+                                                                      nullptr, nullptr, [](const QString&) {
+                                                                          return platform::RemovalResult{false, QStringLiteral("not in the gallery")};
+                                                                      });
+        if (live) {
+            std::atomic<bool> stop{false};
+            session_->setResults(ApplicationScanner::scanNow(UninstallPaths::native(), {}, stop).applications);
+        }
+        prepare(*session_);
+        auto* page = new uninstallui::UninstallerPage(*session_, this);
+        page->confirm = [](int, const QString&) { return false; };
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(page);
+    }
+    ~GalleryUninstallerPage() override { session_->stopScan(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<uninstallui::UninstallerSession> session_;
+};
+
+const bool uninstallerPagesRegistered = [] {
+    const QString area = QStringLiteral("uninstaller");
+    const QSize size(860, 560);
+    gallery::add({area, QStringLiteral("uninstaller-intro"), size, [] { return new GalleryUninstallerPage([](auto&) {}); }});
+    gallery::add({area, QStringLiteral("uninstaller-results"), size, [] {
+                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
+                          s.setResults(galleryApplications());
+                          s.state().allGroups[0]->setChecked(true);
+                          s.state().allGroups[1]->children()[0]->children()[0]->setChecked(true);
+                          s.notifyChecksChanged();
+                      });
+                  }});
+    gallery::add({area, QStringLiteral("uninstaller-results-long"), size, [] {
+                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
+                          s.setResults(galleryApplications());
+                          s.state().highlightedGroupIndex = 3;
+                      });
+                  }});
+    gallery::add({area, QStringLiteral("uninstaller-search-empty"), size, [] {
+                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
+                          s.setResults(galleryApplications());
+                          s.setFilter(QStringLiteral("nothing like this"));
+                      });
+                  }});
+    gallery::add({area, QStringLiteral("uninstaller-scanning"), size, [] {
+                      return new GalleryUninstallerPage(
+                          [](uninstallui::UninstallerSession& s) { s.showProgressPreview(0.35, QStringLiteral("Scanning Containers...")); });
+                  }});
+    gallery::add({area, QStringLiteral("uninstaller-live"), size, [] { return new GalleryUninstallerPage([](auto&) {}, true); }});
+    return true;
+}();
+
+} // namespace
