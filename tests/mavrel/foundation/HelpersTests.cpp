@@ -192,3 +192,27 @@ TEST(TolvaneCollections, CodableIgnoredTakesNoPartInCoding)
         EXPECT_FALSE(back.scratch.wrappedValue) << text;
     }
 }
+
+TEST(CheckedConversions, NotANumberCountsAsZeroAndEndsHold)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(mavrel::finiteOrZero(nan), 0.0);
+    EXPECT_EQ(mavrel::finiteOrZero(inf), 0.0);
+    EXPECT_EQ(mavrel::finiteOrZero(-inf), 0.0);
+    EXPECT_EQ(mavrel::finiteOrZero(-2.5), -2.5);
+    EXPECT_EQ(mavrel::clampedFinite(nan, 0, 1), 0.0);
+    EXPECT_EQ(mavrel::clampedFinite(1.7, 0, 1), 1.0);
+    EXPECT_EQ(mavrel::clampedFinite(nan, 0.5, 1), 0.5);
+    struct Case {
+        double in;
+        int64_t out;
+    };
+    const Case cases[] = {{nan, 0}, {99.9, 99}, {-99.9, -99}, {1e300, INT64_MAX}, {-1e300, INT64_MIN},
+                          {9223372036854775807.0, INT64_MAX}, {inf, INT64_MAX}, {-inf, INT64_MIN}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mavrel::checkedIntegral<int64_t>(c.in), c.out) << c.in;
+    EXPECT_EQ(mavrel::checkedIntegral<uint8_t>(-3.0), 0);
+    EXPECT_EQ(mavrel::checkedIntegral<uint8_t>(300.0), 255);
+    EXPECT_EQ(mavrel::saturatingSubtract<uint64_t>(5, 9), 0u);
+    EXPECT_EQ(mavrel::saturatingSubtract<uint64_t>(9, 5), 4u);
+}

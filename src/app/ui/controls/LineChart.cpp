@@ -46,6 +46,11 @@ void ChartInfoView::setup(const Model& model)
     subtitleLabelThree->setText(model.subtitleThree.value_or(QString()));
 }
 
+QString LineChart::labelText(double value) const
+{
+    return labelFormatter_ ? labelFormatter_(value) : QString::number(value, 'g', 3);
+}
+
 void LineChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -93,8 +98,8 @@ void LineChart::paintEvent(QPaintEvent*)
     QFont f = font();
     f.setPixelSize(9);
     p.setFont(f);
-    p.drawText(QRectF(0, area.top() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, QString::number(hi, 'g', 3));
-    p.drawText(QRectF(0, area.bottom() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, QString::number(lo, 'g', 3));
+    p.drawText(QRectF(0, area.top() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, labelText(hi));
+    p.drawText(QRectF(0, area.bottom() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, labelText(lo));
 }
 
 MavrelLineChartView::MavrelLineChartView(QWidget* parent)

@@ -42,6 +42,40 @@ constexpr T saturatingMultiply(T a, T b)
     return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<T>::max() : r;
 }
 
+// Subtraction of unsigned amounts that stops at zero instead of wrapping (used - free - purgeable).
+template <class T>
+    requires std::is_unsigned_v<T>
+constexpr T saturatingSubtract(T a, T b)
+{
+    return a > b ? a - b : T(0);
+}
+
+// --- Checked conversions of readings: not-a-number and infinities count as 0, the ends of the range hold ---
+constexpr double finiteOrZero(double v)
+{
+    return (v == v && v <= std::numeric_limits<double>::max() && v >= -std::numeric_limits<double>::max()) ? v : 0.0;
+}
+// A finite value within [low, high]; not-a-number gives 0 clamped into the range.
+constexpr double clampedFinite(double v, double low, double high)
+{
+    return std::clamp(finiteOrZero(v), low, high);
+}
+// A reading as an integer type: not-a-number gives 0, out-of-range values give the type's ends, the rest is
+// truncated toward zero.
+template <class T>
+    requires std::is_integral_v<T>
+constexpr T checkedIntegral(double v)
+{
+    if (!(v == v))
+        return T(0);
+    // (double)max may round up past max, so the upper test is ">=".
+    if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    if (v <= static_cast<double>(std::numeric_limits<T>::lowest()))
+        return std::numeric_limits<T>::lowest();
+    return static_cast<T>(v);
+}
+
 // --- Byte strings ---
 QString hexDescription(const QByteArray& bytes);               // "0aff"
 std::optional<QString> utf8String(const QByteArray& bytes);    // none when not valid UTF-8

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed vocabularies of the storage model: roles, types, vendors, file systems, kinds, space readings and
 // input/output statistics.
+#include "mavrel/Helpers.h"
 #include "tolvane/Json.h"
 
 #include <QColor>
@@ -161,7 +162,7 @@ void to_json(tolvane::Json& j, DiskStatisticsType t);
 void from_json(const tolvane::Json& j, DiskStatisticsType& t);
 
 // Saturating helpers for byte counts.
-inline uint64_t saturatingSub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+inline uint64_t saturatingSub(uint64_t a, uint64_t b) { return mavrel::saturatingSubtract(a, b); }
 inline uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 } // namespace mavrel

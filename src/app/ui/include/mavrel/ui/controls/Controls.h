@@ -326,6 +326,9 @@ public:
     using QWidget::QWidget;
     void setPoints(std::vector<QPointF> points) { points_ = std::move(points); update(); }
     const std::vector<QPointF>& points() const { return points_; }
+    // Text of a value-axis label; none gives the shortest form of the number.
+    void setLabelFormatter(std::function<QString(double)> formatter) { labelFormatter_ = std::move(formatter); update(); }
+    QString labelText(double value) const;
     QSize sizeHint() const override { return {240, 120}; }
 
 protected:
@@ -333,6 +336,7 @@ protected:
 
 private:
     std::vector<QPointF> points_;
+    std::function<QString(double)> labelFormatter_;
 };
 
 class MavrelLineChartView : public QWidget {

@@ -1,0 +1,276 @@
+#pragma once
+// The hardware pages' cards: fan card, sensor block-chart card, large line chart, device card with a pill badge,
+// card with a large badge, the large entity header and the benchmark result row.
+#include "mavrel/ui/collection/Models.h"
+#include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/views/DeviceOverview.h"
+#include "mavrel/ui/views/DeviceViews.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace mavrel::ui {
+
+class FanViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QPointer<FanView> fanView;   // owned by the page, kept across models
+        QString title;
+        std::optional<int64_t> currentRpm;
+        BlockChartWidgetView::Model chartModel;
+        bool operator==(const Model& o) const
+        {
+            return fanView.data() == o.fanView.data() && title == o.title && currentRpm == o.currentRpm && chartModel == o.chartModel;
+        }
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr double height = 164;
+    explicit FanViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    // "1200 RPM", "0 RPM (inactive)", or the catalogue's "Unknown".
+    static QString speedText(std::optional<int64_t> rpm);
+    QLabel* nameLabel;
+    QLabel* speedLabel;
+    BlockChartWidgetView* chartView;
+    QWidget* fanViewContainer;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class ModularBlockChartViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        ImageRef icon;
+        std::vector<DataSetupableViewModel> chartModels;
+        std::optional<QString> average;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr double rowSpacing = 12, columnSpacing = 22, fixedPart = 66;
+    explicit ModularBlockChartViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    // (rows − 1)(h + 12) + 66 + h with two widgets a row.
+    static std::optional<double> estimatedHeight(double width, const Model& model);
+    const std::vector<QWidget*>& widgets() const { return widgets_; }
+    QLabel* titleLabel;
+    QLabel* rightTitleLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<QWidget*> widgets_;
+    std::vector<QString> typeNames_;
+    ImageRef icon_;
+};
+
+class LargeLineChartViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::vector<double> values;
+        std::optional<QString> title;
+        std::optional<QString> description;
+        bool drawEmptySpace = false;
+        std::optional<int> maxCount;
+        std::function<QString(double)> formatter = wholeNumberText;   // not compared
+        bool operator==(const Model& o) const
+        {
+            return values == o.values && maxCount == o.maxCount && drawEmptySpace == o.drawEmptySpace && title == o.title &&
+                   description == o.description;
+        }
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr double height = 160;
+    // The value truncated toward zero, in plain digits; empty for values that are not finite or out of range.
+    static QString wholeNumberText(double value);
+    explicit LargeLineChartViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* descriptionLabel;
+    LineChart* chartView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class CardViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> subtitle;
+        ImageRef image;
+        std::optional<QString> badgeText;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit CardViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* subtitleLabel;
+    QLabel* badgeLabel;
+    bool badgeShown() const { return !badgeLabel->isHidden(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ImageRef image_;
+    QRectF imageBox_;
+};
+
+// A round badge: a gradient ring and the image filled with a vertical gradient of the two colours.
+class LargeBadgeView : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        ImageRef image;
+        ColorRef topColor;
+        ColorRef bottomColor;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit LargeBadgeView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<Model> model_;
+};
+
+class BadgeCardViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> description;
+        LargeBadgeView::Model badgeModel;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit BadgeCardViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* descriptionLabel;
+    LargeBadgeView* badgeView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class LargeEntityHeaderViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> subtitle;
+        std::optional<QString> detail;
+        ImageRef image;
+        std::optional<QString> sizeTitle;
+        std::optional<QString> sizeDetailTitle;
+        std::vector<DataSetupableViewModel> accessoryViews;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit LargeEntityHeaderViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* subtitleLabel;
+    QLabel* detailLabel;
+    QLabel* sizeLabel;
+    QLabel* sizeDetailLabel;
+    bool sizeBoxShown() const { return sizeBoxShown_; }
+    const std::vector<QWidget*>& accessories() const { return accessories_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<Model> model_;
+    std::vector<QWidget*> accessories_;
+    std::vector<double> accessoryHeights_;
+    bool sizeBoxShown_ = false;
+};
+
+class BenchmarkResultView : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QString title;
+        QString value;
+        ColorRef color;
+        bool operator==(const Model&) const = default;
+    };
+    using Data = Model;
+    explicit BenchmarkResultView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* valueLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorRef color_;
+};
+
+class DiskBenchmarkResultViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        enum class Rank { first = 0, second = 1, third = 2 };
+        QString title;
+        ImageRef image;
+        std::optional<QString> subtitle;
+        uint64_t readResult = 0;    // bytes a second
+        uint64_t writeResult = 0;
+        std::optional<Rank> rank;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr double height = 58;
+    // A byte count a second: the byte text and "/s" with no space.
+    static QString speedText(uint64_t bytesPerSecond);
+    explicit DiskBenchmarkResultViewItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    QLabel* subtitleLabel;
+    BenchmarkResultView* readView;
+    BenchmarkResultView* writeView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ImageRef image_;
+};
+
+} // namespace mavrel::ui

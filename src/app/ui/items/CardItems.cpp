@@ -1,0 +1,473 @@
+#include "mavrel/ui/items/CardItems.h"
+
+#include "mavrel/Helpers.h"
+#include "mavrel/NumberFormatting.h"
+#include "mavrel/strings/Localized.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace mavrel::ui {
+
+namespace {
+
+void paintCardImage(QPainter& p, const ImageRef& image, const QRectF& box)
+{
+    if (!image)
+        return;
+    const QSizeF size = image->deviceIndependentSize().scaled(box.size(), Qt::KeepAspectRatio);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), *image);
+}
+
+QString cardTypeName(const QWidget* w)
+{
+    const QString name = QString::fromLatin1(w->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+} // namespace
+
+// ----- Fan card -----
+
+size_t qHash(const FanViewItem::Model& m, size_t seed)
+{
+    seed = qHash(reinterpret_cast<quintptr>(m.fanView.data()), seed);
+    return qHash(m.chartModel, hashOptional(m.currentRpm, qHash(m.title, seed)));
+}
+
+FanViewItem::FanViewItem(QWidget* parent)
+    : QWidget(parent), nameLabel(makePlainLabel(this, 13, 600)), speedLabel(makePlainLabel(this, 18, 600)),
+      chartView(new BlockChartWidgetView(this)), fanViewContainer(new QWidget(this))
+{
+    nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    speedLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    resize(420, int(height));
+}
+
+QString FanViewItem::speedText(std::optional<int64_t> rpm)
+{
+    if (!rpm)
+        return Localized::generalUnknown();
+    return QString::number(*rpm) + QLatin1Char(' ') + (*rpm != 0 ? QStringLiteral("RPM") : QStringLiteral("RPM (inactive)"));
+}
+
+void FanViewItem::setup(const Model& m)
+{
+    nameLabel->setText(m.title);
+    // Digits in the label's font and the unit smaller and dimmer, both as plain text (the name never is markup).
+    const QString text = speedText(m.currentRpm);
+    if (m.currentRpm) {
+        const QColor unit = ColorRef::named(ColorRef::Role::secondaryLabel).resolved();
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        speedLabel->setTextFormat(Qt::RichText);
+        speedLabel->setText(text.left(space).toHtmlEscaped() + QStringLiteral(" <span style=\"font-size:13pt; font-weight:500; color:%1\">%2</span>")
+                                                                 .arg(unit.name(QColor::HexArgb), text.mid(space + 1).toHtmlEscaped()));
+    } else {
+        speedLabel->setTextFormat(Qt::PlainText);
+        speedLabel->setText(text);
+    }
+    for (QObject* child : fanViewContainer->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && w != m.fanView)
+            w->setParent(nullptr);
+    if (m.fanView) {
+        m.fanView->setParent(fanViewContainer);
+        m.fanView->show();
+        m.fanView->setup({m.currentRpm.value_or(0)});
+    }
+    chartView->setup(m.chartModel);
+    resizeEvent(nullptr);
+}
+
+void FanViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width();
+    const int containerW = int(w * 0.3);
+    fanViewContainer->setGeometry(16, 0, containerW, int(height));
+    for (QObject* child : fanViewContainer->children())
+        if (auto* fan = qobject_cast<FanView*>(child))
+            fan->move((containerW - fan->width()) / 2, (int(height) - fan->height()) / 2 - 15);
+    nameLabel->setGeometry(16, 112, containerW, 18);
+    speedLabel->setGeometry(16, 130, containerW, 24);
+    chartView->setGeometry(16 + containerW + 16, (int(height) - 63) / 2, std::max(0, w - containerW - 48), 63);
+}
+
+void FanViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+}
+
+// ----- Sensor block-chart card -----
+
+size_t qHash(const ModularBlockChartViewItem::Model& m, size_t seed)
+{
+    seed = hashImage(m.icon, hashOptional(m.title, seed));
+    return hashOptional(m.average, hashViewModels(m.chartModels, seed));
+}
+
+ModularBlockChartViewItem::ModularBlockChartViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)), rightTitleLabel(makePlainLabel(this, 14, 600))
+{
+    rightTitleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+std::optional<double> ModularBlockChartViewItem::estimatedHeight(double, const Model& m)
+{
+    const double h = BlockChartWidgetView::height;
+    const double rows = std::ceil(double(m.chartModels.size()) / 2);
+    return (rows - 1) * (h + rowSpacing) + fixedPart + h;
+}
+
+void ModularBlockChartViewItem::setup(const Model& m)
+{
+    // Widgets are reconfigured in place only when both count and view types agree; a configurator never meets a
+    // widget of another class.
+    bool same = typeNames_.size() == m.chartModels.size();
+    for (size_t i = 0; same && i < typeNames_.size(); ++i)
+        same = typeNames_[i] == m.chartModels[i].viewTypeName;
+    if (!same) {
+        for (QWidget* w : widgets_)
+            delete w;
+        widgets_.clear();
+        typeNames_.clear();
+        for (const DataSetupableViewModel& c : m.chartModels) {
+            QWidget* w = c.viewFactory ? c.viewFactory() : new QWidget;
+            w->setParent(this);
+            w->show();
+            widgets_.push_back(w);
+            typeNames_.push_back(c.viewFactory ? cardTypeName(w) : c.viewTypeName);
+        }
+    }
+    for (size_t i = 0; i < widgets_.size(); ++i)
+        if (m.chartModels[i].viewConfigurator)
+            m.chartModels[i].viewConfigurator(*widgets_[i], m.chartModels[i]);
+    titleLabel->setText(textOrEmpty(m.title));
+    rightTitleLabel->setText(textOrEmpty(m.average));
+    icon_ = m.icon;
+    resizeEvent(nullptr);
+    update();
+}
+
+void ModularBlockChartViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width();
+    const int titleX = icon_ ? 16 + 22 + 8 : 16;
+    const int rightW = std::min(w / 3, rightTitleLabel->sizeHint().width() + 4);
+    titleLabel->setGeometry(titleX, 16, std::max(0, w - titleX - rightW - 24), 22);
+    rightTitleLabel->setGeometry(w - 16 - rightW, 16, rightW, 22);
+    // First row after 16 + 22 + 12; 16 at the bottom: 66 besides the rows.
+    const double h = BlockChartWidgetView::height;
+    const double cellW = (w - 32 - columnSpacing) / 2;
+    for (size_t i = 0; i < widgets_.size(); ++i) {
+        const size_t row = i / 2, column = i % 2;
+        const bool alone = column == 0 && i + 1 == widgets_.size();
+        const double x = 16 + double(column) * (cellW + columnSpacing);
+        widgets_[i]->setGeometry(int(x), int(50 + double(row) * (h + rowSpacing)), int(alone ? w - 32 : cellW), int(h));
+    }
+}
+
+void ModularBlockChartViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+    paintCardImage(p, icon_, QRectF(16, 16, 22, 22));
+}
+
+// ----- Large line chart -----
+
+size_t qHash(const LargeLineChartViewItem::Model& m, size_t seed)
+{
+    for (double v : m.values)
+        seed = qHash(v, seed);
+    seed = hashOptional(m.title, seed);
+    seed = qHash(m.drawEmptySpace, seed);
+    seed = hashOptional(m.description, seed);
+    return hashOptional(m.maxCount, seed);
+}
+
+QString LargeLineChartViewItem::wholeNumberText(double value)
+{
+    if (!std::isfinite(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
+        return {};
+    return QString::number(static_cast<qint64>(value));
+}
+
+LargeLineChartViewItem::LargeLineChartViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)),
+      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), chartView(new LineChart(this))
+{
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void LargeLineChartViewItem::setup(const Model& m)
+{
+    titleLabel->setText(textOrEmpty(m.title));
+    titleLabel->setHidden(!m.title || m.title->isEmpty());
+    descriptionLabel->setText(textOrEmpty(m.description));
+    descriptionLabel->setHidden(!m.description || m.description->isEmpty());
+    chartView->setLabelFormatter(m.formatter);
+    chartView->setPoints(chartPoints(m.values, m.maxCount, m.drawEmptySpace));
+}
+
+void LargeLineChartViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width();
+    const int textW = std::min(220, int(w * 0.4));
+    titleLabel->setGeometry(16, 16, textW, 20);
+    // Two lines at most.
+    descriptionLabel->setGeometry(16, 40, textW, 2 * descriptionLabel->fontMetrics().lineSpacing());
+    chartView->setGeometry(16 + textW + 12, 12, std::max(0, w - textW - 44), int(height) - 24);
+}
+
+void LargeLineChartViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+}
+
+// ----- Card with a pill badge -----
+
+size_t qHash(const CardViewItem::Model& m, size_t seed)
+{
+    return hashOptional(m.badgeText, hashImage(m.image, hashOptional(m.subtitle, hashOptional(m.title, seed))));
+}
+
+CardViewItem::CardViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 15, 600)),
+      subtitleLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      badgeLabel(makePlainLabel(this, 10, 600, ColorRef::fixedColor(Qt::white)))
+{
+    for (QLabel* l : {titleLabel, subtitleLabel}) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    badgeLabel->setAlignment(Qt::AlignCenter);
+    badgeLabel->hide();
+}
+
+void CardViewItem::setup(const Model& m)
+{
+    titleLabel->setText(textOrEmpty(m.title));
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    badgeLabel->setText(textOrEmpty(m.badgeText));
+    badgeLabel->setHidden(!m.badgeText);
+    image_ = m.image;
+    resizeEvent(nullptr);
+    update();
+}
+
+void CardViewItem::resizeEvent(QResizeEvent*)
+{
+    // From the bottom up: the pill, the subtitle and the title (two lines each at most); the picture takes the rest.
+    const int w = width(), h = height();
+    const QFontMetrics tf(titleLabel->font()), sf(subtitleLabel->font());
+    const int badgeH = badgeLabel->isHidden() ? 0 : 18;
+    const int subtitleH = std::min(subtitleLabel->heightForWidth(w - 24), 2 * sf.lineSpacing());
+    const int titleH = std::min(titleLabel->heightForWidth(w - 24), 2 * tf.lineSpacing());
+    int y = h - 14 - badgeH;
+    const int badgeW = std::min(w - 24, badgeLabel->sizeHint().width() + 16);
+    badgeLabel->setGeometry((w - badgeW) / 2, y, badgeW, badgeH);
+    y -= (badgeH ? 6 : 0) + subtitleH;
+    subtitleLabel->setGeometry(12, y, w - 24, subtitleH);
+    y -= 4 + titleH;
+    titleLabel->setGeometry(12, y, w - 24, titleH);
+    imageBox_ = QRectF(12, 14, w - 24, std::max(0, y - 24));
+}
+
+void CardViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+    paintCardImage(p, image_, imageBox_.intersected(QRectF((width() - 144) / 2.0, 14, 144, 120)));
+    if (!badgeLabel->isHidden()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF pill = badgeLabel->geometry();
+        p.setBrush(ColorRef::accent().resolved());
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    }
+}
+
+// ----- Large badge -----
+
+size_t qHash(const LargeBadgeView::Model& m, size_t seed)
+{
+    return hashColor(m.bottomColor, hashColor(m.topColor, hashImage(m.image, seed)));
+}
+
+LargeBadgeView::LargeBadgeView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void LargeBadgeView::setup(const Model& m)
+{
+    model_ = m;
+    update();
+}
+
+void LargeBadgeView::paintEvent(QPaintEvent*)
+{
+    if (!model_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height());
+    const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
+    QLinearGradient g(circle.topLeft(), circle.bottomLeft());
+    g.setColorAt(0, model_->topColor.resolved());
+    g.setColorAt(1, model_->bottomColor.resolved());
+    QColor faint = model_->topColor.resolved();
+    faint.setAlphaF(0.12);
+    p.setBrush(faint);
+    p.setPen(QPen(QBrush(g), 5));
+    p.drawEllipse(circle.adjusted(2.5, 2.5, -2.5, -2.5));
+    if (!model_->image)
+        return;
+    // The image as a mask of the gradient, inset 26 on a 120-point badge.
+    const QRectF inner = circle.adjusted(side * 26 / 120, side * 26 / 120, -side * 26 / 120, -side * 26 / 120);
+    QImage layer(inner.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(2);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintCardImage(lp, model_->image, QRectF(QPointF(0, 0), inner.size()));
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QLinearGradient ig(0, 0, 0, inner.height());
+        ig.setColorAt(0, model_->topColor.resolved());
+        ig.setColorAt(1, model_->bottomColor.resolved());
+        lp.fillRect(QRectF(QPointF(0, 0), inner.size()), ig);
+    }
+    p.drawImage(inner, layer);
+}
+
+// ----- Card with a large badge -----
+
+size_t qHash(const BadgeCardViewItem::Model& m, size_t seed)
+{
+    return qHash(m.badgeModel, hashOptional(m.description, hashOptional(m.title, seed)));
+}
+
+BadgeCardViewItem::BadgeCardViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 15, 600)),
+      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), badgeView(new LargeBadgeView(this))
+{
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void BadgeCardViewItem::setup(const Model& m)
+{
+    titleLabel->setText(textOrEmpty(m.title));
+    descriptionLabel->setText(textOrEmpty(m.description));
+    badgeView->setup(m.badgeModel);
+}
+
+void BadgeCardViewItem::resizeEvent(QResizeEvent*)
+{
+    const int side = std::max(0, std::min(72, height() - 32));
+    badgeView->setGeometry(16, (height() - side) / 2, side, side);
+    const int x = 16 + side + 16;
+    titleLabel->setGeometry(x, 16, std::max(0, width() - x - 16), 22);
+    // Whole lines only.
+    const int line = descriptionLabel->fontMetrics().lineSpacing();
+    const int lines = std::max(0, (height() - 40 - 12) / std::max(1, line));
+    descriptionLabel->setGeometry(x, 40, std::max(0, width() - x - 16), lines * line);
+}
+
+void BadgeCardViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+}
+
+// ----- Benchmark result -----
+
+BenchmarkResultView::BenchmarkResultView(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 10, 500, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      valueLabel(makePlainLabel(this, 13, 600))
+{
+    titleLabel->setAlignment(Qt::AlignCenter);
+    valueLabel->setAlignment(Qt::AlignCenter);
+}
+
+void BenchmarkResultView::setup(const Model& m)
+{
+    titleLabel->setText(m.title);
+    valueLabel->setText(m.value);
+    color_ = m.color;
+    update();
+}
+
+void BenchmarkResultView::resizeEvent(QResizeEvent*)
+{
+    titleLabel->setGeometry(4, 2, width() - 8, 14);
+    valueLabel->setGeometry(4, 16, width() - 8, std::max(0, height() - 18));
+}
+
+void BenchmarkResultView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = color_.resolved(), border = fill;
+    fill.setAlphaF(0.15);
+    border.setAlphaF(0.75);
+    p.setBrush(fill);
+    p.setPen(QPen(border, 1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+size_t qHash(const DiskBenchmarkResultViewItem::Model& m, size_t seed)
+{
+    seed = hashOptional(m.subtitle, hashImage(m.image, qHash(m.title, seed)));
+    seed = qHashMulti(seed, m.readResult, m.writeResult);
+    return m.rank ? qHash(int(*m.rank), seed + 1) : seed + 2;
+}
+
+QString DiskBenchmarkResultViewItem::speedText(uint64_t bytesPerSecond)
+{
+    return byteString(bytesPerSecond) + QStringLiteral("/s");
+}
+
+DiskBenchmarkResultViewItem::DiskBenchmarkResultViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      readView(new BenchmarkResultView(this)), writeView(new BenchmarkResultView(this))
+{
+}
+
+void DiskBenchmarkResultViewItem::setup(const Model& m)
+{
+    titleLabel->setText(m.title);
+    image_ = m.image;
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    readView->setup({Localized::benchmarkRead(), speedText(m.readResult), ColorRef::named(ColorRef::Role::systemBlue)});
+    writeView->setup({Localized::benchmarkWrite(), speedText(m.writeResult), ColorRef::named(ColorRef::Role::systemGreen)});
+    update();
+}
+
+void DiskBenchmarkResultViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width();
+    const int tile = 110;
+    writeView->setGeometry(w - 12 - tile, 8, tile, 42);
+    readView->setGeometry(w - 12 - 2 * tile - 8, 8, tile, 42);
+    const int textW = std::max(0, readView->x() - 60 - 8);
+    titleLabel->setGeometry(56, 10, textW, 20);
+    subtitleLabel->setGeometry(56, 30, textW, 16);
+}
+
+void DiskBenchmarkResultViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    BackgroundView::paintCardLook(p, rect());
+    paintCardImage(p, image_, QRectF(14, 11, 36, 36));
+}
+
+} // namespace mavrel::ui

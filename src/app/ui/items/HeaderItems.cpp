@@ -1,0 +1,116 @@
+#include "mavrel/ui/items/CardItems.h"
+
+#include <QHash>
+#include <QPainter>
+
+namespace mavrel::ui {
+
+size_t qHash(const LargeEntityHeaderViewItem::Model& m, size_t seed)
+{
+    seed = hashOptional(m.detail, hashOptional(m.subtitle, hashOptional(m.title, seed)));
+    seed = hashOptional(m.sizeDetailTitle, hashOptional(m.sizeTitle, hashImage(m.image, seed)));
+    return hashViewModels(m.accessoryViews, seed);
+}
+
+LargeEntityHeaderViewItem::LargeEntityHeaderViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 22, 700)),
+      subtitleLabel(makePlainLabel(this, 13, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      detailLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), sizeLabel(makePlainLabel(this, 20, 700)),
+      sizeDetailLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
+{
+    sizeLabel->setAlignment(Qt::AlignCenter);
+    sizeDetailLabel->setAlignment(Qt::AlignCenter);
+    sizeLabel->hide();
+    sizeDetailLabel->hide();
+}
+
+void LargeEntityHeaderViewItem::setup(const Model& m)
+{
+    titleLabel->setText(textOrEmpty(m.title));
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    subtitleLabel->setHidden(!m.subtitle || m.subtitle->isEmpty());
+    detailLabel->setText(textOrEmpty(m.detail));
+    detailLabel->setHidden(!m.detail || m.detail->isEmpty());
+    sizeBoxShown_ = m.sizeTitle.has_value();
+    if (m.sizeTitle)
+        sizeLabel->setText(*m.sizeTitle);
+    sizeLabel->setVisible(sizeBoxShown_);
+    sizeDetailLabel->setVisible(m.sizeDetailTitle.has_value());
+    if (m.sizeDetailTitle)
+        sizeDetailLabel->setText(*m.sizeDetailTitle);
+
+    bool sameIds = accessories_.size() == m.accessoryViews.size();
+    for (size_t i = 0; sameIds && i < accessories_.size(); ++i)
+        sameIds = accessories_[i]->objectName() == m.accessoryViews[i].identifier;
+    if (!sameIds) {
+        for (QWidget* w : accessories_)
+            delete w;
+        accessories_.clear();
+        for (const DataSetupableViewModel& a : m.accessoryViews) {
+            QWidget* w = a.viewFactory ? a.viewFactory() : new QWidget;
+            w->setParent(this);
+            w->setObjectName(a.identifier);
+            w->show();
+            accessories_.push_back(w);
+        }
+    }
+    // Configured when the model changed, and always when the views were just made (an equal model with new
+    // identifiers would otherwise leave fresh views empty).
+    const bool changed = !model_ || !(*model_ == m);
+    accessoryHeights_.clear();
+    for (size_t i = 0; i < accessories_.size(); ++i) {
+        if ((changed || !sameIds) && m.accessoryViews[i].viewConfigurator)
+            m.accessoryViews[i].viewConfigurator(*accessories_[i], m.accessoryViews[i]);
+        accessoryHeights_.push_back(m.accessoryViews[i].estimatedHeight(std::max(0, width() - 200)));
+    }
+    model_ = m;
+    resizeEvent(nullptr);
+    update();
+}
+
+void LargeEntityHeaderViewItem::resizeEvent(QResizeEvent*)
+{
+    // Picture 128 on the left; texts beside it; the size box on the right; accessories under the texts.
+    const int w = width();
+    const int x = 16 + 128 + 20;
+    const int boxW = sizeBoxShown_ ? 120 : 0;
+    const int textW = std::max(0, w - x - boxW - 32);
+    int y = 20;
+    titleLabel->setGeometry(x, y, textW, 30);
+    y += 32;
+    if (!subtitleLabel->isHidden()) {
+        subtitleLabel->setGeometry(x, y, textW, 18);
+        y += 20;
+    }
+    if (!detailLabel->isHidden()) {
+        detailLabel->setGeometry(x, y, textW, 16);
+        y += 18;
+    }
+    sizeLabel->setGeometry(w - 16 - boxW, 24, boxW, 28);
+    sizeDetailLabel->setGeometry(w - 16 - boxW, 54, boxW, 16);
+    y += 10;
+    for (size_t i = 0; i < accessories_.size(); ++i) {
+        const int h = int(i < accessoryHeights_.size() ? accessoryHeights_[i] : 40);
+        accessories_[i]->setGeometry(x, y, std::max(0, w - x - 16), h);
+        y += h + 8;
+    }
+}
+
+void LargeEntityHeaderViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (model_ && model_->image) {
+        const QSizeF size = model_->image->deviceIndependentSize().scaled(QSizeF(128, 128), Qt::KeepAspectRatio);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(16 + (128 - size.width()) / 2, 16 + (128 - size.height()) / 2), size), *model_->image);
+    }
+    if (sizeBoxShown_) {
+        const QRectF box(width() - 16 - 120, 16, 120, sizeDetailLabel->isHidden() ? 44 : 62);
+        p.setPen(QPen(ColorRef::named(ColorRef::Role::separator).resolved(), 1));
+        p.setBrush(ColorRef::named(ColorRef::Role::tertiaryFill).resolved());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+}
+
+} // namespace mavrel::ui

@@ -1,0 +1,192 @@
+#include "mavrel/ui/views/DeviceViews.h"
+
+#include "mavrel/Helpers.h"
+#include "mavrel/NumberFormatting.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/Appearance.h"
+#include "mavrel/support/Assets.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace mavrel::ui {
+
+// ----- Fan -----
+
+FanView::FanView(QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    resize(90, 90);
+    animation_->setLoopCount(-1);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        angle_ = std::fmod(v.toDouble(), 360.0);
+        update();
+    });
+}
+
+double FanView::secondsPerTurn(int64_t rpm)
+{
+    const double clamped = double(std::clamp<int64_t>(rpm, 1000, 4500));
+    return (1 - (clamped - 1000) / 3500) * 3.5 + 1;
+}
+
+void FanView::setup(const Model& model)
+{
+    // Context object `this`: a pending update is dropped with the view.
+    QTimer::singleShot(0, this, [this, rpm = model.rpm] { updateRotation(rpm); });
+}
+
+void FanView::updateRotation(int64_t rpm)
+{
+    if (rpm == 0) {
+        animation_->stop();
+        angle_ = 0;
+        update();
+        return;
+    }
+    const double from = angle_;
+    animation_->stop();
+    animation_->setStartValue(from);
+    animation_->setEndValue(from + 360.0);
+    animation_->setDuration(int(std::lround(secondsPerTurn(rpm) * 1000)));
+    animation_->start();
+}
+
+bool FanView::isTurning() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+int FanView::turnDurationMs() const
+{
+    return isTurning() ? animation_->duration() : 0;
+}
+
+void FanView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool dark = isDarkMode();
+    const QSize size = this->size();
+    const QRectF bounds = rect();
+    p.drawImage(bounds, *assetImage(dark ? Asset::Icons::fanBaseDark : Asset::Icons::fanBaseLight, size));
+    // Blades: turned about the centre, cut to the circle inset by 2, with a soft shadow below.
+    QPainterPath circle;
+    circle.addEllipse(bounds.adjusted(2, 2, -2, -2));
+    p.save();
+    p.setClipPath(circle);
+    p.translate(bounds.center());
+    p.rotate(-angle_);
+    p.translate(-bounds.center());
+    p.setOpacity(dark ? 0.5 : 0.3);
+    p.drawImage(bounds.translated(0, 2), *assetImage(Asset::Icons::fanBladesDark, size));
+    p.setOpacity(1);
+    p.drawImage(bounds, *assetImage(dark ? Asset::Icons::fanBladesDark : Asset::Icons::fanBladesLight, size));
+    p.restore();
+    // Shading over the blades, still while they turn.
+    QLinearGradient shade(QPointF(bounds.center().x(), bounds.height() * 0.4), QPointF(bounds.center().x(), bounds.height() * 0.8));
+    if (dark) {
+        shade.setColorAt(0, QColor(0, 0, 0, 77));
+        shade.setColorAt(1, QColor(255, 255, 255, 38));
+    } else {
+        shade.setColorAt(0, QColor(64, 64, 64, 38));
+        shade.setColorAt(0.5, Qt::transparent);
+        shade.setColorAt(1, Qt::transparent);
+    }
+    p.save();
+    p.setClipPath(circle);
+    p.fillRect(bounds, shade);
+    p.restore();
+    p.drawImage(bounds, *assetImage(dark ? Asset::Icons::fanCoverDark : Asset::Icons::fanCoverLight, size));
+}
+
+// ----- Storage row -----
+
+size_t qHash(const StorageOverviewEntryView::Model& m, size_t seed)
+{
+    return qHashMulti(hashImage(m.icon, qHash(m.title, seed)), m.usedBytes, m.totalBytes);
+}
+
+StorageOverviewEntryView::StorageOverviewEntryView(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
+      leftDetailLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      rightDetailLabel(makePlainLabel(this, 11, 600)), barView(new BarView(this))
+{
+    rightDetailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    resize(300, int(height));
+}
+
+double StorageOverviewEntryView::usedFraction(uint64_t used, uint64_t total)
+{
+    return total == 0 ? 0.0 : double(used) / double(total);
+}
+
+QString StorageOverviewEntryView::percentText(double fraction)
+{
+    return percentageString(checkedIntegral<int64_t>(fraction * 100));
+}
+
+void StorageOverviewEntryView::setup(const Model& model)
+{
+    titleLabel->setText(model.title);
+    icon_ = model.icon;
+    const double f = usedFraction(model.usedBytes, model.totalBytes);
+    rightDetailLabel->setText(percentText(f));
+    leftDetailLabel->setText(Localized::usedOutOf(byteString(model.usedBytes), byteString(model.totalBytes)));
+    barView->setup({std::nullopt, nullptr, f, ColorRef::accent(), std::nullopt});
+    resizeEvent(nullptr);
+    update();
+}
+
+void StorageOverviewEntryView::resizeEvent(QResizeEvent*)
+{
+    // Icon 32 at the left; title over the detail line; the bar across the bottom.
+    const int w = width();
+    const int x = icon_ ? 42 : 0;
+    const int rightW = std::min(w / 3, rightDetailLabel->sizeHint().width() + 2);
+    titleLabel->setGeometry(x, 4, std::max(0, w - x), 20);
+    leftDetailLabel->setGeometry(x, 24, std::max(0, w - x - rightW - 6), 16);
+    rightDetailLabel->setGeometry(w - rightW, 24, rightW, 16);
+    barView->setGeometry(x, 45, std::max(0, w - x), 10);
+}
+
+void StorageOverviewEntryView::paintEvent(QPaintEvent*)
+{
+    if (!icon_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 10, 32, 32), *icon_);
+}
+
+// ----- Placeholder bar -----
+
+PlaceholderWidgetBarView::PlaceholderWidgetBarView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void PlaceholderWidgetBarView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const QColor text = ColorRef::named(ColorRef::Role::secondaryShimmer).resolved();
+    QPainterPath blocks;
+    blocks.addRoundedRect(QRectF(0, 2, w * 0.4, 12), 4, 4);
+    p.fillPath(blocks, text);
+    QPainterPath value;
+    value.addRoundedRect(QRectF(w * 0.8, 2, w * 0.2, 12), 4, 4);
+    p.fillPath(value, text);
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(0, 24, w, 12), 4, 4);
+    p.fillPath(bar, ColorRef::named(ColorRef::Role::barBackground).resolved());
+}
+
+} // namespace mavrel::ui

@@ -1,0 +1,273 @@
+#include "mavrel/ui/views/ViewSupport.h"
+
+#include "mavrel/support/Appearance.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QEvent>
+#include <QPainterPath>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace mavrel::ui {
+
+ImageRef makeImage(QImage image)
+{
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+ImageRef assetImage(const ImageAsset& asset, QSize size, std::optional<QColor> tint)
+{
+    // Keyed by name, size and tint so that a model built twice from the same asset compares equal.
+    using Key = std::tuple<QString, int, int, QRgb, bool>;
+    static std::map<Key, ImageRef> cache;
+    const Key key{asset.name(), size.width(), size.height(), tint ? tint->rgba() : 0u, tint.has_value()};
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const std::optional<QIcon> icon = assets::imageNamed(asset.name());
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    if (icon) {
+        QPainter p(&image);
+        icon->paint(&p, QRect(QPoint(0, 0), size));
+        if (tint) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            p.fillRect(QRect(QPoint(0, 0), size), *tint);
+        }
+    }
+    ImageRef ref = makeImage(std::move(image));
+    cache.emplace(key, ref);
+    return ref;
+}
+
+QColor ColorRef::resolved() const
+{
+    const AppearanceName appearance = currentAppearance();
+    const bool dark = isDarkMode();
+    switch (role) {
+    case Role::fixed:
+        return color;
+    case Role::accent:
+        return colors::controlAccentColor();
+    case Role::separator:
+        return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+    case Role::tertiaryFill:
+        return dark ? QColor(255, 255, 255, 13) : QColor(0, 0, 0, 10);
+    case Role::barBackground:
+        return colors::barBackgroundColor();
+    case Role::secondaryShimmer:
+        return colors::secondaryShimmerColor();
+    case Role::alternatingBackground:
+        return colors::alternatingContentBackgroundColor(1, appearance);
+    case Role::systemGreen:
+        return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    case Role::systemBlue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case Role::systemGray:
+        return dark ? QColor(152, 152, 157) : QColor(142, 142, 147);
+    case Role::label:
+        return colors::labelColor(appearance);
+    case Role::secondaryLabel:
+        return colors::secondaryLabelColor(appearance);
+    case Role::clear:
+        return Qt::transparent;
+    }
+    return color;
+}
+
+ColorRef ColorRef::withAlpha(double alpha) const
+{
+    QColor c = resolved();
+    c.setAlphaF(alpha);
+    return fixedColor(c);
+}
+
+size_t hashColor(const ColorRef& c, size_t seed)
+{
+    return qHashMulti(seed, static_cast<int>(c.role), c.color.isValid() ? c.color.rgba() : 0u, c.color.isValid());
+}
+
+size_t hashImage(const ImageRef& image, size_t seed)
+{
+    return qHash(reinterpret_cast<quintptr>(image.get()), seed);
+}
+
+PlainLabel::PlainLabel(QWidget* parent, ColorRef color) : QLabel(parent), color_(color)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::setColor(ColorRef color)
+{
+    color_ = color;
+    setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::StyleChange)
+        setLabelColor(this, color_.resolved());
+}
+
+void PlainLabel::paintEvent(QPaintEvent* event)
+{
+    const QString full = text();
+    if (wordWrap() || textFormat() != Qt::PlainText || full.isEmpty() || fontMetrics().horizontalAdvance(full) <= contentsRect().width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()), fontMetrics().elidedText(full, Qt::ElideRight, contentsRect().width()));
+}
+
+QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
+{
+    auto* label = new PlainLabel(parent, color);
+    QFont f = label->font();
+    f.setPointSizeF(pointSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    label->setFont(f);
+    return label;
+}
+
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette p = label->palette();
+    if (p.color(QPalette::WindowText) == color)
+        return;
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+QPainterPath roundedPath(const QRectF& r, double radius, unsigned corners)
+{
+    const double rad = std::max(0.0, std::min({radius, r.width() / 2, r.height() / 2}));
+    auto radiusAt = [&](unsigned corner) { return (corners & corner) ? rad : 0.0; };
+    const double tl = radiusAt(minXMinY), tr = radiusAt(maxXMinY), bl = radiusAt(minXMaxY), br = radiusAt(maxXMaxY);
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+BackgroundView::BackgroundView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void BackgroundView::setBackgroundColor(std::optional<ColorRef> color)
+{
+    backgroundColor_ = std::move(color);
+    update();
+}
+
+void BackgroundView::setupCardBackground()
+{
+    setBackgroundColor(ColorRef::named(ColorRef::Role::tertiaryFill));
+    cornerRadius = 16;
+    roundedCorners = allCorners;
+    continuousCorners = true;
+    borderWidth = 1;
+    borderColor = ColorRef::named(ColorRef::Role::separator);
+    update();
+}
+
+bool BackgroundView::isOpaqueFill() const
+{
+    return cornerRadius == 0 && backgroundColor_ && backgroundColor_->resolved().alphaF() == 1.0;
+}
+
+std::optional<QColor> BackgroundView::fillColor() const
+{
+    if (backgroundColorClosure)
+        return backgroundColorClosure();
+    if (backgroundColor_)
+        return backgroundColor_->resolved();
+    return std::nullopt;
+}
+
+void BackgroundView::paintBackground(QPainter& p, const QRectF& rect) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, cornerRadius > 0 && roundedCorners != 0);
+    const double inset = borderWidth / 2;
+    const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+    const QPainterPath path = roundedPath(r, std::max(0.0, cornerRadius - inset), roundedCorners);
+    if (const std::optional<QColor> fill = fillColor(); fill && fill->alpha() > 0)
+        p.fillPath(path, *fill);
+    if (borderWidth > 0 && borderColor) {
+        p.setPen(QPen(borderColor->resolved(), borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key, const std::function<void(QPainter&)>& draw)
+{
+    if (size.isEmpty())
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    using Key = std::tuple<QString, int, int, int>;
+    static std::map<Key, QImage> cache;
+    const Key k{key, size.width(), size.height(), int(std::lround(dpr * 100))};
+    auto it = cache.find(k);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        draw(ip);
+        ip.end();
+        it = cache.emplace(k, std::move(image)).first;
+    }
+    p.drawImage(at, it->second);
+}
+
+void BackgroundView::paintCardLook(QPainter& p, const QRectF& rect)
+{
+    // Cards keep their size from frame to frame: the antialiased outline is drawn once and copied afterwards.
+    const QColor fill = ColorRef::named(ColorRef::Role::tertiaryFill).resolved();
+    const QColor border = ColorRef::named(ColorRef::Role::separator).resolved();
+    const QSize size(int(std::ceil(rect.width())), int(std::ceil(rect.height())));
+    const QString key = QStringLiteral("card %1 %2").arg(fill.rgba(), 0, 16).arg(border.rgba(), 0, 16);
+    paintCached(p, rect.topLeft(), size, key, [&](QPainter& ip) {
+        ip.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0), 15.5, 15.5);
+        ip.fillPath(path, fill);
+        ip.setPen(QPen(border, 1));
+        ip.drawPath(path);
+    });
+}
+
+void BackgroundView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintBackground(p, rect());
+}
+
+} // namespace mavrel::ui

@@ -1,0 +1,146 @@
+// The hardware cards: fan speed text and drawing ownership, sensor card rows and reuse, the line chart's
+// series and labels, pill badges, the header's accessories and the benchmark tiles.
+#include "mavrel/ui/items/CardItems.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+using namespace mavrel::ui;
+
+namespace {
+
+DataSetupableViewModel sensor(QString id, QString value = "40 °C")
+{
+    return DataSetupableViewModel::make<BlockChartWidgetView>(std::move(id), BlockChartWidgetView::Model{"Core", std::move(value), {}, {{1}, {}}});
+}
+
+} // namespace
+
+TEST(FanItem, SpeedTextAndOneDrawingInOneContainer)
+{
+    EXPECT_EQ(FanViewItem::speedText(0), QString("0 RPM (inactive)"));
+    EXPECT_EQ(FanViewItem::speedText(2400), QString("2400 RPM"));
+    EXPECT_EQ(FanViewItem::speedText(std::nullopt), QString("Unknown"));
+    QWidget owner;
+    QPointer<FanView> fan = new FanView(&owner);
+    FanViewItem first, second;
+    first.setup({fan, "Exhaust", 1200, {}});
+    first.setup({fan, "Exhaust", 1200, {}});
+    EXPECT_EQ(first.fanViewContainer->findChildren<FanView*>().size(), 1);
+    EXPECT_EQ(first.speedLabel->textFormat(), Qt::RichText);   // only digits and a fixed unit, escaped
+    second.setup({fan, "Exhaust", std::nullopt, {}});
+    EXPECT_EQ(fan->parentWidget(), second.fanViewContainer);
+    EXPECT_TRUE(first.fanViewContainer->findChildren<FanView*>().isEmpty());
+    EXPECT_EQ(second.speedLabel->text(), QString("Unknown"));
+    EXPECT_EQ(second.speedLabel->textFormat(), Qt::PlainText);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fan->isTurning());
+    FanViewItem::Model a{fan, "x", 1, {}}, b{fan, "x", std::nullopt, {}};
+    EXPECT_NE(a, b);
+    EXPECT_EQ(estimatedHeightOf<FanViewItem>(1, nullptr), 164);
+}
+
+TEST(ModularChartItem, RowsOfTwoAndReuseOfEqualCounts)
+{
+    ModularBlockChartViewItem::Model m{QString("CPU"), nullptr, {sensor("a"), sensor("b"), sensor("c"), sensor("d"), sensor("e")}, std::nullopt};
+    const std::pair<int, double> cases[] = {{0, 54}, {1, 129}, {2, 129}, {3, 204}, {4, 204}, {5, 279}};
+    for (auto [n, h] : cases) {
+        ModularBlockChartViewItem::Model k = m;
+        k.chartModels.resize(size_t(n), sensor("x"));
+        EXPECT_EQ(*ModularBlockChartViewItem::estimatedHeight(1, k), h) << n;
+    }
+    ModularBlockChartViewItem item;
+    item.resize(500, 279);
+    item.setup(m);
+    ASSERT_EQ(item.widgets().size(), 5u);
+    EXPECT_EQ(item.widgets()[4]->width(), 500 - 32);   // the odd one fills its row
+    const QPointer<QWidget> kept = item.widgets()[0];
+    m.chartModels[0] = sensor("new id", "99 °C");
+    item.setup(m);
+    EXPECT_EQ(item.widgets()[0], kept.data());
+    EXPECT_EQ(static_cast<BlockChartWidgetView*>(item.widgets()[0])->valueLabel->text(), QString("99 °C"));
+    m.chartModels.pop_back();
+    item.setup(m);
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_EQ(item.titleLabel->text(), QString("CPU"));
+}
+
+TEST(LineChartItem, SeriesWindowLabelsAndEquality)
+{
+    EXPECT_EQ(LargeLineChartViewItem::wholeNumberText(99.99), QString("99"));
+    EXPECT_EQ(LargeLineChartViewItem::wholeNumberText(-0.5), QString("0"));
+    EXPECT_EQ(LargeLineChartViewItem::wholeNumberText(-3.9), QString("-3"));
+    EXPECT_EQ(LargeLineChartViewItem::wholeNumberText(std::nan("")), QString());
+    EXPECT_EQ(LargeLineChartViewItem::wholeNumberText(1e30), QString());
+    LargeLineChartViewItem item;
+    item.setup({{1, 2, 3}, QString(), std::nullopt, true, 5});
+    EXPECT_EQ(item.chartView->points(), (std::vector<QPointF>{{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}}));
+    EXPECT_TRUE(item.titleLabel->isHidden());
+    EXPECT_EQ(item.chartView->labelText(12.7), QString("12"));
+    item.setup({{1, 2, 3, 4}, QString("Reads"), std::nullopt, true, 2});
+    EXPECT_EQ(item.chartView->points(), (std::vector<QPointF>{{0, 3}, {1, 4}}));
+    EXPECT_FALSE(item.titleLabel->isHidden());
+    LargeLineChartViewItem::Model a{{1}, QString("t"), {}, false, {}, [](double) { return QString("a"); }};
+    LargeLineChartViewItem::Model b{{1}, QString("t"), {}, false, {}, [](double) { return QString("b"); }};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a, 9), qHash(b, 9));
+}
+
+TEST(CardItem, PillFollowsThePresenceOfTheBadgeText)
+{
+    CardViewItem card;
+    card.setup({QString("Drive"), std::nullopt, nullptr, std::nullopt});
+    EXPECT_FALSE(card.badgeShown());
+    card.setup({QString("Drive"), std::nullopt, nullptr, QString()});
+    EXPECT_TRUE(card.badgeShown());
+    card.setup({std::nullopt, std::nullopt, nullptr, QString("Benchmarking\u2026")});
+    EXPECT_TRUE(card.badgeShown());
+    EXPECT_EQ(card.titleLabel->text(), QString());
+    const ImageRef image = makeImage(QImage(2, 2, QImage::Format_ARGB32));
+    EXPECT_EQ((CardViewItem::Model{QString("a"), {}, image, {}}), (CardViewItem::Model{QString("a"), {}, image, {}}));
+    EXPECT_NE((CardViewItem::Model{QString("a"), {}, image, {}}), (CardViewItem::Model{QString("a"), {}, image, QString()}));
+}
+
+TEST(HeaderItem, AccessoriesByIdentifierAndConfiguredOnChange)
+{
+    int configured = 0;
+    auto accessory = [&](QString id, double f) {
+        return DataSetupableViewModel::make<DeviceBarWidgetView>(std::move(id), DeviceBarWidgetView::Model{"T", "V", f},
+                                                                 [&](DeviceBarWidgetView&) { ++configured; });
+    };
+    LargeEntityHeaderViewItem header;
+    LargeEntityHeaderViewItem::Model m{QString("GPU"), QString(), std::nullopt, nullptr, QString(), std::nullopt, {accessory("bar", 0.1)}};
+    header.setup(m);
+    EXPECT_TRUE(header.subtitleLabel->isHidden());
+    EXPECT_TRUE(header.sizeBoxShown());   // an empty size text still shows the box
+    EXPECT_TRUE(header.sizeDetailLabel->isHidden());
+    EXPECT_EQ(configured, 1);
+    const QPointer<QWidget> first = header.accessories()[0];
+    header.setup(m);
+    EXPECT_EQ(configured, 1);   // same model: nothing to configure
+    EXPECT_EQ(header.accessories()[0], first.data());
+    m.accessoryViews = {accessory("bar", 0.7)};
+    header.setup(m);
+    EXPECT_EQ(configured, 2);
+    EXPECT_EQ(header.accessories()[0], first.data());
+    m.accessoryViews = {accessory("renamed", 0.7)};   // equal model, new identifier: a fresh view, configured
+    header.setup(m);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(configured, 3);
+}
+
+TEST(BenchmarkItem, TilesReadAndWrite)
+{
+    DiskBenchmarkResultViewItem item;
+    item.setup({"Drive", nullptr, std::nullopt, 1'234'000'000, 0, DiskBenchmarkResultViewItem::Model::Rank::first});
+    EXPECT_EQ(item.readView->titleLabel->text(), QString("Read"));
+    EXPECT_TRUE(item.readView->valueLabel->text().endsWith("/s"));
+    EXPECT_FALSE(item.readView->valueLabel->text().endsWith(" /s"));
+    EXPECT_EQ(item.writeView->titleLabel->text(), QString("Write"));
+    EXPECT_EQ(estimatedHeightOf<DiskBenchmarkResultViewItem>(1, nullptr), 58);
+    DiskBenchmarkResultViewItem::Model a{"D", nullptr, {}, 1, 2, {}}, b = a;
+    b.rank = DiskBenchmarkResultViewItem::Model::Rank::third;
+    EXPECT_NE(a, b);
+}

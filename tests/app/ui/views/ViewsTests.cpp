@@ -1,0 +1,252 @@
+// The drawn views by their designed numbers: block chart columns and rounding, ring arcs, the device card's
+// estimate and row reuse, the legend's identifier rule, the info table's columns and cells, the fan's speed and
+// its deferred update, the storage row's texts, hashing and plain-text labels.
+#include "mavrel/ui/views/Bars.h"
+#include "mavrel/ui/views/DeviceOverview.h"
+#include "mavrel/ui/views/DeviceViews.h"
+#include "mavrel/ui/views/InfoTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
+
+using namespace mavrel::ui;
+
+namespace {
+
+DataSetupableViewModel barRow(QString id, double fraction = 0.5)
+{
+    return DataSetupableViewModel::make<DeviceBarWidgetView>(std::move(id), DeviceBarWidgetView::Model{"T", "V", fraction});
+}
+DataSetupableViewModel bottomRow(QString id, QString left = "App")
+{
+    return DataSetupableViewModel::make<DeviceBottomEntryView>(std::move(id), DeviceBottomEntryView::Model{std::move(left), "1 %", nullptr});
+}
+DataSetupableViewModel chartRow(QString id)
+{
+    return DataSetupableViewModel::make<BlockChartWidgetView>(std::move(id), BlockChartWidgetView::Model{"Load", "5 %", {}, {{1, 2}, {}}});
+}
+DataSetupableViewModel legendRow(QString id)
+{
+    return DataSetupableViewModel::make<ChartEntriesEntryView>(std::move(id), ChartEntriesEntryView::Model{"User", "3 %", ColorRef::accent()});
+}
+
+} // namespace
+
+TEST(BlockChart, ReadingsRoundToTensHalvesAwayFromZero)
+{
+    const std::pair<int64_t, int64_t> cases[] = {{14, 10}, {15, 20}, {-15, -20}, {-14, -10}, {4, 0}, {95, 100},
+                                                 {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN}};
+    for (auto [in, out] : cases)
+        EXPECT_EQ(NSBlockChartView::rounded(in), out) << in;
+}
+
+TEST(BlockChart, ColumnsFitTheStripAndNewestStandsRightmost)
+{
+    const auto grid = NSBlockChartView::gridColumns(100);
+    ASSERT_EQ(grid.size(), 33u);
+    EXPECT_EQ(grid.front().x, 98);
+    EXPECT_EQ(grid.back().x, 2);
+    EXPECT_TRUE(NSBlockChartView::gridColumns(2).empty());
+    // 0–4 light nothing, 5–14 one block, 120 twelve; negatives nothing; oldest dropped at the left edge.
+    std::vector<int64_t> values;
+    for (int64_t v : {int64_t(4), int64_t(5), int64_t(14), int64_t(120), int64_t(-30)})
+        values.push_back(NSBlockChartView::rounded(v));
+    const auto lit = NSBlockChartView::litColumns(100, values);
+    ASSERT_EQ(lit.size(), 3u);
+    EXPECT_EQ(lit[0], (NSBlockChartView::Column{95, 12}));
+    EXPECT_EQ(lit[1], (NSBlockChartView::Column{92, 1}));
+    EXPECT_EQ(lit[2], (NSBlockChartView::Column{89, 1}));
+    const std::vector<int64_t> many(200, 100);
+    EXPECT_EQ(NSBlockChartView::litColumns(30, many).size(), 10u);
+    NSBlockChartView view;
+    EXPECT_FALSE(view.values().has_value());
+    view.setup({{}, ColorRef::accent()});
+    ASSERT_TRUE(view.values().has_value());
+    EXPECT_TRUE(view.values()->empty());
+}
+
+TEST(CircularBar, ArcsRunEndToEndAndStopAtTheFullTurn)
+{
+    using E = NSCircularBar::BarEntry;
+    using A = NSCircularBar::Arc;
+    auto arcs = NSCircularBar::arcs({E{0.25, ColorRef::accent()}, E{0.5, ColorRef::accent()}});
+    EXPECT_EQ(arcs[0], (A{0, 0.25}));
+    EXPECT_EQ(arcs[1], (A{0.25, 0.75}));
+    arcs = NSCircularBar::arcs({E{0.8, {}}, E{0.5, {}}, E{0.2, {}}});
+    EXPECT_EQ(arcs[1], (A{0.8, 1.0}));
+    EXPECT_FALSE(arcs[2].has_value());
+    arcs = NSCircularBar::arcs({E{0.5, {}}, E{-0.2, {}}, E{0.1, {}}, E{0, {}}, E{std::nan(""), {}}});
+    EXPECT_FALSE(arcs[1].has_value());
+    EXPECT_EQ(arcs[2], (A{0.3, 0.4}));
+    EXPECT_FALSE(arcs[3].has_value());
+    EXPECT_FALSE(arcs[4].has_value());
+}
+
+TEST(BarView, FillFollowsTheFractionWithinTheTrack)
+{
+    EXPECT_EQ(BarView::fillRect({200, 10}, 0.5), QRectF(0, 0, 100, 10));
+    EXPECT_EQ(BarView::fillRect({200, 10}, 1.4).width(), 200);
+    EXPECT_EQ(BarView::fillRect({200, 10}, std::nan("")).width(), 0);
+    EXPECT_EQ(BarView::fillRect({200, 10}, -1).width(), 0);
+}
+
+TEST(DeviceOverviewView, EstimateAddsTheDesignedParts)
+{
+    DeviceOverviewView::Model m;
+    m.widgetViewModels = {barRow("a"), barRow("b")};
+    m.bottomWidgetModels = {bottomRow("1"), bottomRow("2"), bottomRow("3")};
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262);
+    m.widgetViewModels = {barRow("a"), barRow("b"), barRow("c"), barRow("d")};
+    m.bottomWidgetModels.clear();
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 260);
+    m.widgetViewModels.clear();
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 192);
+    m.widgetViewModels = {chartRow("u"), barRow("t")};
+    m.bottomWidgetModels = {bottomRow("1"), bottomRow("2"), bottomRow("3")};
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262);
+}
+
+TEST(DeviceOverviewView, RowsStayWhileTheirTypesStayAndTheSeparatorFollowsTheBottomEntries)
+{
+    DeviceOverviewView view;
+    view.resize(360, 300);
+    DeviceOverviewView::Model m{QString("GPU"), nullptr, {}, {chartRow("u"), barRow("t")}, {bottomRow("1")}};
+    view.setup(m);
+    const std::vector<QWidget*> first = view.widgetViews();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(view.separatorShown());
+    m.widgetViewModels = {chartRow("other"), barRow("ids-do-not-matter", 0.9)};
+    m.bottomWidgetModels.clear();
+    view.setup(m);
+    EXPECT_EQ(view.widgetViews(), first);
+    EXPECT_EQ(static_cast<DeviceBarWidgetView*>(view.widgetViews()[1])->barView->model()->fraction, 0.9);
+    EXPECT_FALSE(view.separatorShown());
+    EXPECT_TRUE(view.bottomViews().empty());
+    m.widgetViewModels = {barRow("t"), chartRow("u")};
+    view.setup(m);
+    EXPECT_NE(view.widgetViews()[0], first[0]);
+    EXPECT_TRUE(qobject_cast<DeviceBarWidgetView*>(view.widgetViews()[0]));
+    m.title.reset();
+    view.setup(m);
+    EXPECT_EQ(view.titleLabel()->text(), QString());
+}
+
+TEST(ChartEntriesWidget, RowsAreRebuiltOnlyWhenTheIdentifierSequenceChanges)
+{
+    ChartEntriesWidgetView view;
+    ChartEntriesWidgetView::Model m{{legendRow("a"), legendRow("b"), legendRow("c")}};
+    EXPECT_EQ(*ChartEntriesWidgetView::estimatedHeight(100, m), 52);
+    EXPECT_EQ(*ChartEntriesWidgetView::estimatedHeight(100, {}), 0);
+    view.setup(m);
+    const auto rows = view.rows();
+    const QPointer<QWidget> firstRow = rows[0];
+    view.setup(m);
+    EXPECT_EQ(view.rows(), rows);
+    std::swap(m.entries[0], m.entries[1]);
+    view.setup(m);
+    EXPECT_TRUE(firstRow.isNull());   // made anew
+    EXPECT_EQ(view.rows()[0]->objectName(), "b");
+}
+
+TEST(InfoTable, HeightsColumnsAndCells)
+{
+    using T = InfoTableView;
+    T::Model compact{{{{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}}, {{{"f", "6"}}}}, T::Style::compact};
+    EXPECT_EQ(*T::estimatedHeight(0, compact), 90);
+    T::Model standard{{{std::vector<T::Entry>(8, {"x", "y"})}, {}}, T::Style::standard};
+    EXPECT_EQ(*T::estimatedHeight(0, standard), 256);
+    EXPECT_EQ(*T::estimatedHeight(0, {}), 0);
+    EXPECT_EQ(T::updatedColumns({}, compact), (std::vector<QString>{"0", "empty", "1"}));
+    EXPECT_EQ(T::updatedColumns({}, standard), (std::vector<QString>{"0", "1"}));
+    // Only the style changed: the columns stay as they are.
+    EXPECT_EQ(T::updatedColumns({"0", "empty", "1"}, standard), (std::vector<QString>{"0", "empty", "1"}));
+    EXPECT_FALSE(T::cell(compact, "empty", 0));
+    EXPECT_FALSE(T::cell(compact, "x", 0));
+    EXPECT_FALSE(T::cell(compact, "2", 0));
+    EXPECT_FALSE(T::cell(compact, "1", 1));
+    EXPECT_EQ(*T::cell(compact, "0", 0), (InfoTableEntryCellView::Model{QString("a"), QString("1"), false, true}));
+    T::Model repeated{{{{{"k", "v"}, {"m", "n"}, {"k", "v"}}}}, T::Style::standard};
+    EXPECT_FALSE(T::cell(repeated, "0", 0)->showSeparator);   // equal to the column's last entry
+    EXPECT_TRUE(T::cell(repeated, "0", 1)->showSeparator);
+    EXPECT_FALSE(T::cell(repeated, "0", 2)->isFaded);
+    // One separator between two data columns, standing between them.
+    const auto centres = T::separatorCenters(300, {"0", "empty", "1"}, T::Style::compact);
+    ASSERT_EQ(centres.size(), 1u);
+    EXPECT_NEAR(centres[0], 150, 0.01);
+    EXPECT_EQ(T::separatorCenters(300, {"0", "1", "2"}, T::Style::standard).size(), 2u);
+}
+
+TEST(FanView, TurnTimeFollowsTheHeldSpeed)
+{
+    const std::pair<int64_t, double> cases[] = {{1000, 4.5}, {500, 4.5}, {-7, 4.5}, {2000, 3.5}, {3000, 2.5}, {4500, 1.0}, {10000, 1.0}};
+    for (auto [rpm, s] : cases)
+        EXPECT_DOUBLE_EQ(FanView::secondsPerTurn(rpm), s) << rpm;
+}
+
+TEST(FanView, SpeedIsAppliedLaterAndNeverAfterTheViewIsGone)
+{
+    auto fan = std::make_unique<FanView>();
+    fan->setup({2000});
+    EXPECT_FALSE(fan->isTurning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fan->isTurning());
+    EXPECT_EQ(fan->turnDurationMs(), 3500);
+    fan->setup({0});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fan->isTurning());
+    fan->setup({4500});
+    fan.reset();                        // the pending update goes with the view
+    QCoreApplication::processEvents();  // would touch freed memory otherwise (caught under the sanitizers)
+    SUCCEED();
+}
+
+TEST(StorageEntry, FractionAndTextsTruncate)
+{
+    EXPECT_EQ(StorageOverviewEntryView::usedFraction(5, 0), 0);
+    EXPECT_EQ(StorageOverviewEntryView::percentText(0.999), QString("99\u2008%"));
+    EXPECT_EQ(StorageOverviewEntryView::percentText(0.4567), QString("45\u2008%"));
+    EXPECT_EQ(StorageOverviewEntryView::percentText(StorageOverviewEntryView::usedFraction(30, 20)), QString("150\u2008%"));
+    StorageOverviewEntryView row;
+    row.setup({"<b>Data</b>", nullptr, 0, 0});
+    EXPECT_EQ(row.rightDetailLabel->text(), QString("0\u2008%"));
+    EXPECT_TRUE(row.leftDetailLabel->text().contains("used out of"));
+    EXPECT_EQ(row.barView->model()->fraction, 0);
+    EXPECT_EQ(row.titleLabel->textFormat(), Qt::PlainText);
+}
+
+TEST(ViewModels, EqualModelsHashAlikeAndImagesCompareByReference)
+{
+    QImage pixels(4, 4, QImage::Format_ARGB32);
+    pixels.fill(Qt::red);
+    const ImageRef a = makeImage(pixels), b = makeImage(pixels);
+    const DeviceBottomEntryView::Model one{"x", "y", a}, same{"x", "y", a}, other{"x", "y", b};
+    EXPECT_EQ(one, same);
+    EXPECT_EQ(qHash(one, 3), qHash(same, 3));
+    EXPECT_NE(one, other);   // same pixels, another image
+    // Row descriptions: equal by type and data whatever their identifiers, so they hash alike too.
+    EXPECT_EQ(barRow("one"), barRow("two"));
+    EXPECT_EQ(qHash(barRow("one"), 1), qHash(barRow("two"), 1));
+    DeviceOverviewView::Model m1{QString("A"), a, {}, {barRow("p")}, {}}, m2{QString("A"), a, {}, {barRow("q")}, {}};
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(qHash(m1, 0), qHash(m2, 0));
+    EXPECT_EQ(EmptyStateView::Model(), EmptyStateView::Model(QString("Empty Collection"), QString("There is nothing to show here right now.")));
+}
+
+TEST(ViewLabels, OutsideTextIsNeverRichText)
+{
+    DeviceBottomEntryView entry;
+    entry.setup({"<img src=\"/etc/passwd\">proc", "1 %", nullptr});
+    EXPECT_EQ(entry.leftLabel->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(entry.iconHidden());
+    BlockChartWidgetView chart;
+    EXPECT_EQ(chart.titleLabel->textFormat(), Qt::PlainText);
+    EmptyStateView empty;
+    empty.setup({});
+    EXPECT_EQ(empty.titleLabel->text(), QString("Empty Collection"));
+    EXPECT_EQ(empty.descriptionLabel->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(empty.imageHidden());
+}
