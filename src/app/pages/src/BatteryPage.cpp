@@ -114,7 +114,7 @@ std::vector<SectionPtr> batterySections(const MachineState& s)
         BarView::Model bar;
         bar.fraction = std::clamp(double(*c.currentPercent) / 100.0, 0.0, 1.0);
         bar.color = ColorRef::named(ColorRef::Role::systemGreen);
-        h.accessoryViews.push_back(DataSetupableViewModel::make<BarView>(QStringLiteral("bar"), bar));
+        h.accessoryViews.push_back(DataSetupableViewModel::make<ChargeBarView>(QStringLiteral("bar"), bar));
         out.push_back(std::make_shared<CollectionViewSection>(
             QStringLiteral("battery header"), std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeEntityHeaderViewItem>(h)},
             std::make_shared<FullWidthLayout>(180.0, false)));

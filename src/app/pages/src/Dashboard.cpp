@@ -18,6 +18,9 @@ namespace {
 
 QString unknownText() { return Localized::generalUnknown(); }
 
+// Tall enough for the five rows of the compact table under the title and system line.
+constexpr double dashboardHeaderHeight = 186;
+
 unsigned dashPercent(double fraction) { return checkedIntegral<unsigned>(finiteOrZero(fraction) * 100); }
 
 QString memoryBytes(uint64_t bytes)
@@ -311,7 +314,7 @@ std::vector<SectionPtr> dashboardSections(const MachineState& s)
         if (g)
             cards.push_back(CollectionViewCellModel::make<GPUOverviewViewItem>(gpuCard(s, *g)));
     return {std::make_shared<CollectionViewSection>(QStringLiteral("header"), std::move(header),
-                                                    std::make_shared<FullWidthLayout>(166.0, false)),
+                                                    std::make_shared<FullWidthLayout>(dashboardHeaderHeight, false)),
             std::make_shared<CollectionViewSection>(QStringLiteral("dashboard"), std::move(cards), std::make_shared<DashboardLayout>(false))};
 }
 

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 
 #include <cmath>
@@ -19,8 +20,10 @@ using namespace mavrel::ui;
 
 ImageRef themedImage(const QString& themeName, QSize size)
 {
-    static std::map<std::tuple<QString, int, int>, ImageRef> cache;
-    const auto key = std::make_tuple(themeName, size.width(), size.height());
+    // Drawn in the text colour of the current appearance (the theme's device icons are line drawings).
+    const QColor ink = QPalette().color(QPalette::WindowText);
+    static std::map<std::tuple<QString, int, int, QRgb>, ImageRef> cache;
+    const auto key = std::make_tuple(themeName, size.width(), size.height(), ink.rgba());
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     ImageRef ref;
@@ -31,6 +34,8 @@ ImageRef themedImage(const QString& themeName, QSize size)
         image.fill(Qt::transparent);
         QPainter p(&image);
         icon.paint(&p, QRect(QPoint(0, 0), size));
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(QRect(QPoint(0, 0), size), ink);
         p.end();
         ref = makeImage(std::move(image));
     }
@@ -175,6 +180,14 @@ void FeatureTileItem::paintEvent(QPaintEvent*)
     p.setPen(secondary);
     p.drawText(QRectF(16, 42, width() - 32, height() - 50), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, model_.subtitle);
 }
+
+// ----- Charge bar -----
+
+ChargeBarView::ChargeBarView(QWidget* parent) : QWidget(parent), bar_(new BarView(this)) {}
+
+void ChargeBarView::setup(const Model& model) { bar_->setup(model); }
+
+void ChargeBarView::resizeEvent(QResizeEvent*) { bar_->setGeometry(0, 0, width(), int(ChargeBarView::height)); }
 
 // ----- Fixed card grid -----
 

@@ -123,6 +123,9 @@ void addStorageHistories(Histories& h, const std::vector<std::shared_ptr<const D
         space.used = space.total - space.free;
         space.fraction = float(double(space.used) / double(std::max<uint64_t>(1, space.total)));
         c.usageReports.push(space);
+        for (auto t : {DiskStatisticsType::readBytes, DiskStatisticsType::writeBytes, DiskStatisticsType::readOperations,
+                       DiskStatisticsType::writeOperations})
+            c.statistics.try_emplace(t, CappedCollection<double>(StorageReportCollector::historyLength));
         for (int i = 0; i < ticks; ++i) {
             c.statistics[DiskStatisticsType::readBytes].push(std::max(0.0, wave(i, 4e6, 3e6, 11)));
             c.statistics[DiskStatisticsType::writeBytes].push(std::max(0.0, wave(i, 2e6, 2e6, 7)));
@@ -139,6 +142,8 @@ void addGpuHistories(Histories& h, const std::vector<std::shared_ptr<const GPUDe
     using T = GPUPerformanceStatisticType;
     for (const auto& g : gpus) {
         auto& c = collector->reports[g->mtlDeviceID];
+        for (auto t : {T::deviceUtilization, T::coreClockMHz, T::temperature, T::totalPower, T::memoryClockMHz})
+            c.statistics.try_emplace(t, CappedCollection<int64_t>(GPUReportCollector::maxCount));
         for (int i = 0; i < ticks; ++i) {
             GPUUsageSample u;
             u.usageFraction = std::clamp(wave(i, 0.3, 0.25, 9), 0.0, 1.0);
@@ -147,10 +152,10 @@ void addGpuHistories(Histories& h, const std::vector<std::shared_ptr<const GPUDe
             c.statistics[T::deviceUtilization].push(int64_t(u.usageFraction * 100));
             c.statistics[T::coreClockMHz].push(int64_t(wave(i, 1800, 600)));
             // An integrated GPU reports no temperature: the card falls back to the sensors.
-            if (!g->isLowPower) {
+            if (!g->isLowPower) {  // integrated: these histories stay empty
                 c.statistics[T::temperature].push(int64_t(wave(i, 55, 8)));
                 c.statistics[T::totalPower].push(int64_t(wave(i, 40, 25)));
-                c.statistics[T::memoryClockMHz].push(1000);
+                c.statistics[T::memoryClockMHz].push(int64_t(1000));
             }
         }
     }

@@ -63,6 +63,8 @@ class HardwareSource : public QObject {
 public:
     using QObject::QObject;
     virtual MachineState state() const = 0;
+    // The pages listening now.
+    int listenerCount() const { return receivers(SIGNAL(changed(std::set<int>, bool))); }
 
 Q_SIGNALS:
     // The measuring loop's services that produced new reports (as their raw values), or the device lists.

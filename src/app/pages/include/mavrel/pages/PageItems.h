@@ -2,6 +2,7 @@
 // Items of the hardware pages that the item library does not have: the placeholder card shown until a card's
 // first report, and the fixed-size card grid of the storage and graphics pages.
 #include "mavrel/ui/items/CardItems.h"
+#include "mavrel/ui/views/Bars.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -78,6 +79,23 @@ protected:
 
 private:
     Model model_;
+};
+
+// The battery header's charge bar: a bar of fixed height under the header's texts.
+class ChargeBarView : public QWidget {
+    Q_OBJECT
+public:
+    using Model = ui::BarView::Model;
+    using Data = Model;
+    static constexpr double height = 14;
+    explicit ChargeBarView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ui::BarView* bar_;
 };
 
 // Column count of a grid of fixed cards: max(1, ⌊(w + spacing) / (item + spacing)⌋); 1 when not finite.
