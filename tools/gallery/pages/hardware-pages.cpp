@@ -36,6 +36,7 @@ FixedHardwareSource& sourceOf(const QString& machine)
             const SystemInfo& info = SystemInfo::shared();
             state.identity.modelName = info.modelName;
             state.identity.modelIdentifier = info.modelIdentifier;
+            state.identity.manufactureTimeDescription = info.manufactureTimeDescription;
             state.identity.serialNumber = info.serialNumber;
             state.identity.osVersion = info.osVersion;
             state.identity.model = info.model;
@@ -45,6 +46,7 @@ FixedHardwareSource& sourceOf(const QString& machine)
             state.identity.manufactureDate = info.manufactureDate;
             state.identity.manufactureOrigin = info.manufactureOrigin;
             auto& storage = StorageManager::shared();
+            storage.processInitialDisks();
             storage.waitUntilIdle();
             for (const auto& d : storage.drives.value())
                 state.drives.push_back(d);

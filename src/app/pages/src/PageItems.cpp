@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPainter>
 
@@ -21,7 +22,7 @@ using namespace mavrel::ui;
 ImageRef themedImage(const QString& themeName, QSize size)
 {
     // Drawn in the text colour of the current appearance (the theme's device icons are line drawings).
-    const QColor ink = QPalette().color(QPalette::WindowText);
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
     static std::map<std::tuple<QString, int, int, QRgb>, ImageRef> cache;
     const auto key = std::make_tuple(themeName, size.width(), size.height(), ink.rgba());
     if (auto it = cache.find(key); it != cache.end())
@@ -48,14 +49,15 @@ ImageRef computerImage(const MachineState& s)
     const QSize size(128, 128);
     if (auto themed = themedImage(s.battery ? QStringLiteral("computer-laptop") : QStringLiteral("computer"), size))
         return themed;
-    return assetImage(s.battery ? Asset::Icons::dashboardMacbook : Asset::Icons::dashboardImac, size);
+    return assetImage(s.battery ? Asset::Icons::dashboardMacbook : Asset::Icons::dashboardImac, size,
+                      QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 ImageRef driveImage(const Disk& d, QSize size)
 {
     if (auto themed = themedImage(d.iconName(), size))
         return themed;
-    return assetImage(Asset::Icons::storage, size);
+    return assetImage(Asset::Icons::storage, size, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 ImageRef gpuImage(const GPUDevice& g, QSize size)
@@ -63,14 +65,14 @@ ImageRef gpuImage(const GPUDevice& g, QSize size)
     if (g.icon)
         if (auto themed = themedImage(*g.icon, size))
             return themed;
-    return assetImage(Asset::Icons::graphics, size);
+    return assetImage(Asset::Icons::graphics, size, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 ImageRef displayImage(QSize size)
 {
     if (auto themed = themedImage(QStringLiteral("video-display"), size))
         return themed;
-    return assetImage(Asset::Icons::monitor, size);
+    return assetImage(Asset::Icons::monitor, size, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 // ----- Placeholder card -----
@@ -106,7 +108,7 @@ void PlaceholderCardItem::paintEvent(QPaintEvent*)
     p.setBrush(bar);
     const double w = r.width() - 32;
     p.drawRoundedRect(QRectF(16, 18, w * 0.5, 14), 7, 7);
-    const int rows = model_.style == Style::storage ? 2 : 5;
+    const int rows = std::min(model_.style == Style::storage ? 2 : 5, std::max(0, (height() - 60) / 30));
     for (int i = 0; i < rows; ++i)
         p.drawRoundedRect(QRectF(16, 52 + i * 30, w * (i % 2 ? 0.7 : 0.9), 10), 5, 5);
 }
