@@ -17,6 +17,9 @@ using namespace mavrel::ui;
 namespace {
 
 QString unknownText() { return Localized::generalUnknown(); }
+// A fact the firmware leaves blank reads as unknown, like one it does not give.
+QString factText(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty() ? *v : unknownText(); }
+QString factText(const QString& v) { return factText(std::optional<QString>(v)); }
 
 // Tall enough for the five rows of the compact table under the title and system line.
 constexpr double dashboardHeaderHeight = 186;
@@ -120,15 +123,15 @@ InfoTableView::Model dashboardInfoTable(const MachineState& s)
     const auto& id = s.identity;
     InfoTableView::Model m;
     m.style = InfoTableView::Style::compact;
-    m.columns.push_back({{{Localized::dashboardInfoModel(), id.model},
-                          {Localized::dashboardInfoSerial(), id.serialNumber.value_or(unknownText())},
-                          {Localized::dashboardInfoReleaseDate(), id.releaseDate},
-                          {Localized::dashboardInfoManufactureDate(), id.manufactureDate},
-                          {Localized::dashboardInfoOrigin(), id.manufactureOrigin}}});
-    m.columns.push_back({{{Localized::dashboardInfoIdentifier(), id.modelIdentifier.value_or(unknownText())},
-                          {Localized::dashboardInfoProcessor(), id.cpuName},
-                          {Localized::dashboardInfoGraphics(), s.primaryGPUName.value_or(unknownText())},
-                          {Localized::dashboardInfoMemory(), id.ramSizeString},
+    m.columns.push_back({{{Localized::dashboardInfoModel(), factText(id.model)},
+                          {Localized::dashboardInfoSerial(), factText(id.serialNumber)},
+                          {Localized::dashboardInfoReleaseDate(), factText(id.releaseDate)},
+                          {Localized::dashboardInfoManufactureDate(), factText(id.manufactureDate)},
+                          {Localized::dashboardInfoOrigin(), factText(id.manufactureOrigin)}}});
+    m.columns.push_back({{{Localized::dashboardInfoIdentifier(), factText(id.modelIdentifier)},
+                          {Localized::dashboardInfoProcessor(), factText(id.cpuName)},
+                          {Localized::dashboardInfoGraphics(), factText(s.primaryGPUName)},
+                          {Localized::dashboardInfoMemory(), factText(id.ramSizeString)},
                           {Localized::dashboardInfoStorage(), s.internalStorageDescription}}});
     return m;
 }

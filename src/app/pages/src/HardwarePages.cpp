@@ -88,6 +88,9 @@ public:
         setObjectName(QStringLiteral("cardGridPage"));
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
+        // The window's backdrop shows through, as behind the collection pages.
+        viewport()->setAutoFillBackground(false);
+        grid_->setAutoFillBackground(false);
         grid_->onOpen = std::move(open);
         setWidget(grid_);
         rebuild();
