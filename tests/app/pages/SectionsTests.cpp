@@ -1,6 +1,7 @@
 // The hardware pages' sections built from described machines: card order, placeholders, texts and the mended
 // rules (a silent sensor hides only itself, colours from the latest temperature, real "Locked" state, no
 // "shared with 0 volumes", the reserve in mAh, "Calculating..." for any negative time, the screen's own serial).
+#include "mavrel/pages/PageItems.h"
 #include "mavrel/pages/SampleMachines.h"
 #include "mavrel/pages/Sections.h"
 
@@ -8,6 +9,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -277,7 +281,8 @@ TEST(Graphics, GpuPageSectionsAndInfoTexts)
     const auto& g = *s.gpus[1];
     const auto rows = gpuInfoRows(g);
     EXPECT_EQ(rows[4].second, QStringLiteral("2635 MHz"));
-    EXPECT_EQ(rows[11].second, QStringLiteral("amdgpu"));   // last part of the driver name
+    EXPECT_EQ(rows.back().second, QStringLiteral("amdgpu"));   // last part of the driver name
+    EXPECT_EQ(rows.size(), 11u);                             // no feature-set row without feature sets
     const auto sections = gpuSections(s, g.mtlDeviceID);
     ASSERT_GE(sections.size(), 3u);
     EXPECT_EQ(sections[0]->identifier, QStringLiteral("header"));
@@ -330,4 +335,16 @@ TEST(Firmware, FileNameIsSanitisedAndTheWriteIsAtomicAndReported)
     EXPECT_EQ(written.readAll(), bytes);
     // A folder that does not exist (inside the test's own folder): the failure is reported.
     EXPECT_TRUE(writeFirmware(dir.filePath(QStringLiteral("missing/GPU.bios")), bytes).has_value());
+}
+
+TEST(CardGrid, ColumnsAndHeightOfFixedCards)
+{
+    const std::vector<std::pair<double, int>> widths{{1200, 4}, {556, 2}, {555, 1}, {100, 1}, {0, 1}, {-50, 1},
+                                                     {std::numeric_limits<double>::infinity(), 1}, {std::nan(""), 1}};
+    for (const auto& [w, columns] : widths)
+        EXPECT_EQ(fixedGridColumns(w, 270, 16), columns) << w;
+    EXPECT_EQ(fixedGridColumns(500, 0, 0), 1);   // no finite quotient
+    EXPECT_EQ(fixedGridHeight(5, 4, 220, 16), 456);
+    EXPECT_EQ(fixedGridHeight(4, 4, 220, 16), 220);
+    EXPECT_EQ(fixedGridHeight(0, 4, 220, 16), 0);
 }

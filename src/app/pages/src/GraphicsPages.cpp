@@ -47,7 +47,7 @@ const std::array<GPUPerformanceStatisticType, 5>& pageStatisticTypes()
 
 std::vector<std::pair<QString, QString>> gpuInfoRows(const GPUDevice& g)
 {
-    return {{Localized::hardwareVendor(), g.vendor.value_or(unknownGpuText())},
+    std::vector<std::pair<QString, QString>> rows{{Localized::hardwareVendor(), g.vendor.value_or(unknownGpuText())},
             {Localized::hardwareSubvendor(), g.subvendor.value_or(unknownGpuText())},
             {Localized::hardwareFamily(), g.family.value_or(unknownGpuText())},
             {Localized::hardwarePartId(), g.partID.value_or(unknownGpuText())},
@@ -57,13 +57,18 @@ std::vector<std::pair<QString, QString>> gpuInfoRows(const GPUDevice& g)
             {Localized::hardwareSupportsAudio(), gpuYesNo(g.audioSupported)},
             {Localized::hardwareRemovable(), gpuYesNo(g.isRemovable)},
             {Localized::hardwareAccelerator(), lastPart(g.accelerator, QLatin1Char('_'))},
-            {Localized::hardwareSupportedMetalFeatureSets(), g.supportedFeatureSets.isEmpty() ? unknownGpuText() : g.supportedFeatureSets.last()},
             {Localized::hardwareDriver(), lastPart(g.driverBundle, QLatin1Char('.'))}};
+    // The feature-set row names another system's graphics interface; it shows only where a GPU reports sets.
+    if (!g.supportedFeatureSets.isEmpty())
+        rows.insert(rows.end() - 1, {Localized::hardwareSupportedMetalFeatureSets(), g.supportedFeatureSets.last()});
+    return rows;
 }
 
 CardViewItem::Model gpuListCard(const GPUDevice& g) { return {g.name, g.description, gpuImage(g, QSize(144, 120)), std::nullopt}; }
 
-std::vector<SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t deviceId)
+namespace {
+
+std::vector<SectionPtr> gpuChartSections(const MachineState& s, uint64_t deviceId, const std::vector<GPUPerformanceStatisticType>& types)
 {
     std::vector<SectionPtr> out;
     const auto& reports = s.histories->gpuReportsCollector->reports;
@@ -71,7 +76,7 @@ std::vector<SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t de
     if (it == reports.end())
         return out;
     std::vector<CellModelPtr> charts;
-    for (auto t : pageStatisticTypes()) {
+    for (auto t : types) {
         const auto h = it->second.statistics.find(t);
         if (h == it->second.statistics.end() || h->second.elements.empty())
             continue;
@@ -87,6 +92,15 @@ std::vector<SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t de
         out.push_back(std::make_shared<CollectionViewSection>(QStringLiteral("chart entries"), std::move(charts),
                                                               std::make_shared<FullWidthLayout>(LargeLineChartViewItem::height, false)));
     return out;
+}
+
+} // namespace
+
+// Every statistic the GPU reports, in the vocabulary's order.
+std::vector<SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t deviceId)
+{
+    const auto& all = gpuPerformanceStatisticType::allCases();
+    return gpuChartSections(s, deviceId, std::vector<GPUPerformanceStatisticType>(all.begin(), all.end()));
 }
 
 std::vector<SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, const PageNavigator& nav)
@@ -117,7 +131,8 @@ std::vector<SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, co
                                                        {Localized::graphicsCompileDate(), f.compileDate.value_or(unknownGpuText())},
                                                        {Localized::graphicsVbiosRevision(), f.vBiosRevision.value_or(unknownGpuText())}})));
     }
-    auto stats = gpuStatisticsSections(s, deviceId);
+    const auto& types = pageStatisticTypes();
+    auto stats = gpuChartSections(s, deviceId, std::vector<GPUPerformanceStatisticType>(types.begin(), types.end()));
     out.insert(out.end(), stats.begin(), stats.end());
     if (nav.openGpuStatistics) {
         ActionViewItem::Model actions;
