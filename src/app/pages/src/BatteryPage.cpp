@@ -7,6 +7,8 @@
 #include "mavrel/ui/items/SimpleItems.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QLocale>
 
 namespace mavrel::pages {
@@ -108,7 +110,7 @@ std::vector<SectionPtr> batterySections(const MachineState& s)
         h.title = b.pack.name ? b.pack.name->toUpper() : Localized::generalUnknown();
         h.subtitle = QString::number(*c.currentPercent) + QLatin1Char('%');
         h.detail = b.pack.manufacturer.value_or(Localized::hardwareUnknownVendor());
-        h.image = assetImage(Asset::Icons::batteryIcon, QSize(96, 96));
+        h.image = assetImage(Asset::Icons::batteryIcon, QSize(96, 96), QGuiApplication::palette().color(QPalette::WindowText));
         h.sizeTitle = QString::number(*c.design) + QStringLiteral(" mAh");
         h.sizeDetailTitle = Localized::powerCapacity();
         BarView::Model bar;
