@@ -1,6 +1,7 @@
 // The application coordinator (window application or status items alone), the main coordinator with the daemon
 // onboarding sheet, and the coordinator that asks for that sheet.
 #include "mavrel/shell/Application.h"
+#include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
 #include "mavrel/shell/Settings.h"
@@ -64,21 +65,6 @@ public:
     }
 };
 
-// A detail page whose subject is gone shows why, as plain text; one whose subject is there belongs to a later
-// page's own view (its empty state until then). Before the start-up block has made the managers nothing is
-// looked up, so the GUI thread never waits for them.
-QWidget* subPage(const SubRoute& route)
-{
-    if (!AppCoordinator::shared().areServicesReady())
-        return nullptr;
-    const auto missing = missingSubject(route, StorageManager::shared().allDisks.value(), MavrelGPUManager::shared().gpus.value());
-    if (!missing)
-        return nullptr;
-    auto* label = new QLabel(*missing);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 } // namespace
 
 QString daemonNotice(DaemonStatus status)
@@ -212,9 +198,7 @@ AppCoordinator::AppCoordinator()
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     ContentView::registerPage(AppRoute::uninstaller, [] { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
-    using K = SubRoute::Kind;
-    for (K kind : {K::diskHealth, K::diskEntities, K::gpuStatistics, K::gpuEntities})
-        ContentView::registerSubPage(kind, subPage);
+    registerHardwarePages();
     main_ = std::make_unique<MainCoordinator>();
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.
     statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));

@@ -61,6 +61,7 @@ QString subRouteTitle(const SubRoute& s)
     case K::trim: return QStringLiteral("Trim");
     case K::diskBenchmark: return s.diskIdentifier;
     case K::diskHealth: return s.diskIdentifier;
+    case K::diskStatistics: return s.diskIdentifier;
     case K::diskEntities: return s.diskIdentifier;
     case K::gpuStatistics:
     case K::gpuEntities: return QString::number(s.deviceId);

@@ -16,6 +16,7 @@ std::optional<QString> missingSubject(const SubRoute& route, const std::map<QStr
         return false;
     };
     switch (route.kind) {
+    case K::diskStatistics:
     case K::diskHealth: {
         const auto it = allDisks.find(route.diskIdentifier);
         if (it == allDisks.end() || !std::dynamic_pointer_cast<Drive>(it->second))

@@ -26,9 +26,9 @@ bool iconIsSymbol(AppRoute route);
 } // namespace appRoute
 
 struct SubRoute {
-    enum class Kind { cleanResults, uninstallerResults, optimizer, trim, diskBenchmark, diskHealth, diskEntities, gpuStatistics, gpuEntities };
+    enum class Kind { cleanResults, uninstallerResults, optimizer, trim, diskBenchmark, diskHealth, diskEntities, gpuStatistics, gpuEntities, diskStatistics };
     Kind kind;
-    QString diskIdentifier; // diskBenchmark, diskHealth (the drive), diskEntities
+    QString diskIdentifier; // diskBenchmark, diskHealth and diskStatistics (the drive), diskEntities
     quint64 deviceId = 0;   // gpuStatistics, gpuEntities
 
     static SubRoute plain(Kind k) { return {k, {}, 0}; }

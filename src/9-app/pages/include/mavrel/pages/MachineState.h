@@ -1,0 +1,104 @@
+#pragma once
+// What a hardware page reads when it builds its sections: the machine's identity, the hardware models and the
+// measuring loop's histories, all as values or immutable snapshots taken at one moment. Pages build from a
+// state and keep nothing between builds.
+#include "mavrel/graphics/Display.h"
+#include "mavrel/graphics/GPUDevice.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/sensors/SensorManager.h"
+#include "mavrel/storage/DiskClasses.h"
+#include "mavrel/support/Temperature.h"
+#include "mavrel/system/Battery.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace mavrel::pages {
+
+struct MachineIdentity {
+    std::optional<QString> modelName;
+    std::optional<QString> modelIdentifier;
+    std::optional<QString> serialNumber;
+    std::optional<QString> manufactureTimeDescription;
+    QString osVersion;
+    QString model;
+    QString releaseDate;
+    QString manufactureDate;
+    QString manufactureOrigin;
+    QString cpuName;
+    QString ramSizeString;
+    bool isAppleCPU = false;
+};
+
+struct MachineState {
+    MachineIdentity identity;
+    std::optional<QString> primaryGPUName;
+    QString internalStorageDescription;
+    std::optional<Battery> battery;
+    std::vector<std::shared_ptr<const Drive>> drives;
+    std::map<QString, DiskPtr> allDisks;
+    std::vector<std::shared_ptr<const GPUDevice>> gpus;
+    std::vector<std::shared_ptr<const DisplayDevice>> displays;
+    std::shared_ptr<const SensorTables> sensors = std::make_shared<SensorTables>();
+    std::shared_ptr<const MavrelServiceManager::Histories> histories = std::make_shared<MavrelServiceManager::Histories>();
+    TemperatureUnitFormat temperatureUnit = TemperatureUnitFormat::celsius;
+
+    std::shared_ptr<const Drive> drive(const QString& id) const;
+    DiskPtr disk(const QString& id) const;
+    std::shared_ptr<const GPUDevice> gpu(uint64_t deviceId) const;
+};
+
+// Where pages take their state from, and the announcement that it changed. `changed` is always delivered
+// through the event loop (queued), never inside the measuring loop's call; a page connects while it is shown
+// and disconnects when hidden, so hidden pages rebuild nothing, and a page that goes away is disconnected
+// with it.
+class HardwareSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual MachineState state() const = 0;
+    // The pages listening now.
+    int listenerCount() const { return receivers(SIGNAL(changed(std::set<int>, bool))); }
+
+Q_SIGNALS:
+    // The measuring loop's services that produced new reports (as their raw values), or the device lists.
+    void changed(const std::set<int>& services, bool devicesChanged);
+};
+
+// A state fixed at construction: fixtures, the gallery and benchmarks. `announce` stands in for a tick.
+class FixedHardwareSource final : public HardwareSource {
+    Q_OBJECT
+public:
+    explicit FixedHardwareSource(MachineState state, QObject* parent = nullptr) : HardwareSource(parent), state_(std::move(state)) {}
+    MachineState state() const override { return state_; }
+    void setState(MachineState state) { state_ = std::move(state); }
+    void announce(const std::set<DaemonService>& services, bool devicesChanged = false);
+
+private:
+    MachineState state_;
+};
+
+// The running application's machine: the shared managers and the service manager's published histories.
+// Create it on the main thread after the start-up block has made the managers.
+class LiveHardwareSource final : public HardwareSource {
+    Q_OBJECT
+public:
+    explicit LiveHardwareSource(QObject* parent = nullptr);
+    ~LiveHardwareSource() override;
+    MachineState state() const override;
+
+private:
+    struct Subscriptions;
+    std::unique_ptr<Subscriptions> subscriptions_;
+};
+
+std::set<int> serviceRawValues(const std::set<DaemonService>& services);
+bool containsAny(const std::set<int>& services, std::initializer_list<DaemonService> wanted);
+
+} // namespace mavrel::pages

@@ -1,0 +1,134 @@
+#pragma once
+// Items of the hardware pages that the item library does not have: the placeholder card shown until a card's
+// first report, and the fixed-size card grid of the storage and graphics pages.
+#include "mavrel/ui/items/CardItems.h"
+#include "mavrel/ui/views/Bars.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace mavrel::pages {
+
+class PlaceholderCardItem : public QWidget {
+    Q_OBJECT
+public:
+    enum class Style { standard, large, storage };
+    struct Model {
+        Style style = Style::large;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, int(m.style)); }
+    };
+    using Data = Model;
+    explicit PlaceholderCardItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    static std::optional<double> estimatedHeight(double width, const Model& m);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Model model_;
+};
+
+// A row of a disk's contents: indented by its depth, with the kind, identifier and size.
+class DiskChildRowItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QString title;
+        QString subtitle;
+        int level = 0;
+        QColor color;
+        QString size;
+        std::optional<QString> sizeDetail;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, m.title, m.subtitle, m.level, m.size); }
+    };
+    using Data = Model;
+    static constexpr double rowHeight = 52;
+    explicit DiskChildRowItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Model model_;
+};
+
+// A feature tile of a drive's page (benchmark, health, statistics): a title over a description.
+class FeatureTileItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QString title;
+        QString subtitle;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, m.title, m.subtitle); }
+    };
+    using Data = Model;
+    static constexpr double tileHeight = 96;
+    explicit FeatureTileItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Model model_;
+};
+
+// The battery header's charge bar: a bar of fixed height under the header's texts.
+class ChargeBarView : public QWidget {
+    Q_OBJECT
+public:
+    using Model = ui::BarView::Model;
+    using Data = Model;
+    static constexpr double height = 14;
+    explicit ChargeBarView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ui::BarView* bar_;
+};
+
+// Column count of a grid of fixed cards: max(1, ⌊(w + spacing) / (item + spacing)⌋); 1 when not finite.
+int fixedGridColumns(double width, double itemWidth, double spacing);
+// Height of n cards in that many columns.
+double fixedGridHeight(int count, int columns, double itemHeight, double spacing);
+
+// A titled grid of 270 × 220 cards, left to right then top to bottom, from the top-leading corner.
+class CardGridView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double itemWidth = 270, itemHeight = 220, spacing = 16;
+    struct Section {
+        QString title;
+        std::vector<std::pair<QString, ui::CardViewItem::Model>> cards;   // id, card
+    };
+    explicit CardGridView(QWidget* parent = nullptr);
+    void setSections(const std::vector<Section>& sections);
+    std::function<void(const QString& id)> onOpen;
+    int cardCount() const { return int(cards_.size()); }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    std::vector<QWidget*> titles_;
+    std::vector<std::pair<QString, ui::CardViewItem*>> cards_;
+    std::vector<int> sectionSizes_;
+};
+
+} // namespace mavrel::pages

@@ -1,0 +1,112 @@
+#pragma once
+// The sections of the hardware pages, built whole from one MachineState. Pure: the same state gives the same
+// models; the widgets that show them are made by the collection kit.
+#include "mavrel/pages/MachineState.h"
+#include "mavrel/pages/PageItems.h"
+#include "mavrel/ui/collection/Models.h"
+#include "mavrel/ui/items/CardItems.h"
+#include "mavrel/ui/items/OverviewItems.h"
+#include "mavrel/ui/views/InfoTable.h"
+
+#include <QPointer>
+
+#include <functional>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace mavrel::pages {
+
+// Where a page's cards lead; the shell gives these (a missing one makes the card lead nowhere).
+struct PageNavigator {
+    std::function<void(const QString& diskId)> openDisk;
+    std::function<void(const QString& driveId)> openDiskHealth;
+    std::function<void(const QString& driveId)> openDiskBenchmark;
+    std::function<void(const QString& driveId)> openDiskStatistics;
+    std::function<void(uint64_t deviceId)> openGpu;
+    std::function<void(uint64_t deviceId)> openGpuStatistics;
+};
+
+// ----- Dashboard -----
+// The services whose reports rebuild the dashboard.
+bool isDashboardService(const std::set<int>& services);
+ui::LargeEntityHeaderViewItem::Model dashboardHeader(const MachineState& s);
+ui::InfoTableView::Model dashboardInfoTable(const MachineState& s);
+std::optional<ui::BatteryOverviewViewItem::Model> batteryCard(const MachineState& s);
+std::optional<ui::StorageOverviewViewItem::Model> storageCard(const MachineState& s);
+std::optional<ui::CPUOverviewViewItem::Model> cpuCard(const MachineState& s);
+std::optional<ui::RAMOverviewViewItem::Model> ramCard(const MachineState& s);
+ui::GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& gpu);
+// The GPU's temperature in Celsius when its own report has none: its sensor, the GPU group, and on machines
+// whose processor holds the GPU the CPU group.
+std::optional<double> gpuFallbackTemperature(const MachineState& s, const GPUDevice& gpu);
+std::vector<ui::SectionPtr> dashboardSections(const MachineState& s);
+
+// The short charge-time text: "Fully Charged", "2h 5m until fully charged", "1h 35m remaining", or
+// "Calculating..." while the system has no estimate (any negative time); none without a time.
+std::optional<QString> chargeTimeText(const Battery::Charge& charge);
+
+// ----- Cooling -----
+struct SensorCardModel {
+    SensorGroup group;
+    SensorSubgroup subgroup;
+    QString title;
+    std::vector<std::pair<QString, double>> readings;   // sensor name, latest Celsius
+};
+// Temperature sensors by group then subgroup (enum order); a sensor with no reading is left out alone.
+std::vector<SensorCardModel> sensorCards(const MachineState& s);
+// The colour step of a temperature (degrees Celsius): 0 below 40 … 6 at 90 and above.
+int temperatureLevel(double celsius);
+// A fan without a turning view in `fanViews` is shown without one.
+std::vector<ui::SectionPtr> coolingSections(const MachineState& s, const std::map<QString, QPointer<ui::FanView>>& fanViews = {});
+ui::ColorRef temperatureColor(double celsius);
+
+// ----- Battery -----
+ui::InfoTableView::Model batteryInfoTable(const Battery& b);
+std::vector<ui::SectionPtr> batterySections(const MachineState& s);
+
+// ----- Storage -----
+struct DiskRow {
+    QString title;
+    QString value;
+};
+// The facts of a disk's page, as table rows; "Locked" from the volume's real state, "Unknown" when not known.
+std::vector<DiskRow> diskInfoRows(const Disk& disk);
+// The contents of a disk, depth first: a row per child with its indent; no "shared with 0 volumes" rows.
+struct DiskContentRow {
+    int depth = 0;
+    QString title;
+    QString subtitle;                    // kind • identifier
+    std::optional<QString> sharedWith;   // "SHARED WITH n VOLUMES" when n > 0
+    DiskPtr disk;
+};
+std::vector<DiskContentRow> diskContents(const MachineState& s, const Disk& disk);
+std::vector<ui::SectionPtr> diskSections(const MachineState& s, const QString& diskId, const PageNavigator& nav = {});
+std::vector<ui::SectionPtr> diskStatisticsSections(const MachineState& s, const QString& driveId);
+std::vector<ui::SectionPtr> diskHealthSections(const MachineState& s, const QString& driveId);
+ui::CardViewItem::Model driveCard(const Drive& d);
+
+// ----- Graphics -----
+std::vector<std::pair<QString, QString>> gpuInfoRows(const GPUDevice& gpu);
+std::vector<ui::SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, const PageNavigator& nav = {});
+std::vector<ui::SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t deviceId);
+ui::CardViewItem::Model gpuListCard(const GPUDevice& gpu);
+std::vector<std::pair<QString, QString>> displayInfoRows(const DisplayDevice& d);
+std::vector<ui::SectionPtr> displaySections(const MachineState& s, uint32_t displayId);
+// A screen's own serial text from its EDID (the serial descriptor, else the block's serial number), else the
+// serial the system gives; "-" when there is none (never the computer's).
+QString displaySerialText(const std::optional<QByteArray>& edid, std::optional<uint32_t> systemSerial);
+
+// "<name>.bios" with path separators, NUL and ':' replaced, leading dots removed; never empty.
+QString firmwareFileName(const QString& gpuName);
+// Writes the bytes atomically; the error text when it fails.
+std::optional<QString> writeFirmware(const QString& path, const QByteArray& bytes);
+
+// A section of one info table filling the width.
+ui::SectionPtr infoTableSection(const QString& identifier, const QString& title, ui::InfoTableView::Model table);
+// Two columns of title/value rows, split in half.
+ui::InfoTableView::Model twoColumnTable(const std::vector<std::pair<QString, QString>>& rows,
+                                        ui::InfoTableView::Style style = ui::InfoTableView::Style::standard);
+
+} // namespace mavrel::pages

@@ -1,0 +1,261 @@
+#include "mavrel/pages/Sections.h"
+
+#include "PageSupport.h"
+
+#include "mavrel/NumberFormatting.h"
+#include "mavrel/smart/SmartReport.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/Assets.h"
+#include "mavrel/ui/collection/SectionLayouts.h"
+#include "mavrel/ui/items/SimpleItems.h"
+#include "mavrel/ui/views/InfoTable.h"
+
+namespace mavrel::pages {
+
+using namespace mavrel::ui;
+
+namespace {
+
+QString unknownDiskText() { return Localized::generalUnknown(); }
+QString yesNo(bool v) { return v ? Localized::generalYes() : Localized::generalNo(); }
+QString yesNo(std::optional<bool> v) { return v ? yesNo(*v) : unknownDiskText(); }
+QString bytesText(std::optional<uint64_t> v) { return v ? byteString(*v) : unknownDiskText(); }
+QString textOr(const std::optional<QString>& v) { return v.value_or(unknownDiskText()); }
+QString typeText(const Disk& d) { return d.type ? diskType::localizedName(*d.type) : unknownDiskText(); }
+
+std::optional<bool> caseSensitive(const Disk& d) { return d.filesystem ? d.filesystem->isCaseSensitive : std::nullopt; }
+
+// The rows of a volume, snapshot or plain partition: its left facts and its space.
+std::vector<DiskRow> volumeRows(const Disk& d, std::vector<DiskRow> leftHead, std::vector<DiskRow> rightHead)
+{
+    std::vector<DiskRow> left = std::move(leftHead), right = std::move(rightHead);
+    left.push_back({Localized::storageCaseSensitive(), yesNo(caseSensitive(d))});
+    left.push_back({Localized::hardwareRemovable(), yesNo(d.isRemovable)});
+    left.push_back({Localized::storageWritable(), yesNo(d.isWritable)});
+    left.push_back({Localized::storageApfsConvertible(), yesNo(d.isApfsConvertible)});
+    right.push_back({Localized::storageMountPoint(), textOr(d.mountPoint)});
+    right.push_back({Localized::storageCapacity(), bytesText(d.size)});
+    right.push_back({Localized::storageAvailable(), bytesText(d.freeSpace)});
+    right.push_back({Localized::storageUsed(), bytesText(d.usedSpace)});
+    right.push_back({Localized::storageDiskIdentifier(), d.id()});
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+size_t descendantCount(const Disk& d)
+{
+    size_t n = 0;
+    for (const auto& c : d.children)
+        if (c)
+            n += 1 + descendantCount(*c);
+    return n;
+}
+
+void appendContents(const Disk& d, int level, std::vector<DiskContentRow>& out)
+{
+    for (const auto& c : d.children) {
+        if (!c)
+            continue;
+        QString kind;
+        if (auto drive = std::dynamic_pointer_cast<const Drive>(c))
+            kind = drive->driveDescription.value_or(QString());
+        else
+            kind = c->type ? diskType::localizedName(*c->type) : QStringLiteral("-");
+        const size_t shared = descendantCount(*c);
+        // A leaf shares with nobody: no "shared with 0 volumes" line.
+        std::optional<QString> sharedText;
+        if (shared > 0)
+            sharedText = Localized::diskContainerChildrenSharedWith(qint64(shared)).toUpper();
+        out.push_back({level, c->name.value_or(unknownDiskText()), kind + QStringLiteral(" • ") + c->id(), sharedText, c});
+        appendContents(*c, level + 1, out);
+    }
+}
+
+} // namespace
+
+std::vector<DiskRow> diskInfoRows(const Disk& d)
+{
+    if (auto drive = dynamic_cast<const Drive*>(&d)) {
+        const bool locked = false;   // a whole drive is never locked; encryption locks its volumes
+        return {{Localized::hardwareVendor(), textOr(drive->vendor)},
+                {Localized::storageDiskType(), Drive::localizedName(drive->driveType)},
+                {Localized::storageInterface(), textOr(drive->diskProtocol)},
+                {Localized::storageDiskLocation(), drive->locationDescription},
+                {Localized::storageDiskCapacity(), bytesText(d.size)},
+                {Localized::storageDiskIdentifier(), d.id()},
+                {Localized::storageDiskSmartSupport(), yesNo(drive->smartCapability.has_value())},
+                {Localized::storageDiskBlockSize(), drive->blockSize ? QString::number(*drive->blockSize) : unknownDiskText()},
+                {Localized::storageDiskSmartStatus(), Drive::localizedDescription(drive->smartStatus)},
+                {Localized::storageDiskThermalThrottlingSupported(), yesNo(drive->thermalThrottlingSupported)},
+                {Localized::hardwareRemovable(), yesNo(d.isRemovable)},
+                {Localized::storageDiskLocked(), yesNo(locked)},
+                {Localized::storageDiskChildren(), QString::number(d.children.size())},
+                {Localized::storageDiskBarrierEnabled(), yesNo(drive->barrierSupported)},
+                {Localized::storageDiskSerial(), textOr(drive->serial)},
+                {Localized::storageDiskRevision(), textOr(drive->revision)}};
+    }
+    if (auto c = dynamic_cast<const APFSContainer*>(&d))
+        return {{Localized::storageDiskType(), typeText(d)},
+                {Localized::storageVolumes(), QString::number(d.children.size())},
+                {Localized::storagePhysicalStores(), c->physicalStoreUUIDs.isEmpty() ? unknownDiskText() : QString::number(c->physicalStoreUUIDs.size())},
+                {QStringLiteral("Fusion"), yesNo(c->isFusion)},
+                {Localized::storageCapacity(), bytesText(d.size)},
+                {Localized::storageAvailable(), bytesText(d.freeSpace)},
+                {Localized::storageUsed(), bytesText(d.usedSpace)},
+                {Localized::storageDiskIdentifier(), d.id()}};
+    if (auto v = dynamic_cast<const APFSVolume*>(&d))
+        return {{Localized::storageDiskType(), typeText(d)},
+                {Localized::storageApfsUuid(), textOr(v->apfsUUID)},
+                {Localized::storageApfsContainerUuid(), textOr(v->apfsContainerUUID)},
+                {Localized::storageEncrypted(), yesNo(v->isEncrypted)},
+                {Localized::storageDiskLocked(), yesNo(v->isLocked)},
+                {Localized::storageDiskErasable(), yesNo(v->erasable)},
+                {Localized::storageMountPoint(), textOr(d.mountPoint)},
+                {Localized::storageCapacity(), bytesText(d.size)},
+                {Localized::storageAvailable(), bytesText(d.freeSpace)},
+                {Localized::storageUsed(), bytesText(d.usedSpace)},
+                {Localized::storageDiskIdentifier(), d.id()}};
+    if (auto snap = dynamic_cast<const APFSSnapshot*>(&d))
+        return volumeRows(d,
+                          {{QStringLiteral("Snapshot UUID"), textOr(snap->snapshotUUID)},
+                           {QStringLiteral("Volume Group UUID"), textOr(snap->volumeGroupUUID)}},
+                          {{QStringLiteral("Seal Status"), snap->sealStatus ? APFSSnapshot::localizedName(*snap->sealStatus) : unknownDiskText()}});
+    return volumeRows(d, {{Localized::storageDiskType(), typeText(d)}}, {});
+}
+
+std::vector<DiskContentRow> diskContents(const MachineState&, const Disk& disk)
+{
+    std::vector<DiskContentRow> out;
+    appendContents(disk, 0, out);
+    return out;
+}
+
+CardViewItem::Model driveCard(const Drive& d)
+{
+    return {d.name, d.driveDescription, driveImage(d, QSize(144, 120)), std::nullopt};
+}
+
+std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskId, const PageNavigator& nav)
+{
+    std::vector<SectionPtr> out;
+    const DiskPtr disk = s.disk(diskId);
+    if (!disk)
+        return out;
+    const auto drive = std::dynamic_pointer_cast<const Drive>(disk);
+    LargeEntityHeaderViewItem::Model h;
+    h.title = disk->name;
+    h.image = driveImage(*disk, QSize(96, 96));
+    if (drive) {
+        h.subtitle = drive->driveDescription;
+        h.detail = drive->vendor.value_or(Localized::hardwareUnknownVendor());
+    } else {
+        if (disk->type)
+            h.subtitle = diskType::localizedName(*disk->type);
+        if (disk->filesystem)
+            h.detail = disk->filesystem->localizedName;
+    }
+    out.push_back(std::make_shared<CollectionViewSection>(
+        QStringLiteral("header"),
+        std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeEntityHeaderViewItem>(h, {.identifier = QStringLiteral("header")})},
+        std::make_shared<FullWidthLayout>(180.0, false)));
+    if (drive) {
+        std::vector<CellModelPtr> tiles;
+        auto tile = [&](QString title, QString subtitle, const std::function<void(const QString&)>& open) {
+            CellOptions<FeatureTileItem> o;
+            if (open)
+                o.selectionHandler = [open, id = diskId](CollectionView&, IndexPath, FeatureTileItem&) { open(id); };
+            tiles.push_back(CollectionViewCellModel::make<FeatureTileItem>({std::move(title), std::move(subtitle)}, std::move(o)));
+        };
+        tile(Localized::storageDiskBenchmark(), Localized::storageBenchmarkFeatureDescription(), nav.openDiskBenchmark);
+        tile(Localized::storageDiskHealth(), Localized::storageHealthFeatureDescription(), nav.openDiskHealth);
+        tile(Localized::storageDiskStatistics(), Localized::storageStatisticsFeatureDescription(), nav.openDiskStatistics);
+        out.push_back(std::make_shared<CollectionViewSection>(
+            QStringLiteral("features"), std::move(tiles), std::make_shared<ThumbnailLayout>(),
+            CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::featuresSection())));
+    }
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& r : diskInfoRows(*disk))
+        rows.emplace_back(r.title, r.value);
+    out.push_back(infoTableSection(QStringLiteral("info"), Localized::informationSection(), twoColumnTable(rows)));
+    std::vector<CellModelPtr> children;
+    for (const DiskContentRow& r : diskContents(s, *disk)) {
+        const Disk& d = *r.disk;
+        DiskChildRowItem::Model m{r.title, r.subtitle, r.depth, d.type ? diskType::color(*d.type) : QColor(Qt::black),
+                                  d.size ? byteString(*d.size) : QStringLiteral("-"), r.sharedWith};
+        CellOptions<DiskChildRowItem> o;
+        if (nav.openDisk)
+            o.selectionHandler = [open = nav.openDisk, id = d.id()](CollectionView&, IndexPath, DiskChildRowItem&) { open(id); };
+        children.push_back(CollectionViewCellModel::make<DiskChildRowItem>(m, std::move(o)));
+    }
+    if (!children.empty())
+        out.push_back(std::make_shared<CollectionViewSection>(
+            QStringLiteral("children"), std::move(children), std::make_shared<FullWidthLayout>(DiskChildRowItem::rowHeight, true, DirectionalInsets{0, 20, 20, 20}, 20, 12.0),
+            CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageContents())));
+    return out;
+}
+
+std::vector<SectionPtr> diskStatisticsSections(const MachineState& s, const QString& driveId)
+{
+    std::vector<SectionPtr> out;
+    const auto& reports = s.histories->storageReportsCollector->reports;
+    const auto it = reports.find(driveId);
+    if (it == reports.end())
+        return out;
+    std::vector<CellModelPtr> charts;
+    // Only the counters this drive reports: the kernel keeps no error, retry or latency counts.
+    for (DiskStatisticsType t : diskStatisticsType::allCases()) {
+        const auto h = it->second.statistics.find(t);
+        if (h == it->second.statistics.end() || h->second.elements.empty())
+            continue;
+        LargeLineChartViewItem::Model m;
+        m.values = h->second.elements;
+        m.title = diskStatisticsType::localizedTitle(t);
+        m.description = diskStatisticsType::formattedValue(t, *h->second.last());
+        m.maxCount = int(StorageReportCollector::historyLength);
+        m.formatter = [t](double v) { return diskStatisticsType::formattedValue(t, v); };
+        charts.push_back(CollectionViewCellModel::make<LargeLineChartViewItem>(m, {.identifier = diskStatisticsType::rawValue(t)}));
+    }
+    if (!charts.empty())
+        out.push_back(std::make_shared<CollectionViewSection>(QStringLiteral("chart entries"), std::move(charts),
+                                                              std::make_shared<FullWidthLayout>(LargeLineChartViewItem::height, false)));
+    return out;
+}
+
+std::vector<SectionPtr> diskHealthSections(const MachineState& s, const QString& driveId)
+{
+    std::vector<SectionPtr> out;
+    const auto& reports = s.histories->storageReportsCollector->reports;
+    const auto it = reports.find(driveId);
+    if (it == reports.end() || it->second.smartReports.elements.empty())
+        return out;
+    std::optional<smart::SmartReport> report;
+    try {
+        report = smart::SmartReport::decode(*it->second.smartReports.last());
+    } catch (const std::exception&) {
+        return out;   // a report that does not decode counts as none
+    }
+    BadgeCardViewItem::Model health;
+    health.title = percentageString(int(report->healthPercentage()));
+    health.description = report->healthDescription();
+    health.badgeModel = {assetImage(Asset::Icons::healthBadgeIcon, QSize(40, 40)), ColorRef::fixedColor(Asset::Colors::healthTop.color().current()),
+                         ColorRef::fixedColor(Asset::Colors::healthBottom.color().current())};
+    BadgeCardViewItem::Model temperature;
+    const auto t = report->temperatureCelsius();
+    temperature.title = t ? TemperatureFormatter::string(*t, TemperatureUnit::celsius, 0, s.temperatureUnit) : QStringLiteral("-");
+    if (const auto ts = report->thermalStatus())
+        temperature.description = smart::localizedDescription(*ts);
+    temperature.badgeModel = {assetImage(Asset::Icons::tempBadgeIcon, QSize(40, 40)), temperatureColor(t.value_or(0)),
+                              temperatureColor(t.value_or(0))};
+    out.push_back(std::make_shared<CollectionViewSection>(
+        QStringLiteral("summary"),
+        std::vector<CellModelPtr>{CollectionViewCellModel::make<BadgeCardViewItem>(health), CollectionViewCellModel::make<BadgeCardViewItem>(temperature)},
+        std::make_shared<BadgeCardLayout>(false, DirectionalInsets{10, 40, 20, 40})));
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& v : report->values())
+        rows.emplace_back(v.name, v.formattedValue);
+    if (!rows.empty())
+        out.push_back(infoTableSection(QStringLiteral("smart values"), Localized::storageSmartValues(), twoColumnTable(rows)));
+    return out;
+}
+
+} // namespace mavrel::pages

@@ -1,0 +1,87 @@
+// The hardware pages behind the sidebar's routes and their detail pages. The pages read the machine through one
+// live source, made when the start-up block has made the managers; until then a page says it is starting.
+#include "mavrel/shell/Application.h"
+#include "mavrel/shell/HardwareRoutes.h"
+#include "mavrel/shell/MainWindow.h"
+
+#include "mavrel/pages/HardwarePages.h"
+
+#include <QVBoxLayout>
+
+namespace mavrel::shell {
+
+namespace {
+
+pages::HardwarePages& hardwarePages()
+{
+    // Lives as long as the application: pages made from it are children of the main window.
+    static auto* source = new pages::LiveHardwareSource(qApp);
+    pages::PageNavigator nav;
+    using K = SubRoute::Kind;
+    nav.openDisk = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskEntities, id)); };
+    nav.openDiskHealth = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskHealth, id)); };
+    nav.openDiskBenchmark = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskBenchmark, id)); };
+    nav.openDiskStatistics = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskStatistics, id)); };
+    nav.openGpu = [](uint64_t id) { Router::shared().push(SubRoute::gpu(K::gpuEntities, id)); };
+    nav.openGpuStatistics = [](uint64_t id) { Router::shared().push(SubRoute::gpu(K::gpuStatistics, id)); };
+    static pages::HardwarePages pagesOfMachine(*source, nav);
+    return pagesOfMachine;
+}
+
+// Until the managers exist the page waits for them, so opening it early never blocks on a slow device.
+QWidget* whenReady(const QString& title, std::function<QWidget*()> make)
+{
+    if (AppCoordinator::shared().areServicesReady())
+        return make();
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* waiting = makeEmptyState(title, QStringLiteral("Reading the hardware…"), holder);
+    layout->addWidget(waiting);
+    QObject::connect(&AppCoordinator::shared(), &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
+        delete waiting;
+        layout->addWidget(make());
+    });
+    return holder;
+}
+
+} // namespace
+
+QWidget* hardwarePage(AppRoute route)
+{
+    const QString title = appRoute::title(route);
+    switch (route) {
+    case AppRoute::dashboard: return whenReady(title, [] { return hardwarePages().dashboard(); });
+    case AppRoute::cooling: return whenReady(title, [] { return hardwarePages().cooling(); });
+    case AppRoute::battery: return whenReady(title, [] { return hardwarePages().battery(); });
+    case AppRoute::storage: return whenReady(title, [] { return hardwarePages().storage(); });
+    case AppRoute::graphics: return whenReady(title, [] { return hardwarePages().graphics(); });
+    default: return nullptr;
+    }
+}
+
+QWidget* hardwareSubPage(const SubRoute& route)
+{
+    using K = SubRoute::Kind;
+    const QString id = route.diskIdentifier;
+    const quint64 device = route.deviceId;
+    switch (route.kind) {
+    case K::diskEntities: return whenReady(id, [id] { return hardwarePages().disk(id); });
+    case K::diskHealth: return whenReady(id, [id] { return hardwarePages().diskHealth(id); });
+    case K::diskStatistics: return whenReady(id, [id] { return hardwarePages().diskStatistics(id); });
+    case K::gpuEntities: return whenReady(QString::number(device), [device] { return hardwarePages().gpu(device); });
+    case K::gpuStatistics: return whenReady(QString::number(device), [device] { return hardwarePages().gpuStatistics(device); });
+    default: return nullptr;
+    }
+}
+
+void registerHardwarePages()
+{
+    for (AppRoute r : {AppRoute::dashboard, AppRoute::cooling, AppRoute::battery, AppRoute::storage, AppRoute::graphics})
+        ContentView::registerPage(r, [r] { return hardwarePage(r); });
+    using K = SubRoute::Kind;
+    for (K kind : {K::diskHealth, K::diskEntities, K::diskStatistics, K::gpuStatistics, K::gpuEntities})
+        ContentView::registerSubPage(kind, hardwareSubPage);
+}
+
+} // namespace mavrel::shell

@@ -1,0 +1,133 @@
+// The pages on screen: a tick rebuilds a shown page at once through the queued announcement, a hidden page
+// rebuilds nothing, and a device that goes while its page is open leaves the "not found" text and no figures.
+#include "mavrel/pages/HardwarePages.h"
+#include "mavrel/pages/SampleMachines.h"
+
+#include "mavrel/ui/views/InfoTable.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using namespace mavrel::pages;
+using namespace mavrel::ui;
+
+namespace {
+
+SourceProvider* providerOf(QWidget* page)
+{
+    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page);
+    return screen ? static_cast<SourceProvider*>(screen->entitiesProvider()) : nullptr;
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+}
+
+bool showsText(QWidget* root, const QString& text)
+{
+    for (auto* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root) && l->text() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PageLifecycle, ShownPagesFollowTheirServicesAndHiddenPagesRebuildNothing)
+{
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    std::unique_ptr<QWidget> page(pages.dashboard());
+    page->resize(1000, 800);
+    page->show();
+    settle();
+    SourceProvider* p = providerOf(page.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isListening());
+    const int shown = p->buildCount();
+
+    // Delivered through the event loop: nothing happens inside the announcing call.
+    source.announce({DaemonService::cpu});
+    EXPECT_EQ(p->buildCount(), shown);
+    settle();
+    EXPECT_EQ(p->buildCount(), shown + 1);
+
+    source.announce({DaemonService::sensors, DaemonService::storageSmart});
+    settle();
+    EXPECT_EQ(p->buildCount(), shown + 1);
+
+    page->hide();
+    settle();
+    EXPECT_FALSE(p->isListening());
+    source.announce({DaemonService::cpu, DaemonService::ram});
+    settle();
+    EXPECT_EQ(p->buildCount(), shown + 1);
+
+    // Showing again rebuilds at once and listens again, once.
+    page->show();
+    settle();
+    EXPECT_EQ(p->buildCount(), shown + 2);
+    source.announce({DaemonService::ram});
+    settle();
+    EXPECT_EQ(p->buildCount(), shown + 3);
+}
+
+TEST(PageLifecycle, APageGoneBeforeItsSourceLeavesNoListener)
+{
+    FixedHardwareSource source(samples::server(2));
+    HardwarePages pages(source, {});
+    {
+        std::unique_ptr<QWidget> page(pages.cooling());
+        page->show();
+        settle();
+        EXPECT_EQ(source.listenerCount(), 1);
+    }
+    // No receiver is left to call into the destroyed page.
+    EXPECT_EQ(source.listenerCount(), 0);
+    source.announce({DaemonService::sensors}, true);
+    settle();
+}
+
+TEST(PageLifecycle, AVanishedDeviceShowsNotFoundAndNoStaleFigures)
+{
+    MachineState machine = samples::desktop(3);
+    const QString id = machine.drives[5]->id();
+    FixedHardwareSource source(machine);
+    HardwarePages pages(source, {});
+    struct Case {
+        std::function<QWidget*()> open;
+        QString notFound;
+    };
+    const uint64_t gpuId = machine.gpus.front()->mtlDeviceID;
+    const std::vector<Case> cases{{[&] { return pages.disk(id); }, QStringLiteral("Disk not found")},
+                                  {[&] { return pages.diskHealth(id); }, QStringLiteral("Drive not found")},
+                                  {[&] { return pages.diskStatistics(id); }, QStringLiteral("Drive not found")},
+                                  {[&] { return pages.gpu(gpuId); }, QStringLiteral("GPU not found")},
+                                  {[&] { return pages.gpuStatistics(gpuId); }, QStringLiteral("GPU not found")}};
+    for (const auto& c : cases) {
+        source.setState(machine);
+        std::unique_ptr<QWidget> page(c.open());
+        page->resize(900, 700);
+        page->show();
+        settle();
+        auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_FALSE(showsText(page.get(), c.notFound));
+
+        MachineState gone = machine;
+        gone.drives.erase(gone.drives.begin() + 5);
+        gone.allDisks.erase(id);
+        gone.gpus.clear();
+        source.setState(gone);
+        source.announce({}, true);
+        settle();
+        EXPECT_TRUE(showsText(page.get(), c.notFound)) << c.notFound.toStdString();
+        ASSERT_TRUE(screen->dataSource().currentSnapshot());
+        EXPECT_EQ(screen->dataSource().currentSnapshot()->itemCount(), 0) << c.notFound.toStdString();
+    }
+}

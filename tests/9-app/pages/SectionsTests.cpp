@@ -1,0 +1,350 @@
+// The hardware pages' sections built from described machines: card order, placeholders, texts and the mended
+// rules (a silent sensor hides only itself, colours from the latest temperature, real "Locked" state, no
+// "shared with 0 volumes", the reserve in mAh, "Calculating..." for any negative time, the screen's own serial).
+#include "mavrel/pages/PageItems.h"
+#include "mavrel/pages/SampleMachines.h"
+#include "mavrel/pages/Sections.h"
+
+#include "mavrel/ui/items/OverviewItems.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using namespace mavrel::pages;
+using namespace mavrel::ui;
+
+namespace {
+
+std::vector<const std::type_info*> cellTypes(const CollectionViewSection& s)
+{
+    std::vector<const std::type_info*> out;
+    for (const auto& c : s.items)
+        out.push_back(c->cellType);
+    return out;
+}
+
+template <class T>
+T dataOf(const CellModelPtr& cell)
+{
+    const T* v = unboxed<T>(cell->data);
+    EXPECT_NE(v, nullptr);
+    return v ? *v : T{};
+}
+
+} // namespace
+
+TEST(ChargeTimeText, FollowsChargeStateAndTreatsAnyNegativeTimeAsUnknown)
+{
+    struct Case {
+        bool full, charging;
+        std::optional<double> toFull, toEmpty;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {true, true, -1, 10, QStringLiteral("Fully Charged")},
+        {false, true, 7500, std::nullopt, QStringLiteral("2h 5m until fully charged")},
+        {false, true, -1, std::nullopt, QStringLiteral("Calculating...")},   // the system's "no estimate yet"
+        {false, true, -0.5, std::nullopt, QStringLiteral("Calculating...")},
+        {false, true, std::nullopt, 100, std::nullopt},
+        {false, false, std::nullopt, 5700, QStringLiteral("1h 35m remaining")},
+        {false, false, 10, -3, QStringLiteral("Calculating...")},
+        {false, false, 10, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Battery::Charge charge;
+        charge.fullyCharged = c.full;
+        charge.isCharging = c.charging;
+        charge.timeToFullSeconds = c.toFull;
+        charge.timeToEmptySeconds = c.toEmpty;
+        EXPECT_EQ(chargeTimeText(charge), c.expected) << c.charging << " " << c.toFull.value_or(-99) << " " << c.toEmpty.value_or(-99);
+    }
+}
+
+TEST(Dashboard, RebuildsOnlyForItsOwnServices)
+{
+    auto raw = [](std::set<DaemonService> s) { return serviceRawValues(s); };
+    EXPECT_FALSE(isDashboardService(raw({DaemonService::sensors})));
+    EXPECT_FALSE(isDashboardService(raw({DaemonService::gpuStatistics, DaemonService::power, DaemonService::storageSmart})));
+    EXPECT_TRUE(isDashboardService(raw({DaemonService::sensors, DaemonService::cpu})));
+    EXPECT_TRUE(isDashboardService(raw({DaemonService::storageUsage})));
+}
+
+TEST(Dashboard, CardsOfEachMachineInOrder)
+{
+    const auto notebook = dashboardSections(samples::notebook());
+    ASSERT_EQ(notebook.size(), 2u);
+    EXPECT_EQ(notebook[0]->identifier, QStringLiteral("header"));
+    EXPECT_EQ(notebook[0]->items.front()->identifier, QStringLiteral("header"));
+    EXPECT_EQ(notebook[1]->identifier, QStringLiteral("dashboard"));
+    const std::vector<const std::type_info*> expected{&typeid(BatteryOverviewViewItem), &typeid(StorageOverviewViewItem), &typeid(CPUOverviewViewItem),
+                                                      &typeid(RAMOverviewViewItem), &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)};
+    EXPECT_EQ(cellTypes(*notebook[1]), expected);
+    EXPECT_EQ(notebook[1]->items.front()->identifier, QStringLiteral("battery"));
+
+    // No battery and no GPU: storage, processor and memory only.
+    const auto server = dashboardSections(samples::server());
+    EXPECT_EQ(cellTypes(*server[1]),
+              (std::vector<const std::type_info*>{&typeid(StorageOverviewViewItem), &typeid(CPUOverviewViewItem), &typeid(RAMOverviewViewItem)}));
+
+    // Before the first reports: placeholders where readings are needed, GPU cards reading "Unknown".
+    MachineState fresh = samples::notebook(0);
+    fresh.histories = std::make_shared<MavrelServiceManager::Histories>();
+    const auto early = dashboardSections(fresh);
+    EXPECT_EQ(cellTypes(*early[1]),
+              (std::vector<const std::type_info*>{&typeid(BatteryOverviewViewItem), &typeid(PlaceholderCardItem), &typeid(PlaceholderCardItem),
+                                                  &typeid(PlaceholderCardItem), &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)}));
+    const auto gpu = dataOf<GPUOverviewViewItem::Model>(early[1]->items[4]);
+    EXPECT_EQ(gpu.usageStat.title, QStringLiteral("Unknown"));
+    EXPECT_EQ(gpu.usageStat.formattedValue, QStringLiteral("0\u2008%"));
+    EXPECT_TRUE(gpu.usageHistory.empty());
+}
+
+TEST(Dashboard, HeaderTableNamesUnknownFacts)
+{
+    MachineState s = samples::server();
+    s.identity.serialNumber.reset();
+    s.primaryGPUName.reset();
+    const auto table = dashboardInfoTable(s);
+    ASSERT_EQ(table.columns.size(), 2u);
+    EXPECT_EQ(table.columns[0].entries[1].value, QStringLiteral("Unknown"));
+    EXPECT_EQ(table.columns[1].entries[2].value, QStringLiteral("Unknown"));
+    EXPECT_EQ(table.columns[1].entries[4].value, s.internalStorageDescription);
+}
+
+TEST(Dashboard, PercentagesTruncateRoundOrClampAsEachCardWants)
+{
+    MachineState s = samples::notebook(3);
+    s.battery->charge.percentage = 0.999f;
+    s.battery->capacity.health = 3.5f;   // out of range for the card: held at its end, never undefined
+    const auto battery = *batteryCard(s);
+    EXPECT_EQ(battery.chargePercentage, 99);
+    EXPECT_EQ(battery.healthPercentage, 255);
+
+    auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
+    RAMUsageReport ram;
+    ram.ramUsage.pressureFraction = 0.426;
+    ram.swapUsage.fractionUsed = 0.426;
+    ram.swapUsage.formattedValue = QStringLiteral("1 GB");
+    h->ramReports.push(std::make_shared<const RAMUsageReport>(ram));
+    CPUUsageReport cpu;
+    cpu.total.usageFraction = std::numeric_limits<double>::quiet_NaN();
+    h->cpuReports.push(std::make_shared<const CPUUsageReport>(cpu));
+    s.histories = h;
+    const auto memory = *ramCard(s);
+    EXPECT_EQ(memory.barEntries[0].percent, 43u);
+    EXPECT_EQ(memory.barEntries[1].percent, 42u);
+    EXPECT_EQ(memory.barEntries[1].formattedValue, QStringLiteral("1 GB"));
+    // A report without compressed memory has no compressed row.
+    EXPECT_EQ(memory.usageEntries.size(), 3u);
+    const auto processor = *cpuCard(s);
+    EXPECT_EQ(processor.lastUsagePercent, 0u);
+    EXPECT_EQ(processor.usageHistory.back(), 0);
+    EXPECT_EQ(processor.appEntries.size(), 5u);
+}
+
+TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
+{
+    const MachineState s = samples::desktop(1);
+    const auto card = *storageCard(s);
+    ASSERT_EQ(card.entries.size(), s.drives.size());
+    const auto space = *s.histories->storageReportsCollector->reports.at(s.drives[2]->id()).usageReports.last();
+    EXPECT_EQ(card.entries[2].usedBytes, space.used);
+    EXPECT_EQ(card.entries[2].totalBytes, space.total);
+    EXPECT_EQ(card.entries[2].title, *s.drives[2]->name);
+}
+
+TEST(Dashboard, GpuMemoryRoundsUpAndTemperatureFallsBackToSensors)
+{
+    const MachineState s = samples::notebook(5);
+    const auto integrated = gpuCard(s, *s.gpus[0]);
+    EXPECT_EQ(integrated.memoryStat.formattedValue, QStringLiteral("43\u2008%"));   // 0.421 rounds up
+    // The integrated GPU reports no temperature: its own sensor (integrated subgroup) answers.
+    const double sensor = *s.histories->sensorReportsCollector->temperatureReadings.at(QStringLiteral("i915/temp1")).last();
+    EXPECT_EQ(integrated.temperatureStat.value, int64_t(std::round(sensor)));
+    EXPECT_NE(integrated.temperatureStat.formattedValue, QStringLiteral("Unknown"));
+
+    // A removable discrete GPU skips the SMC sensors and takes the GPU group; with none, "Unknown".
+    GPUDevice external = *s.gpus[0];
+    external.isLowPower = false;
+    external.isRemovable = true;
+    external.mtlDeviceID = 999;
+    const double group = *s.histories->sensorReportsCollector->groupTemperatureReadings.at(SensorGroup::gpu).last();
+    EXPECT_EQ(gpuFallbackTemperature(s, external), group);
+    MachineState bare = s;
+    bare.sensors = std::make_shared<SensorTables>();
+    bare.histories = std::make_shared<MavrelServiceManager::Histories>();
+    EXPECT_EQ(gpuCard(bare, external).temperatureStat.formattedValue, QStringLiteral("Unknown"));
+}
+
+TEST(Cooling, ASilentSensorHidesOnlyItselfAndSubgroupsKeepEnumOrder)
+{
+    const MachineState s = samples::notebook(10);
+    const auto cards = sensorCards(s);
+    // The CPU group: the package (unknown subgroup) before the cores (cpuCores), whatever the insertion order.
+    std::vector<SensorSubgroup> cpuSubgroups;
+    for (const auto& c : cards)
+        if (c.group == SensorGroup::cpu)
+            cpuSubgroups.push_back(c.subgroup);
+    EXPECT_EQ(cpuSubgroups, (std::vector<SensorSubgroup>{SensorSubgroup::unknown, SensorSubgroup::cpuCores}));
+    for (const auto& c : cards)
+        if (c.subgroup == SensorSubgroup::cpuCores) {
+            // Core 1 (coretemp/temp3) never answered; Cores 0, 2 and 3 still show.
+            ASSERT_EQ(c.readings.size(), 3u);
+            EXPECT_EQ(c.readings[0].first, QStringLiteral("Core 0"));
+            EXPECT_EQ(c.readings[1].first, QStringLiteral("Core 2"));
+        }
+}
+
+TEST(Cooling, ColourFollowsTheLatestTemperature)
+{
+    const std::vector<std::pair<double, int>> steps{{-5, 0}, {39.9, 0}, {40, 1}, {47.9, 1}, {48, 2}, {59, 2}, {60, 3},
+                                                    {70, 4}, {80, 5}, {89.99, 5}, {90, 6}, {150, 6}, {std::nan(""), 0}};
+    for (const auto& [t, level] : steps)
+        EXPECT_EQ(temperatureLevel(t), level) << t;
+    EXPECT_NE(temperatureColor(30).resolved(), temperatureColor(95).resolved());
+    const auto sections = coolingSections(samples::notebook(10));
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]->identifier, QStringLiteral("fans"));
+    EXPECT_EQ(sections[0]->items.size(), 2u);
+    // The server has no fans: only the sensors.
+    EXPECT_EQ(coolingSections(samples::server(10)).size(), 1u);
+}
+
+TEST(Battery, TableUsesChargeUnitsAndReadsUnknownWhereNothingIsKnown)
+{
+    const MachineState s = samples::notebook(1);
+    const auto table = batteryInfoTable(*s.battery);
+    EXPECT_EQ(table.columns[0].entries[3].value, QStringLiteral("200 mAh"));   // a reserve is a charge
+    EXPECT_EQ(table.columns[0].entries[1].value, QStringLiteral("12650 mV"));
+    Battery empty;
+    const auto bare = batteryInfoTable(empty);
+    EXPECT_EQ(bare.columns[0].entries[3].value, QStringLiteral("- mAh"));
+    EXPECT_EQ(bare.columns[1].entries[5].value, QStringLiteral("Unknown"));
+    EXPECT_TRUE(batterySections(samples::desktop(1)).empty());
+}
+
+TEST(Disk, LockedComesFromTheVolumeAndLeavesShareWithNobody)
+{
+    auto volume = std::make_shared<APFSVolume>(nullptr, QStringLiteral("dm-0"));
+    auto rowOf = [](const std::vector<DiskRow>& rows, const QString& title) {
+        for (const auto& r : rows)
+            if (r.title == title)
+                return r.value;
+        return QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(rowOf(diskInfoRows(*volume), QStringLiteral("Locked")), QStringLiteral("Unknown"));
+    volume->isLocked = true;
+    EXPECT_EQ(rowOf(diskInfoRows(*volume), QStringLiteral("Locked")), QStringLiteral("Yes"));
+
+    // nvme0n1 → p3 → dm-0 → dm-1: depth-first levels and descendant counts.
+    MachineState s = samples::notebook(1);
+    auto drive = std::const_pointer_cast<Drive>(s.drives.front());
+    auto inner = std::make_shared<Disk>(nullptr, QStringLiteral("dm-1"));
+    volume->children = {inner};
+    drive->children.back()->children = {volume};
+    const auto rows = diskContents(s, *drive);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].depth, 0);
+    EXPECT_FALSE(rows[0].sharedWith.has_value());   // EFI partition: a leaf
+    EXPECT_EQ(rows[2].sharedWith, QStringLiteral("SHARED WITH 2 VOLUMES"));
+    EXPECT_EQ(rows[3].depth, 1);
+    EXPECT_EQ(rows[4].depth, 2);
+    EXPECT_FALSE(rows[4].sharedWith.has_value());
+    // A drive's page: header, features, information, contents; a vanished id builds nothing.
+    s.allDisks[drive->id()] = drive;
+    const auto sections = diskSections(s, drive->id());
+    std::vector<QString> ids;
+    for (const auto& sec : sections)
+        ids.push_back(sec->identifier);
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("header"), QStringLiteral("features"), QStringLiteral("info"), QStringLiteral("children")}));
+    EXPECT_TRUE(diskSections(s, QStringLiteral("sdz9")).empty());
+}
+
+TEST(Disk, StatisticsShowOnlyTheCountersTheDriveReports)
+{
+    const MachineState s = samples::desktop(20);
+    const auto sections = diskStatisticsSections(s, s.drives.front()->id());
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0]->items.size(), 4u);
+    EXPECT_TRUE(diskHealthSections(s, s.drives.front()->id()).empty());   // no S.M.A.R.T report: the empty page
+}
+
+TEST(Graphics, GpuPageSectionsAndInfoTexts)
+{
+    const MachineState s = samples::notebook(10);
+    const auto& g = *s.gpus[1];
+    const auto rows = gpuInfoRows(g);
+    EXPECT_EQ(rows[4].second, QStringLiteral("2635 MHz"));
+    EXPECT_EQ(rows.back().second, QStringLiteral("amdgpu"));   // last part of the driver name
+    EXPECT_EQ(rows.size(), 11u);                             // no feature-set row without feature sets
+    const auto sections = gpuSections(s, g.mtlDeviceID);
+    ASSERT_GE(sections.size(), 3u);
+    EXPECT_EQ(sections[0]->identifier, QStringLiteral("header"));
+    // Charts in their fixed order, only for the statistics the GPU reports.
+    const auto stats = gpuStatisticsSections(s, g.mtlDeviceID);
+    ASSERT_EQ(stats.size(), 1u);
+    std::vector<QString> keys;
+    for (const auto& c : stats[0]->items)
+        keys.push_back(c->identifier);
+    EXPECT_EQ(keys.size(), 5u);
+    EXPECT_EQ(gpuStatisticsSections(s, s.gpus[0]->mtlDeviceID)[0]->items.size(), 2u);
+    EXPECT_TRUE(gpuSections(s, 12345).empty());
+}
+
+TEST(Display, SerialComesFromTheScreenNeverFromTheComputer)
+{
+    QFile f(QStringLiteral(MAVREL_FIXTURES_DIR "/graphics/edid/valid_with_extension.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray edid = f.readAll();
+    EXPECT_EQ(displaySerialText(edid, std::nullopt), QStringLiteral("HX2K3L1"));
+    QByteArray noText = edid;
+    // Without the serial descriptor the block's serial number stands.
+    QFile g(QStringLiteral(MAVREL_FIXTURES_DIR "/graphics/edid/no_descriptors.bin"));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray bare = g.readAll();
+    const QString fromBlock = displaySerialText(bare, std::nullopt);
+    EXPECT_FALSE(fromBlock.isEmpty());
+    EXPECT_EQ(displaySerialText(std::nullopt, std::nullopt), QStringLiteral("-"));
+    EXPECT_EQ(displaySerialText(std::nullopt, 0u), QStringLiteral("-"));
+    EXPECT_EQ(displaySerialText(std::nullopt, 7u), QStringLiteral("7"));
+}
+
+TEST(Firmware, FileNameIsSanitisedAndTheWriteIsAtomicAndReported)
+{
+    const std::vector<std::pair<QString, QString>> names{{QStringLiteral("Radeon RX 6600M"), QStringLiteral("Radeon RX 6600M.bios")},
+                                                         {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d.bios")},
+                                                         {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.bios")},
+                                                         {QStringLiteral("x\nz"), QStringLiteral("x_z.bios")},
+                                                         {QString(), QStringLiteral("GPU.bios")},
+                                                         {QStringLiteral("..."), QStringLiteral("GPU.bios")}};
+    for (const auto& [in, out] : names)
+        EXPECT_EQ(firmwareFileName(in), out) << in.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(firmwareFileName(QStringLiteral("GPU")));
+    const QByteArray bytes(4096, '\x55');
+    EXPECT_EQ(writeFirmware(target, bytes), std::nullopt);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+    // A folder that does not exist (inside the test's own folder): the failure is reported.
+    EXPECT_TRUE(writeFirmware(dir.filePath(QStringLiteral("missing/GPU.bios")), bytes).has_value());
+}
+
+TEST(CardGrid, ColumnsAndHeightOfFixedCards)
+{
+    const std::vector<std::pair<double, int>> widths{{1200, 4}, {556, 2}, {555, 1}, {100, 1}, {0, 1}, {-50, 1},
+                                                     {std::numeric_limits<double>::infinity(), 1}, {std::nan(""), 1}};
+    for (const auto& [w, columns] : widths)
+        EXPECT_EQ(fixedGridColumns(w, 270, 16), columns) << w;
+    EXPECT_EQ(fixedGridColumns(500, 0, 0), 1);   // no finite quotient
+    EXPECT_EQ(fixedGridHeight(5, 4, 220, 16), 456);
+    EXPECT_EQ(fixedGridHeight(4, 4, 220, 16), 220);
+    EXPECT_EQ(fixedGridHeight(0, 4, 220, 16), 0);
+}
