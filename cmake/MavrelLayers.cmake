@@ -26,6 +26,7 @@ set(MAVREL_LAYERS
   hardware-links mavrel_storage_smart
   hardware-links mavrel_graphics
   report         mavrel_report
+  optimizer      mavrel_optimizer
   monitor-data   mavrel_monitor_data
   monitor-services mavrel_monitor_services
   kit            mavrel_kit
