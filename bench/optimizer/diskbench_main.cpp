@@ -34,9 +34,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(out.message));
         return 1;
     }
-    std::printf("{\"write\": %llu, \"read\": %llu, \"passes\": %zu, \"directIO\": %s}\n",
+    auto list = [](const std::vector<uint64_t>& v) {
+        QStringList parts;
+        for (uint64_t x : v)
+            parts << QString::number(x);
+        return parts.join(QStringLiteral(", "));
+    };
+    std::printf("{\"write\": %llu, \"read\": %llu, \"writes\": [%s], \"reads\": [%s], \"directIO\": %s}\n",
                 static_cast<unsigned long long>(out.result.writeBytesPerSecond),
-                static_cast<unsigned long long>(out.result.readBytesPerSecond), out.writeResults.size(),
-                out.directIO ? "true" : "false");
+                static_cast<unsigned long long>(out.result.readBytesPerSecond), qPrintable(list(out.writeResults)),
+                qPrintable(list(out.readResults)), out.directIO ? "true" : "false");
     return out.cleanUpError.isEmpty() ? 0 : 1;
 }
