@@ -101,3 +101,9 @@ private:
 };
 
 } // namespace mavrel
+
+namespace mavrel {
+// A text file of "<unit> <state>" lines standing in for systemd (tests, a daemon on a moved system root): a unit
+// it does not name is "disabled"; switching rewrites the file. Both buses share it.
+std::unique_ptr<SystemdUnitBackend> makeFileSystemdUnitBackend(const QString& stateFile);
+} // namespace mavrel
