@@ -31,7 +31,7 @@ endmacro()
 set(_mavrel_gui_qt Gui Widgets Svg SvgWidgets OpenGL OpenGLWidgets)
 mavrel_tier(foundation QT Core)
 mavrel_tier(platform   LINKS foundation QT Core DBus)
-mavrel_tier(daemon     LINKS foundation platform QT Core)
+mavrel_tier(daemon     LINKS foundation platform QT Core DBus)
 mavrel_tier(support    LINKS foundation platform QT Core DBus Concurrent ${_mavrel_gui_qt})
 mavrel_tier(kit        LINKS foundation platform support QT Core DBus Concurrent ${_mavrel_gui_qt})
 mavrel_tier(hardware   LINKS foundation platform support QT Core DBus Gui Widgets Svg OpenGL)
@@ -59,9 +59,11 @@ mavrel_library(mavrel_platform_context platform
 mavrel_library(MavrelFoundation platform
   MAY_LINK TolvaneFoundation mavrel_platform_context mavrel_platform_registry mavrel_platform_core)
 
+mavrel_library(mavrel_launchitems platform MAY_LINK MavrelFoundation TolvaneFoundation)
+
 # daemon: the root program, beside the application and never linked by it.
 mavrel_library(mavrel_daemon_core daemon
-  MAY_LINK mavrel_routes MavrelFoundation mavrel_platform_smart mavrel_platform_context mavrel_platform_registry
+  MAY_LINK mavrel_routes mavrel_launchitems MavrelFoundation mavrel_platform_smart mavrel_platform_context mavrel_platform_registry
            mavrel_platform_core TolvaneFoundation)
 mavrel_library(MavrelDaemon daemon MAY_LINK mavrel_daemon_core)
 
@@ -99,6 +101,9 @@ mavrel_library(mavrel_graphics hardware
 mavrel_library(mavrel_report hardware
   MAY_LINK TolvaneFoundation mavrel_platform_core mavrel_system mavrel_storage mavrel_smart mavrel_sensors mavrel_graphics
            mavrel_network mavrel_storage_smart)
+
+mavrel_library(mavrel_optimizer hardware
+  MAY_LINK mavrel_launchitems TolvaneFoundation MavrelFoundation mavrel_storage mavrel_strings)
 
 # monitor: the widget data model and the measuring loop.
 mavrel_library(mavrel_monitor_data monitor

@@ -17,6 +17,8 @@ PKGS=(
   libicu-dev
   # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
   btop procps
+  # Benchmark tools only: the disk benchmark is compared with it (bench/optimizer).
+  fio
 
 )
 # npm only where no npm is on the machine: a Node.js from another source conflicts with Debian's npm package.

@@ -389,6 +389,24 @@ TEST_F(DaemonTest, TrimIsSwitchedOnlyWhenAuthorised)
     EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
 }
 
+TEST_F(DaemonTest, TrimSwitchesTheTimerWhereAServiceManagerRuns)
+{
+    const QString state = path(QStringLiteral("run/systemd-units"));
+    ASSERT_TRUE(writeFile(state, "fstrim.timer disabled\n"));
+    {
+        auto& d = start({QStringLiteral("--systemd-state"), state});
+        EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "false"); // refused: nothing switched
+        EXPECT_EQ(readFile(state), "fstrim.timer disabled\n");
+    }
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow"), QStringLiteral("--systemd-state"), state});
+    EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
+    EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "true");
+    EXPECT_EQ(readFile(state), "fstrim.timer enabled\n");
+    EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "true");
+    EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "false").out, "true");
+    EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
+}
+
 // ---------------- launch items ----------------
 
 const QByteArray jobPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -464,6 +482,34 @@ TEST_F(DaemonTest, LaunchItemRequestsOutsideTheRulesFailAndTouchNothing)
     EXPECT_EQ(readFile(job), jobPlist);
     EXPECT_EQ(readFile(path(QStringLiteral("etc/other.plist"))), jobPlist);
     EXPECT_EQ(readFile(folder + QStringLiteral("/broken.plist")), "not a property list");
+}
+
+TEST_F(DaemonTest, SystemUnitsAreSwitchedByNameOnly)
+{
+    const QString state = path(QStringLiteral("run/systemd-units"));
+    ASSERT_TRUE(writeFile(state, ""));
+    const QString folder = path(QStringLiteral("etc/systemd/system"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/backup.service"), "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\n"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/bad;name.service"), "[Service]\n"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("etc/systemd/user/mine.service")), "[Service]\n"));
+    {
+        auto& d = start({QStringLiteral("--systemd-state"), state});
+        EXPECT_EQ(d.call(QStringLiteral("enableLaunchItem"), fileUrl(folder + QStringLiteral("/backup.service"))).status, 1);
+    }
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow"), QStringLiteral("--systemd-state"), state});
+    EXPECT_EQ(d.call(QStringLiteral("enableLaunchItem"), fileUrl(folder + QStringLiteral("/backup.service"))).status, 0);
+    EXPECT_EQ(readFile(state), "backup.service enabled\n");
+    EXPECT_EQ(d.call(QStringLiteral("disableLaunchItem"), fileUrl(folder + QStringLiteral("/backup.service"))).status, 0);
+    EXPECT_EQ(readFile(state), "backup.service disabled\n");
+    const QList<QByteArray> refused = {
+        fileUrl(folder + QStringLiteral("/bad;name.service")),
+        fileUrl(folder + QStringLiteral("/missing.service")),
+        fileUrl(path(QStringLiteral("etc/systemd/user/mine.service"))),
+        fileUrl(folder + QStringLiteral("/../user/mine.service")),
+    };
+    for (const QByteArray& url : refused)
+        EXPECT_EQ(d.call(QStringLiteral("disableLaunchItem"), url).status, 1) << url.constData();
+    EXPECT_EQ(readFile(state), "backup.service disabled\n");
 }
 
 // ---------------- former versions ----------------

@@ -15,7 +15,7 @@ QString DaemonConfig::usage()
     return QStringLiteral(
         "Usage: MavrelDaemon [--socket PATH] [--application PATH] [--system-root DIR]\n"
         "                    [--authority polkit|allow|deny] [--memory-limit-mb N] [--memory-interval SECONDS]\n"
-        "                    [--launchctl PATH] [--log-stderr]\n"
+        "                    [--launchctl PATH] [--systemd-state FILE] [--log-stderr]\n"
         "Without --socket the listening socket comes from systemd (socket activation).\n");
 }
 
@@ -52,6 +52,8 @@ std::optional<DaemonConfig> DaemonConfig::fromArguments(const QStringList& argum
             config.applicationPath = v;
         } else if (a == QLatin1String("--system-root") && value(v)) {
             config.systemRoot = v;
+        } else if (a == QLatin1String("--systemd-state") && value(v)) {
+            config.systemdStateFile = v;
         } else if (a == QLatin1String("--launchctl") && value(v)) {
             config.launchctlPath = v;
         } else if (a == QLatin1String("--authority") && value(v)) {

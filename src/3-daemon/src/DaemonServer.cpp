@@ -1,5 +1,6 @@
 #include "mavrel/daemon/DaemonServer.h"
 #include "mavrel/daemon/FileRemoval.h"
+#include "mavrel/optimizer/LaunchItems.h"
 
 #include "mavrel/Launchd.h"
 #include "mavrel/Nvram.h"
@@ -47,6 +48,23 @@ namespace {
 // The one variable the TRIM routes touch, and its "on" value.
 const QString trimVariable = QStringLiteral("EnableTRIM");
 QByteArray trimOnValue() { return QByteArray(1, '\x01'); }
+const QString trimTimerUnit = QStringLiteral("fstrim.timer");
+
+bool trimTimerEnabled(SystemdUnitBackend& units)
+{
+    return units.unitFileState(SystemdUnitBackend::Bus::system, trimTimerUnit).startsWith(QLatin1String("enabled"));
+}
+
+// The service manager the unit routes use: a state file when given; systemd itself only on the real root of a
+// machine booted with it (a daemon on a moved root must never switch the machine's own units).
+std::shared_ptr<SystemdUnitBackend> systemdUnitsFor(const DaemonConfig& config)
+{
+    if (!config.systemdStateFile.isEmpty())
+        return makeFileSystemdUnitBackend(config.systemdStateFile);
+    if (config.systemRoot == QLatin1String("/") && sd_booted() > 0)
+        return makeDBusSystemdUnitBackend();
+    return nullptr;
+}
 
 // Former versions' files, in the order they are looked for and removed.
 const char* const legacyPaths[] = {
@@ -380,13 +398,26 @@ void DaemonServer::registerTrimRoutes()
     Authority* authority = authority_.get();
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
+    // Where systemd runs, TRIM is the periodic fstrim.timer: switching it is the real switch and its unit-file
+    // state the real status. The stored variable stays for machines without systemd.
+    const std::shared_ptr<SystemdUnitBackend> units = systemdUnitsFor(config);
     s.on(Routes::toggleTrim, [=](const RequestContext& ctx, bool enable) {
         if (!authorize(Actions::toggleTrim, ctx))
             return false;
-        return enable ? NVRAM::set(trimVariable, NVRAM::Value(std::in_place_index<2>, trimOnValue())) : NVRAM::remove(trimVariable);
+        const bool stored = enable ? NVRAM::set(trimVariable, NVRAM::Value(std::in_place_index<2>, trimOnValue())) : NVRAM::remove(trimVariable);
+        if (!units)
+            return stored;
+        const auto switched = units->setUnitFilesEnabled(SystemdUnitBackend::Bus::system, {trimTimerUnit}, enable);
+        if (!switched.ok) {
+            logError(QStringLiteral("Switching ") + trimTimerUnit + QStringLiteral(" failed: ") + switched.message);
+            return false;
+        }
+        return trimTimerEnabled(*units) == enable;
     });
 
-    s.on(Routes::getTrimStatus, [](const RequestContext&, routes::NoMessage) {
+    s.on(Routes::getTrimStatus, [=](const RequestContext&, routes::NoMessage) {
+        if (units)
+            return trimTimerEnabled(*units);
         const auto v = NVRAM::get(trimVariable);
         return v && v->index() == 2 && std::get<2>(*v) == trimOnValue();
     });
@@ -399,6 +430,31 @@ void DaemonServer::registerLaunchItemRoutes()
     const DaemonConfig config = config_;
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
+    // System units, by name only, through systemd; the user's own units are switched by the application on its
+    // session bus and never reach the daemon.
+    auto switchSystemUnit = [=](const RequestContext& ctx, const QString& folder, const QString& unit, bool enable) {
+        if (!isValidLaunchUnitName(unit))
+            throw routes::HandlerError("not a unit name");
+        if (folder != config.systemPath(QStringLiteral("/etc/systemd/system")))
+            throw routes::HandlerError("not in a launch-item folder");
+        if (!authorize(Actions::manageSystemLaunchItems, ctx))
+            throw routes::HandlerError("not authorised");
+        QByteArray leaf;
+        const int parent = openParentNoFollow(folder + QLatin1Char('/') + unit, leaf);
+        if (parent < 0)
+            throw routes::HandlerError("the launch-item folder cannot be opened without following a link");
+        struct stat st {};
+        const int r = ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW);
+        ::close(parent);
+        if (r != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            throw routes::HandlerError("no such unit file");
+        if (!units)
+            throw routes::HandlerError("the service manager is not running");
+        const auto switched = units->setUnitFilesEnabled(SystemdUnitBackend::Bus::system, {unit}, enable);
+        if (!switched.ok)
+            throw routes::HandlerError(switched.message.toStdString());
+    };
+
     auto launchItem = [=](const RequestContext& ctx, const QString& urlText, bool enable) {
         const QUrl url(urlText, QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))
@@ -407,9 +463,14 @@ void DaemonServer::registerLaunchItemRoutes()
         const QString path = url.path(QUrl::FullyDecoded);
         if (auto refusal = refusalForPath(path))
             throw routes::HandlerError(refusal->toStdString());
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+        const QString leafName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (leafName.endsWith(QLatin1String(".service")) || leafName.endsWith(QLatin1String(".timer"))) {
+            switchSystemUnit(ctx, folder, leafName, enable);
+            return;
+        }
         if (!path.endsWith(QLatin1String(".plist")))
             throw routes::HandlerError("not a job property list");
-        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
         const QString home = homeOf(ctx.peer.uid);
         const bool own = !home.isEmpty() && folder == home + QStringLiteral("/Library/LaunchAgents");
         const bool system = folder == config.systemPath(QStringLiteral("/Library/LaunchAgents")) || folder == config.systemPath(QStringLiteral("/Library/LaunchDaemons"));

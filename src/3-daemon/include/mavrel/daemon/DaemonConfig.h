@@ -23,6 +23,9 @@ struct DaemonConfig {
     Authority authority = Authority::polkit;
     QString launchctlPath = QStringLiteral("/bin/launchctl");
     bool logToStderr = false;
+    // A "<unit> <state>" file standing in for systemd. Without one, systemd is asked over the system bus only
+    // when the system root is "/" and the machine was booted with systemd.
+    QString systemdStateFile;
 
     static QString installedApplicationPath();
     // Parses the command line; on a mistake returns nothing and sets `error` (with the usage text).

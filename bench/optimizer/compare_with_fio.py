@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Compares the disk benchmark with fio: the same folder, the same sizes and block size, sequential write then
+read with direct I/O, side by side in one run. Prints both throughputs and our/fio ratio (goal: within 10 %).
+
+  bench/optimizer/compare_with_fio.py [--folder DIR] [--size BYTES] [--bs BYTES] [--rounds N] [--bench PATH]
+
+The folder defaults to a fresh one under /var/tmp (it must lie on a drive, not on tmpfs); only the scratch folder
+this script creates is removed.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def run_ours(bench, folder, size, bs):
+    out = subprocess.run([bench, "--folder", folder, "--size", str(size), "--chunk", str(bs), "--duration", "0"],
+                         check=True, capture_output=True, text=True).stdout
+    data = json.loads(out)
+    if not data["directIO"]:
+        print("note: our engine fell back to buffered I/O here", file=sys.stderr)
+    return data["write"], data["read"]
+
+
+def run_fio(folder, size, bs):
+    """One fio process: the write job, then (stonewall) the read job of the same file, as our engine does."""
+    common = ["--directory=" + folder, "--filename=fio-scratch", "--bs=" + str(bs), "--size=" + str(size),
+              "--direct=1", "--ioengine=psync", "--numjobs=1"]
+    cmd = (["fio", "--output-format=json", "--name=seqwrite", "--rw=write", "--end_fsync=1"] + common
+           + ["--name=seqread", "--stonewall", "--rw=read"] + common)
+    jobs = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)["jobs"]
+    return jobs[0]["write"]["bw_bytes"], jobs[1]["read"]["bw_bytes"]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--folder", default="/var/tmp")
+    ap.add_argument("--size", type=int, default=1 << 30)
+    ap.add_argument("--bs", type=int, default=8 << 20)
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "optimizer", "mavrel-diskbench"))
+    args = ap.parse_args()
+    if shutil.which("fio") is None:
+        sys.exit("fio is missing: scripts/install-deps.sh installs it")
+    scratch = tempfile.mkdtemp(prefix="mavrel-fio-compare.", dir=args.folder)
+    try:
+        ours_w, ours_r, fio_w, fio_r = [], [], [], []
+        for _ in range(args.rounds):
+            w, r = run_ours(args.bench, scratch, args.size, args.bs)
+            ours_w.append(w)
+            ours_r.append(r)
+            w, r = run_fio(scratch, args.size, args.bs)
+            fio_w.append(w)
+            fio_r.append(r)
+            os.unlink(os.path.join(scratch, "fio-scratch"))
+    finally:
+        fio_file = os.path.join(scratch, "fio-scratch")
+        if os.path.lexists(fio_file):
+            os.unlink(fio_file)
+        os.rmdir(scratch)
+    print(f"folder {args.folder}, {args.size} bytes per pass, block {args.bs} bytes, direct I/O, "
+          f"median of {args.rounds} rounds")
+    print(f"{'':6} {'ours MB/s':>10} {'fio MB/s':>10} {'ratio':>7}")
+    worst = 0.0
+    for name, ours, fio in (("write", ours_w, fio_w), ("read", ours_r, fio_r)):
+        o, f = statistics.median(ours), statistics.median(fio)
+        ratio = o / f if f else float("nan")
+        worst = max(worst, abs(ratio - 1))
+        print(f"{name:6} {o / 1e6:10.1f} {f / 1e6:10.1f} {ratio:7.3f}")
+    print("within 10 %" if worst <= 0.10 else "OUTSIDE 10 %")
+    return 0 if worst <= 0.10 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

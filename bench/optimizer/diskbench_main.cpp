@@ -1,0 +1,48 @@
+// Runs the disk benchmark once in a folder and prints its figures as one JSON line:
+//   mavrel-diskbench --folder DIR [--size BYTES] [--chunk BYTES] [--duration SECONDS] [--no-direct]
+#include "mavrel/optimizer/DiskBenchmark.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString folder;
+    mavrel::DiskBenchmarkConfig config;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == QLatin1String("--folder")) { folder = next; ++i; }
+        else if (a == QLatin1String("--size")) { config.dataSize = next.toULongLong(); ++i; }
+        else if (a == QLatin1String("--chunk")) { config.chunkSize = next.toULongLong(); ++i; }
+        else if (a == QLatin1String("--duration")) { config.testDuration = next.toDouble(); ++i; }
+        else if (a == QLatin1String("--no-direct")) { config.allowDirectIO = false; }
+        else { std::fprintf(stderr, "unknown argument %s\n", qPrintable(a)); return 2; }
+    }
+    if (folder.isEmpty() || config.chunkSize == 0) {
+        std::fprintf(stderr, "usage: mavrel-diskbench --folder DIR [--size B] [--chunk B] [--duration S] [--no-direct]\n");
+        return 2;
+    }
+    const mavrel::DiskBenchmarkRunner runner(config);
+    std::atomic<bool> abort{false};
+    const mavrel::DiskBenchmarkOutcome out = runner.run(folder, {}, abort);
+    if (!out.ok()) {
+        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(out.message));
+        return 1;
+    }
+    auto list = [](const std::vector<uint64_t>& v) {
+        QStringList parts;
+        for (uint64_t x : v)
+            parts << QString::number(x);
+        return parts.join(QStringLiteral(", "));
+    };
+    std::printf("{\"write\": %llu, \"read\": %llu, \"writes\": [%s], \"reads\": [%s], \"directIO\": %s}\n",
+                static_cast<unsigned long long>(out.result.writeBytesPerSecond),
+                static_cast<unsigned long long>(out.result.readBytesPerSecond), qPrintable(list(out.writeResults)),
+                qPrintable(list(out.readResults)), out.directIO ? "true" : "false");
+    return out.cleanUpError.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,303 @@
+#include "mavrel/optimizer/DiskBenchmark.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace mavrel {
+
+namespace {
+
+constexpr size_t kBenchAlignment = 4096;
+
+QString benchErrnoText(const char* what, int err)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err)));
+}
+
+bool benchStatfsIsMemory(const QString& folder)
+{
+    struct statfs s {};
+    if (::statfs(QFile::encodeName(folder).constData(), &s) != 0)
+        return false; // the mkdtemp that follows reports a missing folder
+    return isMemoryFileSystemMagic(static_cast<long>(s.f_type));
+}
+
+// Buffers aligned for O_DIRECT; freed on scope exit.
+struct BenchBuffer {
+    unsigned char* data = nullptr;
+    explicit BenchBuffer(size_t size)
+    {
+        const size_t rounded = (size + kBenchAlignment - 1) / kBenchAlignment * kBenchAlignment;
+        data = static_cast<unsigned char*>(std::aligned_alloc(kBenchAlignment, rounded ? rounded : kBenchAlignment));
+    }
+    ~BenchBuffer() { std::free(data); }
+    BenchBuffer(const BenchBuffer&) = delete;
+    BenchBuffer& operator=(const BenchBuffer&) = delete;
+};
+
+// What one run created, so that the clean-up removes exactly that.
+struct BenchScratch {
+    QByteArray folder;
+    int dirFd = -1;
+    int fd = -1;
+    bool madeReadme = false;
+    bool madeTemp = false;
+
+    QString cleanUp()
+    {
+        QString failure;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (dirFd >= 0) {
+            if (madeTemp && ::unlinkat(dirFd, "temp", 0) != 0 && errno != ENOENT)
+                failure = benchErrnoText("Removing the scratch file failed", errno);
+            if (madeReadme && ::unlinkat(dirFd, "README.txt", 0) != 0 && errno != ENOENT && failure.isEmpty())
+                failure = benchErrnoText("Removing the scratch note failed", errno);
+            ::close(dirFd);
+            dirFd = -1;
+        }
+        if (!folder.isEmpty() && ::rmdir(folder.constData()) != 0 && failure.isEmpty())
+            failure = benchErrnoText("Removing the scratch folder failed", errno);
+        folder.clear();
+        return failure;
+    }
+};
+
+bool benchWriteAll(int fd, const unsigned char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 1)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool benchReadAll(int fd, unsigned char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 1)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+uint64_t benchNanosSince(std::chrono::steady_clock::time_point start)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return ns > 0 ? static_cast<uint64_t>(ns) : 1;
+}
+
+} // namespace
+
+QString diskBenchmarkErrorMessage(DiskBenchmarkError error)
+{
+    switch (error) {
+    case DiskBenchmarkError::invalidFileDescriptor: return QStringLiteral("The temporary file descriptor was invalid.");
+    case DiskBenchmarkError::unableToConfigureFileDescriptor:
+        return QStringLiteral("The file descriptor cache setting could not be configured.");
+    case DiskBenchmarkError::unableToReadData: return QStringLiteral("There was an error while trying to read data.");
+    case DiskBenchmarkError::unableToWriteData: return QStringLiteral("There was an error while trying to write data.");
+    case DiskBenchmarkError::memoryFileSystem:
+        return QStringLiteral("The chosen folder is kept in memory, not on a drive.");
+    case DiskBenchmarkError::none:
+    case DiskBenchmarkError::fileSystem:
+    case DiskBenchmarkError::aborted: break;
+    }
+    return {};
+}
+
+bool isMemoryFileSystemMagic(long fsType)
+{
+    return fsType == static_cast<long>(TMPFS_MAGIC) || fsType == static_cast<long>(RAMFS_MAGIC);
+}
+
+uint64_t bytesPerSecond(uint64_t bytes, uint64_t nanoseconds)
+{
+    if (nanoseconds == 0)
+        return 0;
+    const unsigned __int128 v = static_cast<unsigned __int128>(bytes) * 1'000'000'000u / nanoseconds;
+    return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v);
+}
+
+uint64_t integerMean(const std::vector<uint64_t>& values)
+{
+    if (values.empty())
+        return 0;
+    unsigned __int128 total = 0;
+    for (uint64_t v : values)
+        total += v;
+    return static_cast<uint64_t>(total / values.size());
+}
+
+QString DiskBenchmarkRunner::readmeText()
+{
+    return QStringLiteral(
+        "This is a directory created by a Tolvane application for benchmarking your drive performance.\n\n"
+        "This directory and its contents will automatically be deleted when the app is finished with the benchmarking.\n\n"
+        "If this directory is still present after the benchmark is finished and the app is quit, you may delete it by "
+        "dragging it to trash.");
+}
+
+DiskBenchmarkRunner::DiskBenchmarkRunner(DiskBenchmarkConfig config) : config_(std::move(config))
+{
+    if (config_.chunkSize == 0)
+        config_.chunkSize = 1;
+    if (config_.dataSize < config_.chunkSize)
+        config_.dataSize = config_.chunkSize;
+    if (!config_.isMemoryFileSystem)
+        config_.isMemoryFileSystem = benchStatfsIsMemory;
+}
+
+namespace {
+
+// Makes the run's own folder and files; fills `outcome` and returns false on failure.
+bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config, BenchScratch& scratch,
+                  DiskBenchmarkOutcome& outcome)
+{
+    if (config.isMemoryFileSystem(targetFolder)) {
+        outcome.error = DiskBenchmarkError::memoryFileSystem;
+        outcome.message = diskBenchmarkErrorMessage(outcome.error);
+        return false;
+    }
+    QByteArray pattern = QFile::encodeName(targetFolder);
+    while (pattern.size() > 1 && pattern.endsWith('/'))
+        pattern.chop(1);
+    pattern += "/BenchmarkTest.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        outcome.error = DiskBenchmarkError::fileSystem;
+        outcome.message = benchErrnoText("Creating the scratch folder failed", errno);
+        return false;
+    }
+    scratch.folder = pattern;
+    scratch.dirFd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (scratch.dirFd < 0) {
+        outcome.error = DiskBenchmarkError::fileSystem;
+        outcome.message = benchErrnoText("Opening the scratch folder failed", errno);
+        return false;
+    }
+    const int readme = ::openat(scratch.dirFd, "README.txt", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (readme >= 0) {
+        scratch.madeReadme = true;
+        const QByteArray text = DiskBenchmarkRunner::readmeText().toUtf8();
+        const bool written = benchWriteAll(readme, reinterpret_cast<const unsigned char*>(text.constData()),
+                                           static_cast<size_t>(text.size()));
+        if (::close(readme) != 0 || !written) {
+            outcome.error = DiskBenchmarkError::fileSystem;
+            outcome.message = benchErrnoText("Writing the scratch note failed", errno);
+            return false;
+        }
+    }
+    scratch.fd = ::openat(scratch.dirFd, "temp", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (scratch.fd < 0) {
+        outcome.error = DiskBenchmarkError::invalidFileDescriptor;
+        outcome.message = diskBenchmarkErrorMessage(outcome.error);
+        return false;
+    }
+    scratch.madeTemp = true;
+    // Direct I/O needs whole blocks; where the chunk size or the file system does not allow it, the page cache is
+    // dropped before every read pass instead.
+    if (config.allowDirectIO && config.chunkSize % kBenchAlignment == 0) {
+        const int flags = ::fcntl(scratch.fd, F_GETFL);
+        outcome.directIO = flags >= 0 && ::fcntl(scratch.fd, F_SETFL, flags | O_DIRECT) == 0;
+    }
+    return true;
+}
+
+// One timed pass over the whole file; returns the duration, or 0 when a call failed or the run was aborted.
+uint64_t benchPass(int fd, bool write, const DiskBenchmarkConfig& config, const std::vector<unsigned char*>& chunks,
+                   unsigned char* readBuffer, const std::atomic<bool>& abort)
+{
+    const uint64_t calls = config.dataSize / config.chunkSize;
+    const size_t size = static_cast<size_t>(config.chunkSize);
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t i = 0; i < calls; ++i) {
+        if (abort.load(std::memory_order_relaxed))
+            return 0;
+        const bool ok = write ? benchWriteAll(fd, chunks[i % chunks.size()], size) : benchReadAll(fd, readBuffer, size);
+        if (!ok)
+            return 0;
+    }
+    // The data must be on the drive before the pass counts as done.
+    if (write && ::fdatasync(fd) != 0)
+        return 0;
+    return benchNanosSince(start);
+}
+
+} // namespace
+
+DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const Events& events,
+                                              const std::atomic<bool>& abort) const
+{
+    DiskBenchmarkOutcome outcome;
+    BenchScratch scratch;
+    if (benchPrepare(targetFolder, config_, scratch, outcome)) {
+        if (events.prepared)
+            events.prepared(QFile::decodeName(scratch.folder));
+        constexpr int kChunkCount = 5;
+        std::vector<std::unique_ptr<BenchBuffer>> owned;
+        std::vector<unsigned char*> chunks;
+        for (int i = 0; i < kChunkCount; ++i) {
+            owned.push_back(std::make_unique<BenchBuffer>(config_.chunkSize));
+            chunks.push_back(owned.back()->data);
+        }
+        BenchBuffer readBuffer(config_.chunkSize);
+        const uint64_t totalBytes = config_.dataSize / config_.chunkSize * config_.chunkSize;
+        double elapsed = 0;
+        // Tested after each pair: every run makes at least one pair of passes.
+        do {
+            for (unsigned char* chunk : chunks)
+                std::memset(chunk, static_cast<int>((::arc4random() >> 8) & 0xFF), config_.chunkSize);
+            const uint64_t writeNs = benchPass(scratch.fd, true, config_, chunks, readBuffer.data, abort);
+            if (writeNs == 0) {
+                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToWriteData;
+                break;
+            }
+            elapsed += static_cast<double>(writeNs) / 1e9;
+            outcome.writeResults.push_back(bytesPerSecond(totalBytes, writeNs));
+            if (events.didWrite)
+                events.didWrite(outcome.writeResults.back());
+            // Outside the timing: nothing of the file may be served from memory.
+            ::fdatasync(scratch.fd);
+            ::posix_fadvise(scratch.fd, 0, 0, POSIX_FADV_DONTNEED);
+            const uint64_t readNs = benchPass(scratch.fd, false, config_, chunks, readBuffer.data, abort);
+            if (readNs == 0) {
+                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToReadData;
+                break;
+            }
+            elapsed += static_cast<double>(readNs) / 1e9;
+            outcome.readResults.push_back(bytesPerSecond(totalBytes, readNs));
+            if (events.didRead)
+                events.didRead(outcome.readResults.back());
+        } while (elapsed < config_.testDuration);
+        if (outcome.ok())
+            outcome.result = {integerMean(outcome.readResults), integerMean(outcome.writeResults)};
+        else if (outcome.message.isEmpty())
+            outcome.message = diskBenchmarkErrorMessage(outcome.error);
+    }
+    outcome.cleanUpError = scratch.cleanUp();
+    return outcome;
+}
+
+} // namespace mavrel

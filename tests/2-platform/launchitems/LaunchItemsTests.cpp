@@ -1,0 +1,200 @@
+#include "mavrel/optimizer/LaunchItems.h"
+#include "mavrel/optimizer/LoginItems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+
+namespace {
+
+void launchWrite(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray launchPlist(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
+
+QByteArray launchFileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct LaunchTree {
+    QTemporaryDir dir;
+    LaunchFolders folders;
+    LaunchTree() { folders = {dir.filePath("user"), dir.filePath("agents"), dir.filePath("daemons")}; }
+};
+
+class FakeUnitBackend : public SystemdUnitBackend {
+public:
+    Result setUnitFilesEnabled(Bus bus, const QStringList& units, bool enabled) override
+    {
+        calls.push_back({bus, units, enabled});
+        return {succeed, succeed ? QString() : QStringLiteral("Access denied")};
+    }
+    QString unitFileState(Bus, const QString&) override { return {}; }
+    struct Call {
+        Bus bus;
+        QStringList units;
+        bool enabled;
+    };
+    std::vector<Call> calls;
+    bool succeed = true;
+};
+
+} // namespace
+
+TEST(LaunchJobPropertyList, RunAtLoadProgramAndFolderRules)
+{
+    LaunchTree t;
+    struct Case {
+        const char* name;
+        const char* folder;
+        QByteArray body;
+        bool read;
+        bool runAtLoad;
+        QString program;
+    } cases[] = {
+        {"run at load false", "user", "<key>Label</key><string>a</string><key>Program</key><string>/usr/bin/a</string><key>RunAtLoad</key><false/>", true, false, "/usr/bin/a"},
+        {"keep-alive successful exit", "agents", "<key>Label</key><string>b</string><key>Program</key><string>/b</string><key>KeepAlive</key><dict><key>SuccessfulExit</key><false/></dict>", true, true, "/b"},
+        {"keep-alive boolean", "agents", "<key>Label</key><string>c</string><key>Program</key><string>/c</string><key>KeepAlive</key><true/>", false, false, ""},
+        {"arguments with an application", "daemons", "<key>Label</key><string>d</string><key>ProgramArguments</key><array><string>/usr/bin/open</string><string>-a</string><string>/Applications/Tool.app</string></array><key>RunAtLoad</key><true/>", true, true, "/Applications/Tool.app"},
+        {"arguments without", "daemons", "<key>Label</key><string>e</string><key>ProgramArguments</key><array><string>/usr/local/bin/tool</string><string>--daemon</string></array><key>RunAtLoad</key><true/>", true, true, "/usr/local/bin/tool"},
+        {"no label", "user", "<key>Program</key><string>/f</string><key>RunAtLoad</key><true/>", false, false, ""},
+        {"other folder", "elsewhere", "<key>Label</key><string>g</string><key>Program</key><string>/g</string><key>RunAtLoad</key><true/>", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const QString path = t.dir.filePath(QString::fromLatin1(c.folder) + "/" + c.name + ".plist");
+        launchWrite(path, launchPlist(c.body));
+        const auto item = readLaunchJobPropertyList(path, t.folders);
+        ASSERT_EQ(item.has_value(), c.read) << c.name;
+        if (item) {
+            EXPECT_EQ(item->runAtLoad, c.runAtLoad) << c.name;
+            EXPECT_EQ(item->program.path, c.program) << c.name;
+        }
+    }
+}
+
+TEST(LaunchJobPropertyList, DisabledOnlyAsBooleanAndIconsByPath)
+{
+    LaunchTree t;
+    const QString path = t.dir.filePath("user/x.plist");
+    launchWrite(path, launchPlist("<key>Label</key><string>x</string><key>Program</key><string>/usr/local/bin/tool.sh</string>"
+                                  "<key>RunAtLoad</key><true/><key>Disabled</key><string>true</string>"));
+    const auto item = readLaunchJobPropertyList(path, t.folders);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->disabled);
+    EXPECT_EQ(item->type, LaunchItem::JobType::userAgent);
+    EXPECT_EQ(item->program.displayName, "tool.sh");
+    EXPECT_NE(item->program.iconName, "command-tool-icon");
+    EXPECT_EQ(LaunchItem::Program::fromPath("/usr/local/bin/tool").iconName, "command-tool-icon");
+}
+
+TEST(SystemdUnits, ReadingStateFromInstallSectionAndWantsLinks)
+{
+    LaunchTree t;
+    launchWrite(t.dir.filePath("daemons/on.service"),
+                "[Unit]\nDescription=Backup job\n[Service]\nExecStart=-/usr/bin/backup --quiet\n[Install]\nWantedBy=multi-user.target\n");
+    launchWrite(t.dir.filePath("daemons/off.service"), "[Service]\nExecStart=/usr/bin/off\n[Install]\nWantedBy=multi-user.target\n");
+    launchWrite(t.dir.filePath("daemons/static.service"), "[Service]\nExecStart=/usr/bin/static\n");
+    launchWrite(t.dir.filePath("daemons/org.tolvane.MavrelDaemon.service"), "[Service]\nExecStart=/x\n[Install]\nWantedBy=multi-user.target\n");
+    launchWrite(t.dir.filePath("daemons/bad name.service"), "[Service]\nExecStart=/x\n[Install]\nWantedBy=multi-user.target\n");
+    QDir().mkpath(t.dir.filePath("daemons/multi-user.target.wants"));
+    ASSERT_TRUE(QFile::link(t.dir.filePath("daemons/on.service"), t.dir.filePath("daemons/multi-user.target.wants/on.service")));
+    launchWrite(t.dir.filePath("user/mine.timer"), "[Timer]\nOnCalendar=daily\n[Install]\nWantedBy=timers.target\n");
+
+    LaunchAgentsManager manager(t.folders);
+    manager.loadItems();
+    const auto daemons = manager.daemons();
+    ASSERT_EQ(daemons.size(), 2u); // static, legacy and badly named units are not listed
+    EXPECT_EQ(daemons[0].label, "off.service");
+    EXPECT_TRUE(daemons[0].disabled);
+    EXPECT_EQ(daemons[1].label, "on.service");
+    EXPECT_FALSE(daemons[1].disabled);
+    EXPECT_EQ(daemons[1].program.path, "/usr/bin/backup");
+    EXPECT_EQ(daemons[1].program.displayName, "Backup job");
+    ASSERT_EQ(manager.userAgents().size(), 1u);
+    EXPECT_EQ(manager.userAgents()[0].program.displayName, "mine.timer");
+    EXPECT_TRUE(manager.agents().empty());
+}
+
+TEST(SystemdUnits, NamesAndSwitchingThroughTheBackend)
+{
+    for (const char* ok : {"a.service", "getty@tty1.service", "fstrim.timer", "x-y_z:1.service"})
+        EXPECT_TRUE(isValidLaunchUnitName(ok)) << ok;
+    for (const char* bad : {"", ".service", "a.socket", "../a.service", "a b.service", "a;rm.service", "a.service\n"})
+        EXPECT_FALSE(isValidLaunchUnitName(bad)) << bad;
+
+    FakeUnitBackend backend;
+    LaunchItem daemon;
+    daemon.fileName = "on.service";
+    daemon.type = LaunchItem::JobType::daemon;
+    EXPECT_TRUE(LaunchAgentsManager::setEnabled(backend, daemon, false).ok);
+    LaunchItem user = daemon;
+    user.type = LaunchItem::JobType::userAgent;
+    backend.succeed = false;
+    const auto failed = LaunchAgentsManager::setEnabled(backend, user, true);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.message, "Access denied");
+    ASSERT_EQ(backend.calls.size(), 2u);
+    EXPECT_EQ(backend.calls[0].bus, SystemdUnitBackend::Bus::system);
+    EXPECT_FALSE(backend.calls[0].enabled);
+    EXPECT_EQ(backend.calls[1].bus, SystemdUnitBackend::Bus::session);
+    LaunchItem bad = daemon;
+    bad.fileName = "x;y.service";
+    EXPECT_FALSE(LaunchAgentsManager::setEnabled(backend, bad, true).ok);
+    EXPECT_EQ(backend.calls.size(), 2u) << "a bad name never reaches systemd";
+}
+
+TEST(LoginItems, UserCopiesShadowSystemEntriesAndSwitchingNeverEditsThem)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath("home/autostart");
+    const QString system = dir.filePath("etc/autostart");
+    const QByteArray systemText = "[Desktop Entry]\nType=Application\nName=Clipboard\nExec=clip\nIcon=clip\n";
+    launchWrite(system + "/org.example.Clip.desktop", systemText);
+    launchWrite(system + "/off.desktop", "[Desktop Entry]\nType=Application\nName=Off\nExec=off\nX-GNOME-Autostart-enabled=false\n");
+    launchWrite(dir.filePath("home/placeholder"), "");
+    LoginItemsManager manager(user, {system});
+    manager.loadItems();
+    ASSERT_EQ(manager.loginItems().size(), 2u);
+    const LoginAppItem clip = manager.loginItems()[1];
+    EXPECT_EQ(clip.name, "Clipboard");
+    EXPECT_EQ(clip.vendor, "example");
+    EXPECT_TRUE(clip.isEnabled);
+    EXPECT_FALSE(manager.loginItems()[0].isEnabled);
+
+    ASSERT_TRUE(manager.setLoginItem(clip, false).ok);
+    EXPECT_EQ(launchFileText(system + "/org.example.Clip.desktop"), systemText);
+    EXPECT_TRUE(launchFileText(user + "/org.example.Clip.desktop").contains("Hidden=true"));
+    manager.loadItems();
+    EXPECT_FALSE(manager.loginItems()[1].isEnabled);
+    EXPECT_EQ(manager.loginItems()[1].parentAppUrl, system + "/org.example.Clip.desktop");
+
+    ASSERT_TRUE(manager.setLoginItem(manager.loginItems()[1], true).ok);
+    EXPECT_FALSE(QFile::exists(user + "/org.example.Clip.desktop")) << "the override is removed";
+    manager.loadItems();
+    EXPECT_TRUE(manager.loginItems()[1].isEnabled);
+
+    // A system entry that is off by itself gets a user copy that turns it on.
+    ASSERT_TRUE(manager.setLoginItem(manager.loginItems()[0], true).ok);
+    manager.loadItems();
+    EXPECT_TRUE(manager.loginItems()[0].isEnabled);
+
+    LoginAppItem gone = clip;
+    gone.url = system + "/missing.desktop";
+    EXPECT_FALSE(manager.setLoginItem(gone, false).ok);
+    gone.url = system + "/../x";
+    EXPECT_FALSE(manager.setLoginItem(gone, false).ok);
+}
