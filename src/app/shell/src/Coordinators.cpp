@@ -1,5 +1,6 @@
 // The application coordinator (window application or status items alone), the main coordinator with the daemon
 // onboarding sheet, and the coordinator that asks for that sheet.
+#include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
@@ -188,6 +189,7 @@ AppCoordinator::AppCoordinator()
     // Registered before the window exists, so the window's first close already finds it.
     coordinatorSlot() = this;
     ContentView::registerPage(AppRoute::monitor, monitorPage);
+    registerFeatureIntroPages(Router::shared());
     using K = SubRoute::Kind;
     for (K kind : {K::diskHealth, K::diskEntities, K::gpuStatistics, K::gpuEntities})
         ContentView::registerSubPage(kind, subPage);

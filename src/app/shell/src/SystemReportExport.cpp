@@ -6,6 +6,7 @@
 #include "tolvane/Dispatch.h"
 #include "tolvane/Log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
