@@ -1,5 +1,6 @@
 #include "mavrel/screens/Intro.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +19,18 @@ void clearLayout(QBoxLayout* layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+QPixmap accentPixmap(const QIcon& icon, QSize size, qreal dpr)
+{
+    QPixmap pm = icon.pixmap(size, dpr);
+    if (pm.isNull())
+        return pm;
+    // The catalogue's line icons are drawn in black; the accent keeps them visible in both appearances.
+    QPainter p(&pm);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pm.rect(), QApplication::palette().color(QPalette::Highlight));
+    return pm;
 }
 
 // ----- Feature row -----
@@ -52,7 +65,7 @@ void IntroFeatureView::setup(const IntroFeature& model)
 {
     title_->setText(model.title);
     description_->setText(model.description);
-    icon_->setPixmap(model.icon.isNull() ? QPixmap() : model.icon.pixmap(QSize(36, 36), devicePixelRatioF()));
+    icon_->setPixmap(model.icon.isNull() ? QPixmap() : accentPixmap(model.icon, QSize(32, 32), devicePixelRatioF()));
 }
 
 QString IntroFeatureView::title() const { return title_->text(); }

@@ -2,6 +2,7 @@
 
 #include "mavrel/screens/Visualization.h"
 #include "mavrel/strings/Localized.h"
+#include "mavrel/support/AssetTypes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,7 +12,7 @@ namespace mavrel::screens {
 
 using Style = ui::MavrelButtonView::Style;
 
-QWidget* introArtwork(const QIcon& icon)
+QWidget* introArtwork(const QIcon& icon, bool tint)
 {
     auto* art = new QWidget;
     art->setFixedSize(240, 240);
@@ -21,7 +22,7 @@ QWidget* introArtwork(const QIcon& icon)
     image->setFixedSize(200, 200);
     image->setAlignment(Qt::AlignCenter);
     if (!icon.isNull())
-        image->setPixmap(icon.pixmap(QSize(200, 200)));
+        image->setPixmap(tint ? accentPixmap(icon, QSize(160, 160), art->devicePixelRatioF()) : icon.pixmap(QSize(200, 200)));
     l->addWidget(image, 0, Qt::AlignCenter);
     return art;
 }
@@ -34,9 +35,12 @@ QWidget* introBackdrop(Visualization look)
     return v;
 }
 
+// The catalogue's image first, then the desktop theme's.
 QIcon introThemeIcon(std::initializer_list<const char*> names)
 {
     for (const char* n : names) {
+        if (auto asset = assets::imageNamed(QString::fromLatin1(n)))
+            return *asset;
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(n));
         if (!icon.isNull())
             return icon;
@@ -67,10 +71,10 @@ CleanIntroProvider::CleanIntroProvider(OpenPage showResults, std::function<std::
 {
     title = Localized::cleanTitle();
     description = Localized::cleanDescription();
-    features = {{Localized::cleanRecycleTitle(), Localized::cleanRecycleDescription(), introThemeIcon({"drive-harddisk", "drive-harddisk-system"})},
-                {Localized::cleanSystemTitle(), Localized::cleanSystemDescription(), introThemeIcon({"applications-system", "preferences-system"})}};
+    features = {{Localized::cleanRecycleTitle(), Localized::cleanRecycleDescription(), introThemeIcon({"storage", "drive-harddisk"})},
+                {Localized::cleanSystemTitle(), Localized::cleanSystemDescription(), introThemeIcon({"catalina-logo", "applications-system"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
-    artworkView = introArtwork(introThemeIcon({"user-trash-full", "user-trash"}));
+    artworkView = introArtwork(introThemeIcon({"clean", "user-trash-full"}));
 }
 
 std::vector<IntroProvider::Action> CleanIntroProvider::actions()
@@ -96,8 +100,8 @@ OptimizerIntroProvider::OptimizerIntroProvider(OpenPage viewItems) : viewItems_(
 {
     title = Localized::optimizerTitle();
     description = Localized::optimizerDescription();
-    features = {{Localized::optimizerLoginItemsTitle(), Localized::optimizerLoginItemsDescription(), introThemeIcon({"system-shutdown", "system-run"})},
-                {Localized::optimizerLaunchAgentsTitle(), Localized::optimizerLaunchAgentsDescription(), introThemeIcon({"utilities-terminal", "system-run"})}};
+    features = {{Localized::optimizerLoginItemsTitle(), Localized::optimizerLoginItemsDescription(), introThemeIcon({"power-icon", "system-shutdown"})},
+                {Localized::optimizerLaunchAgentsTitle(), Localized::optimizerLaunchAgentsDescription(), introThemeIcon({"command-tool-icon", "utilities-terminal"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
 }
 
@@ -112,9 +116,9 @@ TrimIntroProvider::TrimIntroProvider(OpenPage showTrimPage) : showTrimPage_(std:
 {
     title = Localized::trimTitle();
     description = Localized::trimDescription();
-    features = {{Localized::trimIntroCertifiedDriver(), Localized::trimIntroCertifiedDescription(), introThemeIcon({"drive-harddisk-solidstate", "drive-harddisk"})}};
+    features = {{Localized::trimIntroCertifiedDriver(), Localized::trimIntroCertifiedDescription(), introThemeIcon({"kext", "drive-harddisk-solidstate"})}};
     backgroundViewController = introBackdrop(Visualization::blocks);
-    artworkView = introArtwork(introThemeIcon({"drive-harddisk-solidstate", "drive-harddisk"}));
+    artworkView = introArtwork(introThemeIcon({"kestrane-icon", "drive-harddisk-solidstate"}), false);
 }
 
 std::vector<IntroProvider::Action> TrimIntroProvider::actions()
@@ -130,11 +134,11 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
     title = Localized::uninstallerTitle();
     description = Localized::uninstallerDescription();
     features = {{Localized::uninstallerUninstallAppsWithEaseTitle(), Localized::uninstallerUninstallAppsWithEaseDescription(),
-                 introThemeIcon({"applications-other", "application-x-executable"})},
+                 introThemeIcon({"apps-icon", "applications-other"})},
                 {Localized::uninstallerRemoveHiddenFilesTitle(), Localized::uninstallerRemoveHiddenFilesDescription(),
-                 introThemeIcon({"folder-hidden", "folder"})}};
+                 introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
-    artworkView = introArtwork(introThemeIcon({"system-software-install", "applications-other"}));
+    artworkView = introArtwork(introThemeIcon({"uninstaller", "system-software-install"}));
 }
 
 std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
@@ -162,7 +166,7 @@ MonitorIntroProvider::MonitorIntroProvider()
     description = QStringLiteral("Mavrel Monitor needs a desktop that shows status items. Enable a status-item area in your "
                                  "desktop's settings to use this feature.");
     backgroundViewController = introBackdrop(Visualization::prism);
-    artworkView = introArtwork(introApplicationIcon());
+    artworkView = introArtwork(introApplicationIcon(), false);
 }
 
 } // namespace mavrel::screens

@@ -142,7 +142,19 @@ void MainCoordinator::start()
     auto manager = daemonclient::DaemonManager::shared();
     onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
     connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
-    onboarding_->start();
+    // The first launch walks through the steps first; the helper's own sheet follows once they are done.
+    if (!stepOnboardingNeeded()) {
+        onboarding_->start();
+        return;
+    }
+    QPointer<MainCoordinator> self(this);
+    sheet_ = presentStepOnboarding(window_, [self] {
+        if (self)
+            QMetaObject::invokeMethod(self, [self] {
+                if (self && self->onboarding_)
+                    self->onboarding_->start();
+            }, Qt::QueuedConnection);
+    });
 }
 
 void MainCoordinator::presentOnboarding()

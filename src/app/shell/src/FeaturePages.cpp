@@ -3,6 +3,11 @@
 #include "mavrel/screens/IntroProviders.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
+#include "mavrel/shell/Settings.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <QPointer>
 
@@ -36,6 +41,63 @@ void registerFeatureIntroPages(Router& router)
     ContentView::registerPage(AppRoute::uninstaller, [pusher] {
         return featureIntroPage(std::make_unique<screens::UninstallerIntroProvider>(pusher(K::uninstallerResults)));
     });
+}
+
+screens::OnboardingSettings onboardingSettings()
+{
+    auto keyOf = [](const QString& key) -> const SettingsKey<bool>* {
+        if (key == SettingsKeys::fileAccessGranted().name)
+            return &SettingsKeys::fileAccessGranted();
+        if (key == SettingsKeys::newsletterSetupCompleted().name)
+            return &SettingsKeys::newsletterSetupCompleted();
+        return nullptr;
+    };
+    return {[keyOf](const QString& key) {
+                const auto* k = keyOf(key);
+                return k && SettingsStore::shared().value(*k);
+            },
+            [keyOf](const QString& key, bool on) {
+                if (const auto* k = keyOf(key))
+                    SettingsStore::shared().setValue(*k, on);
+            }};
+}
+
+bool stepOnboardingNeeded()
+{
+    auto& store = SettingsStore::shared();
+    return !store.value(SettingsKeys::fileAccessGranted()) || !store.value(SettingsKeys::newsletterSetupCompleted());
+}
+
+QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished)
+{
+    auto* sheet = new QDialog(window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Mavrel"));
+    auto* l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* view = new screens::OnboardingView(sheet);
+    l->addWidget(view);
+    QPointer<QDialog> weak(sheet);
+    view->completionCallback = [weak] {
+        if (weak)
+            weak->accept();
+    };
+    QObject::connect(sheet, &QDialog::finished, sheet, [finished] {
+        if (finished)
+            finished();
+    });
+    auto steps = screens::launchOnboardingSteps(onboardingSettings());
+    for (auto& step : steps)
+        if (auto* access = dynamic_cast<screens::DiskAccessOnboardingProvider*>(step.get()))
+            access->showAlert = [weak](const QString& title, const QString& message) {
+                QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, weak);
+                box.exec();
+            };
+    view->queueSteps(steps);
+    sheet->resize(600, 460);
+    sheet->open();
+    return sheet;
 }
 
 } // namespace mavrel::shell

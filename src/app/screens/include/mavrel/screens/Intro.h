@@ -114,6 +114,9 @@ private:
     std::vector<QPointer<QWidget>> children_;
 };
 
+// The icon filled with the accent colour (for the catalogue's one-colour line icons).
+QPixmap accentPixmap(const QIcon& icon, QSize size, qreal dpr);
+
 // Removes and deletes every widget of a layout (nested layouts included).
 void clearLayout(QBoxLayout* layout);
 

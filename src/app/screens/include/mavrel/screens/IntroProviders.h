@@ -7,8 +7,8 @@ namespace mavrel::screens {
 
 using OpenPage = std::function<void()>;
 
-// A 240×240 side artwork with a 200×200 icon centred in it.
-QWidget* introArtwork(const QIcon& icon);
+// A 240×240 side artwork with the icon centred in it (line icons filled with the accent colour).
+QWidget* introArtwork(const QIcon& icon, bool tint = true);
 
 class CleanIntroProvider : public IntroProvider {
 public:
