@@ -1,6 +1,9 @@
 #include "mavrel/screens/Intro.h"
 
+#include "mavrel/support/AssetTypes.h"
+
 #include <QApplication>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -102,6 +105,7 @@ IntroView::IntroView(QWidget* parent) : QWidget(parent)
     tf.setPixelSize(32);
     tf.setBold(true);
     titleLabel_->setFont(tf);
+    titleLabel_->setWordWrap(true);
     descriptionLabel_ = new QLabel(content_);
     descriptionLabel_->setObjectName(QStringLiteral("introDescription"));
     descriptionLabel_->setWordWrap(true);
@@ -197,6 +201,8 @@ void IntroView::updateActions()
         button->setSize(ui::MavrelButtonView::Size::standard);
         button->cornerRadius = 6;
         button->setAccessibleName(action.title);
+        // The drawn button has one fixed width; a longer title widens it.
+        button->setMinimumWidth(std::max(160, button->textField()->fontMetrics().horizontalAdvance(action.title) + 48));
         actionsLayout_->addWidget(button);
     }
     clearLayout(accessoryLayout_);
@@ -209,7 +215,9 @@ void IntroView::buildWarningRow(const IntroProvider::Action& action)
     auto* image = new QLabel(accessory_);
     image->setFixedSize(32, 32);
     image->setAccessibleName(QStringLiteral("Warning"));
-    const QIcon warning = QIcon::fromTheme(QStringLiteral("dialog-warning"));
+    QIcon warning = QIcon::fromTheme(QStringLiteral("dialog-warning"));
+    if (warning.isNull())
+        warning = assets::imageNamed(QStringLiteral("warning-indicator")).value_or(QIcon());
     if (!warning.isNull()) {
         // Tinted to the system yellow whatever colours the theme drew it in.
         QPixmap pm = warning.pixmap(QSize(28, 28), devicePixelRatioF());

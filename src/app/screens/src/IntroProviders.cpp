@@ -51,7 +51,7 @@ QIcon introThemeIcon(std::initializer_list<const char*> names)
 QIcon introApplicationIcon()
 {
     const QIcon icon = QApplication::windowIcon();
-    return icon.isNull() ? introThemeIcon({"utilities-system-monitor", "application-x-executable"}) : icon;
+    return icon.isNull() ? introThemeIcon({"kestrane-icon", "utilities-system-monitor"}) : icon;
 }
 
 // The press handlers run after the page may be gone; they only call the navigation, which outlives pages.

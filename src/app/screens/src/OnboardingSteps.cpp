@@ -1,5 +1,6 @@
 #include "mavrel/screens/Onboarding.h"
 
+#include "mavrel/screens/Intro.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
 
@@ -27,7 +28,10 @@ std::optional<QImage> onboardingImage(const QIcon& icon)
 std::optional<QImage> onboardingAsset(const char* name)
 {
     auto icon = assets::imageNamed(QString::fromLatin1(name));
-    return icon ? onboardingImage(*icon) : std::nullopt;
+    if (!icon)
+        return std::nullopt;
+    const QImage img = accentPixmap(*icon, QSize(120, 120), 1).toImage();
+    return img.isNull() ? std::nullopt : std::optional<QImage>(img);
 }
 
 QPushButton* onboardingButton(const QString& title, bool primary)

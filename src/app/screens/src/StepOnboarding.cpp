@@ -32,6 +32,9 @@ void OnboardingStepProvider::complete()
 namespace {
 void fadeInOnboarding(QWidget* w, int ms)
 {
+    // A view drawn off screen (a snapshot) shows its final state.
+    if (!w->window()->isVisible())
+        return;
     auto* effect = new QGraphicsOpacityEffect(w);
     effect->setOpacity(0);
     w->setGraphicsEffect(effect);

@@ -1,0 +1,72 @@
+// The screens without a feature of their own: the intro pages, the onboarding steps and the backdrop.
+#include "Gallery.h"
+
+#include "mavrel/screens/IntroProviders.h"
+#include "mavrel/screens/Onboarding.h"
+#include "mavrel/screens/Visualization.h"
+
+#include <map>
+
+namespace {
+
+using namespace mavrel::screens;
+
+QWidget* galleryIntro(std::unique_ptr<IntroProvider> provider)
+{
+    auto* v = new IntroView;
+    v->setIntroProvider(std::move(provider));
+    v->updateActions();
+    return v;
+}
+
+// A provider with a warning row and long texts, to see how the column wraps.
+struct GalleryWarningIntro : IntroProvider {
+    GalleryWarningIntro()
+    {
+        title = QStringLiteral("A rather long title that needs more than one line to be shown in full");
+        description = QString(QStringLiteral("A long description. ")).repeated(12);
+        features = {{QStringLiteral("Feature"), QStringLiteral("Short."), {}}};
+    }
+    std::vector<Action> actions() override { return {{QStringLiteral("Continue"), mavrel::ui::MavrelButtonView::Style::primary, {}}}; }
+    std::optional<Action> accessoryAction() override { return Action{QStringLiteral("Open Settings"), mavrel::ui::MavrelButtonView::Style::standard, {}}; }
+};
+
+mavrel::screens::OnboardingSettings galleryOnboardingSettings()
+{
+    static std::map<QString, bool> values;
+    return {[](const QString& k) { return values[k]; }, [](const QString& k, bool v) { values[k] = v; }};
+}
+
+QWidget* galleryOnboarding(size_t index)
+{
+    auto* v = new OnboardingView;
+    auto steps = launchOnboardingSteps(galleryOnboardingSettings());
+    for (size_t i = 0; i < index; ++i)
+        steps[i]->wasFulfilled = true;
+    v->queueSteps(steps);
+    return v;
+}
+
+const bool registered = [] {
+    const QString area = QStringLiteral("screens");
+    const QSize page(760, 520);
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-clean"), page, [] { return galleryIntro(std::make_unique<CleanIntroProvider>(nullptr)); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-clean-saved"), page,
+                          [] { return galleryIntro(std::make_unique<CleanIntroProvider>(nullptr, [] { return std::optional<int>(12); })); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-optimizer"), page, [] { return galleryIntro(std::make_unique<OptimizerIntroProvider>(nullptr)); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-trim"), page, [] { return galleryIntro(std::make_unique<TrimIntroProvider>(nullptr)); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-uninstaller"), page, [] { return galleryIntro(std::make_unique<UninstallerIntroProvider>(nullptr)); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-monitor"), page, [] { return galleryIntro(std::make_unique<MonitorIntroProvider>()); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-warning-long"), page, [] { return galleryIntro(std::make_unique<GalleryWarningIntro>()); }});
+    const char* steps[] = {"welcome", "file-access", "newsletter", "finish"};
+    for (size_t i = 0; i < 4; ++i)
+        mavrel::gallery::add({area, QStringLiteral("screens-onboarding-") + QLatin1String(steps[i]), QSize(600, 460), [i] { return galleryOnboarding(i); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
+                              auto* v = new VisualizationView;
+                              v->setVisualization(Visualization::blocks);
+                              return static_cast<QWidget*>(v);
+                          }});
+    return true;
+}();
+
+} // namespace
