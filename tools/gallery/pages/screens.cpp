@@ -1,10 +1,16 @@
 // The screens without a feature of their own: the intro pages, the onboarding steps and the backdrop.
 #include "Gallery.h"
 
+#include "mavrel/screens/About.h"
 #include "mavrel/screens/IntroProviders.h"
+#include "mavrel/screens/Statistics.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/screens/Visualization.h"
 
+#include <QCoreApplication>
+#include <QListWidget>
+
+#include <cmath>
 #include <map>
 
 namespace {
@@ -47,6 +53,36 @@ QWidget* galleryOnboarding(size_t index)
     return v;
 }
 
+struct GalleryStatistics : StatisticsDataProvider {
+    std::vector<StatisticsChartModel> stats;
+    GalleryStatistics()
+    {
+        const char* names[] = {"Device Utilization", "Renderer Utilization", "Tiler Utilization", "In use system memory"};
+        for (int i = 0; i < 4; ++i) {
+            StatisticsChartModel m;
+            m.identifier = QString::number(i);
+            m.statisticsModel.info.title = QString::fromLatin1(names[i]);
+            m.statisticsModel.info.subtitleOne = QStringLiteral("%1 %").arg(20 + 15 * i);
+            for (int k = 0; k < 60; ++k)
+                m.statisticsModel.values.push_back(50 + 30 * std::sin((k + 9 * i) / 6.0));
+            m.statisticsModel.maxCount = 60;
+            stats.push_back(m);
+        }
+    }
+    QString title() const override { return QStringLiteral("Graphics"); }
+    const std::vector<StatisticsChartModel>& statistics() const override { return stats; }
+};
+
+QWidget* galleryStatistics()
+{
+    auto* v = new StatisticsViewer;
+    v->setProvider(std::make_unique<GalleryStatistics>());
+    v->tableView()->item(0)->setSelected(true);
+    v->tableView()->item(2)->setSelected(true);
+    QCoreApplication::processEvents();
+    return v;
+}
+
 const bool registered = [] {
     const QString area = QStringLiteral("screens");
     const QSize page(760, 520);
@@ -61,6 +97,13 @@ const bool registered = [] {
     const char* steps[] = {"welcome", "file-access", "newsletter", "finish"};
     for (size_t i = 0; i < 4; ++i)
         mavrel::gallery::add({area, QStringLiteral("screens-onboarding-") + QLatin1String(steps[i]), QSize(600, 460), [i] { return galleryOnboarding(i); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-about"), QSize(360, 260), [] {
+                              auto* a = new AboutScreen({QStringLiteral("Mavrel"), QStringLiteral("2.1"), QStringLiteral("340"), QStringLiteral("Author Name"),
+                                                         QStringLiteral("https://example.org/author")});
+                              a->setup({{QStringLiteral("Website"), {}}, {QStringLiteral("Close"), {}}});
+                              return static_cast<QWidget*>(a);
+                          }});
+    mavrel::gallery::add({area, QStringLiteral("screens-statistics"), QSize(760, 520), [] { return galleryStatistics(); }});
     mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
                               auto* v = new VisualizationView;
                               v->setVisualization(Visualization::blocks);
