@@ -6,6 +6,7 @@
 #include "mavrel/screens/Statistics.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/screens/Visualization.h"
+#include "mavrel/screens/Walkthrough.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -104,6 +105,13 @@ const bool registered = [] {
                               return static_cast<QWidget*>(a);
                           }});
     mavrel::gallery::add({area, QStringLiteral("screens-statistics"), QSize(760, 520), [] { return galleryStatistics(); }});
+    // The disk-access walkthrough at the key times of its loop.
+    for (double t : {0.5, 3.5, 4.3, 5.2, 9.5, 12.0, 13.85})
+        mavrel::gallery::add({area, QStringLiteral("screens-walkthrough-disk-access-%1").arg(int(t * 100)), DiskAccessWalkthrough::size, [t] {
+                                  auto* v = new DiskAccessAnimationView;
+                                  v->freezeAt(t);
+                                  return static_cast<QWidget*>(v);
+                              }});
     mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
                               auto* v = new VisualizationView;
                               v->setVisualization(Visualization::blocks);
