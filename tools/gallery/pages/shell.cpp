@@ -9,6 +9,7 @@
 #include "mavrel/monitor/panels/SettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/AppMenu.h"
+#include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MaterialView.h"
@@ -28,6 +29,12 @@ namespace {
 
 using namespace mavrel::shell;
 
+Router& galleryRouter()
+{
+    static Router* router = new Router([] { return true; });
+    return *router;
+}
+
 // A private settings file, so the pages show the defaults and never the user's own choices.
 void useScratchSettings()
 {
@@ -36,6 +43,7 @@ void useScratchSettings()
         SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
         // The monitor page over a scratch model of the default panels, with the editor's sample data.
         mavrel::installWidgetKinds();
+        registerFeatureIntroPages(galleryRouter());
         ContentView::registerPage(AppRoute::monitor, [] {
             static mavrel::SettingsStore store(dir.filePath(QStringLiteral("monitor")));
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
@@ -46,11 +54,6 @@ void useScratchSettings()
     (void)once;
 }
 
-Router& galleryRouter()
-{
-    static Router* router = new Router([] { return true; });
-    return *router;
-}
 
 QWidget* windowOn(AppRoute route, const QString& notice = {})
 {

@@ -1,6 +1,8 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/daemonclient/OnboardingArtwork.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -135,9 +137,34 @@ QString DaemonOnboardingView::errorText() const
     return error_->isHidden() ? QString() : error_->text();
 }
 
+namespace {
+// A replaced text block or button fades in, as a changed phase brings a new one.
+void fadeInDaemonOnboardingPart(QWidget* w)
+{
+    if (!w->window()->isVisible())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(0);
+    w->setGraphicsEffect(effect);
+    auto* anim = new QPropertyAnimation(effect, "opacity", w);
+    anim->setDuration(350);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+} // namespace
+
 void DaemonOnboardingView::refresh()
 {
     const auto& phase = model_->phase();
+    // Any change of phase, the message included, replaces the text block and the action as a whole.
+    const bool phaseChanged = shownPhase_.has_value() && *shownPhase_ != std::make_pair(phase.kind, phase.message);
+    shownPhase_ = std::make_pair(phase.kind, phase.message);
+    if (phaseChanged)
+        for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(explanation_), static_cast<QWidget*>(button_)})
+            fadeInDaemonOnboardingPart(part);
     QFont titleFont = font();
     titleFont.setBold(true);
     switch (phase.kind) {

@@ -1,5 +1,6 @@
 // The application coordinator (window application or status items alone), the main coordinator with the daemon
 // onboarding sheet, and the coordinator that asks for that sheet.
+#include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
@@ -143,7 +144,19 @@ void MainCoordinator::start()
     auto manager = daemonclient::DaemonManager::shared();
     onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
     connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
-    onboarding_->start();
+    // The first launch walks through the steps first; the helper's own sheet follows once they are done.
+    if (!stepOnboardingNeeded()) {
+        onboarding_->start();
+        return;
+    }
+    QPointer<MainCoordinator> self(this);
+    sheet_ = presentStepOnboarding(window_, [self] {
+        if (self)
+            QMetaObject::invokeMethod(self, [self] {
+                if (self && self->onboarding_)
+                    self->onboarding_->start();
+            }, Qt::QueuedConnection);
+    });
 }
 
 void MainCoordinator::presentOnboarding()
@@ -194,10 +207,14 @@ AppCoordinator::AppCoordinator()
     auto cleanScanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::native(),
                                                               [] { return std::make_shared<filescan::WalkMetadataQuery>(); });
     cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
-    ContentView::registerPage(AppRoute::clean, [] { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
-    ContentView::registerPage(AppRoute::uninstaller, [] { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
+    // The feature routes open on their intro; its action leads to the working page.
+    registerFeatureIntroPages(Router::shared());
+    ContentView::registerSubPage(SubRoute::Kind::cleanResults,
+                                 [](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
+    ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
+                                 [](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
     registerHardwarePages();
     main_ = std::make_unique<MainCoordinator>();
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.

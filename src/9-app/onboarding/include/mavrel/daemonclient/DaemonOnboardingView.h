@@ -44,6 +44,7 @@ private:
     QLabel* error_;
     QPushButton* button_;
     std::optional<DaemonOnboardingPhase::Kind> shownKind_;
+    std::optional<std::pair<DaemonOnboardingPhase::Kind, std::optional<QString>>> shownPhase_;
 };
 
 } // namespace mavrel::daemonclient

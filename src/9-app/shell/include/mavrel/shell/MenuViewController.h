@@ -2,6 +2,7 @@
 // A sidebar menu described as one value: sections of rows with optional caption headers, bottom sections at the
 // foot of the list, one selected row, rows that can be disabled or show that they are loading. The owner assigns
 // the whole state and hears of changes through two callbacks.
+#include <QHashFunctions>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -83,5 +84,11 @@ private:
     int reloads_ = 0;
     bool lastAnimated_ = false;
 };
+
+// The state of a stored raw value; nothing for a value outside the enumeration.
+std::optional<MenuViewController::MenuItem::State> menuItemStateFromRaw(int raw);
+// Hashes that agree with the equalities: an item by title, identifier and state; a section by all its fields.
+size_t qHash(const MenuViewController::MenuItem& item, size_t seed = 0);
+size_t qHash(const MenuViewController::MenuSection& section, size_t seed = 0);
 
 } // namespace mavrel::shell

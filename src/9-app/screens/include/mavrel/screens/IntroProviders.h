@@ -1,0 +1,59 @@
+#pragma once
+// The intro pages of the cleaner, optimizer, TRIM, uninstaller and monitor. Each button leads to the feature's
+// working page through the navigation callback the shell hands in.
+#include "mavrel/screens/Intro.h"
+
+namespace mavrel::screens {
+
+using OpenPage = std::function<void()>;
+
+// A 240×240 side artwork with the icon centred in it (line icons filled with the accent colour).
+QWidget* introArtwork(const QIcon& icon, bool tint = true);
+
+class CleanIntroProvider : public IntroProvider {
+public:
+    // `savedItems` tells how many items a finished scan left (none: no saved results); `clearSaved` forgets them.
+    CleanIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedItems = {}, std::function<void()> clearSaved = {});
+    std::vector<Action> actions() override;
+
+private:
+    OpenPage showResults_;
+    std::function<std::optional<int>()> savedItems_;
+    std::function<void()> clearSaved_;
+};
+
+class OptimizerIntroProvider : public IntroProvider {
+public:
+    explicit OptimizerIntroProvider(OpenPage viewItems);
+    std::vector<Action> actions() override;
+
+private:
+    OpenPage viewItems_;
+};
+
+class TrimIntroProvider : public IntroProvider {
+public:
+    explicit TrimIntroProvider(OpenPage showTrimPage);
+    std::vector<Action> actions() override;
+
+private:
+    OpenPage showTrimPage_;
+};
+
+class UninstallerIntroProvider : public IntroProvider {
+public:
+    UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults = {}, std::function<void()> clearSaved = {});
+    std::vector<Action> actions() override;
+
+private:
+    OpenPage showResults_;
+    std::function<bool()> hasSavedResults_;
+    std::function<void()> clearSaved_;
+};
+
+class MonitorIntroProvider : public IntroProvider {
+public:
+    MonitorIntroProvider();
+};
+
+} // namespace mavrel::screens

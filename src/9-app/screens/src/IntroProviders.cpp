@@ -1,0 +1,172 @@
+#include "mavrel/screens/IntroProviders.h"
+
+#include "mavrel/screens/Visualization.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AssetTypes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mavrel::screens {
+
+using Style = ui::MavrelButtonView::Style;
+
+QWidget* introArtwork(const QIcon& icon, bool tint)
+{
+    auto* art = new QWidget;
+    art->setFixedSize(240, 240);
+    auto* l = new QVBoxLayout(art);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* image = new QLabel(art);
+    image->setFixedSize(200, 200);
+    image->setAlignment(Qt::AlignCenter);
+    if (!icon.isNull())
+        image->setPixmap(tint ? accentPixmap(icon, QSize(160, 160), art->devicePixelRatioF()) : icon.pixmap(QSize(200, 200)));
+    l->addWidget(image, 0, Qt::AlignCenter);
+    return art;
+}
+
+namespace {
+QWidget* introBackdrop(Visualization look)
+{
+    auto* v = new VisualizationView;
+    v->setVisualization(look);
+    return v;
+}
+
+// The catalogue's image first, then the desktop theme's.
+QIcon introThemeIcon(std::initializer_list<const char*> names)
+{
+    for (const char* n : names) {
+        if (auto asset = assets::imageNamed(QString::fromLatin1(n)))
+            return *asset;
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(n));
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+QIcon introApplicationIcon()
+{
+    const QIcon icon = QApplication::windowIcon();
+    return icon.isNull() ? introThemeIcon({"kestrane-icon", "utilities-system-monitor"}) : icon;
+}
+
+// The press handlers run after the page may be gone; they only call the navigation, which outlives pages.
+IntroProvider::Action introAction(const QString& title, Style style, OpenPage open)
+{
+    return {title, style, [open = std::move(open)] {
+                if (open)
+                    open();
+            }};
+}
+} // namespace
+
+// ----- Cleaner -----
+
+CleanIntroProvider::CleanIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedItems, std::function<void()> clearSaved)
+    : showResults_(std::move(showResults)), savedItems_(std::move(savedItems)), clearSaved_(std::move(clearSaved))
+{
+    title = Localized::cleanTitle();
+    description = Localized::cleanDescription();
+    features = {{Localized::cleanRecycleTitle(), Localized::cleanRecycleDescription(), introThemeIcon({"storage", "drive-harddisk"})},
+                {Localized::cleanSystemTitle(), Localized::cleanSystemDescription(), introThemeIcon({"catalina-logo", "applications-system"})}};
+    backgroundViewController = introBackdrop(Visualization::prism);
+    artworkView = introArtwork(introThemeIcon({"clean", "user-trash-full"}));
+}
+
+std::vector<IntroProvider::Action> CleanIntroProvider::actions()
+{
+    const std::optional<int> saved = savedItems_ ? savedItems_() : std::nullopt;
+    if (!saved)
+        return {introAction(Localized::optimizerViewItems(), Style::primary, showResults_)};
+    auto clear = clearSaved_;
+    auto open = showResults_;
+    return {introAction(Localized::cleanNewScan(), Style::standard,
+                        [clear, open] {
+                            if (clear)
+                                clear();
+                            if (open)
+                                open();
+                        }),
+            introAction(Localized::cleanViewItems(*saved), Style::primary, showResults_)};
+}
+
+// ----- Optimizer -----
+
+OptimizerIntroProvider::OptimizerIntroProvider(OpenPage viewItems) : viewItems_(std::move(viewItems))
+{
+    title = Localized::optimizerTitle();
+    description = Localized::optimizerDescription();
+    features = {{Localized::optimizerLoginItemsTitle(), Localized::optimizerLoginItemsDescription(), introThemeIcon({"power-icon", "system-shutdown"})},
+                {Localized::optimizerLaunchAgentsTitle(), Localized::optimizerLaunchAgentsDescription(), introThemeIcon({"command-tool-icon", "utilities-terminal"})}};
+    backgroundViewController = introBackdrop(Visualization::prism);
+}
+
+std::vector<IntroProvider::Action> OptimizerIntroProvider::actions()
+{
+    return {introAction(Localized::optimizerViewItems(), Style::primary, viewItems_)};
+}
+
+// ----- TRIM -----
+
+TrimIntroProvider::TrimIntroProvider(OpenPage showTrimPage) : showTrimPage_(std::move(showTrimPage))
+{
+    title = Localized::trimTitle();
+    description = Localized::trimDescription();
+    features = {{Localized::trimIntroCertifiedDriver(), Localized::trimIntroCertifiedDescription(), introThemeIcon({"kext", "drive-harddisk-solidstate"})}};
+    backgroundViewController = introBackdrop(Visualization::blocks);
+    artworkView = introArtwork(introThemeIcon({"kestrane-icon", "drive-harddisk-solidstate"}), false);
+}
+
+std::vector<IntroProvider::Action> TrimIntroProvider::actions()
+{
+    return {introAction(Localized::trimIntroShow(), Style::primary, showTrimPage_)};
+}
+
+// ----- Uninstaller -----
+
+UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved)
+    : showResults_(std::move(showResults)), hasSavedResults_(std::move(hasSavedResults)), clearSaved_(std::move(clearSaved))
+{
+    title = Localized::uninstallerTitle();
+    description = Localized::uninstallerDescription();
+    features = {{Localized::uninstallerUninstallAppsWithEaseTitle(), Localized::uninstallerUninstallAppsWithEaseDescription(),
+                 introThemeIcon({"apps-icon", "applications-other"})},
+                {Localized::uninstallerRemoveHiddenFilesTitle(), Localized::uninstallerRemoveHiddenFilesDescription(),
+                 introThemeIcon({"kext", "folder-hidden"})}};
+    backgroundViewController = introBackdrop(Visualization::prism);
+    artworkView = introArtwork(introThemeIcon({"uninstaller", "system-software-install"}));
+}
+
+std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
+{
+    if (hasSavedResults_ && hasSavedResults_()) {
+        auto clear = clearSaved_;
+        auto open = showResults_;
+        return {introAction(Localized::uninstallerNewScan(), Style::standard,
+                            [clear, open] {
+                                if (clear)
+                                    clear();
+                                if (open)
+                                    open();
+                            }),
+                introAction(Localized::optimizerViewItems(), Style::primary, showResults_)};
+    }
+    return {introAction(Localized::uninstallerScanForApps(), Style::primary, showResults_)};
+}
+
+// ----- Monitor -----
+
+MonitorIntroProvider::MonitorIntroProvider()
+{
+    title = Localized::monitorTitle();
+    description = QStringLiteral("Mavrel Monitor needs a desktop that shows status items. Enable a status-item area in your "
+                                 "desktop's settings to use this feature.");
+    backgroundViewController = introBackdrop(Visualization::prism);
+    artworkView = introArtwork(introApplicationIcon(), false);
+}
+
+} // namespace mavrel::screens

@@ -1,0 +1,200 @@
+#include "mavrel/screens/Onboarding.h"
+
+#include "mavrel/screens/Intro.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AssetTypes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <dirent.h>
+
+namespace mavrel::screens {
+
+namespace {
+std::optional<QImage> onboardingImage(const QIcon& icon)
+{
+    if (icon.isNull())
+        return std::nullopt;
+    const QImage img = icon.pixmap(QSize(160, 160)).toImage();
+    return img.isNull() ? std::nullopt : std::optional<QImage>(img);
+}
+
+std::optional<QImage> onboardingAsset(const char* name)
+{
+    auto icon = assets::imageNamed(QString::fromLatin1(name));
+    if (!icon)
+        return std::nullopt;
+    const QImage img = accentPixmap(*icon, QSize(120, 120), 1).toImage();
+    return img.isNull() ? std::nullopt : std::optional<QImage>(img);
+}
+
+QPushButton* onboardingButton(const QString& title, bool primary)
+{
+    auto* b = new QPushButton(title);
+    b->setDefault(primary);
+    b->setMinimumWidth(120);
+    return b;
+}
+} // namespace
+
+WelcomeOnboardingProvider::WelcomeOnboardingProvider()
+{
+    title = Localized::onboardingWelcomeTitle();
+    description = Localized::onboardingWelcomeDescription();
+    auto* done = onboardingButton(Localized::onboardingWelcomeAction(), true);
+    QObject::connect(done, &QPushButton::clicked, done, [this] { complete(); });
+    supplementaryViews.emplace_back(done);
+    const QIcon app = QApplication::windowIcon();
+    image = app.isNull() ? onboardingAsset("kestrane-icon") : onboardingImage(app);
+}
+
+void WelcomeOnboardingProvider::setup(OnboardingStepView* view)
+{
+    OnboardingStepProvider::setup(view);
+    view->nextButton()->hide();
+}
+
+// ----- File access -----
+
+std::vector<QString> protectedHomeFolders(const QString& home)
+{
+    return {QDir(home).filePath(QStringLiteral("Downloads")), QDir(home).filePath(QStringLiteral("Desktop")),
+            QDir(home).filePath(QStringLiteral("Documents"))};
+}
+
+std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folders)
+{
+    std::vector<QString> failed;
+    for (const QString& f : folders) {
+        // Listing is what a sandbox's document portal turns into a consent; outside one it simply succeeds.
+        DIR* d = ::opendir(QFile::encodeName(f).constData());
+        if (!d) {
+            failed.push_back(f);
+            continue;
+        }
+        ::closedir(d);
+    }
+    return failed;
+}
+
+namespace {
+std::vector<QString> userFolders()
+{
+    // The desktop's own names for the three folders, as the user's directory settings give them.
+    return {QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+}
+} // namespace
+
+DiskAccessOnboardingProvider::DiskAccessOnboardingProvider(OnboardingSettings settings, std::vector<QString> folders)
+    : settings_(std::move(settings)), folders_(folders.empty() ? userFolders() : std::move(folders))
+{
+    title = Localized::onboardingDiskAccessTitle();
+    description = Localized::onboardingDiskAccessDescription();
+    grant_ = onboardingButton(Localized::onboardingDiskAccessAction(), true);
+    QObject::connect(grant_, &QPushButton::clicked, grant_, [this] { grantPress(); });
+    supplementaryViews.emplace_back(grant_.data());
+    image = onboardingImage(QIcon::fromTheme(QStringLiteral("user-home")));
+    if (!image)
+        image = onboardingAsset("downloads-icon");
+}
+
+void DiskAccessOnboardingProvider::checkCompletion(std::function<void(bool)> answer)
+{
+    answer(settings_.value && settings_.value(QStringLiteral("fileAccessGranted")));
+}
+
+void DiskAccessOnboardingProvider::grantPress()
+{
+    if (grant_)
+        grant_->setEnabled(false);
+    // The listing may wait on a consent dialog; it runs off the main thread and reports back through the button.
+    if (!grant_)
+        return;
+    // The answer is dropped when the step's view (which owns the button) is gone before it arrives.
+    const auto folders = folders_;
+    QtConcurrent::run([folders] { return foldersThatCannotBeListed(folders); }).then(grant_.data(), [this](const std::vector<QString>& failed) {
+        handleAccessResult(failed);
+    });
+}
+
+void DiskAccessOnboardingProvider::handleAccessResult(const std::vector<QString>& failed)
+{
+    if (!failed.empty()) {
+        QStringList names;
+        for (const QString& f : failed) {
+            const QString name = QFileInfo(f).fileName();
+            names << (name.isEmpty() ? f : name);
+        }
+        if (showAlert)
+            showAlert(Localized::onboardingDiskAccessWarningTitle(), Localized::onboardingDiskAccessWarningMessage(names.join(QStringLiteral(", "))));
+    } else if (settings_.setValue) {
+        // Recorded only when every folder was granted, so a later launch asks again for the others.
+        settings_.setValue(QStringLiteral("fileAccessGranted"), true);
+    }
+    complete();
+}
+
+// ----- Newsletter -----
+
+NewsletterOnboardingProvider::NewsletterOnboardingProvider(OnboardingSettings settings) : settings_(std::move(settings))
+{
+    title = Localized::onboardingWelcomeTitle();
+    description = Localized::onboardingWelcomeDescription();
+    auto* noThanks = onboardingButton(QStringLiteral("No thanks"), false);
+    noThanks->setFlat(true);
+    QObject::connect(noThanks, &QPushButton::clicked, noThanks, [this] { cancelPress(); });
+    supplementaryViews.emplace_back(noThanks);
+    image = onboardingAsset("email-accounts-icon");
+}
+
+void NewsletterOnboardingProvider::checkCompletion(std::function<void(bool)> answer)
+{
+    answer(settings_.value && settings_.value(QStringLiteral("newsletterSetupCompleted")));
+}
+
+void NewsletterOnboardingProvider::setup(OnboardingStepView* view)
+{
+    OnboardingStepProvider::setup(view);
+    view->nextButton()->hide();
+}
+
+void NewsletterOnboardingProvider::cancelPress()
+{
+    // Declining is an answer too: the step is not offered again.
+    if (settings_.setValue)
+        settings_.setValue(QStringLiteral("newsletterSetupCompleted"), true);
+    complete();
+}
+
+// ----- Finish -----
+
+FinishOnboardingProvider::FinishOnboardingProvider()
+{
+    title = Localized::onboardingFinishedTitle();
+    description = Localized::onboardingFinishedDescription();
+    auto* done = onboardingButton(Localized::onboardingFinishedAction(), true);
+    QObject::connect(done, &QPushButton::clicked, done, [this] { complete(); });
+    supplementaryViews.emplace_back(done);
+    image = onboardingAsset("checkmark-circle");
+}
+
+void FinishOnboardingProvider::setup(OnboardingStepView* view)
+{
+    OnboardingStepProvider::setup(view);
+    view->nextButton()->hide();
+}
+
+std::vector<std::shared_ptr<OnboardingStepProvider>> launchOnboardingSteps(const OnboardingSettings& settings)
+{
+    return {std::make_shared<WelcomeOnboardingProvider>(), std::make_shared<DiskAccessOnboardingProvider>(settings),
+            std::make_shared<NewsletterOnboardingProvider>(settings), std::make_shared<FinishOnboardingProvider>()};
+}
+
+} // namespace mavrel::screens

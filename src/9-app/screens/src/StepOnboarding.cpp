@@ -1,0 +1,262 @@
+#include "mavrel/screens/Onboarding.h"
+
+#include "mavrel/screens/Visualization.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mavrel::screens {
+
+OnboardingStepProvider::~OnboardingStepProvider()
+{
+    // Views never handed to a step view are still the provider's.
+    for (auto& v : supplementaryViews)
+        if (v && !v->parent())
+            delete v.data();
+}
+
+void OnboardingStepProvider::setup(OnboardingStepView* view) { viewController = view; }
+
+void OnboardingStepProvider::complete()
+{
+    wasFulfilled = true;
+    if (viewController && viewController->completionCallback)
+        viewController->completionCallback();
+}
+
+namespace {
+void fadeInOnboarding(QWidget* w, int ms)
+{
+    // A view drawn off screen (a snapshot) shows its final state.
+    if (!w->window()->isVisible())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(0);
+    w->setGraphicsEffect(effect);
+    auto* anim = new QPropertyAnimation(effect, "opacity", w);
+    anim->setDuration(ms);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    // The effect goes once the view is opaque, so later drawing is not routed through it.
+    QObject::connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QLabel* onboardingLabel(QWidget* parent, int px, bool bold)
+{
+    auto* l = new QLabel(parent);
+    l->setAlignment(Qt::AlignHCenter);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+} // namespace
+
+OnboardingStepView::OnboardingStepView(QWidget* parent) : QWidget(parent)
+{
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(30, 24, 30, 24);
+    l->setSpacing(10);
+    artwork_ = new QWidget(this);
+    artwork_->setFixedHeight(170);
+    new QVBoxLayout(artwork_);
+    artwork_->layout()->setContentsMargins(0, 0, 0, 0);
+    title_ = onboardingLabel(this, 22, true);
+    description_ = onboardingLabel(this, 13, false);
+    footnote_ = onboardingLabel(this, 11, false);
+    footnote_->setForegroundRole(QPalette::PlaceholderText);
+    stack_ = new QWidget(this);
+    stackLayout_ = new QHBoxLayout(stack_);
+    stackLayout_->setContentsMargins(0, 0, 0, 0);
+    stackLayout_->setSpacing(10);
+    stackLayout_->addStretch(1);
+    stackLayout_->addStretch(1);
+    next_ = new QPushButton(QStringLiteral("Next"), this);
+    next_->hide();
+    connect(next_, &QPushButton::clicked, this, &OnboardingStepView::nextPress);
+    l->addWidget(artwork_);
+    l->addWidget(title_);
+    l->addWidget(description_);
+    l->addStretch(1);
+    l->addWidget(stack_);
+    l->addWidget(footnote_);
+    l->addWidget(next_, 0, Qt::AlignHCenter);
+}
+
+void OnboardingStepView::setStepProvider(std::shared_ptr<OnboardingStepProvider> provider)
+{
+    if (!provider)
+        return;
+    provider_ = provider;
+    provider->setup(this);
+    title_->setText(provider->title.value_or(QString()));
+    description_->setText(provider->description.value_or(QString()));
+    footnote_->setText(provider->footnote.value_or(QString()));
+    footnote_->setVisible(provider->footnote.has_value());
+    for (auto& v : provider->supplementaryViews) {
+        if (!v)
+            continue;
+        v->setParent(stack_);
+        v->setFixedSize(v->sizeHint());
+        stackLayout_->insertWidget(stackLayout_->count() - 1, v);
+        v->show();
+    }
+    if (provider->image) {
+        auto* image = new QLabel(artwork_);
+        image->setFixedSize(160, 160);
+        image->setPixmap(QPixmap::fromImage(provider->image->scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        image->setAlignment(Qt::AlignCenter);
+        artwork_->layout()->addWidget(image);
+        artwork_->layout()->setAlignment(image, Qt::AlignCenter);
+        fadeInOnboarding(image, 200);
+    }
+}
+
+void OnboardingStepView::nextPress()
+{
+    if (provider_ && provider_->wasFulfilled && completionCallback)
+        completionCallback();
+}
+
+// ----- Container -----
+
+OnboardingView::OnboardingView(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* visual = new VisualizationView(nullptr, this);
+    visual->setVisualization(Visualization::prism);
+    backdrop_ = visual;
+    content_ = new QWidget(this);
+    content_->setFixedSize(540, 400);
+    new QVBoxLayout(content_);
+    content_->layout()->setContentsMargins(0, 0, 0, 0);
+    setMinimumSize(540, 400);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+    content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
+}
+
+void OnboardingView::queueSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& providers)
+{
+    for (auto& old : queued_)
+        if (old && old != current_)
+            old->deleteLater();
+    queued_.clear();
+    QPointer<OnboardingView> self(this);
+    for (const auto& p : providers) {
+        auto* step = new OnboardingStepView(content_);
+        step->hide();
+        step->setStepProvider(p);
+        step->completionCallback = [self] {
+            if (self)
+                // After the pressed button's own event: the step it belongs to may leave the screen.
+                QTimer::singleShot(0, self, [self] {
+                    if (self)
+                        self->showNextStep();
+                });
+        };
+        queued_.emplace_back(step);
+    }
+    showNextStep();
+}
+
+void OnboardingView::showNextStep()
+{
+    for (auto& step : queued_) {
+        if (!step)
+            continue;
+        auto provider = step->stepProvider();
+        if (!provider || !provider->wasFulfilled) {
+            showStep(step);
+            return;
+        }
+    }
+    if (completionCallback)
+        completionCallback();
+}
+
+void OnboardingView::showStep(OnboardingStepView* step)
+{
+    auto* layout = content_->layout();
+    const bool replacing = current_ != nullptr;
+    if (current_) {
+        layout->removeWidget(current_);
+        current_->hide();
+    }
+    layout->addWidget(step);
+    step->show();
+    current_ = step;
+    // The first step fades in quickly; each later one replaces the previous with the longer fade.
+    fadeInOnboarding(step, replacing ? 400 : 200);
+}
+
+// ----- Filter -----
+
+void getIncompleteSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& steps,
+                        std::function<void(std::vector<std::shared_ptr<OnboardingStepProvider>>)> done, int timeoutMs)
+{
+    struct Pending {
+        std::vector<std::shared_ptr<OnboardingStepProvider>> incomplete;
+        std::vector<bool> answered;
+        size_t remaining = 0;
+        std::function<void(std::vector<std::shared_ptr<OnboardingStepProvider>>)> done;
+        std::unique_ptr<QTimer> timer;
+    };
+    auto state = std::make_shared<Pending>();
+    state->answered.assign(steps.size(), false);
+    state->remaining = steps.size();
+    state->done = std::move(done);
+    auto finishIfAll = [state] {
+        if (state->remaining == 0 && state->done) {
+            auto cb = std::move(state->done);
+            state->done = nullptr;
+            state->timer.reset();
+            cb(state->incomplete);
+        }
+    };
+    if (steps.empty()) {
+        finishIfAll();
+        return;
+    }
+    // A step that never answers counts as incomplete once the time is up.
+    state->timer = std::make_unique<QTimer>();
+    state->timer->setSingleShot(true);
+    QObject::connect(state->timer.get(), &QTimer::timeout, [state, steps, finishIfAll] {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (!state->answered[i]) {
+                state->answered[i] = true;
+                state->incomplete.push_back(steps[i]);
+                --state->remaining;
+            }
+        finishIfAll();
+    });
+    state->timer->start(timeoutMs);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::weak_ptr<Pending> weak = state;
+        steps[i]->checkCompletion([weak, i, step = steps[i], finishIfAll](bool complete) {
+            auto s = weak.lock();
+            if (!s || s->answered[i])
+                return;
+            s->answered[i] = true;
+            if (!complete)
+                s->incomplete.push_back(step);
+            --s->remaining;
+            finishIfAll();
+        });
+    }
+}
+
+} // namespace mavrel::screens

@@ -1,0 +1,18 @@
+#pragma once
+// The intro pages of the cleaner, TRIM, optimizer and uninstaller routes; each button pushes the feature's
+// working page onto the router's path.
+#include "mavrel/screens/Onboarding.h"
+
+class QDialog;
+
+namespace mavrel::shell {
+class Router;
+void registerFeatureIntroPages(Router& router);
+
+// The onboarding steps' settings, backed by the application's settings store.
+screens::OnboardingSettings onboardingSettings();
+// True while a step of the first-launch onboarding is still open (a fresh home folder has them all open).
+bool stepOnboardingNeeded();
+// The first-launch onboarding as a window-modal sheet over `window`; `finished` runs once it closes.
+QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished);
+} // namespace mavrel::shell

@@ -1,0 +1,103 @@
+#include "mavrel/shell/FeaturePages.h"
+
+#include "mavrel/screens/IntroProviders.h"
+#include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/Router.h"
+#include "mavrel/shell/Settings.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <QPointer>
+
+namespace mavrel::shell {
+
+namespace {
+QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
+{
+    auto* view = new screens::IntroView;
+    view->setIntroProvider(std::move(provider));
+    return view;
+}
+} // namespace
+
+void registerFeatureIntroPages(Router& router)
+{
+    QPointer<Router> weak(&router);
+    auto pusher = [weak](SubRoute::Kind kind) {
+        return [weak, kind] {
+            // Navigation waits for the button's own event to finish, as the page it replaces may go.
+            QMetaObject::invokeMethod(weak.data(), [weak, kind] {
+                if (weak)
+                    weak->push(SubRoute::plain(kind));
+            }, Qt::QueuedConnection);
+        };
+    };
+    using K = SubRoute::Kind;
+    ContentView::registerPage(AppRoute::clean, [pusher] { return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults))); });
+    ContentView::registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
+    ContentView::registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
+    ContentView::registerPage(AppRoute::uninstaller, [pusher] {
+        return featureIntroPage(std::make_unique<screens::UninstallerIntroProvider>(pusher(K::uninstallerResults)));
+    });
+}
+
+screens::OnboardingSettings onboardingSettings()
+{
+    auto keyOf = [](const QString& key) -> const SettingsKey<bool>* {
+        if (key == SettingsKeys::fileAccessGranted().name)
+            return &SettingsKeys::fileAccessGranted();
+        if (key == SettingsKeys::newsletterSetupCompleted().name)
+            return &SettingsKeys::newsletterSetupCompleted();
+        return nullptr;
+    };
+    return {[keyOf](const QString& key) {
+                const auto* k = keyOf(key);
+                return k && SettingsStore::shared().value(*k);
+            },
+            [keyOf](const QString& key, bool on) {
+                if (const auto* k = keyOf(key))
+                    SettingsStore::shared().setValue(*k, on);
+            }};
+}
+
+bool stepOnboardingNeeded()
+{
+    auto& store = SettingsStore::shared();
+    return !store.value(SettingsKeys::fileAccessGranted()) || !store.value(SettingsKeys::newsletterSetupCompleted());
+}
+
+QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished)
+{
+    auto* sheet = new QDialog(window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Mavrel"));
+    auto* l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* view = new screens::OnboardingView(sheet);
+    l->addWidget(view);
+    QPointer<QDialog> weak(sheet);
+    view->completionCallback = [weak] {
+        if (weak)
+            weak->accept();
+    };
+    QObject::connect(sheet, &QDialog::finished, sheet, [finished] {
+        if (finished)
+            finished();
+    });
+    auto steps = screens::launchOnboardingSteps(onboardingSettings());
+    for (auto& step : steps)
+        if (auto* access = dynamic_cast<screens::DiskAccessOnboardingProvider*>(step.get()))
+            access->showAlert = [weak](const QString& title, const QString& message) {
+                QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, weak);
+                box.exec();
+            };
+    view->queueSteps(steps);
+    sheet->resize(600, 460);
+    sheet->open();
+    return sheet;
+}
+
+} // namespace mavrel::shell

@@ -1,0 +1,140 @@
+#include "mavrel/screens/IntroProviders.h"
+
+#include <QLabel>
+#include <QLayout>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::screens;
+using mavrel::ui::MavrelButtonView;
+
+namespace {
+
+struct ScriptedIntroProvider : IntroProvider {
+    std::vector<Action> next;
+    std::optional<Action> accessory;
+    std::vector<QString>* log = nullptr;
+    std::vector<Action> actions() override
+    {
+        if (log)
+            log->push_back(QStringLiteral("actions"));
+        return next;
+    }
+    std::optional<Action> accessoryAction() override { return accessory; }
+    void viewWillAppear() override
+    {
+        if (log)
+            log->push_back(QStringLiteral("willAppear"));
+    }
+};
+
+QStringList buttonTitles(const IntroView& view)
+{
+    QStringList out;
+    for (auto* b : view.actionStackView()->findChildren<MavrelButtonView*>(Qt::FindDirectChildrenOnly))
+        out << b->textField()->text();
+    return out;
+}
+
+int warningRows(const IntroView& view) { return int(view.accessoryActionStackView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size()); }
+
+} // namespace
+
+TEST(IntroView, ButtonsFollowTheProviderAndNeverPileUp)
+{
+    IntroView view;
+    auto owned = std::make_unique<ScriptedIntroProvider>();
+    auto* p = owned.get();
+    p->next = {{QStringLiteral("A"), MavrelButtonView::Style::standard, {}}, {QStringLiteral("B"), MavrelButtonView::Style::primary, {}}};
+    p->accessory = IntroProvider::Action{QStringLiteral("Open"), MavrelButtonView::Style::standard, {}};
+    view.setIntroProvider(std::move(owned));
+    view.updateActions();
+    view.updateActions();
+    EXPECT_EQ(buttonTitles(view), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    // The image and the row's two labels, once.
+    EXPECT_EQ(warningRows(view), 3);
+    p->next.clear();
+    p->accessory.reset();
+    view.updateActions();
+    EXPECT_TRUE(buttonTitles(view).isEmpty());
+    EXPECT_EQ(warningRows(view), 0);
+}
+
+TEST(IntroView, SetupFillsTextsAndFeaturesInOrder)
+{
+    IntroView view;
+    auto p = std::make_unique<ScriptedIntroProvider>();
+    p->description = QStringLiteral("desc");
+    p->features = {{QStringLiteral("one"), {}, {}}, {QStringLiteral("two"), {}, {}}};
+    IntroProvider* raw = p.get();
+    view.setIntroProvider(std::move(p));
+    EXPECT_EQ(raw->introViewController, &view);
+    EXPECT_TRUE(view.titleLabel()->text().isEmpty());
+    EXPECT_TRUE(view.windowTitle().isEmpty());
+    EXPECT_EQ(view.descriptionLabel()->text(), QStringLiteral("desc"));
+    QStringList titles;
+    for (auto* row : view.featureStackView()->findChildren<IntroFeatureView*>())
+        titles << row->title();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST(IntroView, NoProviderLeavesTheScreenAndAppearanceRebuildsFirst)
+{
+    IntroView view;
+    std::vector<QString> log;
+    auto p = std::make_unique<ScriptedIntroProvider>();
+    p->log = &log;
+    p->title = QStringLiteral("T");
+    p->next = {{QStringLiteral("Go"), MavrelButtonView::Style::primary, {}}};
+    view.setIntroProvider(std::move(p));
+    view.setIntroProvider(nullptr);
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("T"));
+    view.show();
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("actions"), QStringLiteral("willAppear")}));
+    EXPECT_EQ(buttonTitles(view), QStringList{QStringLiteral("Go")});
+}
+
+TEST(IntroView, ASecondProviderReplacesBackgroundAndArtwork)
+{
+    IntroView view;
+    auto first = std::make_unique<ScriptedIntroProvider>();
+    QPointer<QWidget> oldBackground = new QWidget;
+    first->backgroundViewController = oldBackground.data();
+    view.setIntroProvider(std::move(first));
+    EXPECT_EQ(oldBackground->parentWidget(), view.backgroundView());
+    view.setIntroProvider(std::make_unique<ScriptedIntroProvider>());
+    EXPECT_TRUE(oldBackground.isNull());
+}
+
+TEST(IntroProviders, EachActionLeadsToItsPage)
+{
+    int opened = 0, cleared = 0;
+    auto open = [&] { ++opened; };
+    std::optional<int> saved;
+    CleanIntroProvider clean(open, [&] { return saved; }, [&] { saved.reset(); ++cleared; });
+    auto a = clean.actions();
+    ASSERT_EQ(a.size(), 1u);
+    a[0].didPerformCallback();
+    saved = 12;
+    a = clean.actions();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_TRUE(a[1].title.contains(QStringLiteral("12")));
+    a[0].didPerformCallback(); // New Scan: forget the results, then open the page
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(clean.actions().size(), 1u);
+
+    OptimizerIntroProvider optimizer(open);
+    TrimIntroProvider trim(open);
+    UninstallerIntroProvider uninstaller(open);
+    for (IntroProvider* p : std::initializer_list<IntroProvider*>{&optimizer, &trim, &uninstaller}) {
+        auto acts = p->actions();
+        ASSERT_EQ(acts.size(), 1u);
+        EXPECT_EQ(acts[0].style, MavrelButtonView::Style::primary);
+        acts[0].didPerformCallback();
+        EXPECT_TRUE(p->backgroundViewController);
+    }
+    EXPECT_EQ(opened, 5);
+    MonitorIntroProvider monitor;
+    EXPECT_TRUE(monitor.actions().empty());
+    EXPECT_TRUE(monitor.artworkView);
+}
