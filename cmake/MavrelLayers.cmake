@@ -34,6 +34,7 @@ set(MAVREL_LAYERS
   monitor-components mavrel_monitor_components
   monitor-panels mavrel_monitor_panels
   monitor-widgets mavrel_monitor_widgets
+  monitor-editor mavrel_monitor_editor
   daemon-client  mavrel_daemonclient
   daemon-onboarding mavrel_daemononboarding
   daemon         mavrel_daemon_core

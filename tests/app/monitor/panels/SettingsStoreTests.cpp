@@ -77,12 +77,12 @@ TEST(SettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
 
         // The coordinator starts on the defaults and saves over the freed path.
         tolvane::ManualScheduler clock;
-        panelDefaults::setPortableQuery([] { return false; });
+        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
         MonitorCoordinator coordinator(store, nullptr, clock);
         EXPECT_FALSE(coordinator.model()->panelStore()->panels()->items().empty());
         coordinator.saveChanges();
         EXPECT_TRUE(store.read("monitorSettings").has_value());
-        panelDefaults::setPortableQuery(nullptr);
+        panelDefaults::setHardwareQuery(nullptr);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(SettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    panelDefaults::setPortableQuery([] { return false; });
+    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
     SettingsStore store(dir.path());
     ASSERT_TRUE(store.write("monitorSettings", "{\"version\":2}"));
     tolvane::ManualScheduler clock;
@@ -113,5 +113,5 @@ TEST(SettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
     EXPECT_FALSE(coordinator.hasUnsavedChanges());
     EXPECT_EQ(log.capture->count("Saved Monitor model after an earlier failure."), 1);
     EXPECT_NE(settingsFileText(dir.filePath("monitorSettings.json")), "{\"version\":2}");
-    panelDefaults::setPortableQuery(nullptr);
+    panelDefaults::setHardwareQuery(nullptr);
 }
