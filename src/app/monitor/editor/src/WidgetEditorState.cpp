@@ -13,13 +13,21 @@ namespace mavrel {
 WidgetEditorState::WidgetEditorState(MonitorCoordinator& coordinator) : coordinator_(coordinator)
 {
     followState();
-    stateObserver_ = state().objectWillChange().sink([this](const tolvane::Unit&) {
+    std::weak_ptr<bool> alive = alive_;
+    stateObserver_ = state().objectWillChange().sink([this, alive](const tolvane::Unit&) {
         // The state announces before it changes: follow it once the change is stored.
-        QTimer::singleShot(0, [this] { followState(); });
+        QTimer::singleShot(0, [this, alive] {
+            if (!alive.expired())
+                followState();
+        });
     });
 }
 
-WidgetEditorState::~WidgetEditorState() { stateObserver_ = tolvane::Cancellable(); }
+WidgetEditorState::~WidgetEditorState()
+{
+    alive_.reset();
+    stateObserver_ = tolvane::Cancellable();
+}
 
 void WidgetEditorState::followState()
 {

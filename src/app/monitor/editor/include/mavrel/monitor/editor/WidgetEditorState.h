@@ -43,6 +43,7 @@ private:
     std::unique_ptr<WidgetBuilder> builder_;
     bool statusBarDark_ = false;
     tolvane::Cancellable stateObserver_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The colour scheme of a wallpaper's top 26 rows; none for an empty image.
