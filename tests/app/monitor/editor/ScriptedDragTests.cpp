@@ -202,3 +202,22 @@ TEST(SettingsViews, EveryKindShowsItsOwnView)
         EXPECT_TRUE(titled) << widgetKind::rawValue(k).toStdString();
     }
 }
+
+TEST(SettingsViews, LinkOptionsLeaveOutTheCombinedAndTheEditedPanel)
+{
+    installWidgetKinds();
+    auto combined = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::combined);
+    auto edited = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom, "A");
+    auto other = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom, "A");
+    auto widget = MonitorWidget::makeDefault(WidgetKind::cpuUsage);
+    // Only the combined and the edited panel: switching on links nothing.
+    setLinkConnected(*widget, true, linkOptions({combined, edited}, edited->id()));
+    EXPECT_FALSE(widget->linkedPanel());
+    // Same names are told apart by id; the first option is linked.
+    const auto options = linkOptions({combined, edited, other}, edited->id());
+    ASSERT_EQ(options.size(), 1u);
+    setLinkConnected(*widget, true, options);
+    EXPECT_EQ(widget->linkedPanel(), other->id());
+    setLinkConnected(*widget, false, options);
+    EXPECT_FALSE(widget->linkedPanel());
+}

@@ -84,7 +84,7 @@ void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPt
         return;
     }
     Q_UNUSED(pressPoint);
-    const QPixmap preview = widgetDragPreview(env, widget, widget->context() == WidgetContext::status && env.editor->statusBarDark());
+    const QPixmap preview = widgetDragPreview(env, widget, widget->context() == WidgetContext::status && env.editor->statusBarDark().value_or(colorScheme(source->palette()) == ColorScheme::dark));
     const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), preview) : true;
     builder->endDrag(cancelled);
 }
@@ -150,8 +150,14 @@ void BuilderCanvas::rebuild()
             panelViews_.push_back(v);
         }
         for (const auto& w : builder->panel()->widgetStore()->statusWidgets()->items()) {
-            auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, env_.editor->statusBarDark()), this);
+            const bool stripDark = env_.editor->statusBarDark().value_or(dark());
+            auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, stripDark), this);
             v->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The strip may be light in a dark theme (and the reverse): its text follows the strip.
+            QPalette pal = v->palette();
+            for (auto role : {QPalette::WindowText, QPalette::Text})
+                pal.setColor(role, stripDark ? QColor(245, 245, 247) : QColor(28, 28, 30));
+            v->setPalette(pal);
             v->show();
             statusViews_.push_back(v);
         }
@@ -197,7 +203,7 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool darkStrip = env_.editor->statusBarDark();
+    const bool darkStrip = env_.editor->statusBarDark().value_or(dark());
     // The status strip: a translucent bar as the desktop's top bar.
     p.fillRect(QRectF(0, 0, width(), editor::statusStripHeight), darkStrip ? QColor(28, 28, 30, 235) : QColor(246, 246, 248, 235));
     p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));

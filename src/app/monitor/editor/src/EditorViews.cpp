@@ -172,7 +172,7 @@ void PanelListView::rebuild()
         row->setBackgroundRole(QPalette::Highlight);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(8, 4, 8, 4);
-        auto* button = new QPushButton(name);
+        auto* button = new QPushButton(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         if (isSelected)
@@ -235,7 +235,17 @@ PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget
     auto* v = new QVBoxLayout(column);
     v->addWidget(editorHeader(QStringLiteral("Panel Style")));
     auto add = [&](const QString& title, const QStringList& options, int current, std::function<void(int)> write) {
-        v->addWidget(widgetPickerSetting(title, options, current, std::move(write)));
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(title);
+        label->setTextFormat(Qt::PlainText);
+        h->addWidget(label, 1);
+        auto* picker = widgetPickerSetting(title, options, current, std::move(write));
+        picker->setMaximumWidth(140);
+        h->addWidget(picker);
+        row->setMinimumHeight(38);
+        v->addWidget(row);
     };
     QStringList themes;
     for (auto t : panelTheme::allCases())
@@ -269,7 +279,7 @@ PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget
 
 // ---- sidebar and inspector ----
 
-QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent)
+QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::shared_ptr<PanelStore> store, QUuid editedPanel)
 {
     auto* view = new QWidget(parent);
     auto* v = new QVBoxLayout(view);
@@ -284,6 +294,9 @@ QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent)
     v->addWidget(editorHeader(widgetKind::title(widget->kind())));
     // Every kind has its own view; a kind without settings shows an empty one.
     v->addWidget(makeWidgetSettings(std::dynamic_pointer_cast<MonitorWidget>(widget)));
+    if (store)
+        v->addWidget(makeLinkSection(widget, std::move(store), editedPanel));
+    v->addWidget(makeTitleSection(widget));
     return view;
 }
 
@@ -321,7 +334,8 @@ void EditorSidebar::showSelection()
     }
     if (settings_)
         settings_->deleteLater();
-    settings_ = makeWidgetSettingsView(b ? b->selectionState().widget() : nullptr);
+    settings_ = makeWidgetSettingsView(b ? b->selectionState().widget() : nullptr, nullptr, env_.editor->model()->panelStore(),
+                                       b ? b->panel()->id() : QUuid());
     auto* layout = static_cast<QVBoxLayout*>(settingsHost_->layout());
     layout->insertWidget(0, settings_);
     if (layout->count() == 1)
@@ -371,6 +385,12 @@ QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
     if (!env.data)
         env.data = makeSampleWidgetData(WidgetSample::empty);
     auto* view = new WidgetEditorView(std::move(env), parent);
+    // The strip follows the desktop's wallpaper where its setting can be read; else it follows the theme.
+    QTimer::singleShot(0, view, [state] {
+        const QString path = desktopWallpaperPath();
+        if (!path.isEmpty())
+            state->updateStatusColorScheme(QImage(path));
+    });
     // The state lives as long as the view; the views' subscriptions end with their own destruction first.
     QObject::connect(view, &QObject::destroyed, [state] { QTimer::singleShot(0, [state] { delete state; }); });
     return view;

@@ -104,7 +104,7 @@ void WidgetEditorState::updateStatusColorScheme(const QImage& wallpaper)
 {
     logInfo(QStringLiteral("Updating Editor color scheme for new wallpaper."));
     const auto dark = wallpaperStripIsDark(wallpaper);
-    if (!dark || *dark == statusBarDark_)
+    if (!dark || dark == statusBarDark_)
         return;
     sendWillChange();
     statusBarDark_ = *dark;

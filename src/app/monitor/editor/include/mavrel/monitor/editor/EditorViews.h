@@ -3,6 +3,7 @@
 // target, the widget library, the panel list, the style pane, the sidebar and inspector, and the root view that
 // the Monitor page shows.
 #include "mavrel/monitor/editor/WidgetEditorState.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
 
 #include <QWidget>
 
@@ -119,8 +120,16 @@ private:
     tolvane::CancellableBag subscriptions_;
 };
 
-// The settings view of a widget: its kind's title over the kind's own pane (empty for kinds without settings).
-QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent = nullptr);
+// The settings view of a widget: its kind's title over the kind's own pane (empty for kinds without settings),
+// then the link section (with a panel store) and the title section.
+QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent = nullptr, std::shared_ptr<PanelStore> store = nullptr,
+                                QUuid editedPanel = {});
+// The panels a widget can link to: every panel but the combined one and the one being edited, in list order.
+std::vector<PanelPtr> linkOptions(const std::vector<PanelPtr>& panels, const QUuid& editedPanel);
+// "Connect to Panel": on links the first option (none without options), off clears the link.
+void setLinkConnected(BaseWidget& widget, bool on, const std::vector<PanelPtr>& options);
+QWidget* makeTitleSection(const WidgetPtr& widget);
+QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> store, QUuid editedPanel);
 
 // The 270-point column beside the canvas: the panel list, or the sidebar in edit mode.
 class MenuEditorInspector : public QWidget {

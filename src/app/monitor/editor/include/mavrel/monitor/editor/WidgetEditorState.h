@@ -32,8 +32,9 @@ public:
     void deletePanel(const PanelPtr& panel);
     void resetToDefault() { coordinator_.resetToDefault(); }
 
-    // The strip is drawn dark over a dark wallpaper top, light otherwise.
-    bool statusBarDark() const { return statusBarDark_; }
+    // The strip is drawn dark over a dark wallpaper top, light over a light one; unknown (no wallpaper read):
+    // the theme decides.
+    std::optional<bool> statusBarDark() const { return statusBarDark_; }
     void updateStatusColorScheme(const QImage& wallpaper);
 
 private:
@@ -41,7 +42,7 @@ private:
 
     MonitorCoordinator& coordinator_;
     std::unique_ptr<WidgetBuilder> builder_;
-    bool statusBarDark_ = false;
+    std::optional<bool> statusBarDark_;
     tolvane::Cancellable stateObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
