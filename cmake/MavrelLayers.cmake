@@ -118,6 +118,8 @@ mavrel_library(mavrel_monitor_components panels MAY_LINK mavrel_viewkit mavrel_m
 mavrel_library(mavrel_monitor_panels panels MAY_LINK mavrel_monitor_data mavrel_kit mavrel_viewkit)
 mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components mavrel_monitor_panels mavrel_monitor_data)
 
+mavrel_library(mavrel_monitor_editor panels MAY_LINK mavrel_monitor_widgets mavrel_monitor_panels mavrel_monitor_data)
+
 # app: the daemon's client, the shell and the program.
 mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_smart TolvaneFoundation)
 mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
@@ -128,7 +130,7 @@ mavrel_library(mavrel_pages app
   MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
            mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation)
 mavrel_library(mavrel_shell app
-  MAY_LINK mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
+  MAY_LINK mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
            mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services
            mavrel_system mavrel_storage mavrel_sensors mavrel_graphics mavrel_network mavrel_storage_smart mavrel_report)
 mavrel_library(Mavrel app MAY_LINK mavrel_shell mavrel_platform_context)

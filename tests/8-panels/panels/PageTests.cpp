@@ -17,6 +17,8 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
     panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
     auto model = std::make_shared<MonitorSettings>();
     PanelEditorState state(model);
+    EXPECT_EQ(state.selection(), model->panelStore()->panels()->items()[0]); // the first enabled panel
+    state.select(nullptr);
     EXPECT_TRUE(actionsFor(state).empty()); // the settings page
 
     const auto panels = model->panelStore()->panels()->items();
@@ -27,6 +29,7 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
 
     // A built-in panel that differs from its default offers the reset; a custom one delete and rename, never reset.
     panels[1]->widgetStore()->statusWidgets()->setItems({});
+    state.select(panels[2]);
     state.select(panels[1]);
     EXPECT_EQ(actionsFor(state), (std::vector<A>{A::resetToDefault, A::editPanel}));
     auto custom = panelDefaults::defaultItem(PanelItemKind::custom);

@@ -3,6 +3,7 @@
 
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
@@ -47,7 +48,7 @@ void useScratchSettings()
         ContentView::registerPage(AppRoute::monitor, [] {
             static mavrel::SettingsStore store(dir.filePath(QStringLiteral("monitor")));
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
-            return new mavrel::MonitorPage(coordinator, store);
+            return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });
         return true;
     }();

@@ -3,26 +3,64 @@
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "tolvane/Log.h"
 
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace mavrel {
 
 // ---- editor state ----
 
-PanelEditorState::PanelEditorState(std::shared_ptr<MonitorSettings> model) : model_(std::move(model)) {}
+PanelEditorState::PanelEditorState(std::shared_ptr<MonitorSettings> model) : model_(std::move(model))
+{
+    const auto& store = model_->panelStore();
+    if (store->panels()->items().empty())
+        model_->resetPanels();
+    const auto items = store->panels()->items();
+    PanelPtr first;
+    for (const auto& p : items)
+        if (p && store->enabledIds().count(p->id())) {
+            first = p;
+            break;
+        }
+    if (!first && !items.empty())
+        first = items.front();
+    select(first);
+}
+
+PanelEditorState::~PanelEditorState() { alive_.reset(); }
 
 void PanelEditorState::select(PanelPtr panel)
 {
+    if (panel && selection_ && panel->id() == selection_->id() && workingCopy_)
+        return;
     sendWillChange();
     selection_ = std::move(panel);
     editorMode_ = false;
     workingCopy_ = selection_ ? selection_->copy() : nullptr;
-    copyObserver_ = workingCopy_ ? workingCopy_->objectWillChange().sink([this](const tolvane::Unit&) { sendWillChange(); }) : tolvane::Cancellable();
+    // The flags follow edits of the working copy one event-loop turn later, once per burst.
+    std::weak_ptr<bool> alive = alive_;
+    copyObserver_ = workingCopy_ ? workingCopy_->objectWillChange().sink([this, alive](const tolvane::Unit&) {
+        sendWillChange();
+        if (recomputeQueued_)
+            return;
+        recomputeQueued_ = true;
+        QTimer::singleShot(0, [this, alive] {
+            if (alive.expired())
+                return;
+            recomputeQueued_ = false;
+            recompute();
+        });
+    })
+                               : tolvane::Cancellable();
     recompute();
 }
 
 void PanelEditorState::setEditorMode(bool on)
 {
+    if (on == editorMode_)
+        return;
     sendWillChange();
     editorMode_ = on;
 }
@@ -36,13 +74,17 @@ PanelPtr PanelEditorState::defaultFor(const PanelItem& panel) const
 
 void PanelEditorState::recompute()
 {
-    sendWillChange();
-    if (!selection_ || !workingCopy_) {
-        hasChanged_ = hasChangedFromDefault_ = false;
-        return;
+    bool changed = false;
+    bool fromDefault = false;
+    if (selection_ && workingCopy_) {
+        changed = !workingCopy_->matches(*selection_, false);
+        fromDefault = selection_->kind() != PanelItemKind::custom && !selection_->matches(*defaultFor(*selection_), false);
     }
-    hasChanged_ = !workingCopy_->matches(*selection_, false);
-    hasChangedFromDefault_ = selection_->kind() != PanelItemKind::custom && !selection_->matches(*defaultFor(*selection_), false);
+    if (changed == hasChanged_ && fromDefault == hasChangedFromDefault_)
+        return;
+    sendWillChange();
+    hasChanged_ = changed;
+    hasChangedFromDefault_ = fromDefault;
 }
 
 void PanelEditorState::saveChanges()
@@ -54,14 +96,38 @@ void PanelEditorState::saveChanges()
     recompute();
 }
 
-bool PanelEditorState::rename(const QString& name)
+bool PanelEditorState::isValidName(const QString& name) const
 {
-    if (!selection_ || !workingCopy_ || name.isEmpty() || name.size() > 20)
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    int count = 0;
+    while (graphemes.toNextBoundary() != -1)
+        ++count;
+    if (count < 1 || count > 20)
         return false;
     for (const auto& p : model_->panelStore()->panels()->items())
-        if (p->name() == name)
+        if (p && p->name() == name)
             return false;
+    for (PanelItemKind kind : panelItemKind::allCases())
+        if (kind != PanelItemKind::custom && panelItemKind::localizedTitle(kind) == name)
+            return false;
+    return true;
+}
+
+bool PanelEditorState::rename(const QString& name)
+{
+    if (!selection_ || !workingCopy_ || !isValidName(name))
+        return false;
     workingCopy_->setCustomName(name);
+    return true;
+}
+
+bool PanelEditorState::createPanel(const QString& name)
+{
+    if (!isValidName(name))
+        return false;
+    auto panel = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom, name);
+    model_->panelStore()->panels()->append(panel);
+    select(panel);
     return true;
 }
 
@@ -81,24 +147,36 @@ void PanelEditorState::cancelChanges()
     recompute();
 }
 
+void PanelEditorState::resetChanges()
+{
+    if (!hasChanged_ || !selection_ || !workingCopy_)
+        return;
+    workingCopy_->update(*selection_);
+    recompute();
+}
+
 void PanelEditorState::deletePanel(const PanelPtr& panel)
 {
+    if (!panel)
+        return;
     const auto& store = model_->panelStore();
     auto items = store->panels()->items();
-    const auto it = std::find(items.begin(), items.end(), panel);
-    if (it == items.end() || !panel)
+    const auto it = std::find_if(items.begin(), items.end(), [&](const PanelPtr& p) { return p && p->id() == panel->id(); });
+    if (it == items.end() || items.size() < 2)
         return;
+    const QUuid id = panel->id();
     for (const auto& p : items)
-        for (const auto& [id, w] : p->widgetStore()->allWidgets())
-            if (w->linkedPanel() == panel->id())
+        for (const auto& [wid, w] : p->widgetStore()->allWidgets())
+            if (w->linkedPanel() == id)
                 w->setLinkedPanel(std::nullopt);
     auto ids = store->enabledIds();
-    ids.erase(panel->id());
+    ids.erase(id);
     store->setEnabledIds(std::move(ids));
     const size_t index = size_t(it - items.begin());
     items.erase(it);
     store->panels()->setItems(items);
-    select(items.empty() ? nullptr : items[std::min(index, items.size() - 1)]);
+    // The panel before it when it was the last, else the one after it (now at its position).
+    select(items[std::min(index, items.size() - 1)]);
 }
 
 // ---- coordinator ----

@@ -114,16 +114,20 @@ int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
 }
 } // namespace
 
-MonitorPage::MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, QWidget* parent)
+MonitorPage::MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor, QWidget* parent)
     : QWidget(parent), coordinator_(coordinator), store_(store), toolbar_(new QToolBar(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar_);
-    // The editor's area; the editor itself comes with the widget editor.
-    auto* editor = new QLabel(this);
-    editor->setTextFormat(Qt::PlainText);
-    editor->setAlignment(Qt::AlignCenter);
+    // The editor's area.
+    QWidget* editor = makeEditor ? makeEditor(this) : nullptr;
+    if (!editor) {
+        auto* empty = new QLabel(this);
+        empty->setTextFormat(Qt::PlainText);
+        empty->setAlignment(Qt::AlignCenter);
+        editor = empty;
+    }
     layout->addWidget(editor, 1);
     setWindowTitle(QStringLiteral("Monitor"));
     QPointer<MonitorPage> self(this);

@@ -19,6 +19,7 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "tolvane/Log.h"
 
@@ -40,7 +41,10 @@ namespace {
 // that the monitor is starting, so opening it early never waits for a slow device.
 QWidget* monitorPage()
 {
-    auto make = [] { return new MonitorPage(MonitorCoordinator::shared(), mavrel::SettingsStore::shared()); };
+    auto make = [] {
+        return new MonitorPage(MonitorCoordinator::shared(), mavrel::SettingsStore::shared(),
+                               [](QWidget* parent) { return makeWidgetEditor(MonitorCoordinator::shared(), parent); });
+    };
     if (AppCoordinator::shared().areServicesReady())
         return make();
     auto* holder = new QWidget;

@@ -11,12 +11,16 @@ namespace mavrel {
 // copy, edit mode and the two change flags.
 class PanelEditorState : public ObservableObject {
 public:
+    // Selects the first enabled panel (the first panel when none is enabled); an empty panel list gets the
+    // default panels first, so that a panel is always selected.
     explicit PanelEditorState(std::shared_ptr<MonitorSettings> model);
+    ~PanelEditorState() override;
 
     const std::shared_ptr<MonitorSettings>& model() const { return model_; }
     // The selected panel (none: the settings page).
     const PanelPtr& selection() const { return selection_; }
     bool isCombined() const { return selection_ && selection_->kind() == PanelItemKind::combined; }
+    // Another panel gets a fresh working copy; the selected one again (by id) keeps the edits.
     void select(PanelPtr panel);
     const PanelPtr& workingCopy() const { return workingCopy_; }
     bool editorMode() const { return editorMode_; }
@@ -25,10 +29,18 @@ public:
     bool hasChangedFromDefault() const { return hasChangedFromDefault_; }
 
     void saveChanges();
-    // 1 to 20 characters, and no panel has that name already.
+    // 1 to 20 characters (user-perceived), no panel has that name already and no built-in panel is called so;
+    // letter case counts.
+    bool isValidName(const QString& name) const;
     bool rename(const QString& name);
+    // A new empty custom panel at the end of the list, selected and switched off.
+    bool createPanel(const QString& name);
     void resetToDefault();
+    // The working copy becomes the saved panel again (widget objects of both kept).
     void cancelChanges();
+    // As cancel, only while the working copy differs from the saved panel.
+    void resetChanges();
+    // The only panel of the list stays: there would be nothing left to select.
     void deletePanel(const PanelPtr& panel);
     // The flags after a change of the working copy.
     void recompute();
@@ -43,6 +55,8 @@ private:
     bool hasChanged_ = false;
     bool hasChangedFromDefault_ = false;
     tolvane::Cancellable copyObserver_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool recomputeQueued_ = false;
 };
 
 class MonitorCoordinator {

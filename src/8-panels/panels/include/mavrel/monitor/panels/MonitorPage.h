@@ -39,7 +39,8 @@ private:
 // The page: a toolbar (Start/Stop, then the panel actions) over the editor's area.
 class MonitorPage : public QWidget {
 public:
-    MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, QWidget* parent = nullptr);
+    // makeEditor fills the editor's area (the widget editor lives in a library above this one).
+    MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor = {}, QWidget* parent = nullptr);
     ~MonitorPage() override;
     QToolBar* toolbar() const { return toolbar_; }
     // The window subtitle: "Running" or "Stopped".

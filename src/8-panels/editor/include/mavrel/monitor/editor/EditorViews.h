@@ -1,0 +1,163 @@
+#pragma once
+// The editor's views: the builder canvas (status strip over the panel column) with its pointer handling and drop
+// target, the widget library, the panel list, the style pane, the sidebar and inspector, and the root view that
+// the Monitor page shows.
+#include "mavrel/monitor/editor/WidgetEditorState.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
+
+#include <QWidget>
+
+class QMimeData;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace mavrel {
+
+class WidgetView;
+
+// Starts a widget drag from a source view and answers whether it was cancelled (Escape) rather than dropped.
+// The application runs a QDrag; tests script the drag with synthesised events instead.
+using WidgetDragRunner = std::function<bool(QWidget* source, QMimeData* data, const QPixmap& preview)>;
+WidgetDragRunner qtWidgetDragRunner();
+
+// The shared context of the editor's views.
+struct EditorEnvironment {
+    WidgetEditorState* editor = nullptr;
+    std::shared_ptr<const WidgetDataProvider> data;
+    WidgetDragRunner runDrag = qtWidgetDragRunner();
+};
+
+// A drag of a widget from a view: a new one from the library, a placed one from the canvas. A drag with no data
+// resets the builder and starts nothing.
+void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPtr& widget, QPointF pressPoint);
+// The preview image under the pointer: the widget as the canvas draws it in its context.
+QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget, bool dark);
+
+class BuilderCanvas : public QWidget {
+public:
+    BuilderCanvas(EditorEnvironment env, QWidget* parent = nullptr);
+    ~BuilderCanvas() override;
+    QSize sizeHint() const override;
+    // Rebuilds the widget views for the current working copy and reports their frames.
+    void rebuild();
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    bool editing() const;
+    void queueRebuild();
+    bool dark() const;
+
+    EditorEnvironment env_;
+    std::vector<WidgetView*> panelViews_;
+    std::vector<WidgetView*> statusViews_;
+    WidgetBuilder* observed_ = nullptr;
+    QRectF panelBox_;
+    std::optional<QPoint> pressPoint_;
+    bool panning_ = false;
+    bool rebuildQueued_ = false;
+    tolvane::CancellableBag subscriptions_;
+};
+
+class WidgetLibraryView : public QWidget {
+public:
+    WidgetLibraryView(EditorEnvironment env, bool portable, QWidget* parent = nullptr);
+    WidgetLibraryCoordinator& coordinator() { return coordinator_; }
+    // Reports the tiles' frames to the coordinator (after layout).
+    void reportFrames();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EditorEnvironment env_;
+    WidgetLibraryCoordinator coordinator_;
+    std::vector<std::pair<WidgetLibraryItem, QWidget*>> tiles_;
+    std::optional<QPoint> pressPoint_;
+};
+
+class PanelListView : public QWidget {
+public:
+    PanelListView(EditorEnvironment env, QWidget* parent = nullptr);
+    void rebuild();
+
+private:
+    void createPanel();
+
+    EditorEnvironment env_;
+    QVBoxLayout* rows_;
+    tolvane::CancellableBag subscriptions_;
+};
+
+// The panel and status style page: theme, appearance, shape and title alignment of the panels, with previews.
+class PanelStylePane : public QWidget {
+public:
+    PanelStylePane(EditorEnvironment env, QWidget* parent = nullptr);
+};
+
+// The selected widget's settings (header and the kind's own view) above the widget library.
+class EditorSidebar : public QWidget {
+public:
+    EditorSidebar(EditorEnvironment env, QWidget* parent = nullptr);
+    void showSelection();
+
+private:
+    EditorEnvironment env_;
+    QWidget* settingsHost_;
+    QWidget* settings_ = nullptr;
+    WidgetBuilder* observed_ = nullptr;
+    tolvane::CancellableBag subscriptions_;
+};
+
+// The settings view of a widget: its kind's title over the kind's own pane (empty for kinds without settings),
+// then the link section (with a panel store) and the title section.
+QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent = nullptr, std::shared_ptr<PanelStore> store = nullptr,
+                                QUuid editedPanel = {});
+// The panels a widget can link to: every panel but the combined one and the one being edited, in list order.
+std::vector<PanelPtr> linkOptions(const std::vector<PanelPtr>& panels, const QUuid& editedPanel);
+// "Connect to Panel": on links the first option (none without options), off clears the link.
+void setLinkConnected(BaseWidget& widget, bool on, const std::vector<PanelPtr>& options);
+QWidget* makeTitleSection(const WidgetPtr& widget);
+QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> store, QUuid editedPanel);
+
+// The 270-point column beside the canvas: the panel list, or the sidebar in edit mode.
+class MenuEditorInspector : public QWidget {
+public:
+    MenuEditorInspector(EditorEnvironment env, QWidget* parent = nullptr);
+
+private:
+    void follow();
+    EditorEnvironment env_;
+    QStackedWidget* stack_;
+    tolvane::CancellableBag subscriptions_;
+};
+
+// The editor: the style page or the canvas of the selected panel, with the inspector beside it.
+class WidgetEditorView : public QWidget {
+public:
+    WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
+    BuilderCanvas* canvas() const { return canvas_; }
+
+private:
+    void follow();
+    EditorEnvironment env_;
+    QStackedWidget* main_;
+    BuilderCanvas* canvas_;
+    tolvane::CancellableBag subscriptions_;
+};
+
+// The editor for the Monitor page, owning its editor state; live data from the coordinator's provider.
+QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent = nullptr);
+
+} // namespace mavrel

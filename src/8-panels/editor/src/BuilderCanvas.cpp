@@ -1,0 +1,338 @@
+#include "mavrel/monitor/editor/EditorViews.h"
+
+#include "mavrel/monitor/data/WidgetDragItem.h"
+#include "mavrel/monitor/widgets/WidgetSampleData.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/monitor/data/WidgetStyle.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace mavrel {
+
+WidgetDragRunner qtWidgetDragRunner()
+{
+    return [](QWidget* source, QMimeData* data, const QPixmap& preview) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        if (!preview.isNull())
+            drag->setPixmap(preview);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        drag->deleteLater();
+        // Escape ends the drag with the button still held; a release outside ends it with the button up.
+        return bool(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    };
+}
+
+namespace {
+WidgetPaintStyle canvasPaintStyle(const EditorEnvironment& env, bool dark)
+{
+    WidgetPaintStyle s;
+    s.preview = true;
+    s.dark = dark;
+    s.panelWidth = int(env.editor->model()->panelStyle()->widgetWidth());
+    return s;
+}
+} // namespace
+
+QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget, bool dark)
+{
+    if (!widget || !env.data)
+        return {};
+    WidgetView view(widget, env.data, canvasPaintStyle(env, dark));
+    view.refresh();
+    const bool panel = widget->context() == WidgetContext::panel;
+    const QSizeF content = view.sizeHint();
+    const QRectF r = editor::dragPreviewRect(widget->context(), content, env.editor->model()->panelStyle()->widgetWidth(), true, {}, std::nullopt);
+    view.resize(panel ? r.size().toSize() : content.toSize());
+    QPixmap out(r.size().toSize());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    if (panel) {
+        // The panel look: the material's colour at half opacity (black for the minimal theme).
+        const bool rounded = env.editor->model()->panelStyle()->shape() == PanelStyle::Shape::rounded;
+        const bool macOS = env.editor->model()->panelStyle()->appearance().theme == PanelAppearance::Theme::macOS;
+        QColor fill = macOS ? (dark ? QColor(40, 40, 42) : QColor(236, 236, 240)) : QColor(Qt::black);
+        fill.setAlphaF(0.5);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(), r.size()), rounded ? 10 : 4, rounded ? 10 : 4);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, fill);
+        view.render(&p, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    } else {
+        view.render(&p, QPoint(int(editor::statusPreviewMargin), int(editor::statusPreviewMargin)), QRegion(), QWidget::DrawChildren);
+    }
+    return out;
+}
+
+void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPtr& widget, QPointF pressPoint)
+{
+    WidgetBuilder* builder = env.editor ? env.editor->builder() : nullptr;
+    if (!builder)
+        return;
+    if (!widget || !builder->beginDrag(widget))
+        return;
+    const auto payload = WidgetDragItem(AnyWidget(widget)).payload();
+    if (!payload) {
+        // No data: no drag begins, and the preview and pointer states go back to rest.
+        builder->resetDrag();
+        return;
+    }
+    Q_UNUSED(pressPoint);
+    const QPixmap preview = widgetDragPreview(env, widget, widget->context() == WidgetContext::status && env.editor->statusBarDark().value_or(colorScheme(source->palette()) == ColorScheme::dark));
+    const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), preview) : true;
+    builder->endDrag(cancelled);
+}
+
+// ---- canvas ----
+
+BuilderCanvas::BuilderCanvas(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
+{
+    setAcceptDrops(true);
+    setMinimumSize(int(PanelStyle::standardWidth + 2 * editor::canvasInset), 240);
+    auto later = [this](const tolvane::Unit&) { queueRebuild(); };
+    subscriptions_.push_back(env_.editor->objectWillChange().sink(later));
+    subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
+    subscriptions_.push_back(env_.editor->model()->panelStyle()->objectWillChange().sink(later));
+    rebuild();
+}
+
+BuilderCanvas::~BuilderCanvas() { subscriptions_.clear(); }
+
+QSize BuilderCanvas::sizeHint() const
+{
+    return QSize(int(PanelStyle::standardWidth + 2 * editor::canvasInset), int(std::max(panelBox_.bottom() + editor::canvasInset, 300.0)));
+}
+
+bool BuilderCanvas::editing() const { return env_.editor->state().editorMode() && env_.editor->builder(); }
+
+bool BuilderCanvas::dark() const { return colorScheme(palette()) == ColorScheme::dark; }
+
+void BuilderCanvas::queueRebuild()
+{
+    if (rebuildQueued_)
+        return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildQueued_ = false;
+        rebuild();
+    });
+}
+
+void BuilderCanvas::rebuild()
+{
+    for (auto* v : panelViews_)
+        v->deleteLater();
+    for (auto* v : statusViews_)
+        v->deleteLater();
+    panelViews_.clear();
+    statusViews_.clear();
+    WidgetBuilder* builder = env_.editor->builder();
+    if (builder != observed_) {
+        observed_ = builder;
+        if (builder) {
+            subscriptions_.push_back(builder->objectWillChange().sink([this](const tolvane::Unit&) { queueRebuild(); }));
+            subscriptions_.push_back(builder->selectionState().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { update(); }); }));
+            subscriptions_.push_back(builder->interactionState().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { update(); }); }));
+        }
+    }
+    setMouseTracking(editing());
+    if (builder && env_.data) {
+        for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
+            auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);
+            v->setAttribute(Qt::WA_TransparentForMouseEvents);
+            v->show();
+            panelViews_.push_back(v);
+        }
+        for (const auto& w : builder->panel()->widgetStore()->statusWidgets()->items()) {
+            const bool stripDark = env_.editor->statusBarDark().value_or(dark());
+            auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, stripDark), this);
+            v->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The strip may be light in a dark theme (and the reverse): its text follows the strip.
+            QPalette pal = v->palette();
+            for (auto role : {QPalette::WindowText, QPalette::Text})
+                pal.setColor(role, stripDark ? QColor(245, 245, 247) : QColor(28, 28, 30));
+            v->setPalette(pal);
+            v->show();
+            statusViews_.push_back(v);
+        }
+    }
+    relayout();
+}
+
+void BuilderCanvas::relayout()
+{
+    const auto& style = *env_.editor->model()->panelStyle();
+    editor::ColumnMetrics m{style.width(), style.padding(), style.spacing()};
+    const double x = std::max(editor::canvasInset, (width() - m.width) / 2);
+    std::vector<double> heights;
+    for (auto* v : panelViews_)
+        heights.push_back(std::max(16, v->sizeHint().height()));
+    const auto column = editor::layoutColumn(m, {x, editor::statusStripHeight + editor::canvasInset}, heights, fontMetrics().height());
+    panelBox_ = column.panelFrame;
+    editor::FrameList panelFrames, statusFrames;
+    for (size_t i = 0; i < panelViews_.size(); ++i) {
+        panelViews_[i]->setGeometry(column.widgets[i].toRect());
+        panelFrames.push_back({panelViews_[i]->widget()->id(), column.widgets[i]});
+    }
+    std::vector<QSizeF> sizes;
+    for (auto* v : statusViews_)
+        sizes.push_back(QSizeF(std::max(22, v->sizeHint().width()), 22));
+    const auto row = editor::layoutStatusRow(width(), sizes);
+    for (size_t i = 0; i < statusViews_.size(); ++i) {
+        statusViews_[i]->setGeometry(row[i].toRect());
+        statusFrames.push_back({statusViews_[i]->widget()->id(), row[i]});
+    }
+    if (WidgetBuilder* b = env_.editor->builder()) {
+        b->setPanelBuilderFrame(panelBox_);
+        b->setFrames(WidgetContext::panel, std::move(panelFrames));
+        b->setFrames(WidgetContext::status, std::move(statusFrames));
+    }
+    updateGeometry();
+    update();
+}
+
+void BuilderCanvas::resizeEvent(QResizeEvent*) { relayout(); }
+
+void BuilderCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool darkStrip = env_.editor->statusBarDark().value_or(dark());
+    // The status strip: a translucent bar as the desktop's top bar.
+    p.fillRect(QRectF(0, 0, width(), editor::statusStripHeight), darkStrip ? QColor(28, 28, 30, 235) : QColor(246, 246, 248, 235));
+    p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
+    p.drawLine(QPointF(0, editor::statusStripHeight - 0.5), QPointF(width(), editor::statusStripHeight - 0.5));
+    const auto& style = *env_.editor->model()->panelStyle();
+    const double radius = style.shape() == PanelStyle::Shape::rounded ? (style.appearance().theme == PanelAppearance::Theme::macOS ? 16 : 6) : 6;
+    QPainterPath box;
+    box.addRoundedRect(panelBox_, radius, radius);
+    p.fillPath(box, dark() ? QColor(44, 44, 46) : QColor(252, 252, 253));
+    p.setPen(dark() ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30));
+    p.drawPath(box);
+    WidgetBuilder* b = env_.editor->builder();
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
+        p.drawText(panelBox_, Qt::AlignCenter, QStringLiteral("No widgets"));
+    if (!b || b->panel()->widgetStore()->statusWidgets()->count() == 0) {
+        p.setPen(darkStrip ? QColor(235, 235, 240) : QColor(90, 90, 96));
+        p.drawText(QRectF(0, 0, width(), editor::statusStripHeight), Qt::AlignCenter, QStringLiteral("No widgets"));
+    }
+    if (!b)
+        return;
+    // Edit looks: the hovered widget outlined faintly, the selected one in the accent colour, the dragged one veiled.
+    for (const WidgetContext c : {WidgetContext::panel, WidgetContext::status})
+        for (const auto& [id, frame] : b->frames(c)) {
+            const auto& sel = b->selectionState().widget();
+            const auto& dragged = b->interactionState().draggedWidget();
+            const double r = c == WidgetContext::status ? 6 : (style.shape() == PanelStyle::Shape::rounded ? 10 : 4);
+            if (dragged && dragged->id() == id) {
+                QPainterPath veil;
+                veil.addRoundedRect(frame, r, r);
+                p.fillPath(veil, QColor(128, 128, 128, 90));
+            }
+            if (sel && sel->id() == id) {
+                p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                p.drawRoundedRect(frame.adjusted(-2, -2, 2, 2), r, r);
+            } else if (editing() && b->interactionState().hoveredWidget() == id) {
+                p.setPen(QPen(palette().color(QPalette::Mid), 1));
+                p.drawRoundedRect(frame.adjusted(-1, -1, 1, 1), r, r);
+            }
+        }
+}
+
+void BuilderCanvas::mousePressEvent(QMouseEvent* e)
+{
+    if (!editing() || e->button() != Qt::LeftButton)
+        return;
+    pressPoint_ = e->position().toPoint();
+    panning_ = false;
+}
+
+void BuilderCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    WidgetBuilder* b = env_.editor->builder();
+    if (!editing() || !b)
+        return;
+    if (!(e->buttons() & Qt::LeftButton) || !pressPoint_) {
+        b->hover(e->position());
+        return;
+    }
+    if (panning_ || (e->position().toPoint() - *pressPoint_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // A pan: the drag takes the widget under the press point.
+    panning_ = true;
+    const QPointF start = *pressPoint_;
+    pressPoint_.reset();
+    runWidgetDrag(env_, this, b->widget(start), start);
+}
+
+void BuilderCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    WidgetBuilder* b = env_.editor->builder();
+    if (editing() && b && pressPoint_ && !panning_)
+        b->selectWidget(e->position());
+    pressPoint_.reset();
+    panning_ = false;
+}
+
+void BuilderCanvas::leaveEvent(QEvent*)
+{
+    if (WidgetBuilder* b = env_.editor->builder(); b && editing())
+        b->hover(QPointF(-1, -1e6));
+}
+
+void BuilderCanvas::dragEnterEvent(QDragEnterEvent* e)
+{
+    WidgetBuilder* b = env_.editor->builder();
+    // Only widget drags of this process, and only while editing.
+    if (!b || !editing() || !WidgetDragItem::acceptsDrop(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    b->draggingEntered();
+    e->acceptProposedAction();
+}
+
+void BuilderCanvas::dragMoveEvent(QDragMoveEvent* e)
+{
+    WidgetBuilder* b = env_.editor->builder();
+    if (!b || !WidgetDragItem::acceptsDrop(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    const auto op = b->draggingUpdated(e->position());
+    if (op == WidgetBuilder::Operation::copy || op == WidgetBuilder::Operation::move) {
+        e->setDropAction(op == WidgetBuilder::Operation::copy ? Qt::CopyAction : Qt::MoveAction);
+        e->accept();
+    } else if (op == WidgetBuilder::Operation::none && b->dragState() != WidgetBuilder::DragState::forbidden && b->dragState() != WidgetBuilder::DragState::removing) {
+        e->accept(); // the same place again
+    } else {
+        e->ignore();
+    }
+}
+
+void BuilderCanvas::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (WidgetBuilder* b = env_.editor->builder())
+        b->draggingExited();
+}
+
+void BuilderCanvas::dropEvent(QDropEvent* e)
+{
+    WidgetBuilder* b = env_.editor->builder();
+    if (!b || !WidgetDragItem::acceptsDrop(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    // Every change was made while dragging; the drop only settles the last one.
+    b->applyPending();
+    e->acceptProposedAction();
+}
+
+} // namespace mavrel

@@ -1,0 +1,399 @@
+#include "mavrel/monitor/editor/EditorViews.h"
+
+#include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/monitor/widgets/WidgetSampleData.h"
+#include "mavrel/monitor/widgets/WidgetSettings.h"
+#include "mavrel/viewkit/Painting.h"
+#include "tolvane/Log.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mavrel {
+
+namespace {
+
+QLabel* editorHeader(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() + 1);
+    l->setFont(f);
+    l->setMinimumHeight(32);
+    return l;
+}
+
+// One tile of the library: the kind's symbol over the caption.
+class LibraryTile : public QWidget {
+public:
+    explicit LibraryTile(WidgetLibraryItem item, QWidget* parent = nullptr) : QWidget(parent), item_(item)
+    {
+        setFixedSize(110, 78);
+        setToolTip(widgetLibrary::title(item));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = colorScheme(palette()) == ColorScheme::dark;
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
+        p.setBrush(dark ? QColor(58, 58, 60) : QColor(255, 255, 255));
+        p.drawRoundedRect(r, 10, 10);
+        viewkit::paintSymbol(p, QRectF(0, 10, width(), 32), 26, widgetKind::symbol(widgetLibrary::kind(item_)), palette().color(QPalette::Text),
+                             viewkit::SymbolWeight::regular);
+        p.setPen(palette().color(QPalette::Text));
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() - 1);
+        p.setFont(f);
+        p.drawText(QRectF(4, 46, width() - 8, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   fontMetrics().elidedText(widgetLibrary::title(item_), Qt::ElideRight, width() * 2 - 16));
+    }
+
+private:
+    WidgetLibraryItem item_;
+};
+
+} // namespace
+
+// ---- library ----
+
+WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidget* parent) : QWidget(parent), env_(std::move(env))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->addWidget(editorHeader(QStringLiteral("Widgets")));
+    for (WidgetLibraryGroup g : widgetLibrary::groups()) {
+        auto* header = new QLabel(widgetLibrary::title(g));
+        header->setTextFormat(Qt::PlainText);
+        header->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(header);
+        auto* grid = new QGridLayout;
+        grid->setSpacing(8);
+        int i = 0;
+        for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
+            auto* tile = new LibraryTile(item, this);
+            tile->installEventFilter(this);
+            grid->addWidget(tile, i / 2, i % 2, Qt::AlignLeft);
+            tiles_.push_back({item, tile});
+            ++i;
+        }
+        layout->addLayout(grid);
+    }
+    layout->addStretch(1);
+    setMouseTracking(true);
+}
+
+void WidgetLibraryView::reportFrames()
+{
+    coordinator_.itemFrames.clear();
+    for (const auto& [item, tile] : tiles_)
+        coordinator_.itemFrames.push_back({item, QRectF(tile->mapTo(this, QPoint(0, 0)), QSizeF(tile->size()))});
+}
+
+bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* tile = qobject_cast<QWidget*>(watched);
+    if (!tile || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
+        return QWidget::eventFilter(watched, event);
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint here = tile->mapTo(this, me->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        pressPoint_ = here;
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && pressPoint_ && (me->buttons() & Qt::LeftButton)
+        && (here - *pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        reportFrames();
+        const QPoint start = *pressPoint_;
+        pressPoint_.reset();
+        // A new widget of the tile's item; the builder adds it when it reaches the canvas.
+        if (env_.editor->builder() && env_.editor->state().editorMode())
+            runWidgetDrag(env_, this, coordinator_.widget(start), start);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease)
+        pressPoint_.reset();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- panel list ----
+
+PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    auto* head = new QHBoxLayout;
+    head->addWidget(editorHeader(QStringLiteral("Panels")), 1);
+    auto* add = new QPushButton(QStringLiteral("New Panel…"));
+    connect(add, &QPushButton::clicked, this, [this] { createPanel(); });
+    head->addWidget(add);
+    layout->addLayout(head);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(2);
+    layout->addLayout(rows_);
+    layout->addStretch(1);
+    auto later = [this](const auto&) { QTimer::singleShot(0, this, [this] { rebuild(); }); };
+    subscriptions_.push_back(env_.editor->model()->panelStore()->objectWillChange().sink(later));
+    subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
+    rebuild();
+}
+
+void PanelListView::rebuild()
+{
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const auto& store = env_.editor->model()->panelStore();
+    const PanelPtr selected = env_.editor->state().selection();
+    auto addRow = [&](const QString& name, bool isSelected, std::function<void()> pick, std::optional<QUuid> toggleId) {
+        auto* row = new QWidget;
+        row->setAutoFillBackground(isSelected);
+        row->setBackgroundRole(QPalette::Highlight);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(8, 4, 8, 4);
+        auto* button = new QPushButton(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        if (isSelected)
+            button->setForegroundRole(QPalette::HighlightedText);
+        connect(button, &QPushButton::clicked, row, std::move(pick));
+        h->addWidget(button, 1);
+        if (toggleId) {
+            auto* toggle = new QCheckBox;
+            toggle->setChecked(store->enabledIds().count(*toggleId) > 0);
+            toggle->setToolTip(QStringLiteral("Show in the status bar"));
+            const QUuid id = *toggleId;
+            connect(toggle, &QCheckBox::toggled, row, [this, id](bool on) {
+                logInfo(QStringLiteral("Toggling %1 to %2...").arg(id.toString(QUuid::WithoutBraces).toUpper(), on ? QStringLiteral("true") : QStringLiteral("false")));
+                auto ids = env_.editor->model()->panelStore()->enabledIds();
+                if (on)
+                    ids.insert(id);
+                else
+                    ids.erase(id);
+                env_.editor->model()->panelStore()->setEnabledIds(std::move(ids));
+            });
+            h->addWidget(toggle);
+        }
+        rows_->addWidget(row);
+    };
+    addRow(QStringLiteral("Settings"), !selected, [this] { env_.editor->selectSettings(); }, std::nullopt);
+    for (const auto& p : store->panels()->items()) {
+        if (!p)
+            continue;
+        addRow(p->name(), selected && selected->id() == p->id(), [this, p] { env_.editor->select(p); }, p->id());
+    }
+}
+
+void PanelListView::createPanel()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Name your Panel"));
+    auto* v = new QVBoxLayout(&dialog);
+    auto* field = new QLineEdit;
+    field->setFixedWidth(140);
+    v->addWidget(new QLabel(QStringLiteral("Name your Panel")));
+    v->addWidget(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    v->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!env_.editor->createPanel(field->text()))
+        QMessageBox::warning(this, QStringLiteral("Unable to create panel"), QStringLiteral("Panel names must be unique and contain 1-20 characters."));
+}
+
+// ---- style pane ----
+
+PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget(parent)
+{
+    auto style = env.editor->model()->panelStyle();
+    auto* outer = new QVBoxLayout(this);
+    auto* column = new QWidget;
+    column->setFixedWidth(340);
+    auto* v = new QVBoxLayout(column);
+    v->addWidget(editorHeader(QStringLiteral("Panel Style")));
+    auto add = [&](const QString& title, const QStringList& options, int current, std::function<void(int)> write) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(title);
+        label->setTextFormat(Qt::PlainText);
+        h->addWidget(label, 1);
+        auto* picker = widgetPickerSetting(title, options, current, std::move(write));
+        picker->setMaximumWidth(140);
+        h->addWidget(picker);
+        row->setMinimumHeight(38);
+        v->addWidget(row);
+    };
+    QStringList themes;
+    for (auto t : panelTheme::allCases())
+        themes << panelTheme::title(t);
+    add(QStringLiteral("Theme"), themes, int(style->appearance().theme), [style](int i) {
+        auto a = style->appearance();
+        a.theme = panelTheme::allCases()[size_t(i)];
+        style->setAppearance(a);
+    });
+    QStringList modes;
+    for (auto m : panelMode::allCases())
+        modes << panelMode::title(m);
+    const auto& allModes = panelMode::allCases();
+    const int mode = int(std::find(allModes.begin(), allModes.end(), style->appearance().mode) - allModes.begin());
+    add(QStringLiteral("Appearance"), modes, mode, [style](int i) {
+        auto a = style->appearance();
+        a.mode = panelMode::allCases()[size_t(i)];
+        style->setAppearance(a);
+    });
+    add(QStringLiteral("Shape"), {QStringLiteral("Rounded"), QStringLiteral("Rectangular")}, int(style->shape()),
+        [style](int i) { style->setShape(PanelStyle::Shape(i)); });
+    add(QStringLiteral("Title"), {QStringLiteral("Leading"), QStringLiteral("Center"), QStringLiteral("Trailing")}, int(style->titleAlignment()),
+        [style](int i) { style->setTitleAlignment(PanelStyle::TitleAlignment(i)); });
+    v->addWidget(widgetSettingsDivider());
+    v->addWidget(editorHeader(QStringLiteral("Status Style")));
+    auto status = env.editor->model()->statusStyle();
+    v->addWidget(widgetToggleSetting(QStringLiteral("Animate"), status->animate(), [status](bool on) { status->setAnimate(on); }));
+    v->addStretch(1);
+    outer->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
+}
+
+// ---- sidebar and inspector ----
+
+QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::shared_ptr<PanelStore> store, QUuid editedPanel)
+{
+    auto* view = new QWidget(parent);
+    auto* v = new QVBoxLayout(view);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (!widget) {
+        auto* none = new QLabel(QStringLiteral("Select a widget to change its settings."));
+        none->setWordWrap(true);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        v->addWidget(none);
+        return view;
+    }
+    v->addWidget(editorHeader(widgetKind::title(widget->kind())));
+    // Every kind has its own view; a kind without settings shows an empty one.
+    v->addWidget(makeWidgetSettings(std::dynamic_pointer_cast<MonitorWidget>(widget)));
+    if (store)
+        v->addWidget(makeLinkSection(widget, std::move(store), editedPanel));
+    v->addWidget(makeTitleSection(widget));
+    return view;
+}
+
+EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QScrollArea;
+    top->setWidgetResizable(true);
+    top->setFrameShape(QFrame::NoFrame);
+    settingsHost_ = new QWidget;
+    auto* hv = new QVBoxLayout(settingsHost_);
+    hv->setContentsMargins(12, 12, 12, 12);
+    top->setWidget(settingsHost_);
+    v->addWidget(top, 1);
+    v->addWidget(widgetSettingsDivider());
+    auto* bottom = new QScrollArea;
+    bottom->setWidgetResizable(true);
+    bottom->setFrameShape(QFrame::NoFrame);
+    bottom->setWidget(new WidgetLibraryView(env_, panelDefaults::isPortable()));
+    v->addWidget(bottom, 2);
+    subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { showSelection(); }); }));
+    showSelection();
+}
+
+void EditorSidebar::showSelection()
+{
+    WidgetBuilder* b = env_.editor->builder();
+    if (b != observed_) {
+        observed_ = b;
+        if (b)
+            subscriptions_.push_back(b->selectionState().objectWillChange().sink([this](const tolvane::Unit&) {
+                QTimer::singleShot(0, this, [this] { showSelection(); });
+            }));
+    }
+    if (settings_)
+        settings_->deleteLater();
+    settings_ = makeWidgetSettingsView(b ? b->selectionState().widget() : nullptr, nullptr, env_.editor->model()->panelStore(),
+                                       b ? b->panel()->id() : QUuid());
+    auto* layout = static_cast<QVBoxLayout*>(settingsHost_->layout());
+    layout->insertWidget(0, settings_);
+    if (layout->count() == 1)
+        layout->addStretch(1);
+}
+
+MenuEditorInspector::MenuEditorInspector(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), stack_(new QStackedWidget)
+{
+    setFixedWidth(int(editor::inspectorWidth));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(stack_);
+    stack_->addWidget(new PanelListView(env_));
+    stack_->addWidget(new EditorSidebar(env_));
+    subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
+    follow();
+}
+
+void MenuEditorInspector::follow() { stack_->setCurrentIndex(env_.editor->state().editorMode() ? 1 : 0); }
+
+WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
+{
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    canvas_ = new BuilderCanvas(env_);
+    scroll->setWidget(canvas_);
+    main_->addWidget(new PanelStylePane(env_));
+    main_->addWidget(scroll);
+    h->addWidget(main_, 1);
+    h->addWidget(new MenuEditorInspector(env_));
+    subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
+    follow();
+}
+
+void WidgetEditorView::follow() { main_->setCurrentIndex(env_.editor->isSettings() ? 0 : 1); }
+
+QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
+{
+    auto* state = new WidgetEditorState(coordinator);
+    EditorEnvironment env;
+    env.editor = state;
+    env.data = coordinator.dataProvider();
+    if (!env.data)
+        env.data = makeSampleWidgetData(WidgetSample::empty);
+    auto* view = new WidgetEditorView(std::move(env), parent);
+    // The strip follows the desktop's wallpaper where its setting can be read; else it follows the theme.
+    QTimer::singleShot(0, view, [state] {
+        const QString path = desktopWallpaperPath();
+        if (!path.isEmpty())
+            state->updateStatusColorScheme(QImage(path));
+    });
+    // The state lives as long as the view; the views' subscriptions end with their own destruction first.
+    QObject::connect(view, &QObject::destroyed, [state] { QTimer::singleShot(0, [state] { delete state; }); });
+    return view;
+}
+
+} // namespace mavrel

@@ -1,0 +1,140 @@
+#include "mavrel/monitor/editor/EditorViews.h"
+
+#include "mavrel/monitor/panels/MonitorSettings.h"
+#include "mavrel/monitor/widgets/WidgetSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mavrel {
+
+std::vector<PanelPtr> linkOptions(const std::vector<PanelPtr>& panels, const QUuid& editedPanel)
+{
+    std::vector<PanelPtr> out;
+    for (const auto& p : panels)
+        if (p && p->kind() != PanelItemKind::combined && p->id() != editedPanel)
+            out.push_back(p);
+    return out;
+}
+
+void setLinkConnected(BaseWidget& widget, bool on, const std::vector<PanelPtr>& options)
+{
+    widget.setLinkedPanel(on && !options.empty() ? std::optional<QUuid>(options.front()->id()) : std::nullopt);
+}
+
+namespace {
+
+// A section that rebuilds its rows whenever the widget changes, so that rows appear and disappear.
+class RebuildingSection : public QWidget {
+public:
+    RebuildingSection(WidgetPtr widget, std::function<void(QVBoxLayout*)> build) : widget_(std::move(widget)), build_(std::move(build))
+    {
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        QPointer<RebuildingSection> self(this);
+        subscription_ = widget_->objectWillChange().sink([self](const tolvane::Unit&) {
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self)
+                    self->rebuild();
+            });
+        });
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        auto* section = new QWidget;
+        auto* v = new QVBoxLayout(section);
+        v->setContentsMargins(0, 0, 0, 0);
+        build_(v);
+        if (current_) {
+            layout_->removeWidget(current_);
+            current_->deleteLater();
+        }
+        current_ = section;
+        layout_->addWidget(section);
+    }
+
+    WidgetPtr widget_;
+    std::function<void(QVBoxLayout*)> build_;
+    QVBoxLayout* layout_;
+    QWidget* current_ = nullptr;
+    tolvane::Cancellable subscription_;
+};
+
+} // namespace
+
+QWidget* makeTitleSection(const WidgetPtr& widget)
+{
+    auto* section = new WidgetSettingsSection(WidgetSettingsSectionKind::title);
+    section->add(new RebuildingSection(widget, [widget](QVBoxLayout* v) {
+        const WidgetTitleSettings s = widget->titleSettings();
+        v->addWidget(widgetToggleSetting(QStringLiteral("Show title"), s.showTitle, [widget](bool on) {
+            auto t = widget->titleSettings();
+            t.showTitle = on;
+            widget->setTitleSettings(t);
+        }));
+        if (!s.showTitle)
+            return;
+        v->addWidget(widgetToggleSetting(QStringLiteral("Custom title"), s.customOverride(), [widget](bool on) {
+            auto t = widget->titleSettings();
+            t.setCustomOverride(on); // off empties the text
+            widget->setTitleSettings(t);
+        }));
+        if (!s.customOverride())
+            return;
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(QStringLiteral("Title")));
+        auto* field = new QLineEdit(s.customTitle);
+        field->setMaximumWidth(140);
+        field->setAlignment(Qt::AlignCenter);
+        QFont f = field->font();
+        f.setCapitalization(QFont::AllUppercase); // shown upper-case, stored as typed
+        field->setFont(f);
+        QObject::connect(field, &QLineEdit::editingFinished, field, [widget, field] {
+            auto t = widget->titleSettings();
+            t.customTitle = field->text();
+            widget->setTitleSettings(t);
+        });
+        h->addWidget(field);
+        v->addWidget(row);
+    }));
+    return section;
+}
+
+QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> store, QUuid editedPanel)
+{
+    auto* section = new WidgetSettingsSection(WidgetSettingsSectionKind::link);
+    section->add(new RebuildingSection(widget, [widget, store, editedPanel](QVBoxLayout* v) {
+        const auto options = linkOptions(store->panels()->items(), editedPanel);
+        v->addWidget(widgetToggleSetting(QStringLiteral("Connect to Panel"), widget->linkedPanel().has_value(),
+                                         [widget, options](bool on) { setLinkConnected(*widget, on, options); }));
+        const PanelPtr linked = widget->linkedPanel() ? store->panel(*widget->linkedPanel()) : nullptr;
+        if (!linked)
+            return;
+        v->addWidget(widgetSettingsDivider());
+        QStringList names;
+        int current = -1;
+        for (size_t i = 0; i < options.size(); ++i) {
+            names << options[i]->name();
+            if (options[i]->id() == linked->id())
+                current = int(i);
+        }
+        v->addWidget(widgetPickerSetting(QStringLiteral("Panel"), names, current, [widget, options](int i) {
+            if (i >= 0 && size_t(i) < options.size())
+                widget->setLinkedPanel(options[size_t(i)]->id());
+        }));
+    }));
+    return section;
+}
+
+} // namespace mavrel

@@ -1,0 +1,153 @@
+#include "mavrel/monitor/editor/WidgetEditorState.h"
+
+#include "mavrel/support/Appearance.h"
+#include "tolvane/Log.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace mavrel {
+
+WidgetEditorState::WidgetEditorState(MonitorCoordinator& coordinator) : coordinator_(coordinator)
+{
+    followState();
+    std::weak_ptr<bool> alive = alive_;
+    stateObserver_ = state().objectWillChange().sink([this, alive](const tolvane::Unit&) {
+        // The state announces before it changes: follow it once the change is stored.
+        QTimer::singleShot(0, [this, alive] {
+            if (!alive.expired())
+                followState();
+        });
+    });
+}
+
+WidgetEditorState::~WidgetEditorState()
+{
+    alive_.reset();
+    stateObserver_ = tolvane::Cancellable();
+}
+
+void WidgetEditorState::followState()
+{
+    const PanelPtr& copy = state().workingCopy();
+    if (!copy) {
+        if (builder_) {
+            sendWillChange();
+            builder_.reset();
+        }
+        return;
+    }
+    if (!builder_) {
+        sendWillChange();
+        builder_ = std::make_unique<WidgetBuilder>(copy);
+    } else if (builder_->panel() != copy) {
+        sendWillChange();
+        builder_->setPanel(copy);
+    }
+}
+
+void WidgetEditorState::select(PanelPtr panel)
+{
+    state().select(std::move(panel));
+    followState();
+}
+
+void WidgetEditorState::saveChanges()
+{
+    coordinator_.saveChanges();
+    if (builder_)
+        builder_->selectionState().setWidget(nullptr);
+    followState();
+}
+
+void WidgetEditorState::cancelChanges()
+{
+    if (builder_) {
+        builder_->applyPending();
+        builder_->resetDrag();
+        builder_->selectionState().setWidget(nullptr);
+    }
+    state().cancelChanges();
+    followState();
+}
+
+void WidgetEditorState::resetChanges()
+{
+    state().recompute();
+    if (!state().hasChanged())
+        return;
+    const WidgetPtr selected = builder_ ? builder_->selectionState().widget() : nullptr;
+    state().resetChanges();
+    if (builder_ && selected) {
+        const auto& all = builder_->panel()->widgetStore()->allWidgets();
+        const auto it = all.find(selected->id());
+        builder_->selectionState().setWidget(it == all.end() ? nullptr : it->second);
+    }
+}
+
+bool WidgetEditorState::createPanel(const QString& name)
+{
+    const bool ok = state().createPanel(name);
+    followState();
+    return ok;
+}
+
+void WidgetEditorState::deletePanel(const PanelPtr& panel)
+{
+    state().deletePanel(panel);
+    followState();
+}
+
+void WidgetEditorState::updateStatusColorScheme(const QImage& wallpaper)
+{
+    logInfo(QStringLiteral("Updating Editor color scheme for new wallpaper."));
+    const auto dark = wallpaperStripIsDark(wallpaper);
+    if (!dark || dark == statusBarDark_)
+        return;
+    sendWillChange();
+    statusBarDark_ = *dark;
+}
+
+std::optional<bool> wallpaperStripIsDark(const QImage& wallpaper)
+{
+    if (wallpaper.isNull() || wallpaper.width() < 1)
+        return std::nullopt;
+    const QImage strip = wallpaper.copy(0, 0, wallpaper.width(), std::min(26, wallpaper.height()));
+    const auto colour = colors::averageColor(strip);
+    if (!colour)
+        return std::nullopt;
+    return editor::isDarkStrip(colour->redF(), colour->greenF(), colour->blueF());
+}
+
+namespace {
+QString wallpaperFromUri(QString value)
+{
+    value = value.trimmed();
+    if (value.startsWith(QLatin1Char('\'')))
+        value = value.mid(1, value.size() - 2);
+    const QUrl url(value);
+    return url.isLocalFile() ? url.toLocalFile() : (value.startsWith(QLatin1Char('/')) ? value : QString());
+}
+} // namespace
+
+QString desktopWallpaperPath()
+{
+    // The desktop's own setting, read with its settings tool (fixed arguments, no shell).
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (tool.isEmpty())
+        return {};
+    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+        QProcess p;
+        p.start(tool, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)});
+        if (!p.waitForFinished(1000) || p.exitCode() != 0)
+            continue;
+        const QString path = wallpaperFromUri(QString::fromUtf8(p.readAllStandardOutput()));
+        if (!path.isEmpty() && QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+} // namespace mavrel

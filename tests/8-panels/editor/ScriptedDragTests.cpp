@@ -1,0 +1,223 @@
+// A drag scripted with synthesised pointer and drag events under the offscreen platform: a widget is added from
+// the library, moved, and dragged off the canvas, and each step reaches the stored "monitorSettings".
+#include "mavrel/monitor/editor/EditorViews.h"
+#include "mavrel/monitor/widgets/WidgetSampleData.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+// What the drag does once it runs: the points it passes over the canvas (none: it leaves the canvas).
+struct DragScript {
+    BuilderCanvas* canvas = nullptr;
+    std::vector<QPoint> path;
+    bool leaveAtEnd = false;
+    bool sawData = false;
+};
+
+class ScriptedDrag : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installWidgetKinds();
+        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        store = std::make_unique<SettingsStore>(dir.path());
+        coordinator = std::make_unique<MonitorCoordinator>(*store, nullptr, clock);
+        editor = std::make_unique<WidgetEditorState>(*coordinator);
+        EditorEnvironment env;
+        env.editor = editor.get();
+        env.data = makeSampleWidgetData(WidgetSample::typical);
+        env.runDrag = [this](QWidget*, QMimeData* data, const QPixmap&) {
+            std::unique_ptr<QMimeData> owned(data);
+            script.sawData = data != nullptr;
+            QWidget* c = script.canvas;
+            QDragEnterEvent enter(script.path.front(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &enter);
+            for (const QPoint& p : script.path) {
+                QDragMoveEvent move(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(c, &move);
+                pump();
+            }
+            if (script.leaveAtEnd) {
+                QDragLeaveEvent leave;
+                QApplication::sendEvent(c, &leave);
+            } else {
+                QDropEvent drop(QPointF(script.path.back()), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(c, &drop);
+            }
+            return false;
+        };
+        view = std::make_unique<WidgetEditorView>(env);
+        view->resize(900, 900);
+        view->show();
+        editor->select(customPanel());
+        editor->state().setEditorMode(true);
+        editor->builder()->setEventDelay(0);
+        pump();
+        script.canvas = view->canvas();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        pump();
+        panelDefaults::setHardwareQuery(nullptr);
+    }
+    // An empty custom panel to build in.
+    PanelPtr customPanel()
+    {
+        EXPECT_TRUE(editor->state().createPanel("Desk"));
+        return editor->state().selection();
+    }
+    std::vector<QUuid> storedPanelWidgets()
+    {
+        const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+        std::vector<QUuid> ids;
+        if (const auto p = model->panelStore()->panel(editor->state().selection()->id()))
+            for (const auto& w : p->widgetStore()->panelWidgets()->items())
+                ids.push_back(w->id());
+        return ids;
+    }
+    QWidget* tile(const QString& title)
+    {
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->toolTip() == title && w->isVisibleTo(view.get()))
+                return w;
+        return nullptr;
+    }
+    void dragTile(const QString& title)
+    {
+        QWidget* t = tile(title);
+        ASSERT_TRUE(t) << title.toStdString();
+        sendMouse(t, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton);
+        sendMouse(t, QEvent::MouseMove, {60, 60}, Qt::LeftButton);
+        pump();
+    }
+    QPoint centre(int index)
+    {
+        const auto& frames = editor->builder()->frames(WidgetContext::panel);
+        return frames.at(size_t(index)).second.center().toPoint();
+    }
+    void dragCanvasWidget(int index)
+    {
+        const QPoint from = centre(index);
+        sendMouse(view->canvas(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(view->canvas(), QEvent::MouseMove, from + QPoint(0, 40), Qt::LeftButton);
+        pump();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> store;
+    tolvane::ManualScheduler clock;
+    std::unique_ptr<MonitorCoordinator> coordinator;
+    std::unique_ptr<WidgetEditorState> editor;
+    std::unique_ptr<WidgetEditorView> view;
+    DragScript script;
+};
+
+} // namespace
+
+TEST_F(ScriptedDrag, AddMoveAndRemoveReachTheStoredModel)
+{
+    const QRectF box = editor->builder()->panelBuilderFrame();
+    ASSERT_FALSE(box.isEmpty());
+
+    // Add two widgets from the library into the empty panel.
+    script.path = {box.center().toPoint(), box.center().toPoint() + QPoint(1, 0)};
+    dragTile(QStringLiteral("CPU Usage"));
+    ASSERT_TRUE(script.sawData);
+    const auto panelWidgets = [&] { return editor->builder()->panel()->widgetStore()->panelWidgets()->items(); };
+    ASSERT_EQ(panelWidgets().size(), 1u);
+    const QUuid cpu = panelWidgets()[0]->id();
+    pump();
+    script.path = {centre(0) + QPoint(0, 30), centre(0) + QPoint(0, 31)}; // past the first widget's middle: after it
+    dragTile(QStringLiteral("Uptime"));
+    ASSERT_EQ(panelWidgets().size(), 2u);
+    const QUuid uptime = panelWidgets()[1]->id();
+    editor->saveChanges();
+    EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{cpu, uptime}));
+
+    // Move the uptime widget before the CPU widget.
+    editor->state().setEditorMode(true);
+    pump();
+    script.path = {centre(0) - QPoint(0, 5), centre(0) - QPoint(0, 6)};
+    dragCanvasWidget(1);
+    pump();
+    EXPECT_EQ(panelWidgets()[0]->id(), uptime);
+    editor->saveChanges();
+    EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{uptime, cpu}));
+
+    // Drag the CPU widget off the panel and out of the canvas: it is removed.
+    editor->state().setEditorMode(true);
+    pump();
+    script.path = {QPoint(int(box.left()) - 10, int(box.bottom()) + 200)};
+    script.leaveAtEnd = true;
+    dragCanvasWidget(1);
+    pump();
+    ASSERT_EQ(panelWidgets().size(), 1u);
+    editor->saveChanges();
+    EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{uptime}));
+}
+
+TEST_F(ScriptedDrag, ForeignDragDataIsRefused)
+{
+    QMimeData foreign;
+    foreign.setData(QStringLiteral("org.tolvane.mavrel-widget"), QByteArray("{}"));
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->canvas(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST(SettingsViews, EveryKindShowsItsOwnView)
+{
+    installWidgetKinds();
+    for (WidgetKind k : widgetKind::allCases()) {
+        std::unique_ptr<QWidget> view(makeWidgetSettingsView(MonitorWidget::makeDefault(k)));
+        bool titled = false;
+        for (auto* l : view->findChildren<QLabel*>()) {
+            EXPECT_NE(l->text(), QStringLiteral("Unknown widget."));
+            titled = titled || l->text() == widgetKind::title(k);
+        }
+        EXPECT_TRUE(titled) << widgetKind::rawValue(k).toStdString();
+    }
+}
+
+TEST(SettingsViews, LinkOptionsLeaveOutTheCombinedAndTheEditedPanel)
+{
+    installWidgetKinds();
+    auto combined = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::combined);
+    auto edited = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom, "A");
+    auto other = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom, "A");
+    auto widget = MonitorWidget::makeDefault(WidgetKind::cpuUsage);
+    // Only the combined and the edited panel: switching on links nothing.
+    setLinkConnected(*widget, true, linkOptions({combined, edited}, edited->id()));
+    EXPECT_FALSE(widget->linkedPanel());
+    // Same names are told apart by id; the first option is linked.
+    const auto options = linkOptions({combined, edited, other}, edited->id());
+    ASSERT_EQ(options.size(), 1u);
+    setLinkConnected(*widget, true, options);
+    EXPECT_EQ(widget->linkedPanel(), other->id());
+    setLinkConnected(*widget, false, options);
+    EXPECT_FALSE(widget->linkedPanel());
+}
