@@ -5,6 +5,7 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/PanelViews.h"
+#include "mavrel/ui/items/ListItems.h"
 #include "mavrel/ui/items/SettingItems.h"
 #include "mavrel/ui/presentation/Overlays.h"
 #include "mavrel/ui/views/Speedometer.h"
@@ -170,6 +171,46 @@ QWidget* overlaysPanelsPage(bool longTexts)
     return page;
 }
 
+QWidget* listRowsPage()
+{
+    auto* page = panelsPage({900, 420});
+    const ImageRef icon = assetImage(Asset::Icons::processor, QSize(32, 32), QColor(90, 120, 200));
+    const GroupResultViewItem::Model groups[] = {
+        {QStringLiteral("User caches"), QStringLiteral("124 items"), QStringLiteral("1.2 GB"), icon, Qt::Checked},
+        {panelsLongText, panelsLongText, panelsLongText, icon, Qt::PartiallyChecked},
+        {QString(), std::nullopt, std::nullopt, nullptr, Qt::Unchecked},
+        {QStringLiteral("Logs"), QStringLiteral(""), QStringLiteral("3 MB"), icon, Qt::Unchecked},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new GroupResultViewItem(page);
+        row->setGeometry(16, 16 + i * 68, 420, int(GroupResultViewItem::height));
+        row->setup(groups[i]);
+        row->setSelected(i == 0);
+    }
+    const ImageRef menuIcon = assetImage(Asset::Icons::processor, QSize(20, 20));
+    const MenuViewItem::Model menus[] = {
+        {QStringLiteral("Dashboard"), menuIcon, true, false},
+        {QStringLiteral("Cleaner"), menuIcon, false, false},
+        {panelsLongText, menuIcon, true, true},
+        {QStringLiteral("No icon"), nullptr, false, false},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new MenuViewItem(page);
+        row->setGeometry(460, 16 + i * 50, 240, int(MenuViewItem::height));
+        row->setup(menus[i]);
+        row->setSelected(i == 0);
+    }
+    auto* search = new SearchViewItem(page);
+    search->setGeometry(460, 232, 300, 32);
+    search->setup({true});
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Search"));
+    search->setField(field);
+    auto* hidden = new SearchViewItem(page);
+    hidden->setGeometry(460, 280, 300, int(*SearchViewItem::estimatedHeight(300, {false})));
+    return page;
+}
+
 const bool panelsRegistered = [] {
     const QString area = QStringLiteral("panels");
     gallery::add({area, QStringLiteral("panels-trim"), QSize(1200, 400), [] { return trimPage(); }});
@@ -179,6 +220,7 @@ const bool panelsRegistered = [] {
     gallery::add({area, QStringLiteral("panels-settings-long"), QSize(1000, 520), [] { return settingsPage(true); }});
     gallery::add({area, QStringLiteral("panels-overlays"), QSize(1100, 320), [] { return overlaysPanelsPage(false); }});
     gallery::add({area, QStringLiteral("panels-overlays-long"), QSize(1100, 320), [] { return overlaysPanelsPage(true); }});
+    gallery::add({area, QStringLiteral("panels-list-rows"), QSize(900, 320), [] { return listRowsPage(); }});
     return true;
 }();
 
