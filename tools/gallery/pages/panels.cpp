@@ -5,6 +5,7 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/PanelViews.h"
+#include "mavrel/ui/items/ApplicationRows.h"
 #include "mavrel/ui/items/ListItems.h"
 #include "mavrel/ui/items/SettingItems.h"
 #include "mavrel/ui/presentation/Overlays.h"
@@ -173,7 +174,7 @@ QWidget* overlaysPanelsPage(bool longTexts)
 
 QWidget* listRowsPage()
 {
-    auto* page = panelsPage({900, 420});
+    auto* page = panelsPage({900, 470});
     const ImageRef icon = assetImage(Asset::Icons::processor, QSize(32, 32), QColor(90, 120, 200));
     const GroupResultViewItem::Model groups[] = {
         {QStringLiteral("User caches"), QStringLiteral("124 items"), QStringLiteral("1.2 GB"), icon, Qt::Checked},
@@ -206,6 +207,31 @@ QWidget* listRowsPage()
     auto* field = new QLineEdit;
     field->setPlaceholderText(QStringLiteral("Search"));
     search->setField(field);
+    // Application rows: files indented under a group, a group with and without children, setting rows.
+    int y = 300;
+    auto* group = new ApplicationResourceGroupViewItem(page);
+    group->setGeometry(16, y, 420, int(ApplicationResourceGroupViewItem::height));
+    group->setup({QStringLiteral("Caches"), QStringLiteral("120 MB")});
+    group->hasChildren = true;
+    group->setSelected(true);
+    for (int i = 0; i < 3; ++i) {
+        auto* file = new ApplicationFileViewItem(page);
+        file->setGeometry(16, y += 28, 420, int(ApplicationFileViewItem::height));
+        file->setIndentationLevel(i == 2 ? 2 : 1);
+        file->setup({i == 1 ? panelsLongText : QStringLiteral("cache.db"), i == 2 ? nullptr : assetImage(Asset::Icons::processor, QSize(16, 16)),
+                     i == 2 ? QString() : QStringLiteral("40 MB")});
+    }
+    auto* leaf = new ApplicationResourceGroupViewItem(page);
+    leaf->setGeometry(16, y += 28, 420, int(ApplicationResourceGroupViewItem::height));
+    leaf->setup({panelsLongText, QString()});
+    leaf->setSelected(false);
+    auto* setting = new AppSettingViewItem(page);
+    setting->setGeometry(460, 300, 420, int(AppSettingViewItem::height));
+    setting->setup({QStringLiteral("Open at login"), assetImage(Asset::Icons::processor, QSize(40, 40), QColor(90, 120, 200))});
+    setting->setSelected(true);
+    auto* settingLong = new AppSettingViewItem(page);
+    settingLong->setGeometry(460, 380, 420, int(AppSettingViewItem::height));
+    settingLong->setup({panelsLongText, nullptr});
     auto* hidden = new SearchViewItem(page);
     hidden->setGeometry(460, 280, 300, int(*SearchViewItem::estimatedHeight(300, {false})));
     return page;
@@ -220,7 +246,7 @@ const bool panelsRegistered = [] {
     gallery::add({area, QStringLiteral("panels-settings-long"), QSize(1000, 520), [] { return settingsPage(true); }});
     gallery::add({area, QStringLiteral("panels-overlays"), QSize(1100, 320), [] { return overlaysPanelsPage(false); }});
     gallery::add({area, QStringLiteral("panels-overlays-long"), QSize(1100, 320), [] { return overlaysPanelsPage(true); }});
-    gallery::add({area, QStringLiteral("panels-list-rows"), QSize(900, 320), [] { return listRowsPage(); }});
+    gallery::add({area, QStringLiteral("panels-list-rows"), QSize(900, 470), [] { return listRowsPage(); }});
     return true;
 }();
 
