@@ -4,6 +4,7 @@
 
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/views/ColoredViews.h"
 #include "mavrel/ui/views/PanelViews.h"
 #include "mavrel/ui/items/ApplicationRows.h"
 #include "mavrel/ui/items/ListItems.h"
@@ -71,6 +72,23 @@ QWidget* barsPanelsPage()
     y += 72;
     auto* tab = new ContentTabView(page);
     tab->setGeometry(16, y, 868, 60);
+    // Coloured views: a grey placeholder bar, one without colour, stencils in a fixed and an appearance colour.
+    auto* bar = new ColoredView(page);
+    bar->setGeometry(16, y + 8, 100, 18);
+    bar->setBackgroundColor(ColorRef::named(ColorRef::Role::secondaryShimmer));
+    auto* none = new ColoredView(page);
+    none->setGeometry(130, y + 8, 100, 18);
+    const QColor fixed[] = {QColor(52, 199, 89), QColor(255, 59, 48)};
+    for (int i = 0; i < 3; ++i) {
+        auto* stencil = new ColoredImageView(page);
+        stencil->setGeometry(250 + i * 32, y + 4, 24, 24);
+        stencil->setImage(assetImage(Asset::Icons::checkmarkCircle, QSize(24, 24)));
+        if (i < 2)
+            stencil->setColor(fixed[i]);
+        else
+            stencil->colorClosure = [] { return ColorRef::named(ColorRef::Role::label).resolved(); };
+        stencil->relayout();
+    }
     return page;
 }
 

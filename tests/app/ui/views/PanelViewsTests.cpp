@@ -1,6 +1,7 @@
 // The feature panels: the TRIM panel's glow and switch rules, the selected-items bar's icons and overflow, the
 // delete bar's texts and hashing, and the benchmark panel's states (with the event loop).
 #include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/views/ColoredViews.h"
 #include "mavrel/ui/views/PanelViews.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +182,34 @@ TEST(BenchmarkPanel, StatesFadeOnceAndPlacementFollowsTheSize)
     EXPECT_EQ(at.bottomDecoration, QRectF(313, 200 - 20.5 + 16, 74, 41));
     EXPECT_EQ(at.spinner, QRectF(338, 138 - 21, 24, 24));
     EXPECT_EQ(at.checkmark, QRectF(338, 138 + 21, 24, 24));
+}
+
+TEST(ColoredViews, ColourStencilAndClosure)
+{
+    ColoredView plain;
+    plain.setBackgroundColor(ColorRef::fixedColor(Qt::red));
+    plain.setBackgroundColor(std::nullopt);
+    EXPECT_FALSE(plain.backgroundColor());
+
+    ColoredImageView view;
+    view.resize(10, 10);
+    view.setColor(QColor(Qt::green));
+    EXPECT_FALSE(view.shownColor());   // no image: nothing shows
+    QImage shape(10, 10, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::black);
+    view.setImage(makeImage(shape));
+    EXPECT_EQ(view.shownColor(), QColor(Qt::green));
+    view.colorClosure = [] { return QColor(Qt::blue); };
+    EXPECT_EQ(view.shownColor(), QColor(Qt::green));   // until the next layout
+    view.relayout();
+    EXPECT_EQ(view.shownColor(), QColor(Qt::blue));
+    ColoredImageView uncoloured;
+    uncoloured.setImage(makeImage(shape));
+    EXPECT_FALSE(uncoloured.shownColor());
+
+    view.setColor(std::nullopt);
+    view.colorClosure = nullptr;
+    view.setColor(QColor(255, 0, 0));
+    const QImage out = view.grab().toImage();
+    EXPECT_EQ(QColor(out.pixel(5, 5)).red(), 255);
 }
