@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 
 using namespace mavrel::ui;
 using mavrel::kit::ManualAnimationClock;
@@ -90,7 +91,7 @@ TEST(Overlays, MessageDismissesItselfUnlessReplaced)
     ASSERT_TRUE(first);
     auto* text = first->contentView->findChild<overlays::MessageOverlayView*>();
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->titleLabel->textFormat(), Qt::PlainText);
     const auto firstId = first->presentingOverlayIdentifier;
     // A second message of the same view updates the overlay; the first one's timer then finds another identifier.
     overlays::presentMessageOverlay(&host, {QString(), "second", {}}, 0.2);
@@ -107,3 +108,69 @@ TEST(Overlays, MessageDismissesItselfUnlessReplaced)
 }
 
 #include "OverlaysTests.moc"
+
+TEST(Overlays, LoadingOverlayProgressAndAnimationRestartRules)
+{
+    overlays::LoadingOverlayView view;
+    view.setup({"Scanning", mavrel::MavrelAnimation::radar, std::nullopt, 0.0});
+    EXPECT_FALSE(view.isIndeterminate());
+    EXPECT_EQ(view.progressBar->value(), 0);
+    EXPECT_EQ(view.animationView->playCount(), 1);
+    view.setup({"Scanning", std::nullopt, QString("<b>stage</b>"), 0.5});
+    EXPECT_EQ(view.progressBar->value(), 50);
+    EXPECT_EQ(view.messageLabel->text(), "<b>stage</b>");
+    EXPECT_EQ(view.messageLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.animationView->playCount(), 1);   // no animation named: the running one goes on
+    view.setup({"Scanning", std::nullopt, std::nullopt, 1.5});
+    EXPECT_EQ(view.progressValue(), 150.0);
+    EXPECT_EQ(view.progressBar->value(), 100);
+    view.setup({"Scanning", std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_TRUE(view.isIndeterminate());
+    EXPECT_TRUE(view.messageLabel->text().isEmpty());
+    view.setup({"Again", mavrel::MavrelAnimation::radar, std::nullopt, std::nullopt});
+    EXPECT_EQ(view.animationView->playCount(), 2);
+    EXPECT_EQ(view.animationView->frame(), 0);
+}
+
+TEST(Overlays, MessageModelsIgnoreTheirCompletions)
+{
+    const overlays::MessageOverlayModel a{"checkSuccess", "Done", [] {}}, b{"checkSuccess", "Done", {}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a, 2), qHash(b, 2));
+    const overlays::LoadingOverlayModel l1{"t", {}, {}, 0.5}, l2{"t", {}, {}, 0.5};
+    EXPECT_EQ(qHash(l1, 1), qHash(l2, 1));
+}
+
+TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
+{
+    int runs = 0;
+    {
+        QWidget window;
+        auto* view = new overlays::MessageOverlayView(&window);
+        // No such animation: the animation ends at once, the completion follows one second later.
+        view->setup({"missing-animation", "Done", [&] { ++runs; }});
+        delete view;   // the overlay goes; the window keeps the completion
+        tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::milliseconds(1500));
+        EXPECT_EQ(runs, 1);
+        auto* second = new overlays::MessageOverlayView(&window);
+        second->setup({"missing-animation", "Done", [&] { ++runs; }});
+    }
+    // The window has gone before the second completion was due: it never runs.
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Overlays, MessageContinueButtonAndLongTexts)
+{
+    overlays::MessageOverlayView view;
+    view.okPress();   // nothing set: nothing happens
+    int presses = 0;
+    view.pressedContinueCallback = [&] { ++presses; };
+    view.okPress();
+    EXPECT_EQ(presses, 1);
+    view.resize(300, 240);
+    view.setup({"checkSuccess", QString(40, QChar('w')).repeated(10).replace(QString(40, QChar('w')), "word word word "), {}});
+    EXPECT_LE(view.titleLabel->height(), view.titleLabel->fontMetrics().lineSpacing() * overlays::MessageOverlayView::maxLines);
+    view.setup({"checkSuccess", QString(), {}});
+    EXPECT_TRUE(view.text().isEmpty());
+}

@@ -225,6 +225,7 @@ public:
         QString value;
         ColorRef color;
         bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed = 0) { return hashColor(m.color, qHashMulti(seed, m.title, m.value)); }
     };
     using Data = Model;
     explicit BenchmarkResultView(QWidget* parent = nullptr);

@@ -1,0 +1,243 @@
+#include "mavrel/ui/items/ListItems.h"
+
+#include "mavrel/support/Appearance.h"
+#include "mavrel/ui/views/PanelViews.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace mavrel::ui {
+
+// ----- Group result row -----
+
+size_t qHash(const GroupResultViewItem::Model& m, size_t seed)
+{
+    size_t h = hashOptional(m.value, hashOptional(m.subtitle, qHash(m.title, seed)));
+    return qHash(int(m.selectionState), hashImage(m.image, h));
+}
+
+GroupResultViewItem::GroupResultViewItem(QWidget* parent)
+    : QWidget(parent), checkButton(new QCheckBox(this)), backgroundView(new BackgroundView(this)), titleLabel(makePlainLabel(this, 13, 600)),
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      valueLabel(makePlainLabel(this, 12, 500, ColorRef::named(ColorRef::Role::secondaryLabel)))
+{
+    // Its look is painted under the icon by the row itself (a child would cover the icon).
+    backgroundView->hide();
+    backgroundView->cornerRadius = 8;
+    backgroundView->roundedCorners = allCorners;
+    checkButton->setTristate(true);
+    valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
+    resize(320, int(height));
+}
+
+void GroupResultViewItem::setup(const Model& m)
+{
+    titleLabel->setText(m.title);
+    subtitleLabel->setText(textOrEmpty(m.subtitle));
+    subtitleLabel->setVisible(m.subtitle.has_value());
+    valueLabel->setText(textOrEmpty(m.value));
+    checkButton->setCheckState(m.selectionState);
+    image_ = m.image;
+    resizeEvent(nullptr);
+    update();
+}
+
+void GroupResultViewItem::checkButtonPress()
+{
+    if (callbacks.checkSelectionChanged)
+        callbacks.checkSelectionChanged(checkButton->checkState() == Qt::Checked);
+}
+
+void GroupResultViewItem::setSelected(bool selected)
+{
+    selected_ = selected;
+    updateBackground();
+}
+
+void GroupResultViewItem::setHighlightState(HighlightState state)
+{
+    highlight_ = state;
+    updateBackground();
+}
+
+void GroupResultViewItem::updateBackground()
+{
+    if (isHighlighted(selected_, highlight_))
+        backgroundView->backgroundColorClosure = [] { return colors::alternatingContentBackgroundColor(1, currentAppearance()); };
+    else
+        backgroundView->backgroundColorClosure = nullptr;
+    backgroundView->setBackgroundColor(std::nullopt);
+    update();
+}
+
+void GroupResultViewItem::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateBackground();
+}
+
+void GroupResultViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width(), h = QWidget::height();
+    backgroundView->setGeometry(0, 0, w, h);
+    const QSize cb = checkButton->sizeHint();
+    checkButton->setGeometry(10, (h - cb.height()) / 2, cb.width(), cb.height());
+    const int textX = 10 + cb.width() + 8 + 32 + 10;
+    const int valueW = std::min(w / 3, valueLabel->sizeHint().width() + 4);
+    valueLabel->setGeometry(w - 12 - valueW, 0, valueW, h);
+    const int textW = std::max(0, w - textX - valueW - 20);
+    if (subtitleLabel->isHidden()) {
+        titleLabel->setGeometry(textX, 0, textW, h);
+    } else {
+        titleLabel->setGeometry(textX, h / 2 - 19, textW, 20);
+        subtitleLabel->setGeometry(textX, h / 2 + 1, textW, 16);
+    }
+}
+
+void GroupResultViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    backgroundView->paintBackground(p, rect());
+    if (!image_)
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int x = 10 + checkButton->sizeHint().width() + 8;
+    p.drawImage(QRectF(x, (QWidget::height() - 32) / 2.0, 32, 32), *image_);
+}
+
+// ----- Menu row -----
+
+size_t qHash(const MenuViewItem::Model& m, size_t seed)
+{
+    return qHashMulti(hashImage(m.icon, qHash(m.title, seed)), m.isEnabled, m.isLoading);
+}
+
+namespace {
+
+// The selection material behind a selected menu row.
+class MenuSelectionBackground : public QWidget {
+public:
+    explicit MenuSelectionBackground(QWidget* parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 6, 6);
+        p.fillPath(path, isDarkMode() ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    }
+};
+
+} // namespace
+
+MenuViewItem::MenuViewItem(QWidget* parent)
+    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 500)), loadingIndicator(new SpinnerView(this)),
+      backgroundView(new MenuSelectionBackground)
+{
+    // Owned by the row for its whole life, in the row only while selected.
+    backgroundView->hide();
+    auto* opacity = new QGraphicsOpacityEffect(titleLabel);
+    opacity->setOpacity(1);
+    titleLabel->setGraphicsEffect(opacity);
+    resize(220, int(height));
+}
+
+MenuViewItem::~MenuViewItem()
+{
+    // Out of the row it has no parent to free it.
+    if (backgroundView->parentWidget() != this)
+        delete backgroundView;
+}
+
+void MenuViewItem::setup(const Model& m)
+{
+    titleLabel->setText(m.title);
+    icon_ = m.icon;
+    titleOpacity_ = m.isEnabled ? 1.0 : 0.5;
+    static_cast<QGraphicsOpacityEffect*>(titleLabel->graphicsEffect())->setOpacity(titleOpacity_);
+    iconEnabled_ = m.isEnabled;
+    if (m.isLoading)
+        loadingIndicator->start();
+    else
+        loadingIndicator->stop();
+    update();
+}
+
+void MenuViewItem::setSelected(bool selected)
+{
+    selected_ = selected;
+    updateSelectionBackground();
+}
+
+void MenuViewItem::updateSelectionBackground()
+{
+    if (selected_ && backgroundView->parentWidget() != this) {
+        backgroundView->setParent(this);
+        backgroundView->setGeometry(rect());
+        backgroundView->lower();
+        backgroundView->show();
+    } else if (!selected_ && backgroundView->parentWidget()) {
+        backgroundView->hide();
+        backgroundView->setParent(nullptr);
+    }
+}
+
+void MenuViewItem::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateSelectionBackground();
+}
+
+void MenuViewItem::resizeEvent(QResizeEvent*)
+{
+    const int w = width(), h = QWidget::height();
+    if (backgroundView->parentWidget() == this)
+        backgroundView->setGeometry(rect());
+    loadingIndicator->setGeometry(w - 12 - 16, (h - 16) / 2, 16, 16);
+    titleLabel->setGeometry(12 + 20 + 10, 0, std::max(0, w - 42 - 36), h);
+}
+
+void MenuViewItem::paintEvent(QPaintEvent*)
+{
+    if (!icon_)
+        return;
+    // A template icon: its shape in the label colour, dimmed when the entry is disabled.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QColor c = ColorRef::named(ColorRef::Role::label).resolved();
+    if (!iconEnabled_)
+        c.setAlphaF(c.alphaF() * 0.4f);
+    paintTinted(p, QRectF(12, (QWidget::height() - 20) / 2.0, 20, 20), icon_, c);
+}
+
+// ----- Search row -----
+
+void SearchViewItem::setField(QLineEdit* field)
+{
+    if (!field)
+        return;
+    field_ = field;
+    field->setParent(this);
+    field->setMinimumHeight(0);
+    field->setMaximumHeight(QWIDGETSIZE_MAX);
+    field->show();
+    resizeEvent(nullptr);
+}
+
+void SearchViewItem::resizeEvent(QResizeEvent*)
+{
+    if (!field_ || field_->parentWidget() != this)
+        return;
+    const int h = field_->sizeHint().height();
+    field_->setGeometry(0, QWidget::height() - 5 - h, width(), h);
+}
+
+} // namespace mavrel::ui

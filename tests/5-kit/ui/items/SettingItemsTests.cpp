@@ -1,0 +1,147 @@
+// The settings row (which controls show, pop-up tags, enabled rules, what equality leaves out, the handlers) and
+// the optimizer's card (check box placement, selection, callbacks).
+#include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/items/SettingItems.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+using namespace mavrel::ui;
+using SM = SettingViewItem::Model;
+
+TEST(SettingRow, TitleOnlyHidesEveryControl)
+{
+    SettingViewItem row;
+    SM full;
+    full.title = "All";
+    full.detailTitle = "d";
+    full.options = {{{"a", {}, {}}}};
+    full.switchAction = [](bool) {};
+    full.textAction = [](const QString&) {};
+    row.setup(full);
+    row.setup(SM{.title = "Title"});
+    for (QWidget* w : std::initializer_list<QWidget*>{row.detailLabel, row.secondaryDetailLabel, row.optionsButton, row.secondaryOptionsButton,
+                                                      row.switchButton, row.slider, row.pushButton, row.removeButton, row.inputTextField})
+        EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
+    EXPECT_EQ(row.optionsButton->count(), 0);
+    EXPECT_EQ(row.titleLabel->text(), "Title");
+}
+
+TEST(SettingRow, PopUpGroupsTagsAndSeparators)
+{
+    SettingViewItem row;
+    int chosen = -1;
+    SM m{.title = "t"};
+    m.options = {{{"a", [&] { chosen = 0; }, {}}}, {}, {{"b", [&] { chosen = 1; }, {}}}};
+    row.setup(m);
+    ASSERT_EQ(row.optionsButton->count(), 4);   // a, separator, separator, b
+    EXPECT_EQ(row.optionsButton->itemData(0).toInt(), 0);
+    EXPECT_EQ(row.optionsButton->itemData(3).toInt(), 1);
+    EXPECT_EQ(row.optionsButton->currentIndex(), -1);
+    row.optionButtonPress(1);
+    EXPECT_EQ(chosen, 1);
+    row.optionButtonPress(7);   // outside the list: ignored
+    EXPECT_EQ(chosen, 1);
+    m.options = {{}};
+    row.setup(m);
+    EXPECT_TRUE(row.optionsButton->isHidden());
+    m.options = {{{"a", {}, {}}}, {}};
+    row.setup(m);
+    EXPECT_EQ(row.optionsButton->count(), 2);   // a trailing empty group leaves its separator
+}
+
+TEST(SettingRow, EnabledTicksStylesAndHandlers)
+{
+    SettingViewItem row;
+    std::vector<std::pair<SM::SliderAction, double>> slides;
+    QStringList texts;
+    SM m{.title = "t"};
+    m.sliderAction = [&](SM::SliderAction a, double v) { slides.push_back({a, v}); };
+    m.sliderTickSteps = 5;
+    m.pushAction = SM::Option{"Go", {}, {}};
+    m.textAction = [&](const QString& s) { texts << s; };
+    m.secondaryOptions = {{{"x", {}, {}}}};
+    m.style = SM::Style::center;
+    m.isEnabled = false;
+    row.setup(m);
+    EXPECT_FALSE(row.slider->isEnabled());
+    EXPECT_FALSE(row.optionsButton->isEnabled());
+    EXPECT_FALSE(row.pushButton->isEnabled());
+    EXPECT_TRUE(row.switchButton->isEnabled());
+    EXPECT_TRUE(row.secondaryOptionsButton->isEnabled());
+    EXPECT_TRUE(row.inputTextField->isEnabled());
+    EXPECT_EQ(row.slider->maximum(), 4);
+    EXPECT_EQ(row.slider->tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(row.backgroundView->roundedCorners, 0u);
+    EXPECT_FALSE(row.separatorView->isHidden());
+    EXPECT_EQ(row.pushButton->textField()->text(), "Go");
+    row.pushButtonPress();   // no callback: nothing
+    row.slider->setEnabled(true);
+    row.slider->setValue(3);
+    EXPECT_EQ(slides.size(), 1u);
+    EXPECT_EQ(slides[0].first, SM::SliderAction::changed);
+    EXPECT_EQ(slides[0].second, 3);
+    row.inputTextField->setText("a");
+    row.inputTextField->setText("ab");
+    EXPECT_EQ(texts, (QStringList{"a", "ab"}));
+    m.sliderTickSteps.reset();
+    m.style = SM::Style::single;
+    row.setup(m);
+    EXPECT_EQ(row.slider->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(row.backgroundView->roundedCorners, unsigned(allCorners));
+    EXPECT_TRUE(row.separatorView->isHidden());
+    EXPECT_EQ(SettingViewItem::roundedCorners(SM::Style::top), unsigned(minXMinY | maxXMinY));
+    EXPECT_EQ(SettingViewItem::roundedCorners(SM::Style::bottom), unsigned(minXMaxY | maxXMaxY));
+}
+
+TEST(SettingRow, EqualityLeavesClosuresOutButCountsRemovePresence)
+{
+    SM a{.title = "t"}, b{.title = "t"};
+    a.switchAction = [](bool) {};
+    b.sliderAction = [](SM::SliderAction, double) {};
+    b.textAction = [](const QString&) {};
+    a.options = {{{"o", [] {}, {}}}};
+    b.options = {{{"o", {}, {}}}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a, 5), qHash(b, 5));
+    b.removeAction = [] {};
+    EXPECT_NE(a, b);
+    EXPECT_NE(qHash(a, 5), qHash(b, 5));
+    SM c = a;
+    c.sliderTickSteps = 2;
+    EXPECT_NE(a, c);
+}
+
+TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
+{
+    SettingCardViewItem card;
+    card.setup({"Login item", "tip", std::nullopt, nullptr, false});
+    EXPECT_TRUE(card.checkButton->isHidden());
+    EXPECT_EQ(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
+    EXPECT_TRUE(card.subtitleLabel->isHidden());
+    EXPECT_TRUE(card.subtitleLabel->toolTip().isEmpty());
+    card.setup({"Login item", std::nullopt, "com.example.agent", nullptr, true});
+    EXPECT_FALSE(card.checkButton->isHidden());
+    EXPECT_GT(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
+    EXPECT_TRUE(card.titleLabel->toolTip().isEmpty());
+    EXPECT_EQ(card.subtitleLabel->toolTip(), "com.example.agent");
+    card.setSelected(true);
+    EXPECT_TRUE(card.checkButton->isChecked());
+    card.setSelected(false);
+    EXPECT_FALSE(card.checkButton->isChecked());
+    card.switchButtonPress();   // no callback: nothing
+    std::vector<bool> switches;
+    card.callbacks.switchSelectionChanged = [&](bool on) { switches.push_back(on); };
+    card.switchButton->isOn = true;
+    Q_EMIT card.switchButton->action();
+    EXPECT_EQ(switches, std::vector<bool>{true});
+    const auto img = makeImage(QImage(2, 2, QImage::Format_ARGB32));
+    const SettingCardViewItem::Model m1{"t", {}, {}, img, true}, m2{"t", {}, {}, nullptr, true}, m3{"t", {}, {}, img, false};
+    EXPECT_NE(m1, m2);
+    EXPECT_NE(m1, m3);
+    EXPECT_EQ(qHash(m1, 0), qHash(SettingCardViewItem::Model{"t", {}, {}, img, true}, 0));
+}
