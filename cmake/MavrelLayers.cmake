@@ -71,7 +71,7 @@ mavrel_library(mavrel_strings support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platform_core)
 mavrel_library(mavrel_filescan support MAY_LINK mavrel_operations mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_cleaner support
-  MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport mavrel_platform_core TolvaneFoundation)
+  MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
