@@ -449,6 +449,8 @@ void DaemonServer::registerLegacyRoutes()
 {
     auto& s = *server_;
     const DaemonConfig config = config_;
+    Authority* authority = authority_.get();
+    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
     // Former versions' files are system-wide: removing them, and the console user's agent, needs authorisation;
     // of the running former monitors only the caller's own are ended.

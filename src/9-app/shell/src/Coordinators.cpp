@@ -207,7 +207,7 @@ AppCoordinator::AppCoordinator()
     systemRemover_ = std::make_unique<DaemonFileRemover>();
     const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
     auto cleanScanner = std::make_shared<clean::CleanScanner>(
-        cleanPaths, [] { return std::make_shared<filescan::WalkMetadataQuery>(); }, [home = cleanPaths.home] { return clean::readMailAccounts(home); });
+        cleanPaths, [] { return std::make_shared<filescan::TrackerMetadataQuery>(); }, [home = cleanPaths.home] { return clean::readMailAccounts(home); });
     cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
     ContentView::registerPage(AppRoute::clean, [] { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     using K = SubRoute::Kind;
