@@ -75,7 +75,7 @@ mavrel_library(mavrel_cleaner support
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
-mavrel_library(mavrel_ui kit MAY_LINK mavrel_kit)
+mavrel_library(mavrel_ui kit MAY_LINK mavrel_kit MavrelFoundation)
 mavrel_library(mavrel_viewkit kit MAY_LINK mavrel_kit mavrel_appsupport)
 
 # hardware: one model per area over the platform tier, and the adaptors that join two areas.
