@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Scans a generated tree of 200,000 files with the directory scanner (mavrel-inspect scan) and with `du -s`,
-# warm cache, side by side in one run, and prints the ratio (du's time over ours; the goal is at least 2).
-# Usage: bench/scanner/compare_with_du.sh [path/to/mavrel-inspect] [files]
+# Scans a generated tree of 200,000 files with the directory scanner (mavrel-scan-tree: the scanner alone in a
+# small program) and with `du -s`, warm cache, side by side in one run, and prints two ratios: each program timed
+# as a whole process (start-up included, like for like), and du against the scan's own clock (the scanner's
+# start-up left out). The goal is at least 2.
+# Usage: bench/scanner/compare_with_du.sh [path/to/mavrel-scan-tree] [files]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-inspect=${1:-$here/build/tools/inspect/mavrel-inspect}
+scanner=${1:-$here/build/bench/scanner/mavrel-scan-tree}
 files=${2:-200000}
 rounds=${ROUNDS:-5}
-[ -x "$inspect" ] || { echo "no scanner at $inspect (build the mavrel-inspect target)" >&2; exit 1; }
+[ -x "$scanner" ] || { echo "no scanner at $scanner (build the mavrel-scan-tree target)" >&2; exit 1; }
 tree=$(mktemp -d "${TMPDIR:-/tmp}/mavrel-scan-bench.XXXXXX")
 out=$(mktemp "${TMPDIR:-/tmp}/mavrel-scan-bench.XXXXXX.json")
 trap 'rm -rf -- "$tree" "$out"' EXIT
@@ -32,14 +34,14 @@ print(f"generated {n} files in {root}")
 PY
 
 now() { date +%s.%N; }
-# Warm the cache with one pass of each.
+# Warm the cache with one pass of each; the empty run is what starting the program costs.
 du -s "$tree" > /dev/null
-"$inspect" scan "$tree" > /dev/null
+"$scanner" "$tree" > /dev/null
 
 best_du=999; best_us=999; best_scan=999
 for _ in $(seq "$rounds"); do
   t0=$(now); du -s "$tree" > /dev/null; t1=$(now)
-  "$inspect" scan "$tree" > "$out"; t2=$(now)
+  "$scanner" "$tree" > "$out"; t2=$(now)
   scan=$(python3 -c "import json;print(json.load(open('$out'))['seconds'])")
   best_du=$(python3 -c "print(min($best_du, $t1 - $t0))")
   best_us=$(python3 -c "print(min($best_us, $t2 - $t1))")
@@ -47,7 +49,7 @@ for _ in $(seq "$rounds"); do
 done
 nodes=$(python3 -c "import json;print(json.load(open('$out'))['nodes'])")
 threads=$(python3 -c "import json;print(json.load(open('$out'))['threads'])")
-printf 'du -s:   %.3f s (best of %d)\n' "$best_du" "$rounds"
+printf 'du -s:   %.3f s whole process (best of %d)\n' "$best_du" "$rounds"
 printf 'scanner: %.3f s whole process (start-up included), %.3f s the scan itself (best of %d, %s nodes, %s threads)\n' "$best_us" "$best_scan" "$rounds" "$nodes" "$threads"
 printf 'load average: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 python3 -c "print(f'ratio du/scanner: {$best_du / $best_scan:.2f}x for the scan, {$best_du / $best_us:.2f}x for the whole process (goal: at least 2x)')"

@@ -164,6 +164,38 @@ TEST(PropertyListParse, BinaryKeepsSignAndLargeUnsigned)
     EXPECT_EQ(v.find("a")->array()->at(0).string(), QStringLiteral("x"));
 }
 
+TEST(PropertyListParse, ReferencesAreKeptApartFromIntegersInBothForms)
+{
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "small", plist_new_uid(7));
+    plist_dict_set_item(root, "wide", plist_new_uid(0x12345678ULL));
+    plist_dict_set_item(root, "number", plist_new_uint(7));
+    const PlistValue v = PropertyList::parse(binaryOf(root));
+    ASSERT_TRUE(v.find("small")->isUid());
+    EXPECT_EQ(v.find("small")->uid(), 7u);
+    EXPECT_EQ(v.find("wide")->uid(), 0x12345678ULL);
+    EXPECT_FALSE(v.find("small")->integer());
+    EXPECT_FALSE(v.find("number")->uid());
+    // The XML form writes a reference as a one-key dictionary and reads that back as a reference.
+    const QByteArray xml = PropertyList::serializeXml(v);
+    EXPECT_TRUE(xml.contains("<key>CF$UID</key>"));
+    EXPECT_EQ(PropertyList::parse(xml), v);
+    // A dictionary with more keys, or a negative value, stays a dictionary.
+    EXPECT_TRUE(PropertyList::parse(xmlDocument("<dict><key>CF$UID</key><integer>-1</integer></dict>")).isDictionary());
+    EXPECT_TRUE(PropertyList::parse(xmlDocument("<dict><key>CF$UID</key><integer>1</integer><key>x</key><true/></dict>")).isDictionary());
+    tolvane::Json j = v;
+    EXPECT_EQ(j["small"]["CF$UID"], 7);
+    // A reference wider than eight bytes is refused: "bplist00", one 0x8F object, table, trailer.
+    QByteArray bin("bplist00");
+    bin += char(0x8F);
+    bin += QByteArray(16, 1);
+    bin += char(8);
+    QByteArray trailer(6, 0);
+    trailer += char(1), trailer += char(1);
+    trailer += QByteArray(7, 0) + char(1) + QByteArray(8, 0) + QByteArray(7, 0) + char(25);
+    EXPECT_THROW(PropertyList::parse(bin + trailer), PropertyListError);
+}
+
 TEST(PropertyListParse, BinaryTextWithANulByteIsRead)
 {
     // Header, the ASCII string "a\0b", a one-entry offset table, and the trailer.

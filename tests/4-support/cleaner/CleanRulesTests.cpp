@@ -73,6 +73,36 @@ TEST(CleanPathRule, WhatIsNeverOffered)
     EXPECT_FALSE(needsSystemRemoval("/var/logs/x", p));
 }
 
+TEST(CleanPathRule, OnlyTheToolsCachesOfHiddenFoldersAreOffered)
+{
+    const CleanPaths p = CleanPaths::underRoot("/r");
+    struct Case {
+        const char* path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"/r/home/user/.npm/_cacache", true},
+        {"/r/home/user/.npm/_cacache/content-v2/x", true},
+        {"/r/home/user/.cargo/registry/cache/index/a.crate", true},
+        {"/r/home/user/.gradle/caches", true},
+        {"/r/home/user/.m2/repository/org/x.jar", true},
+        {"/r/home/user/.ccache/0", true},
+        {"/r/home/user/.cache/pip", true},
+        {"/r/home/user/.npm", false},                  // the tool's folder holds more than its cache
+        {"/r/home/user/.npm/_logs/x.log", false},
+        {"/r/home/user/.npmrc", false},
+        {"/r/home/user/.cargo/credentials.toml", false},
+        {"/r/home/user/.cargo/registry/cache2/x", false}, // a sibling whose name starts alike
+        {"/r/home/user/.cargo/bin/cargo", false},
+        {"/r/home/user/.gradle/gradle.properties", false},
+        {"/r/home/user/.m2/settings.xml", false},
+        {"/r/home/user/.m2/repository/../settings.xml", false},
+        {"/r/home/user/core", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+}
+
 TEST(CleanApplications, EntriesAreNamedAfterTheirApplications)
 {
     const std::vector<ApplicationBundle> apps{{"org.gnome.Nautilus", "Files", "org.gnome.Nautilus", "nautilus"},

@@ -57,6 +57,11 @@ void buildCleanHome(const CleanTree& t)
     t.file("home/user/Videos/movie.mkv", 100'000'001);
     t.file("home/user/Videos/exact.bin", 100'000'000);
     t.file("home/user/Videos/Setup.pkg", 100'000'002);
+    t.folder("home/user/.cache/pip/wheels");
+    t.file("home/user/.cache/pip/wheels/w.whl", 60);
+    t.folder("home/user/.gradle/caches/modules");
+    t.file("home/user/.gradle/caches/modules/m.jar", 40);
+    t.file("home/user/core.77", 30);
     t.folder("home/user/.ssh");
     t.file("home/user/.ssh/huge.key", 200'000'000);
     t.folder("var/log/journal/abc");
@@ -100,7 +105,7 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     scanner->start(); // refused while running
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(listener.events, (std::vector<QString>{"start", "finish"}));
-    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.8, 1.0}));
+    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.9, 1.0}));
     EXPECT_GT(listener.lastItems, 10);
     const CleanGroups g = scanner->groups();
     EXPECT_EQ(g.size(), 9u);
@@ -111,6 +116,8 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "app.AppImage", "Setup.pkg"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::diskImages)), (QSet<QString>{"distro.iso"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv"}));
+    // A tool's cache in the cache folder is the tool's, listed once.
+    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::developer)), (QSet<QString>{"pip Caches", "Gradle Caches", "Core Dumps"}));
     // One account's two store folders make one item; copies of a name are one entry; nothing outside the store.
     const auto& mail = g.at(CleanScanGroup::mailAttachments);
     EXPECT_EQ(cleanNames(mail), (QSet<QString>{"Work", "Mail Downloads"}));

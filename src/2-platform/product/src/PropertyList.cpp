@@ -64,6 +64,13 @@ std::optional<QByteArray> PlistValue::data() const
     return std::nullopt;
 }
 
+std::optional<quint64> PlistValue::uid() const
+{
+    if (auto p = std::get_if<PlistUid>(&v_))
+        return p->value;
+    return std::nullopt;
+}
+
 const PlistValue* PlistValue::find(const QString& key) const
 {
     const auto* d = dictionary();
@@ -189,6 +196,9 @@ void to_json(tolvane::Json& j, const PlistValue& v)
         break;
     case PlistValue::Type::data:
         j = *v.data();
+        break;
+    case PlistValue::Type::uid:
+        j = tolvane::Json{{"CF$UID", *v.uid()}};
         break;
     }
 }

@@ -161,7 +161,9 @@ private:
             return remember(ref, PlistValue(std::move(s)));
         }
         case 0x8:
-            return PlistValue(PlistInteger::fromUnsigned(readSized(at, info + 1)));
+            if (info > 7)
+                fail(QStringLiteral("invalid reference size"));
+            return PlistValue(PlistUid{readSized(at, info + 1)});
         case 0xA: {
             const quint64 n = countAt(at, info);
             requireSpan(at, n, refSize_);

@@ -111,6 +111,11 @@ private:
                     fail(QStringLiteral("The key \"%1\" has no value.").arg(key.left(80)));
                 d.insert_or_assign(std::move(key), value(depth + 1));
             }
+            // The XML form of a keyed archive's reference.
+            if (d.size() == 1 && d.begin()->first == u"CF$UID" && d.begin()->second.integer()) {
+                if (auto uid = d.begin()->second.integer()->toUInt64())
+                    return PlistValue(PlistUid{*uid});
+            }
             return PlistValue(std::move(d));
         }
         if (name == u"array") {
@@ -337,6 +342,9 @@ void write(QByteArray& out, const PlistValue& v, int indent)
         out += "<data>";
         out += v.data()->toBase64();
         out += "</data>\n";
+        break;
+    case PlistValue::Type::uid:
+        write(out, PlistValue(PlistDictionary{{QStringLiteral("CF$UID"), PlistValue(*v.uid())}}), indent);
         break;
     }
 }

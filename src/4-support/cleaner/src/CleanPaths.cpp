@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace mavrel::clean {
 
 namespace {
@@ -27,6 +29,23 @@ bool cleanIsAtOrBelow(const QString& path, const QString& root)
     return path == root || cleanIsBelow(path, root);
 }
 
+// The tools' caches below a home and cache folder. Maven's repository holds only downloaded artefacts unless
+// the user installs into it, which rebuilding restores; Cargo's registry keeps its sources next to the cache,
+// and only the downloaded archives are offered.
+std::vector<DeveloperCache> cleanDeveloperCaches(const QString& home, const QString& cache)
+{
+    return {{QStringLiteral("pip"), cache + QStringLiteral("/pip")},
+            {QStringLiteral("npm"), home + QStringLiteral("/.npm/_cacache")},
+            {QStringLiteral("Yarn"), cache + QStringLiteral("/yarn")},
+            {QStringLiteral("Cargo"), home + QStringLiteral("/.cargo/registry/cache")},
+            {QStringLiteral("Go"), cache + QStringLiteral("/go-build")},
+            {QStringLiteral("Gradle"), home + QStringLiteral("/.gradle/caches")},
+            {QStringLiteral("Maven"), home + QStringLiteral("/.m2/repository")},
+            {QStringLiteral("ccache"), cache + QStringLiteral("/ccache")},
+            {QStringLiteral("ccache"), home + QStringLiteral("/.ccache")},
+            {QStringLiteral("JetBrains"), cache + QStringLiteral("/JetBrains")}};
+}
+
 } // namespace
 
 CleanPaths CleanPaths::native()
@@ -43,6 +62,7 @@ CleanPaths CleanPaths::native()
     p.applicationFolders << p.home + QStringLiteral("/.local/share/flatpak/exports/share/applications")
                          << QStringLiteral("/var/lib/flatpak/exports/share/applications");
     p.applicationFolders.removeDuplicates();
+    p.developerCaches = cleanDeveloperCaches(p.home, p.cache);
     return p;
 }
 
@@ -56,6 +76,7 @@ CleanPaths CleanPaths::underRoot(const QString& root)
     p.desktop = p.home + QStringLiteral("/Desktop");
     p.systemLogs = root + QStringLiteral("/var/log");
     p.applicationFolders = {p.home + QStringLiteral("/.local/share/applications"), root + QStringLiteral("/usr/share/applications")};
+    p.developerCaches = cleanDeveloperCaches(p.home, p.cache);
     return p;
 }
 
@@ -105,7 +126,9 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     if (!inside)
         return QStringLiteral("outside the folders the cleaner may clear");
     if (cleanIsBelow(path, paths.home) && path.at(paths.home.size() + 1) == QLatin1Char('.')) {
-        const bool allowedHidden = cleanIsBelow(path, paths.cache) || cleanIsBelow(path, paths.state);
+        const bool allowedHidden = cleanIsBelow(path, paths.cache) || cleanIsBelow(path, paths.state)
+            || std::any_of(paths.developerCaches.begin(), paths.developerCaches.end(),
+                           [&](const DeveloperCache& d) { return cleanIsAtOrBelow(path, d.folder); });
         if (!allowedHidden)
             return QStringLiteral("the home folder's hidden folders are never offered");
     }

@@ -2,6 +2,7 @@
 // home folder for installers, disk images and large files, tidying, then the sizes of the folder items.
 #include "mavrel/clean/CleanProcedures.h"
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/DeveloperScan.h"
 #include "mavrel/clean/MailAttachments.h"
 
 #include <mavrel/filescan/ScanProcedures.h>
@@ -106,11 +107,24 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
             uniteItems(g[CleanScanGroup::packages], cleanTakeSuffix(large, QStringLiteral(".pkg")));
             uniteItems(g[CleanScanGroup::diskImages], cleanTakeSuffix(large, QStringLiteral(".dmg")));
             g[CleanScanGroup::largeFiles] = large;
-            // The developer tools' folders have no counterpart here: the group is present and empty.
-            g[CleanScanGroup::developer];
         });
         self->reportProgress(run, CleanScanGroup::developer, 0.8);
-        self->reportProgress(run, CleanScanGroup::mailAttachments, 0.8);
+    }));
+    auto developer = DeveloperCleanScanProcedure::make(paths_, progress);
+    steps.push_back(developer);
+    steps.push_back(ops::resultProcessingProcedure(developer, [weak, run](const CleanItemSet& items) {
+        if (auto self = weak.lock()) {
+            self->store(run, [&](CleanGroups& g) {
+                // A tool's cache inside the cache folder is listed once, as the tool's.
+                std::erase_if(g[CleanScanGroup::userCache], [&](const CleanScanItem::Ptr& cached) {
+                    return cached->file() && std::any_of(items.begin(), items.end(), [&](const CleanScanItem::Ptr& d) {
+                               return d->file() && d->file()->path() == cached->file()->path();
+                           });
+                });
+                g[CleanScanGroup::developer] = items;
+            });
+            self->reportProgress(run, CleanScanGroup::mailAttachments, 0.9);
+        }
     }));
     enqueueMail(run, steps);
     auto sizes = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {

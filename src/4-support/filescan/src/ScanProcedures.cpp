@@ -26,6 +26,56 @@ void FileScanProcedure::execute()
     finish();
 }
 
+DiskMapProcedure::DiskMapProcedure(QString folder, DiskScanSettings settings, DiskScanner::ProgressHandler progress)
+    : FileScanProcedure(std::move(folder), {}, [&] {
+          settings.buildTree = true;
+          return settings;
+      }(), std::move(progress))
+{
+    name = QStringLiteral("DiskMapProcedure ") + this->folder();
+}
+
+std::shared_ptr<GroupFileScanProcedure> GroupFileScanProcedure::make(const QStringList& folders, std::vector<std::shared_ptr<FileCollector>> collectors,
+                                                                     DiskScanSettings settings, DiskScanner::ProgressHandler progress)
+{
+    auto group = std::make_shared<GroupFileScanProcedure>();
+    group->name = QStringLiteral("GroupFileScanProcedure");
+    group->setMaxConcurrentChildren(1);
+    std::weak_ptr<GroupFileScanProcedure> weak = group;
+    for (const QString& folder : folders) {
+        auto scan = std::make_shared<FileScanProcedure>(folder, collectors, settings, progress);
+        group->addChildren({scan, ops::resultProcessingProcedure(scan, [weak](const DiskScanResult& result) {
+                                if (auto self = weak.lock()) {
+                                    std::lock_guard lock(self->resultsMutex_);
+                                    self->scanResults_.push_back(result);
+                                }
+                            })});
+    }
+    group->addWillExecuteObserver([weak](ops::Procedure&) {
+        if (auto self = weak.lock())
+            self->start_ = std::chrono::steady_clock::now();
+    });
+    group->addWillFinishObserver([weak](ops::Procedure&, const ops::OptionalError&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        DiskScanResult merged;
+        merged.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->start_).count();
+        for (const auto& r : self->scanResults()) {
+            merged.totalFilesScanned += r.totalFilesScanned;
+            merged.totalBytes += r.totalBytes;
+        }
+        self->setOutput(std::move(merged));
+    });
+    return group;
+}
+
+std::vector<DiskScanResult> GroupFileScanProcedure::scanResults() const
+{
+    std::lock_guard lock(resultsMutex_);
+    return scanResults_;
+}
+
 void FileScanProcedure::procedureDidCancel(const ops::OptionalError&)
 {
     std::shared_ptr<DiskScanner> scanner;

@@ -12,6 +12,7 @@
 #include "mavrel/storage/StorageManager.h"
 
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/MailAccounts.h"
 #include "mavrel/cleanui/CleanResultsScreen.h"
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/daemonclient/DaemonClient.h"
@@ -208,8 +209,9 @@ AppCoordinator::AppCoordinator()
     coordinatorSlot() = this;
     ContentView::registerPage(AppRoute::monitor, monitorPage);
     systemRemover_ = std::make_unique<DaemonFileRemover>();
-    auto cleanScanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::native(),
-                                                              [] { return std::make_shared<filescan::WalkMetadataQuery>(); });
+    const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
+    auto cleanScanner = std::make_shared<clean::CleanScanner>(
+        cleanPaths, [] { return std::make_shared<filescan::TrackerMetadataQuery>(); }, [home = cleanPaths.home] { return clean::readMailAccounts(home); });
     cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());

@@ -45,11 +45,18 @@ struct PlistInteger {
     bool operator==(const PlistInteger&) const = default;
 };
 
+// A reference from one object of a keyed archive to another (an index into its "$objects"); only the binary
+// form has it, the XML form writes it as a dictionary with the one key "CF$UID".
+struct PlistUid {
+    quint64 value = 0;
+    bool operator==(const PlistUid&) const = default;
+};
+
 class PlistValue {
 public:
     using Dictionary = std::map<QString, PlistValue>;
     using Array = std::vector<PlistValue>;
-    enum class Type { dictionary, array, string, integer, real, boolean, date, data };
+    enum class Type { dictionary, array, string, integer, real, boolean, date, data, uid };
 
     PlistValue() : v_(Dictionary{}) {}
     PlistValue(Dictionary d) : v_(std::move(d)) {}
@@ -67,6 +74,7 @@ public:
     PlistValue(double d) : v_(d) {}
     PlistValue(tolvane::Date d) : v_(d) {}
     PlistValue(QByteArray b) : v_(std::move(b)) {}
+    PlistValue(PlistUid u) : v_(u) {}
 
     Type type() const { return static_cast<Type>(v_.index()); }
     bool isDictionary() const { return type() == Type::dictionary; }
@@ -77,6 +85,7 @@ public:
     bool isBool() const { return type() == Type::boolean; }
     bool isDate() const { return type() == Type::date; }
     bool isData() const { return type() == Type::data; }
+    bool isUid() const { return type() == Type::uid; }
 
     const Dictionary* dictionary() const { return std::get_if<Dictionary>(&v_); }
     Dictionary* dictionary() { return std::get_if<Dictionary>(&v_); }
@@ -88,6 +97,7 @@ public:
     std::optional<double> real() const; // reals, and integers converted
     std::optional<tolvane::Date> date() const;
     std::optional<QByteArray> data() const;
+    std::optional<quint64> uid() const;
 
     // Dictionary member, or null when this is not a dictionary or the key is absent.
     const PlistValue* find(const QString& key) const;
@@ -95,7 +105,7 @@ public:
     bool operator==(const PlistValue& other) const { return v_ == other.v_; }
 
 private:
-    std::variant<Dictionary, Array, QString, PlistInteger, double, bool, tolvane::Date, QByteArray> v_;
+    std::variant<Dictionary, Array, QString, PlistInteger, double, bool, tolvane::Date, QByteArray, PlistUid> v_;
 };
 
 using PlistDictionary = PlistValue::Dictionary;

@@ -4,8 +4,15 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace mavrel::clean {
+
+// A development tool's download or build cache: everything in it is fetched or rebuilt again when needed.
+struct DeveloperCache {
+    QString tool; // shown as "<tool> Caches"
+    QString folder;
+};
 
 struct CleanPaths {
     QString home;
@@ -15,6 +22,7 @@ struct CleanPaths {
     QString desktop;
     QString systemLogs; // /var/log: its rotated files only
     QStringList applicationFolders; // where desktop entries are found, first wins
+    std::vector<DeveloperCache> developerCaches; // only the caches, never a tool's settings or installed programs
 
     // This user's folders on this machine.
     static CleanPaths native();
@@ -30,7 +38,7 @@ struct CleanPaths {
 // Why a path is never offered (nothing when it may be): a path that is not absolute and normalised; a root itself
 // or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog and their
 // rotations) and anything else of the system log folder that is not a rotated log; the home folder's hidden
-// folders (keys, keyrings, settings) other than the cache and state folders.
+// folders (keys, keyrings, settings) other than the cache and state folders and the developer caches.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // True for a rotated log name ("syslog.1", "kern.log.2.gz", "dpkg.log.old", "messages-20240101").
 bool isRotatedLogName(const QString& name);

@@ -6,6 +6,8 @@
 
 #include <mavrel/operations/Results.h>
 
+#include <atomic>
+
 namespace mavrel::filescan {
 
 struct MetadataPredicate {
@@ -76,5 +78,54 @@ private:
     std::vector<MetadataPredicate> predicates_;
     DiskScanner::ProgressHandler progress_;
 };
+
+} // namespace mavrel::filescan
+
+namespace mavrel::filescan {
+
+// How the desktop index is asked: the folders its file miner indexes recursively, and one SPARQL query to it.
+// Both give none when the index cannot answer (not installed, not running, failed, stopped).
+class TrackerRunner {
+public:
+    virtual ~TrackerRunner() = default;
+    virtual std::optional<QStringList> recursiveRoots() = 0;
+    virtual std::optional<QString> query(const QString& sparql) = 0;
+    // From any thread: a running command is ended within a tenth of a second.
+    virtual void stop() = 0;
+};
+
+// The index through its own command-line tools, each with a time limit.
+class ProcessTrackerRunner : public TrackerRunner {
+public:
+    std::optional<QStringList> recursiveRoots() override;
+    std::optional<QString> query(const QString& sparql) override;
+    void stop() override { stopped_ = true; }
+
+private:
+    std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs);
+    std::atomic<bool> stopped_{false};
+};
+
+// Asks the desktop index when it covers the whole home folder, and walks otherwise (the usual setup indexes
+// only a few folders of it). What the index names is checked on disk: a file gone or no longer a regular
+// file is dropped, and sizes are the file's own now.
+class TrackerMetadataQuery : public MetadataQuery {
+public:
+    explicit TrackerMetadataQuery(std::shared_ptr<TrackerRunner> runner = std::make_shared<ProcessTrackerRunner>()) : runner_(std::move(runner)) {}
+    std::vector<std::vector<FileNode::Ptr>> run(const QString& home, const std::vector<MetadataPredicate>& predicates,
+                                                const DiskScanner::ProgressHandler& progress) override;
+    void stop() override;
+    bool usedIndex() const { return usedIndex_; }
+
+private:
+    std::shared_ptr<TrackerRunner> runner_;
+    WalkMetadataQuery walk_;
+    std::atomic<bool> usedIndex_{false};
+};
+
+// The pieces of the index backend, pure.
+QString trackerSparql(const QString& home, const std::vector<MetadataPredicate>& predicates);
+std::vector<std::pair<QString, qint64>> trackerParseRows(const QString& output);
+bool trackerCoversHome(const QStringList& roots, const QString& home);
 
 } // namespace mavrel::filescan

@@ -8,6 +8,9 @@
 #include <mavrel/operations/Results.h>
 
 #include <QHash>
+#include <QStringList>
+
+#include <chrono>
 
 namespace mavrel::filescan {
 
@@ -28,6 +31,27 @@ private:
     DiskScanner::ProgressHandler progress_;
     std::mutex scannerMutex_;
     std::shared_ptr<DiskScanner> scanner_;
+};
+
+// The whole tree of a folder, without collectors: the result's root holds every node.
+class DiskMapProcedure : public FileScanProcedure {
+public:
+    DiskMapProcedure(QString folder, DiskScanSettings settings = {}, DiskScanner::ProgressHandler progress = {});
+};
+
+// Several folders scanned one after the other with the same collectors: the found files accumulate in the
+// collectors, the output merges the totals (no tree, the group's wall-clock time, the sum of the nodes).
+class GroupFileScanProcedure : public ops::OutputGroup<DiskScanResult, ops::GroupProcedure> {
+public:
+    static std::shared_ptr<GroupFileScanProcedure> make(const QStringList& folders, std::vector<std::shared_ptr<FileCollector>> collectors,
+                                                        DiskScanSettings settings = {}, DiskScanner::ProgressHandler progress = {});
+    // Each folder's result, in folder order.
+    std::vector<DiskScanResult> scanResults() const;
+
+private:
+    mutable std::mutex resultsMutex_;
+    std::vector<DiskScanResult> scanResults_;
+    std::chrono::steady_clock::time_point start_{};
 };
 
 using FilesByCollector = QHash<QString, std::vector<FileNode::Ptr>>;
