@@ -395,6 +395,7 @@ void DaemonServer::registerFileRoutes()
 void DaemonServer::registerTrimRoutes()
 {
     auto& s = *server_;
+    const DaemonConfig config = config_;
     Authority* authority = authority_.get();
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
@@ -429,6 +430,7 @@ void DaemonServer::registerLaunchItemRoutes()
     Authority* authority = authority_.get();
     const DaemonConfig config = config_;
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
+    const std::shared_ptr<SystemdUnitBackend> units = systemdUnitsFor(config);
 
     // System units, by name only, through systemd; the user's own units are switched by the application on its
     // session bus and never reach the daemon.
