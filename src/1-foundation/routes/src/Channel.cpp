@@ -175,6 +175,7 @@ void RouteServer::reportError(const QString& text) const
 void RouteServer::start(int listenFd)
 {
     listenFd_ = listenFd;
+    stopping_ = false;
     // Accepted sockets take this on, so the writer of every byte is known, even of bytes sent before accept.
     const int on = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
@@ -193,6 +194,7 @@ void RouteServer::stop()
         [[maybe_unused]] auto n = ::write(wakeFd_[1], &c, 1);
     }
     acceptThread_.join();
+    endOpenConnections();
     for (int& fd : wakeFd_) {
         if (fd >= 0)
             ::close(fd);
@@ -241,13 +243,32 @@ void RouteServer::acceptLoop()
             reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
             continue;
         }
-        ++active_;
-        std::thread([this, c = std::move(connection), a = *admitted]() mutable {
-            serveConnection(std::move(c), a);
-            giveBackSlot(a.peer.uid);
-            --active_;
-        }).detach();
+        {
+            std::lock_guard lock(connectionsMutex_);
+            open_.push_back(connection.get());
+            ++active_;
+        }
+        std::thread([this, c = std::move(connection), a = *admitted]() mutable { runConnection(std::move(c), a); }).detach();
     }
+}
+
+void RouteServer::runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted)
+{
+    serveConnection(std::move(connection), admitted);
+    giveBackSlot(admitted.peer.uid);
+    // The last touch of this object: stop() may return, and the server go, as soon as the lock is released.
+    std::lock_guard lock(connectionsMutex_);
+    --active_;
+    connectionsDone_.notify_all();
+}
+
+void RouteServer::endOpenConnections()
+{
+    std::unique_lock lock(connectionsMutex_);
+    // A descriptor leaves the list before it is closed, so each one shut down here is still the connection's own.
+    for (Connection* c : open_)
+        ::shutdown(c->fd(), SHUT_RDWR);
+    connectionsDone_.wait(lock, [this] { return active_.load() == 0; });
 }
 
 std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
@@ -304,6 +325,15 @@ void RouteServer::giveBackSlot(uid_t uid)
 void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted)
 {
     Connection& connection = *connectionOwner;
+    struct Unlist {
+        RouteServer& server;
+        Connection* connection;
+        ~Unlist()
+        {
+            std::lock_guard lock(server.connectionsMutex_);
+            std::erase(server.open_, connection);
+        }
+    } unlist{*this, &connection}; // declared after the owner, so it runs before the descriptor is closed
     const PeerCredentials* cred = &admitted.peer;
     for (;;) {
         Json request;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <optional>
@@ -148,6 +149,7 @@ public:
 
     // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
     void start(int listenFd);
+    // Stops accepting, ends every open connection and returns once no connection thread is left.
     void stop();
     int activeConnections() const { return active_.load(); }
 
@@ -165,6 +167,8 @@ private:
     bool takeSlot(uid_t uid);
     void giveBackSlot(uid_t uid);
     void serveConnection(std::unique_ptr<Connection> connection, const Admitted& admitted);
+    void runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted);
+    void endOpenConnections();
     void reportError(const QString& text) const;
 
     std::map<std::string, Entry, std::less<>> handlers_;
@@ -182,6 +186,11 @@ private:
     int wakeFd_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
     std::atomic<int> active_{0};
+    // Connections whose thread is running: stop() shuts them down and waits for the threads, which touch this
+    // object until their very end.
+    std::mutex connectionsMutex_;
+    std::condition_variable connectionsDone_;
+    std::vector<Connection*> open_;
     std::thread acceptThread_;
 };
 
