@@ -1,10 +1,12 @@
 // Runs a program where nothing of the machine can be changed: a private mount namespace in which every mount is
 // read-only, /tmp is a fresh private tmpfs, and only the folders named with --writable are writable (each is
-// carried over at its own path). The daemon tests run the root daemon through it, so that a broken path rule can
+// carried over at its own path). A folder of /tmp that the program or its arguments live in (a build made under
+// /tmp) is carried over too, read-only, so the program can start. The daemon tests run the root daemon through it, so that a broken path rule can
 // at worst remove what the test itself made.
 //   mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...
 //   mavrel-test-sandbox --check        exits 0 when such a sandbox can be made here
 // Exit status 126 with a line on stderr when the sandbox cannot be made; the program is then never started.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +79,23 @@ bool readOnly(const char* path)
     return ::statvfs(path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
 }
 
-int enterSandbox(const std::vector<std::string>& writable)
+// The top folders of /tmp ("/tmp/build") that hold the program or a path among its arguments.
+std::vector<std::string> keptTmpFolders(int from, int argc, char** argv)
+{
+    std::vector<std::string> kept;
+    for (int i = from; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("/tmp/", 0) != 0)
+            continue;
+        const std::size_t end = arg.find('/', 5);
+        const std::string top = arg.substr(0, end);
+        if (top.size() > 5 && top.find("/..") == std::string::npos && std::find(kept.begin(), kept.end(), top) == kept.end())
+            kept.push_back(top);
+    }
+    return kept;
+}
+
+int enterSandbox(const std::vector<std::string>& writable, const std::vector<std::string>& kept)
 {
     if (::unshare(CLONE_NEWNS) != 0)
         return sandboxFail("unshare(CLONE_NEWNS)");
@@ -93,8 +111,26 @@ int enterSandbox(const std::vector<std::string>& writable)
     }
     if (!makeEverythingReadOnly())
         return sandboxFail("re-mounting read-only");
+    // Read-only copies of the kept folders, taken after everything turned read-only.
+    std::vector<std::pair<std::string, int>> keptTrees;
+    for (const std::string& dir : kept) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const int fd = openTreeClone(dir.c_str());
+        if (fd < 0)
+            return sandboxFail(("cloning " + dir).c_str());
+        keptTrees.emplace_back(dir, fd);
+    }
     if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=64m") != 0)
         return sandboxFail("private /tmp");
+    for (const auto& [dir, fd] : keptTrees) {
+        if (!makeFolders(dir))
+            return sandboxFail(("mount point " + dir).c_str());
+        if (::syscall(SYS_move_mount, fd, "", AT_FDCWD, dir.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0)
+            return sandboxFail(("mounting " + dir).c_str());
+        ::close(fd);
+    }
     for (std::size_t i = 0; i < writable.size(); ++i) {
         if (!makeFolders(writable[i]) && errno != EROFS)
             return sandboxFail(("mount point " + writable[i]).c_str());
@@ -138,7 +174,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...\n");
         return 2;
     }
-    if (const int r = enterSandbox(writable); r != 0)
+    if (const int r = enterSandbox(writable, keptTmpFolders(i, argc, argv)); r != 0)
         return r;
     if (check)
         return 0;
