@@ -137,19 +137,22 @@ TEST_F(MonitorServiceManagerTest, BatchesAreDecodedOnTheMainThreadReportByReport
     EXPECT_EQ(entry(m, S::cpuUsage, 0)->lastReading()->fraction, 0.4f);
 }
 
-TEST_F(MonitorServiceManagerTest, CompressedMemoryOnlyWhereSomethingCompresses)
+TEST_F(MonitorServiceManagerTest, CompressedMemoryAndSwapOnlyWhereTheyExist)
 {
-    // Without zswap nothing compresses memory: no reading, so the row is left out rather than "Zero KB".
+    // Without zswap nothing compresses memory, and without swap there is no swap file: no reading, so the rows are
+    // left out rather than "Zero KB".
     for (const bool known : {false, true}) {
         MonitorServiceManager m(nullptr, machine.sources(2), [] { return 1.0; });
         RAMUsageReport ram;
         ram.ramUsage.compressedKnown = known;
         ram.ramUsage.active = 1000;
+        ram.swapUsage = known ? SwapUsageSample(4096, 1024, 3072) : SwapUsageSample();
         ram.timestamp = 3;
         m.update(DaemonService::ram, Json(ram));
         EXPECT_TRUE(entry(m, S::ramActive, 0)->lastReading());
         EXPECT_EQ(entry(m, S::ramCompressed, 0)->lastReading().has_value(), known);
         EXPECT_EQ(entry(m, S::ramCompressed, 0)->formattedValue().has_value(), known);
+        EXPECT_EQ(entry(m, S::memorySwapFile, 0)->lastReading().has_value(), known);
     }
 }
 

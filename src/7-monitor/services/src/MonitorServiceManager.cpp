@@ -203,7 +203,9 @@ void MonitorServiceManager::updateRAMUsage(const RAMUsageReport& r)
     if (m.compressedKnown)
         update(S::ramCompressed, valueReading(double(m.compressed), float(m.compressedFraction), t));
     update(S::memoryPressure, fractionReading(float(m.pressureFraction), t));
-    update(S::memorySwapFile, valueReading(double(r.swapUsage.used), float(r.swapUsage.fractionUsed), t));
+    // A machine without swap has no swap row, rather than one reading "Zero KB".
+    if (r.swapUsage.total > 0)
+        update(S::memorySwapFile, valueReading(double(r.swapUsage.used), float(r.swapUsage.fractionUsed), t));
 }
 
 void MonitorServiceManager::updateBattery(const Battery& b)
