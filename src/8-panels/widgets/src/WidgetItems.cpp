@@ -141,7 +141,8 @@ void panelRAM(const WidgetDataGroup& g, const RAMUsageWidget& model, std::vector
     for (S s : {S::ramActive, S::ramWired, S::ramAvailable, S::ramCompressed})
         if (auto e = g[s])
             addRow(out, e->title(), e->formattedValue());
-    if (auto e = g[S::memorySwapFile])
+    // No reading means no swap on this machine: the row is left out, like the compressed one.
+    if (auto e = g[S::memorySwapFile]; e && e->lastReading())
         out.push_back(bar(*e, e->formattedValue(), true));
 }
 
