@@ -278,10 +278,11 @@ Report::StorageInfo::StorageDevice SystemReportCollector::deviceFromVolume(const
         d.name = v.path;
     d.capacity = v.totalBytes.value_or(0);
     d.available = v.availableBytes.value_or(0);
-    // Blocks reserved for root are neither used nor available: used and its share as `df` counts them.
-    d.used = v.freeBytes ? std::max<qint64>(0, d.capacity - *v.freeBytes) : d.capacity - d.available;
-    const qint64 counted = d.used + d.available;
-    d.usagePercent = v.freeBytes ? usagePercent(d.used, counted) : usagePercent(d.used, d.capacity);
+    // Used and its share as `df` counts them (blocks reserved for root are neither used nor available).
+    const auto bytes = [](std::optional<qint64> b) { return uint64_t(std::max<qint64>(0, b.value_or(0))); };
+    const DiskSpace space = DiskSpace::ofVolume(bytes(v.totalBytes), bytes(v.freeBytes ? v.freeBytes : v.availableBytes), bytes(v.availableBytes));
+    d.used = qint64(std::min<uint64_t>(space.used, uint64_t(std::numeric_limits<qint64>::max())));
+    d.usagePercent = usagePercent(d.used, qint64(std::min<uint64_t>(space.used + space.available, uint64_t(std::numeric_limits<qint64>::max()))));
     d.type = v.typeName;
     d.fileSystem = v.typeName;
     d.mountPoint = v.path;
