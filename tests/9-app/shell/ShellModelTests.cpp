@@ -93,14 +93,14 @@ TEST(SettingsTest, StoredFormsAndRoundTrips)
     QTemporaryDir dir;
     auto store = tempStore(dir);
     store->setValue(SettingsKeys::temperatureUnitFormat(), TemperatureUnitFormat::kelvin);
-    EXPECT_EQ(store->settings().value("temperatureUnitFormat").toString(), "\"kelvin\"");
+    EXPECT_EQ(store->rawValue("temperatureUnitFormat").toString(), "\"kelvin\"");
     EXPECT_EQ(store->value(SettingsKeys::temperatureUnitFormat()), TemperatureUnitFormat::kelvin);
     // The bare word is not the stored form.
-    store->settings().setValue("temperatureUnitFormat", "celsius");
+    store->setRawValue("temperatureUnitFormat", "celsius");
     EXPECT_EQ(store->value(SettingsKeys::temperatureUnitFormat()), TemperatureUnitFormat::system);
 
     store->setValue(SettingsKeys::lastWindowFrame(), std::optional<QRectF>(QRectF(1, 2, 300, 400)));
-    EXPECT_EQ(store->settings().value("lastWindowFrame").toString(), "[[1,2],[300,400]]");
+    EXPECT_EQ(store->rawValue("lastWindowFrame").toString(), "[[1,2],[300,400]]");
     EXPECT_EQ(store->value(SettingsKeys::lastWindowFrame()), std::optional<QRectF>(QRectF(1, 2, 300, 400)));
     store->setValue(SettingsKeys::lastWindowFrame(), std::optional<QRectF>());
     EXPECT_FALSE(store->contains("lastWindowFrame"));
@@ -126,7 +126,7 @@ TEST(SettingsTest, EncodingFailureKeepsTheOldValueAndCorruptTextReadsDefault)
     EXPECT_FALSE(store->setValue(SettingsKeys::lastWindowFrame(), std::optional<QRectF>(QRectF(0, 0, qQNaN(), 10))));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(store->value(SettingsKeys::lastWindowFrame()), std::optional<QRectF>(QRectF(0, 0, 10, 10)));
-    store->settings().setValue("lastWindowFrame", "[[0,0],[1]]");
+    store->setRawValue("lastWindowFrame", "[[0,0],[1]]");
     EXPECT_FALSE(store->value(SettingsKeys::lastWindowFrame()).has_value());
 }
 
@@ -154,15 +154,15 @@ TEST(ThemeTest, ReadsAppliesAndStores)
     QTemporaryDir dir;
     auto store = tempStore(dir);
     for (const char* stored : {"Dark", "nonsense", ""}) {
-        store->settings().setValue("settingsTheme", stored);
+        store->setRawValue("settingsTheme", stored);
         EXPECT_EQ(ThemeManager(*store).theme(), Theme::system) << stored;
     }
-    store->settings().remove("settingsTheme");
+    store->setRawValue("settingsTheme", QVariant());
     ThemeManager manager(*store);
     EXPECT_EQ(manager.theme(), Theme::system);
     EXPECT_FALSE(store->contains("settingsTheme")); // reading does not write back
     manager.setTheme(Theme::dark);
-    EXPECT_EQ(store->settings().value("settingsTheme").toString(), "dark");
+    EXPECT_EQ(store->rawValue("settingsTheme").toString(), "dark");
     EXPECT_TRUE(manager.isDark());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
     EXPECT_EQ(ThemeManager(*store).theme(), Theme::dark);

@@ -158,14 +158,14 @@ TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
 
     store.setValue(SettingsKeys::enableMonitor(), false);
     EXPECT_FALSE(monitorStore.boolValue(monitorKeys::enableMonitor, true)); // what the menu-bar monitor follows
-    EXPECT_FALSE(store.settings().contains(QStringLiteral("enableMonitor")));
+    EXPECT_FALSE(QSettings(store.fileName(), QSettings::IniFormat).contains(QStringLiteral("enableMonitor")));
     // A write through the monitor's store (its page) reaches this store's readers and observers.
     monitorStore.setBool(monitorKeys::enableMonitor, true);
     EXPECT_TRUE(store.value(SettingsKeys::enableMonitor()));
     EXPECT_EQ(changes, 2);
     // Other keys stay in the application's own settings file.
     store.setValue(SettingsKeys::showSidebar(), false);
-    EXPECT_TRUE(store.settings().contains(QStringLiteral("showSidebar")));
+    EXPECT_TRUE(QSettings(store.fileName(), QSettings::IniFormat).contains(QStringLiteral("showSidebar")));
     EXPECT_FALSE(monitorStore.read(QStringLiteral("showSidebar")));
 }
 

@@ -258,7 +258,7 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
         setMenuBar(menu);
     setMinimumSize(minSize);
     resize(minSize);
-    const QByteArray saved = SettingsStore::shared().settings().value(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
+    const QByteArray saved = SettingsStore::shared().rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
     restored_ = true;
@@ -302,7 +302,7 @@ QSize MainWindow::allowedSize(QSize proposed)
 void MainWindow::saveFrame()
 {
     if (restored_)
-        SettingsStore::shared().settings().setValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
+        SettingsStore::shared().setRawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

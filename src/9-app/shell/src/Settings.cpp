@@ -85,14 +85,14 @@ SettingsStore& SettingsStore::shared()
 void SettingsStore::useFile(const QString& path)
 {
     // The same store object with another file: whoever holds the store keeps a valid reference.
-    shared().settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    shared().file_ = std::make_unique<PreferencesFile>(path);
     auto monitor = std::make_shared<mavrel::SettingsStore>(QFileInfo(path).absolutePath() + QStringLiteral("/monitor"));
     shared().useMonitorStore(monitor.get());
     shared().ownMonitorStore_ = std::move(monitor);
 }
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings, mavrel::SettingsStore* monitorStore, QObject* parent)
-    : QObject(parent), settings_(std::move(settings))
+    : QObject(parent), file_(std::make_unique<PreferencesFile>(*settings))
 {
     useMonitorStore(monitorStore ? monitorStore : &mavrel::SettingsStore::shared());
 }
@@ -119,7 +119,7 @@ bool SettingsStore::contains(const QString& name) const
 {
     if (inMonitorStore(name))
         return monitorStore_->read(name).has_value();
-    return settings_->contains(name);
+    return file_->contains(name);
 }
 
 SettingsKeyNotifier* SettingsStore::notifier(const QString& name)
@@ -137,7 +137,7 @@ QVariant SettingsStore::raw(const QString& name) const
         const auto text = monitorStore_->read(name);
         return text ? QVariant(QString::fromUtf8(text->trimmed())) : QVariant();
     }
-    return settings_->value(name);
+    return file_->value(name);
 }
 
 bool SettingsStore::setRaw(const QString& name, const QVariant& value)
@@ -147,7 +147,8 @@ bool SettingsStore::setRaw(const QString& name, const QVariant& value)
         const QByteArray text = value.typeId() == QMetaType::Bool ? QByteArray(value.toBool() ? "true" : "false") : value.toString().toUtf8();
         return monitorStore_->write(name, text);
     }
-    settings_->setValue(name, value);
+    if (!save(name, value))
+        return false;
     emitChanged(name);
     return true;
 }
@@ -158,9 +159,18 @@ bool SettingsStore::removeRaw(const QString& name)
         // The monitor's store keeps no "absent" state: its readers fall back to the default on an empty text.
         return monitorStore_->write(name, QByteArray());
     }
-    settings_->remove(name);
+    if (!save(name, QVariant()))
+        return false;
     emitChanged(name);
     return true;
+}
+
+bool SettingsStore::save(const QString& name, const QVariant& value)
+{
+    const auto result = file_->set(name, value);
+    if (!result.ok())
+        logError(QStringLiteral("Could not save the setting \"%1\" to %2: %3; the stored value is kept.").arg(name, file_->path(), result.message));
+    return result.ok();
 }
 
 void SettingsStore::emitChanged(const QString& name)

@@ -10,7 +10,9 @@
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/data/WidgetDataFormat.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/shell/Settings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/sensors/SensorManager.h"
@@ -88,6 +90,8 @@ void AppDelegate::willFinishLaunching()
     AppMenu::install();
     ThemeManager::shared();
     logInfo(QStringLiteral("Appearance Manager initialized"));
+    // Widget texts follow the unit chosen in the preferences, which only this store writes.
+    widgetDataFormat::setTemperatureUnitReader([] { return SettingsStore::shared().value(SettingsKeys::temperatureUnitFormat()); });
 }
 
 bool AppDelegate::didFinishLaunching(const QStringList& arguments)

@@ -1,5 +1,6 @@
 #pragma once
-// The application's preferences: typed keys over QSettings, one change signal per key.
+// The application's preferences: typed keys over the preferences file, one change signal per key.
+#include "mavrel/shell/PreferencesFile.h"
 #include "mavrel/support/Temperature.h"
 #include "tolvane/Reactive.h"
 
@@ -79,7 +80,11 @@ public:
 
     bool contains(const QString& name) const;
     SettingsKeyNotifier* notifier(const QString& name);
-    QSettings& settings() { return *settings_; }
+    // A value under a name of its own, outside the typed keys (window frames); false when it was not saved.
+    QVariant rawValue(const QString& name) const { return raw(name); }
+    bool setRawValue(const QString& name, const QVariant& value) { return setRaw(name, value); }
+    QString fileName() const { return file_->path(); }
+    PreferencesFile& file() { return *file_; }
 
 Q_SIGNALS:
     void valueChanged(const QString& name);
@@ -88,13 +93,14 @@ private:
     QVariant raw(const QString& name) const;
     bool setRaw(const QString& name, const QVariant& value);
     bool removeRaw(const QString& name);
+    bool save(const QString& name, const QVariant& value);
     void emitChanged(const QString& name);
     static void logEncodingFailure(const QString& name);
 
     bool inMonitorStore(const QString& name) const;
     void useMonitorStore(mavrel::SettingsStore* store);
 
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<PreferencesFile> file_;
     mavrel::SettingsStore* monitorStore_ = nullptr;
     std::shared_ptr<mavrel::SettingsStore> ownMonitorStore_;
     std::map<QString, SettingsKeyNotifier*> notifiers_;
