@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -110,6 +111,26 @@ int peerProcessFd(int socketFd)
     return pidfd;
 }
 
+// The process id a process descriptor stands for ("Pid:" in its fdinfo): -1 once the process has ended, 0 when
+// unknown.
+long pidOfProcessFd(int pidfd)
+{
+    const QByteArray path = "/proc/self/fdinfo/" + QByteArray::number(pidfd);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    buf[n] = '\0';
+    const char* line = std::strstr(buf, "\nPid:");
+    if (!line)
+        return 0;
+    return std::strtol(line + 5, nullptr, 10);
+}
+
 } // namespace
 
 std::optional<FileIdentity> peerExecutableIdentity(int socketFd, pid_t pid, int* errnoOut)
@@ -129,8 +150,11 @@ std::optional<FileIdentity> peerExecutableIdentity(int socketFd, pid_t pid, int*
     const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const int openErrno = errno;
     bool same = dir >= 0;
-    if (same && pidfd >= 0)
-        same = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    if (same && pidfd >= 0) {
+        // The descriptor must stand for this very id, and the process must still be alive.
+        const long held = pidOfProcessFd(pidfd);
+        same = (held == 0 || held == pid) && ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    }
     else if (same)
         same = processStartTime(pid) == startBefore;
     if (pidfd >= 0)
