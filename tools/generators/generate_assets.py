@@ -16,7 +16,10 @@ def camel(name):
 
 def svg(body, size=64, view=None):
     view = view or f"0 0 {size} {size}"
-    return f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" viewBox="{view}">{body}</svg>\n'
+    # The picture keeps the proportions of its view box, so that fitting it into a frame keeps its shape.
+    _, _, vw, vh = (float(v) for v in view.split())
+    height = round(size * vh / vw, 3)
+    return f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{height:g}" viewBox="{view}">{body}</svg>\n'
 
 
 def draw(kind, arg):

@@ -6,6 +6,7 @@
 #include "mavrel/screens/Statistics.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/screens/Visualization.h"
+#include "mavrel/screens/DriverWalkthrough.h"
 #include "mavrel/screens/Walkthrough.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,18 @@ const bool registered = [] {
                                   v->freezeAt(t);
                                   return static_cast<QWidget*>(v);
                               }});
+    // The helper-approval walkthrough at the key times of its loop, and the panel that shows it.
+    for (double t : {1.0, 3.6, 5.0, 6.25, 8.0, 9.0, 12.0, 13.0, 15.0})
+        mavrel::gallery::add({area, QStringLiteral("screens-walkthrough-driver-%1").arg(int(t * 100)), DriverPermissionWalkthrough::size, [t] {
+                                  auto* v = new DriverPermissionAnimationView;
+                                  v->freezeAt(t);
+                                  return static_cast<QWidget*>(v);
+                              }});
+    mavrel::gallery::add({area, QStringLiteral("screens-driver-approval"), QSize(624, 460), [] {
+                              auto* panel = new DriverInstallationApprovalView;
+                              panel->walkthrough()->freezeAt(13.0);
+                              return static_cast<QWidget*>(panel);
+                          }});
     mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
                               auto* v = new VisualizationView;
                               v->setVisualization(Visualization::blocks);

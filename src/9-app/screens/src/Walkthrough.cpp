@@ -1,5 +1,7 @@
 #include "mavrel/screens/Walkthrough.h"
 
+#include "WalkthroughTimeline.h"
+
 #include "mavrel/support/AssetTypes.h"
 
 #include <QDateTime>
@@ -38,45 +40,6 @@ QPointF WalkthroughPath::at(double u) const
 
 namespace {
 
-enum class WalkCurve { easeInOut, zoom, linear };
-
-struct WalkTrack {
-    double begin, duration;
-    double from, to;
-    WalkCurve curve;
-    bool autoreverses = false; // plays back and does not hold its final value
-};
-
-double walkEase(WalkCurve c, double p)
-{
-    switch (c) {
-    case WalkCurve::easeInOut: return timingCurve(0.42, 0, 0.58, 1, p);
-    case WalkCurve::zoom: return timingCurve(0, 0, 0.097721, 1.021759, p);
-    case WalkCurve::linear: return std::clamp(p, 0.0, 1.0);
-    }
-    return p;
-}
-
-// The animation with the latest begin among those begun decides; one that does not hold leaves the base value.
-double walkValue(const std::vector<WalkTrack>& tracks, double t, double base)
-{
-    const WalkTrack* current = nullptr;
-    for (const auto& tr : tracks)
-        if (tr.begin <= t && (!current || tr.begin >= current->begin))
-            current = &tr;
-    if (!current)
-        return base;
-    double local = t - current->begin;
-    if (current->autoreverses) {
-        if (local >= 2 * current->duration)
-            return base;
-        if (local > current->duration)
-            local = 2 * current->duration - local;
-    }
-    const double p = current->duration > 0 ? std::min(local / current->duration, 1.0) : 1.0;
-    return current->from + (current->to - current->from) * walkEase(current->curve, p);
-}
-
 // Zoom groups last one second; their members start a microsecond in and are cut off with the group.
 struct WalkZoom {
     double begin;
@@ -102,7 +65,8 @@ const WalkMove diskAccessMoves[] = {
 DiskAccessScene DiskAccessWalkthrough::evaluate(double t)
 {
     t = std::fmod(std::max(t, 0.0), loopDuration);
-    using C = WalkCurve;
+    using walkthrough::walkValue;
+    using C = walkthrough::WalkCurve;
     DiskAccessScene s;
     s.windowOpacity = walkValue({{0.000001, 0.900664, 0, 1, C::easeInOut}, {13, 1.700234, 1, 0, C::easeInOut}}, t, 0);
     s.lockOpacity = walkValue({{4.1, 0.2, 0, 1, C::easeInOut, true}}, t, 0);
@@ -112,8 +76,7 @@ DiskAccessScene DiskAccessWalkthrough::evaluate(double t)
     for (const auto& z : diskAccessZooms) {
         if (t < z.begin)
             break;
-        const double p = std::clamp(std::min(t - z.begin, 1.0) - 0.000001, 0.0, 1.0);
-        const double e = walkEase(C::zoom, p);
+        const double e = walkthrough::zoomGroupProgress(t, z.begin);
         s.windowTx = z.tx0 + (z.tx1 - z.tx0) * e;
         s.windowTy = z.ty0 + (z.ty1 - z.ty0) * e;
         s.windowScale = z.s0 + (z.s1 - z.s0) * e;
