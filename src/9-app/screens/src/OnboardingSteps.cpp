@@ -3,11 +3,14 @@
 #include "mavrel/screens/Intro.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/support/FolderPortal.h"
+#include "tolvane/Log.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -119,6 +122,21 @@ void DiskAccessOnboardingProvider::grantPress()
         return;
     // The answer is dropped when the step's view (which owns the button) is gone before it arrives.
     const auto folders = folders_;
+    if (folderportal::runsInSandbox()) {
+        // In a sandbox only the folders the user picks in the portal's chooser become reachable.
+        QPointer<QPushButton> button = grant_;
+        folderportal::chooseFolders(Localized::onboardingDiskAccessTitle(), [this, button, folders](std::vector<QString> granted, const QString& error) {
+            if (!button)
+                return;
+            if (!error.isEmpty())
+                logError(QStringLiteral("The folder portal could not be asked: %1").arg(error));
+            auto failed = folderportal::foldersNotGranted(folders, granted);
+            for (const QString& f : foldersThatCannotBeListed(granted))
+                failed.push_back(f);
+            handleAccessResult(failed);
+        });
+        return;
+    }
     QtConcurrent::run([folders] { return foldersThatCannotBeListed(folders); }).then(grant_.data(), [this](const std::vector<QString>& failed) {
         handleAccessResult(failed);
     });
