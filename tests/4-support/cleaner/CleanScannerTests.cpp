@@ -1,4 +1,4 @@
-#include "CleanTree.h"
+#include "ScanTree.h"
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanResults.h"
@@ -35,7 +35,7 @@ QSet<QString> cleanNames(const CleanItemSet& items)
 
 // A home with caches and logs of an installed application, downloads, a desktop, a large file and hidden
 // folders that must never be offered; a system log folder with live, rotated and protected files.
-void buildCleanHome(const CleanTree& t)
+void buildCleanHome(const ScanTree& t)
 {
     t.folder("usr/share/applications");
     QFile entry(QFile::decodeName(t.inside("usr/share/applications/org.example.Editor.desktop")));
@@ -85,7 +85,7 @@ void buildCleanHome(const CleanTree& t)
     t.file("home/user/Documents/Attachments/secret.pdf", 50);
 }
 
-std::shared_ptr<CleanScanner> makeCleanScanner(const CleanTree& t)
+std::shared_ptr<CleanScanner> makeCleanScanner(const ScanTree& t)
 {
     return std::make_shared<CleanScanner>(CleanPaths::underRoot(t.root()), [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
                                           [] { return std::vector<MailAccount>{{"Work", {"ABC-1", "../../..", "..", "DEF", "DEF/../.."}}}; });
@@ -95,7 +95,7 @@ std::shared_ptr<CleanScanner> makeCleanScanner(const CleanTree& t)
 
 TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
 {
-    CleanTree t;
+    ScanTree t;
     buildCleanHome(t);
     auto scanner = makeCleanScanner(t);
     RecordingListener listener;
@@ -140,7 +140,7 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
 
 TEST(CleanScanner, StopAlwaysStopsAndTheScannerStartsAgain)
 {
-    CleanTree t;
+    ScanTree t;
     buildCleanHome(t);
     auto scanner = makeCleanScanner(t);
     RecordingListener listener;
@@ -172,8 +172,8 @@ struct FakeSystemRemover : SystemFileRemover {
 
 TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelper)
 {
-    CleanTree t;
-    CleanTree elsewhere;
+    ScanTree t;
+    ScanTree elsewhere;
     buildCleanHome(t);
     elsewhere.folder("victim");
     elsewhere.file("victim/keep.txt", 1);

@@ -1,4 +1,4 @@
-#include "CleanTree.h"
+#include "ScanTree.h"
 
 #include "mavrel/clean/DeveloperScan.h"
 
@@ -27,7 +27,7 @@ QMap<QString, quint64> developerSizes(const CleanItemSet& items)
 
 TEST(DeveloperScan, CachesAndCoreDumpsAreFoundNamedAndMeasuredOnce)
 {
-    CleanTree t;
+    ScanTree t;
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     t.folder("home/user/.cache/pip/http/a");
     t.file("home/user/.cache/pip/http/a/blob", 300);
@@ -75,7 +75,7 @@ TEST(DeveloperScan, CachesAndCoreDumpsAreFoundNamedAndMeasuredOnce)
 
 TEST(DeveloperScan, NothingThereGivesNoItemsAndACancelledScanNoOutput)
 {
-    CleanTree t;
+    ScanTree t;
     t.folder("home/user");
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     mavrel::ops::ProcedureQueue queue(1);

@@ -1,4 +1,4 @@
-#include "CleanTree.h"
+#include "ScanTree.h"
 #include "KeyedArchive.h"
 
 #include "mavrel/clean/MailAccounts.h"
@@ -97,7 +97,7 @@ TEST(MailAccounts, AccountsAreGroupedFromTheirMailChildren)
 
 TEST(MailAccounts, TheDatabaseIsReadReadOnlyAndEveryFailureGivesNoAccounts)
 {
-    CleanTree t;
+    ScanTree t;
     t.folder("home/user/Library/Accounts");
     const QString home = t.root() + "/home/user";
     const QString path = mailAccountsDatabasePath(home);
@@ -112,11 +112,11 @@ TEST(MailAccounts, TheDatabaseIsReadReadOnlyAndEveryFailureGivesNoAccounts)
     EXPECT_FALSE(QFile::exists(path + "-journal"));
 
     // Not a database, or a link in its place: nothing.
-    CleanTree other;
+    ScanTree other;
     other.folder("home/user/Library/Accounts");
     other.file("home/user/Library/Accounts/Accounts4.sqlite", 100);
     EXPECT_TRUE(readMailAccounts(other.root() + "/home/user").empty());
-    CleanTree linked;
+    ScanTree linked;
     linked.folder("home/user/Library/Accounts");
     linked.link(QFile::encodeName(path), "home/user/Library/Accounts/Accounts4.sqlite");
     EXPECT_FALSE(readMailAccountRecords(mailAccountsDatabasePath(linked.root() + "/home/user")).has_value());
