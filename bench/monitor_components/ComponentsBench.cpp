@@ -16,17 +16,6 @@ using namespace mavrel::components;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "monitor_components_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
 std::vector<Reading> history(int n, double phase)
 {
     std::vector<Reading> out;
@@ -54,7 +43,6 @@ void renderFrames(benchmark::State& state, QWidget& host)
 
 void BM_StatusBarFrame(benchmark::State& state)
 {
-    app();
     QWidget bar;
     auto* row = new QHBoxLayout(&bar);
     row->setContentsMargins(8, 0, 8, 0);
@@ -77,7 +65,6 @@ BENCHMARK(BM_StatusBarFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PanelOfChartsFrame(benchmark::State& state)
 {
-    app();
     QWidget panel;
     panel.setFixedWidth(266);
     auto* column = new QVBoxLayout(&panel);

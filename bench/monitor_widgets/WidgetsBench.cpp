@@ -36,13 +36,9 @@ std::vector<WidgetPtr> tenStatusWidgets()
                      WidgetContext::status);
 }
 
-// Made in main and destroyed there, before the exit handlers run: a QApplication that outlives main crashes
-// as it tears down after the objects it needs.
-void app() { Q_ASSERT(QApplication::instance()); }
 
 void BM_StatusStripAndFullPanel(benchmark::State& state)
 {
-    app();
     registerWidgetKindModels();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
     const auto status = tenStatusWidgets();
@@ -79,7 +75,6 @@ BENCHMARK(BM_StatusStripAndFullPanel)->Unit(benchmark::kMillisecond);
 // instead of drawing the strip again.
 void BM_UnchangedStatusBeat(benchmark::State& state)
 {
-    app();
     installWidgetKinds();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
     const auto status = tenStatusWidgets();
@@ -97,18 +92,3 @@ void BM_UnchangedStatusBeat(benchmark::State& state)
 BENCHMARK(BM_UnchangedStatusBeat)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "bench";
-    char* appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

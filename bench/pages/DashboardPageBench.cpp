@@ -15,22 +15,9 @@ using namespace mavrel::pages;
 
 namespace {
 
-QApplication& pagesApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_pages";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    return a;
-}
-
 // The sections alone: the cost the provider adds to each tick.
 void BM_DashboardSections(benchmark::State& state)
 {
-    pagesApp();
     const MachineState machine = samples::large(int(state.range(0)));
     for (auto _ : state) {
         auto sections = dashboardSections(machine);
@@ -42,7 +29,6 @@ BENCHMARK(BM_DashboardSections)->Arg(8)->Arg(24)->Arg(64)->Unit(benchmark::kMicr
 // A whole tick on screen: the announcement, the rebuild, the snapshot applied and one paint of the window.
 void BM_DashboardTick(benchmark::State& state)
 {
-    pagesApp();
     FixedHardwareSource source(samples::large(24));
     HardwarePages pages(source, {});
     std::unique_ptr<QWidget> page(pages.dashboard());

@@ -23,17 +23,6 @@ public:
     static constexpr double height = 30;
 };
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
 std::vector<SectionPtr> rows(int count, int offset)
 {
     std::vector<CellModelPtr> items;
@@ -46,7 +35,6 @@ std::vector<SectionPtr> rows(int count, int offset)
 
 void ApplySnapshot10k(benchmark::State& state)
 {
-    app();
     CollectionView view;
     view.resize(800, 600);
     view.show();
@@ -68,7 +56,6 @@ BENCHMARK(ApplySnapshot10k)->Unit(benchmark::kMillisecond);
 
 void ScrollFrame10k(benchmark::State& state)
 {
-    app();
     CollectionView view;
     view.resize(800, 600);
     view.show();

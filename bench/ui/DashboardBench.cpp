@@ -14,19 +14,6 @@ using namespace mavrel::ui;
 
 namespace {
 
-QApplication& dashboardApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui_items";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    // One core: the raster engine's helper threads would only hand work back and forth.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    return a;
-}
-
 std::vector<int64_t> loads(int frame, int n)
 {
     std::vector<int64_t> out;
@@ -91,7 +78,6 @@ struct Dashboard {
 
 void BM_DashboardFrame(benchmark::State& state)
 {
-    dashboardApp();
     Dashboard d;
     QImage target(1200, 900, QImage::Format_ARGB32_Premultiplied);
     int f = 0;
@@ -107,7 +93,6 @@ BENCHMARK(BM_DashboardFrame)->Unit(benchmark::kMillisecond);
 // The two halves apart: new models and layout, then painting the unchanged cards.
 void BM_DashboardUpdate(benchmark::State& state)
 {
-    dashboardApp();
     Dashboard d;
     int f = 0;
     for (auto _ : state) {
@@ -119,7 +104,6 @@ BENCHMARK(BM_DashboardUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_DashboardPaint(benchmark::State& state)
 {
-    dashboardApp();
     Dashboard d;
     d.frame(1);
     QApplication::sendPostedEvents();
