@@ -57,8 +57,10 @@ TEST(RAMManager, ReadsMeminfoThroughTheWordTableAndFailsWithoutAReport)
     MonitorServicePropertiesCache cache;
     auto report = ram.getUpdate(cache);
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->ramUsage.active, 2048000ull * 1024);
     EXPECT_EQ(report->ramUsage.wired, (10000ull + 40000 + 20000 + 30000) * 1024);
+    // The parts in use add up to what `free` calls used.
+    EXPECT_EQ(report->ramUsage.active, (16384000ull - 8000000 - 100000) * 1024);
+    EXPECT_EQ(report->ramUsage.wired + report->ramUsage.active + report->ramUsage.compressed, report->ramUsage.used);
     EXPECT_EQ(report->ramUsage.available, 8000000ull * 1024); // MemAvailable, not free + inactive
     EXPECT_EQ(report->ramUsage.used, (16384000ull - 8000000) * 1024);
     EXPECT_FALSE(report->ramUsage.compressedKnown); // no zswap in the fake tree
@@ -75,8 +77,8 @@ TEST(RAMManager, ReadsMeminfoThroughTheWordTableAndFailsWithoutAReport)
     EXPECT_EQ(j.get<RAMUsageReport>(), *report);
 
     // The kept file is read again: a change shows on the next beat.
-    proc.meminfo(QByteArray(meminfo).replace("Active:          2048000", "Active:          1024000"));
-    EXPECT_EQ(ram.getUpdate(cache)->ramUsage.active, 1024000ull * 1024);
+    proc.meminfo(QByteArray(meminfo).replace("MemAvailable:    8000000", "MemAvailable:    9000000"));
+    EXPECT_EQ(ram.getUpdate(cache)->ramUsage.available, 9000000ull * 1024);
 
     // An unreadable or incomplete file gives no report, never a report of zeros.
     proc.meminfo("MemTotal: 1 kB\n");

@@ -81,13 +81,15 @@ RAMUsageSample RAMUsageSample::fromMeminfo(const Meminfo& m)
 {
     RAMUsageSample s;
     const uint64_t total = times(m.totalKb, 1024);
-    s.wired = times(m.wiredKb, 1024);
-    s.active = times(m.activeKb, 1024);
-    s.appMemory = plus(s.wired, s.active);
-    s.compressedKnown = m.compressedKb.has_value();
-    s.compressed = times(m.compressedKb.value_or(0), 1024);
     s.available = std::min(times(m.availableKb, 1024), total);
     s.used = total - s.available;
+    // The parts in use add up to what is used: wired and compressed as the kernel counts them, and active the
+    // rest (what programs hold), so the ring of parts and the pressure bar agree with `free`.
+    s.wired = std::min(times(m.wiredKb, 1024), s.used);
+    s.compressedKnown = m.compressedKb.has_value();
+    s.compressed = std::min(times(m.compressedKb.value_or(0), 1024), s.used - s.wired);
+    s.active = s.used - s.wired - s.compressed;
+    s.appMemory = plus(s.wired, s.active);
     s.wiredFraction = fraction(s.wired, total);
     s.activeFraction = fraction(s.active, total);
     s.appMemoryFraction = fraction(s.appMemory, total);
@@ -309,7 +311,6 @@ std::optional<RAMUsageSample> RAMManager::getRAMUsage()
               : (installedMemory_ ? *installedMemory_ : SystemInfo::shared().ramSize) / 1024;
     // Kernels before 3.14 have no MemAvailable: free plus inactive is the nearest reading they give.
     m.availableKb = values_[memAvailable] != meminfoMissing ? values_[memAvailable] : plus(kb(memFree), kb(inactive));
-    m.activeKb = kb(active);
     m.wiredKb = plus(plus(kb(unevictable), kb(slabUnreclaim)), plus(kb(kernelStack), kb(pageTables)));
     if (zswapEnabled_ || kb(zswap) > 0)
         m.compressedKb = kb(zswap);

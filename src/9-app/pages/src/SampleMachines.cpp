@@ -89,7 +89,7 @@ void addProcessorHistories(Histories& h, int ticks, int cores)
         h.cpuReports.push(std::make_shared<const CPUUsageReport>(samples, 1.7e9 + i));
         RAMUsageReport ram;
         const uint64_t gib = 1ull << 30;
-        ram.ramUsage = RAMUsageSample::fromMeminfo({16 * gib / 1024, uint64_t(wave(i, 7, 1) * gib / 1024), 5 * gib / 1024, gib / 1024, std::nullopt});
+        ram.ramUsage = RAMUsageSample::fromMeminfo({16 * gib / 1024, uint64_t(wave(i, 7, 1) * gib / 1024), gib / 1024, std::nullopt});
         ram.swapUsage = SwapUsageSample(4 * gib, uint64_t(3.2 * gib), uint64_t(0.8 * gib));
         h.ramReports.push(std::make_shared<const RAMUsageReport>(ram));
     }

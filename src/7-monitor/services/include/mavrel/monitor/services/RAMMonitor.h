@@ -42,9 +42,10 @@ struct RAMUsageSample {
 
     // Linux's own reading of /proc/meminfo (kB): available is the kernel's MemAvailable; used is what is not
     // available, and the pressure is its share of MemTotal — (MemTotal − MemAvailable) ÷ MemTotal, as `free`
-    // counts "used". Wired stands for what the kernel can't reclaim; compressed is the zswap pool when zswap is on.
+    // counts "used". Wired stands for what the kernel can't reclaim; compressed is the zswap pool when zswap is on;
+    // active is the rest of what is used, so wired + active + compressed = used.
     struct Meminfo {
-        uint64_t totalKb = 0, availableKb = 0, activeKb = 0, wiredKb = 0;
+        uint64_t totalKb = 0, availableKb = 0, wiredKb = 0;
         std::optional<uint64_t> compressedKb;
     };
     static RAMUsageSample fromMeminfo(const Meminfo& m);
