@@ -9,6 +9,7 @@
 #include "tolvane/Bundle.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -34,6 +35,13 @@ void scheduleScreenshots()
             const QString file = QDir(dir).filePath(QStringLiteral("mavrel-main-window.png"));
             std::printf("%s %s\n", w->grab().save(file) ? "saved" : "could not save", qPrintable(file));
         }
+        // A sheet over the window (the first launch's steps, the helper's sheet) is a window of its own.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<QDialog*>(top); sheet && sheet->isVisible()) {
+                const QString file = QDir(dir).filePath(QStringLiteral("mavrel-sheet.png"));
+                std::printf("%s %s\n", sheet->grab().save(file) ? "saved" : "could not save", qPrintable(file));
+                break;
+            }
         if (auto* item = coordinator.statusItem(); item && item->strip()) {
             const QString file = QDir(dir).filePath(QStringLiteral("mavrel-status-strip.png"));
             std::printf("%s %s\n", item->strip()->grab().save(file) ? "saved" : "could not save", qPrintable(file));

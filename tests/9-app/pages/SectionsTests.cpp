@@ -129,6 +129,7 @@ TEST(Dashboard, PercentagesTruncateRoundOrClampAsEachCardWants)
     auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
     RAMUsageReport ram;
     ram.ramUsage.pressureFraction = 0.426;
+    ram.swapUsage.total = 2ull << 30;
     ram.swapUsage.fractionUsed = 0.426;
     ram.swapUsage.formattedValue = QStringLiteral("1 GB");
     h->ramReports.push(std::make_shared<const RAMUsageReport>(ram));
@@ -142,6 +143,12 @@ TEST(Dashboard, PercentagesTruncateRoundOrClampAsEachCardWants)
     EXPECT_EQ(memory.barEntries[1].formattedValue, QStringLiteral("1 GB"));
     // A report without compressed memory has no compressed row.
     EXPECT_EQ(memory.usageEntries.size(), 3u);
+    // Without swap there is no swap bar.
+    ram.swapUsage = SwapUsageSample(0, 0, 0);
+    h->ramReports.push(std::make_shared<const RAMUsageReport>(ram));
+    const auto noSwap = *ramCard(s);
+    ASSERT_EQ(noSwap.barEntries.size(), 1u);
+    EXPECT_EQ(noSwap.barEntries[0].percent, 43u);
     const auto processor = *cpuCard(s);
     EXPECT_EQ(processor.lastUsagePercent, 0u);
     EXPECT_EQ(processor.usageHistory.back(), 0);

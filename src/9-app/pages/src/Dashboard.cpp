@@ -219,8 +219,10 @@ std::optional<RAMOverviewViewItem::Model> ramCard(const MachineState& s)
     const ColorRef black = ColorRef::fixedColor(Qt::black);
     RAMOverviewViewItem::Model m;
     const unsigned pressure = checkedIntegral<unsigned>(std::round(finiteOrZero(r.ramUsage.pressureFraction) * 100));
-    m.barEntries = {{Localized::dashboardMemoryPressure(), pressure, percentageString(pressure), black},
-                    {Localized::dashboardMemorySwapFile(), dashPercent(r.swapUsage.fractionUsed), r.swapUsage.formattedValue, black}};
+    m.barEntries = {{Localized::dashboardMemoryPressure(), pressure, percentageString(pressure), black}};
+    // A machine without swap gets no swap bar, rather than one reading "Zero KB".
+    if (r.swapUsage.total > 0)
+        m.barEntries.push_back({Localized::dashboardMemorySwapFile(), dashPercent(r.swapUsage.fractionUsed), r.swapUsage.formattedValue, black});
     const auto values = r.ramUsage.allValues();
     using T = RAMUsageSample::UsageType;
     auto entry = [&](T t) {
