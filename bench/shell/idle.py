@@ -2,11 +2,11 @@
 """What Mavrel costs when left alone, beside a peer doing the same: starts it with a fresh settings folder (the
 default status items, panels closed) under its own Xvfb and, when installed, GNOME System Monitor under another
 Xvfb at the same one-second refresh; lets both settle, then measures both over the same seconds (the same load on
-the machine) and prints for each its CPU use, its wakeups a second (times its threads were put on a processor,
-from /proc/<pid>/task/*/schedstat, summed over threads) and its threads, with the threads that woke most, then
-Mavrel's figures as ratios of the peer's. Everything it started is ended when the script returns.
+the machine) and prints for each its CPU use, its wakeups a second (voluntary and involuntary context switches
+from /proc/<pid>/task/*/status, summed over threads, the voluntary ones apart) and its threads, with the threads
+that woke most, then Mavrel's figures as ratios of the peer's. Everything it started is ended when the script returns.
 
-usage: idle.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID] [--no-peer]
+usage: idle.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID] [--no-peer] [--peer-tab TAB]
   --pid measures a program that is already running instead (for example another system monitor).
 """
 import argparse
@@ -22,16 +22,21 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def threads_of(pid):
+    """Per thread: its name and its (voluntary, involuntary) context switches so far."""
     out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                slices = int(f.read().split()[2])
+            switches = {}
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    key, _, value = line.partition(":")
+                    if key in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                        switches[key] = int(value)
             with open(f"/proc/{pid}/task/{tid}/comm") as f:
                 name = f.read().strip()
-        except (OSError, IndexError, ValueError):
+        except (OSError, ValueError):
             continue
-        out[tid] = (name, slices)
+        out[tid] = (name, (switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0)))
     return out
 
 
@@ -49,15 +54,20 @@ def report(name, before, after):
     (threads_before, cpu_before, t0), (threads_after, cpu_after, t1) = before, after
     elapsed = t1 - t0
     woke = []
-    for tid, (thread, slices) in threads_after.items():
-        woke.append((slices - threads_before.get(tid, (thread, 0))[1], thread, tid))
+    for tid, (thread, (voluntary, involuntary)) in threads_after.items():
+        was = threads_before.get(tid, (thread, (0, 0)))[1]
+        woke.append((voluntary - was[0] + involuntary - was[1], voluntary - was[0], thread, tid))
     woke.sort(reverse=True)
-    total = sum(w for w, _, _ in woke)
+    total = sum(w for w, _, _, _ in woke)
+    voluntary = sum(v for _, v, _, _ in woke)
     figures = (100 * (cpu_after - cpu_before) / elapsed, total / elapsed, len(threads_after))
-    print(f"{name} over {elapsed:.0f} s: CPU {figures[0]:.2f} %, {figures[1]:.1f} wakeups/s, {figures[2]} threads")
-    for w, thread, tid in woke[:8]:
+    # Involuntary switches are the machine's load taking the processor away; voluntary ones are the program's own
+    # waits ending (timers, events, work handed over).
+    print(f"{name} over {elapsed:.0f} s: CPU {figures[0]:.2f} %, {figures[1]:.1f} wakeups/s "
+          f"({voluntary / elapsed:.1f} voluntary), {figures[2]} threads")
+    for w, v, thread, tid in woke[:8]:
         if w:
-            print(f"  {thread:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s")
+            print(f"  {thread:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s ({v / elapsed:.2f} voluntary)")
     return figures
 
 
@@ -114,12 +124,12 @@ def start_under_xvfb(command, state, started, extra_env=None):
     return process
 
 
-def peer_settings(state):
+def peer_settings(state, tab):
     """GNOME System Monitor's settings in a key file of its own: both refresh every second, like Mavrel's beat."""
     folder = os.path.join(state, "config", "glib-2.0", "settings")
     os.makedirs(folder)
     with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write("[org/gnome/gnome-system-monitor]\nupdate-interval=1000\ngraph-update-interval=1000\n")
+        f.write(f"[org/gnome/gnome-system-monitor]\nupdate-interval=1000\ngraph-update-interval=1000\ncurrent-tab='{tab}'\n")
     return {"GSETTINGS_BACKEND": "keyfile"}
 
 
@@ -131,6 +141,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--pid", type=int)
     parser.add_argument("--no-peer", action="store_true", help="measure Mavrel alone")
+    parser.add_argument("--peer-tab", default="processes", choices=["processes", "resources", "disks"],
+                        help="the tab GNOME System Monitor shows (its own default: processes)")
     args = parser.parse_args()
     if args.pid:
         measure([("process", args.pid)], args.seconds)
@@ -152,7 +164,7 @@ def main():
         if peer:
             folder = os.path.join(state, "peer")
             os.makedirs(folder)
-            theirs = start_under_xvfb([peer], folder, started, peer_settings(folder))
+            theirs = start_under_xvfb([peer], folder, started, peer_settings(folder, args.peer_tab))
         time.sleep(args.settle)
         if application.poll() is not None:
             sys.exit("Mavrel ended while settling")
