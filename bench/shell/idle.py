@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""What Mavrel costs when left alone: starts it with a fresh settings folder (the default panels) under its own
-Xvfb, lets it settle, then prints its CPU use, its wakeups a second (times its threads were put on a processor,
-from /proc/<pid>/task/*/schedstat) and its threads, with the threads that woke most. The application and the
-Xvfb are ended when the script returns.
+"""What Mavrel costs when left alone, beside a peer doing the same: starts it with a fresh settings folder (the
+default status items, panels closed) under its own Xvfb and, when installed, GNOME System Monitor under another
+Xvfb at the same one-second refresh; lets both settle, then measures both over the same seconds (the same load on
+the machine) and prints for each its CPU use, its wakeups a second (voluntary and involuntary context switches
+from /proc/<pid>/task/*/status, summed over threads, the voluntary ones apart) and its threads, with the threads
+that woke most, then Mavrel's figures as ratios of the peer's. Everything it started is ended when the script returns.
 
-usage: idle.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID]
+usage: idle.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID] [--no-peer] [--peer-tab TAB]
   --pid measures a program that is already running instead (for example another system monitor).
 """
 import argparse
@@ -20,16 +22,21 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def threads_of(pid):
+    """Per thread: its name and its (voluntary, involuntary) context switches so far."""
     out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                slices = int(f.read().split()[2])
+            switches = {}
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    key, _, value = line.partition(":")
+                    if key in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                        switches[key] = int(value)
             with open(f"/proc/{pid}/task/{tid}/comm") as f:
                 name = f.read().strip()
-        except (OSError, IndexError, ValueError):
+        except (OSError, ValueError):
             continue
-        out[tid] = (name, slices)
+        out[tid] = (name, (switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0)))
     return out
 
 
@@ -39,21 +46,37 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def measure(pid, seconds):
-    before, cpu_before, t0 = threads_of(pid), cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
-    after, cpu_after, t1 = threads_of(pid), cpu_seconds(pid), time.monotonic()
+def sample(pid):
+    return threads_of(pid), cpu_seconds(pid), time.monotonic()
+
+
+def report(name, before, after):
+    (threads_before, cpu_before, t0), (threads_after, cpu_after, t1) = before, after
     elapsed = t1 - t0
     woke = []
-    for tid, (name, slices) in after.items():
-        woke.append((slices - before.get(tid, (name, 0))[1], name, tid))
+    for tid, (thread, (voluntary, involuntary)) in threads_after.items():
+        was = threads_before.get(tid, (thread, (0, 0)))[1]
+        woke.append((voluntary - was[0] + involuntary - was[1], voluntary - was[0], thread, tid))
     woke.sort(reverse=True)
-    total = sum(w for w, _, _ in woke)
-    print(f"over {elapsed:.0f} s: CPU {100 * (cpu_after - cpu_before) / elapsed:.2f} %, "
-          f"{total / elapsed:.1f} wakeups/s, {len(after)} threads")
-    for w, name, tid in woke[:8]:
+    total = sum(w for w, _, _, _ in woke)
+    voluntary = sum(v for _, v, _, _ in woke)
+    figures = (100 * (cpu_after - cpu_before) / elapsed, total / elapsed, len(threads_after))
+    # Involuntary switches are the machine's load taking the processor away; voluntary ones are the program's own
+    # waits ending (timers, events, work handed over).
+    print(f"{name} over {elapsed:.0f} s: CPU {figures[0]:.2f} %, {figures[1]:.1f} wakeups/s "
+          f"({voluntary / elapsed:.1f} voluntary), {figures[2]} threads")
+    for w, v, thread, tid in woke[:8]:
         if w:
-            print(f"  {name:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s")
+            print(f"  {thread:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s ({v / elapsed:.2f} voluntary)")
+    return figures
+
+
+def measure(pids, seconds):
+    """Measures every (name, pid) over the same seconds; returns their figures by name."""
+    before = {name: sample(pid) for name, pid in pids}
+    time.sleep(seconds)
+    after = {name: sample(pid) for name, pid in pids}
+    return {name: report(name, before[name], after[name]) for name, _ in pids}
 
 
 def stop(proc):
@@ -67,6 +90,49 @@ def stop(proc):
         proc.wait()
 
 
+def start_xvfb(state):
+    """An Xvfb of its own on a free display; returns (process, display number)."""
+    display_file = os.path.join(state, "display")
+    with open(display_file, "w") as display_out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                                pass_fds=(display_out.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    number = ""
+    for _ in range(100):
+        with open(display_file) as f:
+            number = f.read().strip()
+        if number or xvfb.poll() is not None:
+            break
+        time.sleep(0.1)
+    if not number:
+        stop(xvfb)
+        sys.exit("Xvfb did not start")
+    return xvfb, number
+
+
+def start_under_xvfb(command, state, started, extra_env=None):
+    """Starts `command` with settings, state and runtime folders of its own under its own Xvfb."""
+    xvfb, number = start_xvfb(state)
+    started.append(xvfb)
+    runtime = os.path.join(state, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, DISPLAY=f":{number}", XDG_CONFIG_HOME=os.path.join(state, "config"),
+               XDG_STATE_HOME=os.path.join(state, "state"), XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(extra_env or {})
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(process)
+    return process
+
+
+def peer_settings(state, tab):
+    """GNOME System Monitor's settings in a key file of its own: both refresh every second, like Mavrel's beat."""
+    folder = os.path.join(state, "config", "glib-2.0", "settings")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "keyfile"), "w") as f:
+        f.write(f"[org/gnome/gnome-system-monitor]\nupdate-interval=1000\ngraph-update-interval=1000\ncurrent-tab='{tab}'\n")
+    return {"GSETTINGS_BACKEND": "keyfile"}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -74,9 +140,12 @@ def main():
     parser.add_argument("--settle", type=float, default=20)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--pid", type=int)
+    parser.add_argument("--no-peer", action="store_true", help="measure Mavrel alone")
+    parser.add_argument("--peer-tab", default="processes", choices=["processes", "resources", "disks"],
+                        help="the tab GNOME System Monitor shows (its own default: processes)")
     args = parser.parse_args()
     if args.pid:
-        measure(args.pid, args.seconds)
+        measure([("process", args.pid)], args.seconds)
         return
     app = next((p for p in (os.path.join(args.build, "src", "9-app", "Mavrel"), os.path.join(args.build, "src", "app", "Mavrel"))
                 if os.access(p, os.X_OK)), os.path.join(args.build, "src", "9-app", "Mavrel"))
@@ -84,35 +153,33 @@ def main():
         sys.exit(f"{app} is not built")
     if not shutil.which("Xvfb"):
         sys.exit("Xvfb is not installed")
+    peer = None if args.no_peer else shutil.which("gnome-system-monitor")
     state = tempfile.mkdtemp(prefix="mavrel-idle-")
-    xvfb = application = None
+    started = []
     try:
-        display_file = os.path.join(state, "display")
-        with open(display_file, "w") as display_out:
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
-                                    pass_fds=(display_out.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        number = ""
-        for _ in range(100):
-            with open(display_file) as f:
-                number = f.read().strip()
-            if number or xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        if not number:
-            sys.exit("Xvfb did not start")
-        runtime = os.path.join(state, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, DISPLAY=f":{number}", XDG_CONFIG_HOME=os.path.join(state, "config"),
-                   XDG_STATE_HOME=os.path.join(state, "state"), XDG_RUNTIME_DIR=runtime)
-        env.pop("WAYLAND_DISPLAY", None)
-        application = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ours = os.path.join(state, "mavrel")
+        os.makedirs(ours)
+        application = start_under_xvfb([app], ours, started)
+        theirs = None
+        if peer:
+            folder = os.path.join(state, "peer")
+            os.makedirs(folder)
+            theirs = start_under_xvfb([peer], folder, started, peer_settings(folder, args.peer_tab))
         time.sleep(args.settle)
         if application.poll() is not None:
             sys.exit("Mavrel ended while settling")
-        measure(application.pid, args.seconds)
+        pids = [("Mavrel", application.pid)]
+        if theirs is not None and theirs.poll() is None:
+            pids.append(("gnome-system-monitor", theirs.pid))
+        elif peer:
+            print("gnome-system-monitor ended while settling; Mavrel measured alone")
+        figures = measure(pids, args.seconds)
+        if "gnome-system-monitor" in figures:
+            ratios = [a / b if b else float("inf") for a, b in zip(figures["Mavrel"], figures["gnome-system-monitor"])]
+            print(f"Mavrel / gnome-system-monitor: CPU {ratios[0]:.2f}x, wakeups {ratios[1]:.2f}x, threads {ratios[2]:.2f}x")
     finally:
-        stop(application)
-        stop(xvfb)
+        for process in reversed(started):
+            stop(process)
         shutil.rmtree(state, ignore_errors=True)
 
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using namespace mavrel::viewkit;
@@ -94,6 +96,49 @@ TEST(Aurora, BackgroundViewPaintsTheContentColourAndTheGlowAboveIt)
     AuroraBackgroundView* glow = auroraBackground(&host, 0);
     EXPECT_EQ(render(*glow, false).pixelColor(200, 18).alpha(), 0);
     EXPECT_FALSE(glow->hasContentBackground());
+}
+
+// The largest difference of one colour channel between two pictures of the same size (256 when the sizes differ).
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                             std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+TEST(Aurora, APartRepaintedFromTheKeptBackdropMatchesTheWholeDrawnAtOnce)
+{
+    // The backdrop is drawn once and parts are copied from it in bands: every pixel must be what drawing the
+    // content colour and the glow straight onto the window gives, at any part and after a change of scheme.
+    QWidget host;
+    host.resize(400, 300);
+    AuroraBackgroundView* view = auroraBackgroundWithNoise(&host, 60);
+    for (bool dark : {false, true}) {
+        const QImage whole = render(*view, dark);
+        QImage expected(view->size(), QImage::Format_ARGB32);
+        expected.fill(contentBackgroundColor(dark));
+        QPainter direct(&expected);
+        paintAurora(direct, QRectF(view->rect()), view->parameters(), auroraGlowColor(dark));
+        direct.end();
+        // Drawn through a premultiplied picture the glow may round one step differently, never more.
+        EXPECT_LE(largestDifference(whole, expected), 1);
+
+        // A card of 170 rows redrawn: the part is the kept backdrop, the rest is untouched.
+        QImage part(view->size(), QImage::Format_ARGB32);
+        part.fill(Qt::transparent);
+        const QRect card(30, 41, 200, 170);
+        view->render(&part, card.topLeft(), QRegion(card), QWidget::DrawChildren);
+        EXPECT_LE(largestDifference(part.copy(card), expected.copy(card)), 1);
+        EXPECT_EQ(part.pixelColor(10, 10).alpha(), 0);
+    }
 }
 
 TEST(Aurora, OnlyAnInsetChangeMovesTheGlowGradually)

@@ -1,12 +1,16 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/monitor/services/ServiceManager.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
+#include <string>
 
 using namespace mavrel;
 using tolvane::Json;
@@ -374,4 +378,62 @@ TEST(ServiceManager, NetworkListWaitsForServicesAndGPUObserverFollowsTheGPUServi
     loop.setSubscription(1, {});
     loop.waitForSubscriptions();
     EXPECT_TRUE(observer.expired());
+}
+
+namespace {
+// Sends one piece of main-thread work per batch, named after itself, as the application's receivers do.
+struct MainThreadSender final : public ServiceBatchReceiver {
+    MainThreadSender(char name, std::string& ran) : name_(name), ran_(ran) {}
+    void receive(const ServiceBatchPtr&, const std::vector<int>&) override
+    {
+        mainAfterBeat([this] { ran_.push_back(name_); });
+    }
+    char name_;
+    std::string& ran_;
+};
+
+// Counts the queued deliveries the application object gets (each one wakes the GUI thread).
+struct DeliveryCounter final : public QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++deliveries;
+        return false;
+    }
+    int deliveries = 0;
+};
+} // namespace
+
+TEST(ServiceManager, EveryReceiverOfABeatReachesTheMainThreadInOneDelivery)
+{
+    ASSERT_TRUE(QCoreApplication::instance());
+    QCoreApplication::processEvents();
+    Harness h;
+    std::string ran;
+    MainThreadSender a('a', ran), b('b', ran);
+    h.loop->addReceiver(&a);
+    h.loop->addReceiver(&b);
+    h.loop->setSubscription(0, {{DaemonService::cpu, {F::veryFast}}});
+    h.loop->waitForSubscriptions();
+    DeliveryCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QCoreApplication::processEvents(); // the first beat's
+    counter.deliveries = 0;
+    ran.clear();
+    for (int beat = 0; beat < 3; ++beat)
+        h.beat();
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    // Three beats of two receivers: three deliveries, each receiver's work in the order the receivers were added.
+    EXPECT_EQ(counter.deliveries, 3);
+    EXPECT_EQ(ran, "ababab");
+
+    // Outside a beat the work is queued at once.
+    mainAfterBeat([&ran] { ran.push_back('x'); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, "abababx");
+    h.loop->setSubscription(0, {});
+    h.loop->waitForSubscriptions();
+    h.loop->removeReceiver(&a);
+    h.loop->removeReceiver(&b);
 }

@@ -100,6 +100,46 @@ TEST_F(Views, StatusItemsAreAsWideAsTheirWidgetsWithEightPointGapsAndPadding)
     EXPECT_EQ(empty.width(), 8 + 30 + 8 + 30 + 8);
 }
 
+namespace {
+// Counts what a widget is asked to do.
+struct EventCounter final : public QObject {
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        resizes += e->type() == QEvent::Resize;
+        return false;
+    }
+    int paints = 0, resizes = 0;
+};
+} // namespace
+
+TEST_F(Views, AStatusItemIsLaidOutAndDrawnAgainOnlyWhenAWidgetWidthChanged)
+{
+    auto style = std::make_shared<PanelStyle>();
+    StatusItemView item(panelWith(0, 2), nullptr, style);
+    item.show();
+    settle();
+    const auto views = item.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(views.size(), 2);
+    EventCounter counter;
+    item.installEventFilter(&counter);
+
+    // A widget asked for a layout with nothing changed (a new reading of the same width): nothing moves or draws.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&item, &request);
+    settle();
+    EXPECT_EQ(counter.resizes, 0);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(item.width(), 8 + 30 + 8 + 30 + 8);
+
+    // The first widget grows: the second moves along and the item widens, once.
+    views[0]->setFixedSize(50, 18);
+    settle();
+    EXPECT_EQ(item.width(), 8 + 50 + 8 + 30 + 8);
+    EXPECT_EQ(views[1]->x(), 8 + 50 + 8);
+    EXPECT_EQ(counter.resizes, 1);
+}
+
 TEST_F(Views, TheHoveredTileFadesInOutAndClosingClearsItAtOnce)
 {
     kit::ManualAnimationClock clock;

@@ -1,3 +1,4 @@
+#include "mavrel/monitor/components/Components.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/widgets/DesktopEntry.h"
 #include "mavrel/monitor/widgets/WidgetItems.h"
@@ -299,6 +300,38 @@ TEST_F(WidgetItemsTest, AViewRebuildsOnceAfterABeatOfReadingsOfItsEntries)
     EXPECT_NE(after, before);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.content(), after);
+}
+
+TEST_F(WidgetItemsTest, AStatusViewTakesNewReadingsIntoItsComponentsAndResizesOnlyForANewWidth)
+{
+    auto ram = WidgetValueData::create(S::memoryPressure, std::nullopt, {WidgetValueReading(0.25, 0.25f, std::nullopt, 1)});
+    auto data = providerOf({{S::memoryPressure, {{0, ram}}}});
+    WidgetView view(widget(WidgetKind::ramUsage, WidgetContext::status), data, {});
+    const QWidget* content = view.content();
+    ASSERT_TRUE(content);
+    auto* label = content->findChild<components::StatusValueLabel*>();
+    ASSERT_TRUE(label);
+    const QString first = label->value();
+    const QSize size = label->size();
+
+    // A reading of the same width: the same components, a new text, no new size.
+    ram->update(WidgetValueReading(0.26, 0.26f, std::nullopt, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.content(), content);
+    EXPECT_NE(label->value(), first);
+    EXPECT_EQ(label->value(), *ram->compactFormattedValue());
+    EXPECT_EQ(label->size(), size);
+
+    // A longer text widens the label in place.
+    const QString wide = QStringLiteral("0000000000 %");
+    label->setValue(wide);
+    EXPECT_GT(label->width(), size.width());
+    EXPECT_EQ(label->size(), label->sizeHint());
+
+    // A reading without a fraction has no bar to go to: the view is made again.
+    ram->update(WidgetValueReading(std::nullopt, std::nullopt, QStringLiteral("n/a"), 3));
+    QCoreApplication::processEvents();
+    EXPECT_NE(view.content(), content);
 }
 
 TEST_F(WidgetItemsTest, TheDisplayKeyChangesWithWhatAStatusWidgetShowsOnly)

@@ -2,17 +2,15 @@
 #include "mavrel/platform/network/NetworkPlatform.h"
 
 #include "KernelSocket.h"
+#include "mavrel/platform/ReadinessWatch.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <thread>
+#include <memory>
 
 namespace mavrel::platform {
 
@@ -35,70 +33,55 @@ public:
             ::close(fd);
             return;
         }
-        const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake < 0) {
-            ::close(fd);
-            return;
-        }
         fd_ = fd;
-        wake_ = wake;
-        thread_ = std::thread([this, sink = std::move(sink)] { run(sink); });
+        // The process's one waiting thread reads the socket when the kernel has written to it.
+        watch_ = ReadinessWatch::start(fd, [this, sink = std::move(sink)] { drain(sink); });
+        if (!watch_) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
 
     void stop() override
     {
-        if (!thread_.joinable())
+        if (!watch_)
             return;
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
-        thread_.join();
+        watch_.reset(); // no read runs once this returns
         ::close(fd_);
-        ::close(wake_);
-        fd_ = wake_ = -1;
+        fd_ = -1;
     }
 
 private:
-    void run(const std::function<void(uint8_t)>& sink)
+    void drain(const std::function<void(uint8_t)>& sink)
     {
-        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        if (buffer_.isEmpty())
+            buffer_ = QByteArray(64 * 1024, Qt::Uninitialized);
         for (;;) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[1].revents)
-                return;
-            if (!(fds[0].revents & POLLIN))
-                continue;
-            for (;;) {
-                const auto got = receiveFromKernel(fd_, buffer);
-                if (got.size < 0) {
-                    if (got.error == ENOBUFS) {
-                        // Notifications were lost: everything may have changed.
-                        sink(0xff);
-                        continue;
-                    }
-                    break; // EAGAIN: drained
-                }
-                if (!got.fromKernel)
-                    continue;
-                if (got.truncated) {
+            const auto got = receiveFromKernel(fd_, buffer_);
+            if (got.size < 0) {
+                if (got.error == ENOBUFS) {
+                    // Notifications were lost: everything may have changed.
                     sink(0xff);
                     continue;
                 }
-                netlink::RouteMessages parsed;
-                netlink::parseRouteMessages(buffer.left(got.size), parsed);
-                if (parsed.changes)
-                    sink(parsed.changes);
+                return; // EAGAIN: drained
             }
+            if (!got.fromKernel)
+                continue;
+            if (got.truncated) {
+                sink(0xff);
+                continue;
+            }
+            netlink::RouteMessages parsed;
+            netlink::parseRouteMessages(buffer_.left(got.size), parsed);
+            if (parsed.changes)
+                sink(parsed.changes);
         }
     }
 
     int fd_ = -1;
-    int wake_ = -1;
-    std::thread thread_;
+    QByteArray buffer_;
+    std::unique_ptr<ReadinessWatch> watch_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "mavrel/viewkit/Environment.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVariantAnimation>
@@ -132,15 +133,47 @@ bool AuroraBackgroundView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AuroraBackgroundView::paintEvent(QPaintEvent*)
+const QImage& AuroraBackgroundView::backdrop(const Drawn& key)
+{
+    if (cached_.isNull() || !(cachedFor_ == key)) {
+        const QSize pixels(int(std::ceil(key.size.width() * key.scale)), int(std::ceil(key.size.height() * key.scale)));
+        cached_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cached_.setDevicePixelRatio(key.scale);
+        cached_.fill(withContentBackground_ ? contentBackgroundColor(key.dark) : QColor(Qt::transparent));
+        QPainter p(&cached_);
+        paintAurora(p, QRectF(QPointF(0, 0), QSizeF(key.size)), key.parameters, QColor::fromRgba(key.glow));
+        cachedFor_ = key;
+    }
+    return cached_;
+}
+
+void AuroraBackgroundView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const bool dark = renderEnv(this).dark();
-    if (withContentBackground_)
-        p.fillRect(rect(), contentBackgroundColor(dark));
     AuroraParameters drawn = target_;
     drawn.leadingInset = drawnInset_;
-    paintAurora(p, QRectF(rect()), drawn, auroraGlowColor(dark));
+    const QColor glow = auroraGlowColor(dark);
+    // While the glow moves every frame differs: drawn directly, nothing kept.
+    if (insetAnimation_ && insetAnimation_->state() == QAbstractAnimation::Running) {
+        cached_ = QImage();
+        if (withContentBackground_)
+            p.fillRect(rect(), contentBackgroundColor(dark));
+        paintAurora(p, QRectF(rect()), drawn, glow);
+        return;
+    }
+    const Drawn key{size(), std::max<qreal>(1, devicePixelRatioF()), dark, drawn, glow.rgba()};
+    const QImage& image = backdrop(key);
+    const qreal s = key.scale;
+    p.setCompositionMode(withContentBackground_ ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    // In bands under 96 device rows: the raster engine hands taller copies to its worker threads, which wakes
+    // them all for what one thread copies in microseconds, every time a card on top draws a new reading.
+    const int band = std::max(1, int(64 / s));
+    for (const QRect& area : event->region())
+        for (int y = area.top(); y <= area.bottom(); y += band) {
+            const QRect part(area.left(), y, area.width(), std::min(band, area.bottom() + 1 - y));
+            p.drawImage(QRectF(part), image, QRectF(part.x() * s, part.y() * s, part.width() * s, part.height() * s));
+        }
 }
 
 AuroraBackgroundView* auroraBackgroundWithNoise(QWidget* view, double leadingInset, double intensity, double width, double height,

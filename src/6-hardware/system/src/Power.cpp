@@ -137,6 +137,8 @@ uint32_t LinuxPowerSourceNotifications::registerHandler(std::function<void()> ha
     if (d->pollInterval.count() > 0) {
         reg->poll = std::make_unique<QTimer>();
         reg->poll->setInterval(d->pollInterval);
+        // A safety net beside the udev events: any second will do, so it shares its wakeup with other timers.
+        reg->poll->setTimerType(Qt::VeryCoarseTimer);
         QObject::connect(reg->poll.get(), &QTimer::timeout, handler);
         reg->poll->start();
     }

@@ -1,7 +1,5 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 
-#include "mavrel/support/Statics.h"
-
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
 
@@ -47,7 +45,6 @@ MavrelServiceManager& MavrelServiceManager::shared()
 
 MavrelServiceManager::MavrelServiceManager(ServiceManager& loop, double subscribeDelay)
     : loop_(loop)
-    , queue_(statics::serviceUpdateQueue.label, statics::serviceUpdateQueue.qos)
 {
     loop_.addReceiver(this);
     if (subscribeDelay >= 0) {
@@ -72,28 +69,27 @@ std::shared_ptr<const MavrelServiceManager::Histories> MavrelServiceManager::his
 
 void MavrelServiceManager::receive(const ServiceBatchPtr& batch, const std::vector<int>&)
 {
+    // Decoded here, on the loop's queue, where the batch already is: a thread of its own would only add a wakeup
+    // per beat. One batch at a time, so no two build on the same published histories.
+    std::lock_guard receiving(receiveMutex_);
+    // Work on a copy of the published histories; their reports are shared, never changed.
+    Histories next = *histories();
+    std::set<DaemonService> services;
+    for (const auto& [raw, report] : *batch) {
+        auto service = daemonService::fromRawValue(raw);
+        if (!service)
+            continue;
+        services.insert(*service);
+        update(*service, report, next);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        published_ = std::make_shared<const Histories>(std::move(next));
+    }
     std::weak_ptr<int> alive = alive_;
-    queue_.async([this, alive, batch] {
-        if (!alive.lock())
-            return;
-        // Work on a copy of the published histories; their reports are shared, never changed.
-        Histories next = *histories();
-        std::set<DaemonService> services;
-        for (const auto& [raw, report] : *batch) {
-            auto service = daemonService::fromRawValue(raw);
-            if (!service)
-                continue;
-            services.insert(*service);
-            update(*service, report, next);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            published_ = std::make_shared<const Histories>(std::move(next));
-        }
-        tolvane::mainAsync([this, alive, services] {
-            if (alive.lock())
-                updates_.send(services);
-        });
+    mainAfterBeat([this, alive, services] {
+        if (alive.lock())
+            updates_.send(services);
     });
 }
 

@@ -102,7 +102,8 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
 void MonitorServiceManager::receive(const ServiceBatchPtr& batch, const std::vector<int>&)
 {
     std::weak_ptr<int> alive = alive_;
-    tolvane::mainAsync([this, alive, batch] {
+    // With the loop's other receivers, in the beat's one delivery to the main thread.
+    mainAfterBeat([this, alive, batch] {
         if (!alive.lock())
             return;
         for (const auto& [raw, report] : *batch)

@@ -23,6 +23,32 @@ namespace mavrel {
 namespace freq = statisticUpdateFrequency;
 
 namespace {
+// The main-thread work the receivers asked for during the beat that runs on this thread, if one does.
+thread_local std::vector<std::function<void()>>* beatMainWork = nullptr;
+
+// Collects what receivers send to the main thread while a beat is handed on, and sends it as one delivery.
+class BeatMainDelivery {
+public:
+    BeatMainDelivery() : outer_(beatMainWork) { beatMainWork = &work_; }
+    ~BeatMainDelivery()
+    {
+        beatMainWork = outer_;
+        if (work_.empty())
+            return;
+        tolvane::mainAsync([work = std::move(work_)] {
+            for (const auto& w : work)
+                if (w)
+                    w();
+        });
+    }
+    BeatMainDelivery(const BeatMainDelivery&) = delete;
+    BeatMainDelivery& operator=(const BeatMainDelivery&) = delete;
+
+private:
+    std::vector<std::function<void()>>* outer_;
+    std::vector<std::function<void()>> work_;
+};
+
 class RepeatingHeartbeat final : public HeartbeatTimer {
 public:
     RepeatingHeartbeat(double interval, tolvane::SerialQueue& queue, double leeway)
@@ -37,6 +63,14 @@ private:
     std::shared_ptr<RepeatingTimer> timer_;
 };
 } // namespace
+
+void mainAfterBeat(std::function<void()> work)
+{
+    if (beatMainWork)
+        beatMainWork->push_back(std::move(work));
+    else
+        tolvane::mainAsync(std::move(work));
+}
 
 HeartbeatTimerFactory repeatingHeartbeatTimers()
 {
@@ -247,13 +281,15 @@ void ServiceManager::runStorageUsageNow()
     auto batch = std::make_shared<ServiceBatch>();
     batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*encoded));
     ServiceBatchPtr shared = std::move(batch);
-    std::vector<ServiceBatchReceiver*> receivers;
-    {
-        std::lock_guard lock(receiversMutex_);
-        receivers = receivers_;
-    }
-    for (auto* receiver : receivers)
+    BeatMainDelivery delivery;
+    for (auto* receiver : currentReceivers())
         receiver->receive(shared, {});
+}
+
+std::vector<ServiceBatchReceiver*> ServiceManager::currentReceivers() const
+{
+    std::lock_guard lock(receiversMutex_);
+    return receivers_;
 }
 
 void ServiceManager::startHeartbeat()
@@ -315,11 +351,9 @@ void ServiceManager::tick()
         if (auto encoded = runService(service))
             results_.emplace(service, std::move(*encoded));
 
-    std::vector<ServiceBatchReceiver*> receivers;
-    {
-        std::lock_guard lock(receiversMutex_);
-        receivers = receivers_;
-    }
+    const std::vector<ServiceBatchReceiver*> receivers = currentReceivers();
+    // Whatever the receivers send to the main thread for this beat goes over in one delivery, after all of them.
+    BeatMainDelivery delivery;
     for (const auto& [key, wanted] : subscribers_) {
         bool anyDue = false;
         auto batch = std::make_shared<ServiceBatch>();

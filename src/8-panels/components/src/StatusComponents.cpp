@@ -135,6 +135,18 @@ StatusValueLabel::StatusValueLabel(const QString& value, QWidget* parent) : QWid
     setFixedSize(sizeHint());
 }
 
+void StatusValueLabel::setValue(const QString& value)
+{
+    if (value == value_)
+        return;
+    value_ = value;
+    // Most new readings keep the width of the old one: then neither the item nor the strip is laid out again.
+    const QSize hint = sizeHint();
+    if (hint != size() || hint != minimumSize() || hint != maximumSize())
+        setFixedSize(hint);
+    update();
+}
+
 QFont StatusValueLabel::valueFont(bool preview)
 {
     QFont f = systemFont(13, preview ? QFont::Medium : QFont::Normal);
@@ -177,14 +189,18 @@ StatusIndicatorView::StatusIndicatorView(std::optional<float> fraction, std::opt
     row->setSpacing(0);
     if (fraction) {
         const float f = *fraction;
+        auto made = [this](auto* view) {
+            indicator_ = view;
+            setFraction_ = [view](float next) { view->setFraction(next); };
+        };
         switch (style) {
-        case StatusIndicatorStyle::roundedBar: indicator_ = new VerticalBarView(f, VerticalBarStyle::roundedThick, this); break;
-        case StatusIndicatorStyle::rectangularBar: indicator_ = new VerticalBarView(f, VerticalBarStyle::rectangularThick, this); break;
-        case StatusIndicatorStyle::circularBar: indicator_ = new CircularBarView(f, CircularBarStyle::bar, this); break;
-        case StatusIndicatorStyle::pie: indicator_ = new CircularBarView(f, CircularBarStyle::pie, this); break;
-        case StatusIndicatorStyle::pieBordered: indicator_ = new CircularBarView(f, CircularBarStyle::pieBordered, this); break;
-        case StatusIndicatorStyle::horizontalBar: indicator_ = new HorizontalBarView(f, this); break;
-        case StatusIndicatorStyle::arcBar: indicator_ = new ArcBarView(f, this); break;
+        case StatusIndicatorStyle::roundedBar: made(new VerticalBarView(f, VerticalBarStyle::roundedThick, this)); break;
+        case StatusIndicatorStyle::rectangularBar: made(new VerticalBarView(f, VerticalBarStyle::rectangularThick, this)); break;
+        case StatusIndicatorStyle::circularBar: made(new CircularBarView(f, CircularBarStyle::bar, this)); break;
+        case StatusIndicatorStyle::pie: made(new CircularBarView(f, CircularBarStyle::pie, this)); break;
+        case StatusIndicatorStyle::pieBordered: made(new CircularBarView(f, CircularBarStyle::pieBordered, this)); break;
+        case StatusIndicatorStyle::horizontalBar: made(new HorizontalBarView(f, this)); break;
+        case StatusIndicatorStyle::arcBar: made(new ArcBarView(f, this)); break;
         }
         row->addWidget(indicator_);
     }
@@ -193,6 +209,17 @@ StatusIndicatorView::StatusIndicatorView(std::optional<float> fraction, std::opt
         label_ = new StatusValueLabel(*formattedValue, this);
         row->addWidget(label_);
     }
+}
+
+bool StatusIndicatorView::setReading(std::optional<float> fraction, const std::optional<QString>& formattedValue)
+{
+    if (fraction.has_value() != (indicator_ != nullptr) || formattedValue.has_value() != (label_ != nullptr))
+        return false;
+    if (fraction && setFraction_)
+        setFraction_(*fraction);
+    if (formattedValue)
+        label_->setValue(*formattedValue);
+    return true;
 }
 
 StatusChartView::StatusChartView(std::shared_ptr<WidgetValueData> data, QWidget* parent) : QWidget(parent), data_(std::move(data))

@@ -496,16 +496,22 @@ void StatusItemView::rebuild()
 
 void StatusItemView::place()
 {
+    // Called after every layout request of a widget inside; only real changes move, resize or draw anything.
     int x = 8;
     for (const auto& v : views_) {
         if (!v)
             continue;
         const QSize hint = preferredSize(v);
-        v->setGeometry(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
+        const QRect frame(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
+        if (v->geometry() != frame)
+            v->setGeometry(frame);
         x += hint.width() + 8;
     }
-    setFixedSize(sizeHint());
-    update();
+    const QSize size = sizeHint();
+    if (size != this->size() || size != minimumSize() || size != maximumSize()) {
+        setFixedSize(size);
+        update();
+    }
 }
 
 bool StatusItemView::event(QEvent* e)

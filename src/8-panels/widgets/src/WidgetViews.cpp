@@ -122,16 +122,17 @@ QWidget* statusComponent(const WidgetItem& i)
 
 } // namespace
 
-QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data, const WidgetPaintStyle& style, QWidget* parent)
+namespace {
+// The widget's content for these items; a status row also lists the component made for each item.
+QWidget* composeWidgetItems(const BaseWidget& widget, const WidgetDataProvider& data, const std::vector<WidgetItem>& items,
+                            const std::optional<QString>& title, const WidgetPaintStyle& style, QWidget* parent,
+                            std::vector<QPointer<QWidget>>* statusComponents)
 {
-    const auto items = widgetItems(widget, data, {style.preview, style.dark});
     auto* root = new QWidget(parent);
     if (items.empty()) {
         root->setFixedSize(0, 0);
         return root;
     }
-    const bool showTitle = widget.titleSettings().showTitle;
-    const auto title = showTitle ? data.title(widget) : std::nullopt;
     if (widget.context() == WidgetContext::panel) {
         auto* v = new QVBoxLayout(root);
         v->setContentsMargins(8, 4, 8, 4);
@@ -159,13 +160,63 @@ QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data,
         h->setSpacing(0);
         if (title)
             h->addWidget(new c::StatusTitleLabel(*title));
-        for (const auto& i : items)
-            if (QWidget* w = statusComponent(i))
+        for (const auto& i : items) {
+            QWidget* w = statusComponent(i);
+            if (w)
                 h->addWidget(w, 0, Qt::AlignVCenter);
+            if (statusComponents)
+                statusComponents->emplace_back(w);
+        }
         root->setFixedHeight(style.statusHeight);
     }
     root->adjustSize();
     return root;
+}
+
+std::optional<QString> shownTitle(const BaseWidget& widget, const WidgetDataProvider& data)
+{
+    return widget.titleSettings().showTitle ? data.title(widget) : std::nullopt;
+}
+
+bool sameIcon(const std::optional<QImage>& a, const std::optional<QImage>& b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return a->cacheKey() == b->cacheKey() || *a == *b;
+}
+
+// Whether `next` can be shown by the status component made for `shown`, and hands it over when it can.
+bool updateStatusComponent(const WidgetItem& shown, const WidgetItem& next, QWidget* component)
+{
+    if (shown.type != next.type)
+        return false;
+    switch (next.type) {
+    case T::statusChart:
+        // The chart follows its entry itself.
+        return shown.entry == next.entry;
+    case T::statusBars:
+        return shown.list == next.list && shown.bars.size() == next.bars.size();
+    case T::statusIndicator:
+        if (auto* v = qobject_cast<c::StatusIndicatorView*>(component))
+            return v->setReading(next.fraction, next.value);
+        return false;
+    case T::statusLabel:
+        if (auto* v = qobject_cast<c::StatusValueLabel*>(component)) {
+            v->setValue(next.value.value_or(QString()));
+            return true;
+        }
+        return false;
+    case T::statusIcon: return sameIcon(shown.icon, next.icon);
+    case T::text: return shown.value == next.value;
+    default: return false;
+    }
+}
+} // namespace
+
+QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data, const WidgetPaintStyle& style, QWidget* parent)
+{
+    return composeWidgetItems(widget, data, widgetItems(widget, data, {style.preview, style.dark}), shownTitle(widget, data), style, parent,
+                              nullptr);
 }
 
 QImage renderStatusStrip(const std::vector<WidgetPtr>& widgets, const WidgetDataProvider& data, const WidgetPaintStyle& style, qreal scale)
@@ -196,38 +247,88 @@ WidgetView::WidgetView(WidgetPtr widget, std::shared_ptr<const WidgetDataProvide
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A change of the widget itself (its settings, its title) needs new components; new readings may not.
     if (widget_)
-        subscriptions_.push_back(widget_->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
+        subscriptions_.push_back(widget_->objectWillChange().sink([this](const tolvane::Unit&) {
+            rebuildQueued_ = true;
+            queueRefresh();
+        }));
     if (data_)
         subscriptions_.push_back(data_->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
     refresh();
 }
 
-// Changes come in bursts (a beat updates many entries, each announcing before it changes): rebuild once, after.
+// Changes come in bursts (a beat updates many entries, each announcing before it changes): handled once, after.
 void WidgetView::queueRefresh()
 {
     if (refreshQueued_)
         return;
     refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (!refreshQueued_)
+                return; // refresh() ran in between
+            refreshQueued_ = false;
+            const bool rebuild = rebuildQueued_;
+            rebuildQueued_ = false;
+            if (!rebuild && updateStatusInPlace()) {
+                followEntries();
+                return;
+            }
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void WidgetView::followEntries()
+{
+    // The readings of a beat change the entries, not the table: follow the entries this widget shows.
+    entries_.clear();
+    if (const auto items = data_->dataItems(widget_->statistics()))
+        for (const auto& e : *items)
+            entries_.push_back(e->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
+}
+
+bool WidgetView::updateStatusInPlace()
+{
+    if (!content_ || !widget_ || !data_ || widget_->context() != WidgetContext::status)
+        return false;
+    auto items = widgetItems(*widget_, *data_, {style_.preview, style_.dark});
+    auto title = shownTitle(*widget_, *data_);
+    if (title != shownTitle_ || items.size() != shownItems_.size() || items.size() != shownComponents_.size())
+        return false;
+    // An item that does not fit its component makes the whole row new (what was handed over before is replaced).
+    for (size_t k = 0; k < items.size(); ++k)
+        if (!updateStatusComponent(shownItems_[k], items[k], shownComponents_[k].data()))
+            return false;
+    shownItems_ = std::move(items);
+    return true;
 }
 
 void WidgetView::refresh()
 {
     refreshQueued_ = false;
+    rebuildQueued_ = false;
     if (content_) {
         layout()->removeWidget(content_);
         content_->deleteLater();
         content_ = nullptr;
     }
     entries_.clear();
+    shownItems_.clear();
+    shownComponents_.clear();
+    shownTitle_.reset();
     if (!widget_ || !data_)
         return;
-    // The readings of a beat change the entries, not the table: follow the entries this widget shows.
-    if (const auto items = data_->dataItems(widget_->statistics()))
-        for (const auto& e : *items)
-            entries_.push_back(e->objectWillChange().sink([this](const tolvane::Unit&) { queueRefresh(); }));
-    content_ = composeWidget(*widget_, *data_, style_, this);
+    followEntries();
+    auto items = widgetItems(*widget_, *data_, {style_.preview, style_.dark});
+    auto title = shownTitle(*widget_, *data_);
+    const bool status = widget_->context() == WidgetContext::status;
+    content_ = composeWidgetItems(*widget_, *data_, items, title, style_, this, status ? &shownComponents_ : nullptr);
+    if (status) {
+        shownItems_ = std::move(items);
+        shownTitle_ = std::move(title);
+    }
     layout()->addWidget(content_);
     adjustSize();
 }

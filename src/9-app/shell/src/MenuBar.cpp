@@ -171,6 +171,8 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
         // The readings change every beat; an icon whose image stayed the same is not sent again.
         refresh_ = new QTimer(this);
         refresh_->setInterval(1000);
+        // Within a few milliseconds of the second is soon enough; the kernel may fold its wakeup into others.
+        refresh_->setTimerType(Qt::CoarseTimer);
         connect(refresh_, &QTimer::timeout, this, [host = tray.get()] { host->refresh(); });
         refresh_->start();
         host_ = std::move(tray);

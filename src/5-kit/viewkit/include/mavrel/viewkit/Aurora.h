@@ -3,6 +3,7 @@
 // the desktop cannot be sampled behind the window, the glow is the accent colour seen through the same mask.
 #include <QColor>
 #include <QGradientStops>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -67,10 +68,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The backdrop as last drawn at full size, and what it was drawn for: a repaint of part of the window (new
+    // readings in a card) copies that part instead of filling the gradient again.
+    struct Drawn {
+        QSize size;
+        qreal scale = 0;
+        bool dark = false;
+        AuroraParameters parameters;
+        QRgb glow = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    const QImage& backdrop(const Drawn& key);
+
     AuroraParameters target_;
     double drawnInset_ = 0;
     bool withContentBackground_;
     QVariantAnimation* insetAnimation_ = nullptr;
+    Drawn cachedFor_;
+    QImage cached_;
 };
 
 // Places an opaque aurora backdrop behind `view`'s contents and returns it.

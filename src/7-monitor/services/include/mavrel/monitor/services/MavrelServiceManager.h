@@ -1,7 +1,8 @@
 #pragma once
 // The application's one subscriber of the measuring loop and the keeper of the report histories that the
-// dashboard and hardware pages draw from. Reports are decoded on "org.tolvane.Mavrel-serviceUpdate"; readers get
-// an immutable snapshot, replaced as a whole after each batch and announced on the main thread.
+// dashboard and hardware pages draw from. Reports are decoded as they arrive, on the loop's queue; readers get an
+// immutable snapshot, replaced as a whole after each batch and announced on the main thread with the beat's other
+// readings.
 #include "mavrel/CappedCollection.h"
 #include "mavrel/graphics/GPUStatistics.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
@@ -61,19 +62,18 @@ public:
     // The services of each handled batch, on the main thread, after that batch is in histories().
     tolvane::Publisher<std::set<DaemonService>> updatePublisher() const { return updates_.publisher(); }
 
-    // Test support: waits until the batches queued so far are stored.
-    void waitUntilIdle() { queue_.sync([] {}); }
+    // Test support: waits until the beats under way are stored (a batch handed over directly is stored at once).
+    void waitUntilIdle() { loop_.waitForSubscriptions(); }
 
 private:
     void update(DaemonService service, const tolvane::Json& report, Histories& next);
 
     ServiceManager& loop_;
+    std::mutex receiveMutex_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Histories> published_ = std::make_shared<Histories>();
     tolvane::Subject<std::set<DaemonService>> updates_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // Last member: drained before the rest goes.
-    tolvane::SerialQueue queue_;
 };
 
 } // namespace mavrel

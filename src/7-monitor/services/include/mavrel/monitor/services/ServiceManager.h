@@ -23,12 +23,18 @@ using ServiceBatch = std::map<int, tolvane::Json>;
 using ServiceBatchPtr = std::shared_ptr<const ServiceBatch>;
 using ServiceSubscription = std::map<DaemonService, std::set<StatisticUpdateFrequency>>;
 
-// A consumer of batches. receive() runs on the heartbeat queue and must only hand the batch on.
+// A consumer of batches. receive() runs on the heartbeat queue and must only hand the batch on; work for the main
+// thread goes through mainAfterBeat().
 class ServiceBatchReceiver {
 public:
     virtual ~ServiceBatchReceiver() = default;
     virtual void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) = 0;
 };
+
+// Runs `work` on the main thread. Called during a beat (from a receiver), the work of every receiver for that beat
+// goes over in one queued delivery once the beat is handed on, so a beat wakes the main thread once; called
+// anywhere else, it is queued at once.
+void mainAfterBeat(std::function<void()> work);
 
 // The beat source: the real one is a RepeatingTimer on the heartbeat queue; tests fire beats by hand.
 class HeartbeatTimer {
@@ -102,6 +108,7 @@ private:
     std::optional<tolvane::Json> runService(DaemonService service);
     // Runs the storage usage service out of turn and hands its report to the receivers.
     void runStorageUsageNow();
+    std::vector<ServiceBatchReceiver*> currentReceivers() const;
 
     ServiceManagerEnvironment env_;
     std::map<int32_t, ServiceSubscription> subscribers_;

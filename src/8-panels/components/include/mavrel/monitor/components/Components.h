@@ -25,6 +25,14 @@ public:
     VerticalBarView(float fraction, VerticalBarStyle style, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
+    // A new reading: drawn again only when it differs.
+    void setFraction(float fraction)
+    {
+        if (fraction == fraction_)
+            return;
+        fraction_ = fraction;
+        update();
+    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -39,6 +47,13 @@ public:
     CircularBarView(float fraction, CircularBarStyle style, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
+    void setFraction(float fraction)
+    {
+        if (fraction == fraction_)
+            return;
+        fraction_ = fraction;
+        update();
+    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -53,6 +68,13 @@ public:
     explicit HorizontalBarView(float fraction, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 18}; }
 
+    void setFraction(float fraction)
+    {
+        if (fraction == fraction_)
+            return;
+        fraction_ = fraction;
+        update();
+    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -67,6 +89,13 @@ public:
     QSize sizeHint() const override { return {24, 18}; }
     static constexpr double thickness = 2;
 
+    void setFraction(float fraction)
+    {
+        if (fraction == fraction_)
+            return;
+        fraction_ = fraction;
+        update();
+    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -115,6 +144,8 @@ public:
     explicit StatusValueLabel(const QString& value, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QString value() const { return value_; }
+    // A new text: drawn again only when it differs, and resized only when its width changes.
+    void setValue(const QString& value);
     // The font of the text (medium in preview, where it is widest).
     static QFont valueFont(bool preview);
     // The measured box of the text inside the label.
@@ -135,10 +166,14 @@ public:
                         QWidget* parent = nullptr);
     QWidget* indicator() const { return indicator_; }
     StatusValueLabel* valueLabel() const { return label_; }
+    // Shows a new reading in the parts that exist; false (and nothing changed) when the reading has a fraction or a
+    // value where this view has none, or none where it has one: such a reading needs a new view.
+    bool setReading(std::optional<float> fraction, const std::optional<QString>& formattedValue);
 
 private:
     QWidget* indicator_ = nullptr;
     StatusValueLabel* label_ = nullptr;
+    std::function<void(float)> setFraction_;
 };
 
 // The newest 20 readings as a filled, smoothed area, 32 points wide inside a faint outline (36 in all).

@@ -5,6 +5,7 @@
 #include "mavrel/monitor/widgets/WidgetItems.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 namespace mavrel {
@@ -24,7 +25,8 @@ QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data,
 QImage renderStatusStrip(const std::vector<WidgetPtr>& widgets, const WidgetDataProvider& data, const WidgetPaintStyle& style, qreal scale = 1.0);
 
 // One placed widget that rebuilds its content when the widget, the data table or one of its entries changes, or on
-// refresh().
+// refresh(). In a status item new readings of the same shape go to the components it shows, which draw again only
+// where a text or value changed and resize only where a width did.
 class WidgetView : public QWidget {
 public:
     WidgetView(WidgetPtr widget, std::shared_ptr<const WidgetDataProvider> data, WidgetPaintStyle style, QWidget* parent = nullptr);
@@ -34,12 +36,20 @@ public:
 
 private:
     void queueRefresh();
+    void followEntries();
+    // Hands the new readings of a status widget to its components; false when they need new components.
+    bool updateStatusInPlace();
 
     WidgetPtr widget_;
     std::shared_ptr<const WidgetDataProvider> data_;
     WidgetPaintStyle style_;
     QWidget* content_ = nullptr;
     bool refreshQueued_ = false;
+    bool rebuildQueued_ = false;
+    // What a status widget shows: its title, its items and the component made for each (null where none was).
+    std::optional<QString> shownTitle_;
+    std::vector<WidgetItem> shownItems_;
+    std::vector<QPointer<QWidget>> shownComponents_;
     tolvane::CancellableBag subscriptions_;
     tolvane::CancellableBag entries_;
 };
