@@ -56,9 +56,8 @@ ui::ImageRef benchmarkRowImage(const std::vector<std::shared_ptr<const Drive>>& 
 {
     for (const auto& d : drives)
         if (d->name && *d->name == model && d->isInternal == isInternal)
-            return optimizerNamedIcon(d->iconName(), QStringLiteral("drive-harddisk"), QSize(36, 36));
-    return optimizerNamedIcon(isInternal ? QStringLiteral("drive-harddisk") : QStringLiteral("drive-removable-media"),
-                              QStringLiteral("drive-harddisk"), QSize(36, 36));
+            return optimizerNamedIcon(d->iconName(), QStringLiteral("storage"), QSize(36, 36));
+    return optimizerNamedIcon(isInternal ? QStringLiteral("drive-harddisk") : QStringLiteral("drive-harddisk-usb"), QStringLiteral("storage"), QSize(36, 36));
 }
 
 } // namespace
@@ -113,7 +112,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setMaximumHeight(6);
-    progress_->setMaximumWidth(int(speedometer_->width()));
+    progress_->setFixedWidth(360);
     tl->addWidget(progress_, 0, Qt::AlignHCenter);
     l->addWidget(top);
     auto* separator = new QFrame(this);

@@ -12,6 +12,7 @@
 #include <mavrel/ui/views/InfoTable.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
@@ -21,29 +22,41 @@
 
 namespace mavrel::optimizerui {
 
-ui::ImageRef optimizerNamedIcon(const QString& name, const QString& fallback, QSize size)
+ui::ImageRef optimizerNamedIcon(const QString& name, const QString& fallbackAsset, QSize size)
 {
-    static std::map<std::pair<QString, int>, ui::ImageRef> cache;
-    const auto key = std::make_pair(name + QLatin1Char('\n') + fallback, size.width() * 10000 + size.height());
+    // Catalog pictures are outlines drawn in the text colour, so the key carries the colour of the appearance.
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    static std::map<QString, ui::ImageRef> cache;
+    const QString key = name + QLatin1Char('\n') + fallbackAsset + QLatin1Char('\n') + QString::number(size.width()) + QLatin1Char('x')
+        + QString::number(size.height()) + QLatin1Char('\n') + ink.name(QColor::HexArgb);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     QIcon icon;
+    bool tint = false;
     if (!name.isEmpty()) {
-        if (auto asset = assets::imageNamed(name))
+        if (auto asset = assets::imageNamed(name)) {
             icon = *asset;
-        else if (QFileInfo(name).isAbsolute())
+            tint = true;
+        } else if (QFileInfo(name).isAbsolute()) {
             icon = QIcon(name);
-        else
+        } else {
             icon = QIcon::fromTheme(name);
+        }
     }
-    if (icon.isNull())
-        icon = QIcon::fromTheme(fallback);
+    if (icon.isNull()) {
+        icon = assets::imageNamed(fallbackAsset).value_or(QIcon());
+        tint = true;
+    }
     QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(2);
     if (!icon.isNull()) {
         QPainter p(&image);
         icon.paint(&p, QRect(QPoint(0, 0), size));
+        if (tint) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRect(QPoint(0, 0), size), ink);
+        }
     }
     return cache[key] = ui::makeImage(std::move(image));
 }
@@ -97,7 +110,7 @@ private:
     {
         const bool job = c.kind == OptimizerCard::Kind::launchItem;
         ui::SettingCardViewItem::Model m{c.title, c.tooltip, c.subtitle,
-                                         optimizerNamedIcon(c.iconName, job ? QStringLiteral("utilities-terminal") : QStringLiteral("application-x-executable"),
+                                         optimizerNamedIcon(c.iconName, job ? QStringLiteral("command-tool-icon") : QStringLiteral("apps-icon"),
                                                             QSize(36, 36)),
                                          false};
         ui::CellOptions<ui::SettingCardViewItem> o;
