@@ -55,6 +55,24 @@ TEST(BenchmarkFolders, AutomaticChoice)
               "/e");
 }
 
+// A drive with a file system on the whole device (no partitions) is its own, first candidate.
+TEST(BenchmarkFolders, WholeDriveIsAVolume)
+{
+    Drive drive(nullptr, "vda");
+    drive.mountPoint = QStringLiteral("/");
+    drive.freeSpace = 80'000'000'000;
+    drive.isWritable = true;
+    drive.role = DiskRole::macSystem;
+    auto part = std::make_shared<Disk>(nullptr, "vda1");
+    part->mountPoint = QStringLiteral("/data");
+    drive.children.push_back(part);
+    const auto volumes = benchmarkVolumes(drive);
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[0], (BenchmarkVolume{"/", 80'000'000'000, true, true}));
+    EXPECT_EQ(volumes[1].mountPoint, "/data");
+    EXPECT_TRUE(benchmarkVolumes(Drive(nullptr, "sdz")).empty());
+}
+
 TEST(BenchmarkFolders, UsableFolderIsWritableAndOnThatVolume)
 {
     QTemporaryDir dir;

@@ -16,8 +16,12 @@ namespace mavrel::optimizerui {
 std::vector<BenchmarkVolume> benchmarkVolumes(const Drive& drive)
 {
     std::vector<BenchmarkVolume> out;
+    auto add = [&out](const Disk& v) { out.push_back({v.mountPoint.value_or(QString()), v.freeSpace, v.isWritable, diskRole::isVisible(v.role)}); };
+    // A drive formatted whole (no partition table) is its own volume.
+    if (drive.mountPoint)
+        add(drive);
     for (const auto& v : drive.volumes())
-        out.push_back({v->mountPoint.value_or(QString()), v->freeSpace, v->isWritable, diskRole::isVisible(v->role)});
+        add(*v);
     return out;
 }
 

@@ -86,8 +86,11 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
     driveLabel_->setAlignment(Qt::AlignCenter);
     driveLabel_->setTextFormat(Qt::PlainText);
     driveLabel_->setWordWrap(true);
-    const auto name = env_.drive ? env_.drive->name : std::nullopt;
-    driveLabel_->setText(env_.drive ? name.value_or(Localized::generalUnknown()) + QStringLiteral(" (") + env_.drive->id() + QLatin1Char(')') : QString());
+    // Named as the storage page names it: its model, else its kind.
+    if (env_.drive) {
+        const QString shown = env_.drive->name.value_or(env_.drive->driveDescription.value_or(Localized::generalUnknown()));
+        driveLabel_->setText(shown + QStringLiteral(" (") + env_.drive->id() + QLatin1Char(')'));
+    }
     tl->addWidget(driveLabel_);
     speedometer_->setParent(top);
     speedometer_->setFixedSize(speedometer_->size());

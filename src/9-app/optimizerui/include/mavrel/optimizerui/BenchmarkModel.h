@@ -31,7 +31,7 @@ struct BenchmarkVolume {
     bool operator==(const BenchmarkVolume&) const = default;
 };
 
-// The drive's volumes, in the drive's order.
+// The drive's volumes, in the drive's order; the drive itself first when it is mounted whole.
 std::vector<BenchmarkVolume> benchmarkVolumes(const Drive& drive);
 // The folder a run uses on a volume: the shared temporary folder on the root volume, the mount point elsewhere.
 QString benchmarkFolderOn(const QString& mountPoint);
