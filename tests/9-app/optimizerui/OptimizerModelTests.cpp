@@ -115,6 +115,14 @@ TEST(OptimizerSections, ThreeSectionsInOrder)
     EXPECT_NE(optimizerSections({}, {optJob("alpha", LaunchItem::JobType::userAgent, false)})[0].cards[0].identifier, s[1].cards[1].identifier);
 }
 
+TEST(OptimizerSections, ToggledMessage)
+{
+    EXPECT_EQ(optimizerToggledMessage(QStringLiteral("Chat")), "Chat was toggled");
+    const QString shown = optimizerToggledMessage(QString(200, QLatin1Char('x')));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 was toggled")));
+    EXPECT_LE(shown.size(), 60 + 12);
+}
+
 TEST(OptimizerController, SwitchReportsAndReloads)
 {
     auto services = std::make_shared<FakeOptimizerServices>();

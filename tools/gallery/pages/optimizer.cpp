@@ -4,6 +4,9 @@
 #include "Gallery.h"
 
 #include "mavrel/optimizerui/OptimizerPages.h"
+#include "mavrel/pages/HardwarePages.h"
+#include "mavrel/pages/SampleMachines.h"
+#include "mavrel/smart/SmartReport.h"
 
 #include <mavrel/storage/DiskClasses.h>
 #include <mavrel/ui/views/PanelViews.h>
@@ -35,7 +38,7 @@ public:
     std::vector<LaunchItem> jobs;
     std::vector<LoginAppItem> loadLoginItems() override { return logins; }
     std::vector<LaunchItem> loadLaunchItems() override { return jobs; }
-    SwitchOutcome setLoginItem(const LoginAppItem&, bool) override { return {false, QStringLiteral("not in the gallery")}; }
+    SwitchOutcome setLoginItem(const LoginAppItem&, bool) override { return {true, {}}; }
     SwitchOutcome setLaunchItem(const LaunchItem&, bool) override { return {false, QStringLiteral("not in the gallery")}; }
 };
 
@@ -74,9 +77,9 @@ public:
     }
 };
 
-QWidget* optimizerGalleryPage(bool filled, bool longTexts)
+QWidget* optimizerGalleryPage(bool filled, bool longTexts, bool toggled = false)
 {
-    return new GalleryOptimizerHost([filled, longTexts](QObject* owner) -> QWidget* {
+    return new GalleryOptimizerHost([filled, longTexts, toggled](QObject* owner) -> QWidget* {
         auto services = std::make_shared<GalleryOptimizerServices>();
         if (filled) {
             services->logins = {galleryLogin(QStringLiteral("Files"), QStringLiteral("system-file-manager"), true),
@@ -92,6 +95,8 @@ QWidget* optimizerGalleryPage(bool filled, bool longTexts)
         controller->reload();
         auto* page = new OptimizerPage(*controller);
         page->alert = {};
+        if (toggled)
+            controller->setCard(controller->sections()[0].cards[0].identifier, false);
         return page;
     });
 }
@@ -220,11 +225,48 @@ QWidget* benchmarkGalleryPage(GalleryBench which)
     });
 }
 
+// The drive health page with values of every kind and status, a long name among them: the S.M.A.R.T. symbols.
+QWidget* smartSymbolsGalleryPage()
+{
+    static pages::FixedHardwareSource* source = [] {
+        pages::MachineState state = pages::samples::desktop();
+        const QString id = state.drives.front()->id();
+        using T = smart::SmartAttributeType;
+        using S = smart::SmartStatus;
+        std::vector<smart::SmartValue> values;
+        auto value = [&](QString name, QString shown, T type, S status) {
+            smart::SmartValue v;
+            v.name = std::move(name);
+            v.formattedValue = std::move(shown);
+            v.attributeType = type;
+            v.state = status;
+            values.push_back(v);
+        };
+        value(QStringLiteral("Reallocated Sector Count"), QStringLiteral("12"), T::preFail, S::failed);
+        value(QStringLiteral("Power-On Hours"), QStringLiteral("14,210 h"), T::oldAge, S::ok);
+        value(QStringLiteral("A vendor attribute with a name far longer than the row has room for at any width"), QStringLiteral("4,294,967,295"),
+              T::oldAge, S::warning);
+        value(QStringLiteral("Temperature"), QStringLiteral("41 °C"), T::oldAge, S::ok);
+        const smart::SmartReport report(values, 87, S::warning, smart::SmartReport::Kind::ata, std::nullopt, std::nullopt, {}, std::nullopt);
+        auto histories = std::make_shared<MavrelServiceManager::Histories>(*state.histories);
+        auto collector = std::make_shared<StorageReportCollector>(*histories->storageReportsCollector);
+        tolvane::Json j;
+        smart::to_json(j, report);
+        collector->reports[id].smartReports.append(j);
+        histories->storageReportsCollector = collector;
+        state.histories = histories;
+        return new pages::FixedHardwareSource(std::move(state));
+    }();
+    pages::HardwarePages hardware(*source, {});
+    return hardware.diskHealth(source->state().drives.front()->id());
+}
+
 const bool optimizerPagesRegistered = [] {
     const QString area = QStringLiteral("optimizer");
     using mavrel::gallery::add;
     add({area, QStringLiteral("optimizer-items"), QSize(1000, 640), [] { return optimizerGalleryPage(true, false); }});
     add({area, QStringLiteral("optimizer-items-long"), QSize(760, 640), [] { return optimizerGalleryPage(true, true); }});
+    add({area, QStringLiteral("optimizer-toggled"), QSize(760, 480), [] { return optimizerGalleryPage(true, true, true); }});
     add({area, QStringLiteral("optimizer-empty"), QSize(760, 480), [] { return optimizerGalleryPage(false, false); }});
     add({area, QStringLiteral("trim-loading"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::loading); }});
     add({area, QStringLiteral("trim-enabled"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::enabled); }});
@@ -232,6 +274,7 @@ const bool optimizerPagesRegistered = [] {
     add({area, QStringLiteral("trim-enabling"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::enabling); }});
     add({area, QStringLiteral("trim-did-enable"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::didEnable); }});
     add({area, QStringLiteral("trim-status-failed"), QSize(560, 520), [] { return trimGalleryPage(GalleryTrim::failed); }});
+    add({area, QStringLiteral("smart-symbols-health"), QSize(860, 640), [] { return smartSymbolsGalleryPage(); }});
     add({area, QStringLiteral("benchmark-empty"), QSize(900, 760), [] { return benchmarkGalleryPage(GalleryBench::empty); }});
     add({area, QStringLiteral("benchmark-history"), QSize(900, 840), [] { return benchmarkGalleryPage(GalleryBench::history); }});
     add({area, QStringLiteral("benchmark-running"), QSize(900, 560), [] { return benchmarkGalleryPage(GalleryBench::running); }});

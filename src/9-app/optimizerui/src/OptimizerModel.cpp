@@ -141,7 +141,13 @@ std::vector<OptimizerSection> optimizerSections(const std::vector<LoginAppItem>&
     return out;
 }
 
-QString optimizerToggledMessage(const QString& name) { return name + QStringLiteral(" was toggled"); }
+QString optimizerToggledMessage(const QString& name)
+{
+    // The overlay holds four lines: a very long name is shortened so that what happened still shows.
+    constexpr qsizetype longest = 60;
+    const QString shown = name.size() > longest ? name.left(longest - 1).trimmed() + QChar(0x2026) : name;
+    return shown + QStringLiteral(" was toggled");
+}
 
 // ----- Controller -----
 
@@ -216,6 +222,7 @@ void OptimizerController::switchDone(const QString& name, const SwitchOutcome& o
 {
     switching_ = false;
     if (outcome.ok) {
+        logInfo(optimizerToggledMessage(name));
         Q_EMIT switched(optimizerToggledMessage(name));
     } else {
         logError(QStringLiteral("Switching ") + name + QStringLiteral(" failed: ") + outcome.message);

@@ -143,7 +143,7 @@ OptimizerPage::OptimizerPage(OptimizerController& controller, QWidget* parent)
     screen_->setEntitiesProvider(std::make_shared<OptimizerProvider>(controller_));
     connect(&controller_, &OptimizerController::itemsChanged, this, [this] { screen_->updateViewsForCurrentState(false); });
     connect(&controller_, &OptimizerController::switched, this, [this](const QString& message) {
-        ui::overlays::presentMessageOverlay(screen_, {QStringLiteral("checkSuccess"), message, {}});
+        ui::overlays::presentMessageOverlay(this, {QStringLiteral("checkSuccess"), message, {}});
     });
     connect(&controller_, &OptimizerController::switchFailed, this, [this](const QString& title, const QString& message) {
         if (alert)

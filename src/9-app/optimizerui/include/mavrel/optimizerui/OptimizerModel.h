@@ -81,7 +81,7 @@ bool optimizerTextLess(const QString& a, const QString& b);
 // launch daemons. A launch job's switch is on when the job is not disabled.
 std::vector<OptimizerSection> optimizerSections(const std::vector<LoginAppItem>& loginItems, const std::vector<LaunchItem>& launchItems);
 
-// The confirmation after a switch: the name and " was toggled".
+// The confirmation after a switch: the name (a very long one shortened) and " was toggled".
 QString optimizerToggledMessage(const QString& name);
 
 class OptimizerController : public QObject {
