@@ -125,12 +125,14 @@ mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_sm
 mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
 mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_cleaner mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_uninstaller mavrel_appsupport TolvaneFoundation)
+mavrel_library(mavrel_optimizerui app
+  MAY_LINK mavrel_optimizer mavrel_launchitems mavrel_storage mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
   MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
            mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation)
 mavrel_library(mavrel_shell app
-  MAY_LINK mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
+  MAY_LINK mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_optimizerui mavrel_optimizer mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
            mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services
            mavrel_system mavrel_storage mavrel_sensors mavrel_graphics mavrel_network mavrel_storage_smart mavrel_report)
 mavrel_library(Mavrel app MAY_LINK mavrel_shell mavrel_platform_context)

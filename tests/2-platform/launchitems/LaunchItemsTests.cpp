@@ -113,17 +113,25 @@ TEST(SystemdUnits, ReadingStateFromInstallSectionAndWantsLinks)
     QDir().mkpath(t.dir.filePath("daemons/multi-user.target.wants"));
     ASSERT_TRUE(QFile::link(t.dir.filePath("daemons/on.service"), t.dir.filePath("daemons/multi-user.target.wants/on.service")));
     launchWrite(t.dir.filePath("user/mine.timer"), "[Timer]\nOnCalendar=daily\n[Install]\nWantedBy=timers.target\n");
+    // An alias link (as enabling a unit with Alias= makes) names the same unit again: not listed. A unit linked
+    // in under its own name is.
+    launchWrite(t.dir.filePath("vendor/timesyncd.service"), "[Service]\nExecStart=/usr/lib/timesyncd\n[Install]\nWantedBy=sysinit.target\nAlias=dbus-timesync.service\n");
+    ASSERT_TRUE(QFile::link(t.dir.filePath("vendor/timesyncd.service"), t.dir.filePath("daemons/dbus-timesync.service")));
+    launchWrite(t.dir.filePath("vendor/linked.service"), "[Service]\nExecStart=/usr/bin/linked\n[Install]\nWantedBy=multi-user.target\n");
+    ASSERT_TRUE(QFile::link(t.dir.filePath("vendor/linked.service"), t.dir.filePath("daemons/linked.service")));
 
     LaunchAgentsManager manager(t.folders);
     manager.loadItems();
     const auto daemons = manager.daemons();
-    ASSERT_EQ(daemons.size(), 2u); // static, legacy and badly named units are not listed
-    EXPECT_EQ(daemons[0].label, "off.service");
+    ASSERT_EQ(daemons.size(), 3u); // static, legacy, badly named and alias units are not listed
+    EXPECT_EQ(daemons[0].label, "linked.service");
     EXPECT_TRUE(daemons[0].disabled);
-    EXPECT_EQ(daemons[1].label, "on.service");
-    EXPECT_FALSE(daemons[1].disabled);
-    EXPECT_EQ(daemons[1].program.path, "/usr/bin/backup");
-    EXPECT_EQ(daemons[1].program.displayName, "Backup job");
+    EXPECT_EQ(daemons[1].label, "off.service");
+    EXPECT_TRUE(daemons[1].disabled);
+    EXPECT_EQ(daemons[2].label, "on.service");
+    EXPECT_FALSE(daemons[2].disabled);
+    EXPECT_EQ(daemons[2].program.path, "/usr/bin/backup");
+    EXPECT_EQ(daemons[2].program.displayName, "Backup job");
     ASSERT_EQ(manager.userAgents().size(), 1u);
     EXPECT_EQ(manager.userAgents()[0].program.displayName, "mine.timer");
     EXPECT_TRUE(manager.agents().empty());

@@ -136,6 +136,10 @@ std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolde
     const QFileInfo info(path);
     if (!isValidLaunchUnitName(info.fileName()) || !info.isFile())
         return std::nullopt;
+    // A link under another unit's name is an alias that enabling that unit made, not a unit of its own (its
+    // own switch would say "disabled" while the unit runs).
+    if (info.isSymLink() && QFileInfo(info.symLinkTarget()).fileName() != info.fileName())
+        return std::nullopt;
     const auto type = folders.typeOf(info.path());
     if (!type)
         return std::nullopt;

@@ -143,6 +143,7 @@ TrimView::TrimView(QWidget* parent)
     });
     connect(statusFade_, &QVariantAnimation::finished, this, [this] {
         statusLabel->setText(pendingStatus_);
+        layoutChildren();
         statusOpacity_->setOpacity(1);
     });
     connect(switchButton, &KeshSwitch::action, this, [this] {
@@ -207,10 +208,11 @@ void TrimView::layoutChildren()
     boltBorderView->setGeometry(0, 0, w, top);
     // The bolt stays centred in the upper part whatever size the panel takes.
     boltRect_ = QRectF((w - boltSize.width()) / 2, (top - boltSize.height()) / 2, boltSize.width(), boltSize.height());
-    const int cardW = std::min(w - 32, 340);
+    const int cardW = std::max(0, std::min(w - 32, 400));
     const QSize swHint = KeshSwitch::sizeOf(KeshSwitch::Size::medium);
     const int labelW = std::max(0, cardW - swHint.width() - 16 - 36 - 16);
-    const int cardH = std::clamp(statusLabel->heightForWidth(labelW) + 20, 64, 100);
+    // The card grows with its text (the status messages run to five lines) as far as the lower part allows.
+    const int cardH = std::clamp(statusLabel->heightForWidth(labelW) + 20, 64, std::max(64, h - top - 24));
     centerBackgroundView->setGeometry((w - cardW) / 2, top + (h - top - cardH) / 2, cardW, cardH);
     const QSize sw = KeshSwitch::sizeOf(KeshSwitch::Size::medium);
     switchButton->setGeometry(cardW - sw.width() - 16, (cardH - sw.height()) / 2, sw.width(), sw.height());

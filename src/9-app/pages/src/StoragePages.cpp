@@ -1,4 +1,5 @@
 #include "mavrel/pages/Sections.h"
+#include "mavrel/pages/SmartSymbols.h"
 
 #include "PageSupport.h"
 
@@ -7,6 +8,7 @@
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
+#include "mavrel/ui/items/RowItems.h"
 #include "mavrel/ui/items/SimpleItems.h"
 #include "mavrel/ui/views/InfoTable.h"
 
@@ -250,11 +252,28 @@ std::vector<SectionPtr> diskHealthSections(const MachineState& s, const QString&
         QStringLiteral("summary"),
         std::vector<CellModelPtr>{CollectionViewCellModel::make<BadgeCardViewItem>(health), CollectionViewCellModel::make<BadgeCardViewItem>(temperature)},
         std::make_shared<BadgeCardLayout>(false, DirectionalInsets{10, 40, 20, 40})));
-    std::vector<std::pair<QString, QString>> rows;
-    for (const auto& v : report->values())
-        rows.emplace_back(v.name, v.formattedValue);
+    // One row per value: the attribute's kind on the left, its status in its colour on the right.
+    std::vector<CellModelPtr> rows;
+    const auto& values = report->values();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const smart::SmartValue& v = values[i];
+        using Style = SmartValueViewItem::Model::Style;
+        const Style style = i == 0 ? Style::top : i + 1 == values.size() ? Style::bottom : Style::middle;
+        SmartValueViewItem::Model m{v.name,
+                                    v.description.isEmpty() ? smart::localizedName(v.attributeType) : v.description,
+                                    v.formattedValue,
+                                    assetImage(smartIcon(v.attributeType), QSize(22, 22)),
+                                    assetImage(smartIcon(v.state), QSize(20, 20)),
+                                    ColorRef::fixedColor(smartColor(v.state).current()),
+                                    i % 2 == 1,
+                                    style};
+        rows.push_back(CollectionViewCellModel::make<SmartValueViewItem>(m, {.identifier = QString::number(i) + QLatin1Char(':') + v.name}));
+    }
     if (!rows.empty())
-        out.push_back(infoTableSection(QStringLiteral("smart values"), Localized::storageSmartValues(), twoColumnTable(rows)));
+        out.push_back(std::make_shared<CollectionViewSection>(
+            QStringLiteral("smart values"), std::move(rows),
+            std::make_shared<FullWidthLayout>(SmartValueViewItem::height, true, DirectionalInsets{0, 40, 20, 40}, 0, 0.0),
+            CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageSmartValues())));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/OptimizerRoutes.h"
 #include "mavrel/shell/Settings.h"
 #include "mavrel/shell/SubPages.h"
 
@@ -222,6 +223,8 @@ AppCoordinator::AppCoordinator()
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
                                  [](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
     registerHardwarePages();
+    optimizerFeatures_ = std::make_unique<OptimizerFeatures>();
+    optimizerFeatures_->registerPages();
     main_ = std::make_unique<MainCoordinator>();
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.
     statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));

@@ -28,8 +28,9 @@ pages::HardwarePages& hardwarePages()
     return pagesOfMachine;
 }
 
-// Until the managers exist the page waits for them, so opening it early never blocks on a slow device.
-QWidget* whenReady(const QString& title, std::function<QWidget*()> make)
+} // namespace
+
+QWidget* whenServicesReady(const QString& title, std::function<QWidget*()> make)
 {
     if (AppCoordinator::shared().areServicesReady())
         return make();
@@ -45,17 +46,15 @@ QWidget* whenReady(const QString& title, std::function<QWidget*()> make)
     return holder;
 }
 
-} // namespace
-
 QWidget* hardwarePage(AppRoute route)
 {
     const QString title = appRoute::title(route);
     switch (route) {
-    case AppRoute::dashboard: return whenReady(title, [] { return hardwarePages().dashboard(); });
-    case AppRoute::cooling: return whenReady(title, [] { return hardwarePages().cooling(); });
-    case AppRoute::battery: return whenReady(title, [] { return hardwarePages().battery(); });
-    case AppRoute::storage: return whenReady(title, [] { return hardwarePages().storage(); });
-    case AppRoute::graphics: return whenReady(title, [] { return hardwarePages().graphics(); });
+    case AppRoute::dashboard: return whenServicesReady(title, [] { return hardwarePages().dashboard(); });
+    case AppRoute::cooling: return whenServicesReady(title, [] { return hardwarePages().cooling(); });
+    case AppRoute::battery: return whenServicesReady(title, [] { return hardwarePages().battery(); });
+    case AppRoute::storage: return whenServicesReady(title, [] { return hardwarePages().storage(); });
+    case AppRoute::graphics: return whenServicesReady(title, [] { return hardwarePages().graphics(); });
     default: return nullptr;
     }
 }
@@ -66,11 +65,11 @@ QWidget* hardwareSubPage(const SubRoute& route)
     const QString id = route.diskIdentifier;
     const quint64 device = route.deviceId;
     switch (route.kind) {
-    case K::diskEntities: return whenReady(id, [id] { return hardwarePages().disk(id); });
-    case K::diskHealth: return whenReady(id, [id] { return hardwarePages().diskHealth(id); });
-    case K::diskStatistics: return whenReady(id, [id] { return hardwarePages().diskStatistics(id); });
-    case K::gpuEntities: return whenReady(QString::number(device), [device] { return hardwarePages().gpu(device); });
-    case K::gpuStatistics: return whenReady(QString::number(device), [device] { return hardwarePages().gpuStatistics(device); });
+    case K::diskEntities: return whenServicesReady(id, [id] { return hardwarePages().disk(id); });
+    case K::diskHealth: return whenServicesReady(id, [id] { return hardwarePages().diskHealth(id); });
+    case K::diskStatistics: return whenServicesReady(id, [id] { return hardwarePages().diskStatistics(id); });
+    case K::gpuEntities: return whenServicesReady(QString::number(device), [device] { return hardwarePages().gpu(device); });
+    case K::gpuStatistics: return whenServicesReady(QString::number(device), [device] { return hardwarePages().gpuStatistics(device); });
     default: return nullptr;
     }
 }

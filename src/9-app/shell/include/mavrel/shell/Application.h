@@ -38,6 +38,7 @@ class PackageKitBackend;
 namespace mavrel::shell {
 
 class MainWindow;
+class OptimizerFeatures;
 class MenuBarMonitor;
 class ShellStatusItem;
 
@@ -122,6 +123,8 @@ public:
     cleanui::CleanerSession& cleaner() { return *cleaner_; }
     // The uninstaller for the application's lifetime.
     uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
+    // The optimizer's, TRIM's and the disk benchmark's models for the application's lifetime.
+    OptimizerFeatures& optimizerFeatures() { return *optimizerFeatures_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<cleanui::CleanerSession> cleaner_;
     std::unique_ptr<uninstallui::PackageKitBackend> packages_;
     std::unique_ptr<uninstallui::UninstallerSession> uninstaller_;
+    std::unique_ptr<OptimizerFeatures> optimizerFeatures_;
     bool servicesReady_ = false;
     bool daemonAllowsMonitor_ = false;
     bool isFullAppActive_ = false;

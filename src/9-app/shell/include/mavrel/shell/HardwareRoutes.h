@@ -2,6 +2,9 @@
 // The hardware pages of the dashboard, cooling, battery, storage and graphics routes and their detail pages.
 #include "mavrel/shell/Router.h"
 
+#include <functional>
+
+class QString;
 class QWidget;
 
 namespace mavrel::shell {
@@ -10,5 +13,8 @@ namespace mavrel::shell {
 void registerHardwarePages();
 QWidget* hardwarePage(AppRoute route);
 QWidget* hardwareSubPage(const SubRoute& route);
+// The page `make` builds, or a holder saying the hardware is being read until the start-up block is done, so a
+// page opened early never blocks on a slow device.
+QWidget* whenServicesReady(const QString& title, std::function<QWidget*()> make);
 
 } // namespace mavrel::shell

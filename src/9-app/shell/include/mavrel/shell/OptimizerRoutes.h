@@ -1,0 +1,32 @@
+#pragma once
+// The optimizer's, TRIM's and the disk benchmark's working pages, with the models they share for the
+// application's life: the machine's autostart entries and units, the daemon's TRIM routes and the benchmark
+// engine with its stored history.
+#include <memory>
+
+namespace mavrel::optimizerui {
+class BenchmarkSession;
+class OptimizerController;
+class TrimController;
+} // namespace mavrel::optimizerui
+
+namespace mavrel::shell {
+
+class OptimizerFeatures {
+public:
+    OptimizerFeatures();
+    ~OptimizerFeatures();
+    // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes.
+    void registerPages();
+
+    optimizerui::OptimizerController& optimizer() { return *optimizer_; }
+    optimizerui::TrimController& trim() { return *trim_; }
+    optimizerui::BenchmarkSession& benchmark() { return *benchmark_; }
+
+private:
+    std::unique_ptr<optimizerui::OptimizerController> optimizer_;
+    std::unique_ptr<optimizerui::TrimController> trim_;
+    std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;
+};
+
+} // namespace mavrel::shell

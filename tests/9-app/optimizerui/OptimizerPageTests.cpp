@@ -1,0 +1,52 @@
+#include "OptimizerTestSupport.h"
+
+#include "mavrel/optimizerui/OptimizerPages.h"
+
+#include <mavrel/ui/presentation/Overlays.h>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using namespace mavrel::optimizerui;
+using namespace optimizeruitest;
+
+namespace {
+
+class PageOptimizerServices : public OptimizerServices {
+public:
+    SwitchOutcome answer{true, {}};
+    std::vector<LoginAppItem> loadLoginItems() override
+    {
+        LoginAppItem i;
+        i.name = QStringLiteral("Chat");
+        i.identifier = QStringLiteral("org.example.Chat");
+        i.isEnabled = true;
+        return {i};
+    }
+    std::vector<LaunchItem> loadLaunchItems() override { return {}; }
+    SwitchOutcome setLoginItem(const LoginAppItem&, bool) override { return answer; }
+    SwitchOutcome setLaunchItem(const LaunchItem&, bool) override { return answer; }
+};
+
+} // namespace
+
+// A switch done off the GUI thread confirms with the overlay; a failed one shows the system's reason instead.
+TEST(OptimizerPage, ConfirmsOrAlerts)
+{
+    auto services = std::make_shared<PageOptimizerServices>();
+    OptimizerController controller(services, poolRunner());
+    OptimizerPage page(controller);
+    QStringList alerts;
+    page.alert = [&](QWidget*, const QString&, const QString& message) { alerts << message; };
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return controller.hasLoaded(); }));
+    const QString id = controller.sections().at(0).cards.at(0).identifier;
+    ASSERT_TRUE(controller.setCard(id, false));
+    ASSERT_TRUE(waitUntil([&] { return ui::overlays::presentedOverlay(&page) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isSwitching(); }));
+    services->answer = {false, QStringLiteral("Permission denied")};
+    ASSERT_TRUE(controller.setCard(controller.sections().at(0).cards.at(0).identifier, true));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts[0], "Permission denied");
+}
