@@ -124,7 +124,7 @@ mavrel_library(mavrel_monitor_editor panels MAY_LINK mavrel_monitor_widgets mavr
 mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_smart TolvaneFoundation)
 mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
 mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_cleaner mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
-mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_uninstaller mavrel_appsupport TolvaneFoundation)
+mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_uninstaller mavrel_ui mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
   MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings

@@ -105,7 +105,11 @@ NSMaterialView::Effect& NSMaterialView::Effect::selection()
 
 // ---- blend groups ----
 
-NSMaterialView::BlendGroup::BlendGroup() : value_(newGroupName()) {}
+NSMaterialView::BlendGroup::BlendGroup() : value_(newGroupName())
+{
+    // Made first, so the list outlives a group kept to the end of the program (the shared one).
+    liveMaterialViews();
+}
 
 NSMaterialView::BlendGroup::~BlendGroup()
 {

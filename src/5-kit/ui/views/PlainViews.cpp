@@ -1,5 +1,7 @@
 #include "mavrel/ui/views/PlainViews.h"
 
+#include "mavrel/kit/Views.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -34,11 +36,8 @@ double AspectFillImageView::contentsScale() const
 
 QRectF AspectFillImageView::sourceRect(QSizeF imageSize, QSizeF viewSize)
 {
-    if (imageSize.isEmpty() || viewSize.isEmpty())
-        return {};
-    const double scale = std::max(viewSize.width() / imageSize.width(), viewSize.height() / imageSize.height());
-    const QSizeF shown(viewSize.width() / scale, viewSize.height() / scale);
-    return {(imageSize.width() - shown.width()) / 2, (imageSize.height() - shown.height()) / 2, shown.width(), shown.height()};
+    // The kit's one crop rule.
+    return kit::ImageLayerView::sourceRect(imageSize, viewSize);
 }
 
 void AspectFillImageView::paintEvent(QPaintEvent*)
@@ -128,7 +127,7 @@ void RSDimensionHuggingTextField::setText(const QString& text)
 
 void DisablableScrollView::wheelEvent(QWheelEvent* event)
 {
-    if (scrollEnabled) {
+    if (scrollEnabled_) {
         QScrollArea::wheelEvent(event);
         return;
     }

@@ -194,11 +194,11 @@ TEST(DisablableScrollViewTest, WithScrollingOffTheWheelGoesOnAndTheViewStays)
         QApplication::sendEvent(view.viewport(), &e);
         return e.isAccepted();
     };
-    view.scrollEnabled = false;
+    view.setScrollEnabled(false);
     EXPECT_FALSE(wheel());
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     view.setProperty("scrollEnabled", true);
-    EXPECT_TRUE(view.scrollEnabled);
+    EXPECT_TRUE(view.scrollEnabled());
     wheel();
     EXPECT_GT(view.verticalScrollBar()->value(), 0);
 }

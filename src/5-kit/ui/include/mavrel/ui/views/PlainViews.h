@@ -81,14 +81,18 @@ public:
 
 class DisablableScrollView : public QScrollArea {
     Q_OBJECT
-    Q_PROPERTY(bool scrollEnabled MEMBER scrollEnabled)
+    Q_PROPERTY(bool scrollEnabled READ scrollEnabled WRITE setScrollEnabled)
 public:
     explicit DisablableScrollView(QWidget* parent = nullptr) : QScrollArea(parent) {}
     // Off: wheel events go on to the widget around it, and this one does not move.
-    bool scrollEnabled = true;
+    bool scrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool scrollEnabled_ = true;
 };
 
 class DisclosurelessOutlineView : public QTreeView {
