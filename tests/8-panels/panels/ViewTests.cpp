@@ -2,6 +2,8 @@
 #include "mavrel/monitor/panels/PanelViews.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,41 @@ TEST_F(Views, PanelsSizeToTheirColumnAndReportTopLeftFrames)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(reported.at(widgets[i]->id()), QRectF(c.side, c.top + i * (40 + c.spacing), c.width - 2 * c.side, 40));
     }
+}
+
+TEST_F(Views, ThePanelStandsOnAMaterialViewAndHoversThroughAWatcherThatTakesNoClicks)
+{
+    auto style = std::make_shared<PanelStyle>();
+    style->setAppearance({PanelAppearance::Theme::macOS, PanelAppearance::Mode::dark});
+    std::vector<std::pair<bool, std::optional<QPointF>>> hovers;
+    PanelView view(std::make_shared<PanelViewModel>(panelWith(2, 0), style, nullptr),
+                   [&](bool inside, std::optional<QPointF> point) { hovers.emplace_back(inside, point); },
+                   [](const std::map<QUuid, QRectF>&) {});
+    const MaterialSurfaceWidget* material = view.materialHost()->materialView();
+    EXPECT_EQ(material->effect(), panelMaterial::backgroundEffect(PanelMaterial::macOSDark));
+    EXPECT_EQ(material->blendGroup(), MaterialBlendGroup::global());
+    EXPECT_EQ(material->state(), MaterialState::active);
+    EXPECT_DOUBLE_EQ(material->cornerRadius(), panelShape::panelCornerRadius(style->shape()));
+    EXPECT_EQ(view.materialHost()->geometry(), view.rect());
+
+    kit::NSMouseTrackingView* tracking = view.trackingView();
+    EXPECT_TRUE(tracking->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(tracking->flipYAxis);
+    EXPECT_TRUE(tracking->trackingOptions() & kit::NSMouseTrackingView::mouseMovedOption);
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QCoreApplication::sendEvent(&view, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 30), QPointF(20, 30), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    ASSERT_EQ(hovers.size(), 3u);
+    EXPECT_EQ(hovers[0], std::make_pair(true, std::optional<QPointF>()));
+    EXPECT_EQ(hovers[1], std::make_pair(true, std::optional<QPointF>(QPointF(20, 30))));
+    EXPECT_EQ(hovers[2], std::make_pair(false, std::optional<QPointF>()));
+
+    // Without frames to report, moves are not watched.
+    PanelView quiet(std::make_shared<PanelViewModel>(panelWith(1, 0), style, nullptr), [](bool, std::optional<QPointF>) {});
+    EXPECT_FALSE(quiet.trackingView()->trackingOptions() & kit::NSMouseTrackingView::mouseMovedOption);
 }
 
 TEST_F(Views, APanellessModelShowsTheLoadingStateAndReportsNoFrames)

@@ -111,9 +111,10 @@ TEST(MaterialViewTest, EveryUpdateHandsOverAllSevenInOrderAndTheBlendGroupComesA
     EXPECT_EQ(surface.calls, order);
     EXPECT_FALSE(surface.group);
 
-    view.blendGroup = MaterialBlendGroup{QStringLiteral("panels")};
+    const MaterialBlendGroup panels = MaterialBlendGroup::make();
+    view.blendGroup = panels;
     view.update(surface);
-    EXPECT_EQ(surface.group, MaterialBlendGroup{QStringLiteral("panels")});
+    EXPECT_EQ(surface.group, panels);
     view.blendGroup.reset();
     view.cornerRadius = 12; // one change still re-applies all seven
     surface.calls.clear();
@@ -130,12 +131,15 @@ TEST(MaterialViewTest, TheHostKeepsOneSurfaceAndAppliesEachValue)
     EXPECT_EQ(surface->effect(), effect);
     EXPECT_EQ(surface->state(), MaterialState::inactive);
     EXPECT_EQ(surface->cornerMask(), unsigned(kit::minXMinYCorner));
-    host.setView(MaterialView(effect, MaterialState::active, true, kit::BlendingMode::withinWindow, MaterialBlendGroup{QStringLiteral("g")}, -3,
-                              kit::allCorners));
+    const MaterialBlendGroup group = MaterialBlendGroup::make();
+    host.setView(MaterialView(effect, MaterialState::active, true, kit::BlendingMode::withinWindow, group, -3, kit::allCorners));
     EXPECT_EQ(host.materialView(), surface);
     EXPECT_TRUE(surface->isContentView());
     EXPECT_EQ(surface->blendingMode(), kit::BlendingMode::withinWindow);
-    EXPECT_EQ(surface->blendGroup(), MaterialBlendGroup{QStringLiteral("g")});
+    EXPECT_EQ(surface->blendGroup(), group);
+    // The material view carries the group's name and the effect's colours.
+    EXPECT_EQ(surface->backdrop().groupName, group.group->value());
+    EXPECT_EQ(surface->backdrop().backgroundColor, effect.backgroundColor);
     EXPECT_DOUBLE_EQ(surface->cornerRadius(), 0); // a negative radius draws square
 }
 

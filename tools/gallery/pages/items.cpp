@@ -227,6 +227,13 @@ QWidget* simplePage()
         QStringLiteral("info table"),
         InfoTableView::Model{{{{{QStringLiteral("Vendor"), QStringLiteral("0x8086")}}}, {{{QStringLiteral("Device"), QStringLiteral("0x9a49")}}}},
                              InfoTableView::Style::standard})});
+    // A view the page keeps, shown by the embedding item and set up from the item's model; and one with no view.
+    auto* embedded = new InfoTableView(page);
+    page->addItem<ViewEmbeddingViewItem>(
+        {embedded, DataSetupableViewModel::make<InfoTableView>(
+                       QStringLiteral("embedded table"),
+                       InfoTableView::Model{{{{{QStringLiteral("Embedded"), longName}}}}, InfoTableView::Style::standard})});
+    page->addItem<ViewEmbeddingViewItem>({nullptr, DataSetupableViewModel::make<InfoTableView>(QStringLiteral("empty table"), InfoTableView::Model{})});
     return page;
 }
 

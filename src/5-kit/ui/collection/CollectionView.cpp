@@ -22,7 +22,7 @@ namespace mavrel::ui {
 
 // ----- CollectionView -----
 
-CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent), content_(new QWidget)
+CollectionView::CollectionView(QWidget* parent) : DisablableScrollView(parent), content_(new QWidget)
 {
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
@@ -96,15 +96,6 @@ void CollectionView::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
     updateVisible();
-}
-
-void CollectionView::wheelEvent(QWheelEvent* event)
-{
-    if (!scrollEnabled_) {
-        event->ignore();
-        return;
-    }
-    QScrollArea::wheelEvent(event);
 }
 
 void CollectionView::scrollToY(int y)

@@ -1,5 +1,7 @@
 #include "mavrel/ui/items/ApplicationRows.h"
 
+#include <QPointer>
+
 #include "mavrel/strings/Localized.h"
 #include "mavrel/ui/controls/Controls.h"
 
@@ -81,8 +83,17 @@ void ApplicationFileViewItem::paintEvent(QPaintEvent*)
 
 ApplicationResourceGroupViewItem::ApplicationResourceGroupViewItem(QWidget* parent)
     : QWidget(parent), checkButton(new QCheckBox(this)), disclosureButton(new DisclosureButton(this)),
-      titleLabel(makePlainLabel(this, 12, 600)), sizeLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
+      titleLabel(makePlainLabel(this, 12, 600)), sizeLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      trackingView(new kit::NSMouseTrackingView(this))
 {
+    trackingView->setHitEnabled(false);
+    QPointer<ApplicationResourceGroupViewItem> self(this);
+    kit::NSMouseTrackingView::Callbacks callbacks;
+    callbacks.mouseOverChanged = [self](bool over) {
+        if (self && self->hoverChanged)
+            self->hoverChanged(over, self.data());
+    };
+    trackingView->setCallbacks(std::move(callbacks));
     disclosureButton->setTitle(Localized::disclosureButtonShow());
     disclosureButton->setAlternateTitle(Localized::disclosureButtonHide());
     disclosureButton->setCheckable(true);
@@ -139,22 +150,9 @@ void ApplicationResourceGroupViewItem::showEvent(QShowEvent* event)
     updateState();
 }
 
-void ApplicationResourceGroupViewItem::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    if (hoverChanged)
-        hoverChanged(true, this);
-}
-
-void ApplicationResourceGroupViewItem::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (hoverChanged)
-        hoverChanged(false, this);
-}
-
 void ApplicationResourceGroupViewItem::resizeEvent(QResizeEvent*)
 {
+    trackingView->setGeometry(rect());
     const int w = width(), h = QWidget::height();
     const int x = int(indent_);
     const QSize cb = checkButton->sizeHint();

@@ -311,6 +311,12 @@ void LargeBadgeView::setup(const Model& m)
     update();
 }
 
+LargeBadgeView::Geometry LargeBadgeView::geometry(QSizeF bounds)
+{
+    const QRectF b(QPointF(0, 0), bounds);
+    return {b, b.adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth), b.adjusted(imageInset, imageInset, -imageInset, -imageInset)};
+}
+
 void LargeBadgeView::paintEvent(QPaintEvent*)
 {
     if (!model_)
@@ -318,33 +324,40 @@ void LargeBadgeView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());
-    const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
-    QLinearGradient g(circle.topLeft(), circle.bottomLeft());
-    g.setColorAt(0, model_->topColor.resolved());
-    g.setColorAt(1, model_->bottomColor.resolved());
-    QColor faint = model_->topColor.resolved();
-    faint.setAlphaF(0.12);
-    p.setBrush(faint);
-    p.setPen(QPen(QBrush(g), 5));
-    p.drawEllipse(circle.adjusted(2.5, 2.5, -2.5, -2.5));
-    if (!model_->image)
+    p.translate((width() - side) / 2, (height() - side) / 2);
+    const Geometry g = geometry(QSizeF(side, side));
+    // Every gradient runs from the bottom colour up to the top one.
+    auto vertical = [&](const QColor& bottom, const QColor& top) {
+        QLinearGradient gradient(0, side, 0, 0);
+        gradient.setColorAt(0, bottom);
+        gradient.setColorAt(1, top);
+        return gradient;
+    };
+    const QColor top = model_->topColor.resolved(), bottom = model_->bottomColor.resolved();
+    p.setPen(Qt::NoPen);
+    p.setBrush(vertical(bottom, top));
+    p.drawEllipse(g.border);
+    // The inner disc in the background colours of the appearance in force, read at each paint.
+    p.setBrush(vertical(palette().color(QPalette::Window), palette().color(QPalette::Base)));
+    p.drawEllipse(g.background);
+    if (!model_->image || g.image.isEmpty())
         return;
-    // The image as a mask of the gradient, inset 26 on a 120-point badge.
-    const QRectF inner = circle.adjusted(side * 26 / 120, side * 26 / 120, -side * 26 / 120, -side * 26 / 120);
-    QImage layer(inner.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(2);
+    // The image's alpha cuts the gradient out, the image stretched over the image square.
+    const double dpr = devicePixelRatioF();
+    QImage layer((g.image.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
         lp.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintCardImage(lp, model_->image, QRectF(QPointF(0, 0), inner.size()));
+        lp.drawImage(QRectF(QPointF(0, 0), g.image.size()), *model_->image);
         lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        QLinearGradient ig(0, 0, 0, inner.height());
-        ig.setColorAt(0, model_->topColor.resolved());
-        ig.setColorAt(1, model_->bottomColor.resolved());
-        lp.fillRect(QRectF(QPointF(0, 0), inner.size()), ig);
+        QLinearGradient ig(0, g.image.height() + imageInset, 0, -imageInset);
+        ig.setColorAt(0, bottom);
+        ig.setColorAt(1, top);
+        lp.fillRect(QRectF(QPointF(0, 0), g.image.size()), ig);
     }
-    p.drawImage(inner, layer);
+    p.drawImage(g.image.topLeft(), layer);
 }
 
 // ----- Card with a large badge -----

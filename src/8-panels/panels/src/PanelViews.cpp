@@ -154,32 +154,34 @@ WidgetViewFactory& WidgetViewFactory::shared()
 
 void paintMaterial(QPainter& p, const QRectF& rect, double radius, const MaterialEffect& e)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = rounded(rect, radius);
-    p.fillPath(path, e.backgroundColor);
-    if (e.tintColor.alpha() > 0) {
-        using F = MaterialEffect::TintFilter;
-        p.setCompositionMode(e.tintFilter == F::darken ? QPainter::CompositionMode_Darken
-                             : e.tintFilter == F::lighten ? QPainter::CompositionMode_Lighten
-                                                          : QPainter::CompositionMode_SourceOver);
-        p.fillPath(path, e.tintColor);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    if (e.outerRimWidth > 0 && e.outerRimColor.alpha() > 0) {
-        const double w = e.outerRimWidth;
-        p.setPen(QPen(e.outerRimColor, w));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(rounded(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius));
-    }
-    if (e.innerRimWidth > 0 && e.innerRimColor.alpha() > 0) {
-        const double o = e.outerRimWidth, w = e.innerRimWidth;
-        p.setPen(QPen(e.innerRimColor, w));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(rounded(rect.adjusted(o + w / 2, o + w / 2, -o - w / 2, -o - w / 2), std::max(0.0, radius - o)));
-    }
-    p.restore();
+    // The material view's own drawing, so a tile and the panel under it agree.
+    kit::NSMaterialView::RimLayer rim;
+    rim.innerColor = e.innerRimColor;
+    rim.outerColor = e.outerRimColor;
+    rim.borderWidth = std::max(0.0, e.outerRimWidth);
+    rim.innerBorderWidth = std::max(0.0, e.innerRimWidth);
+    kit::NSMaterialView::paint(p, rect, radius, kit::allCorners, e.backgroundColor, e.tintColor, materialViewEffect(e).tintFilter, false, rim);
 }
+
+// Paints the widgets' tiles above the panel's material and under the widgets.
+class PanelTilesLayer : public QWidget {
+public:
+    PanelTilesLayer(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paint_(p);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
 
 // ---- view model ----
 
@@ -239,7 +241,29 @@ PanelView::PanelView(std::shared_ptr<PanelViewModel> model, HoverCallback hover,
     : QWidget(parent), model_(std::move(model)), hover_(std::move(hover)), framesCallback_(std::move(frames))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setMouseTracking(static_cast<bool>(framesCallback_));
+    // Bottom to top: the material, the widgets' tiles, the widgets (made later, so above), and the pointer watcher,
+    // which takes no clicks: they reach the widgets.
+    material_ = new MaterialViewHost(MaterialView(MaterialEffect{}, MaterialState::active, false, kit::BlendingMode::withinWindow,
+                                                  MaterialBlendGroup::global(), 0, kit::allCorners),
+                                     this);
+    tiles_ = new PanelTilesLayer([this](QPainter& p) { paintTiles(p); }, this);
+    tracking_ = new kit::NSMouseTrackingView(this);
+    tracking_->flipYAxis = true;
+    tracking_->setHitEnabled(false);
+    kit::NSMouseTrackingView::Callbacks callbacks;
+    callbacks.mouseOverChanged = [this](bool inside) {
+        if (hover_)
+            hover_(inside, std::nullopt);
+    };
+    if (framesCallback_)
+        callbacks.mouseMoved = [this](QPointF point) {
+            if (hover_)
+                hover_(true, point);
+        };
+    tracking_->setCallbacks(std::move(callbacks));
+    using T = kit::NSMouseTrackingView;
+    tracking_->setTrackingOptions(T::activeInActiveApp | T::mouseEnteredAndExited | T::enabledDuringMouseDrag |
+                                  (framesCallback_ ? unsigned(T::mouseMovedOption) : 0u));
     // The model announces before it changes; the view rebuilds on the next turn, when the change is in.
     QPointer<PanelView> self(this);
     observer_ = model_->objectWillChange().sink([self](const tolvane::Unit&) {
@@ -258,6 +282,7 @@ PanelView::~PanelView() { observer_.cancel(); }
 void PanelView::setPreviewMode(bool on)
 {
     previewMode_ = on;
+    syncMaterial();
     update();
 }
 
@@ -283,6 +308,7 @@ void PanelView::rebuild()
     }
     relayout();
     followHighlight();
+    syncMaterial();
     update();
 }
 
@@ -351,6 +377,7 @@ void PanelView::relayout()
     y += pad.bottom();
     height_ = int(std::ceil(y));
     setFixedSize(int(style.width()), height_);
+    placeLayers();
     if (frames != frames_) {
         frames_ = frames;
         if (framesCallback_)
@@ -360,16 +387,31 @@ void PanelView::relayout()
 
 QSize PanelView::sizeHint() const { return QSize(int(model_->style()->width()), height_); }
 
-void PanelView::paintEvent(QPaintEvent*)
+void PanelView::syncMaterial()
 {
-    QPainter p(this);
+    const auto& style = *model_->style();
+    const PanelRenderEnv env = PanelRenderEnv::of(this, previewMode_);
+    const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
+    material_->setView(MaterialView(panelMaterial::backgroundEffect(material), MaterialState::active, false, kit::BlendingMode::withinWindow,
+                                    MaterialBlendGroup::global(), panelShape::panelCornerRadius(style.shape()), kit::allCorners));
+}
+
+void PanelView::resizeEvent(QResizeEvent*) { placeLayers(); }
+
+void PanelView::placeLayers()
+{
+    for (QWidget* layer : {static_cast<QWidget*>(material_), tiles_, static_cast<QWidget*>(tracking_)})
+        layer->setGeometry(rect());
+}
+
+void PanelView::paintTiles(QPainter& p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const auto& style = *model_->style();
     const PanelRenderEnv env = PanelRenderEnv::of(this, previewMode_);
     const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
     const double radius = panelShape::panelCornerRadius(style.shape());
     const QRectF bounds = QRectF(rect());
-    paintMaterial(p, bounds, radius, panelMaterial::backgroundEffect(material));
     if (previewMode_ && style.appearance().isDark(env.material.colorScheme)) {
         p.setPen(QPen(QColor(0, 0, 0, 230), 0.5));
         p.drawPath(rounded(bounds.adjusted(0.25, 0.25, -0.25, -0.25), radius));
@@ -390,24 +432,6 @@ void PanelView::paintEvent(QPaintEvent*)
     }
 }
 
-void PanelView::enterEvent(QEnterEvent*)
-{
-    if (hover_)
-        hover_(true, std::nullopt);
-}
-
-void PanelView::leaveEvent(QEvent*)
-{
-    if (hover_)
-        hover_(false, std::nullopt);
-}
-
-void PanelView::mouseMoveEvent(QMouseEvent* e)
-{
-    if (hover_ && framesCallback_)
-        hover_(true, e->position());
-}
-
 bool PanelView::event(QEvent* e)
 {
     // A widget view's content grew or shrank (new readings): the column and the reported frames follow.
@@ -418,8 +442,10 @@ bool PanelView::event(QEvent* e)
 
 void PanelView::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::PaletteChange)
+    if (e->type() == QEvent::PaletteChange) {
+        syncMaterial();
         update();
+    }
     QWidget::changeEvent(e);
 }
 

@@ -1,6 +1,7 @@
 #include "mavrel/screens/Intro.h"
 
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -47,14 +48,13 @@ IntroFeatureView::IntroFeatureView(QWidget* parent) : QWidget(parent)
     icon_->setFixedSize(36, 36);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = new QLabel(this);
+    // Two lines of title and three of description at most, the last cut with an ellipsis.
+    title_ = new ui::LineLimitedLabel(this, ui::ColorRef::named(ui::ColorRef::Role::label), 2);
     QFont tf = title_->font();
     tf.setPixelSize(14);
     tf.setWeight(QFont::DemiBold);
     title_->setFont(tf);
-    description_ = new QLabel(this);
-    description_->setWordWrap(true);
-    description_->setForegroundRole(QPalette::PlaceholderText);
+    description_ = new ui::LineLimitedLabel(this, ui::ColorRef::named(ui::ColorRef::Role::secondaryLabel), 3);
     QFont df = description_->font();
     df.setPixelSize(12);
     description_->setFont(df);

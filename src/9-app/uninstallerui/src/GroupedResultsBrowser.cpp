@@ -2,6 +2,9 @@
 
 #include <tolvane/SharedFormatters.h>
 
+#include "mavrel/strings/Localized.h"
+#include "mavrel/ui/views/TitleViews.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -168,15 +171,8 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(8, 0, 0, 0);
-    title_ = new QLabel(right);
-    title_->setTextFormat(Qt::PlainText);
-    QFont f = title_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    title_->setFont(f);
-    description_ = new QLabel(right);
-    description_->setTextFormat(Qt::PlainText);
-    description_->setForegroundRole(QPalette::PlaceholderText);
+    header_ = new ui::GroupResultHeaderView(right);
+    header_->setMinimumHeight(96);
     model_ = new GroupedResultsModel(this);
     outline_ = new QTreeView(right);
     outline_->setModel(model_);
@@ -188,8 +184,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     preview_->setTextFormat(Qt::PlainText);
     preview_->setForegroundRole(QPalette::PlaceholderText);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rl->addWidget(title_);
-    rl->addWidget(description_);
+    rl->addWidget(header_);
     rl->addWidget(outline_, 1);
     rl->addWidget(preview_);
     split->setStretchFactor(1, 1);
@@ -281,11 +276,15 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
         model_->refreshAll();
     }
     const bool none = state_().groups.empty();
-    title_->setText(g ? g->title() : none ? QStringLiteral("No applications") : QString());
-    description_->setText(g ? g->description
-                            : none ? (search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
-                                                                          : QStringLiteral("No application matches the search."))
-                                   : QString());
+    if (none && !g) {
+        header_->setup({QStringLiteral("No applications"), search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
+                                                                                              : QStringLiteral("No application matches the search.")});
+        return;
+    }
+    // No group chosen, or one without a title or description: the header's own texts stand in.
+    auto given = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    header_->setup({g ? given(g->title()).value_or(Localized::groupedNoGroupSelected()) : Localized::groupedNoGroupSelected(),
+                    g ? given(g->description).value_or(Localized::groupedNoGroupSelectedDescription()) : Localized::groupedNoGroupSelectedDescription()});
 }
 
 void GroupedResultsBrowser::updateDeleteBar()

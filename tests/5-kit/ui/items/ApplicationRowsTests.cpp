@@ -70,6 +70,8 @@ TEST(ApplicationRows, ClickHoverAndEquality)
     group.disclosurePress();
     EXPECT_EQ(selections, (std::vector<bool>{true, false}));
     EXPECT_EQ(expansions, std::vector<bool>{true});
+    // The tracking view reports the row's hover and lets every click through to the check box and the button.
+    EXPECT_TRUE(group.trackingView->testAttribute(Qt::WA_TransparentForMouseEvents));
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(&group, &enter);
     QEvent leave(QEvent::Leave);

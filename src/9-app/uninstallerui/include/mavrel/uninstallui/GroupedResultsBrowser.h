@@ -15,6 +15,10 @@ class QListWidget;
 class QPushButton;
 class QTreeView;
 
+namespace mavrel::ui {
+class GroupResultHeaderView;
+}
+
 namespace mavrel::uninstallui {
 
 // The entries of one group as an outline: name and size, check marks written through the tree.
@@ -64,8 +68,7 @@ private:
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
     QListWidget* groups_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* description_ = nullptr;
+    ui::GroupResultHeaderView* header_ = nullptr;
     QTreeView* outline_ = nullptr;
     GroupedResultsModel* model_ = nullptr;
     QLabel* preview_ = nullptr;

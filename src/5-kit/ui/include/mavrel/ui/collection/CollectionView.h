@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include "mavrel/ui/views/PlainViews.h"
+
 #include <QScrollArea>
 
 #include <deque>
@@ -75,7 +77,7 @@ std::optional<std::pair<IndexPath, DropOperation>> dropTarget(const CollectionGe
 // The animation of an animated update: kept items move to their new frames, new ones fade in, removed ones fade out.
 inline constexpr double updateAnimationDuration = 0.2;
 
-class CollectionView : public QScrollArea {
+class CollectionView : public DisablableScrollView {
     Q_OBJECT
 public:
     explicit CollectionView(QWidget* parent = nullptr);
@@ -92,8 +94,6 @@ public:
     // A view laid over the whole collection view; nullptr removes the current one.
     void setOverlayView(QWidget* view);
     QWidget* overlayView() const;
-    bool scrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool s) { selectable_ = s; }
@@ -119,7 +119,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -149,7 +148,6 @@ private:
     std::set<IndexPath> selection_;
     std::optional<std::pair<QPoint, IndexPath>> pressed_;
     bool animateNext_ = false;
-    bool scrollEnabled_ = true;
     bool selectable_ = true;
     bool multiple_ = false;
 };

@@ -2,6 +2,7 @@
 // Checkable rows about an application: one file, one group of resources (indented, with a disclosure button and
 // hover reports) and a taller setting row. Their check boxes report clicks; the group and setting rows' boxes
 // follow the collection view's selection.
+#include "mavrel/kit/MouseTracking.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include <QWidget>
@@ -75,12 +76,12 @@ public:
     DisclosureButton* disclosureButton;
     QLabel* titleLabel;
     QLabel* sizeLabel;
+    // The source of the hover reports: it lies over the row and lets every click through.
+    kit::NSMouseTrackingView* trackingView;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void updateState();

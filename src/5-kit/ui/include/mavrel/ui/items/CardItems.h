@@ -137,7 +137,8 @@ private:
     QRectF imageBox_;
 };
 
-// A round badge: a gradient ring and the image filled with a vertical gradient of the two colours.
+// A round badge: a ring in the model's vertical gradient around a disc of the background colours, and the image's
+// shape cut out of the same gradient.
 class LargeBadgeView : public QWidget {
     Q_OBJECT
 public:
@@ -150,7 +151,15 @@ public:
     };
     using Data = Model;
     explicit LargeBadgeView(QWidget* parent = nullptr);
+    // Applied at once, never faded.
     void setup(const Model& model);
+    const std::optional<Model>& model() const { return model_; }
+    // A disc in the model's gradient, an inner disc 5 points in (leaving the ring), and the image square 26 in.
+    static constexpr double ringWidth = 5, imageInset = 26;
+    struct Geometry {
+        QRectF border, background, image;
+    };
+    static Geometry geometry(QSizeF bounds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

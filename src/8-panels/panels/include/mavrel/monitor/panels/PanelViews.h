@@ -3,6 +3,8 @@
 // status widgets side by side. Widgets are drawn by the views their kinds register; until a kind has one, a plain
 // placeholder shows its title.
 #include "mavrel/monitor/data/WidgetDataProvider.h"
+#include "mavrel/kit/MouseTracking.h"
+#include "mavrel/monitor/panels/MaterialView.h"
 #include "mavrel/monitor/panels/MonitorSettings.h"
 
 #include <QPointer>
@@ -92,18 +94,22 @@ public:
     // How strongly a widget's tile is highlighted now (0 to 1).
     double highlightLevel(const QUuid& id) const;
 
+    // The material view under the widgets, and the pointer watcher over the whole panel.
+    MaterialViewHost* materialHost() const { return material_; }
+    kit::NSMouseTrackingView* trackingView() const { return tracking_; }
+
 protected:
     bool event(QEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
     void rebuild();
     void relayout();
     void followHighlight();
+    void syncMaterial();
+    void placeLayers();
+    void paintTiles(QPainter& p);
 
     std::shared_ptr<PanelViewModel> model_;
     std::map<QUuid, WidgetHighlight*> highlights_;
@@ -116,6 +122,9 @@ private:
     bool previewMode_ = false;
     tolvane::Cancellable observer_;
     PanelPtr shown_;
+    MaterialViewHost* material_ = nullptr;
+    QWidget* tiles_ = nullptr;
+    kit::NSMouseTrackingView* tracking_ = nullptr;
 };
 
 // A widget's warning mark: a 20-point red disc with a white exclamation mark and a soft shadow.

@@ -1,0 +1,143 @@
+#include "mavrel/kit/MouseTracking.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace mavrel::kit {
+
+NSMouseTrackingView::NSMouseTrackingView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    updateTracking();
+}
+
+NSMouseTrackingView::~NSMouseTrackingView()
+{
+    if (watched_)
+        watched_->removeEventFilter(this);
+}
+
+void NSMouseTrackingView::setCallbacks(Callbacks callbacks)
+{
+    const bool hits = takesHits(callbacks_, hitEnabled_);
+    callbacks_ = std::move(callbacks);
+    if (hits != takesHits(callbacks_, hitEnabled_))
+        updateTracking();
+}
+
+void NSMouseTrackingView::setHitEnabled(bool on)
+{
+    const bool hits = takesHits(callbacks_, hitEnabled_);
+    hitEnabled_ = on;
+    if (hits != takesHits(callbacks_, hitEnabled_))
+        updateTracking();
+}
+
+void NSMouseTrackingView::setTrackingOptions(unsigned options)
+{
+    options_ = options;
+    updateTracking();
+}
+
+// A view that takes clicks tracks through its own events; one that lets them through (transparent for the mouse,
+// so it gets no events) watches the widget beneath it, which receives the enters, leaves and the moves that no
+// child takes.
+void NSMouseTrackingView::updateTracking()
+{
+    ++rebuilds_;
+    const bool hits = takesHits(callbacks_, hitEnabled_);
+    const bool moves = (options_ & mouseMovedOption) != 0;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !hits);
+    setMouseTracking(hits && moves);
+    QWidget* next = hits ? nullptr : parentWidget();
+    if (watched_ && watched_ != next)
+        watched_->removeEventFilter(this);
+    if (next && watched_ != next)
+        next->installEventFilter(this);
+    watched_ = next;
+    if (next && moves)
+        next->setMouseTracking(true);
+}
+
+void NSMouseTrackingView::overChanged(bool over)
+{
+    if (isTrackingEnabled() && callbacks_.mouseOverChanged)
+        callbacks_.mouseOverChanged(over);
+}
+
+void NSMouseTrackingView::moved(QPointF widgetPoint)
+{
+    if ((options_ & mouseMovedOption) && isTrackingEnabled() && callbacks_.mouseMoved)
+        callbacks_.mouseMoved(reported(widgetPoint, height(), flipYAxis));
+}
+
+void NSMouseTrackingView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    overChanged(true);
+}
+
+void NSMouseTrackingView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    overChanged(false);
+}
+
+void NSMouseTrackingView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Drags over the view are taken and go no further.
+    event->accept();
+    if (event->buttons() == Qt::NoButton)
+        moved(event->position());
+}
+
+void NSMouseTrackingView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!callbacks_.mouseDown && !callbacks_.mouseUp)
+        return;
+    if (callbacks_.mouseDown && isTrackingEnabled() && inside(event->position()))
+        callbacks_.mouseDown();
+}
+
+void NSMouseTrackingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!callbacks_.mouseUp)
+        return;
+    if (isTrackingEnabled())
+        callbacks_.mouseUp(inside(event->position()));
+}
+
+bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != watched_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+        overChanged(true);
+        break;
+    case QEvent::Leave:
+        overChanged(false);
+        break;
+    case QEvent::MouseMove: {
+        const QPointF p = mapFrom(watched_.data(), static_cast<QMouseEvent*>(event)->position());
+        if (inside(p))
+            moved(p);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+bool NSMouseTrackingView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        updateTracking();
+    return QWidget::event(event);
+}
+
+} // namespace mavrel::kit

@@ -1,0 +1,101 @@
+#pragma once
+// Title views: the header above a group's entries, a page's 94-point title bar, and the container that puts a
+// title bar over any content view. Titles and descriptions come from outside (group names) and show as plain text.
+#include "mavrel/ui/views/ViewSupport.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace mavrel::ui {
+
+// Text cut to at most `maxLines` lines wrapped at `width`, the last one ending in an ellipsis when more follows.
+QString limitedLines(const QString& text, const QFont& font, double width, int maxLines);
+
+// A plain-text label that wraps and shows at most `maxLines` lines (0: no limit).
+class LineLimitedLabel : public PlainLabel {
+    Q_OBJECT
+public:
+    LineLimitedLabel(QWidget* parent, ColorRef color, int maxLines);
+    int maxLines() const { return maxLines_; }
+    void setMaxLines(int lines);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int maxLines_;
+};
+
+class GroupResultHeaderView : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        std::optional<QString> title;
+        std::optional<QString> description;
+        bool operator==(const Model&) const = default;
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    static constexpr int descriptionLines = 4;
+    explicit GroupResultHeaderView(QWidget* parent = nullptr);
+    // An absent text leaves its label empty (the texts shown before the first model are replaced, not kept).
+    void setup(const Model& model);
+    QLabel* titleLabel;
+    LineLimitedLabel* descriptionLabel;
+    BackgroundView* separatorView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutLabels();
+};
+
+class NavigationTitleView : public QWidget {
+    Q_OBJECT
+public:
+    // Settable for the whole process; containers read it when they are made.
+    static inline double designHeight = 94;
+    explicit NavigationTitleView(QWidget* parent = nullptr);
+    QLabel* titleLabel;
+    BackgroundView* separatorView;
+    void layoutBar();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+class NavigationHeaderWrappingView : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QPointer<QWidget> view;
+        QString title;
+        // Views compared as objects.
+        bool operator==(const Model& o) const { return view.data() == o.view.data() && title == o.title; }
+        friend size_t qHash(const Model& m, size_t seed);
+    };
+    using Data = Model;
+    explicit NavigationHeaderWrappingView(QWidget* parent = nullptr);
+    // The model's view replaces whatever the content area held (the views it held are released) and fills it.
+    void setup(const Model& model);
+    NavigationTitleView* navigationTitleView;
+    QWidget* contentView;
+    // The title bar's height, fixed when the container was made.
+    double titleHeight() const { return titleHeight_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutContent();
+    double titleHeight_;
+};
+
+} // namespace mavrel::ui

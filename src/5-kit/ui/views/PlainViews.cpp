@@ -1,0 +1,201 @@
+#include "mavrel/ui/views/PlainViews.h"
+
+#include "mavrel/kit/Views.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+
+namespace mavrel::ui {
+
+// ---- aspect fill image ----
+
+AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void AspectFillImageView::setImage(ImageRef image)
+{
+    image_ = std::move(image);
+    update();
+}
+
+double AspectFillImageView::contentsScale() const
+{
+    if (contentScale && std::isfinite(*contentScale) && *contentScale > 0)
+        return *contentScale;
+    return devicePixelRatioF();
+}
+
+QRectF AspectFillImageView::sourceRect(QSizeF imageSize, QSizeF viewSize)
+{
+    // The kit's one crop rule.
+    return kit::ImageLayerView::sourceRect(imageSize, viewSize);
+}
+
+void AspectFillImageView::paintEvent(QPaintEvent*)
+{
+    if (!image_ || image_->isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The pixels are taken at the content scale: a pinned scale of 1 draws them as points.
+    const double imageScale = image_->devicePixelRatio() > 0 ? image_->devicePixelRatio() : 1;
+    const QSizeF points(image_->width() / imageScale, image_->height() / imageScale);
+    const QRectF src = sourceRect(points, QSizeF(size()));
+    p.drawImage(QRectF(rect()), *image_, QRectF(src.topLeft() * imageScale, src.size() * imageScale));
+}
+
+// ---- animating scroll view ----
+
+AnimatingScrollView::AnimatingScrollView(QWidget* parent) : QScrollArea(parent), animation_(new QVariantAnimation(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const QPointF p = v.toPointF();
+        horizontalScrollBar()->setValue(int(std::lround(p.x())));
+        verticalScrollBar()->setValue(int(std::lround(p.y())));
+    });
+}
+
+QPoint AnimatingScrollView::scrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+
+void AnimatingScrollView::scrollTo(QPoint point, double seconds)
+{
+    animation_->stop();
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        horizontalScrollBar()->setValue(point.x());
+        verticalScrollBar()->setValue(point.y());
+        return;
+    }
+    animation_->setStartValue(QPointF(scrollPosition()));
+    animation_->setEndValue(QPointF(point));
+    animation_->setDuration(int(std::lround(seconds * 1000)));
+    animation_->start();
+}
+
+// ---- hugging text fields ----
+
+RSDimensionHuggingTextField::RSDimensionHuggingTextField(Dimension hugged, QWidget* parent)
+    : PlainLabel(parent, ColorRef::named(ColorRef::Role::label)), huggedDimension(hugged)
+{
+    setWordWrap(hugged == Dimension::vertical);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QSizeF RSDimensionHuggingTextField::intrinsicSize(const QString& text, const QFont& font, QSizeF bounds, Dimension hugged)
+{
+    const QFontMetricsF fm(font);
+    const double huge = std::numeric_limits<float>::max();
+    if (hugged == Dimension::vertical) {
+        const double width = bounds.width() > 0 ? bounds.width() : huge;
+        const QRectF box = fm.boundingRect(QRectF(0, 0, width, huge), Qt::TextWordWrap, text.isEmpty() ? QStringLiteral(" ") : text);
+        return {-1, std::ceil(std::max(box.height(), fm.height()))};
+    }
+    return {std::ceil(fm.horizontalAdvance(text)), -1};
+}
+
+QSize RSDimensionHuggingTextField::sizeHint() const
+{
+    const QSizeF s = intrinsicSize();
+    const QSize base = PlainLabel::sizeHint();
+    return {s.width() >= 0 ? int(s.width()) : base.width(), s.height() >= 0 ? int(s.height()) : base.height()};
+}
+
+int RSDimensionHuggingTextField::heightForWidth(int width) const
+{
+    return int(intrinsicSize(text(), font(), QSizeF(width, height()), huggedDimension).height());
+}
+
+void RSDimensionHuggingTextField::setText(const QString& text)
+{
+    PlainLabel::setText(text);
+    updateGeometry();
+}
+
+// ---- scroll view that can stop scrolling ----
+
+void DisablableScrollView::wheelEvent(QWheelEvent* event)
+{
+    if (scrollEnabled_) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    // Not taken: Qt hands the event to the widget around this one, or drops it at the window.
+    event->ignore();
+}
+
+DividerlessSplitView::DividerlessSplitView(QWidget* parent) : QSplitter(parent)
+{
+    setHandleWidth(0);
+    setChildrenCollapsible(false);
+}
+
+// ---- vibrancy ----
+
+bool vibrancyFromUserInfo(const std::optional<QVariantMap>& userInfo)
+{
+    if (!userInfo)
+        return false;
+    const auto it = userInfo->find(QStringLiteral("enableVibrancy"));
+    if (it == userInfo->end() || it->typeId() != QMetaType::Bool)
+        return false;
+    return it->toBool();
+}
+
+void postToggleVibrancy(const std::optional<QVariantMap>& userInfo)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* image = qobject_cast<VibrantImageView*>(w))
+            image->toggleVibrancy(userInfo);
+        else if (auto* field = qobject_cast<VibrantTextField*>(w))
+            field->toggleVibrancy(userInfo);
+    }
+}
+
+VibrantImageView::VibrantImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void VibrantImageView::setVibrant(bool on)
+{
+    vibrant_ = on;
+    update();
+}
+
+void VibrantImageView::setImage(ImageRef image)
+{
+    image_ = std::move(image);
+    update();
+}
+
+void VibrantImageView::paintEvent(QPaintEvent*)
+{
+    if (!image_ || image_->isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(image_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    p.drawImage(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), *image_);
+}
+
+VibrantTextField::VibrantTextField(QWidget* parent) : PlainLabel(parent, ColorRef::named(ColorRef::Role::label)) {}
+
+void VibrantTextField::setVibrant(bool on)
+{
+    vibrant_ = on;
+    update();
+}
+
+} // namespace mavrel::ui
