@@ -1,0 +1,191 @@
+#include "mavrel/visuals/GlView.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QTimer>
+
+namespace mavrel::visuals {
+
+std::shared_ptr<GLDevice> GLDevice::createDefault()
+{
+    std::shared_ptr<GLDevice> device(new GLDevice);
+    device->context_ = std::make_unique<QOpenGLContext>();
+    if (!device->context_->create())
+        return nullptr;
+    device->surface_ = std::make_unique<QOffscreenSurface>();
+    device->surface_->setFormat(device->context_->format());
+    device->surface_->create();
+    if (!device->surface_->isValid() || !device->makeCurrent())
+        return nullptr;
+    device->doneCurrent();
+    return device;
+}
+
+GLDevice::~GLDevice()
+{
+    if (context_)
+        context_->doneCurrent();
+}
+
+bool GLDevice::makeCurrent()
+{
+    return context_ && surface_ && context_->makeCurrent(surface_.get());
+}
+
+void GLDevice::doneCurrent()
+{
+    if (context_)
+        context_->doneCurrent();
+}
+
+QOpenGLFunctions* GLDevice::functions() const
+{
+    return context_ ? context_->functions() : nullptr;
+}
+
+bool GLDevice::isOpenGLES() const
+{
+    return context_ && context_->isOpenGLES();
+}
+
+QByteArray GLDevice::shaderPrefix() const
+{
+    return isOpenGLES() ? QByteArrayLiteral("#version 100\nprecision mediump float;\n") : QByteArrayLiteral("#version 120\n");
+}
+
+GLCurrentScope::GLCurrentScope(GLDevice& device) : device_(device)
+{
+    previous_ = QOpenGLContext::currentContext();
+    previousSurface_ = previous_ ? previous_->surface() : nullptr;
+    current_ = previous_ == device.context() || device.makeCurrent();
+}
+
+GLCurrentScope::~GLCurrentScope()
+{
+    if (previous_ == device_.context())
+        return;
+    if (previous_ && previousSurface_)
+        previous_->makeCurrent(previousSurface_);
+    else
+        device_.doneCurrent();
+}
+
+GLVisualView::GLVisualView(std::shared_ptr<GLDevice> device, QWidget* parent)
+    : QWidget(parent), device_(std::move(device)), timer_(new QTimer(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    timer_->setInterval(1000 / framesPerSecond);
+    connect(timer_, &QTimer::timeout, this, [this] { render(); });
+}
+
+GLVisualView::~GLVisualView()
+{
+    releasePipelines(pipelines_);
+    if (device_ && device_->makeCurrent()) {
+        target_.reset();
+        device_->doneCurrent();
+    }
+}
+
+// GL objects go with the context current; a list shared elsewhere keeps its pipelines alive.
+void GLVisualView::releasePipelines(std::vector<std::shared_ptr<GLPipeline>>& list)
+{
+    if (list.empty())
+        return;
+    const bool current = device_ && device_->makeCurrent();
+    list.clear();
+    if (current)
+        device_->doneCurrent();
+}
+
+void GLVisualView::setPipelines(std::vector<std::shared_ptr<GLPipeline>> pipelines)
+{
+    std::swap(pipelines_, pipelines);
+    releasePipelines(pipelines);
+}
+
+bool GLVisualView::render()
+{
+    const QSize size = this->size();
+    if (!device_ || size.isEmpty() || !device_->makeCurrent())
+        return false;
+    if (!target_ || target_->size() != size) {
+        target_ = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment);
+        if (!target_->isValid()) {
+            target_.reset();
+            device_->doneCurrent();
+            return false;
+        }
+    }
+    target_->bind();
+    QOpenGLFunctions* gl = device_->functions();
+    gl->glViewport(0, 0, size.width(), size.height());
+    GLRenderTarget target{target_.get(), size};
+    // A copy: a pipeline may not change the list, but the view's owner may between frames.
+    const auto list = pipelines_;
+    if (list.empty()) {
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    for (const auto& p : list) {
+        target_->bind();
+        p->encode(target);
+    }
+    frame_ = target_->toImage(true);
+    target_->release();
+    device_->doneCurrent();
+    ++framesDrawn_;
+    update();
+    return true;
+}
+
+void GLVisualView::setViewOpacity(double opacity)
+{
+    viewOpacity_ = opacity;
+    update();
+}
+
+void GLVisualView::setGrain(const QImage& tile, double opacity)
+{
+    grain_ = tile.isNull() ? QPixmap() : QPixmap::fromImage(tile);
+    grainOpacity_ = opacity;
+    update();
+}
+
+bool GLVisualView::isTicking() const
+{
+    return timer_->isActive();
+}
+
+void GLVisualView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Draws only while on screen: a hidden page costs nothing.
+    if (device_) {
+        render();
+        timer_->start();
+    }
+}
+
+void GLVisualView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    timer_->stop();
+}
+
+void GLVisualView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setOpacity(viewOpacity_);
+    if (!frame_.isNull())
+        p.drawImage(rect(), frame_);
+    if (!grain_.isNull()) {
+        p.setOpacity(viewOpacity_ * grainOpacity_);
+        p.drawTiledPixmap(rect(), grain_);
+    }
+}
+
+} // namespace mavrel::visuals
