@@ -1,5 +1,7 @@
 #include "mavrel/visuals/GlView.h"
 
+#include "mavrel/support/Widgets.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -8,6 +10,12 @@
 #include <QTimer>
 
 namespace mavrel::visuals {
+
+const QImage& backdropGrainTile()
+{
+    static const QImage tile = images::noiseImage(256).value_or(QImage());
+    return tile;
+}
 
 std::shared_ptr<GLDevice> GLDevice::createDefault()
 {
@@ -105,6 +113,9 @@ void GLVisualView::setPipelines(std::vector<std::shared_ptr<GLPipeline>> pipelin
 {
     std::swap(pipelines_, pipelines);
     releasePipelines(pipelines);
+    // On screen the new list shows at once rather than a tick later.
+    if (timer_->isActive())
+        render();
 }
 
 bool GLVisualView::render()
@@ -155,6 +166,12 @@ void GLVisualView::setGrain(const QImage& tile, double opacity)
     update();
 }
 
+void GLVisualView::setBackdrop(const QColor& color)
+{
+    backdrop_ = color;
+    update();
+}
+
 bool GLVisualView::isTicking() const
 {
     return timer_->isActive();
@@ -180,8 +197,17 @@ void GLVisualView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setOpacity(viewOpacity_);
-    if (!frame_.isNull())
+    if (backdrop_.alpha() > 0)
+        p.fillRect(rect(), backdrop_);
+    if (!frame_.isNull()) {
+        // The layers may blend to colour above their alpha (additive looks). Composited as premultiplied with
+        // saturation, in two steps: what lies below is dimmed by the frame's alpha, then the frame is added.
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.drawImage(rect(), frame_);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.drawImage(rect(), frame_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (!grain_.isNull()) {
         p.setOpacity(viewOpacity_ * grainOpacity_);
         p.drawTiledPixmap(rect(), grain_);

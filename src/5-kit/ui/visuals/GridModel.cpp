@@ -140,7 +140,7 @@ std::vector<GridSlot> gridColumnSlots(const GridColumn& column, const GridColumn
 
 GridConveyor::GridConveyor(int iconCount, std::uint32_t seed)
 {
-    dealer_.emplace(iconCount, gridStackSize, seed);
+    dealer_ = std::make_unique<GridDealer>(iconCount, gridStackSize, seed);
     const auto specs = gridColumnSpecs();
     for (std::size_t i = 0; i < 3; ++i)
         columns_[i].emplace(specs[i]);

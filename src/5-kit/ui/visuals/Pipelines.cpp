@@ -37,7 +37,7 @@ void main() {
     vec4 n = texture2D(noise, (id + 0.5) / 64.0);
     float pulse = 0.5 + 0.5 * sin(time * (0.25 + n.g * 0.75) + n.r * 6.2831);
     float wave = 0.5 + 0.5 * sin(id.x * 0.33 + id.y * 0.21 - time * 0.4);
-    float lit = smoothstep(0.45, 0.95, pulse * 0.55 + wave * 0.45 + (n.b - 0.5) * 0.35);
+    float lit = smoothstep(0.55, 0.98, pulse * 0.55 + wave * 0.45 + (n.b - 0.5) * 0.35);
     vec2 inside = step(vec2(0.07), f) * step(f, vec2(0.93));
     float v = lit * inside.x * inside.y;
     gl_FragColor = vec4(colorAlpha.rgb * v, colorAlpha.a * v);
@@ -296,7 +296,22 @@ void PrismPipeline::updateStyle()
 
 double PrismPipeline::sceneTime() const
 {
-    return frozen_ ? *frozen_ : double(clock_.elapsed()) / 1000.0;
+    if (frozen_)
+        return *frozen_;
+    return paused_ ? pausedAt_ : resumedFrom_ + double(clock_.elapsed()) / 1000.0;
+}
+
+void PrismPipeline::setPaused(bool paused)
+{
+    if (paused == paused_)
+        return;
+    if (paused) {
+        pausedAt_ = sceneTime();
+    } else {
+        resumedFrom_ = pausedAt_;
+        clock_.restart();
+    }
+    paused_ = paused;
 }
 
 // The pyramid's faces, flat-coloured (the scene has no lights), drawn into the bound framebuffer.

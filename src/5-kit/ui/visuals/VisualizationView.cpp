@@ -1,7 +1,6 @@
 #include "mavrel/visuals/VisualizationView.h"
 
 #include "mavrel/support/Appearance.h"
-#include "mavrel/support/Widgets.h"
 #include "mavrel/visuals/Pipelines.h"
 
 #include <QApplication>
@@ -32,15 +31,6 @@ VisualizationLook visualizationLook(Visualization visualization, bool dark)
     return look;
 }
 
-namespace {
-// One grain for the whole process, made on first need and never redrawn; empty when it could not be made.
-const QImage& visualizationGrainTile()
-{
-    static const QImage tile = images::noiseImage(256).value_or(QImage());
-    return tile;
-}
-} // namespace
-
 VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,8 +47,8 @@ GLVisualView* VisualizationView::metalView()
     if (!view_) {
         view_ = new GLVisualView(options_.makeDevice(), this);
         view_->setGeometry(rect());
-        view_->show();
         updateVisualization();
+        view_->show();   // the first frame already has the look's layers
     }
     return view_;
 }
@@ -104,7 +94,7 @@ void VisualizationView::updateVisualization()
     const VisualizationLook look = visualizationLook(*visualization_, isDarkMode());
     noiseOpacity_ = look.noiseOpacity;
     viewOpacity_ = look.viewOpacity;
-    view_->setGrain(visualizationGrainTile(), noiseOpacity_);
+    view_->setGrain(backdropGrainTile(), noiseOpacity_);
     view_->setViewOpacity(viewOpacity_);
     if (*visualization_ == Visualization::prism) {
         setupPrism(colors_);

@@ -19,6 +19,10 @@ class QTimer;
 
 namespace mavrel::visuals {
 
+// The grain laid over the backdrops: one 256-pixel noise tile made on first need and kept for the process; empty
+// when it could not be made.
+const QImage& backdropGrainTile();
+
 // A GL context with a surface to make it current on: what pipelines build their objects on.
 class GLDevice {
 public:
@@ -104,6 +108,8 @@ public:
     void setViewOpacity(double opacity);
     double viewOpacity() const { return viewOpacity_; }
     void setGrain(const QImage& tile, double opacity);
+    // A fill under the frame, inside the view's opacity (none by default: what lies behind shows).
+    void setBackdrop(const QColor& color);
     double grainOpacity() const { return grainOpacity_; }
     bool isTicking() const;
 
@@ -121,6 +127,7 @@ private:
     QTimer* timer_;
     QImage frame_;
     QPixmap grain_;
+    QColor backdrop_ = Qt::transparent;
     double viewOpacity_ = 1;
     double grainOpacity_ = 1;
     int framesDrawn_ = 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -113,7 +114,7 @@ public:
     bool isAnimating() const;
 
 private:
-    std::optional<GridDealer> dealer_;
+    std::unique_ptr<GridDealer> dealer_;
     std::array<std::optional<GridColumn>, 3> columns_;
 };
 

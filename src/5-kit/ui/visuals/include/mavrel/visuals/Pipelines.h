@@ -91,6 +91,9 @@ public:
     // Scene time in seconds since creation; a frozen time draws the same frame every time (previews).
     double sceneTime() const;
     void freezeSceneTime(std::optional<double> seconds) { frozen_ = seconds; }
+    // A paused scene holds its time; resuming goes on from there.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_; }
     void encode(GLRenderTarget& target) override;
 
 private:
@@ -111,6 +114,9 @@ private:
     std::unique_ptr<QOpenGLBuffer> quadBuffer_;
     std::unique_ptr<class QOpenGLFramebufferObject> reduced_[2];
     QElapsedTimer clock_;
+    double pausedAt_ = 0;     // scene time held while paused
+    double resumedFrom_ = 0;  // scene time when the clock last restarted
+    bool paused_ = false;
     std::optional<double> frozen_;
 };
 
