@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mavrel::visuals {
 
 const QImage& backdropGrainTile()
@@ -118,9 +121,21 @@ void GLVisualView::setPipelines(std::vector<std::shared_ptr<GLPipeline>> pipelin
         render();
 }
 
+void GLVisualView::setRenderScale(double scale)
+{
+    renderScale_ = std::clamp(scale, 0.125, 1.0);
+}
+
+QSize GLVisualView::targetSize() const
+{
+    if (width() <= 0 || height() <= 0)
+        return {};
+    return QSize(std::max(1, int(std::ceil(width() * renderScale_))), std::max(1, int(std::ceil(height() * renderScale_))));
+}
+
 bool GLVisualView::render()
 {
-    const QSize size = this->size();
+    const QSize size = targetSize();
     if (!device_ || size.isEmpty() || !device_->makeCurrent())
         return false;
     if (!target_ || target_->size() != size) {
@@ -134,7 +149,7 @@ bool GLVisualView::render()
     target_->bind();
     QOpenGLFunctions* gl = device_->functions();
     gl->glViewport(0, 0, size.width(), size.height());
-    GLRenderTarget target{target_.get(), size};
+    GLRenderTarget target{target_.get(), size, renderScale_};
     // A copy: a pipeline may not change the list, but the view's owner may between frames.
     const auto list = pipelines_;
     if (list.empty()) {
@@ -196,6 +211,7 @@ void GLVisualView::hideEvent(QHideEvent* event)
 void GLVisualView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setOpacity(viewOpacity_);
     if (backdrop_.alpha() > 0)
         p.fillRect(rect(), backdrop_);

@@ -59,7 +59,7 @@ void main() {
 }
 )";
 
-// A full-screen pass over a texture: a one-directional Gaussian (radius 0 copies). Outside the texture counts as
+// A full-screen pass over a texture: a one-directional Gaussian. Outside the texture counts as
 // transparent, so the edges fade.
 const char* const prismBlurVertexSource = R"(
 attribute vec2 position;
@@ -91,6 +91,14 @@ void main() {
         sum += (tap(vUv + o) + tap(vUv - o)) * weights[i];
     }
     gl_FragColor = sum;
+}
+)";
+
+const char* const prismCopyFragmentSource = R"(
+uniform sampler2D source;
+varying vec2 vUv;
+void main() {
+    gl_FragColor = texture2D(source, vUv);
 }
 )";
 
@@ -237,8 +245,10 @@ PrismPipeline::PrismPipeline(std::shared_ptr<GLDevice> device, const PrismParame
     }
     try {
         blur_ = buildShaderProgram(*device_, {prismBlurVertexSource, prismBlurFragmentSource});
+        copy_ = buildShaderProgram(*device_, {prismBlurVertexSource, prismCopyFragmentSource});
     } catch (const PipelineError&) {
         blur_.reset();
+        copy_.reset();
     }
     sceneBuffer_ = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
     if (!sceneBuffer_->create())
@@ -255,6 +265,7 @@ PrismPipeline::~PrismPipeline()
     GLCurrentScope scope(*device_);
     scene_.reset();
     blur_.reset();
+    copy_.reset();
     sceneBuffer_.reset();
     quadBuffer_.reset();
     reduced_[0].reset();
@@ -371,7 +382,7 @@ void PrismPipeline::encode(GLRenderTarget& target)
         return;
     QOpenGLFunctions* gl = device_->functions();
     gl->glDisable(GL_BLEND);
-    const BlurPlan plan = blurPlan(target.size, parameters_.blurSigma);
+    const BlurPlan plan = blurPlan(target.size, parameters_.blurSigma * target.pixelsPerPoint);
     if (!blur_) {
         // No blur: the sharp scene, still on a cleared target.
         target.framebuffer->bind();
@@ -387,17 +398,13 @@ void PrismPipeline::encode(GLRenderTarget& target)
     drawScene(plan.size, target.size);
 
     const std::vector<float> weights = gaussianWeights(plan.sigma, prismBlurMaxRadius);
-    const std::vector<float> copy{1.0f};
     blur_->bind();
     quadBuffer_->bind();
     bindQuadAttributes(*blur_);
     blur_->setUniformValue("source", 0);
     gl->glActiveTexture(GL_TEXTURE0);
     const auto pass = [&](QOpenGLFramebufferObject* into, QSize size, GLuint from, QVector2D texel, const std::vector<float>& w) {
-        if (into)
-            into->bind();
-        else
-            target.framebuffer->bind();
+        into->bind();
         gl->glViewport(0, 0, size.width(), size.height());
         gl->glClearColor(0, 0, 0, 0);
         gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -410,13 +417,22 @@ void PrismPipeline::encode(GLRenderTarget& target)
     const QVector2D texel(1.0f / float(plan.size.width()), 1.0f / float(plan.size.height()));
     pass(reduced_[1].get(), plan.size, reduced_[0]->texture(), QVector2D(texel.x(), 0), weights);
     pass(reduced_[0].get(), plan.size, reduced_[1]->texture(), QVector2D(0, texel.y()), weights);
-    // Back up to the target's size, replacing whatever lay there.
-    pass(nullptr, target.size, reduced_[0]->texture(), QVector2D(0, 0), copy);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
     blur_->disableAttributeArray(0);
     blur_->disableAttributeArray(1);
-    quadBuffer_->release();
     blur_->release();
+    // Back up to the target's size, replacing whatever lay there.
+    copy_->bind();
+    bindQuadAttributes(*copy_);
+    copy_->setUniformValue("source", 0);
+    target.framebuffer->bind();
+    gl->glViewport(0, 0, target.size.width(), target.size.height());
+    gl->glBindTexture(GL_TEXTURE_2D, reduced_[0]->texture());
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    copy_->disableAttributeArray(0);
+    copy_->disableAttributeArray(1);
+    copy_->release();
+    quadBuffer_->release();
 }
 
 } // namespace mavrel::visuals

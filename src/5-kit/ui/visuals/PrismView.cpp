@@ -13,6 +13,7 @@ PrismView::PrismView(QWidget* parent, std::function<std::shared_ptr<GLDevice>()>
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto device = makeDevice ? makeDevice() : GLDevice::createDefault();
     view_ = new GLVisualView(device, this);
+    view_->setRenderScale(backdropRenderScale);
     if (device) {
         prism_ = std::make_shared<PrismPipeline>(device, prismViewParameters);
         view_->setup({prism_});

@@ -47,6 +47,7 @@ GLVisualView* VisualizationView::metalView()
     if (!view_) {
         view_ = new GLVisualView(options_.makeDevice(), this);
         view_->setGeometry(rect());
+        view_->setRenderScale(backdropRenderScale);
         updateVisualization();
         view_->show();   // the first frame already has the look's layers
     }

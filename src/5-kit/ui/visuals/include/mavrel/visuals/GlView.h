@@ -23,6 +23,10 @@ namespace mavrel::visuals {
 // when it could not be made.
 const QImage& backdropGrainTile();
 
+// The backdrops draw at half the view's size: blurred fields and blocks a few dozen points wide lose nothing seen
+// through the page's content, and the work per frame falls to a quarter.
+inline constexpr double backdropRenderScale = 0.5;
+
 // A GL context with a surface to make it current on: what pipelines build their objects on.
 class GLDevice {
 public:
@@ -72,6 +76,7 @@ public:
 struct GLRenderTarget {
     QOpenGLFramebufferObject* framebuffer = nullptr;
     QSize size;
+    double pixelsPerPoint = 1;   // below 1 when the surface draws at a reduced scale
 };
 
 // One render pipeline drawn each frame. Its GL objects are built on the device at construction; the device is
@@ -112,6 +117,11 @@ public:
     void setBackdrop(const QColor& color);
     double grainOpacity() const { return grainOpacity_; }
     bool isTicking() const;
+    // Draws at this fraction of the view's size (1 by default) and scales the frame up: soft backdrops lose
+    // nothing, and a software rasteriser does a quarter of the work at 0.5.
+    void setRenderScale(double scale);
+    double renderScale() const { return renderScale_; }
+    QSize targetSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,6 +140,7 @@ private:
     QColor backdrop_ = Qt::transparent;
     double viewOpacity_ = 1;
     double grainOpacity_ = 1;
+    double renderScale_ = 1;
     int framesDrawn_ = 0;
 };
 

@@ -110,6 +110,7 @@ private:
     std::array<QColor, pyramidFaceCount> faces_;
     std::unique_ptr<QOpenGLShaderProgram> scene_;
     std::unique_ptr<QOpenGLShaderProgram> blur_;
+    std::unique_ptr<QOpenGLShaderProgram> copy_;
     std::unique_ptr<QOpenGLBuffer> sceneBuffer_;
     std::unique_ptr<QOpenGLBuffer> quadBuffer_;
     std::unique_ptr<class QOpenGLFramebufferObject> reduced_[2];
