@@ -97,10 +97,11 @@ void AnimatingGridView::hideEvent(QHideEvent* event)
 const QPixmap& AnimatingGridView::iconPixmap(int index, QSize box)
 {
     const quint64 key = (quint64(quint32(index)) << 32) | (quint64(box.width() & 0xffff) << 16) | quint64(box.height() & 0xffff);
-    auto it = icons_.find(key);
-    if (it != icons_.end())
-        return *it;
     const qreal dpr = devicePixelRatioF();
+    auto it = icons_.find(key);
+    // A move to a screen of another density makes the icons again at its scale.
+    if (it != icons_.end() && qFuzzyCompare(it->devicePixelRatio(), dpr))
+        return *it;
     QPixmap out(box * dpr);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);

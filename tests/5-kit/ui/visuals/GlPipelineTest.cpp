@@ -35,8 +35,6 @@ int maxAlpha(const QImage& image)
 
 const std::vector<QColor> testColors{QColor(10, 132, 255), QColor(255, 60, 120), QColor(60, 255, 160), QColor(250, 200, 40), QColor(160, 80, 255)};
 
-struct GlViewTest : ::testing::Test {};
-
 } // namespace
 
 TEST(GlViewTest, WithoutADeviceEveryFrameIsSkipped)
@@ -243,4 +241,55 @@ TEST(VisualizationTest, WithoutADeviceTheLookSetsOpacitiesAndInstallsNothing)
     // The grain alone still paints.
     const QImage shot = host.grab().toImage();
     EXPECT_FALSE(shot.isNull());
+}
+
+TEST(GlViewTest, GlReplacedPipelinesAreReleasedUnlessHeldElsewhere)
+{
+    VISUALS_DEVICE_OR_SKIP(device);
+    GLVisualView view(device);
+    view.resize(40, 30);
+    auto kept = PrismPipeline::make(device, testColors, PrismStyle::center);
+    std::weak_ptr<BlocksPipeline> dropped;
+    {
+        auto blocks = std::make_shared<BlocksPipeline>(device);
+        dropped = blocks;
+        view.setup({kept, blocks});
+    }
+    ASSERT_TRUE(view.render());
+    EXPECT_FALSE(dropped.expired());
+    view.setup({kept});
+    EXPECT_TRUE(dropped.expired());        // nothing else held it
+    EXPECT_EQ(view.pipelines().size(), 1u);
+    ASSERT_TRUE(view.render());            // the next frame draws the new list
+}
+
+TEST(GlViewTest, ReducedScaleDrawsASmallerTargetWithTheSameLook)
+{
+    GLVisualView view(nullptr);
+    view.resize(101, 51);
+    EXPECT_EQ(view.targetSize(), QSize(101, 51));
+    view.setRenderScale(0.5);
+    EXPECT_EQ(view.targetSize(), QSize(51, 26));   // rounded up: never a lost row
+    view.setRenderScale(4);
+    EXPECT_EQ(view.renderScale(), 1.0);
+    view.resize(0, 10);
+    EXPECT_TRUE(view.targetSize().isEmpty());
+}
+
+TEST(VisualizationTest, AnAppearanceChangeShowsAtTheNextApplication)
+{
+    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}});
+    host.resize(100, 80);
+    host.metalView();
+    mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::darkAqua);
+    host.setVisualization(Visualization::prism);
+    EXPECT_EQ(host.metalView()->viewOpacity(), 0.5);
+    mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::aqua);
+    EXPECT_EQ(host.metalView()->viewOpacity(), 0.5);   // nothing watches the appearance itself
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    host.setPalette(palette);                           // as a switch of the desktop's palette arrives
+    EXPECT_EQ(host.metalView()->viewOpacity(), 1.0);
+    EXPECT_EQ(host.metalView()->grainOpacity(), 0.02);
+    mavrel::setCurrentAppearanceOverride(std::nullopt);
 }
