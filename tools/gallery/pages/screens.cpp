@@ -112,13 +112,11 @@ const bool registered = [] {
                                   v->freezeAt(t);
                                   return static_cast<QWidget*>(v);
                               }});
-    // The backdrop in both looks; with GL (under a display) the prism and blocks layers, otherwise the grain alone.
-    for (auto [name, look] : {std::pair{"prism", Visualization::prism}, std::pair{"blocks", Visualization::blocks}})
-        mavrel::gallery::add({area, QStringLiteral("screens-visualization-") + QLatin1String(name), QSize(640, 400), [look] {
-                                  auto* v = new VisualizationView;
-                                  v->setVisualization(look);
-                                  return static_cast<QWidget*>(v);
-                              }});
+    mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
+                              auto* v = new VisualizationView;
+                              v->setVisualization(Visualization::blocks);
+                              return static_cast<QWidget*>(v);
+                          }});
     return true;
 }();
 

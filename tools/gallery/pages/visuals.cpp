@@ -1,4 +1,4 @@
-// The animated visualisations: the sliding icon grid at two moments and with too few icons to fill a stack, and the
+// The animated visualisations: the backdrop in its two looks, the sliding icon grid at two moments and with too few icons to fill a stack, and the
 // standalone prism view. The GL ones draw under a display (the gallery run under a virtual one); on the plain
 // offscreen platform they show their no-device look.
 #include "Gallery.h"
@@ -6,6 +6,7 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/visuals/AnimatingGridView.h"
 #include "mavrel/visuals/PrismView.h"
+#include "mavrel/visuals/VisualizationView.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -57,6 +58,13 @@ const bool registered = [] {
     mavrel::gallery::add({area, QStringLiteral("visuals-icon-grid-95s"), QSize(240, 240), [] { return galleryGrid(40, 95); }});
     mavrel::gallery::add({area, QStringLiteral("visuals-icon-grid-wide"), QSize(420, 300), [] { return galleryGrid(40, 60); }});
     mavrel::gallery::add({area, QStringLiteral("visuals-icon-grid-too-few"), QSize(240, 240), [] { return galleryGrid(8, 30); }});
+    // The backdrop in both looks at a page's size.
+    for (auto [name, look] : {std::pair{"prism", Visualization::prism}, std::pair{"blocks", Visualization::blocks}})
+        mavrel::gallery::add({area, QStringLiteral("visuals-backdrop-") + QLatin1String(name), QSize(640, 400), [look] {
+                                  auto* v = new VisualizationView;
+                                  v->setVisualization(look);
+                                  return static_cast<QWidget*>(v);
+                              }});
     mavrel::gallery::add({area, QStringLiteral("visuals-prism-view"), QSize(480, 320), [] {
                               auto* v = new PrismView;
                               v->setColors(mavrel::colors::generateAdjecentColors(QApplication::palette().color(QPalette::Highlight), 5));
