@@ -79,7 +79,8 @@ mavrel_library(mavrel_uninstaller support
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
-mavrel_library(mavrel_ui kit MAY_LINK mavrel_kit MavrelFoundation)
+mavrel_library(mavrel_visuals kit MAY_LINK mavrel_appsupport)
+mavrel_library(mavrel_ui kit MAY_LINK mavrel_kit mavrel_visuals MavrelFoundation)
 mavrel_library(mavrel_viewkit kit MAY_LINK mavrel_kit mavrel_appsupport)
 
 # hardware: one model per area over the platform tier, and the adaptors that join two areas.
@@ -127,7 +128,7 @@ mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_cleaner mavrel_ui mavrel_str
 mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_uninstaller mavrel_ui mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_optimizerui app
   MAY_LINK mavrel_optimizer mavrel_launchitems mavrel_storage mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
-mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_strings mavrel_appsupport)
+mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_visuals mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
   MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
            mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation)

@@ -12,6 +12,8 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  # The GL visualisations are tested with Mesa's software rasteriser under xvfb.
+  libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.
   poppler-utils
   libicu-dev

@@ -4,6 +4,7 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/Speedometer.h"
+#include "mavrel/visuals/VisualizationView.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -107,6 +108,10 @@ TrimView::TrimView(QWidget* parent)
       loadingIndicator(new SpinnerView(centerBackgroundView)), glowAnimation_(new QVariantAnimation(this)),
       statusFade_(new QVariantAnimation(this))
 {
+    // Lowest of all: the blocks over the panel's material.
+    visualizationView = new visuals::VisualizationView(this);
+    visualizationView->lower();
+    visualizationView->setVisualization(visuals::Visualization::blocks);
     // The panel's own size, then the rounded halves and the bordered card in the middle.
     resize(560, 360);
     topView->cornerRadius = 8;
@@ -208,6 +213,11 @@ void TrimView::layoutChildren()
     boltBorderView->setGeometry(0, 0, w, top);
     // The bolt stays centred in the upper part whatever size the panel takes.
     boltRect_ = QRectF((w - boltSize.width()) / 2, (top - boltSize.height()) / 2, boltSize.width(), boltSize.height());
+    // The blocks show only through the bolt: the top part is cut out there, and nowhere else do they reach.
+    const QRegion boltRegion(boltPath(boltRect_).toFillPolygon().toPolygon());
+    visualizationView->setGeometry(0, 0, w, top);
+    visualizationView->setMask(boltRegion);
+    topView->setMask(QRegion(0, 0, w, top).subtracted(boltRegion));
     const int cardW = std::max(0, std::min(w - 32, 400));
     const QSize swHint = KeshSwitch::sizeOf(KeshSwitch::Size::medium);
     const int labelW = std::max(0, cardW - swHint.width() - 16 - 36 - 16);
@@ -266,8 +276,7 @@ void TrimView::paintBolt(QPainter& p)
             p.fillPath(stroker.createStroke(bolt).united(bolt), ring);
         }
     }
-    // The cut-out: the panel's background shows through, frosted.
-    p.fillPath(bolt, isDarkMode() ? QColor(36, 36, 40) : QColor(236, 236, 240));
+    // The cut-out: the panel's material and the blocks show through, frosted.
     p.save();
     p.setClipPath(bolt);
     p.fillRect(boltRect_, c.glassBlur);

@@ -1,10 +1,20 @@
 #include "mavrel/screens/IntroProviders.h"
 
 #include "mavrel/screens/Visualization.h"
+#include "mavrel/support/DesktopEntry.h"
+#include "mavrel/visuals/AnimatingGridView.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QSet>
+#include <QStandardPaths>
+#include <QtConcurrent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -128,8 +138,52 @@ std::vector<IntroProvider::Action> TrimIntroProvider::actions()
 
 // ----- Uninstaller -----
 
-UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved)
-    : showResults_(std::move(showResults)), hasSavedResults_(std::move(hasSavedResults)), clearSaved_(std::move(clearSaved))
+QStringList applicationIconNames(const QStringList& folders, int limit)
+{
+    QStringList names;
+    QSet<QString> seenFiles, seenIcons;
+    for (const QString& folder : folders) {
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& file : files) {
+            if (names.size() >= limit)
+                return names;
+            if (seenFiles.contains(file))
+                continue;
+            seenFiles.insert(file);
+            QFile f(QDir(folder).filePath(file));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(f.read(256 * 1024));
+            if (text.contains(QLatin1String("\nNoDisplay=true")) || text.contains(QLatin1String("\nHidden=true")))
+                continue;
+            const auto entry = DesktopEntry::parse(text);
+            if (!entry || entry->icon.isEmpty() || seenIcons.contains(entry->icon))
+                continue;
+            seenIcons.insert(entry->icon);
+            names << entry->icon;
+        }
+    }
+    return names;
+}
+
+std::vector<QImage> applicationIconImages(const QStringList& names, int size)
+{
+    std::vector<QImage> images;
+    for (const QString& name : names) {
+        const QIcon icon = QDir::isAbsolutePath(name) ? QIcon(name) : QIcon::fromTheme(name);
+        if (icon.isNull())
+            continue;
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        if (!image.isNull())
+            images.push_back(image);
+    }
+    return images;
+}
+
+UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved,
+                                                   IconNames iconNames)
+    : showResults_(std::move(showResults)), hasSavedResults_(std::move(hasSavedResults)), clearSaved_(std::move(clearSaved)),
+      iconNames_(std::move(iconNames))
 {
     title = Localized::uninstallerTitle();
     description = Localized::uninstallerDescription();
@@ -138,7 +192,63 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
                 {Localized::uninstallerRemoveHiddenFilesTitle(), Localized::uninstallerRemoveHiddenFilesDescription(),
                  introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
-    artworkView = introArtwork(introThemeIcon({"uninstaller", "system-software-install"}));
+    if (!iconNames_)
+        iconNames_ = [] { return applicationIconNames(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)); };
+    auto* grid = new visuals::AnimatingGridView;
+    grid->setFixedSize(240, 240);
+    auto* hidden = new QGraphicsOpacityEffect(grid);
+    hidden->setOpacity(0);   // until the icons are there
+    grid->setGraphicsEffect(hidden);
+    artworkView = grid;
+}
+
+visuals::AnimatingGridView* UninstallerIntroProvider::iconGrid() const
+{
+    return qobject_cast<visuals::AnimatingGridView*>(artworkView.data());
+}
+
+void UninstallerIntroProvider::viewWillAppear()
+{
+    auto* grid = iconGrid();
+    if (!grid)
+        return;
+    if (scanStarted_) {
+        if (!grid->model().images.empty())
+            grid->setup(grid->model());
+        return;
+    }
+    scanStarted_ = true;
+    // The watcher lives with the grid, so a page closed during the scan takes the answer with it.
+    auto* watcher = new QFutureWatcher<QStringList>(grid);
+    QPointer<visuals::AnimatingGridView> weak(grid);
+    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher] {
+        watcher->deleteLater();
+        if (!weak)
+            return;
+        weak->setup({applicationIconImages(watcher->result())});
+        if (!weak->isVisible())
+            weak->stop();
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());
+        if (!effect)
+            return;
+        auto* fade = new QPropertyAnimation(effect, "opacity", weak);
+        fade->setDuration(300);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        // Drawn directly again once shown: the effect costs an offscreen pass per frame.
+        QObject::connect(fade, &QPropertyAnimation::finished, weak, [weak] {
+            if (weak)
+                weak->setGraphicsEffect(nullptr);
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+    watcher->setFuture(QtConcurrent::run(iconNames_));
+}
+
+void UninstallerIntroProvider::viewDidDisappear()
+{
+    if (auto* grid = iconGrid())
+        grid->stop();
 }
 
 std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()

@@ -132,7 +132,7 @@ OnboardingView::OnboardingView(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto* visual = new VisualizationView(nullptr, this);
+    auto* visual = new VisualizationView(this);
     visual->setVisualization(Visualization::prism);
     backdrop_ = visual;
     content_ = new QWidget(this);

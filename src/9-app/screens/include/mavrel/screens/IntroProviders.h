@@ -3,9 +3,22 @@
 // working page through the navigation callback the shell hands in.
 #include "mavrel/screens/Intro.h"
 
+#include <QImage>
+#include <QStringList>
+
+namespace mavrel::visuals {
+class AnimatingGridView;
+}
+
 namespace mavrel::screens {
 
 using OpenPage = std::function<void()>;
+
+// The icon names of the applications in desktop-entry folders: one per entry (the first folder wins for a file
+// name), entries without an icon and hidden ones left out, at most `limit`. Reads files: off the GUI thread.
+QStringList applicationIconNames(const QStringList& folders, int limit = 60);
+// Those icons (theme names or image files) as images of `size` pixels; names that give nothing are left out.
+std::vector<QImage> applicationIconImages(const QStringList& names, int size = 128);
 
 // A 240×240 side artwork with the icon centred in it (line icons filled with the accent colour).
 QWidget* introArtwork(const QIcon& icon, bool tint = true);
@@ -40,15 +53,25 @@ private:
     OpenPage showTrimPage_;
 };
 
+// Its artwork is the sliding grid of the installed applications' icons: scanned once when the page first appears
+// (the grid stays hidden until they arrive, then fades in), and stopped when the page goes.
 class UninstallerIntroProvider : public IntroProvider {
 public:
-    UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults = {}, std::function<void()> clearSaved = {});
+    // Lists the icon names to show; runs off the GUI thread. The applications folders of the desktop unless given.
+    using IconNames = std::function<QStringList()>;
+    UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults = {}, std::function<void()> clearSaved = {},
+                             IconNames iconNames = {});
     std::vector<Action> actions() override;
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
+    visuals::AnimatingGridView* iconGrid() const;
 
 private:
     OpenPage showResults_;
     std::function<bool()> hasSavedResults_;
     std::function<void()> clearSaved_;
+    IconNames iconNames_;
+    bool scanStarted_ = false;
 };
 
 class MonitorIntroProvider : public IntroProvider {

@@ -13,6 +13,10 @@
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
+namespace mavrel::visuals {
+class VisualizationView;
+}
+
 namespace mavrel::ui {
 
 class KeshSwitch;
@@ -70,6 +74,8 @@ public:
     QLabel* statusLabel;
     KeshSwitch* switchButton;
     SpinnerView* loadingIndicator;
+    // The animated blocks under the top part, showing through the bolt's cut-out.
+    visuals::VisualizationView* visualizationView;
 
     struct Glow {
         double background = 0, center = 0, shadow = 0;

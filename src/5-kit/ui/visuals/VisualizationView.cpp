@@ -1,0 +1,157 @@
+#include "mavrel/visuals/VisualizationView.h"
+
+#include "mavrel/support/Appearance.h"
+#include "mavrel/visuals/Pipelines.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPalette>
+
+#include <algorithm>
+#include <random>
+
+namespace mavrel::visuals {
+
+VisualizationLook visualizationLook(Visualization visualization, bool dark)
+{
+    VisualizationLook look;
+    if (visualization == Visualization::prism) {
+        look.noiseOpacity = dark ? 0.04 : 0.02;
+        look.viewOpacity = dark ? 0.5 : 1.0;
+        return look;
+    }
+    look.noiseOpacity = dark ? 0.02 : 0.01;
+    look.viewOpacity = dark ? 0.2 : 0.5;
+    look.blocksColor = dark ? std::array<float, 3>{0.5f, 1.3f, 2.2f} : std::array<float, 3>{0.7f, 0.7f, 0.7f};
+    look.blocksAlpha = 0.5f;
+    look.sourceRGB = dark ? 11 : 2;
+    look.sourceAlpha = dark ? 6 : 4;
+    look.destinationRGB = dark ? 4 : 6;
+    look.destinationAlpha = 8;
+    return look;
+}
+
+VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!options_.makeDevice)
+        options_.makeDevice = [] { return GLDevice::createDefault(); };
+    if (!options_.makeBlocks)
+        options_.makeBlocks = [](std::shared_ptr<GLDevice> device) { return std::make_shared<BlocksPipeline>(std::move(device)); };
+}
+
+VisualizationView::~VisualizationView() = default;
+
+GLVisualView* VisualizationView::metalView()
+{
+    if (!view_) {
+        view_ = new GLVisualView(options_.makeDevice(), this);
+        view_->setGeometry(rect());
+        view_->setRenderScale(backdropRenderScale);
+        updateVisualization();
+        view_->show();   // the first frame already has the look's layers
+    }
+    return view_;
+}
+
+void VisualizationView::setVisualization(std::optional<Visualization> v)
+{
+    visualization_ = v;
+    updateVisualization();
+}
+
+void VisualizationView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    metalView();
+}
+
+void VisualizationView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (view_)
+        view_->setGeometry(rect());
+}
+
+// A change of appearance shows at the next application, as the look is read when applied.
+void VisualizationView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && view_ && visualization_)
+        updateVisualization();
+}
+
+void VisualizationView::updateVisualization()
+{
+    if (!view_)
+        return;   // applied when the surface is made
+    if (!visualization_) {
+        view_->setPipelines({});
+        return;
+    }
+    const QColor accent = QApplication::palette().color(QPalette::Highlight);
+    colors_ = colors::generateAdjecentColors(accent, 5);
+    std::shuffle(colors_.begin(), colors_.end(), std::random_device{});
+    const VisualizationLook look = visualizationLook(*visualization_, isDarkMode());
+    noiseOpacity_ = look.noiseOpacity;
+    viewOpacity_ = look.viewOpacity;
+    view_->setGrain(backdropGrainTile(), noiseOpacity_);
+    view_->setViewOpacity(viewOpacity_);
+    if (*visualization_ == Visualization::prism) {
+        setupPrism(colors_);
+        return;
+    }
+    setupBlocks(colors_, PrismStyle::center, *look.blocksColor,
+                {*look.sourceRGB, *look.sourceAlpha, *look.destinationRGB, *look.destinationAlpha}, *look.blocksAlpha);
+}
+
+void VisualizationView::setupPrism(const std::vector<QColor>& colors)
+{
+    if (!view_ || !view_->device())
+        return;
+    const auto& list = view_->pipelines();
+    if (list.size() == 1) {
+        if (auto prism = std::dynamic_pointer_cast<PrismPipeline>(list[0])) {
+            prism->setColors(colors);
+            return;
+        }
+    }
+    view_->setup({PrismPipeline::make(view_->device(), colors, PrismStyle::center)});
+}
+
+void VisualizationView::setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
+                                    const BlendFactors& blend, float alpha)
+{
+    if (!view_ || !view_->device())
+        return;
+    const auto& list = view_->pipelines();
+    if (list.size() > 1) {
+        auto prism = std::dynamic_pointer_cast<PrismPipeline>(list[0]);
+        auto blocks = std::dynamic_pointer_cast<BlocksPipeline>(list[1]);
+        if (prism && blocks) {
+            blocks->updateBlending(blend);
+            blocks->color = blocksColor;
+            blocks->alpha = alpha;
+            prism->setColors(colors);
+            prism->setStyle(prismStyle);
+            return;
+        }
+    }
+    std::shared_ptr<BlocksPipeline> blocks;
+    try {
+        blocks = options_.makeBlocks(view_->device());
+    } catch (const PipelineError&) {
+        blocks = nullptr;   // the prism alone
+    }
+    if (blocks) {
+        blocks->updateBlending(blend);
+        blocks->color = blocksColor;
+        blocks->alpha = alpha;
+    }
+    std::vector<std::shared_ptr<GLPipeline>> next{PrismPipeline::make(view_->device(), colors, prismStyle)};
+    if (blocks)
+        next.push_back(blocks);
+    view_->setup(std::move(next));
+}
+
+} // namespace mavrel::visuals

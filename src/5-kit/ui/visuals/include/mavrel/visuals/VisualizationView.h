@@ -1,0 +1,78 @@
+#pragma once
+// The animated backdrop of the intro, onboarding and TRIM screens: a blurred prism in the accent colours alone
+// (`prism`) or with the blocks layer over it (`blocks`), under a faint tiled grain. Without GL only the grain shows.
+#include "mavrel/visuals/GlView.h"
+#include "mavrel/visuals/VisualMath.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mavrel::visuals {
+
+class BlocksPipeline;
+class PrismPipeline;
+
+enum class Visualization { prism = 0, blocks = 1 };
+
+// What one look asks of the layers, by appearance. Blend factors in the numbering of `BlendFactors`.
+struct VisualizationLook {
+    double noiseOpacity = 1;
+    double viewOpacity = 1;
+    std::optional<std::array<float, 3>> blocksColor;
+    std::optional<float> blocksAlpha;
+    std::optional<int> sourceRGB, sourceAlpha, destinationRGB, destinationAlpha;
+};
+VisualizationLook visualizationLook(Visualization visualization, bool dark);
+
+class VisualizationView : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // The GL to draw with; nothing when the platform has none. The system's default unless given.
+        std::function<std::shared_ptr<GLDevice>()> makeDevice;
+        // The blocks layer for a device; throws PipelineError when it cannot be built (the prism then shows alone).
+        std::function<std::shared_ptr<BlocksPipeline>(std::shared_ptr<GLDevice>)> makeBlocks;
+    };
+
+    explicit VisualizationView(QWidget* parent = nullptr, Options options = {});
+    ~VisualizationView() override;
+
+    std::optional<Visualization> visualization() const { return visualization_; }
+    // Every assignment applies the look again, with a fresh order of the accent colours.
+    void setVisualization(std::optional<Visualization> v);
+
+    // The drawing surface, made (with its GL device) on first need: when the backdrop is first shown or asked for,
+    // so pages built at start-up cost nothing until they are seen.
+    GLVisualView* metalView();
+    GLVisualView* loadedMetalView() const { return view_; }
+
+    const std::vector<QColor>& colors() const { return colors_; }
+    double noiseOpacity() const { return noiseOpacity_; }
+    double viewOpacity() const { return viewOpacity_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateVisualization();
+    void setupPrism(const std::vector<QColor>& colors);
+    void setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
+                     const BlendFactors& blend, float alpha);
+
+    Options options_;
+    GLVisualView* view_ = nullptr;
+    std::optional<Visualization> visualization_;
+    std::vector<QColor> colors_;
+    double noiseOpacity_ = 1;
+    double viewOpacity_ = 1;
+};
+
+} // namespace mavrel::visuals
