@@ -3,7 +3,7 @@
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,7 +123,7 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
 {
     SettingsFile settings;
-    auto& store = mavrel::shell::SettingsStore::shared();
+    auto& store = mavrel::shell::AppSettings::shared();
     SettingsPage page;
     auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
     ASSERT_NE(monitor, nullptr);

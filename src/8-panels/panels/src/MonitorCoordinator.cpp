@@ -181,7 +181,7 @@ void PanelEditorState::deletePanel(const PanelPtr& panel)
 
 // ---- coordinator ----
 
-MonitorCoordinator::MonitorCoordinator(SettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider, tolvane::Scheduler& scheduler)
+MonitorCoordinator::MonitorCoordinator(MonitorSettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider, tolvane::Scheduler& scheduler)
     : store_(store), dataProvider_(std::move(dataProvider)), scheduler_(scheduler)
 {
     const auto stored = store_.read(monitorKeys::monitorSettings);
@@ -278,7 +278,7 @@ namespace mavrel {
 
 MonitorCoordinator& MonitorCoordinator::shared()
 {
-    static MonitorCoordinator coordinator(SettingsStore::shared(), MonitorEditorDataProvider::machine());
+    static MonitorCoordinator coordinator(MonitorSettingsStore::shared(), MonitorEditorDataProvider::machine());
     return coordinator;
 }
 

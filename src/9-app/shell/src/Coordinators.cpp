@@ -5,7 +5,7 @@
 #include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/SubPages.h"
 
 #include "mavrel/graphics/GPUManager.h"
@@ -43,7 +43,7 @@ namespace {
 QWidget* monitorPage()
 {
     auto make = [] {
-        return new MonitorPage(MonitorCoordinator::shared(), mavrel::SettingsStore::shared(),
+        return new MonitorPage(MonitorCoordinator::shared(), mavrel::MonitorSettingsStore::shared(),
                                [](QWidget* parent) { return makeWidgetEditor(MonitorCoordinator::shared(), parent); });
     };
     if (AppCoordinator::shared().areServicesReady())
@@ -333,7 +333,7 @@ void AppCoordinator::closeRequested()
 {
     if (!isFullAppActive_)
         return;
-    if (SettingsStore::shared().value(SettingsKeys::enableMonitor()))
+    if (AppSettings::shared().value(SettingsKeys::enableMonitor()))
         deactivateFullApp();
     else
         QCoreApplication::quit();

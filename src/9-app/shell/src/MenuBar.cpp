@@ -180,11 +180,11 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
         strip->setLeading(shellItem.button());
         host_ = std::move(strip);
     }
-    controller_ = std::make_unique<MonitorController>(mavrel::SettingsStore::shared(), *host_, data);
+    controller_ = std::make_unique<MonitorController>(mavrel::MonitorSettingsStore::shared(), *host_, data);
     controller_->onModel = [&live](const MonitorSettings& model, bool enabled) { live.updateTracking(trackedStatistics(model, enabled)); };
     // The first model was delivered while the controller was being made, before the hook existed.
     if (controller_->model())
-        live.updateTracking(trackedStatistics(*controller_->model(), mavrel::SettingsStore::shared().boolValue(monitorKeys::enableMonitor, true)));
+        live.updateTracking(trackedStatistics(*controller_->model(), mavrel::MonitorSettingsStore::shared().boolValue(monitorKeys::enableMonitor, true)));
 }
 
 MenuBarMonitor::~MenuBarMonitor()
