@@ -22,6 +22,10 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/ProcessActivity.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/ServiceManager.h"
 #include "tolvane/Log.h"
 
 #include <QApplication>
@@ -275,6 +279,16 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
 
 AppCoordinator::~AppCoordinator() = default;
 
+void AppCoordinator::startMeasuring()
+{
+    Q_ASSERT(tolvane::isMainThread());
+    if (loop_)
+        return;
+    processes_ = std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{});
+    loop_ = std::make_unique<ServiceManager>(ServiceManagerEnvironment::application(processActivityOf(processes_)));
+    histories_ = std::make_unique<MavrelServiceManager>(*loop_);
+}
+
 void AppCoordinator::servicesReady()
 {
     servicesReady_ = true;
@@ -288,7 +302,7 @@ void AppCoordinator::startMonitorWhenReady()
     // on the GUI thread.
     if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
         return;
-    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_);
+    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_);
 }
 
 void AppCoordinator::updateNotice(DaemonStatus status)

@@ -15,7 +15,7 @@ namespace {
 pages::HardwarePages& hardwarePages()
 {
     // Lives as long as the application: pages made from it are children of the main window.
-    static auto* source = new pages::LiveHardwareSource(qApp);
+    static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().histories(), qApp);
     pages::PageNavigator nav;
     using K = SubRoute::Kind;
     nav.openDisk = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskEntities, id)); };

@@ -159,10 +159,11 @@ void ShellStatusItem::adoptInto(QWidget* monitorStrip)
 
 // ----- The menu-bar monitor -----
 
-MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem)
+MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop)
 {
     // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
-    auto& live = MonitorServiceManager::shared();
+    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources());
+    auto& live = *live_;
     std::shared_ptr<WidgetDataProvider> data(&live, [](WidgetDataProvider*) {});
     auto style = MonitorCoordinator::shared().model()->panelStyle();
     if (backend == StatusBackend::tray) {

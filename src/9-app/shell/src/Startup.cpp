@@ -116,7 +116,7 @@ void AppDelegate::startServices()
     plan.first = {
         [] { Power::shared().start(); },
         // Its creation subscribes to the measuring loop half a second later on the GUI thread.
-        [] { MavrelServiceManager::shared(); },
+        [] { AppCoordinator::shared().startMeasuring(); },
         // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
         [] { installWidgetKinds(); },
     };

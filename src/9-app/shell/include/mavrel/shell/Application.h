@@ -19,6 +19,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
+namespace mavrel {
+class MavrelServiceManager;
+class ProcessActivitySampler;
+class ServiceManager;
+} // namespace mavrel
+
 namespace mavrel::daemonclient {
 class DaemonManaging;
 enum class DaemonStatus;
@@ -122,6 +128,11 @@ public:
     cleanui::CleanerSession& cleaner() { return *cleaner_; }
     // The uninstaller for the application's lifetime.
     uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
+    // Makes the measuring loop over this machine and the report histories, once, on the main thread; the
+    // histories subscribe half a second later. The pages and the menu-bar monitor are handed these.
+    void startMeasuring();
+    ServiceManager& measuringLoop() { return *loop_; }
+    MavrelServiceManager& histories() { return *histories_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -131,6 +142,10 @@ private:
     void updateNotice(daemonclient::DaemonStatus status);
     void startMonitorWhenReady();
 
+    // First members: the pages and the menu-bar monitor read them until they go.
+    std::shared_ptr<ProcessActivitySampler> processes_;
+    std::unique_ptr<ServiceManager> loop_;
+    std::unique_ptr<MavrelServiceManager> histories_;
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;
     std::unique_ptr<MenuBarMonitor> monitor_;
