@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <mutex>
 #include <thread>
 
 namespace mavrel::shell {
@@ -64,15 +65,29 @@ QWidget* monitorPage()
     return holder;
 }
 // Root-owned files the cleaner offers (rotated system logs) are removed by the daemon's "deleteFiles".
+// The client arrives when the coordinator starts the daemon manager; removals run on worker threads.
 class DaemonFileRemover : public clean::SystemFileRemover {
 public:
     std::vector<bool> deleteFiles(const QStringList& paths) override
     {
-        auto client = daemonclient::DaemonClient::shared();
+        std::shared_ptr<daemonclient::DaemonClient> client;
+        {
+            std::lock_guard lock(mutex_);
+            client = client_;
+        }
         if (!client)
             throw std::runtime_error("the daemon is not connected");
         return client->deleteFiles(paths);
     }
+    void setClient(std::shared_ptr<daemonclient::DaemonClient> client)
+    {
+        std::lock_guard lock(mutex_);
+        client_ = std::move(client);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<daemonclient::DaemonClient> client_;
 };
 
 } // namespace
@@ -148,9 +163,9 @@ MainCoordinator::MainCoordinator() : window_(new MainWindow(Router::shared()))
 
 MainCoordinator::~MainCoordinator() = default;
 
-void MainCoordinator::start()
+void MainCoordinator::start(std::shared_ptr<daemonclient::DaemonManager> manager)
 {
-    auto manager = daemonclient::DaemonManager::shared();
+    daemon_ = manager;
     onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
     connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
     // The first launch walks through the steps first; the helper's own sheet follows once they are done.
@@ -172,7 +187,7 @@ void MainCoordinator::presentOnboarding()
 {
     if (sheet_)
         return; // one sheet at a time
-    auto manager = daemonclient::DaemonManager::shared();
+    auto manager = daemon_;
     if (!manager)
         return;
     auto* sheet = new QDialog(window_);
@@ -241,7 +256,9 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
     if (started_)
         return;
     auto manager = daemonclient::DaemonManager::setup();
-    main_->start();
+    daemon_ = manager;
+    static_cast<DaemonFileRemover*>(systemRemover_.get())->setClient(manager->client());
+    main_->start(manager);
     if (!wasLaunchedAtLogin)
         activateFullApp();
 
@@ -258,9 +275,9 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
         connectedSeen_ = true;
         QMetaObject::invokeMethod(this, [this] {
             logDebug(QStringLiteral("Daemon connected — uninstalling legacy files (if needed)"));
-            std::thread([] {
+            std::thread([client = daemon_->client()] {
                 try {
-                    if (auto client = daemonclient::DaemonClient::shared())
+                    if (client)
                         client->uninstallLegacyFiles();
                 } catch (const std::exception& e) {
                     logDebug(QStringLiteral("uninstallLegacyFiles failed: ") + QString::fromUtf8(e.what()));
@@ -371,8 +388,8 @@ void AppCoordinator::mainWindowWillClose()
 
 void AppCoordinator::didBecomeActive()
 {
-    if (auto manager = daemonclient::DaemonManager::shared())
-        manager->updateStatus();
+    if (daemon_)
+        daemon_->updateStatus();
 }
 
 } // namespace mavrel::shell

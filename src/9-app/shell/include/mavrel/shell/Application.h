@@ -26,6 +26,7 @@ class ServiceManager;
 } // namespace mavrel
 
 namespace mavrel::daemonclient {
+class DaemonManager;
 class DaemonManaging;
 enum class DaemonStatus;
 } // namespace mavrel::daemonclient
@@ -89,13 +90,15 @@ public:
     MainCoordinator();
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
-    void start();
+    // `manager` looks after the daemon; the onboarding sheets follow its status.
+    void start(std::shared_ptr<daemonclient::DaemonManager> manager);
     QDialog* onboardingSheet() const { return sheet_; }
 
 private:
     void presentOnboarding();
 
     MainWindow* window_;
+    std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<OnboardingCoordinator> onboarding_;
     QPointer<QDialog> sheet_;
 };
@@ -146,6 +149,7 @@ private:
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;
+    std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;
     std::unique_ptr<MenuBarMonitor> monitor_;
