@@ -273,13 +273,3 @@ void MonitorCoordinator::resetToDefault()
 }
 
 } // namespace mavrel
-
-namespace mavrel {
-
-MonitorCoordinator& MonitorCoordinator::shared()
-{
-    static MonitorCoordinator coordinator(MonitorSettingsStore::shared(), MonitorEditorDataProvider::machine());
-    return coordinator;
-}
-
-} // namespace mavrel

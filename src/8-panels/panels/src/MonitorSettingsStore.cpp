@@ -19,24 +19,14 @@ namespace mavrel {
 
 MonitorSettingsStore::MonitorSettingsStore(QString folder) : folder_(std::move(folder)) {}
 
-namespace {
-
 // The store reaches its files through no link; a configuration folder the user linked elsewhere is resolved once
 // here, so the store works on the real folder.
-QString settingsStoreFolder()
+QString MonitorSettingsStore::userFolder()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QDir().mkpath(config);
     const QString real = QFileInfo(config).canonicalFilePath();
     return (real.isEmpty() ? config : real) + QStringLiteral("/Mavrel");
-}
-
-} // namespace
-
-MonitorSettingsStore& MonitorSettingsStore::shared()
-{
-    static MonitorSettingsStore store(settingsStoreFolder());
-    return store;
 }
 
 bool MonitorSettingsStore::isValidKey(const QString& key)

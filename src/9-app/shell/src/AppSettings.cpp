@@ -94,7 +94,11 @@ void AppSettings::useFile(const QString& path)
 AppSettings::AppSettings(std::unique_ptr<QSettings> settings, mavrel::MonitorSettingsStore* monitorStore, QObject* parent)
     : QObject(parent), settings_(std::move(settings))
 {
-    useMonitorStore(monitorStore ? monitorStore : &mavrel::MonitorSettingsStore::shared());
+    if (!monitorStore) {
+        ownMonitorStore_ = std::make_shared<mavrel::MonitorSettingsStore>(mavrel::MonitorSettingsStore::userFolder());
+        monitorStore = ownMonitorStore_.get();
+    }
+    useMonitorStore(monitorStore);
 }
 
 void AppSettings::useMonitorStore(mavrel::MonitorSettingsStore* store)

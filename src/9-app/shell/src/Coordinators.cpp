@@ -20,6 +20,7 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
@@ -48,8 +49,9 @@ namespace {
 QWidget* monitorPage()
 {
     auto make = [] {
-        return new MonitorPage(MonitorCoordinator::shared(), mavrel::MonitorSettingsStore::shared(),
-                               [](QWidget* parent) { return makeWidgetEditor(MonitorCoordinator::shared(), parent); });
+        auto& coordinator = AppCoordinator::shared().monitorCoordinator();
+        return new MonitorPage(coordinator, AppSettings::shared().monitorStore(),
+                               [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
     };
     if (AppCoordinator::shared().areServicesReady())
         return make();
@@ -296,6 +298,13 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
 
 AppCoordinator::~AppCoordinator() = default;
 
+void AppCoordinator::startMonitorCoordinator()
+{
+    Q_ASSERT(tolvane::isMainThread());
+    if (!monitorCoordinator_)
+        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(AppSettings::shared().monitorStore(), MonitorEditorDataProvider::machine());
+}
+
 void AppCoordinator::startMeasuring()
 {
     Q_ASSERT(tolvane::isMainThread());
@@ -319,7 +328,8 @@ void AppCoordinator::startMonitorWhenReady()
     // on the GUI thread.
     if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
         return;
-    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_);
+    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_, *monitorCoordinator_,
+                                                AppSettings::shared().monitorStore());
 }
 
 void AppCoordinator::updateNotice(DaemonStatus status)

@@ -132,7 +132,7 @@ void AppDelegate::startServices()
     };
     // The coordinator's sample data reads icons, which only the GUI thread may; it comes last, after the services
     // it reads exist, so the GUI thread never waits for a slow device here.
-    plan.last = [] { MonitorCoordinator::shared(); };
+    plan.last = [] { AppCoordinator::shared().startMonitorCoordinator(); };
     plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
     plan.finished = [] { AppCoordinator::shared().servicesReady(); };
     runStartup(std::move(plan), updateQueue_);

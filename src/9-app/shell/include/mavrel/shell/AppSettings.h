@@ -47,7 +47,7 @@ public:
     static void useFile(const QString& path);
 
     // "enableMonitor" and "monitorSettings" live in the monitor's own store (atomic files), which the menu-bar
-    // monitor follows; `monitorStore` is that store (the shared one when none is given).
+    // monitor follows; `monitorStore` is that store (one of its own, in the user's folder, when none is given).
     explicit AppSettings(std::unique_ptr<QSettings> settings, mavrel::MonitorSettingsStore* monitorStore = nullptr, QObject* parent = nullptr);
     ~AppSettings() override;
 
@@ -78,6 +78,8 @@ public:
     }
 
     bool contains(const QString& name) const;
+    // The monitor's store these settings write its two keys to.
+    mavrel::MonitorSettingsStore& monitorStore() const { return *monitorStore_; }
     SettingsKeyNotifier* notifier(const QString& name);
     QSettings& settings() { return *settings_; }
 

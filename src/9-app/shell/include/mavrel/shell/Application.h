@@ -21,6 +21,7 @@ class QWidget;
 
 namespace mavrel {
 class MavrelServiceManager;
+class MonitorCoordinator;
 class ProcessActivitySampler;
 class ServiceManager;
 } // namespace mavrel
@@ -136,6 +137,10 @@ public:
     void startMeasuring();
     ServiceManager& measuringLoop() { return *loop_; }
     MavrelServiceManager& histories() { return *histories_; }
+    // Makes the monitor's coordinator over the monitor's store of the settings, once, on the main thread, after
+    // the services its sample data reads exist. The Monitor page and the menu-bar monitor are handed it.
+    void startMonitorCoordinator();
+    MonitorCoordinator& monitorCoordinator() { return *monitorCoordinator_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -149,6 +154,7 @@ private:
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;
+    std::unique_ptr<MonitorCoordinator> monitorCoordinator_;
     std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;

@@ -18,7 +18,9 @@ class QWidget;
 
 namespace mavrel {
 class MonitorController;
+class MonitorCoordinator;
 class MonitorServiceManager;
+class MonitorSettingsStore;
 class MonitorSettings;
 class ServiceManager;
 class StatusBarHost;
@@ -81,7 +83,8 @@ class MenuBarMonitor : public QObject {
     Q_OBJECT
 public:
     // The live readings are made here, over `loop`, and registered with it while the monitor lives.
-    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop);
+    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
+                   MonitorSettingsStore& store);
     ~MenuBarMonitor() override;
     MonitorController& controller() const { return *controller_; }
     StatusBarHost& host() const { return *host_; }

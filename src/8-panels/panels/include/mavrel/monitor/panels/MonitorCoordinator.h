@@ -65,8 +65,6 @@ public:
     MonitorCoordinator(MonitorSettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider,
                        tolvane::Scheduler& scheduler = tolvane::mainScheduler());
     ~MonitorCoordinator();
-    // Built on first use, on the shared settings store, with the editor's sample data.
-    static MonitorCoordinator& shared();
 
     PanelEditorState& editorState() { return *editorState_; }
     const std::shared_ptr<MonitorSettings>& model() const { return editorState_->model(); }

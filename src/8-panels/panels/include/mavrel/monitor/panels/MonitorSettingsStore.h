@@ -17,8 +17,8 @@ class MonitorSettingsStore {
 public:
     // Keys are plain names ([A-Za-z0-9_]); anything else is refused, so a key can never reach outside the folder.
     explicit MonitorSettingsStore(QString folder);
-    // The user's settings folder (XDG config home, "Mavrel").
-    static MonitorSettingsStore& shared();
+    // The user's settings folder (XDG config home, "Mavrel"), where the application's store lives.
+    static QString userFolder();
 
     // A settings file larger than this is not read.
     static constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
