@@ -159,7 +159,7 @@ TEST(AppMenuTest, MenuTreeAndSettingsCommand)
         titles << a->text();
     EXPECT_EQ(titles.mid(1), (QStringList{"Edit", "Window", "Help"}));
     AppMenu::showSettings();
-    EXPECT_EQ(Router::shared().route(), AppRoute::settings);
+    EXPECT_EQ(AppCoordinator::shared().router().route(), AppRoute::settings);
 }
 
 TEST(AppCoordinatorTest, CloseAndQuitFollowTheMonitorSetting)

@@ -127,7 +127,7 @@ void AppMenu::install()
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
 }
 
-void AppMenu::showSettings() { Router::shared().navigate(AppRoute::settings); }
+void AppMenu::showSettings() { AppCoordinator::shared().router().navigate(AppRoute::settings); }
 
 void AppMenu::quit()
 {

@@ -10,6 +10,7 @@
 
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/storage/StorageManager.h"
+#include "mavrel/system/Power.h"
 
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/MailAccounts.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -153,7 +155,7 @@ void OnboardingCoordinator::received(DaemonStatus status)
 
 // ----- Main coordinator -----
 
-MainCoordinator::MainCoordinator() : window_(new MainWindow(Router::shared()))
+MainCoordinator::MainCoordinator(Router& router) : window_(new MainWindow(router))
 {
     window_->setCloseHandler([] {
         if (AppCoordinator::exists())
@@ -228,6 +230,11 @@ AppCoordinator::AppCoordinator()
 {
     // Registered before the window exists, so the window's first close already finds it.
     coordinatorSlot() = this;
+    router_ = std::make_unique<Router>([] { return Power::shared().battery.value().has_value(); });
+    // Recompute on every battery value, after the power model holds it.
+    batteryRoutes_ = Power::shared().battery.publisher().sink([router = router_.get()](const auto&) {
+        QTimer::singleShot(0, router, [router] { router->updateRoutes(); });
+    });
     ContentView::registerPage(AppRoute::monitor, monitorPage);
     systemRemover_ = std::make_unique<DaemonFileRemover>();
     const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
@@ -237,13 +244,13 @@ AppCoordinator::AppCoordinator()
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     // The feature routes open on their intro; its action leads to the working page.
-    registerFeatureIntroPages(Router::shared());
+    registerFeatureIntroPages(*router_);
     ContentView::registerSubPage(SubRoute::Kind::cleanResults,
                                  [](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
                                  [](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
     registerHardwarePages();
-    main_ = std::make_unique<MainCoordinator>();
+    main_ = std::make_unique<MainCoordinator>(*router_);
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.
     statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));
     connect(statusItem_.get(), &ShellStatusItem::openRequested, this, [this] { activateFullApp(); });

@@ -47,6 +47,7 @@ namespace mavrel::shell {
 
 class MainWindow;
 class MenuBarMonitor;
+class Router;
 class ShellStatusItem;
 
 namespace launch {
@@ -88,7 +89,7 @@ private:
 class MainCoordinator : public QObject {
     Q_OBJECT
 public:
-    MainCoordinator();
+    explicit MainCoordinator(Router& router);
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
     // `manager` looks after the daemon; the onboarding sheets follow its status.
@@ -112,6 +113,8 @@ public:
     ~AppCoordinator() override;
 
     MainCoordinator& main() { return *main_; }
+    // The application's one router: the sidebar's routes, the pages' paths and the sheets.
+    Router& router() { return *router_; }
     bool isFullAppActive() const { return isFullAppActive_; }
     bool isClosing() const { return isClosing_; }
     ShellStatusItem* statusItem() const { return statusItem_.get(); }
@@ -156,6 +159,8 @@ private:
     std::unique_ptr<MavrelServiceManager> histories_;
     std::unique_ptr<MonitorCoordinator> monitorCoordinator_;
     std::shared_ptr<daemonclient::DaemonManager> daemon_;
+    std::unique_ptr<Router> router_;
+    tolvane::Cancellable batteryRoutes_;
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;
     std::unique_ptr<MenuBarMonitor> monitor_;
