@@ -87,7 +87,7 @@ void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = fal
 static void BM_LoopBeatOfDefaultSubscription(benchmark::State& state)
 {
     std::shared_ptr<ManualTimer> timer;
-    auto env = ServiceManagerEnvironment::application();
+    auto env = ServiceManagerEnvironment::application(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
     env.timers = [&](double, tolvane::SerialQueue&, double) {
         timer = std::make_shared<ManualTimer>();
         return timer;
@@ -165,7 +165,7 @@ BENCHMARK(BM_MonitorStorageSmart);
 static void BM_MonitorProcessCPU(benchmark::State& state)
 {
     manyProcesses();
-    ProcessCPUManager m;
+    ProcessCPUManager m(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
     runMonitor(state, m);
 }
 BENCHMARK(BM_MonitorProcessCPU);
@@ -173,7 +173,7 @@ BENCHMARK(BM_MonitorProcessCPU);
 static void BM_MonitorProcessRAM(benchmark::State& state)
 {
     manyProcesses();
-    ProcessRAMManager m;
+    ProcessRAMManager m(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
     runMonitor(state, m);
 }
 BENCHMARK(BM_MonitorProcessRAM);
@@ -181,7 +181,7 @@ BENCHMARK(BM_MonitorProcessRAM);
 static void BM_MonitorProcessEnergy(benchmark::State& state)
 {
     manyProcesses();
-    ProcessEnergyManager m;
+    ProcessEnergyManager m(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
     runMonitor(state, m);
 }
 BENCHMARK(BM_MonitorProcessEnergy);

@@ -74,8 +74,7 @@ TEST(ColorHex, LinearComponents)
 
 TEST(HexFormatterTest, ThreeOperations)
 {
-    HexFormatter& f = HexFormatter::shared();
-    EXPECT_EQ(&f, &HexFormatter::shared());
+    const HexFormatter f;
     EXPECT_EQ(f.hexCharacterSet.size(), 22);
     EXPECT_TRUE(f.isPartialStringValid("FFAA0"));
     EXPECT_TRUE(f.isPartialStringValid(""));

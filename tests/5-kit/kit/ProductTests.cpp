@@ -165,7 +165,7 @@ TEST(About, TextsButtonAndOneAcknowledgementsWindow)
 
 TEST(About, ShowingTwiceGivesAFreshViewInTheSameWindow)
 {
-    auto& c = AboutWindowController::shared();
+    AboutWindowController c;
     c.showAbout();
     QWidget* window = c.window();
     QPointer<AboutView> first = c.aboutView();

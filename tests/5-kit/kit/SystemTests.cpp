@@ -203,7 +203,7 @@ TEST(ProcApplicationSource, ThisMachineListsThisProcess)
 
 TEST(SystemPublisher, EventsFromTheirSources)
 {
-    auto& p = SystemPublisher::shared();
+    SystemPublisher p;
     int wakes = 0, changes = 0;
     std::vector<bool> locks;
     auto a = p.deviceDidWake().sink([&](const tolvane::Unit&) { ++wakes; });

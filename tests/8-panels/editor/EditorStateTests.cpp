@@ -16,7 +16,7 @@ protected:
     {
         installWidgetKinds();
         panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-        store = std::make_unique<SettingsStore>(dir.path());
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
         coordinator = std::make_unique<MonitorCoordinator>(*store, nullptr, clock);
         editor = std::make_unique<WidgetEditorState>(*coordinator);
     }
@@ -30,7 +30,7 @@ protected:
     void turn() { QCoreApplication::processEvents(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<MonitorSettingsStore> store;
     tolvane::ManualScheduler clock;
     std::unique_ptr<MonitorCoordinator> coordinator;
     std::unique_ptr<WidgetEditorState> editor;

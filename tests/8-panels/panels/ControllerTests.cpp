@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-        store = std::make_unique<SettingsStore>(dir.path());
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
         model = std::make_shared<MonitorSettings>();
         monitorKeys::writeModel(*store, *model);
     }
@@ -31,7 +31,7 @@ protected:
     void write() { monitorKeys::writeModel(*store, *model); }
 
     QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<MonitorSettingsStore> store;
     std::shared_ptr<MonitorSettings> model;
     FakeStatusBarHost host;
     tolvane::ManualScheduler clock;

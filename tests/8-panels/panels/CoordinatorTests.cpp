@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-        store = std::make_unique<SettingsStore>(dir.path());
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
         writes = store->changes(monitorKeys::monitorSettings).sink([this](const QByteArray&) { ++writeCount; });
     }
     void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
@@ -33,7 +33,7 @@ protected:
     int backups() const { return QDir(dir.path()).entryList({"monitorSettings.backup-*"}).size(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<MonitorSettingsStore> store;
     tolvane::ManualScheduler clock;
     tolvane::Cancellable writes;
     int writeCount = 0;
@@ -193,10 +193,10 @@ TEST_F(Coordinator, AFailedEncodingKeepsTheStoredTextAndLogs)
     EXPECT_EQ(log.capture->count("Could not encode the monitor model"), 1);
 }
 
-TEST(SettingsStoreTest, WritesReplaceWholeFilesAndKeysCannotLeaveTheFolder)
+TEST(MonitorSettingsStoreTest, WritesReplaceWholeFilesAndKeysCannotLeaveTheFolder)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    MonitorSettingsStore store(dir.path());
     EXPECT_TRUE(store.write("monitorSettings", "{\"a\":1}"));
     EXPECT_TRUE(store.write("monitorSettings", "{}"));
     EXPECT_EQ(store.read("monitorSettings"), QByteArray("{}"));

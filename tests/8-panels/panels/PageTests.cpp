@@ -58,7 +58,7 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
 TEST(MonitorPageTest, StartStopFlipsTheSettingAndTheLabelFollowsIt)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    MonitorSettingsStore store(dir.path());
     tolvane::ManualScheduler clock;
     MonitorCoordinator coordinator(store, nullptr, clock);
     MonitorPage page(coordinator, store);

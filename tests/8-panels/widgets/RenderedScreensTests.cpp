@@ -38,8 +38,9 @@ std::shared_ptr<WidgetDataProvider> thisMachine()
         }
         MonitorServicePropertiesCache cache;
         std::vector<std::pair<DaemonService, std::unique_ptr<MonitorServiceBase>>> monitors;
+        const auto processes = processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{}));
         for (DaemonService s : daemonService::allCases())
-            if (auto m = ServiceManager::serviceType(s))
+            if (auto m = ServiceManager::serviceType(s, processes))
                 monitors.emplace_back(s, std::move(m));
         for (int beat = 0; beat < 2; ++beat) {
             if (beat > 0)

@@ -37,8 +37,8 @@ TEST(DaemonManager, StartsLoadingWithTheDefaultIdentifier)
     Harness h(ServiceState::notRegistered);
     EXPECT_EQ(h.manager->status(), DaemonStatus::loading);
     EXPECT_EQ(h.manager->daemonIdentifier(), QStringLiteral("com.tolvane.MavrelDaemon"));
-    ASSERT_TRUE(DaemonClient::shared());
-    EXPECT_EQ(DaemonClient::shared()->identifier(), QStringLiteral("com.tolvane.MavrelDaemon"));
+    ASSERT_TRUE(h.manager->client());
+    EXPECT_EQ(h.manager->client()->identifier(), QStringLiteral("com.tolvane.MavrelDaemon"));
     EXPECT_EQ(h.seen, std::vector<DaemonStatus>{DaemonStatus::loading}); // a late subscriber gets the current value
 }
 

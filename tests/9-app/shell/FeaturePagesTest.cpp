@@ -1,7 +1,7 @@
 #include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/screens/Intro.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@ using namespace mavrel::shell;
 TEST(FirstLaunch, AFreshHomeFolderGetsTheOnboardingUntilBothStepsAreSettled)
 {
     QTemporaryDir dir;
-    SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
+    AppSettings::useFile(dir.filePath(QStringLiteral("settings.ini")));
     EXPECT_TRUE(stepOnboardingNeeded());
     QWidget window;
     bool finished = false;

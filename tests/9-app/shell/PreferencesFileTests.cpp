@@ -1,7 +1,7 @@
 #include "mavrel/shell/PreferencesFile.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 
 #include <QFile>
 #include <QRectF>
@@ -69,11 +69,11 @@ TEST(PreferencesFile, AFailedSaveKeepsTheFileAndTheValueAndSaysSo)
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());
 
-    mavrel::SettingsStore monitor(dir.filePath("monitor"));
-    SettingsStore store(std::make_unique<QSettings>(path, QSettings::IniFormat), &monitor);
+    mavrel::MonitorSettingsStore monitor(dir.filePath("monitor"));
+    AppSettings store(std::make_unique<QSettings>(path, QSettings::IniFormat), &monitor);
     store.file().setWriterForTesting(diskFull);
     int changed = 0;
-    QObject::connect(&store, &SettingsStore::valueChanged, [&] { ++changed; });
+    QObject::connect(&store, &AppSettings::valueChanged, [&] { ++changed; });
 
     EXPECT_FALSE(store.setValue(SettingsKeys::showSidebar(), false));
     EXPECT_FALSE(store.setRawValue("windowFrames/main", QByteArray("geometry")));

@@ -5,7 +5,7 @@
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MaterialView.h"
 #include "mavrel/shell/Scenes.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/StatusItem.h"
 #include "mavrel/viewkit/Aurora.h"
 
@@ -45,7 +45,7 @@ TEST(RootNavigation, EveryVisibilityButDetailOnlyShowsTheSidebar)
     for (const Case& c : {Case{ColumnVisibility::detailOnly, false}, Case{ColumnVisibility::all, true}, Case{ColumnVisibility::detailOnly, false},
                           Case{ColumnVisibility::automatic, true}, Case{ColumnVisibility::doubleColumn, true}}) {
         window.setColumnVisibility(c.set);
-        EXPECT_EQ(SettingsStore::shared().value(SettingsKeys::showSidebar()), c.stored) << int(c.set);
+        EXPECT_EQ(AppSettings::shared().value(SettingsKeys::showSidebar()), c.stored) << int(c.set);
         EXPECT_EQ(window.columnVisibility(), c.stored ? ColumnVisibility::doubleColumn : ColumnVisibility::detailOnly);
     }
 }

@@ -1,12 +1,12 @@
 // Identifiers, paths, settings keys, theme, router and the launch checks.
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/kit/Analytics.h"
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/Router.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
 
 #include <QApplication>
@@ -28,12 +28,12 @@ using namespace mavrel::shell;
 
 namespace {
 
-std::unique_ptr<shell::SettingsStore> tempStore(const QTemporaryDir& dir)
+std::unique_ptr<shell::AppSettings> tempStore(const QTemporaryDir& dir)
 {
     // The monitor's keys go to a store of the same folder, never the process's shared one.
-    static std::vector<std::unique_ptr<mavrel::SettingsStore>> monitorStores;
-    monitorStores.push_back(std::make_unique<mavrel::SettingsStore>(dir.filePath("monitor")));
-    return std::make_unique<shell::SettingsStore>(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat),
+    static std::vector<std::unique_ptr<mavrel::MonitorSettingsStore>> monitorStores;
+    monitorStores.push_back(std::make_unique<mavrel::MonitorSettingsStore>(dir.filePath("monitor")));
+    return std::make_unique<shell::AppSettings>(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat),
                                                   monitorStores.back().get());
 }
 

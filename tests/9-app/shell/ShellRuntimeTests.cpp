@@ -2,10 +2,10 @@
 // monitor may start, the statistics it tracks, and the monitor's two settings shared with the monitor's store.
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/MenuBar.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Startup.h"
 #include "mavrel/shell/SubPages.h"
 #include "mavrel/graphics/GPUDevice.h"
@@ -150,8 +150,8 @@ TEST(MenuBar, TrackedStatisticsFollowTheEnabledPanelsAndTheSwitch)
 TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
 {
     QTemporaryDir dir;
-    mavrel::SettingsStore monitorStore(dir.filePath("monitor"));
-    shell::SettingsStore store(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat), &monitorStore);
+    mavrel::MonitorSettingsStore monitorStore(dir.filePath("monitor"));
+    shell::AppSettings store(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat), &monitorStore);
     EXPECT_TRUE(store.value(SettingsKeys::enableMonitor())); // default
     int changes = 0;
     QObject::connect(store.notifier(QStringLiteral("enableMonitor")), &SettingsKeyNotifier::changed, [&] { ++changes; });

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the shell's window tests: points the settings store at a file in a temporary folder.
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include <QTemporaryDir>
 
@@ -8,7 +8,7 @@ namespace shelltest {
 
 struct SettingsFile {
     QTemporaryDir dir;
-    SettingsFile() { mavrel::shell::SettingsStore::useFile(dir.filePath("settings.ini")); }
+    SettingsFile() { mavrel::shell::AppSettings::useFile(dir.filePath("settings.ini")); }
 };
 
 } // namespace shelltest

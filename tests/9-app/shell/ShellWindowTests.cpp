@@ -3,7 +3,7 @@
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,7 +123,7 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
 {
     SettingsFile settings;
-    auto& store = mavrel::shell::SettingsStore::shared();
+    auto& store = mavrel::shell::AppSettings::shared();
     SettingsPage page;
     auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
     ASSERT_NE(monitor, nullptr);
@@ -159,7 +159,7 @@ TEST(AppMenuTest, MenuTreeAndSettingsCommand)
         titles << a->text();
     EXPECT_EQ(titles.mid(1), (QStringList{"Edit", "Window", "Help"}));
     AppMenu::showSettings();
-    EXPECT_EQ(Router::shared().route(), AppRoute::settings);
+    EXPECT_EQ(AppCoordinator::shared().router().route(), AppRoute::settings);
 }
 
 TEST(AppCoordinatorTest, CloseAndQuitFollowTheMonitorSetting)

@@ -19,7 +19,7 @@ EditorEnvironment scratchEditor()
     installWidgetKinds();
     static QTemporaryDir dir;
     static int serial = 0;
-    auto* store = new SettingsStore(dir.filePath(QStringLiteral("editor-%1").arg(++serial)));
+    auto* store = new MonitorSettingsStore(dir.filePath(QStringLiteral("editor-%1").arg(++serial)));
     auto* coordinator = new MonitorCoordinator(*store, makeSampleWidgetData(WidgetSample::typical));
     EditorEnvironment env;
     env.editor = new WidgetEditorState(*coordinator);

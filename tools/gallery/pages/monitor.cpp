@@ -109,7 +109,8 @@ std::shared_ptr<WidgetDataProvider> liveData()
         waitForDrives();
         MonitorServicePropertiesCache cache;
         // The storage and network monitors read the device lists from the cache, as the loop keeps them.
-        const auto env = ServiceManagerEnvironment::application();
+        const auto processes = processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{}));
+        const auto env = ServiceManagerEnvironment::application(processes);
         std::vector<tolvane::Cancellable> lists;
         if (env.drives)
             lists.push_back(env.drives().sink([&cache](const ServiceManagerEnvironment::DriveList& d) { cache.drives.set(d); }));
@@ -117,7 +118,7 @@ std::shared_ptr<WidgetDataProvider> liveData()
             QCoreApplication::processEvents();
         std::vector<std::pair<DaemonService, std::unique_ptr<MonitorServiceBase>>> monitors;
         for (DaemonService s : daemonService::allCases())
-            if (auto m = ServiceManager::serviceType(s))
+            if (auto m = ServiceManager::serviceType(s, processes))
                 monitors.emplace_back(s, std::move(m));
         for (int beat = 0; beat < 3; ++beat) {
             if (beat > 0)

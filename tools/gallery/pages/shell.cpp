@@ -7,7 +7,7 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/FeaturePages.h"
@@ -15,7 +15,7 @@
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MaterialView.h"
 #include "mavrel/shell/MenuViewController.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/StatusItem.h"
 #include "mavrel/monitor/panels/MonitorController.h"
 
@@ -41,12 +41,12 @@ void useScratchSettings()
 {
     static QTemporaryDir dir;
     static const bool once = [] {
-        SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
+        AppSettings::useFile(dir.filePath(QStringLiteral("settings.ini")));
         // The monitor page over a scratch model of the default panels, with the editor's sample data.
         mavrel::installWidgetKinds();
         registerFeatureIntroPages(galleryRouter());
         ContentView::registerPage(AppRoute::monitor, [] {
-            static mavrel::SettingsStore store(dir.filePath(QStringLiteral("monitor")));
+            static mavrel::MonitorSettingsStore store(dir.filePath(QStringLiteral("monitor")));
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
             return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });

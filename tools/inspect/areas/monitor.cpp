@@ -86,7 +86,7 @@ void inspectArea_monitor(InspectRegistry& r)
             throw std::runtime_error("--beats <n> is required");
 
         Printer printer;
-        auto env = ServiceManagerEnvironment::application();
+        auto env = ServiceManagerEnvironment::application(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
         auto real = env.timers;
         env.timers = [real, &printer](double interval, tolvane::SerialQueue& queue, double leeway) -> std::shared_ptr<HeartbeatTimer> {
             return std::make_shared<CountingTimer>(real(interval, queue, leeway), printer);

@@ -252,24 +252,8 @@ public:
         const auto nm = parts_.networkManager ? parts_.networkManager->read() : std::nullopt;
         const auto procContent = sysfs::readBytes(parts_.root, QStringLiteral("/proc/net/wireless"));
 
-        // Interface records, with display names made unique where a kind repeats.
-        std::map<QString, int> displayCount;
-        for (const auto& f : read->links)
-            ++displayCount[f.displayBase];
-        std::map<QString, InterfaceRecord> records;
         std::vector<InterfaceRecord> interfaces;
-        for (const auto& f : read->links) {
-            InterfaceRecord rec;
-            rec.bsdName = f.link.name;
-            rec.interfaceType = f.type;
-            rec.displayName = displayCount[f.displayBase] > 1 && f.displayBase != f.link.name
-                ? QStringLiteral("%1 (%2)").arg(f.displayBase, f.link.name)
-                : f.displayBase;
-            rec.hardwareAddress = hardwareAddressOf(f.link);
-            rec.supportedProtocols = protocolsOf(parts_.root, f);
-            records[f.link.name] = rec;
-            interfaces.push_back(rec);
-        }
+        auto records = interfaceRecords(*read, interfaces);
 
         // Global IPv4 state: the interface of the lowest-metric default route.
         const auto* primary = primaryRoute(read->routes);
@@ -279,50 +263,9 @@ public:
                 if (f.link.index == *primary->outputInterface)
                     primaryName = f.link.name;
 
-        // Services.
-        std::vector<ServiceRecord> services;
         std::optional<QString> primaryService;
-        auto linkNamed = [&](const QString& name) -> const LinkFacts* {
-            for (const auto& f : read->links)
-                if (f.link.name == name)
-                    return &f;
-            return nullptr;
-        };
-        if (nm) {
-            for (const auto& c : nm->connections) {
-                const std::optional<QString> bsd = c.active && c.device ? c.device : c.interfaceName;
-                if (!bsd)
-                    continue;
-                ServiceRecord s;
-                s.serviceID = c.uuid;
-                s.name = c.id;
-                if (auto it = records.find(*bsd); it != records.end())
-                    s.interface = it->second;
-                else
-                    s.interface = InterfaceRecord{*bsd, std::nullopt, std::nullopt, std::nullopt, {}};
-                const LinkFacts* f = linkNamed(*bsd);
-                config->serviceIPv4[c.uuid] = (c.active && f) ? ipv4Of(*f, *read) : QVariantMap{};
-                if (c.active && primaryName && *bsd == *primaryName && !primaryService)
-                    primaryService = c.uuid;
-                services.push_back(std::move(s));
-            }
-            if (!primaryService && nm->primaryConnection)
-                primaryService = nm->primaryConnection;
-        } else {
-            for (const auto& f : read->links) {
-                if (isLoopback(f))
-                    continue;
-                ServiceRecord s;
-                const QString id = QUuid::createUuidV5(serviceNamespace, f.link.name).toString(QUuid::WithoutBraces).toUpper();
-                s.serviceID = id;
-                s.name = records[f.link.name].displayName;
-                s.interface = records[f.link.name];
-                config->serviceIPv4[id] = ipv4Of(f, *read);
-                if (primaryName && f.link.name == *primaryName)
-                    primaryService = id;
-                services.push_back(std::move(s));
-            }
-        }
+        auto services = nm ? managedServices(*config, *read, *nm, records, primaryName, primaryService)
+                           : linkServices(*config, *read, records, primaryName, primaryService);
         if (primaryName) {
             config->globalIPv4.insert(netkeys::primaryInterface, *primaryName);
             if (primary->gateway)
@@ -331,45 +274,8 @@ public:
         if (primaryService)
             config->globalIPv4.insert(netkeys::primaryService, *primaryService);
 
-        // Per-interface entities, device facts and Wi-Fi.
-        for (const auto& f : read->links) {
-            QVariantMap props;
-            props.insert(netkeys::linkActive, (f.link.flags & iffUp) && (f.link.flags & iffLowerUp));
-            QVariantMap io;
-            // A maximum of 0 means the driver sets no bounds (loopback, ifb): no sizes then.
-            if (f.link.maxMtu && *f.link.maxMtu > 0) {
-                if (f.link.minMtu)
-                    io.insert(netkeys::minPacketSize, QVariant::fromValue<qulonglong>(*f.link.minMtu));
-                io.insert(netkeys::maxPacketSize, QVariant::fromValue<qulonglong>(*f.link.maxMtu));
-            }
-            io.insert(netkeys::builtIn, f.builtIn);
-            if (f.wireless) {
-                if (procContent)
-                    if (const auto e = procWireless(*procContent, f.link.name); e && e->link)
-                        props.insert(netkeys::linkQuality, *e->link);
-                if (nm)
-                    for (const auto& c : nm->connections)
-                        if (c.active && c.device == f.link.name) {
-                            props.insert(netkeys::rememberJoinedNetworks, c.autoconnect);
-                            if (c.timestamp)
-                                props.insert(netkeys::autoJoinTimestamp, QDateTime::fromSecsSinceEpoch(*c.timestamp, Qt::UTC));
-                        }
-                if (const auto hw = hardwareVersion(parts_.root, f.sysPath))
-                    io.insert(netkeys::hardwareVersion, *hw);
-                if (const auto radio = read->radios.find(f.link.name); radio != read->radios.end()) {
-                    const auto& wifi = radio->second.wifi;
-                    if (wifi.stationMac)
-                        props.insert(netkeys::bssid, *wifi.stationMac);
-                    if (wifi.readings.channel)
-                        if (const auto text = cw::bandText(wifi.readings.channel->band))
-                            io.insert(netkeys::band, *text);
-                    config->wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_,
-                                                                                       f.link.index, f.link.name, wifi.readings);
-                }
-            }
-            config->interfaceProperties[f.link.name] = std::move(props);
-            config->ioProperties[f.link.name] = std::move(io);
-        }
+        for (const auto& f : read->links)
+            describeLink(*config, f, *read, nm, procContent, family);
         config->services = std::move(services);
         config->interfaces = std::move(interfaces);
         return config;
@@ -407,6 +313,127 @@ public:
     std::shared_ptr<NetworkChangeSource> changes() override { return parts_.changes; }
 
 private:
+    // Interface records by name (and in link order into `ordered`), with display names made unique where a kind
+    // repeats.
+    std::map<QString, InterfaceRecord> interfaceRecords(const LinkRead& read, std::vector<InterfaceRecord>& ordered) const
+    {
+        std::map<QString, int> displayCount;
+        for (const auto& f : read.links)
+            ++displayCount[f.displayBase];
+        std::map<QString, InterfaceRecord> records;
+        for (const auto& f : read.links) {
+            InterfaceRecord rec;
+            rec.bsdName = f.link.name;
+            rec.interfaceType = f.type;
+            rec.displayName = displayCount[f.displayBase] > 1 && f.displayBase != f.link.name
+                ? QStringLiteral("%1 (%2)").arg(f.displayBase, f.link.name)
+                : f.displayBase;
+            rec.hardwareAddress = hardwareAddressOf(f.link);
+            rec.supportedProtocols = protocolsOf(parts_.root, f);
+            records[f.link.name] = rec;
+            ordered.push_back(rec);
+        }
+        return records;
+    }
+
+    // The services are NetworkManager's connections; the primary one is the active connection on the primary
+    // interface, else the one NetworkManager calls primary.
+    static std::vector<ServiceRecord> managedServices(NetworkConfiguration& config, const LinkRead& read, const NmState& nm,
+                                                      const std::map<QString, InterfaceRecord>& records,
+                                                      const std::optional<QString>& primaryName, std::optional<QString>& primaryService)
+    {
+        std::vector<ServiceRecord> services;
+        const auto linkNamed = [&](const QString& name) -> const LinkFacts* {
+            for (const auto& f : read.links)
+                if (f.link.name == name)
+                    return &f;
+            return nullptr;
+        };
+        for (const auto& c : nm.connections) {
+            const std::optional<QString> bsd = c.active && c.device ? c.device : c.interfaceName;
+            if (!bsd)
+                continue;
+            ServiceRecord s;
+            s.serviceID = c.uuid;
+            s.name = c.id;
+            if (auto it = records.find(*bsd); it != records.end())
+                s.interface = it->second;
+            else
+                s.interface = InterfaceRecord{*bsd, std::nullopt, std::nullopt, std::nullopt, {}};
+            const LinkFacts* f = linkNamed(*bsd);
+            config.serviceIPv4[c.uuid] = (c.active && f) ? ipv4Of(*f, read) : QVariantMap{};
+            if (c.active && primaryName && *bsd == *primaryName && !primaryService)
+                primaryService = c.uuid;
+            services.push_back(std::move(s));
+        }
+        if (!primaryService && nm.primaryConnection)
+            primaryService = nm.primaryConnection;
+        return services;
+    }
+
+    // Without NetworkManager every link but loopback is a service, with an identifier derived from its name.
+    static std::vector<ServiceRecord> linkServices(NetworkConfiguration& config, const LinkRead& read,
+                                                   std::map<QString, InterfaceRecord>& records,
+                                                   const std::optional<QString>& primaryName, std::optional<QString>& primaryService)
+    {
+        std::vector<ServiceRecord> services;
+        for (const auto& f : read.links) {
+            if (isLoopback(f))
+                continue;
+            ServiceRecord s;
+            const QString id = QUuid::createUuidV5(serviceNamespace, f.link.name).toString(QUuid::WithoutBraces).toUpper();
+            s.serviceID = id;
+            s.name = records[f.link.name].displayName;
+            s.interface = records[f.link.name];
+            config.serviceIPv4[id] = ipv4Of(f, read);
+            if (primaryName && f.link.name == *primaryName)
+                primaryService = id;
+            services.push_back(std::move(s));
+        }
+        return services;
+    }
+
+    // One interface's entities and device facts, and its Wi-Fi facts and handle when it is a radio.
+    void describeLink(NetworkConfiguration& config, const LinkFacts& f, const LinkRead& read, const std::optional<NmState>& nm,
+                      const std::optional<QByteArray>& procContent, std::optional<uint16_t> family)
+    {
+        QVariantMap props;
+        props.insert(netkeys::linkActive, (f.link.flags & iffUp) && (f.link.flags & iffLowerUp));
+        QVariantMap io;
+        // A maximum of 0 means the driver sets no bounds (loopback, ifb): no sizes then.
+        if (f.link.maxMtu && *f.link.maxMtu > 0) {
+            if (f.link.minMtu)
+                io.insert(netkeys::minPacketSize, QVariant::fromValue<qulonglong>(*f.link.minMtu));
+            io.insert(netkeys::maxPacketSize, QVariant::fromValue<qulonglong>(*f.link.maxMtu));
+        }
+        io.insert(netkeys::builtIn, f.builtIn);
+        if (f.wireless) {
+            if (procContent)
+                if (const auto e = procWireless(*procContent, f.link.name); e && e->link)
+                    props.insert(netkeys::linkQuality, *e->link);
+            if (nm)
+                for (const auto& c : nm->connections)
+                    if (c.active && c.device == f.link.name) {
+                        props.insert(netkeys::rememberJoinedNetworks, c.autoconnect);
+                        if (c.timestamp)
+                            props.insert(netkeys::autoJoinTimestamp, QDateTime::fromSecsSinceEpoch(*c.timestamp, Qt::UTC));
+                    }
+            if (const auto hw = hardwareVersion(parts_.root, f.sysPath))
+                io.insert(netkeys::hardwareVersion, *hw);
+            if (const auto radio = read.radios.find(f.link.name); radio != read.radios.end()) {
+                const auto& wifi = radio->second.wifi;
+                if (wifi.stationMac)
+                    props.insert(netkeys::bssid, *wifi.stationMac);
+                if (wifi.readings.channel)
+                    if (const auto text = cw::bandText(wifi.readings.channel->band))
+                        io.insert(netkeys::band, *text);
+                config.wifi[f.link.name] = std::make_shared<NetlinkWiFiInterface>(parts_.transport, family, parts_.root, procReader_,
+                                                                                  f.link.index, f.link.name, wifi.readings);
+            }
+        }
+        config.interfaceProperties[f.link.name] = std::move(props);
+        config.ioProperties[f.link.name] = std::move(io);
+    }
     struct InterfacesRead {
         std::optional<uint16_t> family;
         std::optional<LinkRead> read;

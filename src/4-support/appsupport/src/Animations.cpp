@@ -81,12 +81,6 @@ double frameRate(MavrelAnimation a)
 }
 } // namespace mavrelAnimation
 
-AppearanceObserver& AppearanceObserver::shared()
-{
-    static AppearanceObserver* instance = new AppearanceObserver();
-    return *instance;
-}
-
 AppearanceObserver::AppearanceObserver()
 {
     if (auto* app = QCoreApplication::instance()) {

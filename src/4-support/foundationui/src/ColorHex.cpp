@@ -85,12 +85,6 @@ HexFormatter::HexFormatter(QObject* parent)
 {
 }
 
-HexFormatter& HexFormatter::shared()
-{
-    static HexFormatter* instance = new HexFormatter(); // lives for the whole process
-    return *instance;
-}
-
 QString HexFormatter::objectValue(const QString& text) const
 {
     // Only a leading "#" is a prefix; a "#" elsewhere is left for validation to refuse.

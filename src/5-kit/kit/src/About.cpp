@@ -219,13 +219,7 @@ void AboutView::openAcknowledgements()
     ackWindow_->raise();
 }
 
-AboutWindowController& AboutWindowController::shared()
-{
-    static AboutWindowController* c = new AboutWindowController;
-    return *c;
-}
-
-AboutWindowController::AboutWindowController()
+AboutWindowController::AboutWindowController(QObject* parent) : QObject(parent)
 {
     auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -236,6 +230,8 @@ AboutWindowController::AboutWindowController()
     layout->addWidget(view_);
     window_ = w;
 }
+
+AboutWindowController::~AboutWindowController() { delete window_.data(); }
 
 void AboutWindowController::showAbout()
 {

@@ -271,12 +271,6 @@ void AppObserver::observeTermination(const RunningApplication& app, std::optiona
 
 // ----- System events -----
 
-SystemPublisher& SystemPublisher::shared()
-{
-    static SystemPublisher* p = new SystemPublisher;
-    return *p;
-}
-
 SystemPublisher::SystemPublisher()
 {
     connectLogind();

@@ -176,6 +176,40 @@ double diagonalInches(const QSizeF& mm)
 
 DisplayDevice::DisplayDevice(const DisplayFacts& facts, const Json& properties, const DisplayEnvironment& env)
 {
+    takeFacts(facts);
+    readIdentity(properties, env);
+    if (auto preview = textMember(properties, "display-resolution-preview-icon"))
+        readPreviewIcon(*preview, properties);
+    else
+        findPreviewIcon(env);
+    if (resolutionPreviewIconPath && !safeIconPath(*resolutionPreviewIconPath)) {
+        logWarn(QStringLiteral("Display icon path left out: not an absolute path inside the system"));
+        resolutionPreviewIconPath.reset();
+    }
+    describeSize();
+
+    if (isInternal) {
+        icon = DisplayIconImage{QStringLiteral("computer"), {}};
+        if (!name)
+            name = QStringLiteral("Built-in Display");
+        return;
+    }
+    const ScreenInfo* screen = nullptr;
+    for (const auto& s : env.screens)
+        if (s.id == displayId) {
+            screen = &s;
+            break;
+        }
+    if (!screen)
+        return;
+    cachedWallpaperURL = screen->wallpaperUrl;
+    loadIcon(env);
+    if (!name && !screen->localizedName.isEmpty())
+        name = screen->localizedName;
+}
+
+void DisplayDevice::takeFacts(const DisplayFacts& facts)
+{
     displayId = facts.displayId;
     identifier = QString::number(displayId);
     isInternal = facts.isBuiltin;
@@ -192,7 +226,12 @@ DisplayDevice::DisplayDevice(const DisplayFacts& facts, const Json& properties, 
     unitNumber = facts.unitNumber;
     vendorId = hex2(facts.vendorNumber);
     productId = hex2(facts.modelNumber);
+}
 
+// Name, serial number, EDID, backlight and the date of manufacture; the product attributes fill what the
+// display's own keys leave out.
+void DisplayDevice::readIdentity(const Json& properties, const DisplayEnvironment& env)
+{
     std::optional<int64_t> week, year;
     if (const Json* names = member(properties, "DisplayProductName"); names && names->is_object() && !names->empty()) {
         // The first entry whose value is text; every entry must be text for the table to count.
@@ -236,89 +275,74 @@ DisplayDevice::DisplayDevice(const DisplayFacts& facts, const Json& properties, 
         manufactureDate = manufactureDateText(int(*week), int(*year));
     if (isInternal && !manufactureDate && env.machineManufactureDate)
         manufactureDate = env.machineManufactureDate();
+}
 
-    // Preview icon and its path: from the properties, else from the system's display icon table.
-    if (auto preview = textMember(properties, "display-resolution-preview-icon")) {
-        resolutionPreviewIconPath = *preview;
-        const Json* x = member(properties, "resolution-preview-x");
-        const Json* y = member(properties, "resolution-preview-y");
-        const Json* w = member(properties, "resolution-preview-width");
-        const Json* h = member(properties, "resolution-preview-height");
-        std::optional<int64_t> xi = x ? exactInt(*x) : std::nullopt, yi = y ? exactInt(*y) : std::nullopt,
-                               wi = w ? exactInt(*w) : std::nullopt, hi = h ? exactInt(*h) : std::nullopt;
-        if (xi && yi && wi && hi)
-            previewIconDesktopRect = QRectF(double(*xi), double(*yi), double(*wi), double(*hi));
-        else
-            previewIconDesktopRect = QRectF(29, 126, 454, 260);
-    } else {
-        std::optional<PlistDictionary> icons;
-        try {
-            icons = PropertyList::load(env.iconsPlistPath);
-        } catch (const std::exception&) {
-            icons.reset();
-        }
-        const PlistValue* vendors = nullptr;
-        if (icons) {
-            auto vit = icons->find(QStringLiteral("vendors"));
-            vendors = vit == icons->end() ? nullptr : &vit->second;
-        }
-        const PlistValue* vendor = vendors ? vendors->find(vendorId.toUpper()) : nullptr;
-        const PlistValue* products = vendor && vendor->isDictionary() ? vendor->find(QStringLiteral("products")) : nullptr;
-        if (products && products->isDictionary()) {
-            const PlistValue* product = products->find(productId.toLower());
-            if (product && product->isDictionary()) {
-                auto num = [&](const char* k) -> std::optional<int64_t> {
-                    const PlistValue* v = product->find(QString::fromLatin1(k));
-                    if (!v || !v->integer())
-                        return std::nullopt;
-                    return v->integer()->toInt64();
-                };
-                const PlistValue* preview = product->find(QStringLiteral("display-resolution-preview-icon"));
-                auto x = num("resolution-preview-x"), y = num("resolution-preview-y"), w = num("resolution-preview-width"),
-                     h = num("resolution-preview-height");
-                if (preview && preview->string() && x && y && w && h) {
-                    resolutionPreviewIconPath = *preview->string();
-                    previewIconDesktopRect = QRectF(double(*x), double(*y), double(*w), double(*h));
-                } else if (const PlistValue* icon = product->find(QStringLiteral("display-icon")); icon && icon->string()) {
-                    resolutionPreviewIconPath = *icon->string();
-                }
-            } else if (const PlistValue* icon = vendor->find(QStringLiteral("display-icon")); icon && icon->string()) {
-                // A file name inside the system's icon folder: nothing that climbs out of it.
-                const QString file = *icon->string();
-                if (!file.contains(QLatin1Char('/')) && file != QLatin1String(".."))
-                    resolutionPreviewIconPath = env.coreTypesFolder + file + QStringLiteral(".icns");
-            }
-        }
-    }
-    if (resolutionPreviewIconPath && !safeIconPath(*resolutionPreviewIconPath)) {
-        logWarn(QStringLiteral("Display icon path left out: not an absolute path inside the system"));
-        resolutionPreviewIconPath.reset();
-    }
+// The preview icon the display's properties name, with its desktop rectangle (a default one when incomplete).
+void DisplayDevice::readPreviewIcon(const QString& path, const Json& properties)
+{
+    resolutionPreviewIconPath = path;
+    const Json* x = member(properties, "resolution-preview-x");
+    const Json* y = member(properties, "resolution-preview-y");
+    const Json* w = member(properties, "resolution-preview-width");
+    const Json* h = member(properties, "resolution-preview-height");
+    std::optional<int64_t> xi = x ? exactInt(*x) : std::nullopt, yi = y ? exactInt(*y) : std::nullopt,
+                           wi = w ? exactInt(*w) : std::nullopt, hi = h ? exactInt(*h) : std::nullopt;
+    if (xi && yi && wi && hi)
+        previewIconDesktopRect = QRectF(double(*xi), double(*yi), double(*wi), double(*hi));
+    else
+        previewIconDesktopRect = QRectF(29, 126, 454, 260);
+}
 
+// The preview icon from the system's display icon table, by vendor and product.
+void DisplayDevice::findPreviewIcon(const DisplayEnvironment& env)
+{
+    std::optional<PlistDictionary> icons;
+    try {
+        icons = PropertyList::load(env.iconsPlistPath);
+    } catch (const std::exception&) {
+        icons.reset();
+    }
+    const PlistValue* vendors = nullptr;
+    if (icons) {
+        auto vit = icons->find(QStringLiteral("vendors"));
+        vendors = vit == icons->end() ? nullptr : &vit->second;
+    }
+    const PlistValue* vendor = vendors ? vendors->find(vendorId.toUpper()) : nullptr;
+    const PlistValue* products = vendor && vendor->isDictionary() ? vendor->find(QStringLiteral("products")) : nullptr;
+    if (!products || !products->isDictionary())
+        return;
+    const PlistValue* product = products->find(productId.toLower());
+    if (product && product->isDictionary()) {
+        auto num = [&](const char* k) -> std::optional<int64_t> {
+            const PlistValue* v = product->find(QString::fromLatin1(k));
+            if (!v || !v->integer())
+                return std::nullopt;
+            return v->integer()->toInt64();
+        };
+        const PlistValue* preview = product->find(QStringLiteral("display-resolution-preview-icon"));
+        auto x = num("resolution-preview-x"), y = num("resolution-preview-y"), w = num("resolution-preview-width"),
+             h = num("resolution-preview-height");
+        if (preview && preview->string() && x && y && w && h) {
+            resolutionPreviewIconPath = *preview->string();
+            previewIconDesktopRect = QRectF(double(*x), double(*y), double(*w), double(*h));
+        } else if (const PlistValue* icon = product->find(QStringLiteral("display-icon")); icon && icon->string()) {
+            resolutionPreviewIconPath = *icon->string();
+        }
+    } else if (const PlistValue* icon = vendor->find(QStringLiteral("display-icon")); icon && icon->string()) {
+        // A file name inside the system's icon folder: nothing that climbs out of it.
+        const QString file = *icon->string();
+        if (!file.contains(QLatin1Char('/')) && file != QLatin1String(".."))
+            resolutionPreviewIconPath = env.coreTypesFolder + file + QStringLiteral(".icns");
+    }
+}
+
+void DisplayDevice::describeSize()
+{
     inches = diagonalInches(screenSize);
     inchesString = QStringLiteral("%1 in").arg(QLocale().toString(qint64(inches)));
     inchesString.replace(QLatin1Char(' '), QLatin1Char('-'));
     inchesString.replace(QStringLiteral("in"), QStringLiteral("inch"));
     description = isInternal ? Localized::graphicsInternalDisplay(inchesString) : Localized::graphicsExternalDisplay(inchesString);
-
-    if (isInternal) {
-        icon = DisplayIconImage{QStringLiteral("computer"), {}};
-        if (!name)
-            name = QStringLiteral("Built-in Display");
-        return;
-    }
-    const ScreenInfo* screen = nullptr;
-    for (const auto& s : env.screens)
-        if (s.id == displayId) {
-            screen = &s;
-            break;
-        }
-    if (!screen)
-        return;
-    cachedWallpaperURL = screen->wallpaperUrl;
-    loadIcon(env);
-    if (!name && !screen->localizedName.isEmpty())
-        name = screen->localizedName;
 }
 
 void DisplayDevice::loadIcon(const DisplayEnvironment& env)

@@ -5,7 +5,6 @@
 #include "tolvane/Json.h"
 #include "tolvane/Log.h"
 
-#include <QSettings>
 #include <QTimeZone>
 
 #include <cmath>
@@ -65,14 +64,6 @@ bool historyDecodeReport(const tolvane::Json& j, DiskBenchmarkReport& out)
 }
 
 } // namespace
-
-QVariant SettingsBenchmarkHistoryStorage::value(const QString& key) const { return settings_.value(key); }
-
-void SettingsBenchmarkHistoryStorage::setValue(const QString& key, const QVariant& value)
-{
-    settings_.setValue(key, value);
-    settings_.sync();
-}
 
 QDateTime DiskBenchmarkResult::dateTime() const
 {

@@ -35,14 +35,6 @@ ServiceSubscription MavrelServiceManager::applicationSubscription()
     return out;
 }
 
-MavrelServiceManager& MavrelServiceManager::shared()
-{
-    // Made during start-up on the main thread; never from a delivery.
-    Q_ASSERT(tolvane::isMainThread());
-    static auto* instance = new MavrelServiceManager(ServiceManager::shared());
-    return *instance;
-}
-
 MavrelServiceManager::MavrelServiceManager(ServiceManager& loop, double subscribeDelay)
     : loop_(loop)
 {

@@ -35,14 +35,9 @@ std::optional<float> asFloat(std::optional<double> v)
 }
 } // namespace
 
-MonitorServiceManager& MonitorServiceManager::shared()
+MonitorDeviceSources MonitorServiceManager::machineSources()
 {
-    Q_ASSERT(tolvane::isMainThread());
-    // A GPU list of its own; the interfaces are the shared network manager's.
-    static auto* instance = new MonitorServiceManager(
-        &ServiceManager::shared(),
-        MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
-    return *instance;
+    return MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>());
 }
 
 MonitorServiceManager::MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now)

@@ -191,12 +191,6 @@ struct ProcessActivitySampler::Proc {
     int keptCount() const { return int(stat.isOpen()) + int(statm.isOpen()) + int(schedstat.isOpen()) + int(io.isOpen()); }
 };
 
-ProcessActivitySampler& ProcessActivitySampler::shared()
-{
-    static auto* sampler = new ProcessActivitySampler(Options{});
-    return *sampler;
-}
-
 ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move(options))
 {
     if (!opt_.clock)

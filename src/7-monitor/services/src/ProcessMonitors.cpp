@@ -56,8 +56,12 @@ std::atomic<int> liveEnergyMonitors{0};
 
 class SamplerSource final : public ProcessActivitySource {
 public:
-    std::shared_ptr<ProcessSample> getTaskActivity(bool energy) override { return ProcessActivitySampler::shared().getTaskActivity(energy); }
-    TaskInfo taskInfo(int32_t pid) override { return ProcessActivitySampler::shared().taskInfo(pid); }
+    explicit SamplerSource(std::shared_ptr<ProcessActivitySampler> sampler) : sampler_(std::move(sampler)) {}
+    std::shared_ptr<ProcessSample> getTaskActivity(bool energy) override { return sampler_->getTaskActivity(energy); }
+    TaskInfo taskInfo(int32_t pid) override { return sampler_->taskInfo(pid); }
+
+private:
+    std::shared_ptr<ProcessActivitySampler> sampler_;
 };
 } // namespace
 
@@ -137,10 +141,9 @@ double energyImpact(const EnergyBlock& block)
     return perCpuNanosecond * (cpu + 50'000.0 * wakeups + io + 100'000.0 * pageins);
 }
 
-std::shared_ptr<ProcessActivitySource> sharedProcessActivity()
+std::shared_ptr<ProcessActivitySource> processActivityOf(std::shared_ptr<ProcessActivitySampler> sampler)
 {
-    static auto source = std::make_shared<SamplerSource>();
-    return source;
+    return std::make_shared<SamplerSource>(std::move(sampler));
 }
 
 ProcessMonitorBase::ProcessMonitorBase(std::shared_ptr<ProcessActivitySource> source, Now now)

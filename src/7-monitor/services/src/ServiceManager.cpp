@@ -79,11 +79,11 @@ HeartbeatTimerFactory repeatingHeartbeatTimers()
     };
 }
 
-ServiceManagerEnvironment ServiceManagerEnvironment::application()
+ServiceManagerEnvironment ServiceManagerEnvironment::application(std::shared_ptr<ProcessActivitySource> processes)
 {
     ServiceManagerEnvironment env;
     env.timers = repeatingHeartbeatTimers();
-    env.monitors = [](DaemonService s) { return ServiceManager::serviceType(s); };
+    env.monitors = [processes = std::move(processes)](DaemonService s) { return ServiceManager::serviceType(s, processes); };
     env.drives = [] { return StorageManager::shared().drives.publisher(); };
     env.interfaces = [] { return NetworkManager::shared().interfaces.publisher(); };
     env.networkServiceCount = [] {
@@ -95,7 +95,7 @@ ServiceManagerEnvironment ServiceManagerEnvironment::application()
     return env;
 }
 
-std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService service)
+std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService service, const std::shared_ptr<ProcessActivitySource>& processes)
 {
     switch (service) {
     case DaemonService::battery: return std::make_unique<TempBatteryMonitor>();
@@ -104,9 +104,9 @@ std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService se
     case DaemonService::gpuUsage: return std::make_unique<GPUUsageMonitor>();
     case DaemonService::ram: return std::make_unique<RAMManager>();
     case DaemonService::cpu: return std::make_unique<CPUManager>();
-    case DaemonService::processCPUUsage: return std::make_unique<ProcessCPUManager>();
-    case DaemonService::processRAMUsage: return std::make_unique<ProcessRAMManager>();
-    case DaemonService::processEnergyUsage: return std::make_unique<ProcessEnergyManager>();
+    case DaemonService::processCPUUsage: return processes ? std::make_unique<ProcessCPUManager>(processes) : nullptr;
+    case DaemonService::processRAMUsage: return processes ? std::make_unique<ProcessRAMManager>(processes) : nullptr;
+    case DaemonService::processEnergyUsage: return processes ? std::make_unique<ProcessEnergyManager>(processes) : nullptr;
     case DaemonService::storageSmart:
         return std::make_unique<StorageSmartManager>(StorageManager::shared().diskManagement(), makeDriveHealthSmartReader());
     case DaemonService::storageStatistics: return std::make_unique<StorageStatisticsManager>();
@@ -115,12 +115,6 @@ std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService se
     case DaemonService::networkService: return std::make_unique<NetworkServiceMonitor>();
     }
     return nullptr;
-}
-
-ServiceManager& ServiceManager::shared()
-{
-    static auto* instance = new ServiceManager(ServiceManagerEnvironment::application());
-    return *instance;
 }
 
 ServiceManager::ServiceManager(ServiceManagerEnvironment environment)

@@ -317,7 +317,7 @@ std::vector<QRectF> visibleScreens()
 }
 } // namespace
 
-MonitorController::MonitorController(SettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data, tolvane::Scheduler& scheduler)
+MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data, tolvane::Scheduler& scheduler)
     : host_(host), data_(std::move(data))
 {
     auto current = monitorKeys::readModel(store);

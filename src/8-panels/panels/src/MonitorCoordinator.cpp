@@ -181,7 +181,7 @@ void PanelEditorState::deletePanel(const PanelPtr& panel)
 
 // ---- coordinator ----
 
-MonitorCoordinator::MonitorCoordinator(SettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider, tolvane::Scheduler& scheduler)
+MonitorCoordinator::MonitorCoordinator(MonitorSettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider, tolvane::Scheduler& scheduler)
     : store_(store), dataProvider_(std::move(dataProvider)), scheduler_(scheduler)
 {
     const auto stored = store_.read(monitorKeys::monitorSettings);
@@ -270,16 +270,6 @@ void MonitorCoordinator::resetToDefault()
 {
     editorState_->resetToDefault();
     saveChanges();
-}
-
-} // namespace mavrel
-
-namespace mavrel {
-
-MonitorCoordinator& MonitorCoordinator::shared()
-{
-    static MonitorCoordinator coordinator(SettingsStore::shared(), MonitorEditorDataProvider::machine());
-    return coordinator;
 }
 
 } // namespace mavrel

@@ -114,7 +114,7 @@ int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
 }
 } // namespace
 
-MonitorPage::MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor, QWidget* parent)
+MonitorPage::MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor, QWidget* parent)
     : QWidget(parent), coordinator_(coordinator), store_(store), toolbar_(new QToolBar(this))
 {
     auto* layout = new QVBoxLayout(this);

@@ -115,150 +115,192 @@ std::function<void(const std::function<void(M&)>&)> editorOf(const std::shared_p
     };
 }
 
+void addCPUCoresSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const CPUCoresWidget& m)
+{
+    auto edit = editorOf<CPUCoresWidget>(widget);
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
+    s->add(widgetToggleSetting(QStringLiteral("Show value label"), m.showValue, [edit](bool v) { edit([v](CPUCoresWidget& x) { x.showValue = v; }); }));
+    stack->add(s);
+}
+
+void addRAMUsageSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const RAMUsageWidget& m, bool panel)
+{
+    if (!panel)
+        return;
+    auto edit = editorOf<RAMUsageWidget>(widget);
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
+    s->add(widgetToggleSetting(QStringLiteral("Detailed"), m.detailed(), [edit](bool v) { edit([v](RAMUsageWidget& x) { x.setDetailed(v); }); }));
+    stack->add(s);
+}
+
+void addProcessUsageSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const ProcessUsageWidget& m, bool panel)
+{
+    auto edit = editorOf<ProcessUsageWidget>(widget);
+    using K = ProcessUsageWidget::Kind;
+    const K kinds[] = {K::cpu, K::ram, K::realRam, K::energy};
+    QStringList names;
+    for (K k : kinds)
+        names << ProcessUsageWidget::pickerTitle(k);
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
+    s->add(titled(QStringLiteral("Type"), widgetPickerSetting(QStringLiteral("Type"), names, static_cast<int>(m.processKind()), [edit](int i) {
+                      edit([i](ProcessUsageWidget& x) { x.setProcessKind(static_cast<K>(std::clamp(i, 0, 3))); });
+                  })));
+    if (panel) {
+        QStringList counts;
+        for (int n = 1; n <= ProcessUsageWidget::panelMaxCount; ++n)
+            counts << QString::number(n);
+        s->add(widgetSettingsDivider());
+        s->add(titled(QStringLiteral("# of processes"), widgetPickerSetting(QStringLiteral("# of processes"), counts, m.count() - 1, [edit](int i) {
+                          edit([i](ProcessUsageWidget& x) { x.setCount(i + 1); });
+                      })));
+    }
+    stack->add(s);
+}
+
+void addTemperatureSensorSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const TemperatureSensorWidget& m,
+                                  bool panel)
+{
+    auto edit = editorOf<TemperatureSensorWidget>(widget);
+    using TT = TemperatureSensorWidget::TrackingType;
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::sensor);
+    s->add(titled(QStringLiteral("Track"),
+                  widgetPickerSetting(QStringLiteral("Track"),
+                                      {TemperatureSensorWidget::localizedName(TT::individual), TemperatureSensorWidget::localizedName(TT::group)},
+                                      m.trackingType() == TT::individual ? 0 : 1,
+                                      [edit](int i) { edit([i](TemperatureSensorWidget& x) { x.setTrackingType(i == 0 ? TT::individual : TT::group); }); },
+                                      panel)));
+    s->add(widgetSettingsDivider());
+    s->add(widgetToggleSetting(QStringLiteral("Filter"), m.filter(), [edit](bool v) { edit([v](TemperatureSensorWidget& x) { x.setFilter(v); }); }, panel));
+    if (m.filter()) {
+        QStringList groups;
+        int selected = 0, k = 0;
+        for (SensorGroup g : sensorGroup::allCases()) {
+            groups << sensorGroup::localizedName(g);
+            if (g == m.group())
+                selected = k;
+            ++k;
+        }
+        s->add(widgetSettingsDivider());
+        s->add(titled(QStringLiteral("Group"), widgetPickerSetting(QStringLiteral("Group"), groups, selected, [edit](int i) {
+                          const auto& all = sensorGroup::allCases();
+                          edit([&all, i](TemperatureSensorWidget& x) { x.setGroup(all[static_cast<size_t>(std::clamp(i, 0, 14))]); });
+                      })));
+    }
+    stack->add(s);
+}
+
+void addStorageUsageSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const StorageUsageWidget& m, bool panel)
+{
+    if (!panel)
+        return;
+    auto edit = editorOf<StorageUsageWidget>(widget);
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
+    s->add(widgetToggleSetting(QStringLiteral("Show volumes"), m.showVolumes, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.showVolumes = v; }); }));
+    s->add(widgetToggleSetting(QStringLiteral("Compact style"), m.compactStyle, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.compactStyle = v; }); }));
+    if (m.compactStyle) {
+        s->add(widgetSettingsDivider());
+        s->add(widgetToggleSetting(QStringLiteral("Show value label"), m.showValue, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.showValue = v; }); }));
+    }
+    stack->add(s);
+}
+
+void addNetworkServiceSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const NetworkServiceWidget& m, bool panel)
+{
+    if (!panel)
+        return;
+    auto edit = editorOf<NetworkServiceWidget>(widget);
+    auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
+    s->add(widgetToggleSetting(QStringLiteral("Show details"), m.detailed, [edit](bool v) { edit([v](NetworkServiceWidget& x) { x.detailed = v; }); }));
+    stack->add(s);
+}
+
+// One shortcut row: the application picker, a remove button while two or more are listed, and an add button
+// on the last row while there is room.
+QWidget* shortcutSettingsRow(const std::function<void(const std::function<void(ShortcutWidget&)>&)>& edit, const std::vector<QUrl>& offered,
+                             const QStringList& names, size_t k, size_t count, const QUrl& url)
+{
+    const auto at = std::find(offered.begin(), offered.end(), url);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(widgetPickerSetting(QStringLiteral("App"), names, at == offered.end() ? -1 : static_cast<int>(at - offered.begin()),
+                                     [edit, offered, k](int i) {
+                                         edit([&](ShortcutWidget& x) {
+                                             auto list = x.urls();
+                                             if (k < list.size() && i >= 0 && static_cast<size_t>(i) < offered.size())
+                                                 list[k].url = offered[static_cast<size_t>(i)];
+                                             x.setUrls(std::move(list));
+                                         });
+                                     }),
+                 1);
+    if (count >= 2) {
+        auto* remove = new QPushButton(QStringLiteral("−"));
+        QObject::connect(remove, &QPushButton::clicked, remove, [edit, k] {
+            edit([k](ShortcutWidget& x) {
+                auto list = x.urls();
+                if (k < list.size() && list.size() >= 2)
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+                x.setUrls(std::move(list));
+            });
+        });
+        h->addWidget(remove);
+    }
+    if (k + 1 == count && count < static_cast<size_t>(ShortcutWidget::maxCount)) {
+        auto* add = new QPushButton(QStringLiteral("+"));
+        QObject::connect(add, &QPushButton::clicked, add, [edit, offered] {
+            edit([&](ShortcutWidget& x) {
+                auto list = x.urls();
+                if (list.size() < static_cast<size_t>(ShortcutWidget::maxCount))
+                    list.push_back({QUuid::createUuid(), offered.front()});
+                x.setUrls(std::move(list));
+            });
+        });
+        h->addWidget(add);
+    }
+    return row;
+}
+
+void addShortcutSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const ShortcutWidget& m)
+{
+    auto edit = editorOf<ShortcutWidget>(widget);
+    auto* apps = new WidgetSettingsSection(WidgetSettingsSectionKind::apps);
+    // Each row offers the known applications; the list holds one to eight shortcuts.
+    std::vector<QUrl> offered = ShortcutWidget::defaultURLs();
+    for (const QUrl& u : ShortcutWidget::customURLs())
+        offered.push_back(u);
+    QStringList names;
+    for (const QUrl& u : offered) {
+        const auto e = DesktopEntry::read(u.toLocalFile());
+        names << (e && !e->name.isEmpty() ? e->name : applicationFileName(u));
+    }
+    const auto& urls = m.urls();
+    for (size_t k = 0; k < urls.size(); ++k)
+        apps->add(shortcutSettingsRow(edit, offered, names, k, urls.size(), urls[k].url));
+    stack->add(apps);
+    auto* look = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
+    look->add(widgetToggleSetting(QStringLiteral("Center"), m.center, [edit](bool v) { edit([v](ShortcutWidget& x) { x.center = v; }); }));
+    stack->add(look);
+}
+
 QWidget* buildPane(const std::shared_ptr<MonitorWidget>& widget)
 {
     const WidgetModel& model = widget->model();
     const bool panel = model.context() == WidgetContext::panel;
     auto* stack = new WidgetSettingsStack;
-    if (const auto* m = dynamic_cast<const CPUCoresWidget*>(&model)) {
-        auto edit = editorOf<CPUCoresWidget>(widget);
-        auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
-        s->add(widgetToggleSetting(QStringLiteral("Show value label"), m->showValue, [edit](bool v) { edit([v](CPUCoresWidget& x) { x.showValue = v; }); }));
-        stack->add(s);
-    } else if (const auto* m = dynamic_cast<const RAMUsageWidget*>(&model)) {
-        if (panel) {
-            auto edit = editorOf<RAMUsageWidget>(widget);
-            auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
-            s->add(widgetToggleSetting(QStringLiteral("Detailed"), m->detailed(), [edit](bool v) { edit([v](RAMUsageWidget& x) { x.setDetailed(v); }); }));
-            stack->add(s);
-        }
-    } else if (const auto* m = dynamic_cast<const ProcessUsageWidget*>(&model)) {
-        auto edit = editorOf<ProcessUsageWidget>(widget);
-        using K = ProcessUsageWidget::Kind;
-        const K kinds[] = {K::cpu, K::ram, K::realRam, K::energy};
-        QStringList names;
-        for (K k : kinds)
-            names << ProcessUsageWidget::pickerTitle(k);
-        auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
-        s->add(titled(QStringLiteral("Type"), widgetPickerSetting(QStringLiteral("Type"), names, static_cast<int>(m->processKind()), [edit](int i) {
-                          edit([i](ProcessUsageWidget& x) { x.setProcessKind(static_cast<K>(std::clamp(i, 0, 3))); });
-                      })));
-        if (panel) {
-            QStringList counts;
-            for (int n = 1; n <= ProcessUsageWidget::panelMaxCount; ++n)
-                counts << QString::number(n);
-            s->add(widgetSettingsDivider());
-            s->add(titled(QStringLiteral("# of processes"), widgetPickerSetting(QStringLiteral("# of processes"), counts, m->count() - 1, [edit](int i) {
-                              edit([i](ProcessUsageWidget& x) { x.setCount(i + 1); });
-                          })));
-        }
-        stack->add(s);
-    } else if (const auto* m = dynamic_cast<const TemperatureSensorWidget*>(&model)) {
-        auto edit = editorOf<TemperatureSensorWidget>(widget);
-        using TT = TemperatureSensorWidget::TrackingType;
-        auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::sensor);
-        s->add(titled(QStringLiteral("Track"),
-                      widgetPickerSetting(QStringLiteral("Track"),
-                                          {TemperatureSensorWidget::localizedName(TT::individual), TemperatureSensorWidget::localizedName(TT::group)},
-                                          m->trackingType() == TT::individual ? 0 : 1,
-                                          [edit](int i) { edit([i](TemperatureSensorWidget& x) { x.setTrackingType(i == 0 ? TT::individual : TT::group); }); },
-                                          panel)));
-        s->add(widgetSettingsDivider());
-        s->add(widgetToggleSetting(QStringLiteral("Filter"), m->filter(), [edit](bool v) { edit([v](TemperatureSensorWidget& x) { x.setFilter(v); }); }, panel));
-        if (m->filter()) {
-            QStringList groups;
-            int selected = 0, k = 0;
-            for (SensorGroup g : sensorGroup::allCases()) {
-                groups << sensorGroup::localizedName(g);
-                if (g == m->group())
-                    selected = k;
-                ++k;
-            }
-            s->add(widgetSettingsDivider());
-            s->add(titled(QStringLiteral("Group"), widgetPickerSetting(QStringLiteral("Group"), groups, selected, [edit](int i) {
-                              const auto& all = sensorGroup::allCases();
-                              edit([&all, i](TemperatureSensorWidget& x) { x.setGroup(all[static_cast<size_t>(std::clamp(i, 0, 14))]); });
-                          })));
-        }
-        stack->add(s);
-    } else if (const auto* m = dynamic_cast<const StorageUsageWidget*>(&model)) {
-        if (panel) {
-            auto edit = editorOf<StorageUsageWidget>(widget);
-            auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
-            s->add(widgetToggleSetting(QStringLiteral("Show volumes"), m->showVolumes, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.showVolumes = v; }); }));
-            s->add(widgetToggleSetting(QStringLiteral("Compact style"), m->compactStyle, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.compactStyle = v; }); }));
-            if (m->compactStyle) {
-                s->add(widgetSettingsDivider());
-                s->add(widgetToggleSetting(QStringLiteral("Show value label"), m->showValue, [edit](bool v) { edit([v](StorageUsageWidget& x) { x.showValue = v; }); }));
-            }
-            stack->add(s);
-        }
-    } else if (const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model)) {
-        if (panel) {
-            auto edit = editorOf<NetworkServiceWidget>(widget);
-            auto* s = new WidgetSettingsSection(WidgetSettingsSectionKind::tracking);
-            s->add(widgetToggleSetting(QStringLiteral("Show details"), m->detailed, [edit](bool v) { edit([v](NetworkServiceWidget& x) { x.detailed = v; }); }));
-            stack->add(s);
-        }
-    } else if (const auto* m = dynamic_cast<const ShortcutWidget*>(&model)) {
-        auto edit = editorOf<ShortcutWidget>(widget);
-        auto* apps = new WidgetSettingsSection(WidgetSettingsSectionKind::apps);
-        // Each row offers the known applications; the list holds one to eight shortcuts.
-        std::vector<QUrl> offered = ShortcutWidget::defaultURLs();
-        for (const QUrl& u : ShortcutWidget::customURLs())
-            offered.push_back(u);
-        QStringList names;
-        for (const QUrl& u : offered) {
-            const auto e = DesktopEntry::read(u.toLocalFile());
-            names << (e && !e->name.isEmpty() ? e->name : applicationFileName(u));
-        }
-        const auto& urls = m->urls();
-        for (size_t k = 0; k < urls.size(); ++k) {
-            const auto at = std::find(offered.begin(), offered.end(), urls[k].url);
-            auto* row = new QWidget;
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(widgetPickerSetting(QStringLiteral("App"), names, at == offered.end() ? -1 : static_cast<int>(at - offered.begin()),
-                                             [edit, offered, k](int i) {
-                                                 edit([&](ShortcutWidget& x) {
-                                                     auto list = x.urls();
-                                                     if (k < list.size() && i >= 0 && static_cast<size_t>(i) < offered.size())
-                                                         list[k].url = offered[static_cast<size_t>(i)];
-                                                     x.setUrls(std::move(list));
-                                                 });
-                                             }),
-                         1);
-            if (urls.size() >= 2) {
-                auto* remove = new QPushButton(QStringLiteral("−"));
-                QObject::connect(remove, &QPushButton::clicked, remove, [edit, k] {
-                    edit([k](ShortcutWidget& x) {
-                        auto list = x.urls();
-                        if (k < list.size() && list.size() >= 2)
-                            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-                        x.setUrls(std::move(list));
-                    });
-                });
-                h->addWidget(remove);
-            }
-            if (k + 1 == urls.size() && urls.size() < static_cast<size_t>(ShortcutWidget::maxCount)) {
-                auto* add = new QPushButton(QStringLiteral("+"));
-                QObject::connect(add, &QPushButton::clicked, add, [edit, offered] {
-                    edit([&](ShortcutWidget& x) {
-                        auto list = x.urls();
-                        if (list.size() < static_cast<size_t>(ShortcutWidget::maxCount))
-                            list.push_back({QUuid::createUuid(), offered.front()});
-                        x.setUrls(std::move(list));
-                    });
-                });
-                h->addWidget(add);
-            }
-            apps->add(row);
-        }
-        stack->add(apps);
-        auto* look = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
-        look->add(widgetToggleSetting(QStringLiteral("Center"), m->center, [edit](bool v) { edit([v](ShortcutWidget& x) { x.center = v; }); }));
-        stack->add(look);
-    }
+    if (const auto* m = dynamic_cast<const CPUCoresWidget*>(&model))
+        addCPUCoresSettings(stack, widget, *m);
+    else if (const auto* m = dynamic_cast<const RAMUsageWidget*>(&model))
+        addRAMUsageSettings(stack, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const ProcessUsageWidget*>(&model))
+        addProcessUsageSettings(stack, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const TemperatureSensorWidget*>(&model))
+        addTemperatureSensorSettings(stack, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const StorageUsageWidget*>(&model))
+        addStorageUsageSettings(stack, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model))
+        addNetworkServiceSettings(stack, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const ShortcutWidget*>(&model))
+        addShortcutSettings(stack, widget, *m);
     // CPU usage, GPU usage, fans, battery, uptime and network interfaces have no settings of their own.
     return stack;
 }

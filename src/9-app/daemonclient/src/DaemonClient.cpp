@@ -12,11 +12,6 @@ namespace mavrel::daemonclient {
 
 namespace Routes = routes::Routes;
 
-namespace {
-std::mutex clientMutex;
-std::shared_ptr<DaemonClient> sharedClient;
-} // namespace
-
 DaemonClient::Options DaemonClient::defaultOptions()
 {
     Options o;
@@ -33,25 +28,6 @@ DaemonClient::DaemonClient(const QString& identifier, Options options)
     if (QCoreApplication::instance())
         client_->setClientBookmark(QFile::encodeName(QCoreApplication::applicationFilePath()));
     logInfo(QStringLiteral("Daemon initialized with identifier: ") + identifier);
-}
-
-std::shared_ptr<DaemonClient> DaemonClient::shared()
-{
-    std::lock_guard lock(clientMutex);
-    return sharedClient;
-}
-
-void DaemonClient::setShared(std::shared_ptr<DaemonClient> client)
-{
-    std::lock_guard lock(clientMutex);
-    sharedClient = std::move(client);
-}
-
-std::shared_ptr<DaemonClient> DaemonClient::setup(const QString& identifier)
-{
-    auto client = std::make_shared<DaemonClient>(identifier);
-    setShared(client);
-    return client;
 }
 
 QString DaemonClient::ping()

@@ -10,11 +10,6 @@
 
 namespace mavrel::daemonclient {
 
-namespace {
-std::mutex managerMutex;
-std::shared_ptr<DaemonManager> sharedManager;
-} // namespace
-
 QString statusName(DaemonStatus status)
 {
     switch (status) {
@@ -122,19 +117,9 @@ std::shared_ptr<DaemonManager> DaemonManager::setup(std::optional<QString> ident
     auto manager = std::make_shared<DaemonManager>(identifier);
     // Without root the drive-health readers reach the disks through the daemon.
     if (::geteuid() != 0)
-        DaemonSmartDeviceAccess::install();
-    {
-        std::lock_guard lock(managerMutex);
-        sharedManager = manager;
-    }
+        DaemonSmartDeviceAccess::install(manager->client());
     tolvane::mainAsync([manager] { manager->start(); });
     return manager;
-}
-
-std::shared_ptr<DaemonManager> DaemonManager::shared()
-{
-    std::lock_guard lock(managerMutex);
-    return sharedManager;
 }
 
 DaemonManager::DaemonManager(std::optional<QString> identifier, std::shared_ptr<DaemonServiceBackend> backend, Pinger pinger)
@@ -142,9 +127,8 @@ DaemonManager::DaemonManager(std::optional<QString> identifier, std::shared_ptr<
     registerLogEmoji(QStringLiteral("📡"));
     daemonIdentifier_ = identifier.value_or(QString::fromLatin1(defaultIdentifier));
     backend_ = backend ? std::move(backend) : makeSystemdBackend(daemonIdentifier_);
-    DaemonClient::setShared(std::make_shared<DaemonClient>(daemonIdentifier_));
-    pinger_ = pinger ? std::move(pinger) : Pinger([] {
-        auto client = DaemonClient::shared();
+    client_ = std::make_shared<DaemonClient>(daemonIdentifier_);
+    pinger_ = pinger ? std::move(pinger) : Pinger([client = client_] {
         try {
             return client && (client->ping(), true);
         } catch (const std::exception&) {

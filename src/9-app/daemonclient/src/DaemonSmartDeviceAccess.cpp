@@ -19,7 +19,7 @@ routes::SmartReadReply DaemonSmartDeviceAccess::read(const QString& disk, const 
     // Refused here already, so a bad name never leaves the process.
     if (!ps::isWholeDiskName(disk))
         return {EINVAL, {}, false};
-    auto client = client_ ? client_ : DaemonClient::shared();
+    const auto& client = client_;
     if (!client)
         return {EACCES, {}, false};
     try {

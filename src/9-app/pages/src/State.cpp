@@ -92,7 +92,8 @@ struct LiveHardwareSource::Subscriptions {
     std::shared_ptr<SourceDisplayListener> displayListener;
 };
 
-LiveHardwareSource::LiveHardwareSource(QObject* parent) : HardwareSource(parent), subscriptions_(std::make_unique<Subscriptions>())
+LiveHardwareSource::LiveHardwareSource(const MavrelServiceManager& histories, QObject* parent)
+    : HardwareSource(parent), histories_(histories), subscriptions_(std::make_unique<Subscriptions>())
 {
     QPointer<LiveHardwareSource> self(this);
     auto devices = [self](const auto&) {
@@ -102,7 +103,7 @@ LiveHardwareSource::LiveHardwareSource(QObject* parent) : HardwareSource(parent)
         }, Qt::QueuedConnection);
     };
     auto& h = subscriptions_->handles;
-    h.push_back(MavrelServiceManager::shared().updatePublisher().sink([self](const std::set<DaemonService>& services) {
+    h.push_back(histories_.updatePublisher().sink([self](const std::set<DaemonService>& services) {
         const auto raw = serviceRawValues(services);
         QMetaObject::invokeMethod(self, [self, raw] {
             if (self)
@@ -149,7 +150,7 @@ MachineState LiveHardwareSource::state() const
     s.displays = DisplayManager::shared().allDevices();
     s.battery = Power::shared().battery.value();
     s.sensors = SensorManager::shared()->tables();
-    s.histories = MavrelServiceManager::shared().histories();
+    s.histories = histories_.histories();
     s.temperatureUnit = widgetDataFormat::temperatureUnitFormat();
     return s;
 }

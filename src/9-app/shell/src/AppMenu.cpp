@@ -71,7 +71,9 @@ void AppMenu::install()
     menuSlot() = bar;
     const QString name = applicationName();
     QMenu* app = bar->addMenu(name);
-    app->addAction(QStringLiteral("About ") + name, &kit::AboutWindowController::shared(), &kit::AboutWindowController::showAbout);
+    // Lives as long as the menu bar.
+    auto* about = new kit::AboutWindowController(bar);
+    app->addAction(QStringLiteral("About ") + name, about, &kit::AboutWindowController::showAbout);
     app->addSeparator();
     app->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { showSettings(); });
     app->addAction(QStringLiteral("Check for Updates…"), &kit::Updater::shared(), &kit::Updater::checkForUpdates);
@@ -125,7 +127,7 @@ void AppMenu::install()
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
 }
 
-void AppMenu::showSettings() { Router::shared().navigate(AppRoute::settings); }
+void AppMenu::showSettings() { AppCoordinator::shared().router().navigate(AppRoute::settings); }
 
 void AppMenu::quit()
 {

@@ -5,12 +5,13 @@
 #include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/OptimizerRoutes.h"
-#include "mavrel/shell/Settings.h"
 #include "mavrel/shell/SubPages.h"
 
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/storage/StorageManager.h"
+#include "mavrel/system/Power.h"
 
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/MailAccounts.h"
@@ -21,17 +22,24 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/ProcessActivity.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/ServiceManager.h"
 #include "tolvane/Log.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <mutex>
 #include <thread>
 
 namespace mavrel::shell {
@@ -44,8 +52,9 @@ namespace {
 QWidget* monitorPage()
 {
     auto make = [] {
-        return new MonitorPage(MonitorCoordinator::shared(), mavrel::SettingsStore::shared(),
-                               [](QWidget* parent) { return makeWidgetEditor(MonitorCoordinator::shared(), parent); });
+        auto& coordinator = AppCoordinator::shared().monitorCoordinator();
+        return new MonitorPage(coordinator, AppSettings::shared().monitorStore(),
+                               [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
     };
     if (AppCoordinator::shared().areServicesReady())
         return make();
@@ -61,15 +70,29 @@ QWidget* monitorPage()
     return holder;
 }
 // Root-owned files the cleaner offers (rotated system logs) are removed by the daemon's "deleteFiles".
+// The client arrives when the coordinator starts the daemon manager; removals run on worker threads.
 class DaemonFileRemover : public clean::SystemFileRemover {
 public:
     std::vector<bool> deleteFiles(const QStringList& paths) override
     {
-        auto client = daemonclient::DaemonClient::shared();
+        std::shared_ptr<daemonclient::DaemonClient> client;
+        {
+            std::lock_guard lock(mutex_);
+            client = client_;
+        }
         if (!client)
             throw std::runtime_error("the daemon is not connected");
         return client->deleteFiles(paths);
     }
+    void setClient(std::shared_ptr<daemonclient::DaemonClient> client)
+    {
+        std::lock_guard lock(mutex_);
+        client_ = std::move(client);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<daemonclient::DaemonClient> client_;
 };
 
 } // namespace
@@ -133,7 +156,7 @@ void OnboardingCoordinator::received(DaemonStatus status)
 
 // ----- Main coordinator -----
 
-MainCoordinator::MainCoordinator() : window_(new MainWindow(Router::shared()))
+MainCoordinator::MainCoordinator(Router& router) : window_(new MainWindow(router))
 {
     window_->setCloseHandler([] {
         if (AppCoordinator::exists())
@@ -145,9 +168,9 @@ MainCoordinator::MainCoordinator() : window_(new MainWindow(Router::shared()))
 
 MainCoordinator::~MainCoordinator() = default;
 
-void MainCoordinator::start()
+void MainCoordinator::start(std::shared_ptr<daemonclient::DaemonManager> manager)
 {
-    auto manager = daemonclient::DaemonManager::shared();
+    daemon_ = manager;
     onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
     connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
     // The first launch walks through the steps first; the helper's own sheet follows once they are done.
@@ -169,7 +192,7 @@ void MainCoordinator::presentOnboarding()
 {
     if (sheet_)
         return; // one sheet at a time
-    auto manager = daemonclient::DaemonManager::shared();
+    auto manager = daemon_;
     if (!manager)
         return;
     auto* sheet = new QDialog(window_);
@@ -208,6 +231,11 @@ AppCoordinator::AppCoordinator()
 {
     // Registered before the window exists, so the window's first close already finds it.
     coordinatorSlot() = this;
+    router_ = std::make_unique<Router>([] { return Power::shared().battery.value().has_value(); });
+    // Recompute on every battery value, after the power model holds it.
+    batteryRoutes_ = Power::shared().battery.publisher().sink([router = router_.get()](const auto&) {
+        QTimer::singleShot(0, router, [router] { router->updateRoutes(); });
+    });
     ContentView::registerPage(AppRoute::monitor, monitorPage);
     systemRemover_ = std::make_unique<DaemonFileRemover>();
     const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
@@ -217,15 +245,15 @@ AppCoordinator::AppCoordinator()
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     // The feature routes open on their intro; its action leads to the working page.
-    registerFeatureIntroPages(Router::shared());
+    registerFeatureIntroPages(*router_);
     ContentView::registerSubPage(SubRoute::Kind::cleanResults,
                                  [](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
                                  [](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
     registerHardwarePages();
-    optimizerFeatures_ = std::make_unique<OptimizerFeatures>();
+    optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; });
     optimizerFeatures_->registerPages();
-    main_ = std::make_unique<MainCoordinator>();
+    main_ = std::make_unique<MainCoordinator>(*router_);
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.
     statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));
     connect(statusItem_.get(), &ShellStatusItem::openRequested, this, [this] { activateFullApp(); });
@@ -240,7 +268,9 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
     if (started_)
         return;
     auto manager = daemonclient::DaemonManager::setup();
-    main_->start();
+    daemon_ = manager;
+    static_cast<DaemonFileRemover*>(systemRemover_.get())->setClient(manager->client());
+    main_->start(manager);
     if (!wasLaunchedAtLogin)
         activateFullApp();
 
@@ -257,9 +287,9 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
         connectedSeen_ = true;
         QMetaObject::invokeMethod(this, [this] {
             logDebug(QStringLiteral("Daemon connected — uninstalling legacy files (if needed)"));
-            std::thread([] {
+            std::thread([client = daemon_->client()] {
                 try {
-                    if (auto client = daemonclient::DaemonClient::shared())
+                    if (client)
                         client->uninstallLegacyFiles();
                 } catch (const std::exception& e) {
                     logDebug(QStringLiteral("uninstallLegacyFiles failed: ") + QString::fromUtf8(e.what()));
@@ -278,6 +308,23 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
 
 AppCoordinator::~AppCoordinator() = default;
 
+void AppCoordinator::startMonitorCoordinator()
+{
+    Q_ASSERT(tolvane::isMainThread());
+    if (!monitorCoordinator_)
+        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(AppSettings::shared().monitorStore(), MonitorEditorDataProvider::machine());
+}
+
+void AppCoordinator::startMeasuring()
+{
+    Q_ASSERT(tolvane::isMainThread());
+    if (loop_)
+        return;
+    processes_ = std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{});
+    loop_ = std::make_unique<ServiceManager>(ServiceManagerEnvironment::application(processActivityOf(processes_)));
+    histories_ = std::make_unique<MavrelServiceManager>(*loop_);
+}
+
 void AppCoordinator::servicesReady()
 {
     servicesReady_ = true;
@@ -291,7 +338,8 @@ void AppCoordinator::startMonitorWhenReady()
     // on the GUI thread.
     if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
         return;
-    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_);
+    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_, *monitorCoordinator_,
+                                                AppSettings::shared().monitorStore());
 }
 
 void AppCoordinator::updateNotice(DaemonStatus status)
@@ -336,7 +384,7 @@ void AppCoordinator::closeRequested()
 {
     if (!isFullAppActive_)
         return;
-    if (SettingsStore::shared().value(SettingsKeys::enableMonitor()))
+    if (AppSettings::shared().value(SettingsKeys::enableMonitor()))
         deactivateFullApp();
     else
         QCoreApplication::quit();
@@ -360,8 +408,8 @@ void AppCoordinator::mainWindowWillClose()
 
 void AppCoordinator::didBecomeActive()
 {
-    if (auto manager = daemonclient::DaemonManager::shared())
-        manager->updateStatus();
+    if (daemon_)
+        daemon_->updateStatus();
 }
 
 } // namespace mavrel::shell

@@ -3,7 +3,7 @@
 #include "mavrel/screens/IntroProviders.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -54,17 +54,17 @@ screens::OnboardingSettings onboardingSettings()
     };
     return {[keyOf](const QString& key) {
                 const auto* k = keyOf(key);
-                return k && SettingsStore::shared().value(*k);
+                return k && AppSettings::shared().value(*k);
             },
             [keyOf](const QString& key, bool on) {
                 if (const auto* k = keyOf(key))
-                    SettingsStore::shared().setValue(*k, on);
+                    AppSettings::shared().setValue(*k, on);
             }};
 }
 
 bool stepOnboardingNeeded()
 {
-    auto& store = SettingsStore::shared();
+    auto& store = AppSettings::shared();
     return !store.value(SettingsKeys::fileAccessGranted()) || !store.value(SettingsKeys::newsletterSetupCompleted());
 }
 

@@ -15,15 +15,15 @@ namespace {
 pages::HardwarePages& hardwarePages()
 {
     // Lives as long as the application: pages made from it are children of the main window.
-    static auto* source = new pages::LiveHardwareSource(qApp);
+    static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().histories(), qApp);
     pages::PageNavigator nav;
     using K = SubRoute::Kind;
-    nav.openDisk = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskEntities, id)); };
-    nav.openDiskHealth = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskHealth, id)); };
-    nav.openDiskBenchmark = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskBenchmark, id)); };
-    nav.openDiskStatistics = [](const QString& id) { Router::shared().push(SubRoute::disk(K::diskStatistics, id)); };
-    nav.openGpu = [](uint64_t id) { Router::shared().push(SubRoute::gpu(K::gpuEntities, id)); };
-    nav.openGpuStatistics = [](uint64_t id) { Router::shared().push(SubRoute::gpu(K::gpuStatistics, id)); };
+    nav.openDisk = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskEntities, id)); };
+    nav.openDiskHealth = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskHealth, id)); };
+    nav.openDiskBenchmark = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskBenchmark, id)); };
+    nav.openDiskStatistics = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskStatistics, id)); };
+    nav.openGpu = [](uint64_t id) { AppCoordinator::shared().router().push(SubRoute::gpu(K::gpuEntities, id)); };
+    nav.openGpuStatistics = [](uint64_t id) { AppCoordinator::shared().router().push(SubRoute::gpu(K::gpuStatistics, id)); };
     static pages::HardwarePages pagesOfMachine(*source, nav);
     return pagesOfMachine;
 }

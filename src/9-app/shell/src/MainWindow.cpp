@@ -5,7 +5,7 @@
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Animation.h"
 #include "mavrel/kit/Product.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
@@ -245,20 +245,20 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     rootLayout->addWidget(split_);
     background_ = viewkit::auroraBackgroundWithNoise(root, 0, 1, 2.9, 1, -0.44, 0.5);
     setCentralWidget(root);
-    setSidebarVisible(SettingsStore::shared().value(SettingsKeys::showSidebar()), false);
+    setSidebarVisible(AppSettings::shared().value(SettingsKeys::showSidebar()), false);
     // The user dragging the sidebar shut or open is remembered under "showSidebar".
     connect(split_, &QSplitter::splitterMoved, this, [this] {
         const bool shown = split_->sizes().value(0) > 0;
         shown_ = shown;
         reveal_ = shown ? 1 : 0;
-        if (shown != SettingsStore::shared().value(SettingsKeys::showSidebar()))
-            SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+        if (shown != AppSettings::shared().value(SettingsKeys::showSidebar()))
+            AppSettings::shared().setValue(SettingsKeys::showSidebar(), shown);
     });
     if (QMenuBar* menu = AppMenu::mainMenu())
         setMenuBar(menu);
     setMinimumSize(minSize);
     resize(minSize);
-    const QByteArray saved = SettingsStore::shared().rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
+    const QByteArray saved = AppSettings::shared().rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
     restored_ = true;
@@ -286,7 +286,7 @@ void MainWindow::setSidebarVisible(bool shown, bool store)
         setSidebarReveal(shown ? 1 : 0);
     }
     if (store)
-        SettingsStore::shared().setValue(SettingsKeys::showSidebar(), shown);
+        AppSettings::shared().setValue(SettingsKeys::showSidebar(), shown);
 }
 
 QString MainWindow::windowTitleFor(const QString& applicationName, const QString& pageTitle)
@@ -302,7 +302,7 @@ QSize MainWindow::allowedSize(QSize proposed)
 void MainWindow::saveFrame()
 {
     if (restored_)
-        SettingsStore::shared().setRawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
+        AppSettings::shared().setRawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -159,12 +159,14 @@ void ShellStatusItem::adoptInto(QWidget* monitorStrip)
 
 // ----- The menu-bar monitor -----
 
-MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem)
+MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
+                               MonitorSettingsStore& store)
 {
     // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
-    auto& live = MonitorServiceManager::shared();
+    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources());
+    auto& live = *live_;
     std::shared_ptr<WidgetDataProvider> data(&live, [](WidgetDataProvider*) {});
-    auto style = MonitorCoordinator::shared().model()->panelStyle();
+    auto style = coordinator.model()->panelStyle();
     if (backend == StatusBackend::tray) {
         auto tray = std::make_unique<TrayStatusBarHost>(data, style);
         tray->setContextMenu(shellItem.menu());
@@ -182,11 +184,11 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
         strip->setLeading(shellItem.button());
         host_ = std::move(strip);
     }
-    controller_ = std::make_unique<MonitorController>(mavrel::SettingsStore::shared(), *host_, data);
+    controller_ = std::make_unique<MonitorController>(store, *host_, data);
     controller_->onModel = [&live](const MonitorSettings& model, bool enabled) { live.updateTracking(trackedStatistics(model, enabled)); };
     // The first model was delivered while the controller was being made, before the hook existed.
     if (controller_->model())
-        live.updateTracking(trackedStatistics(*controller_->model(), mavrel::SettingsStore::shared().boolValue(monitorKeys::enableMonitor, true)));
+        live.updateTracking(trackedStatistics(*controller_->model(), store.boolValue(monitorKeys::enableMonitor, true)));
 }
 
 MenuBarMonitor::~MenuBarMonitor()

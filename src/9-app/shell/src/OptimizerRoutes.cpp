@@ -2,7 +2,7 @@
 
 #include "mavrel/shell/HardwareRoutes.h"
 #include "mavrel/shell/MainWindow.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/optimizerui/OptimizerPages.h"
@@ -17,9 +17,11 @@ namespace mavrel::shell {
 
 namespace {
 
-std::shared_ptr<daemonclient::DaemonClient> optimizerDaemon()
+using DaemonGetter = std::function<std::shared_ptr<daemonclient::DaemonClient>()>;
+
+std::shared_ptr<daemonclient::DaemonClient> optimizerDaemon(const DaemonGetter& daemon)
 {
-    auto client = daemonclient::DaemonClient::shared();
+    auto client = daemon ? daemon() : nullptr;
     if (!client)
         throw std::runtime_error("The Mavrel daemon is not connected.");
     return client;
@@ -28,8 +30,19 @@ std::shared_ptr<daemonclient::DaemonClient> optimizerDaemon()
 // TRIM is switched by the daemon, which runs as root and asks polkit.
 class DaemonTrimService : public optimizerui::TrimService {
 public:
-    bool toggleTrim(bool enabled) override { return optimizerDaemon()->toggleTrim(enabled); }
-    bool getTrimStatus() override { return optimizerDaemon()->getTrimStatus(); }
+    explicit DaemonTrimService(DaemonGetter daemon) : daemon_(std::move(daemon)) {}
+    bool toggleTrim(bool enabled) override { return optimizerDaemon(daemon_)->toggleTrim(enabled); }
+    bool getTrimStatus() override { return optimizerDaemon(daemon_)->getTrimStatus(); }
+
+private:
+    DaemonGetter daemon_;
+};
+
+// The benchmark history lives in the application's preferences, saved through its one writer.
+class PreferencesBenchmarkHistoryStorage : public BenchmarkHistoryStorage {
+public:
+    QVariant value(const QString& key) const override { return AppSettings::shared().rawValue(key); }
+    void setValue(const QString& key, const QVariant& value) override { AppSettings::shared().setRawValue(key, value); }
 };
 
 std::vector<std::shared_ptr<const Drive>> optimizerDrives()
@@ -42,10 +55,10 @@ std::vector<std::shared_ptr<const Drive>> optimizerDrives()
 
 } // namespace
 
-OptimizerFeatures::OptimizerFeatures()
+OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon)
 {
-    auto services = optimizerui::SystemOptimizerServices::forCurrentUser([](const QString& unitPath, bool enabled) {
-        auto client = optimizerDaemon();
+    auto services = optimizerui::SystemOptimizerServices::forCurrentUser([daemon](const QString& unitPath, bool enabled) {
+        auto client = optimizerDaemon(daemon);
         const QUrl url = QUrl::fromLocalFile(unitPath);
         if (enabled)
             client->enableLaunchItem(url);
@@ -53,9 +66,8 @@ OptimizerFeatures::OptimizerFeatures()
             client->disableLaunchItem(url);
     });
     optimizer_ = std::make_unique<optimizerui::OptimizerController>(std::move(services));
-    trim_ = std::make_unique<optimizerui::TrimController>(std::make_shared<DaemonTrimService>());
-    benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(
-        std::make_unique<SettingsBenchmarkHistoryStorage>(SettingsStore::shared().settings()), std::make_unique<DiskBenchmark>());
+    trim_ = std::make_unique<optimizerui::TrimController>(std::make_shared<DaemonTrimService>(daemon));
+    benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(std::make_unique<PreferencesBenchmarkHistoryStorage>(), std::make_unique<DiskBenchmark>());
 }
 
 OptimizerFeatures::~OptimizerFeatures() = default;

@@ -4,7 +4,7 @@
 
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Product.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
@@ -36,7 +36,7 @@ using detail::sectionHeader;
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {
-    auto& store = SettingsStore::shared();
+    auto& store = AppSettings::shared();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(120, 10, 120, 20);
     outer->setSpacing(6);
@@ -66,10 +66,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     auto* monitor = new QCheckBox(QStringLiteral("Enable Mavrel Monitor"), this);
     monitor->setObjectName(QStringLiteral("enableMonitor"));
     monitor->setChecked(store.value(SettingsKeys::enableMonitor()));
-    connect(monitor, &QCheckBox::toggled, this, [](bool on) { SettingsStore::shared().setValue(SettingsKeys::enableMonitor(), on); });
+    connect(monitor, &QCheckBox::toggled, this, [](bool on) { AppSettings::shared().setValue(SettingsKeys::enableMonitor(), on); });
     connect(store.notifier(SettingsKeys::enableMonitor().name), &SettingsKeyNotifier::changed, monitor, [monitor] {
         QSignalBlocker block(monitor);
-        monitor->setChecked(SettingsStore::shared().value(SettingsKeys::enableMonitor()));
+        monitor->setChecked(AppSettings::shared().value(SettingsKeys::enableMonitor()));
     });
     addGroup(Localized::generalTitle(), monitor,
              QStringLiteral("Mavrel Monitor is the minimized version of Mavrel that runs in your status bar, providing easy access to "
@@ -92,7 +92,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     connect(unit, &QComboBox::activated, this, [](int index) {
         const auto& all = temperatureUnitFormat::allCases();
         if (index >= 0 && size_t(index) < all.size())
-            SettingsStore::shared().setValue(SettingsKeys::temperatureUnitFormat(), all[size_t(index)]);
+            AppSettings::shared().setValue(SettingsKeys::temperatureUnitFormat(), all[size_t(index)]);
     });
     auto* themeBox = new QComboBox(appearance);
     themeBox->setObjectName(QStringLiteral("theme"));

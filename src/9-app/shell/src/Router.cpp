@@ -78,19 +78,6 @@ bool iconIsSymbol(AppRoute route) { return route == AppRoute::feedback; }
 
 } // namespace appRoute
 
-Router& Router::shared()
-{
-    static Router* router = [] {
-        auto* r = new Router([] { return Power::shared().battery.value().has_value(); });
-        // Recompute on every battery value, after the power model holds it.
-        static auto subscription = Power::shared().battery.publisher().sink([r](const auto&) {
-            QTimer::singleShot(0, r, [r] { r->updateRoutes(); });
-        });
-        return r;
-    }();
-    return *router;
-}
-
 Router::Router(BatteryProbe hasBattery, QObject* parent) : QObject(parent), hasBattery_(std::move(hasBattery))
 {
     updateRoutes();

@@ -4,7 +4,7 @@
 
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Product.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"

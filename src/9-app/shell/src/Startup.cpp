@@ -12,7 +12,7 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/data/WidgetDataFormat.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/sensors/SensorManager.h"
@@ -91,7 +91,7 @@ void AppDelegate::willFinishLaunching()
     ThemeManager::shared();
     logInfo(QStringLiteral("Appearance Manager initialized"));
     // Widget texts follow the unit chosen in the preferences, which only this store writes.
-    widgetDataFormat::setTemperatureUnitReader([] { return SettingsStore::shared().value(SettingsKeys::temperatureUnitFormat()); });
+    widgetDataFormat::setTemperatureUnitReader([] { return AppSettings::shared().value(SettingsKeys::temperatureUnitFormat()); });
 }
 
 bool AppDelegate::didFinishLaunching(const QStringList& arguments)
@@ -120,7 +120,7 @@ void AppDelegate::startServices()
     plan.first = {
         [] { Power::shared().start(); },
         // Its creation subscribes to the measuring loop half a second later on the GUI thread.
-        [] { MavrelServiceManager::shared(); },
+        [] { AppCoordinator::shared().startMeasuring(); },
         // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
         [] { installWidgetKinds(); },
     };
@@ -136,7 +136,7 @@ void AppDelegate::startServices()
     };
     // The coordinator's sample data reads icons, which only the GUI thread may; it comes last, after the services
     // it reads exist, so the GUI thread never waits for a slow device here.
-    plan.last = [] { MonitorCoordinator::shared(); };
+    plan.last = [] { AppCoordinator::shared().startMonitorCoordinator(); };
     plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
     plan.finished = [] { AppCoordinator::shared().servicesReady(); };
     runStartup(std::move(plan), updateQueue_);

@@ -48,11 +48,11 @@ QString localizedName(Theme t)
 
 ThemeManager& ThemeManager::shared()
 {
-    static ThemeManager manager(SettingsStore::shared());
+    static ThemeManager manager(AppSettings::shared());
     return manager;
 }
 
-ThemeManager::ThemeManager(SettingsStore& store) : store_(store)
+ThemeManager::ThemeManager(AppSettings& store) : store_(store)
 {
     theme_ = theme::fromRawValue(store_.value(SettingsKeys::settingsTheme())).value_or(Theme::system);
     applyTheme();

@@ -35,8 +35,6 @@ class HexFormatter : public QValidator {
 public:
     explicit HexFormatter(QObject* parent = nullptr);
 
-    static HexFormatter& shared();
-
     // The value of the field's text: a leading "#" is dropped.
     QString objectValue(const QString& text) const;
     // The text to show for a value: six hexadecimal characters unchanged, otherwise none.

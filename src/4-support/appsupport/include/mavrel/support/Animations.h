@@ -31,13 +31,13 @@ class AppearanceObserver : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* appearanceChangedName = "appAppearanceChanged";
-    static AppearanceObserver& shared();
+    // Watches the application's events from its thread; make one where the appearance is followed.
+    AppearanceObserver();
 
 Q_SIGNALS:
     void appearanceChanged(QObject* sender);
 
 private:
-    AppearanceObserver();
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

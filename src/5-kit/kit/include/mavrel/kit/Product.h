@@ -78,7 +78,9 @@ private:
 class AboutWindowController : public QObject {
     Q_OBJECT
 public:
-    static AboutWindowController& shared();
+    // The window is made at once and hidden; it goes with the controller.
+    explicit AboutWindowController(QObject* parent = nullptr);
+    ~AboutWindowController() override;
     QWidget* window() const { return window_; }
     AboutView* aboutView() const { return view_; }
 
@@ -87,7 +89,6 @@ public Q_SLOTS:
     void showAbout();
 
 private:
-    AboutWindowController();
     QPointer<QWidget> window_;
     QPointer<AboutView> view_;
 };

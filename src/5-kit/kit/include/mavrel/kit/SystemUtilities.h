@@ -106,7 +106,8 @@ private:
 class SystemPublisher : public QObject {
     Q_OBJECT
 public:
-    static SystemPublisher& shared();
+    // Connects to logind, the screen saver and Qt's screens; make one at start-up where the events are wanted.
+    SystemPublisher();
 
     tolvane::Publisher<tolvane::Unit> deviceDidWake() const { return wake_.publisher(); }
     tolvane::Publisher<tolvane::Unit> screenParametersDidChange() const { return screens_.publisher(); }
@@ -123,7 +124,6 @@ public Q_SLOTS:
     void screenConfigurationChanged();
 
 private:
-    SystemPublisher();
     void connectLogind();
     void watchScreens();
     tolvane::PassthroughSubject wake_;

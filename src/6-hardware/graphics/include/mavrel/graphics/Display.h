@@ -157,6 +157,11 @@ public:
     size_t hashValue() const;
 
 private:
+    void takeFacts(const DisplayFacts& facts);
+    void readIdentity(const tolvane::Json& properties, const DisplayEnvironment& environment);
+    void readPreviewIcon(const QString& path, const tolvane::Json& properties);
+    void findPreviewIcon(const DisplayEnvironment& environment);
+    void describeSize();
     void loadIcon(const DisplayEnvironment& environment);
 };
 

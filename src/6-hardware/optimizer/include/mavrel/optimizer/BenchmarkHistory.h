@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 
-class QSettings;
 
 #include <functional>
 #include <map>
@@ -18,23 +17,12 @@ class QSettings;
 
 namespace mavrel {
 
-// Where the history document lives (QSettings in the application, a map in tests).
+// Where the history document lives (the application's preferences, a map in tests).
 class BenchmarkHistoryStorage {
 public:
     virtual ~BenchmarkHistoryStorage() = default;
     virtual QVariant value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QVariant& value) = 0;
-};
-
-// The application's settings as history storage.
-class SettingsBenchmarkHistoryStorage : public BenchmarkHistoryStorage {
-public:
-    explicit SettingsBenchmarkHistoryStorage(QSettings& settings) : settings_(settings) {}
-    QVariant value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-
-private:
-    QSettings& settings_;
 };
 
 struct DiskBenchmarkResult {

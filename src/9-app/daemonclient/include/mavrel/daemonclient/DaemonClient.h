@@ -25,11 +25,6 @@ public:
 
     explicit DaemonClient(const QString& identifier, Options options = defaultOptions());
 
-    // The shared client; empty until the daemon manager (or setup) sets it.
-    static std::shared_ptr<DaemonClient> shared();
-    static void setShared(std::shared_ptr<DaemonClient> client);
-    static std::shared_ptr<DaemonClient> setup(const QString& identifier);
-
     const QString& identifier() const { return identifier_; }
 
     QString ping(); // sends "Ping from app"

@@ -102,19 +102,21 @@ public:
 
 class DaemonManager final : public DaemonManaging, public std::enable_shared_from_this<DaemonManager> {
 public:
-    // Whether the daemon answers; blocking, run on a worker thread. The default pings the shared client.
+    // Whether the daemon answers; blocking, run on a worker thread. The default pings the manager's client.
     using Pinger = std::function<bool()>;
 
     static constexpr auto defaultIdentifier = "com.tolvane.MavrelDaemon";
 
-    // Creates the manager (with the systemd backend), stores it as shared, and starts it on the main thread. A
-    // process that is not root also gets its S.M.A.R.T. reads routed through the daemon.
+    // Creates the manager (with the systemd backend) and starts it on the main thread; the application keeps it.
+    // A process that is not root also gets its S.M.A.R.T. reads routed through the manager's client.
     static std::shared_ptr<DaemonManager> setup(std::optional<QString> identifier = std::nullopt);
-    static std::shared_ptr<DaemonManager> shared();
 
-    // Also creates the shared daemon client for the identifier.
+    // Also creates the daemon client for the identifier.
     explicit DaemonManager(std::optional<QString> identifier = std::nullopt, std::shared_ptr<DaemonServiceBackend> backend = nullptr,
                            Pinger pinger = nullptr);
+
+    // The client of the daemon this manager looks after; its calls block (run them off the main thread).
+    const std::shared_ptr<DaemonClient>& client() const { return client_; }
 
     const QString& daemonIdentifier() const { return daemonIdentifier_; }
     DaemonStatus status() const override { return status_.value(); }
@@ -132,6 +134,7 @@ private:
     void assign(DaemonStatus status);
 
     QString daemonIdentifier_;
+    std::shared_ptr<DaemonClient> client_;
     std::shared_ptr<DaemonServiceBackend> backend_;
     Pinger pinger_;
     tolvane::Published<DaemonStatus> status_{DaemonStatus::loading};

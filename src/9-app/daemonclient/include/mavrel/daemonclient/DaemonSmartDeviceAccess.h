@@ -9,8 +9,8 @@ namespace mavrel::daemonclient {
 
 class DaemonSmartDeviceAccess final : public platform::smart::SmartDeviceAccess {
 public:
-    // Uses the shared client at each call when none is given.
-    explicit DaemonSmartDeviceAccess(std::shared_ptr<DaemonClient> client = nullptr);
+    // Without a client every read is refused (EACCES).
+    explicit DaemonSmartDeviceAccess(std::shared_ptr<DaemonClient> client);
 
     int probe(const QString& disk, platform::smart::DiskProtocol protocol) override;
     int nvmeReadHealthLog(const QString& disk, platform::smart::Block512& out) override;
@@ -21,7 +21,7 @@ public:
     int ataReturnStatus(const QString& disk, bool& exceeded) override;
 
     // Makes this the access the drive-health readers use.
-    static void install(std::shared_ptr<DaemonClient> client = nullptr);
+    static void install(std::shared_ptr<DaemonClient> client);
 
 private:
     routes::SmartReadReply read(const QString& disk, const QString& command);

@@ -89,12 +89,13 @@ private:
 class LiveHardwareSource final : public HardwareSource {
     Q_OBJECT
 public:
-    explicit LiveHardwareSource(QObject* parent = nullptr);
+    explicit LiveHardwareSource(const MavrelServiceManager& histories, QObject* parent = nullptr);
     ~LiveHardwareSource() override;
     MachineState state() const override;
 
 private:
     struct Subscriptions;
+    const MavrelServiceManager& histories_;
     std::unique_ptr<Subscriptions> subscriptions_;
 };
 

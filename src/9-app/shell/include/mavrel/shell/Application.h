@@ -19,7 +19,15 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
+namespace mavrel {
+class MavrelServiceManager;
+class MonitorCoordinator;
+class ProcessActivitySampler;
+class ServiceManager;
+} // namespace mavrel
+
 namespace mavrel::daemonclient {
+class DaemonManager;
 class DaemonManaging;
 enum class DaemonStatus;
 } // namespace mavrel::daemonclient
@@ -40,6 +48,7 @@ namespace mavrel::shell {
 class MainWindow;
 class OptimizerFeatures;
 class MenuBarMonitor;
+class Router;
 class ShellStatusItem;
 
 namespace launch {
@@ -81,16 +90,18 @@ private:
 class MainCoordinator : public QObject {
     Q_OBJECT
 public:
-    MainCoordinator();
+    explicit MainCoordinator(Router& router);
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
-    void start();
+    // `manager` looks after the daemon; the onboarding sheets follow its status.
+    void start(std::shared_ptr<daemonclient::DaemonManager> manager);
     QDialog* onboardingSheet() const { return sheet_; }
 
 private:
     void presentOnboarding();
 
     MainWindow* window_;
+    std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<OnboardingCoordinator> onboarding_;
     QPointer<QDialog> sheet_;
 };
@@ -103,6 +114,8 @@ public:
     ~AppCoordinator() override;
 
     MainCoordinator& main() { return *main_; }
+    // The application's one router: the sidebar's routes, the pages' paths and the sheets.
+    Router& router() { return *router_; }
     bool isFullAppActive() const { return isFullAppActive_; }
     bool isClosing() const { return isClosing_; }
     ShellStatusItem* statusItem() const { return statusItem_.get(); }
@@ -125,6 +138,15 @@ public:
     uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
     // The optimizer's, TRIM's and the disk benchmark's models for the application's lifetime.
     OptimizerFeatures& optimizerFeatures() { return *optimizerFeatures_; }
+    // Makes the measuring loop over this machine and the report histories, once, on the main thread; the
+    // histories subscribe half a second later. The pages and the menu-bar monitor are handed these.
+    void startMeasuring();
+    ServiceManager& measuringLoop() { return *loop_; }
+    MavrelServiceManager& histories() { return *histories_; }
+    // Makes the monitor's coordinator over the monitor's store of the settings, once, on the main thread, after
+    // the services its sample data reads exist. The Monitor page and the menu-bar monitor are handed it.
+    void startMonitorCoordinator();
+    MonitorCoordinator& monitorCoordinator() { return *monitorCoordinator_; }
 
 Q_SIGNALS:
     void servicesBecameReady();
@@ -134,6 +156,14 @@ private:
     void updateNotice(daemonclient::DaemonStatus status);
     void startMonitorWhenReady();
 
+    // First members: the pages and the menu-bar monitor read them until they go.
+    std::shared_ptr<ProcessActivitySampler> processes_;
+    std::unique_ptr<ServiceManager> loop_;
+    std::unique_ptr<MavrelServiceManager> histories_;
+    std::unique_ptr<MonitorCoordinator> monitorCoordinator_;
+    std::shared_ptr<daemonclient::DaemonManager> daemon_;
+    std::unique_ptr<Router> router_;
+    tolvane::Cancellable batteryRoutes_;
     std::unique_ptr<MainCoordinator> main_;
     std::unique_ptr<ShellStatusItem> statusItem_;
     std::unique_ptr<MenuBarMonitor> monitor_;

@@ -18,7 +18,11 @@ class QWidget;
 
 namespace mavrel {
 class MonitorController;
+class MonitorCoordinator;
+class MonitorServiceManager;
+class MonitorSettingsStore;
 class MonitorSettings;
+class ServiceManager;
 class StatusBarHost;
 } // namespace mavrel
 
@@ -78,7 +82,9 @@ private:
 class MenuBarMonitor : public QObject {
     Q_OBJECT
 public:
-    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem);
+    // The live readings are made here, over `loop`, and registered with it while the monitor lives.
+    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
+                   MonitorSettingsStore& store);
     ~MenuBarMonitor() override;
     MonitorController& controller() const { return *controller_; }
     StatusBarHost& host() const { return *host_; }
@@ -86,6 +92,8 @@ public:
     QWidget* strip() const;
 
 private:
+    // First member: outlives the host and the controller, which read it.
+    std::unique_ptr<MonitorServiceManager> live_;
     std::unique_ptr<StatusBarHost> host_;
     std::unique_ptr<MonitorController> controller_;
     QTimer* refresh_ = nullptr;

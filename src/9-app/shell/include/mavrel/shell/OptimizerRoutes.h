@@ -2,7 +2,12 @@
 // The optimizer's, TRIM's and the disk benchmark's working pages, with the models they share for the
 // application's life: the machine's autostart entries and units, the daemon's TRIM routes and the benchmark
 // engine with its stored history.
+#include <functional>
 #include <memory>
+
+namespace mavrel::daemonclient {
+class DaemonClient;
+}
 
 namespace mavrel::optimizerui {
 class BenchmarkSession;
@@ -14,7 +19,8 @@ namespace mavrel::shell {
 
 class OptimizerFeatures {
 public:
-    OptimizerFeatures();
+    // `daemon` gives the daemon's client once it is connected (nothing before).
+    explicit OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon);
     ~OptimizerFeatures();
     // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes.
     void registerPages();

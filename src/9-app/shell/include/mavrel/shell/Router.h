@@ -50,10 +50,9 @@ struct RouteSection {
 class Router : public QObject {
     Q_OBJECT
 public:
-    // Whether this machine has an internal battery; the shared router asks the power model.
+    // Whether this machine has an internal battery; the application's router asks the power model.
     using BatteryProbe = std::function<bool()>;
 
-    static Router& shared();
     explicit Router(BatteryProbe hasBattery, QObject* parent = nullptr);
 
     AppRoute route() const { return route_; }

@@ -1,6 +1,6 @@
 #pragma once
 // The user's choice of light, dark or the desktop's appearance, kept in "settingsTheme".
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
 #include <QPalette>
 
@@ -18,7 +18,7 @@ QString localizedName(Theme t);
 class ThemeManager {
 public:
     static ThemeManager& shared();
-    explicit ThemeManager(SettingsStore& store);
+    explicit ThemeManager(AppSettings& store);
 
     Theme theme() const { return theme_; }
     // Stores the choice and applies it, also when it does not change.
@@ -30,7 +30,7 @@ public:
     static QPalette palette(bool dark);
 
 private:
-    SettingsStore& store_;
+    AppSettings& store_;
     Theme theme_ = Theme::system;
 };
 

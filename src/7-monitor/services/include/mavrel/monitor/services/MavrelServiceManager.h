@@ -46,12 +46,9 @@ public:
     static const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& applicationServices();
     static ServiceSubscription applicationSubscription();
 
-    // The shared manager over the shared loop; create it on the main thread during start-up. It subscribes
-    // half a second later.
-    static MavrelServiceManager& shared();
-
     // Registers as the loop's first receiver; subscribes after `subscribeDelay` seconds on the main thread
-    // (a negative delay leaves the subscription to the caller).
+    // (a negative delay leaves the subscription to the caller). The application makes one on the main thread
+    // during start-up, over its loop.
     explicit MavrelServiceManager(ServiceManager& loop, double subscribeDelay = 0.5);
     ~MavrelServiceManager() override;
 

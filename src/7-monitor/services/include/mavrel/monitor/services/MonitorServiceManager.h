@@ -23,12 +23,11 @@ class MonitorServiceManager final : public MonitorDataProvider, public ServiceBa
 public:
     using Now = std::function<double()>;
 
-    // The shared manager over this machine's device lists, registered with the shared loop. Create it on the main
-    // thread (the monitor controller does, when it starts); a delivery never creates it.
-    static MonitorServiceManager& shared();
-
-    // Registers with `loop` (when given) as a receiver of its batches.
+    // Registers with `loop` (when given) as a receiver of its batches. The menu-bar monitor makes the
+    // application's on the main thread when it starts, over this machine's device lists (machineSources()).
     MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now = {});
+    // This machine's device lists: a GPU list of its own, the network manager's interfaces.
+    static MonitorDeviceSources machineSources();
     ~MonitorServiceManager() override;
 
     const std::set<WidgetStatistic>& trackedStatistics() const { return trackedStatistics_; }

@@ -97,9 +97,6 @@ public:
         QString kernelName = QStringLiteral("Linux Kernel");
     };
 
-    // The application's sampler over the real machine.
-    static ProcessActivitySampler& shared();
-
     explicit ProcessActivitySampler(Options options);
     ~ProcessActivitySampler();
     ProcessActivitySampler(const ProcessActivitySampler&) = delete;

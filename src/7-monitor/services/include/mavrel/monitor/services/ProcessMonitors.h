@@ -75,14 +75,15 @@ void fillEnergyBlock(EnergyBlock& block, const rusage_info_v4& info);
 // the range is 0 to that count; a group whose member ended can fall below 0 for one run.
 double energyImpact(const EnergyBlock& block);
 
-// Where the monitors get their sample and identities; the sampler by default.
+// Where the monitors get their sample and identities: the application's sampler, or a script in tests.
 class ProcessActivitySource {
 public:
     virtual ~ProcessActivitySource() = default;
     virtual std::shared_ptr<ProcessSample> getTaskActivity(bool withEnergyCounters) = 0;
     virtual TaskInfo taskInfo(int32_t pid) = 0;
 };
-std::shared_ptr<ProcessActivitySource> sharedProcessActivity();
+// A source over one sampler; the monitors that share it share its caches and kept files.
+std::shared_ptr<ProcessActivitySource> processActivityOf(std::shared_ptr<ProcessActivitySampler> sampler);
 
 class ProcessMonitorBase {
 protected:
@@ -134,7 +135,7 @@ public:
         uint64_t cpuTime = 0;
         uint64_t startTime = 0;
     };
-    explicit ProcessCPUManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(), Now now = {});
+    explicit ProcessCPUManager(std::shared_ptr<ProcessActivitySource> source, Now now = {});
     std::optional<ProcessCPUReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     std::unordered_map<int32_t, Reading> lastReadings;
 
@@ -151,8 +152,7 @@ public:
         uint64_t residentSize = 0;
         uint64_t startTime = 0;
     };
-    explicit ProcessRAMManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
-                               std::optional<uint64_t> totalRam = std::nullopt, Now now = {});
+    explicit ProcessRAMManager(std::shared_ptr<ProcessActivitySource> source, std::optional<uint64_t> totalRam = std::nullopt, Now now = {});
     std::optional<ProcessRAMReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     uint64_t totalRam();
     std::unordered_map<int32_t, Reading> lastReadings;
@@ -172,8 +172,7 @@ public:
         uint64_t startTime = 0;
     };
     // `processors`: the logical processors the score is capped at; the machine's count by default.
-    explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source = sharedProcessActivity(),
-                                  std::optional<bool> appleCPU = std::nullopt, Now now = {}, std::optional<int> processors = std::nullopt);
+    explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU = std::nullopt, Now now = {}, std::optional<int> processors = std::nullopt);
     ~ProcessEnergyManager() override;
     std::optional<ProcessEnergyReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     std::unordered_map<int32_t, Reading> lastReadings;

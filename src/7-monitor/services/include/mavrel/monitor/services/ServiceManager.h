@@ -18,6 +18,8 @@
 
 namespace mavrel {
 
+class ProcessActivitySource;
+
 // One beat's batch for one subscriber: service raw value → encoded report. Shared read-only by the receivers.
 using ServiceBatch = std::map<int, tolvane::Json>;
 using ServiceBatchPtr = std::shared_ptr<const ServiceBatch>;
@@ -64,16 +66,14 @@ struct ServiceManagerEnvironment {
     std::function<tolvane::Publisher<int>()> networkServiceCount;
     GPUObserverFactory gpuObserver;
 
-    // The application's: real timers, this machine's monitors, the storage manager's drive list.
-    static ServiceManagerEnvironment application();
+    // The application's: real timers, this machine's monitors (the process monitors over `processes`), the
+    // storage manager's drive list.
+    static ServiceManagerEnvironment application(std::shared_ptr<ProcessActivitySource> processes);
 };
 
 class ServiceManager {
 public:
-
-    // The process-wide instance over the application environment, made on first use.
-    static ServiceManager& shared();
-
+    // The application makes one at start-up; tools and tests make their own.
     explicit ServiceManager(ServiceManagerEnvironment environment);
     ~ServiceManager();
     ServiceManager(const ServiceManager&) = delete;
@@ -88,8 +88,10 @@ public:
     void setSubscription(int32_t key, const ServiceSubscription& services);
     void waitForSubscriptions();
 
-    // The monitor of a service from the table of services (GPU and network monitors come from the environment).
-    static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service);
+    // The monitor of a service from the table of services (GPU and network monitors come from the environment);
+    // none for the process services when no process source is given.
+    static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service,
+                                                           const std::shared_ptr<ProcessActivitySource>& processes = nullptr);
 
     tolvane::SerialQueue& queue() { return queue_; }
     // Read on the heartbeat queue (tests call them through queue().sync).

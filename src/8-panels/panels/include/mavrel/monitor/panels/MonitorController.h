@@ -3,7 +3,7 @@
 // panel (keyed by panel id), and opens a panel under its item on a click, with the linked detail panel beside it.
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/monitor/panels/PanelViews.h"
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/panels/StatusImages.h"
 
 #include <QMenu>
@@ -99,7 +99,7 @@ public:
 class MonitorController {
 public:
     // Follows the store; the host shows the items. Delays run on the scheduler.
-    MonitorController(SettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data,
+    MonitorController(MonitorSettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data,
                       tolvane::Scheduler& scheduler = tolvane::mainScheduler());
     ~MonitorController();
 

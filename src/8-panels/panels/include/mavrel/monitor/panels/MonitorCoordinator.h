@@ -3,7 +3,7 @@
 // stores it 0.1 seconds after the last of a burst of style, switch or panel-list changes, and at once when the
 // user saves, renames or resets a panel.
 #include "mavrel/monitor/data/WidgetDataProvider.h"
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 
 namespace mavrel {
 
@@ -62,11 +62,9 @@ private:
 class MonitorCoordinator {
 public:
     // Loads the model from the store. Delays run on the scheduler (the main thread's in the application).
-    MonitorCoordinator(SettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider,
+    MonitorCoordinator(MonitorSettingsStore& store, std::shared_ptr<WidgetDataProvider> dataProvider,
                        tolvane::Scheduler& scheduler = tolvane::mainScheduler());
     ~MonitorCoordinator();
-    // Built on first use, on the shared settings store, with the editor's sample data.
-    static MonitorCoordinator& shared();
 
     PanelEditorState& editorState() { return *editorState_; }
     const std::shared_ptr<MonitorSettings>& model() const { return editorState_->model(); }
@@ -83,7 +81,7 @@ private:
     // Stores the model; on failure logs it, keeps the model unsaved and plans another try.
     bool write();
 
-    SettingsStore& store_;
+    MonitorSettingsStore& store_;
     std::shared_ptr<WidgetDataProvider> dataProvider_;
     std::unique_ptr<PanelEditorState> editorState_;
     tolvane::Scheduler& scheduler_;

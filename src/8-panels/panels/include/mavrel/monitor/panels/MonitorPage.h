@@ -40,7 +40,7 @@ private:
 class MonitorPage : public QWidget {
 public:
     // makeEditor fills the editor's area (the widget editor lives in a library above this one).
-    MonitorPage(MonitorCoordinator& coordinator, SettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor = {}, QWidget* parent = nullptr);
+    MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor = {}, QWidget* parent = nullptr);
     ~MonitorPage() override;
     QToolBar* toolbar() const { return toolbar_; }
     // The window subtitle: "Running" or "Stopped".
@@ -51,7 +51,7 @@ private:
     void run(PanelAction action);
 
     MonitorCoordinator& coordinator_;
-    SettingsStore& store_;
+    MonitorSettingsStore& store_;
     QToolBar* toolbar_;
     tolvane::CancellableBag cancellables_;
 };

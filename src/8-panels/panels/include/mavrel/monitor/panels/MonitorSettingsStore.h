@@ -13,12 +13,12 @@
 
 namespace mavrel {
 
-class SettingsStore {
+class MonitorSettingsStore {
 public:
     // Keys are plain names ([A-Za-z0-9_]); anything else is refused, so a key can never reach outside the folder.
-    explicit SettingsStore(QString folder);
-    // The user's settings folder (XDG config home, "Mavrel").
-    static SettingsStore& shared();
+    explicit MonitorSettingsStore(QString folder);
+    // The user's settings folder (XDG config home, "Mavrel"), where the application's store lives.
+    static QString userFolder();
 
     // A settings file larger than this is not read.
     static constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
@@ -56,13 +56,13 @@ inline const QString monitorSettings = QStringLiteral("monitorSettings");
 inline const QString enableMonitor = QStringLiteral("enableMonitor");
 
 // The stored model, or the default model when nothing usable is stored.
-std::shared_ptr<MonitorSettings> readModel(const SettingsStore& store, DecodeReport* report = nullptr, bool* usable = nullptr);
+std::shared_ptr<MonitorSettings> readModel(const MonitorSettingsStore& store, DecodeReport* report = nullptr, bool* usable = nullptr);
 // Encodes and stores the model. When it cannot be encoded the stored text is kept and the failure logged.
-bool writeModel(SettingsStore& store, const MonitorSettings& model);
+bool writeModel(MonitorSettingsStore& store, const MonitorSettings& model);
 // The current model at once, then a freshly decoded model for every write.
-tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const SettingsStore& store);
+tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const MonitorSettingsStore& store);
 // "enableMonitor" (default true): the current value at once, then every write.
-tolvane::Publisher<bool> enablePublisher(const SettingsStore& store);
+tolvane::Publisher<bool> enablePublisher(const MonitorSettingsStore& store);
 } // namespace monitorKeys
 
 } // namespace mavrel

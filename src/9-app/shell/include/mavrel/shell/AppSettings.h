@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace mavrel {
-class SettingsStore;
+class MonitorSettingsStore;
 }
 
 namespace mavrel::shell {
@@ -38,19 +38,19 @@ Q_SIGNALS:
     void changed();
 };
 
-class SettingsStore : public QObject {
+class AppSettings : public QObject {
     Q_OBJECT
 public:
     // The process's store (QSettings of organisation "tolvane", application "Mavrel").
-    static SettingsStore& shared();
+    static AppSettings& shared();
     // Replaces the shared store's file and the monitor's store with ones beside it (tests, the gallery); the next
     // read sees them.
     static void useFile(const QString& path);
 
     // "enableMonitor" and "monitorSettings" live in the monitor's own store (atomic files), which the menu-bar
-    // monitor follows; `monitorStore` is that store (the shared one when none is given).
-    explicit SettingsStore(std::unique_ptr<QSettings> settings, mavrel::SettingsStore* monitorStore = nullptr, QObject* parent = nullptr);
-    ~SettingsStore() override;
+    // monitor follows; `monitorStore` is that store (one of its own, in the user's folder, when none is given).
+    explicit AppSettings(std::unique_ptr<QSettings> settings, mavrel::MonitorSettingsStore* monitorStore = nullptr, QObject* parent = nullptr);
+    ~AppSettings() override;
 
     template <class T>
     T value(const SettingsKey<T>& key) const
@@ -79,6 +79,8 @@ public:
     }
 
     bool contains(const QString& name) const;
+    // The monitor's store these settings write its two keys to.
+    mavrel::MonitorSettingsStore& monitorStore() const { return *monitorStore_; }
     SettingsKeyNotifier* notifier(const QString& name);
     // A value under a name of its own, outside the typed keys (window frames); false when it was not saved.
     QVariant rawValue(const QString& name) const { return raw(name); }
@@ -98,11 +100,11 @@ private:
     static void logEncodingFailure(const QString& name);
 
     bool inMonitorStore(const QString& name) const;
-    void useMonitorStore(mavrel::SettingsStore* store);
+    void useMonitorStore(mavrel::MonitorSettingsStore* store);
 
     std::unique_ptr<PreferencesFile> file_;
-    mavrel::SettingsStore* monitorStore_ = nullptr;
-    std::shared_ptr<mavrel::SettingsStore> ownMonitorStore_;
+    mavrel::MonitorSettingsStore* monitorStore_ = nullptr;
+    std::shared_ptr<mavrel::MonitorSettingsStore> ownMonitorStore_;
     std::map<QString, SettingsKeyNotifier*> notifiers_;
     std::vector<tolvane::Cancellable> monitorChanges_;
 };

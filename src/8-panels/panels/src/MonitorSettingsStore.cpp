@@ -1,4 +1,4 @@
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 
 #include "tolvane/AtomicFile.h"
 #include "tolvane/Log.h"
@@ -17,13 +17,11 @@
 
 namespace mavrel {
 
-SettingsStore::SettingsStore(QString folder) : folder_(std::move(folder)) {}
-
-namespace {
+MonitorSettingsStore::MonitorSettingsStore(QString folder) : folder_(std::move(folder)) {}
 
 // The store reaches its files through no link; a configuration folder the user linked elsewhere is resolved once
 // here, so the store works on the real folder.
-QString settingsStoreFolder()
+QString MonitorSettingsStore::userFolder()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QDir().mkpath(config);
@@ -31,29 +29,21 @@ QString settingsStoreFolder()
     return (real.isEmpty() ? config : real) + QStringLiteral("/Mavrel");
 }
 
-} // namespace
-
-SettingsStore& SettingsStore::shared()
-{
-    static SettingsStore store(settingsStoreFolder());
-    return store;
-}
-
-bool SettingsStore::isValidKey(const QString& key)
+bool MonitorSettingsStore::isValidKey(const QString& key)
 {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     return form.match(key).hasMatch();
 }
 
-QString SettingsStore::path(const QString& key) const { return folder_ + QLatin1Char('/') + key + QStringLiteral(".json"); }
+QString MonitorSettingsStore::path(const QString& key) const { return folder_ + QLatin1Char('/') + key + QStringLiteral(".json"); }
 
-QString SettingsStore::backupPath(const QString& key) const
+QString MonitorSettingsStore::backupPath(const QString& key) const
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
     return folder_ + QLatin1Char('/') + key + QStringLiteral(".backup-") + stamp + QStringLiteral(".json");
 }
 
-std::optional<QByteArray> SettingsStore::read(const QString& key) const
+std::optional<QByteArray> MonitorSettingsStore::read(const QString& key) const
 {
     if (!isValidKey(key))
         return std::nullopt;
@@ -68,7 +58,7 @@ std::optional<QByteArray> SettingsStore::read(const QString& key) const
     return std::nullopt;
 }
 
-void SettingsStore::setAside(const QString& key, const QString& reason) const
+void MonitorSettingsStore::setAside(const QString& key, const QString& reason) const
 {
     // What cannot be read is kept under the backup name, and the key reads as unset: the defaults are used and the
     // next write stores a fresh file.
@@ -86,7 +76,7 @@ void SettingsStore::setAside(const QString& key, const QString& reason) const
         logError(QStringLiteral("Could not read the setting %1 (%2); the defaults are used.").arg(key, reason));
 }
 
-bool SettingsStore::write(const QString& key, const QByteArray& text)
+bool MonitorSettingsStore::write(const QString& key, const QByteArray& text)
 {
     if (!isValidKey(key)) {
         logError(QStringLiteral("Refused to store the setting key %1.").arg(key));
@@ -104,13 +94,13 @@ bool SettingsStore::write(const QString& key, const QByteArray& text)
     return true;
 }
 
-tolvane::atomicfile::Result SettingsStore::storeFile(const QString& file, const QByteArray& text)
+tolvane::atomicfile::Result MonitorSettingsStore::storeFile(const QString& file, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(folder_).path());
     return tolvane::atomicfile::replace(file, text, {.createFolder = true});
 }
 
-std::optional<QString> SettingsStore::backup(const QString& key, const QByteArray& text)
+std::optional<QString> MonitorSettingsStore::backup(const QString& key, const QByteArray& text)
 {
     if (!isValidKey(key))
         return std::nullopt;
@@ -124,13 +114,13 @@ std::optional<QString> SettingsStore::backup(const QString& key, const QByteArra
     return file;
 }
 
-tolvane::Publisher<QByteArray> SettingsStore::changes(const QString& key) const
+tolvane::Publisher<QByteArray> MonitorSettingsStore::changes(const QString& key) const
 {
     return written_.publisher().filter([key](const std::pair<QString, QByteArray>& w) { return w.first == key; }).map(
         [](const std::pair<QString, QByteArray>& w) { return w.second; });
 }
 
-bool SettingsStore::boolValue(const QString& key, bool fallback) const
+bool MonitorSettingsStore::boolValue(const QString& key, bool fallback) const
 {
     const auto text = read(key);
     if (!text)
@@ -143,16 +133,16 @@ bool SettingsStore::boolValue(const QString& key, bool fallback) const
     return fallback;
 }
 
-bool SettingsStore::setBool(const QString& key, bool value) { return write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
+bool MonitorSettingsStore::setBool(const QString& key, bool value) { return write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
 
 namespace monitorKeys {
 
-std::shared_ptr<MonitorSettings> readModel(const SettingsStore& store, DecodeReport* report, bool* usable)
+std::shared_ptr<MonitorSettings> readModel(const MonitorSettingsStore& store, DecodeReport* report, bool* usable)
 {
     return MonitorSettings::decodeText(store.read(monitorSettings).value_or(QByteArray()), report, usable);
 }
 
-bool writeModel(SettingsStore& store, const MonitorSettings& model)
+bool writeModel(MonitorSettingsStore& store, const MonitorSettings& model)
 {
     QByteArray text;
     try {
@@ -164,9 +154,9 @@ bool writeModel(SettingsStore& store, const MonitorSettings& model)
     return store.write(monitorSettings, text);
 }
 
-tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const SettingsStore& store)
+tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const MonitorSettingsStore& store)
 {
-    const SettingsStore* s = &store;
+    const MonitorSettingsStore* s = &store;
     using P = tolvane::Publisher<std::shared_ptr<MonitorSettings>>;
     return P([s](P::Receiver r) {
         auto c = s->changes(monitorSettings).sink([r](const QByteArray& text) { r(MonitorSettings::decodeText(text)); });
@@ -175,9 +165,9 @@ tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const Settin
     });
 }
 
-tolvane::Publisher<bool> enablePublisher(const SettingsStore& store)
+tolvane::Publisher<bool> enablePublisher(const MonitorSettingsStore& store)
 {
-    const SettingsStore* s = &store;
+    const MonitorSettingsStore* s = &store;
     using P = tolvane::Publisher<bool>;
     return P([s](P::Receiver r) {
         auto c = s->changes(enableMonitor).sink([r](const QByteArray& text) { r(text.trimmed() != "false"); });

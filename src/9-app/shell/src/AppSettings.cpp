@@ -1,6 +1,6 @@
-#include "mavrel/shell/Settings.h"
+#include "mavrel/shell/AppSettings.h"
 
-#include "mavrel/monitor/panels/SettingsStore.h"
+#include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "tolvane/Log.h"
 
 #include <QCoreApplication>
@@ -16,9 +16,9 @@ namespace mavrel::shell {
 
 namespace {
 
-std::unique_ptr<SettingsStore>& sharedSlot()
+std::unique_ptr<AppSettings>& sharedSlot()
 {
-    static std::unique_ptr<SettingsStore> store;
+    static std::unique_ptr<AppSettings> store;
     return store;
 }
 
@@ -74,30 +74,34 @@ std::optional<QString> encodeSortedJson(const QVariant& value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-SettingsStore& SettingsStore::shared()
+AppSettings& AppSettings::shared()
 {
     auto& slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<SettingsStore>(std::make_unique<QSettings>(QStringLiteral("tolvane"), QStringLiteral("Mavrel")));
+        slot = std::make_unique<AppSettings>(std::make_unique<QSettings>(QStringLiteral("tolvane"), QStringLiteral("Mavrel")));
     return *slot;
 }
 
-void SettingsStore::useFile(const QString& path)
+void AppSettings::useFile(const QString& path)
 {
     // The same store object with another file: whoever holds the store keeps a valid reference.
     shared().file_ = std::make_unique<PreferencesFile>(path);
-    auto monitor = std::make_shared<mavrel::SettingsStore>(QFileInfo(path).absolutePath() + QStringLiteral("/monitor"));
+    auto monitor = std::make_shared<mavrel::MonitorSettingsStore>(QFileInfo(path).absolutePath() + QStringLiteral("/monitor"));
     shared().useMonitorStore(monitor.get());
     shared().ownMonitorStore_ = std::move(monitor);
 }
 
-SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings, mavrel::SettingsStore* monitorStore, QObject* parent)
+AppSettings::AppSettings(std::unique_ptr<QSettings> settings, mavrel::MonitorSettingsStore* monitorStore, QObject* parent)
     : QObject(parent), file_(std::make_unique<PreferencesFile>(*settings))
 {
-    useMonitorStore(monitorStore ? monitorStore : &mavrel::SettingsStore::shared());
+    if (!monitorStore) {
+        ownMonitorStore_ = std::make_shared<mavrel::MonitorSettingsStore>(mavrel::MonitorSettingsStore::userFolder());
+        monitorStore = ownMonitorStore_.get();
+    }
+    useMonitorStore(monitorStore);
 }
 
-void SettingsStore::useMonitorStore(mavrel::SettingsStore* store)
+void AppSettings::useMonitorStore(mavrel::MonitorSettingsStore* store)
 {
     monitorChanges_.clear();
     monitorStore_ = store;
@@ -108,21 +112,21 @@ void SettingsStore::useMonitorStore(mavrel::SettingsStore* store)
         }));
 }
 
-SettingsStore::~SettingsStore() { monitorChanges_.clear(); }
+AppSettings::~AppSettings() { monitorChanges_.clear(); }
 
-bool SettingsStore::inMonitorStore(const QString& name) const
+bool AppSettings::inMonitorStore(const QString& name) const
 {
     return name == monitorKeys::enableMonitor || name == monitorKeys::monitorSettings;
 }
 
-bool SettingsStore::contains(const QString& name) const
+bool AppSettings::contains(const QString& name) const
 {
     if (inMonitorStore(name))
         return monitorStore_->read(name).has_value();
     return file_->contains(name);
 }
 
-SettingsKeyNotifier* SettingsStore::notifier(const QString& name)
+SettingsKeyNotifier* AppSettings::notifier(const QString& name)
 {
     auto& n = notifiers_[name];
     if (!n)
@@ -131,7 +135,7 @@ SettingsKeyNotifier* SettingsStore::notifier(const QString& name)
     return n;
 }
 
-QVariant SettingsStore::raw(const QString& name) const
+QVariant AppSettings::raw(const QString& name) const
 {
     if (inMonitorStore(name)) {
         const auto text = monitorStore_->read(name);
@@ -140,7 +144,7 @@ QVariant SettingsStore::raw(const QString& name) const
     return file_->value(name);
 }
 
-bool SettingsStore::setRaw(const QString& name, const QVariant& value)
+bool AppSettings::setRaw(const QString& name, const QVariant& value)
 {
     if (inMonitorStore(name)) {
         // The monitor's store announces the write, which reaches emitChanged() through its change publisher.
@@ -153,7 +157,7 @@ bool SettingsStore::setRaw(const QString& name, const QVariant& value)
     return true;
 }
 
-bool SettingsStore::removeRaw(const QString& name)
+bool AppSettings::removeRaw(const QString& name)
 {
     if (inMonitorStore(name)) {
         // The monitor's store keeps no "absent" state: its readers fall back to the default on an empty text.
@@ -165,7 +169,7 @@ bool SettingsStore::removeRaw(const QString& name)
     return true;
 }
 
-bool SettingsStore::save(const QString& name, const QVariant& value)
+bool AppSettings::save(const QString& name, const QVariant& value)
 {
     const auto result = file_->set(name, value);
     if (!result.ok())
@@ -173,14 +177,14 @@ bool SettingsStore::save(const QString& name, const QVariant& value)
     return result.ok();
 }
 
-void SettingsStore::emitChanged(const QString& name)
+void AppSettings::emitChanged(const QString& name)
 {
     if (auto it = notifiers_.find(name); it != notifiers_.end())
         Q_EMIT it->second->changed();
     Q_EMIT valueChanged(name);
 }
 
-void SettingsStore::logEncodingFailure(const QString& name)
+void AppSettings::logEncodingFailure(const QString& name)
 {
     logError(QStringLiteral("Could not encode the setting \"%1\"; its stored value is kept.").arg(name));
 }

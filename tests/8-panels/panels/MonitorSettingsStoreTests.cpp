@@ -29,11 +29,11 @@ QStringList settingsBackups(const QString& folder) { return QDir(folder).entryLi
 } // namespace
 
 // A full disk (the file-size limit stands in for it) fails the write, small texts included, and keeps the old text.
-TEST(SettingsStoreTest, AFullDiskFailsTheWriteAndKeepsTheOldText)
+TEST(MonitorSettingsStoreTest, AFullDiskFailsTheWriteAndKeepsTheOldText)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SettingsStore store(dir.path());
+    MonitorSettingsStore store(dir.path());
     ASSERT_TRUE(store.write("monitorSettings", "{\"old\":true}"));
     kittest::ScopedLog log;
     for (const qsizetype size : {qsizetype(200), qsizetype(100 * 1024)}) {
@@ -52,7 +52,7 @@ TEST(SettingsStoreTest, AFullDiskFailsTheWriteAndKeepsTheOldText)
 
 // A FIFO (which would block a plain reader) or a huge sparse file (which would exhaust memory) at the settings
 // path reads as unset at once; it is kept aside under the backup name with a log line, and the next write works.
-TEST(SettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
+TEST(MonitorSettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
 {
     for (const bool fifo : {true, false}) {
         QTemporaryDir dir;
@@ -66,7 +66,7 @@ TEST(SettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
             ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0); // 3 GiB, sparse
             ::close(fd);
         }
-        SettingsStore store(dir.path());
+        MonitorSettingsStore store(dir.path());
         kittest::ScopedLog log;
         EXPECT_FALSE(store.read("monitorSettings")) << fifo;
         EXPECT_EQ(log.capture->count("Could not read the setting monitorSettings"), 1) << fifo;
@@ -87,12 +87,12 @@ TEST(SettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
 }
 
 // A save that fails is logged as a failure, never as saved; the model stays unsaved and is written again later.
-TEST(SettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
+TEST(MonitorSettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
-    SettingsStore store(dir.path());
+    MonitorSettingsStore store(dir.path());
     ASSERT_TRUE(store.write("monitorSettings", "{\"version\":2}"));
     tolvane::ManualScheduler clock;
     kittest::ScopedLog log;
