@@ -119,6 +119,10 @@ public:
 
 private:
     struct Proc;
+    bool listPids();
+    void readListed(bool energy);
+    void balanceDescriptors();
+    Proc* findProc(int32_t pid) const;
     bool readProc(Proc& p, bool energy);
     bool readSchedstat(Proc& p, bool& ran);
     bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
@@ -131,14 +135,21 @@ private:
 
     Options opt_;
     int procFd_ = -1;
-    void* dir_ = nullptr; // DIR*
+    int listFd_ = -1; // /proc again, for listing, so its position is its own
     int kept_ = 0;
     int budget_ = 0;
+    // Descriptors are handed out so that every process keeps the one file read on each beat (schedstat, or
+    // stat for several threads) before any keeps the files read when it ran: `keptPrimaries_` is how many
+    // do as of the last sample, `reserve_` how many listed processes may still want theirs.
+    int keptPrimaries_ = 0;
+    int reserve_ = 0;
     uint64_t nsPerTick_ = 10'000'000;
     uint64_t pageSize_ = 4096;
     uint64_t generation_ = 0;
-    std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
-    std::vector<Proc*> listed_;
+    std::vector<char> listing_;                // getdents64 buffer, kept
+    std::vector<int32_t> pids_;                // the pids of the current listing, ascending
+    std::vector<std::unique_ptr<Proc>> procs_; // the processes of the last sample, by ascending pid
+    std::vector<std::unique_ptr<Proc>> nextProcs_;
     std::vector<Proc*> chain_;
     std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
     std::vector<bool> cgroupIsApplication_;      // by id: the control group is a desktop application's unit
