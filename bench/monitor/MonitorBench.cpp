@@ -202,5 +202,6 @@ static void BM_ProcessSample(benchmark::State& state)
     }
     state.counters["processes"] = double(sampler.trackedProcessCount());
     state.counters["groups"] = double(groups);
+    state.counters["kept"] = double(sampler.keptDescriptors());
 }
 BENCHMARK(BM_ProcessSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

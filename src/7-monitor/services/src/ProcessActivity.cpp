@@ -283,7 +283,8 @@ bool ProcessActivitySampler::readSchedstat(Proc& p, bool& ran)
     uint64_t run = 0, slices = 0;
     if (!readFile(p, p.schedstat, "schedstat", text, err) || !parseSchedstat(text, run, slices))
         return false;
-    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices;
+    // A kernel without scheduler statistics answers "0 0 0" for every process: that says nothing.
+    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices || (run == 0 && slices == 0);
     p.schedRun = run;
     p.schedSlices = slices;
     p.schedKnown = true;
@@ -295,12 +296,14 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
     // Most processes sleep, and one that did not run keeps its counters. A process of one thread says so in
     // /proc/<pid>/schedstat, the cheapest of its files (its time on a processor and its slices); stat is read
     // when it ran, for processes of several threads (schedstat counts the first thread only) and on the
-    // process's periodic refresh. statm and io follow when it ran or its resident size moved.
+    // process's periodic refresh. statm and io follow when it ran or its resident size moved (a refresh of a
+    // process that schedstat says did not run reads stat alone: memory can be reclaimed, but nothing else
+    // moves without running).
     const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
     bool schedRead = false, ran = false;
-    if (p.seen != 0 && p.st.threads == 1 && !refresh) {
+    if (p.seen != 0 && p.st.threads == 1) {
         schedRead = readSchedstat(p, ran);
-        if (schedRead && !ran && (p.energyRead || !energy))
+        if (schedRead && !ran && !refresh && (p.energyRead || !energy))
             return true;
     }
     std::string_view text;
@@ -328,7 +331,7 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
     }
     const uint64_t ticks = st->utime + st->stime;
     // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
-    const bool moved = ran || refresh;
+    const bool moved = ran || (refresh && !schedRead);
 
     if (!p.statmRead || moved || ticks != p.statmTicks || st->rss != p.statmRss) {
         if (!readFile(p, p.statm, "statm", text, err))
