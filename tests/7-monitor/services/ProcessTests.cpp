@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <sys/wait.h>
 
 using namespace mavrel;
 using tolvane::Json;
@@ -222,6 +224,34 @@ TEST(ProcessSampler, EveryProcessKeepsTheFileItIsReadFromBeforeAnyKeepsMore)
             EXPECT_EQ(sampler.keptDescriptors(), budget);
         }
     }
+}
+
+TEST(ProcessSampler, OnThisMachineFindsAProcessThatStartsAndForgetsOneThatEnds)
+{
+    // The machine's own /proc, where a listing goes on from the last one: a child started between two
+    // samples is found, and one that ended is gone.
+    ProcessActivitySampler::Options o;
+    o.descriptorBudget = 256;
+    ProcessActivitySampler sampler(o);
+    sampler.getTaskActivity();
+    bool resumed = false;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        sampler.getTaskActivity();
+        resumed = resumed || sampler.resumedListing();
+        EXPECT_TRUE(sampler.responsiblePid(child).has_value());
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        sampler.getTaskActivity();
+        EXPECT_FALSE(sampler.responsiblePid(child).has_value());
+    }
+    EXPECT_TRUE(resumed);
 }
 
 TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace mavrel {
@@ -206,6 +208,14 @@ ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move
     procFd_ = ::open(proc.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd_ >= 0)
         listFd_ = ::fcntl(procFd_, F_DUPFD_CLOEXEC, 0);
+    // Only procfs lists by pid, and only one of this process's own pid namespace shares its pid counter.
+    struct statfs fs{};
+    char self[32] = {};
+    if (listFd_ >= 0 && ::fstatfs(listFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC
+        && ::readlinkat(procFd_, "self", self, sizeof self - 1) > 0 && std::string_view(self) == std::to_string(::getpid())) {
+        loadavg_ = platform::KeptFile::adopt(platform::openAt(procFd_, "loadavg"));
+        listingResumes_ = loadavg_.isOpen();
+    }
     buffer_.resize(4096);
     listing_.resize(64 * 1024);
     pids_.reserve(1024);

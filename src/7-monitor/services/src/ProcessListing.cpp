@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <dirent.h>
+#include <functional>
 #include <unistd.h>
 
 namespace mavrel {
@@ -28,11 +30,29 @@ int32_t pidOfProcEntry(const char* name)
 }
 } // namespace
 
-bool ProcessActivitySampler::listPids()
+int64_t ProcessActivitySampler::lastPidHandedOut()
 {
-    pids_.clear();
-    if (listFd_ < 0 || ::lseek(listFd_, 0, SEEK_SET) < 0)
+    // "0.52 0.58 0.59 2/1043 23585": the last field.
+    std::string_view text;
+    if (!loadavg_.read(buffer_, text))
+        return -1;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    const size_t blank = text.rfind(' ');
+    int64_t pid = -1;
+    if (blank == std::string_view::npos || std::from_chars(text.data() + blank + 1, text.data() + text.size(), pid).ec != std::errc())
+        return -1;
+    return pid;
+}
+
+bool ProcessActivitySampler::listFrom(int64_t offset, int64_t lastPid)
+{
+    if (::lseek(listFd_, off_t(offset), SEEK_SET) < 0)
         return false;
+    // An entry's d_off is where the next one starts, so an entry's own place is the d_off before it. procfs
+    // places a pid at the pid plus a constant: a full listing learns it, and one that finds another
+    // arrangement turns resuming off.
+    int64_t here = offset;
     for (;;) {
         const ssize_t n = ::getdents64(listFd_, listing_.data(), listing_.size());
         if (n < 0 && errno == EINTR)
@@ -43,12 +63,51 @@ bool ProcessActivitySampler::listPids()
             const auto* entry = reinterpret_cast<const dirent64*>(listing_.data() + at);
             at += entry->d_reclen;
             const int32_t pid = pidOfProcEntry(entry->d_name);
-            if (pid >= 0)
+            if (pid >= 0) {
+                if (lastPid >= 0 && pid > lastPid)
+                    return true; // past the pids handed out since the last listing
                 pids_.push_back(pid);
+                if (offset == 0) {
+                    if (pidPlace_ == INT64_MIN)
+                        pidPlace_ = here - pid;
+                    else if (pidPlace_ != here - pid)
+                        listingResumes_ = false;
+                }
+            }
+            here = int64_t(entry->d_off);
         }
     }
-    // procfs lists pids in ascending order; anything else (a test's folder) is put in it.
-    if (!std::is_sorted(pids_.begin(), pids_.end())) {
+    return true;
+}
+
+bool ProcessActivitySampler::listPids()
+{
+    pids_.clear();
+    if (listFd_ < 0)
+        return false;
+    // Pids are handed out upwards from the last one, so unless the counter wrapped, every process started
+    // since the last listing has a pid after the one handed out last then and up to the one now. Read
+    // before listing: a process that starts meanwhile is listed now or next time.
+    const int64_t lastPid = listingResumes_ ? lastPidHandedOut() : -1;
+    const bool resume = listingResumes_ && lastPid >= 0 && lastPidAtListing_ >= 0 && lastPid >= lastPidAtListing_
+        && pidPlace_ != INT64_MIN && generation_ - fullListingAt_ < 16;
+    const int64_t since = lastPidAtListing_;
+    lastPidAtListing_ = lastPid;
+    resumed_ = resume;
+    if (resume) {
+        // The processes of the last sample (one that ended fails its read), then those started since.
+        for (const auto& p : procs_)
+            pids_.push_back(p->pid);
+        if (lastPid > since && !listFrom(since + 1 + pidPlace_, lastPid))
+            return false;
+    } else {
+        fullListingAt_ = generation_;
+        pidPlace_ = INT64_MIN;
+        if (!listFrom(0, -1))
+            return false;
+    }
+    // procfs lists pids in ascending order; anything else (a test's folder, a pid listed again) is put in it.
+    if (std::adjacent_find(pids_.begin(), pids_.end(), std::greater_equal<>()) != pids_.end()) {
         std::sort(pids_.begin(), pids_.end());
         pids_.erase(std::unique(pids_.begin(), pids_.end()), pids_.end());
     }

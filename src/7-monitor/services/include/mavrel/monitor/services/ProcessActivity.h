@@ -116,10 +116,14 @@ public:
 
     size_t trackedProcessCount() const { return procs_.size(); }
     int keptDescriptors() const { return kept_; }
+    // The last sample listed only the processes started since the one before.
+    bool resumedListing() const { return resumed_; }
 
 private:
     struct Proc;
     bool listPids();
+    bool listFrom(int64_t offset, int64_t lastPid);
+    int64_t lastPidHandedOut();
     void readListed(bool energy);
     void balanceDescriptors();
     Proc* findProc(int32_t pid) const;
@@ -136,6 +140,15 @@ private:
     Options opt_;
     int procFd_ = -1;
     int listFd_ = -1; // /proc again, for listing, so its position is its own
+    // On the machine's own /proc a sample lists only the pids handed out since the last one (the last pid
+    // handed out is in /proc/loadavg), as long as the counter did not wrap; a full listing every 16th sample
+    // and after a wrap keeps this honest.
+    bool listingResumes_ = false;
+    platform::KeptFile loadavg_;
+    int64_t lastPidAtListing_ = -1;
+    int64_t pidPlace_ = INT64_MIN; // a pid's offset in the listing less the pid, learnt by a full listing
+    uint64_t fullListingAt_ = 0;
+    bool resumed_ = false;
     int kept_ = 0;
     int budget_ = 0;
     // Descriptors are handed out so that every process keeps the one file read on each beat (schedstat, or
