@@ -1,11 +1,16 @@
 #include "FakeProc.h"
 
+#include <QFileInfo>
+
 #include "mavrel/monitor/services/ProcessMonitors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <sys/wait.h>
 
 using namespace mavrel;
 using tolvane::Json;
@@ -129,6 +134,124 @@ TEST(ProcessSampler, UnreadableProcessIsSkippedAndTheBudgetIsKept)
     EXPECT_EQ(sample->size(), 1u);
     EXPECT_TRUE(sample->count(300));
     EXPECT_EQ(sampler.keptDescriptors(), 0);
+}
+
+namespace {
+// The descriptors this process holds on files of the fixture, by file name ("schedstat" → 3).
+std::map<QString, int> descriptorsUnder(const QString& root)
+{
+    std::map<QString, int> names;
+    const QString prefix = QFileInfo(root).canonicalFilePath() + QStringLiteral("/proc/");
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + fd.toStdString()).c_str(), target, sizeof target - 1);
+        const QString path = n > 0 ? QString::fromUtf8(target, n) : QString();
+        if (path.startsWith(prefix))
+            ++names[path.mid(path.lastIndexOf(u'/') + 1)];
+    }
+    return names;
+}
+
+int total(const std::map<QString, int>& names)
+{
+    int n = 0;
+    for (const auto& [name, count] : names)
+        n += count;
+    return n;
+}
+} // namespace
+
+TEST(ProcessSampler, AReusedPidIsReadAfreshWithItsNameGroupAndFacts)
+{
+    // With its files kept and with every file opened for each read (the budget spent).
+    for (const int budget : {64, 0}) {
+        SCOPED_TRACE(budget);
+        FakeProc proc;
+        const QString app = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Tool-5.scope");
+        proc.put({.pid = 400, .comm = "tool", .starttime = 300, .cgroup = app});
+        proc.put({.pid = 500, .ppid = 400, .comm = "first", .utime = 7, .starttime = 500, .residentPages = 50, .cgroup = app, .exe = "/usr/bin/first"});
+        FakeProc::write(proc.procPath() + "/500/schedstat", "9000 10 4\n");
+        ProcessActivitySampler sampler(options(proc, budget));
+        auto before = sampler.getTaskActivity();
+        EXPECT_EQ(sampler.responsiblePid(500), 400);
+        EXPECT_EQ(before->at(400).info.ri_user_time, 7 * nsPerTick());
+        EXPECT_EQ(sampler.taskInfo(500).name, "first");
+
+        // The first ends and a process of another unit, parent and size starts under its pid.
+        proc.put({.pid = 500, .ppid = 1, .comm = "second", .utime = 30, .starttime = 900, .residentPages = 80, .sharedPages = 20,
+                  .cgroup = "0::/user.slice/user-1000.slice/session-2.scope", .exe = "/usr/bin/second"});
+        FakeProc::write(proc.procPath() + "/500/schedstat", "300 5 2\n");
+        FakeProc::write(proc.procPath() + "/500/cmdline", QByteArray("/usr/bin/second\0", 16));
+        auto after = sampler.getTaskActivity();
+        ASSERT_EQ(after->size(), 2u);
+        EXPECT_EQ(sampler.responsiblePid(500), 500);
+        EXPECT_EQ(after->at(500).startTime, 900u);
+        EXPECT_EQ(after->at(500).info.ri_user_time, 30 * nsPerTick());
+        EXPECT_EQ(after->at(500).info.ri_phys_footprint, uint64_t(60 * ::sysconf(_SC_PAGESIZE)));
+        EXPECT_EQ(after->at(400).info.ri_user_time, 0u);
+        const TaskInfo info = sampler.taskInfo(500);
+        EXPECT_EQ(info.name, "second");
+        EXPECT_EQ(info.path, "/usr/bin/second");
+        EXPECT_EQ(sampler.keptDescriptors(), total(descriptorsUnder(proc.root())));
+    }
+}
+
+TEST(ProcessSampler, EveryProcessKeepsTheFileItIsReadFromBeforeAnyKeepsMore)
+{
+    FakeProc proc;
+    for (int pid = 600; pid < 606; ++pid) {
+        proc.put({.pid = pid, .utime = uint64_t(pid)});
+        FakeProc::write(proc.procPath() + QStringLiteral("/%1/schedstat").arg(pid), "5000 20 3\n");
+    }
+    const int budget = 8;
+    ProcessActivitySampler sampler(options(proc, budget));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 10) {
+            // Processes end and start: the descriptors follow.
+            proc.remove(601);
+            proc.put({.pid = 610, .utime = 610});
+            FakeProc::write(proc.procPath() + "/610/schedstat", "5000 20 3\n");
+        }
+        auto sample = sampler.getTaskActivity(true);
+        const auto held = descriptorsUnder(proc.root());
+        EXPECT_EQ(sampler.keptDescriptors(), total(held));
+        EXPECT_LE(sampler.keptDescriptors(), budget);
+        EXPECT_EQ(sample->at(round < 10 ? 601 : 610).info.ri_user_time, uint64_t(round < 10 ? 601 : 610) * nsPerTick());
+        if (round >= 1 && round != 10) {
+            // From the second sample on every process keeps its schedstat; the rest of the budget goes further.
+            EXPECT_EQ(held.count("schedstat") ? held.at("schedstat") : 0, 6);
+            EXPECT_EQ(sampler.keptDescriptors(), budget);
+        }
+    }
+}
+
+TEST(ProcessSampler, OnThisMachineFindsAProcessThatStartsAndForgetsOneThatEnds)
+{
+    // The machine's own /proc, where a listing goes on from the last one: a child started between two
+    // samples is found, and one that ended is gone.
+    ProcessActivitySampler::Options o;
+    o.descriptorBudget = 256;
+    ProcessActivitySampler sampler(o);
+    sampler.getTaskActivity();
+    bool resumed = false;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        sampler.getTaskActivity();
+        resumed = resumed || sampler.resumedListing();
+        EXPECT_TRUE(sampler.responsiblePid(child).has_value());
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        sampler.getTaskActivity();
+        EXPECT_FALSE(sampler.responsiblePid(child).has_value());
+    }
+    EXPECT_TRUE(resumed);
 }
 
 TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)

@@ -1,5 +1,7 @@
 #include "mavrel/monitor/services/ProcessActivity.h"
 
+#include "ProcessSamplerProc.h"
+
 #include "mavrel/Helpers.h"
 #include "mavrel/support/DesktopApplications.h"
 #include "tolvane/Log.h"
@@ -12,9 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace mavrel {
@@ -111,8 +114,6 @@ uint64_t monotonicNanoseconds()
     return uint64_t(t.tv_sec) * 1'000'000'000ull + uint64_t(t.tv_nsec);
 }
 
-constexpr uint32_t PF_KTHREAD = 0x00200000;
-
 } // namespace
 
 std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
@@ -166,30 +167,6 @@ std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
     return st;
 }
 
-struct ProcessActivitySampler::Proc {
-    int32_t pid = 0;
-    uint64_t starttime = 0;
-    uint64_t seen = 0;
-    platform::KeptFile stat, statm, schedstat, io;
-    bool ioDenied = false;
-    ProcStat st;
-    rusage_info_v4 usage;
-    // What the slower files were last read at: CPU ticks and resident pages (statm), CPU ticks (energy).
-    uint64_t statmTicks = 0, statmRss = 0, energyTicks = 0;
-    bool statmRead = false, energyRead = false;
-    // Run time (ns) and slices of /proc/<pid>/schedstat when last read.
-    uint64_t schedRun = 0, schedSlices = 0;
-    bool schedKnown = false;
-    uint64_t sharedPages = 0;
-    QString cgroup;
-    bool cgroupRead = false;
-    int cgroupId = -1; // the interned cgroup text, -1 until interned
-    int32_t group = -1;
-    uint64_t groupGeneration = 0;
-    std::optional<TaskInfo> info;
-
-    int keptCount() const { return int(stat.isOpen()) + int(statm.isOpen()) + int(schedstat.isOpen()) + int(io.isOpen()); }
-};
 
 ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move(options))
 {
@@ -224,23 +201,28 @@ ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move
         pageSize_ = uint64_t(ps);
     const QByteArray proc = opt_.root.path(QStringLiteral("/proc")).toLocal8Bit();
     procFd_ = ::open(proc.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd_ >= 0) {
-        const int dirFd = ::fcntl(procFd_, F_DUPFD_CLOEXEC, 0);
-        if (dirFd >= 0) {
-            dir_ = ::fdopendir(dirFd);
-            if (!dir_)
-                ::close(dirFd);
-        }
+    if (procFd_ >= 0)
+        listFd_ = ::fcntl(procFd_, F_DUPFD_CLOEXEC, 0);
+    // Only procfs lists by pid, and only one of this process's own pid namespace shares its pid counter.
+    struct statfs fs{};
+    char self[32] = {};
+    if (listFd_ >= 0 && ::fstatfs(listFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC
+        && ::readlinkat(procFd_, "self", self, sizeof self - 1) > 0 && std::string_view(self) == std::to_string(::getpid())) {
+        loadavg_ = platform::KeptFile::adopt(platform::openAt(procFd_, "loadavg"));
+        listingResumes_ = loadavg_.isOpen();
     }
     buffer_.resize(4096);
-    listed_.reserve(1024);
+    listing_.resize(64 * 1024);
+    pids_.reserve(1024);
+    procs_.reserve(1024);
+    nextProcs_.reserve(1024);
 }
 
 ProcessActivitySampler::~ProcessActivitySampler()
 {
     procs_.clear();
-    if (dir_)
-        ::closedir(static_cast<DIR*>(dir_));
+    if (listFd_ >= 0)
+        ::close(listFd_);
     if (procFd_ >= 0)
         ::close(procFd_);
 }
@@ -262,7 +244,10 @@ bool ProcessActivitySampler::readFile(Proc& p, platform::KeptFile& kept, const c
         err = errno;
         return false;
     }
-    if (kept_ < budget_) {
+    // The file read on every beat is kept while any descriptor is left; the others only while enough stay
+    // for every listed process's own, with a little room for processes that start.
+    const bool primary = &kept == &p.primary();
+    if (kept_ < budget_ && (primary || kept_ + reserve_ + budget_ / 32 < budget_)) {
         kept = std::move(f);
         ++kept_;
     }
@@ -303,7 +288,8 @@ bool ProcessActivitySampler::readSchedstat(Proc& p, bool& ran)
     uint64_t run = 0, slices = 0;
     if (!readFile(p, p.schedstat, "schedstat", text, err) || !parseSchedstat(text, run, slices))
         return false;
-    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices;
+    // A kernel without scheduler statistics answers "0 0 0" for every process: that says nothing.
+    ran = !p.schedKnown || run != p.schedRun || slices != p.schedSlices || (run == 0 && slices == 0);
     p.schedRun = run;
     p.schedSlices = slices;
     p.schedKnown = true;
@@ -315,12 +301,14 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
     // Most processes sleep, and one that did not run keeps its counters. A process of one thread says so in
     // /proc/<pid>/schedstat, the cheapest of its files (its time on a processor and its slices); stat is read
     // when it ran, for processes of several threads (schedstat counts the first thread only) and on the
-    // process's periodic refresh. statm and io follow when it ran or its resident size moved.
+    // process's periodic refresh. statm and io follow when it ran or its resident size moved (a refresh of a
+    // process that schedstat says did not run reads stat alone: memory can be reclaimed, but nothing else
+    // moves without running).
     const bool refresh = (generation_ + uint64_t(p.pid)) % processRefreshEvery == 0;
     bool schedRead = false, ran = false;
-    if (p.seen != 0 && p.st.threads == 1 && !refresh) {
+    if (p.seen != 0 && p.st.threads == 1) {
         schedRead = readSchedstat(p, ran);
-        if (schedRead && !ran && (p.energyRead || !energy))
+        if (schedRead && !ran && !refresh && (p.energyRead || !energy))
             return true;
     }
     std::string_view text;
@@ -341,13 +329,14 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
         return false; // another process now holds the pid: the caller starts it afresh
     p.starttime = st->starttime;
     p.st = *st;
+    p.movedAt = generation_;
     if (!p.schedKnown && st->threads == 1) {
         bool first = false; // the baseline the next beats compare with
         readSchedstat(p, first);
     }
     const uint64_t ticks = st->utime + st->stime;
     // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
-    const bool moved = ran || refresh;
+    const bool moved = ran || (refresh && !schedRead);
 
     if (!p.statmRead || moved || ticks != p.statmTicks || st->rss != p.statmRss) {
         if (!readFile(p, p.statm, "statm", text, err))
@@ -387,75 +376,6 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
     p.energyRead = true;
     p.energyTicks = ticks;
     return true;
-}
-
-std::shared_ptr<ProcessSample> ProcessActivitySampler::getTaskActivity(bool withEnergyCounters)
-{
-    auto sample = std::make_shared<ProcessSample>();
-    if (!dir_)
-        return sample;
-    ++generation_;
-    listed_.clear();
-    DIR* dir = static_cast<DIR*>(dir_);
-    ::rewinddir(dir);
-    while (dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] < '0' || name[0] > '9')
-            continue;
-        int32_t pid = 0;
-        if (std::from_chars(name, name + std::strlen(name), pid).ec != std::errc() || pid < 0)
-            continue;
-        auto it = procs_.find(pid);
-        if (it == procs_.end()) {
-            auto p = std::make_unique<Proc>();
-            p->pid = pid;
-            it = procs_.emplace(pid, std::move(p)).first;
-        }
-        Proc* p = it->second.get();
-        if (!readProc(*p, withEnergyCounters)) {
-            // Ended, unreadable, or the pid now belongs to another process: start that one afresh.
-            const bool reused = p->seen != 0;
-            kept_ -= p->keptCount();
-            procs_.erase(it);
-            if (!reused)
-                continue;
-            auto fresh = std::make_unique<Proc>();
-            fresh->pid = pid;
-            p = fresh.get();
-            procs_.emplace(pid, std::move(fresh));
-            if (!readProc(*p, withEnergyCounters)) {
-                kept_ -= p->keptCount();
-                procs_.erase(pid);
-                continue;
-            }
-        }
-        p->seen = generation_;
-        listed_.push_back(p);
-    }
-    // Drop everything of processes that are no longer listed (their descriptors with them).
-    for (auto it = procs_.begin(); it != procs_.end();) {
-        if (it->second->seen != generation_) {
-            kept_ -= it->second->keptCount();
-            it = procs_.erase(it);
-        }
-        else
-            ++it;
-    }
-    forgetEndedCgroups();
-    assignGroups();
-
-    for (Proc* p : listed_) {
-        auto [at, inserted] = sample->try_emplace(p->group);
-        if (inserted) {
-            at->second.info = p->usage;
-            at->second.machTickStamp = opt_.clock();
-            auto leader = procs_.find(p->group);
-            at->second.startTime = (p->group != 0 && leader != procs_.end()) ? leader->second->starttime : 0;
-        } else {
-            addUsage(at->second.info, p->usage);
-        }
-    }
-    return sample;
 }
 
 } // namespace mavrel

@@ -2,6 +2,8 @@
 // its counters.
 #include "mavrel/monitor/services/ProcessActivity.h"
 
+#include "ProcessSamplerProc.h"
+
 #include "mavrel/support/DesktopApplications.h"
 
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,17 +45,17 @@ void ProcessActivitySampler::forgetEndedCgroups()
         return;
     cgroupIds_.clear();
     cgroupIsApplication_.clear();
-    for (auto& [pid, p] : procs_)
+    for (const auto& p : procs_)
         p->cgroupId = -1;
 }
 
 QString ProcessActivitySampler::unitOf(int32_t pid)
 {
-    auto it = procs_.find(pid);
-    if (it == procs_.end())
+    Proc* p = findProc(pid);
+    if (!p)
         return {};
-    cgroupIdOf(*it->second);
-    return it->second->cgroup;
+    cgroupIdOf(*p);
+    return p->cgroup;
 }
 
 void ProcessActivitySampler::assignGroups()
@@ -65,7 +66,8 @@ void ProcessActivitySampler::assignGroups()
     // group is its parent's when it joins it, so it is found once per process per sample, parents first (the
     // chain is walked up to the first process already placed).
     std::vector<Proc*>& chain = chain_;
-    for (Proc* start : listed_) {
+    for (const auto& listed : procs_) {
+        Proc* start = listed.get();
         chain.clear();
         Proc* p = start;
         int32_t group = -1;
@@ -74,7 +76,7 @@ void ProcessActivitySampler::assignGroups()
                 group = p->group;
                 break;
             }
-            if ((p->st.flags & PF_KTHREAD) || p->pid == 2 || p->st.ppid == 2) {
+            if ((p->st.flags & processFlagKernelThread) || p->pid == 2 || p->st.ppid == 2) {
                 p->group = 0;
                 p->groupGeneration = generation_;
                 group = 0;
@@ -84,10 +86,10 @@ void ProcessActivitySampler::assignGroups()
             const int32_t ppid = p->st.ppid;
             Proc* parent = nullptr;
             if (ppid > 1) {
-                auto it = procs_.find(ppid);
-                if (it != procs_.end() && it->second->seen == generation_ && !(it->second->st.flags & PF_KTHREAD) &&
-                    cgroupIdOf(*it->second) == cgroupIdOf(*p) && cgroupIsApplication_[size_t(cgroupIdOf(*p))])
-                    parent = it->second.get();
+                Proc* candidate = findProc(ppid);
+                if (candidate && candidate->seen == generation_ && !(candidate->st.flags & processFlagKernelThread) &&
+                    cgroupIdOf(*candidate) == cgroupIdOf(*p) && cgroupIsApplication_[size_t(cgroupIdOf(*p))])
+                    parent = candidate;
             }
             if (!parent) {
                 group = p->pid;
@@ -110,10 +112,10 @@ void ProcessActivitySampler::assignGroups()
 
 std::optional<int32_t> ProcessActivitySampler::responsiblePid(int32_t pid) const
 {
-    auto it = procs_.find(pid);
-    if (it == procs_.end() || it->second->groupGeneration != generation_)
+    const Proc* p = findProc(pid);
+    if (!p || p->groupGeneration != generation_)
         return std::nullopt;
-    return it->second->group;
+    return p->group;
 }
 
 QString ProcessActivitySampler::desktopNameFor(const QString& applicationId)
@@ -149,10 +151,10 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
 {
     if (pid == 0)
         return TaskInfo{QStringLiteral("kernel_task"), QStringLiteral("kernel_task"), opt_.kernelName};
-    auto it = procs_.find(pid);
-    if (it == procs_.end())
+    Proc* found = findProc(pid);
+    if (!found)
         return TaskInfo{};
-    Proc& p = *it->second;
+    Proc& p = *found;
     if (p.info)
         return *p.info;
 

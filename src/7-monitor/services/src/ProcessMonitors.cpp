@@ -184,7 +184,7 @@ std::optional<ProcessCPUReport> ProcessCPUManager::getUpdate(MonitorServicePrope
     auto s = sample(cache, false);
     current_.clear();
     for (const auto& [pid, r] : *s)
-        current_[pid] = Reading{r.machTickStamp, r.info.ri_user_time + r.info.ri_system_time, r.startTime};
+        current_.emplace_back(pid, Reading{r.machTickStamp, r.info.ri_user_time + r.info.ri_system_time, r.startTime});
     ranked_.clear();
     const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading& before) {
         // CPU time that fell (a member ended) counts as none.
@@ -218,7 +218,7 @@ std::optional<ProcessRAMReport> ProcessRAMManager::getUpdate(MonitorServicePrope
     auto s = sample(cache, false);
     current_.clear();
     for (const auto& [pid, r] : *s)
-        current_[pid] = Reading{r.machTickStamp, r.info.ri_phys_footprint, r.info.ri_resident_size, r.startTime};
+        current_.emplace_back(pid, Reading{r.machTickStamp, r.info.ri_phys_footprint, r.info.ri_resident_size, r.startTime});
     passed_.clear();
     const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading&) { passed_.emplace_back(pid, now); });
     if (!compared)
@@ -273,7 +273,7 @@ std::optional<ProcessEnergyReport> ProcessEnergyManager::getUpdate(MonitorServic
     for (const auto& [pid, r] : *s) {
         fillEnergyBlock(block_, r.info);
         const double net = double(int64_t(r.info.ri_billed_energy)) - double(int64_t(r.info.ri_serviced_energy));
-        current_[pid] = Reading{r.machTickStamp, energyImpact(block_), net, r.startTime};
+        current_.emplace_back(pid, Reading{r.machTickStamp, energyImpact(block_), net, r.startTime});
     }
     ranked_.clear();
     const bool compared = advance(lastReadings, current_, [this](int32_t pid, const Reading& now, const Reading& before) {

@@ -113,9 +113,17 @@ public:
 
     size_t trackedProcessCount() const { return procs_.size(); }
     int keptDescriptors() const { return kept_; }
+    // The last sample listed only the processes started since the one before.
+    bool resumedListing() const { return resumed_; }
 
 private:
     struct Proc;
+    bool listPids();
+    bool listFrom(int64_t offset, int64_t lastPid);
+    int64_t lastPidHandedOut();
+    void readListed(bool energy);
+    void balanceDescriptors();
+    Proc* findProc(int32_t pid) const;
     bool readProc(Proc& p, bool energy);
     bool readSchedstat(Proc& p, bool& ran);
     bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
@@ -128,14 +136,30 @@ private:
 
     Options opt_;
     int procFd_ = -1;
-    void* dir_ = nullptr; // DIR*
+    int listFd_ = -1; // /proc again, for listing, so its position is its own
+    // On the machine's own /proc a sample lists only the pids handed out since the last one (the last pid
+    // handed out is in /proc/loadavg), as long as the counter did not wrap; a full listing every 16th sample
+    // and after a wrap keeps this honest.
+    bool listingResumes_ = false;
+    platform::KeptFile loadavg_;
+    int64_t lastPidAtListing_ = -1;
+    int64_t pidPlace_ = INT64_MIN; // a pid's offset in the listing less the pid, learnt by a full listing
+    uint64_t fullListingAt_ = 0;
+    bool resumed_ = false;
     int kept_ = 0;
     int budget_ = 0;
+    // Descriptors are handed out so that every process keeps the one file read on each beat (schedstat, or
+    // stat for several threads) before any keeps the files read when it ran: `keptPrimaries_` is how many
+    // do as of the last sample, `reserve_` how many listed processes may still want theirs.
+    int keptPrimaries_ = 0;
+    int reserve_ = 0;
     uint64_t nsPerTick_ = 10'000'000;
     uint64_t pageSize_ = 4096;
     uint64_t generation_ = 0;
-    std::unordered_map<int32_t, std::unique_ptr<Proc>> procs_;
-    std::vector<Proc*> listed_;
+    std::vector<char> listing_;                // getdents64 buffer, kept
+    std::vector<int32_t> pids_;                // the pids of the current listing, ascending
+    std::vector<std::unique_ptr<Proc>> procs_; // the processes of the last sample, by ascending pid
+    std::vector<std::unique_ptr<Proc>> nextProcs_;
     std::vector<Proc*> chain_;
     std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
     std::vector<bool> cgroupIsApplication_;      // by id: the control group is a desktop application's unit

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mavrel {
@@ -93,19 +93,27 @@ protected:
     // replaced by one with them when energy asks. While an energy monitor lives, samples carry them anyway.
     std::shared_ptr<ProcessSample> sample(MonitorServicePropertiesCache& cache, bool energy);
 
+    // Readings by ascending pid, as the sample lists its groups.
+    template <class Reading>
+    using Readings = std::vector<std::pair<int32_t, Reading>>;
     // Makes `fresh` the last readings (the previous ones are left in `fresh`) and calls passed(pid, now, before)
     // for every group seen in both runs, by the same process, with time gone by. False when either run saw none.
     template <class Reading, class Fn>
-    static bool advance(std::unordered_map<int32_t, Reading>& last, std::unordered_map<int32_t, Reading>& fresh, Fn&& passed)
+    static bool advance(Readings<Reading>& last, Readings<Reading>& fresh, Fn&& passed)
     {
         std::swap(last, fresh);
         if (last.empty() || fresh.empty())
             return false;
+        // Both ascending: one walk pairs them.
+        auto before = fresh.cbegin();
         for (const auto& [pid, now] : last) {
-            auto it = fresh.find(pid);
-            if (it == fresh.end() || it->second.startTime != now.startTime || now.tickStamp <= it->second.tickStamp)
+            while (before != fresh.cend() && before->first < pid)
+                ++before;
+            if (before == fresh.cend())
+                break;
+            if (before->first != pid || before->second.startTime != now.startTime || now.tickStamp <= before->second.tickStamp)
                 continue;
-            passed(pid, now, it->second);
+            passed(pid, now, before->second);
         }
         return true;
     }
@@ -137,10 +145,10 @@ public:
     };
     explicit ProcessCPUManager(std::shared_ptr<ProcessActivitySource> source, Now now = {});
     std::optional<ProcessCPUReport> getUpdate(MonitorServicePropertiesCache& cache) override;
-    std::unordered_map<int32_t, Reading> lastReadings;
+    Readings<Reading> lastReadings;
 
 private:
-    std::unordered_map<int32_t, Reading> current_;
+    Readings<Reading> current_;
     std::vector<std::pair<double, int32_t>> ranked_;
 };
 
@@ -155,11 +163,11 @@ public:
     explicit ProcessRAMManager(std::shared_ptr<ProcessActivitySource> source, std::optional<uint64_t> totalRam = std::nullopt, Now now = {});
     std::optional<ProcessRAMReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     uint64_t totalRam();
-    std::unordered_map<int32_t, Reading> lastReadings;
+    Readings<Reading> lastReadings;
 
 private:
     std::optional<uint64_t> totalRam_;
-    std::unordered_map<int32_t, Reading> current_;
+    Readings<Reading> current_;
     std::vector<std::pair<int32_t, Reading>> passed_;
 };
 
@@ -175,13 +183,13 @@ public:
     explicit ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU = std::nullopt, Now now = {}, std::optional<int> processors = std::nullopt);
     ~ProcessEnergyManager() override;
     std::optional<ProcessEnergyReport> getUpdate(MonitorServicePropertiesCache& cache) override;
-    std::unordered_map<int32_t, Reading> lastReadings;
+    Readings<Reading> lastReadings;
 
 private:
     bool appleCPU_;
     double maxScore_;
     EnergyBlock block_{};
-    std::unordered_map<int32_t, Reading> current_;
+    Readings<Reading> current_;
     std::vector<std::pair<double, int32_t>> ranked_;
 };
 
