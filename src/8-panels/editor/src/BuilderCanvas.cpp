@@ -4,6 +4,10 @@
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/monitor/editor/EditorLooks.h"
+#include "mavrel/monitor/panels/PanelViews.h"
+
+#include "LookPainting.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -12,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolButton>
 
 namespace mavrel {
 
@@ -95,12 +100,24 @@ BuilderCanvas::BuilderCanvas(EditorEnvironment env, QWidget* parent) : QWidget(p
 {
     setAcceptDrops(true);
     setMinimumSize(int(PanelStyle::standardWidth + 2 * editor::canvasInset), 240);
+    // The strip's help: hovering shows it, a click does nothing.
+    auto* info = new QToolButton(this);
+    info->setText(QStringLiteral("?"));
+    info->setAutoRaise(true);
+    info->setFixedSize(20, 20);
+    info->setFocusPolicy(Qt::NoFocus);
+    infoButton_ = info;
     auto later = [this](const tolvane::Unit&) { queueRebuild(); };
     subscriptions_.push_back(env_.editor->objectWillChange().sink(later));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
     subscriptions_.push_back(env_.editor->model()->panelStyle()->objectWillChange().sink(later));
     rebuild();
 }
+
+struct BuilderCanvas::WidgetLookState {
+    editor::BuilderWidgetInputs inputs;
+    editor::LookAnimator<editor::BuilderWidgetLook> look;
+};
 
 BuilderCanvas::~BuilderCanvas() { subscriptions_.clear(); }
 
@@ -132,6 +149,7 @@ void BuilderCanvas::rebuild()
         v->deleteLater();
     panelViews_.clear();
     statusViews_.clear();
+    contents_.clear();
     WidgetBuilder* builder = env_.editor->builder();
     if (builder != observed_) {
         observed_ = builder;
@@ -145,8 +163,9 @@ void BuilderCanvas::rebuild()
     if (builder && env_.data) {
         for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);
-            v->setAttribute(Qt::WA_TransparentForMouseEvents);
-            v->show();
+            // Drawn by the canvas with its editing looks, not on their own.
+            v->hide();
+            v->installEventFilter(this);
             panelViews_.push_back(v);
         }
         for (const auto& w : builder->panel()->widgetStore()->statusWidgets()->items()) {
@@ -158,7 +177,8 @@ void BuilderCanvas::rebuild()
             for (auto role : {QPalette::WindowText, QPalette::Text})
                 pal.setColor(role, stripDark ? QColor(245, 245, 247) : QColor(28, 28, 30));
             v->setPalette(pal);
-            v->show();
+            v->hide();
+            v->installEventFilter(this);
             statusViews_.push_back(v);
         }
     }
@@ -181,13 +201,18 @@ void BuilderCanvas::relayout()
         panelFrames.push_back({panelViews_[i]->widget()->id(), column.widgets[i]});
     }
     std::vector<QSizeF> sizes;
+    // A status widget's frame is its content with the 4-point margin all round.
+    const double m2 = 2 * editor::statusPreviewMargin;
     for (auto* v : statusViews_)
-        sizes.push_back(QSizeF(std::max(22, v->sizeHint().width()), 22));
+        sizes.push_back(QSizeF(std::max(22, v->sizeHint().width()) + m2, 22 + m2));
     const auto row = editor::layoutStatusRow(width(), sizes);
     for (size_t i = 0; i < statusViews_.size(); ++i) {
-        statusViews_[i]->setGeometry(row[i].toRect());
+        const QRectF content = row[i].adjusted(editor::statusPreviewMargin, editor::statusPreviewMargin, -editor::statusPreviewMargin, -editor::statusPreviewMargin);
+        statusViews_[i]->setGeometry(content.toRect());
         statusFrames.push_back({statusViews_[i]->widget()->id(), row[i]});
     }
+    infoButton_->move(width() - 20 - infoButton_->width(), int((editor::statusStripHeight - infoButton_->height()) / 2));
+    infoButton_->setToolTip(editor::editingHelpText(env_.editor->state().isCombined()));
     if (WidgetBuilder* b = env_.editor->builder()) {
         b->setPanelBuilderFrame(panelBox_);
         b->setFrames(WidgetContext::panel, std::move(panelFrames));
@@ -209,12 +234,10 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
     p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
     p.drawLine(QPointF(0, editor::statusStripHeight - 0.5), QPointF(width(), editor::statusStripHeight - 0.5));
     const auto& style = *env_.editor->model()->panelStyle();
-    const double radius = style.shape() == PanelStyle::Shape::rounded ? (style.appearance().theme == PanelAppearance::Theme::macOS ? 16 : 6) : 6;
-    QPainterPath box;
-    box.addRoundedRect(panelBox_, radius, radius);
-    p.fillPath(box, dark() ? QColor(44, 44, 46) : QColor(252, 252, 253));
-    p.setPen(dark() ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30));
-    p.drawPath(box);
+    // The panel on its material, in the radius of its shape.
+    const double radius = style.shape() == PanelStyle::Shape::rounded ? 16 : 6;
+    const PanelMaterial material = resolveMaterial(style.appearance(), PanelRenderEnv::of(this).material);
+    paintMaterial(p, panelBox_, radius, panelMaterial::backgroundEffect(material));
     WidgetBuilder* b = env_.editor->builder();
     p.setPen(palette().color(QPalette::PlaceholderText));
     if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
@@ -223,27 +246,85 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
         p.setPen(darkStrip ? QColor(235, 235, 240) : QColor(90, 90, 96));
         p.drawText(QRectF(0, 0, width(), editor::statusStripHeight), Qt::AlignCenter, QStringLiteral("No widgets"));
     }
+    paintWidgets(p, WidgetContext::panel, panelViews_);
+    paintWidgets(p, WidgetContext::status, statusViews_);
+}
+
+QPixmap BuilderCanvas::contentOf(WidgetView* view)
+{
+    const QUuid id = view->widget()->id();
+    if (auto it = contents_.find(id); it != contents_.end())
+        return it->second;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pix((QSizeF(view->size()) * dpr).toSize());
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    view->render(&pix, QPoint(), QRegion(), QWidget::DrawChildren);
+    contents_[id] = pix;
+    return pix;
+}
+
+void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views)
+{
+    WidgetBuilder* b = env_.editor->builder();
     if (!b)
         return;
-    // Edit looks: the hovered widget outlined faintly, the selected one in the accent colour, the dragged one veiled.
-    for (const WidgetContext c : {WidgetContext::panel, WidgetContext::status})
-        for (const auto& [id, frame] : b->frames(c)) {
-            const auto& sel = b->selectionState().widget();
-            const auto& dragged = b->interactionState().draggedWidget();
-            const double r = c == WidgetContext::status ? 6 : (style.shape() == PanelStyle::Shape::rounded ? 10 : 4);
-            if (dragged && dragged->id() == id) {
-                QPainterPath veil;
-                veil.addRoundedRect(frame, r, r);
-                p.fillPath(veil, QColor(128, 128, 128, 90));
-            }
-            if (sel && sel->id() == id) {
-                p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-                p.drawRoundedRect(frame.adjusted(-2, -2, 2, 2), r, r);
-            } else if (editing() && b->interactionState().hoveredWidget() == id) {
-                p.setPen(QPen(palette().color(QPalette::Mid), 1));
-                p.drawRoundedRect(frame.adjusted(-1, -1, 1, 1), r, r);
-            }
+    const auto& style = *env_.editor->model()->panelStyle();
+    const bool schemeDark = context == WidgetContext::status ? env_.editor->statusBarDark().value_or(dark()) : dark();
+    const PanelMaterial material = resolveMaterial(style.appearance(), PanelRenderEnv::of(this).material);
+    editor::BuilderWidgetColors colors;
+    colors.accent = palette().color(QPalette::Highlight);
+    if (const auto tile = panelMaterial::foregroundEffect(material)) {
+        colors.background = tile->backgroundColor;
+        colors.backgroundRim = tile->innerRimColor;
+    }
+    const auto& frames = b->frames(context);
+    const auto& sel = b->selectionState().widget();
+    const auto& dragged = b->interactionState().draggedWidget();
+    bool animating = false;
+    for (auto* view : views) {
+        const QUuid id = view->widget()->id();
+        const auto at = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first == id; });
+        if (at == frames.end())
+            continue;
+        editor::BuilderWidgetInputs in;
+        in.context = context;
+        in.hovered = editing() && b->interactionState().hoveredWidget() == id;
+        in.selected = sel && sel->id() == id;
+        in.dragged = dragged && dragged->id() == id;
+        in.editorMode = editing();
+        in.dark = schemeDark;
+        in.theme = style.appearance().theme;
+        in.shape = style.shape();
+        in.hoverPoint = b->interactionState().hoverPoint();
+        in.size = at->second.size();
+        auto& state = looks_[id];
+        if (!state) {
+            state = std::make_unique<WidgetLookState>();
+            state->inputs = in;
+            state->look.retarget(editor::builderWidgetLook(in), std::nullopt);
         }
+        if (!(state->inputs == in)) {
+            state->look.retarget(editor::builderWidgetLook(in), editor::lookTransition(state->inputs, in));
+            state->inputs = in;
+        }
+        editor::paintBuilderWidget(p, at->second, contentOf(view), state->look.current(), colors);
+        animating = animating || state->look.running();
+    }
+    if (animating)
+        QTimer::singleShot(16, this, [this] { update(); });
+}
+
+bool BuilderCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    // A widget view rebuilt its content (new data or settings): draw it again.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest) {
+        if (auto* view = dynamic_cast<WidgetView*>(watched)) {
+            contents_.erase(view->widget()->id());
+            update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BuilderCanvas::mousePressEvent(QMouseEvent* e)

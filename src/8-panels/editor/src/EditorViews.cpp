@@ -1,6 +1,10 @@
 #include "mavrel/monitor/editor/EditorViews.h"
 
 #include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/monitor/editor/EditorLooks.h"
+#include "LookPainting.h"
+#include "mavrel/monitor/editor/DesktopWallpaper.h"
+#include "mavrel/support/AppearanceManager.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetSettings.h"
 #include "mavrel/viewkit/Painting.h"
@@ -17,6 +21,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -39,37 +44,107 @@ QLabel* editorHeader(const QString& text)
     return l;
 }
 
-// One tile of the library: the kind's symbol over the caption.
+// One tile of the library: the kind's symbol over the caption on a card that, under the pointer, tilts toward
+// it, shifts its content and shows a border and a glare.
 class LibraryTile : public QWidget {
 public:
-    explicit LibraryTile(WidgetLibraryItem item, QWidget* parent = nullptr) : QWidget(parent), item_(item)
+    LibraryTile(WidgetLibraryItem item, const WidgetLibraryCoordinator& coordinator, QWidget* parent = nullptr)
+        : QWidget(parent), item_(item), coordinator_(coordinator)
     {
-        setFixedSize(110, 78);
+        // Two to a row of the 270-point column; the card inside keeps room for its shadow.
+        setFixedSize(112, 80);
+        setMouseTracking(true);
         setToolTip(widgetLibrary::title(item));
+    }
+    void follow()
+    {
+        const bool hovered = coordinator_.hoveredItem() == item_;
+        const QPointF hp = hovered ? coordinator_.hoverPoint() : QPointF();
+        const bool dark = colorScheme(palette()) == ColorScheme::dark;
+        if (hovered == hovered_ && hp == hp_ && dark == dark_ && started_)
+            return;
+        const auto target = editor::libraryTileLook(hovered, hp, dark, card().size());
+        look_.retarget(target, started_ ? std::optional(editor::transitions::hover) : std::nullopt);
+        started_ = true;
+        hovered_ = hovered;
+        hp_ = hp;
+        dark_ = dark;
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        follow();
+        const auto look = look_.current();
+        const bool dark = dark_;
+        const QRectF r = card();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = colorScheme(palette()) == ColorScheme::dark;
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
-        p.setBrush(dark ? QColor(58, 58, 60) : QColor(255, 255, 255));
-        p.drawRoundedRect(r, 10, 10);
-        viewkit::paintSymbol(p, QRectF(0, 10, width(), 32), 26, widgetKind::symbol(widgetLibrary::kind(item_)), palette().color(QPalette::Text),
-                             viewkit::SymbolWeight::regular);
-        p.setPen(palette().color(QPalette::Text));
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() - 1);
-        p.setFont(f);
-        p.drawText(QRectF(4, 46, width() - 8, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   fontMetrics().elidedText(widgetLibrary::title(item_), Qt::ElideRight, width() * 2 - 16));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(r.topLeft());
+        p.setTransform(editor::tiltTransform(r.size(), look.tiltDegrees, look.tiltAxis, look.perspective), true);
+        const QRectF box(QPointF(), r.size());
+        editor::paintSoftShadow(p, box, editor::libraryTileRadius, QColor(0, 0, 0, int(255 * look.shadowOpacity)), look.shadowRadius, look.shadowY);
+        QPainterPath clip;
+        clip.addRoundedRect(box, editor::libraryTileRadius, editor::libraryTileRadius);
+        p.fillPath(clip, dark ? QColor(58, 58, 60) : QColor(255, 255, 255));
+        p.save();
+        p.setClipPath(clip);
+        // The content blends into the card at rest (drawn once blended, then plainly over it) and is solid
+        // under the pointer.
+        const QPixmap content = contentPixmap(r.size());
+        const QPointF at = look.contentShift;
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.drawPixmap(at, content);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(1 - look.vibrancy);
+        p.drawPixmap(at, content);
+        p.setOpacity(1);
+        editor::paintGlareDisc(p, look.glareOffset, look.glareSide, look.glareBlur, look.glareOpacity);
+        p.restore();
+        if (look.borderOpacity > 0) {
+            p.setPen(QPen(QColor(255, 255, 255, int(255 * look.borderOpacity)), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), editor::libraryTileRadius - 0.5, editor::libraryTileRadius - 0.5);
+        } else {
+            // At rest a faint rim keeps the card apart from a background of its own colour.
+            p.setPen(QPen(dark ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 22), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), editor::libraryTileRadius - 0.5, editor::libraryTileRadius - 0.5);
+        }
+        if (look_.running())
+            QTimer::singleShot(16, this, [this] { update(); });
     }
 
 private:
+    // The card inside a margin that leaves room for its shadow.
+    QRectF card() const { return QRectF(rect()).adjusted(2, 2, -2, -6); }
+    QPixmap contentPixmap(QSizeF size) const
+    {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap pix((size * dpr).toSize());
+        pix.setDevicePixelRatio(dpr);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor text = palette().color(QPalette::Text);
+        viewkit::paintSymbol(p, QRectF(0, 8, size.width(), 24), 20, widgetKind::symbol(widgetLibrary::kind(item_)), text, viewkit::SymbolWeight::light);
+        QFont f = font();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(text);
+        // At most two lines at width 104, the second cut with an ellipsis.
+        const QRectF captionBox((size.width() - 104) / 2, 36, 104, size.height() - 44);
+        p.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, editor::twoLineCaption(widgetLibrary::title(item_), f, 104));
+        return pix;
+    }
+
     WidgetLibraryItem item_;
+    const WidgetLibraryCoordinator& coordinator_;
+    editor::LookAnimator<editor::LibraryTileLook> look_;
+    bool started_ = false, hovered_ = false, dark_ = false;
+    QPointF hp_;
 };
 
 } // namespace
@@ -87,10 +162,10 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
         header->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(header);
         auto* grid = new QGridLayout;
-        grid->setSpacing(8);
+        grid->setSpacing(2);
         int i = 0;
         for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
-            auto* tile = new LibraryTile(item, this);
+            auto* tile = new LibraryTile(item, coordinator_, this);
             tile->installEventFilter(this);
             grid->addWidget(tile, i / 2, i % 2, Qt::AlignLeft);
             tiles_.push_back({item, tile});
@@ -100,6 +175,12 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     }
     layout->addStretch(1);
     setMouseTracking(true);
+    subscriptions_.push_back(coordinator_.objectWillChange().sink([this](const tolvane::Unit&) {
+        QTimer::singleShot(0, this, [this] {
+            for (const auto& entry : tiles_)
+                static_cast<LibraryTile*>(entry.second)->follow();
+        });
+    }));
 }
 
 void WidgetLibraryView::reportFrames()
@@ -112,6 +193,8 @@ void WidgetLibraryView::reportFrames()
 bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
 {
     auto* tile = qobject_cast<QWidget*>(watched);
+    if (tile && event->type() == QEvent::Leave)
+        coordinator_.hover(QPointF(-1e6, -1e6));
     if (!tile || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);
     auto* me = static_cast<QMouseEvent*>(event);
@@ -120,11 +203,17 @@ bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
         pressPoint_ = here;
         return true;
     }
+    if (event->type() == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton)) {
+        reportFrames();
+        coordinator_.hover(here);
+        return false;
+    }
     if (event->type() == QEvent::MouseMove && pressPoint_ && (me->buttons() & Qt::LeftButton)
         && (here - *pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         reportFrames();
         const QPoint start = *pressPoint_;
         pressPoint_.reset();
+        coordinator_.hover(QPointF(-1e6, -1e6)); // the tile rests while the builder shows the drag
         // A new widget of the tile's item; the builder adds it when it reaches the canvas.
         if (env_.editor->builder() && env_.editor->state().editorMode())
             runWidgetDrag(env_, this, coordinator_.widget(start), start);
@@ -316,6 +405,7 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     auto* bottom = new QScrollArea;
     bottom->setWidgetResizable(true);
     bottom->setFrameShape(QFrame::NoFrame);
+    bottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bottom->setWidget(new WidgetLibraryView(env_, panelDefaults::isPortable()));
     v->addWidget(bottom, 2);
     subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { showSelection(); }); }));
@@ -385,11 +475,12 @@ QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
     if (!env.data)
         env.data = makeSampleWidgetData(WidgetSample::empty);
     auto* view = new WidgetEditorView(std::move(env), parent);
-    // The strip follows the desktop's wallpaper where its setting can be read; else it follows the theme.
+    // The strip follows the desktop picture that the portal names; without one it follows the theme.
     QTimer::singleShot(0, view, [state] {
-        const QString path = desktopWallpaperPath();
-        if (!path.isEmpty())
-            state->updateStatusColorScheme(QImage(path));
+        const bool preferDark = AppearanceManager::portalSetting("color-scheme") == 1u;
+        const QImage strip = wallpaperTopStrip(desktopWallpaperPath(portalStringSetting, preferDark));
+        if (!strip.isNull())
+            state->updateStatusColorScheme(strip);
     });
     // The state lives as long as the view; the views' subscriptions end with their own destruction first.
     QObject::connect(view, &QObject::destroyed, [state] { QTimer::singleShot(0, [state] { delete state; }); });

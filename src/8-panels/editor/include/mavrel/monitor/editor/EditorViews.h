@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <map>
+#include <memory>
+
 class QMimeData;
 class QStackedWidget;
 class QVBoxLayout;
@@ -35,6 +38,7 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
 
 class BuilderCanvas : public QWidget {
 public:
+    struct WidgetLookState;
     BuilderCanvas(EditorEnvironment env, QWidget* parent = nullptr);
     ~BuilderCanvas() override;
     QSize sizeHint() const override;
@@ -53,11 +57,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent*) override;
     void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool editing() const;
     void queueRebuild();
     bool dark() const;
+    void paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views);
+    QPixmap contentOf(WidgetView* view);
 
     EditorEnvironment env_;
     std::vector<WidgetView*> panelViews_;
@@ -67,6 +74,9 @@ private:
     std::optional<QPoint> pressPoint_;
     bool panning_ = false;
     bool rebuildQueued_ = false;
+    std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
+    std::map<QUuid, QPixmap> contents_;
+    QWidget* infoButton_ = nullptr;
     tolvane::CancellableBag subscriptions_;
 };
 
@@ -85,6 +95,7 @@ private:
     WidgetLibraryCoordinator coordinator_;
     std::vector<std::pair<WidgetLibraryItem, QWidget*>> tiles_;
     std::optional<QPoint> pressPoint_;
+    tolvane::CancellableBag subscriptions_;
 };
 
 class PanelListView : public QWidget {
