@@ -280,3 +280,39 @@ TEST(LibraryTileLookTest, CaptionAtMostTwoLines)
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
     EXPECT_LE(QFontMetricsF(f).horizontalAdvance(cut.section(QLatin1Char('\n'), 1)), 104);
 }
+
+TEST(StylePickerTest, ChoicesCaptionsAndToggle)
+{
+    using T = PanelAppearance::Theme;
+    using M = PanelAppearance::Mode;
+    const PanelAppearance sysMinimal{T::minimal, M::system};
+    // System mode: a click anywhere in the macOS group sets the theme and keeps system mode.
+    EXPECT_EQ(pickedAppearance(sysMinimal, {T::macOS, M::dark}), (PanelAppearance{T::macOS, M::system}));
+    EXPECT_TRUE(styleGroupSelected(sysMinimal, T::minimal));
+    EXPECT_FALSE(styleGroupSelected(sysMinimal, T::macOS));
+    EXPECT_FALSE(stylePreviewSelected(sysMinimal, {T::minimal, M::light}));
+    // Light or dark: one step to theme and mode; only the matching preview is marked, no group.
+    const PanelAppearance minimalLight{T::minimal, M::light};
+    EXPECT_EQ(pickedAppearance(minimalLight, {T::macOS, M::dark}), (PanelAppearance{T::macOS, M::dark}));
+    EXPECT_TRUE(stylePreviewSelected(minimalLight, minimalLight));
+    EXPECT_FALSE(stylePreviewSelected(minimalLight, {T::minimal, M::dark}));
+    EXPECT_FALSE(styleGroupSelected(minimalLight, T::minimal));
+    EXPECT_EQ(stylePreviewCaption({T::macOS, M::light}), QStringLiteral("macOS (Light)"));
+    EXPECT_EQ(stylePreviewCaption({T::minimal, M::dark}), QStringLiteral("Minimal (Dark)"));
+    // "System Appearance": off takes the scheme in force, on goes back to system; the theme never changes.
+    EXPECT_EQ(systemAppearanceToggled(sysMinimal, false, true), (PanelAppearance{T::minimal, M::dark}));
+    EXPECT_EQ(systemAppearanceToggled(sysMinimal, false, false), (PanelAppearance{T::minimal, M::light}));
+    EXPECT_EQ(systemAppearanceToggled({T::macOS, M::dark}, true, false), (PanelAppearance{T::macOS, M::system}));
+    EXPECT_DOUBLE_EQ(stylePreviewRowHeight(T::macOS), 67);
+    EXPECT_DOUBLE_EQ(stylePreviewRowHeight(T::minimal), 55);
+}
+
+TEST(EditingHelpTest, TitleBySelection)
+{
+    const QString plain = editingHelpText(false), combined = editingHelpText(true);
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("Editing a Panel\n\n")));
+    EXPECT_TRUE(combined.startsWith(QStringLiteral("Editing the Combined Panel\n\n")));
+    EXPECT_EQ(plain.count(QStringLiteral("\n\n")), 3);
+    EXPECT_EQ(combined.count(QStringLiteral("\n\n")), 3);
+    EXPECT_TRUE(plain.contains(QStringLiteral("hold down \u2318 and drag")));
+}

@@ -35,6 +35,8 @@ struct DragScript {
     std::vector<QPoint> path;
     bool leaveAtEnd = false;
     bool sawData = false;
+    std::vector<QSize> images; // the first preview, then every replacement
+    QPoint hotSpot;
 };
 
 class ScriptedDrag : public ::testing::Test {
@@ -49,9 +51,12 @@ protected:
         EditorEnvironment env;
         env.editor = editor.get();
         env.data = makeSampleWidgetData(WidgetSample::typical);
-        env.runDrag = [this](QWidget*, QMimeData* data, const QPixmap&) {
+        env.runDrag = [this](QWidget*, QMimeData* data, WidgetDragImage& image) {
             std::unique_ptr<QMimeData> owned(data);
             script.sawData = data != nullptr;
+            script.images.push_back(image.pixmap.size());
+            script.hotSpot = image.hotSpot;
+            image.replace = [this](const QPixmap& p) { script.images.push_back(p.size()); };
             QWidget* c = script.canvas;
             QDragEnterEvent enter(script.path.front(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(c, &enter);
@@ -178,6 +183,33 @@ TEST_F(ScriptedDrag, AddMoveAndRemoveReachTheStoredModel)
     ASSERT_EQ(panelWidgets().size(), 1u);
     editor->saveChanges();
     EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{uptime}));
+}
+
+TEST_F(ScriptedDrag, PreviewHangsFromThePointerAndFollowsTheContext)
+{
+    // A new widget dragged into the status strip: the preview hangs by its top-left corner from the pointer, and
+    // once the widget lives in the strip the preview takes the strip's look (no widget-wide panel background).
+    const int stripY = 17;
+    const int x = script.canvas->width() / 2;
+    script.path = {QPoint(x, stripY), QPoint(x + 1, stripY), QPoint(x + 2, stripY)};
+    dragTile(QStringLiteral("CPU Usage"));
+    ASSERT_EQ(editor->builder()->panel()->widgetStore()->statusWidgets()->count(), 1);
+    EXPECT_EQ(script.hotSpot, QPoint(0, 0));
+    ASSERT_EQ(script.images.size(), 2u);
+    EXPECT_EQ(script.images[0].width(), int(editor->model()->panelStyle()->widgetWidth()));
+    EXPECT_NE(script.images[1], script.images[0]);
+
+    // A placed widget is held where the pointer took it: the hot spot is the press point within its frame.
+    const auto& frames = editor->builder()->frames(WidgetContext::status);
+    ASSERT_EQ(frames.size(), 1u);
+    const QRectF frame = frames.front().second;
+    script.images.clear();
+    script.path = {QPoint(x, stripY)};
+    const QPoint from = frame.center().toPoint();
+    sendMouse(view->canvas(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(view->canvas(), QEvent::MouseMove, from + QPoint(0, 40), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(script.hotSpot, (from - frame.topLeft()).toPoint());
 }
 
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)

@@ -16,18 +16,33 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QCursor>
+#include <QPointer>
+#include <QRadialGradient>
+#include <QVariantAnimation>
+
+#include "mavrel/kit/Animation.h"
 #include <QToolButton>
 
 namespace mavrel {
 
 WidgetDragRunner qtWidgetDragRunner()
 {
-    return [](QWidget* source, QMimeData* data, const QPixmap& preview) {
+    return [](QWidget* source, QMimeData* data, WidgetDragImage& image) {
         auto* drag = new QDrag(source);
         drag->setMimeData(data);
-        if (!preview.isNull())
-            drag->setPixmap(preview);
+        if (!image.pixmap.isNull()) {
+            drag->setPixmap(image.pixmap);
+            drag->setHotSpot(image.hotSpot);
+        }
+        // Where the platform shows a changed image during the drag, the preview follows the widget's context.
+        QPointer<QDrag> live(drag);
+        image.replace = [live](const QPixmap& p) {
+            if (live)
+                live->setPixmap(p);
+        };
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        image.replace = nullptr;
         drag->deleteLater();
         // Escape ends the drag with the button still held; a release outside ends it with the button up.
         return bool(QGuiApplication::mouseButtons() & Qt::LeftButton);
@@ -75,6 +90,70 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
     return out;
 }
 
+namespace {
+
+// A short-lived picture over the window that animates and then deletes itself: the preview sliding back to where
+// its drag started, or the poof where a widget left the canvas.
+class DragAftermath : public QWidget {
+public:
+    DragAftermath(QWidget* window, QPixmap preview, QPointF from, QPointF to) : QWidget(window), preview_(std::move(preview)), from_(from), to_(to)
+    {
+        start(editor::slideBack.seconds);
+    }
+    DragAftermath(QWidget* window, QPointF poofAt) : QWidget(window), from_(poofAt), to_(poofAt), poof_(true) { start(editor::poofSeconds); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!poof_) {
+            p.drawPixmap(editor::slideBackOrigin(from_, to_, elapsed_), preview_);
+            return;
+        }
+        // A cloud of a few soft grey puffs that grows and fades.
+        const auto f = editor::poofFrame(elapsed_);
+        p.setOpacity(f.opacity);
+        p.setPen(Qt::NoPen);
+        const QPointF c = from_;
+        const double r = f.side / 4;
+        const QPointF puffs[] = {{0, 0}, {-r, -r * 0.4}, {r, -r * 0.3}, {-r * 0.6, r * 0.6}, {r * 0.7, r * 0.5}};
+        for (const QPointF& d : puffs) {
+            QRadialGradient g(c + d, r * 1.2);
+            g.setColorAt(0, QColor(235, 235, 238, 230));
+            g.setColorAt(1, QColor(200, 200, 205, 0));
+            p.setBrush(g);
+            p.drawEllipse(c + d, r * 1.2, r * 1.2);
+        }
+    }
+
+private:
+    void start(double seconds)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(parentWidget()->size());
+        raise();
+        show();
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(seconds);
+        a->setDuration(int(seconds * 1000));
+        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            elapsed_ = v.toDouble();
+            update();
+        });
+        connect(a, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        kit::AnimationClock::current().start(a);
+    }
+
+    QPixmap preview_;
+    QPointF from_, to_;
+    bool poof_ = false;
+    double elapsed_ = 0;
+};
+
+} // namespace
+
 void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPtr& widget, QPointF pressPoint)
 {
     WidgetBuilder* builder = env.editor ? env.editor->builder() : nullptr;
@@ -88,10 +167,40 @@ void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPt
         builder->resetDrag();
         return;
     }
-    Q_UNUSED(pressPoint);
-    const QPixmap preview = widgetDragPreview(env, widget, widget->context() == WidgetContext::status && env.editor->statusBarDark().value_or(colorScheme(source->palette()) == ColorScheme::dark));
-    const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), preview) : true;
+    const bool adding = builder->isAdding();
+    std::optional<QRectF> frame;
+    for (const auto& [id, r] : builder->frames(widget->context()))
+        if (id == widget->id())
+            frame = r;
+    // The preview in the colour scheme of the place it shows: the strip's for a status widget.
+    auto darkFor = [&](WidgetContext c) {
+        const bool themeDark = colorScheme(source->palette()) == ColorScheme::dark;
+        return c == WidgetContext::status ? env.editor->statusBarDark().value_or(themeDark) : themeDark;
+    };
+    WidgetDragImage image;
+    image.pixmap = widgetDragPreview(env, widget, darkFor(widget->context()));
+    const QRectF origin = editor::dragPreviewRect(widget->context(), QSizeF(image.pixmap.size()) / std::max(1.0, image.pixmap.devicePixelRatio()),
+                                                  env.editor->model()->panelStyle()->widgetWidth(), adding, pressPoint, frame);
+    image.hotSpot = (pressPoint - origin.topLeft()).toPoint();
+    builder->onPreviewRefresh = [&env, &image, widget, darkFor](WidgetContext c) {
+        const QPixmap fresh = widgetDragPreview(env, widget, darkFor(c));
+        image.pixmap = fresh;
+        if (image.replace)
+            image.replace(fresh);
+    };
+    const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), image) : true;
+    builder->onPreviewRefresh = nullptr;
+    const auto state = builder->dragState();
+    const bool inside = builder->dragIsInside();
+    QWidget* window = source->window();
+    const QPointF releasedAt = QPointF(window->mapFromGlobal(QCursor::pos())) - QPointF(image.hotSpot);
     builder->endDrag(cancelled);
+    if (!inside && state == WidgetBuilder::DragState::removing && !cancelled) {
+        new DragAftermath(window, QPointF(window->mapFromGlobal(QCursor::pos())));
+    } else if ((state == WidgetBuilder::DragState::forbidden || state == WidgetBuilder::DragState::adding) && (cancelled || !inside || state == WidgetBuilder::DragState::forbidden)) {
+        // Nothing changed: the preview goes back to where the drag began.
+        new DragAftermath(window, image.pixmap, releasedAt, source->mapTo(window, origin.topLeft().toPoint()));
+    }
 }
 
 // ---- canvas ----
@@ -115,6 +224,7 @@ BuilderCanvas::BuilderCanvas(EditorEnvironment env, QWidget* parent) : QWidget(p
 }
 
 struct BuilderCanvas::WidgetLookState {
+    explicit WidgetLookState(std::function<void()> step) : look(std::move(step)) {}
     editor::BuilderWidgetInputs inputs;
     editor::LookAnimator<editor::BuilderWidgetLook> look;
 };
@@ -160,6 +270,13 @@ void BuilderCanvas::rebuild()
         }
     }
     setMouseTracking(editing());
+    // Looks of widgets that left the panel go with them.
+    if (builder) {
+        const auto& all = builder->panel()->widgetStore()->allWidgets();
+        std::erase_if(looks_, [&](const auto& entry) { return all.find(entry.first) == all.end(); });
+    } else {
+        looks_.clear();
+    }
     if (builder && env_.data) {
         for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);
@@ -281,7 +398,6 @@ void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::
     const auto& frames = b->frames(context);
     const auto& sel = b->selectionState().widget();
     const auto& dragged = b->interactionState().draggedWidget();
-    bool animating = false;
     for (auto* view : views) {
         const QUuid id = view->widget()->id();
         const auto at = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first == id; });
@@ -300,7 +416,7 @@ void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::
         in.size = at->second.size();
         auto& state = looks_[id];
         if (!state) {
-            state = std::make_unique<WidgetLookState>();
+            state = std::make_unique<WidgetLookState>([this] { update(); });
             state->inputs = in;
             state->look.retarget(editor::builderWidgetLook(in), std::nullopt);
         }
@@ -309,10 +425,7 @@ void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::
             state->inputs = in;
         }
         editor::paintBuilderWidget(p, at->second, contentOf(view), state->look.current(), colors);
-        animating = animating || state->look.running();
     }
-    if (animating)
-        QTimer::singleShot(16, this, [this] { update(); });
 }
 
 bool BuilderCanvas::eventFilter(QObject* watched, QEvent* event)

@@ -244,6 +244,37 @@ PoofFrame poofFrame(double elapsed)
     return {50 * (0.6 + 0.6 * eased), 1 - x};
 }
 
+PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppearance& candidate)
+{
+    if (active.mode == PanelAppearance::Mode::system)
+        return {candidate.theme, PanelAppearance::Mode::system};
+    return candidate;
+}
+
+bool stylePreviewSelected(const PanelAppearance& active, const PanelAppearance& candidate)
+{
+    return active.mode != PanelAppearance::Mode::system && active == candidate;
+}
+
+bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme theme)
+{
+    return active.mode == PanelAppearance::Mode::system && active.theme == theme;
+}
+
+QString stylePreviewCaption(const PanelAppearance& candidate)
+{
+    return panelTheme::title(candidate.theme) + QStringLiteral(" (") + panelMode::title(candidate.mode) + QStringLiteral(")");
+}
+
+PanelAppearance systemAppearanceToggled(const PanelAppearance& active, bool on, bool darkScheme)
+{
+    PanelAppearance a = active;
+    a.mode = on ? PanelAppearance::Mode::system : (darkScheme ? PanelAppearance::Mode::dark : PanelAppearance::Mode::light);
+    return a;
+}
+
+double stylePreviewRowHeight(PanelAppearance::Theme theme) { return theme == PanelAppearance::Theme::macOS ? 67 : 55; }
+
 QString editingHelpText(bool combinedPanel)
 {
     QStringList parts;

@@ -49,7 +49,7 @@ QLabel* editorHeader(const QString& text)
 class LibraryTile : public QWidget {
 public:
     LibraryTile(WidgetLibraryItem item, const WidgetLibraryCoordinator& coordinator, QWidget* parent = nullptr)
-        : QWidget(parent), item_(item), coordinator_(coordinator)
+        : QWidget(parent), item_(item), coordinator_(coordinator), look_([this] { update(); })
     {
         // Two to a row of the 270-point column; the card inside keeps room for its shadow.
         setFixedSize(112, 80);
@@ -113,8 +113,6 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), editor::libraryTileRadius - 0.5, editor::libraryTileRadius - 0.5);
         }
-        if (look_.running())
-            QTimer::singleShot(16, this, [this] { update(); });
     }
 
 private:
@@ -311,59 +309,6 @@ void PanelListView::createPanel()
         return;
     if (!env_.editor->createPanel(field->text()))
         QMessageBox::warning(this, QStringLiteral("Unable to create panel"), QStringLiteral("Panel names must be unique and contain 1-20 characters."));
-}
-
-// ---- style pane ----
-
-PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget(parent)
-{
-    auto style = env.editor->model()->panelStyle();
-    auto* outer = new QVBoxLayout(this);
-    auto* column = new QWidget;
-    column->setFixedWidth(340);
-    auto* v = new QVBoxLayout(column);
-    v->addWidget(editorHeader(QStringLiteral("Panel Style")));
-    auto add = [&](const QString& title, const QStringList& options, int current, std::function<void(int)> write) {
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(title);
-        label->setTextFormat(Qt::PlainText);
-        h->addWidget(label, 1);
-        auto* picker = widgetPickerSetting(title, options, current, std::move(write));
-        picker->setMaximumWidth(140);
-        h->addWidget(picker);
-        row->setMinimumHeight(38);
-        v->addWidget(row);
-    };
-    QStringList themes;
-    for (auto t : panelTheme::allCases())
-        themes << panelTheme::title(t);
-    add(QStringLiteral("Theme"), themes, int(style->appearance().theme), [style](int i) {
-        auto a = style->appearance();
-        a.theme = panelTheme::allCases()[size_t(i)];
-        style->setAppearance(a);
-    });
-    QStringList modes;
-    for (auto m : panelMode::allCases())
-        modes << panelMode::title(m);
-    const auto& allModes = panelMode::allCases();
-    const int mode = int(std::find(allModes.begin(), allModes.end(), style->appearance().mode) - allModes.begin());
-    add(QStringLiteral("Appearance"), modes, mode, [style](int i) {
-        auto a = style->appearance();
-        a.mode = panelMode::allCases()[size_t(i)];
-        style->setAppearance(a);
-    });
-    add(QStringLiteral("Shape"), {QStringLiteral("Rounded"), QStringLiteral("Rectangular")}, int(style->shape()),
-        [style](int i) { style->setShape(PanelStyle::Shape(i)); });
-    add(QStringLiteral("Title"), {QStringLiteral("Leading"), QStringLiteral("Center"), QStringLiteral("Trailing")}, int(style->titleAlignment()),
-        [style](int i) { style->setTitleAlignment(PanelStyle::TitleAlignment(i)); });
-    v->addWidget(widgetSettingsDivider());
-    v->addWidget(editorHeader(QStringLiteral("Status Style")));
-    auto status = env.editor->model()->statusStyle();
-    v->addWidget(widgetToggleSetting(QStringLiteral("Animate"), status->animate(), [status](bool on) { status->setAnimate(on); }));
-    v->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 // ---- sidebar and inspector ----

@@ -4,7 +4,12 @@
 #include "mavrel/monitor/editor/EditorLooks.h"
 
 #include <QColor>
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include "mavrel/kit/Animation.h"
+
+#include <functional>
 #include <QPixmap>
 
 class QPainter;
@@ -16,28 +21,55 @@ void paintSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, QColo
 // A white disc of diameter `side` whose top-left corner is at `origin`, blurred by `blur`, at `opacity`.
 void paintGlareDisc(QPainter& p, QPointF origin, double side, double blur, double opacity);
 
-// Carries a look to each new target over the transition the change asks for (at once without one).
+// Carries a look to each new target over the transition the change asks for (at once without one). The time
+// runs on the kit's animation clock (tests and the gallery settle it), and every step calls `onStep`.
 template <class Look>
 class LookAnimator {
 public:
-    Look current() const { return running() ? mix(from_, to_, transitionProgress(transition_, clock_.elapsed() / 1000.0)) : to_; }
-    bool running() const { return clock_.isValid() && clock_.elapsed() / 1000.0 < transition_.seconds; }
+    explicit LookAnimator(std::function<void()> onStep = {}) : onStep_(std::move(onStep)) {}
+    ~LookAnimator()
+    {
+        if (animation_)
+            animation_->stop();
+    }
+    LookAnimator(const LookAnimator&) = delete;
+    LookAnimator& operator=(const LookAnimator&) = delete;
+
+    Look current() const
+    {
+        if (!running())
+            return to_;
+        const double elapsed = animation_->currentTime() / 1000.0;
+        return mix(from_, to_, transitionProgress(transition_, elapsed));
+    }
+    bool running() const { return animation_ && animation_->state() != QAbstractAnimation::Stopped; }
     void retarget(const Look& target, std::optional<Transition> transition)
     {
-        if (transition) {
-            from_ = current();
-            transition_ = *transition;
-            clock_.start();
-        } else {
-            clock_.invalidate();
-        }
+        const Look from = current();
+        if (animation_)
+            animation_->stop();
         to_ = target;
+        if (!transition || transition->seconds <= 0)
+            return;
+        from_ = from;
+        transition_ = *transition;
+        auto* a = new QVariantAnimation;
+        a->setStartValue(0.0);
+        a->setEndValue(1.0);
+        a->setDuration(int(transition->seconds * 1000));
+        if (onStep_) {
+            QObject::connect(a, &QVariantAnimation::valueChanged, a, [step = onStep_](const QVariant&) { step(); });
+            QObject::connect(a, &QVariantAnimation::finished, a, [step = onStep_] { step(); });
+        }
+        animation_ = a;
+        kit::AnimationClock::current().start(a);
     }
 
 private:
+    std::function<void()> onStep_;
     Look from_{}, to_{};
     Transition transition_;
-    QElapsedTimer clock_;
+    QPointer<QVariantAnimation> animation_;
 };
 
 struct BuilderWidgetColors {

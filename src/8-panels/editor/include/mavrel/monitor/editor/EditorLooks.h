@@ -141,6 +141,21 @@ struct PoofFrame {
 inline constexpr double poofSeconds = 0.3;
 PoofFrame poofFrame(double elapsed);
 
+// ---- the style picker ----
+
+// In system mode a click on a theme's group sets the theme only; otherwise a preview sets theme and mode at once.
+PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppearance& candidate);
+// A preview is marked when it is the active appearance (outside system mode), a group when its theme is the
+// active one (in system mode).
+bool stylePreviewSelected(const PanelAppearance& active, const PanelAppearance& candidate);
+bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme theme);
+// "macOS (Light)": the theme's title, then the mode's in brackets.
+QString stylePreviewCaption(const PanelAppearance& candidate);
+// "System Appearance": on follows the system, off keeps the look in force (dark or light); the theme stays.
+PanelAppearance systemAppearanceToggled(const PanelAppearance& active, bool on, bool darkScheme);
+// The height of a theme's row of miniature panels, as the group background cuts them out.
+double stylePreviewRowHeight(PanelAppearance::Theme theme);
+
 // ---- the strip's info button ----
 
 // The hover help of the status strip: the title and its three sections, blank lines between; the combined panel

@@ -18,9 +18,16 @@ namespace mavrel {
 
 class WidgetView;
 
+// The image under the pointer during a widget drag: the preview, the point of it the pointer holds, and (set by
+// the runner when it can) how to show a new preview while the drag goes on.
+struct WidgetDragImage {
+    QPixmap pixmap;
+    QPoint hotSpot;
+    std::function<void(const QPixmap&)> replace;
+};
 // Starts a widget drag from a source view and answers whether it was cancelled (Escape) rather than dropped.
 // The application runs a QDrag; tests script the drag with synthesised events instead.
-using WidgetDragRunner = std::function<bool(QWidget* source, QMimeData* data, const QPixmap& preview)>;
+using WidgetDragRunner = std::function<bool(QWidget* source, QMimeData* data, WidgetDragImage& image)>;
 WidgetDragRunner qtWidgetDragRunner();
 
 // The shared context of the editor's views.
@@ -111,10 +118,14 @@ private:
     tolvane::CancellableBag subscriptions_;
 };
 
-// The panel and status style page: theme, appearance, shape and title alignment of the panels, with previews.
+// The settings page of the look all panels share: "System Appearance", the theme picker with its miniature
+// panels, "Shape" and "Animated Panel updates", each written straight into the shared panel style.
 class PanelStylePane : public QWidget {
 public:
     PanelStylePane(EditorEnvironment env, QWidget* parent = nullptr);
+
+private:
+    tolvane::CancellableBag subscriptions_;
 };
 
 // The selected widget's settings (header and the kind's own view) above the widget library.
