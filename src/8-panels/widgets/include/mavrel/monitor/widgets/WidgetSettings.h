@@ -3,9 +3,12 @@
 // widget's model through its setters, so the statistics follow at once.
 #include "mavrel/monitor/data/Widget.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +50,16 @@ QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<v
 // A titled picker of options (display texts); `write` receives the chosen position.
 QComboBox* widgetPickerSetting(const QString& title, const QStringList& options, int selected, std::function<void(int)> write,
                                bool isEnabled = true);
+
+// ---- Shortcut list and application picker ----
+
+// The application a plus button adds: the first default one the list lacks, in the defaults' order; when the
+// list holds them all, the last default (the settings application) once more.
+QUrl shortcutURLToAdd(const std::vector<QUrl>& listed, const std::vector<QUrl>& defaults);
+// The application behind a picker tag: defaults first, then the custom ones; none for a tag outside both.
+std::optional<QUrl> shortcutURLForTag(int tag, const std::vector<QUrl>& defaults, const std::vector<QUrl>& custom);
+// A picker's tag for a URL: its first place among the defaults, then among the custom ones; -1 when in neither.
+int shortcutTag(const QUrl& url, const std::vector<QUrl>& defaults, const std::vector<QUrl>& custom);
 
 // ---- Panes ----
 
