@@ -1,8 +1,10 @@
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetSettings.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QCoreApplication>
 
@@ -127,4 +129,20 @@ TEST(ShortcutListTest, RowsButtonsAndPicks)
     settle();
     EXPECT_EQ(urls()[0].url, defaults[3]);
     EXPECT_NE(urls()[0].id, before);
+}
+
+TEST(MissingDataLabelTest, PanelSpansAndPadsStatusIsBare)
+{
+    std::unique_ptr<QWidget> panel(missingDataLabel(WidgetContext::panel));
+    std::unique_ptr<QWidget> status(missingDataLabel(WidgetContext::status));
+    const QFontMetrics fm(status->font());
+    // The status label is as large as its text; the panel one adds 12 above and below and takes any width.
+    EXPECT_EQ(status->sizeHint().height(), fm.height());
+    EXPECT_EQ(status->sizeHint().width(), fm.horizontalAdvance(QStringLiteral("Missing data")));
+    EXPECT_EQ(panel->sizeHint().height(), fm.height() + 24);
+    EXPECT_EQ(panel->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(status->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    auto* label = dynamic_cast<QLabel*>(panel.get());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
 }
