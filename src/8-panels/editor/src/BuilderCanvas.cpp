@@ -238,7 +238,19 @@ QSize BuilderCanvas::sizeHint() const
 
 bool BuilderCanvas::editing() const { return env_.editor->state().editorMode() && env_.editor->builder(); }
 
-bool BuilderCanvas::dark() const { return colorScheme(palette()) == ColorScheme::dark; }
+// The panel canvas in the style's forced scheme (light or dark), or the window's in system mode.
+bool BuilderCanvas::dark() const { return env_.editor->model()->panelStyle()->appearance().isDark(colorScheme(palette())); }
+
+namespace {
+// Widgets drawn in a scheme other than the window's take text colours of that scheme.
+void setSchemeText(QWidget* view, bool dark)
+{
+    QPalette pal = view->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text})
+        pal.setColor(role, dark ? QColor(245, 245, 247) : QColor(28, 28, 30));
+    view->setPalette(pal);
+}
+} // namespace
 
 void BuilderCanvas::queueRebuild()
 {
@@ -280,6 +292,8 @@ void BuilderCanvas::rebuild()
     if (builder && env_.data) {
         for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);
+            if (dark() != (colorScheme(palette()) == ColorScheme::dark))
+                setSchemeText(v, dark());
             // Drawn by the canvas with its editing looks, not on their own.
             v->hide();
             v->installEventFilter(this);
@@ -290,10 +304,7 @@ void BuilderCanvas::rebuild()
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, stripDark), this);
             v->setAttribute(Qt::WA_TransparentForMouseEvents);
             // The strip may be light in a dark theme (and the reverse): its text follows the strip.
-            QPalette pal = v->palette();
-            for (auto role : {QPalette::WindowText, QPalette::Text})
-                pal.setColor(role, stripDark ? QColor(245, 245, 247) : QColor(28, 28, 30));
-            v->setPalette(pal);
+            setSchemeText(v, stripDark);
             v->hide();
             v->installEventFilter(this);
             statusViews_.push_back(v);
@@ -356,7 +367,7 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
     const PanelMaterial material = resolveMaterial(style.appearance(), PanelRenderEnv::of(this).material);
     paintMaterial(p, panelBox_, radius, panelMaterial::backgroundEffect(material));
     WidgetBuilder* b = env_.editor->builder();
-    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.setPen(dark() ? QColor(235, 235, 240, 150) : QColor(60, 60, 67, 150));
     if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
         p.drawText(panelBox_, Qt::AlignCenter, QStringLiteral("No widgets"));
     if (!b || b->panel()->widgetStore()->statusWidgets()->count() == 0) {

@@ -346,7 +346,9 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     hv->setContentsMargins(12, 12, 12, 12);
     top->setWidget(settingsHost_);
     v->addWidget(top, 1);
-    v->addWidget(widgetSettingsDivider());
+    settingsScroll_ = top;
+    settingsDivider_ = widgetSettingsDivider();
+    v->addWidget(settingsDivider_);
     auto* bottom = new QScrollArea;
     bottom->setWidgetResizable(true);
     bottom->setFrameShape(QFrame::NoFrame);
@@ -369,8 +371,13 @@ void EditorSidebar::showSelection()
     }
     if (settings_)
         settings_->deleteLater();
-    settings_ = makeWidgetSettingsView(b ? b->selectionState().widget() : nullptr, nullptr, env_.editor->model()->panelStore(),
-                                       b ? b->panel()->id() : QUuid());
+    settings_ = nullptr;
+    const WidgetPtr selected = b ? b->selectionState().widget() : nullptr;
+    settingsScroll_->setVisible(selected != nullptr);
+    settingsDivider_->setVisible(selected != nullptr);
+    if (!selected)
+        return;
+    settings_ = makeWidgetSettingsView(selected, nullptr, env_.editor->model()->panelStore(), b->panel()->id());
     auto* layout = static_cast<QVBoxLayout*>(settingsHost_->layout());
     layout->insertWidget(0, settings_);
     if (layout->count() == 1)

@@ -128,7 +128,8 @@ private:
     tolvane::CancellableBag subscriptions_;
 };
 
-// The selected widget's settings (header and the kind's own view) above the widget library.
+// The selected widget's settings (header and the kind's own view) above the widget library, shown only while a
+// widget is selected; the library alone otherwise.
 class EditorSidebar : public QWidget {
 public:
     EditorSidebar(EditorEnvironment env, QWidget* parent = nullptr);
@@ -137,6 +138,8 @@ public:
 private:
     EditorEnvironment env_;
     QWidget* settingsHost_;
+    QWidget* settingsScroll_;
+    QWidget* settingsDivider_;
     QWidget* settings_ = nullptr;
     WidgetBuilder* observed_ = nullptr;
     tolvane::CancellableBag subscriptions_;
