@@ -316,3 +316,13 @@ TEST(EditingHelpTest, TitleBySelection)
     EXPECT_EQ(combined.count(QStringLiteral("\n\n")), 3);
     EXPECT_TRUE(plain.contains(QStringLiteral("hold down \u2318 and drag")));
 }
+
+TEST(SidebarRowLookTest, SelectedAndNot)
+{
+    EXPECT_DOUBLE_EQ(sidebarRowLook(true).contentOpacity, 1);
+    EXPECT_DOUBLE_EQ(sidebarRowLook(true).highlightOpacity, 0.13);
+    EXPECT_DOUBLE_EQ(sidebarRowLook(false).contentOpacity, 0.85);
+    EXPECT_DOUBLE_EQ(sidebarRowLook(false).highlightOpacity, 0);
+    EXPECT_EQ(rowSelection, (Transition{Curve::easeOut, 0.15}));
+    EXPECT_DOUBLE_EQ(mix(sidebarRowLook(false), sidebarRowLook(true), 0.5).highlightOpacity, 0.065);
+}

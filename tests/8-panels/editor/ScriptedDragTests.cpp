@@ -253,3 +253,17 @@ TEST(SettingsViews, LinkOptionsLeaveOutTheCombinedAndTheEditedPanel)
     setLinkConnected(*widget, false, options);
     EXPECT_FALSE(widget->linkedPanel());
 }
+
+TEST(PanelListSectionsTest, KindsInStoreOrder)
+{
+    auto make = [](PanelItemKind k, const char* name = "") {
+        return std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, k, name);
+    };
+    const auto custom1 = make(PanelItemKind::custom, "Desk"), memory = make(PanelItemKind::memory), combined = make(PanelItemKind::combined);
+    const auto combined2 = make(PanelItemKind::combined), cpu = make(PanelItemKind::cpuGpu), custom2 = make(PanelItemKind::custom, "Memory");
+    const auto s = panelListSections({custom1, memory, combined, combined2, nullptr, cpu, custom2});
+    EXPECT_EQ(s.combined, combined); // a second combined panel shows nowhere
+    EXPECT_EQ(s.builtIn, (std::vector<PanelPtr>{memory, cpu}));
+    EXPECT_EQ(s.custom, (std::vector<PanelPtr>{custom1, custom2}));
+    EXPECT_FALSE(panelListSections({memory}).combined);
+}

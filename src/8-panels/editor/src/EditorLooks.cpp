@@ -275,6 +275,13 @@ PanelAppearance systemAppearanceToggled(const PanelAppearance& active, bool on, 
 
 double stylePreviewRowHeight(PanelAppearance::Theme theme) { return theme == PanelAppearance::Theme::macOS ? 67 : 55; }
 
+SidebarRowLook sidebarRowLook(bool selected) { return selected ? SidebarRowLook{1, 0.13} : SidebarRowLook{0.85, 0}; }
+
+SidebarRowLook mix(const SidebarRowLook& a, const SidebarRowLook& b, double t)
+{
+    return {mix(a.contentOpacity, b.contentOpacity, t), mix(a.highlightOpacity, b.highlightOpacity, t)};
+}
+
 QString editingHelpText(bool combinedPanel)
 {
     QStringList parts;

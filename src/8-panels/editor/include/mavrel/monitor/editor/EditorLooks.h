@@ -156,6 +156,18 @@ PanelAppearance systemAppearanceToggled(const PanelAppearance& active, bool on, 
 // The height of a theme's row of miniature panels, as the group background cuts them out.
 double stylePreviewRowHeight(PanelAppearance::Theme theme);
 
+// ---- the panel list ----
+
+// A row of the panel list: icon and title at full strength over a faint highlight when selected, a little
+// softer over none otherwise; the change takes 0.15 s, easing out.
+struct SidebarRowLook {
+    double contentOpacity = 0.85;
+    double highlightOpacity = 0;
+};
+inline constexpr Transition rowSelection{Curve::easeOut, 0.15};
+SidebarRowLook sidebarRowLook(bool selected);
+SidebarRowLook mix(const SidebarRowLook& a, const SidebarRowLook& b, double t);
+
 // ---- the strip's info button ----
 
 // The hover help of the status strip: the title and its three sections, blank lines between; the combined panel

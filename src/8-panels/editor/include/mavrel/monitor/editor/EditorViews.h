@@ -105,16 +105,31 @@ private:
     tolvane::CancellableBag subscriptions_;
 };
 
+// The panels a list shows, by section: the combined panel, the built-in ones and the user's own, in the store's
+// order; a second combined panel shows nowhere.
+struct PanelListSections {
+    PanelPtr combined;
+    std::vector<PanelPtr> builtIn;
+    std::vector<PanelPtr> custom;
+};
+PanelListSections panelListSections(const std::vector<PanelPtr>& panels);
+
+// "Settings" and the combined panel, then the sections "Panels" and "Custom" (with the button that creates a
+// panel); every panel row has its switch for the status bar.
 class PanelListView : public QWidget {
 public:
     PanelListView(EditorEnvironment env, QWidget* parent = nullptr);
     void rebuild();
-
-private:
+    // Asks for a name and creates the panel; says why when the name is refused.
     void createPanel();
 
+private:
+    void followSelection();
+
     EditorEnvironment env_;
+    QVBoxLayout* fixedRows_;
     QVBoxLayout* rows_;
+    std::vector<std::pair<QUuid, QWidget*>> rowWidgets_; // the null id is the settings row
     tolvane::CancellableBag subscriptions_;
 };
 
