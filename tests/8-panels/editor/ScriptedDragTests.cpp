@@ -5,6 +5,7 @@
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QLabel>
@@ -210,6 +211,30 @@ TEST_F(ScriptedDrag, PreviewHangsFromThePointerAndFollowsTheContext)
     sendMouse(view->canvas(), QEvent::MouseMove, from + QPoint(0, 40), Qt::LeftButton);
     pump();
     EXPECT_EQ(script.hotSpot, (from - frame.topLeft()).toPoint());
+}
+
+TEST_F(ScriptedDrag, SidebarShowsSettingsOnlyWhileAWidgetIsSelected)
+{
+    const QRectF box = editor->builder()->panelBuilderFrame();
+    script.path = {box.center().toPoint(), box.center().toPoint() + QPoint(1, 0)};
+    dragTile(QStringLiteral("CPU Usage"));
+    pump();
+    auto linkShown = [&] {
+        for (auto* c : view->findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("Connect to Panel") && c->isVisibleTo(view.get()))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(linkShown());
+    const QPoint at = centre(0);
+    sendMouse(view->canvas(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(view->canvas(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    pump();
+    ASSERT_TRUE(editor->builder()->selectionState().widget());
+    EXPECT_TRUE(linkShown());
+    editor->builder()->selectionState().setWidget(nullptr);
+    pump();
+    EXPECT_FALSE(linkShown());
 }
 
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)

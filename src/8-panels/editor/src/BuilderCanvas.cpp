@@ -70,6 +70,8 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
     const QSizeF content = view.sizeHint();
     const QRectF r = editor::dragPreviewRect(widget->context(), content, env.editor->model()->panelStyle()->widgetWidth(), true, {}, std::nullopt);
     view.resize(panel ? r.size().toSize() : content.toSize());
+    if (r.size().toSize().isEmpty())
+        return {};
     QPixmap out(r.size().toSize());
     out.fill(Qt::transparent);
     QPainter p(&out);
@@ -383,6 +385,8 @@ QPixmap BuilderCanvas::contentOf(WidgetView* view)
     const QUuid id = view->widget()->id();
     if (auto it = contents_.find(id); it != contents_.end())
         return it->second;
+    if (view->size().isEmpty())
+        return {}; // a kind that shows nothing here
     const qreal dpr = devicePixelRatioF();
     QPixmap pix((QSizeF(view->size()) * dpr).toSize());
     pix.setDevicePixelRatio(dpr);
@@ -423,7 +427,8 @@ void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::
         in.dark = schemeDark;
         in.theme = style.appearance().theme;
         in.shape = style.shape();
-        in.hoverPoint = b->interactionState().hoverPoint();
+        // Only the hovered widget reads the pointer, so moves over others leave it (and its fades) alone.
+        in.hoverPoint = in.hovered ? b->interactionState().hoverPoint() : QPointF();
         in.size = at->second.size();
         auto& state = looks_[id];
         if (!state) {

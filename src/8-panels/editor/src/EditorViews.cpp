@@ -26,7 +26,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include "mavrel/kit/Animation.h"
 
 namespace mavrel {
 
@@ -52,7 +55,7 @@ public:
         : QWidget(parent), item_(item), coordinator_(coordinator), look_([this] { update(); })
     {
         // Two to a row of the 270-point column; the card inside keeps room for its shadow.
-        setFixedSize(112, 80);
+        setFixedSize(110, 80);
         setMouseTracking(true);
         setToolTip(widgetLibrary::title(item));
     }
@@ -155,12 +158,35 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     layout->setContentsMargins(12, 8, 12, 12);
     layout->addWidget(editorHeader(QStringLiteral("Widgets")));
     for (WidgetLibraryGroup g : widgetLibrary::groups()) {
-        auto* header = new QLabel(widgetLibrary::title(g));
-        header->setTextFormat(Qt::PlainText);
-        header->setForegroundRole(QPalette::PlaceholderText);
+        // The group's symbol in an 18-point column, then its title.
+        auto* header = new QWidget;
+        auto* hh = new QHBoxLayout(header);
+        hh->setContentsMargins(0, 0, 0, 0);
+        hh->setSpacing(3);
+        auto* symbol = new QLabel;
+        symbol->setFixedSize(18, 18);
+        {
+            QPixmap pm(QSize(18, 18) * 2);
+            pm.setDevicePixelRatio(2);
+            pm.fill(Qt::transparent);
+            QPainter sp(&pm);
+            sp.setRenderHint(QPainter::Antialiasing);
+            viewkit::paintSymbol(sp, QRectF(1, 1, 16, 16), 14, widgetLibrary::symbol(g), palette().color(QPalette::PlaceholderText), viewkit::SymbolWeight::regular);
+            symbol->setPixmap(pm);
+        }
+        hh->addWidget(symbol);
+        auto* title = new QLabel(widgetLibrary::title(g));
+        title->setTextFormat(Qt::PlainText);
+        title->setForegroundRole(QPalette::PlaceholderText);
+        QFont hf = title->font();
+        hf.setPixelSize(13);
+        hf.setWeight(QFont::Medium);
+        title->setFont(hf);
+        hh->addWidget(title, 1);
         layout->addWidget(header);
         auto* grid = new QGridLayout;
-        grid->setSpacing(2);
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(6);
         int i = 0;
         for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
             auto* tile = new LibraryTile(item, coordinator_, this);
@@ -327,7 +353,40 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     follow();
 }
 
-void WidgetEditorView::follow() { main_->setCurrentIndex(env_.editor->isSettings() ? 0 : 1); }
+void WidgetEditorView::follow()
+{
+    const bool settings = env_.editor->isSettings();
+    main_->setCurrentIndex(settings ? 0 : 1);
+    if (showedSettings_ == settings)
+        return;
+    const bool first = !showedSettings_;
+    showedSettings_ = settings;
+    const double target = settings ? 0.5 : 0;
+    if (first) {
+        backgroundOpacity_ = target;
+        return;
+    }
+    auto* a = new QVariantAnimation(this);
+    a->setStartValue(backgroundOpacity_);
+    a->setEndValue(target);
+    a->setDuration(350);
+    a->setEasingCurve(kit::CubicBezierCurve::easeOut().easingCurve());
+    connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        backgroundOpacity_ = v.toDouble();
+        update();
+    });
+    kit::AnimationClock::current().start(a);
+}
+
+void WidgetEditorView::paintEvent(QPaintEvent*)
+{
+    if (backgroundOpacity_ <= 0)
+        return;
+    QPainter p(this);
+    QColor c = palette().color(QPalette::Base);
+    c.setAlphaF(backgroundOpacity_);
+    p.fillRect(rect(), c);
+}
 
 QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
 {

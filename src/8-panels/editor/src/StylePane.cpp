@@ -299,6 +299,9 @@ PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget
     pageLayout->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
     pageLayout->addStretch(1);
     scroll->setWidget(page);
+    // The editor's background shows through.
+    page->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
 
     // The controls follow changes made elsewhere (the picker, another window).
     subscriptions_.push_back(style->objectWillChange().sink([this, style, systemSwitch, shape, animate](const tolvane::Unit&) {

@@ -3,6 +3,8 @@
 #include "mavrel/monitor/widgets/DesktopEntry.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/viewkit/Painting.h"
+#include "mavrel/viewkit/Rules.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,27 +56,71 @@ WidgetSettingsSection::WidgetSettingsSection(WidgetSettingsSectionKind kind, QWi
     : QWidget(parent), kind_(kind), layout_(new QVBoxLayout(this))
 {
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(4);
+    layout_->setSpacing(0);
+    auto* header = new QWidget;
+    header->setFixedHeight(32);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(10, 2, 10, 0);
+    h->setSpacing(4);
+    auto* symbol = new QLabel;
+    {
+        QPixmap pm(QSize(14, 14) * 2);
+        pm.setDevicePixelRatio(2);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        viewkit::paintSymbol(p, QRectF(0, 0, 14, 14), 13, settingsSectionSymbol(kind), palette().color(QPalette::Highlight), viewkit::SymbolWeight::semibold);
+        symbol->setPixmap(pm);
+    }
+    h->addWidget(symbol);
     auto* title = new QLabel(settingsSectionTitle(kind));
+    title->setTextFormat(Qt::PlainText);
     QFont f = title->font();
-    f.setBold(true);
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
     title->setFont(f);
-    layout_->addWidget(title);
+    h->addWidget(title, 1);
+    layout_->addWidget(header);
 }
 
-void WidgetSettingsSection::add(QWidget* row) { layout_->addWidget(row); }
+void WidgetSettingsSection::add(QWidget* row)
+{
+    // Rows sit 10 points in from the card's sides; a divider runs across the whole card.
+    if (row->objectName() == QLatin1String("settingsDivider")) {
+        layout_->addWidget(row);
+        return;
+    }
+    auto* inset = new QWidget;
+    auto* v = new QVBoxLayout(inset);
+    v->setContentsMargins(10, 0, 10, 0);
+    v->addWidget(row);
+    layout_->addWidget(inset);
+}
+
+void WidgetSettingsSection::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto look = viewkit::overlayBackgroundLook(colorScheme(palette()), true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(look.gray, look.gray, look.gray, look.alpha));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
 
 QWidget* widgetSettingsDivider()
 {
     auto* line = new QFrame;
+    line->setObjectName(QStringLiteral("settingsDivider"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 
 QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled)
 {
     auto* box = new QCheckBox(title);
+    box->setMinimumHeight(38);
     box->setChecked(value);
     box->setEnabled(isEnabled);
     QObject::connect(box, &QCheckBox::toggled, box, [write = std::move(write)](bool on) { write(on); });
@@ -251,6 +297,8 @@ QWidget* shortcutList(const ShortcutWidget& model, const std::function<void(cons
 QWidget* titled(const QString& title, QWidget* control)
 {
     auto* row = new QWidget;
+    row->setMinimumHeight(38);
+    control->setMaximumWidth(140);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(new QLabel(title));

@@ -189,9 +189,15 @@ public:
     WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
     BuilderCanvas* canvas() const { return canvas_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     void follow();
     EditorEnvironment env_;
+    // Behind the settings page a half-opaque control background, fading in and out.
+    double backgroundOpacity_ = 0;
+    std::optional<bool> showedSettings_;
     QStackedWidget* main_;
     BuilderCanvas* canvas_;
     tolvane::CancellableBag subscriptions_;

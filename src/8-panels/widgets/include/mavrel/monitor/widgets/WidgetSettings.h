@@ -32,18 +32,23 @@ private:
     QVBoxLayout* layout_;
 };
 
-// A titled section holding rows.
+// A rounded card: a 32-point header (the kind's symbol in the accent colour and its title), then the rows, inset
+// 10 points at the sides; dividers run from edge to edge.
 class WidgetSettingsSection : public QWidget {
 public:
     explicit WidgetSettingsSection(WidgetSettingsSectionKind kind, QWidget* parent = nullptr);
     void add(QWidget* row);
     WidgetSettingsSectionKind kind() const { return kind_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     WidgetSettingsSectionKind kind_;
     QVBoxLayout* layout_;
 };
 
+// A rule between rows; inside a section it spans the whole card.
 QWidget* widgetSettingsDivider();
 // A labelled switch; `write` receives each change.
 QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled = true);
