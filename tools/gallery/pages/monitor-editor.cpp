@@ -112,7 +112,7 @@ const bool registered = [] {
     gallery::add({area, QStringLiteral("editor-style-modes"), QSize(900, 620), [] { return styleModesPage(); }});
     gallery::add({area, QStringLiteral("editor-hover"), QSize(900, 560), [] { return hoverPage(); }});
     for (WidgetKind k : widgetKind::allCases())
-        gallery::add({area, QStringLiteral("editor-settings-%1").arg(widgetKind::rawValue(k)), QSize(300, 420), [k] { return settingsPage(k); }});
+        gallery::add({area, QStringLiteral("editor-settings-%1").arg(widgetKind::rawValue(k)), QSize(300, 620), [k] { return settingsPage(k); }});
     return true;
 }();
 

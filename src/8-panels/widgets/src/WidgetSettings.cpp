@@ -107,15 +107,26 @@ void WidgetSettingsSection::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-QWidget* widgetSettingsDivider()
-{
-    auto* line = new QFrame;
-    line->setObjectName(QStringLiteral("settingsDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
+namespace {
+// A hairline in the scheme's separator colour.
+class SettingsDividerLine : public QWidget {
+public:
+    SettingsDividerLine()
+    {
+        setObjectName(QStringLiteral("settingsDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), viewkit::separatorColor(colorScheme(palette()), false));
+    }
+};
+} // namespace
+
+QWidget* widgetSettingsDivider() { return new SettingsDividerLine; }
 
 QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled)
 {
