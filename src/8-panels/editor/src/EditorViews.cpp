@@ -282,6 +282,8 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     auto* hv = new QVBoxLayout(settingsHost_);
     hv->setContentsMargins(12, 12, 12, 12);
     top->setWidget(settingsHost_);
+    settingsHost_->setAutoFillBackground(false);
+    top->viewport()->setAutoFillBackground(false);
     v->addWidget(top, 1);
     settingsScroll_ = top;
     settingsDivider_ = widgetSettingsDivider();
@@ -290,7 +292,10 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     bottom->setWidgetResizable(true);
     bottom->setFrameShape(QFrame::NoFrame);
     bottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    bottom->setWidget(new WidgetLibraryView(env_, panelDefaults::isPortable()));
+    auto* library = new WidgetLibraryView(env_, panelDefaults::isPortable());
+    bottom->setWidget(library);
+    library->setAutoFillBackground(false);
+    bottom->viewport()->setAutoFillBackground(false);
     v->addWidget(bottom, 2);
     subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { showSelection(); }); }));
     showSelection();
@@ -345,6 +350,9 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     scroll->setFrameShape(QFrame::NoFrame);
     canvas_ = new BuilderCanvas(env_);
     scroll->setWidget(canvas_);
+    // The canvas lies on the page's backdrop.
+    canvas_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     main_->addWidget(new PanelStylePane(env_));
     main_->addWidget(scroll);
     h->addWidget(main_, 1);

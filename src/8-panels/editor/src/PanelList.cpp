@@ -175,6 +175,9 @@ PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(p
     cv->addWidget(body);
     cv->addStretch(1);
     scroll->setWidget(column);
+    // The page's backdrop shows through the list.
+    column->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     // A change of the panels or switches builds the rows again; a change of selection only moves the highlight.
     subscriptions_.push_back(env_.editor->model()->panelStore()->objectWillChange().sink([this](const tolvane::Unit&) {
