@@ -1,10 +1,12 @@
 // A drag scripted with synthesised pointer and drag events under the offscreen platform: a widget is added from
 // the library, moved, and dragged off the canvas, and each step reaches the stored "monitorSettings".
+#include "mavrel/kit/Animation.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -235,6 +237,27 @@ TEST_F(ScriptedDrag, SidebarShowsSettingsOnlyWhileAWidgetIsSelected)
     editor->builder()->selectionState().setWidget(nullptr);
     pump();
     EXPECT_FALSE(linkShown());
+}
+
+TEST_F(ScriptedDrag, SwitchingPagesFadesTheNewOneIn)
+{
+    kit::ManualAnimationClock clock;
+    editor->state().setEditorMode(false);
+    editor->selectSettings();
+    pump();
+    QWidget* canvasPage = view->canvas()->parentWidget();
+    while (canvasPage && canvasPage->parentWidget() && !dynamic_cast<QStackedWidget*>(canvasPage->parentWidget()))
+        canvasPage = canvasPage->parentWidget();
+    ASSERT_TRUE(canvasPage);
+    auto* stack = static_cast<QStackedWidget*>(canvasPage->parentWidget());
+    QWidget* settingsPage = stack->currentWidget();
+    ASSERT_NE(settingsPage, canvasPage);
+    EXPECT_NEAR(kit::opacityOf(settingsPage), 0, 1e-9) << "at the start of its fade";
+    clock.advance(0.175);
+    EXPECT_GT(kit::opacityOf(settingsPage), 0.2);
+    EXPECT_LT(kit::opacityOf(settingsPage), 0.8);
+    clock.finishAll();
+    EXPECT_EQ(settingsPage->graphicsEffect(), nullptr) << "drawn directly once opaque";
 }
 
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)

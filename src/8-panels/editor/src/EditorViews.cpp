@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -369,6 +370,15 @@ void WidgetEditorView::follow()
         return;
     const bool first = !showedSettings_;
     showedSettings_ = settings;
+    if (!first) {
+        // The page that comes in fades in; the effect goes once it is opaque, so drawing stays direct.
+        QPointer<QWidget> incoming = main_->currentWidget();
+        kit::setOpacity(incoming, 0);
+        kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
+            if (incoming)
+                incoming->setGraphicsEffect(nullptr);
+        });
+    }
     const double target = settings ? 0.5 : 0;
     if (first) {
         backgroundOpacity_ = target;
