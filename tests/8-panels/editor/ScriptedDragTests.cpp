@@ -1,10 +1,13 @@
 // A drag scripted with synthesised pointer and drag events under the offscreen platform: a widget is added from
 // the library, moved, and dragged off the canvas, and each step reaches the stored "monitorSettings".
+#include "mavrel/kit/Animation.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QApplication>
+#include <QStackedWidget>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QLabel>
@@ -35,6 +38,8 @@ struct DragScript {
     std::vector<QPoint> path;
     bool leaveAtEnd = false;
     bool sawData = false;
+    std::vector<QSize> images; // the first preview, then every replacement
+    QPoint hotSpot;
 };
 
 class ScriptedDrag : public ::testing::Test {
@@ -49,9 +54,12 @@ protected:
         EditorEnvironment env;
         env.editor = editor.get();
         env.data = makeSampleWidgetData(WidgetSample::typical);
-        env.runDrag = [this](QWidget*, QMimeData* data, const QPixmap&) {
+        env.runDrag = [this](QWidget*, QMimeData* data, WidgetDragImage& image) {
             std::unique_ptr<QMimeData> owned(data);
             script.sawData = data != nullptr;
+            script.images.push_back(image.pixmap.size());
+            script.hotSpot = image.hotSpot;
+            image.replace = [this](const QPixmap& p) { script.images.push_back(p.size()); };
             QWidget* c = script.canvas;
             QDragEnterEvent enter(script.path.front(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(c, &enter);
@@ -180,6 +188,78 @@ TEST_F(ScriptedDrag, AddMoveAndRemoveReachTheStoredModel)
     EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{uptime}));
 }
 
+TEST_F(ScriptedDrag, PreviewHangsFromThePointerAndFollowsTheContext)
+{
+    // A new widget dragged into the status strip: the preview hangs by its top-left corner from the pointer, and
+    // once the widget lives in the strip the preview takes the strip's look (no widget-wide panel background).
+    const int stripY = 17;
+    const int x = script.canvas->width() / 2;
+    script.path = {QPoint(x, stripY), QPoint(x + 1, stripY), QPoint(x + 2, stripY)};
+    dragTile(QStringLiteral("CPU Usage"));
+    ASSERT_EQ(editor->builder()->panel()->widgetStore()->statusWidgets()->count(), 1);
+    EXPECT_EQ(script.hotSpot, QPoint(0, 0));
+    ASSERT_EQ(script.images.size(), 2u);
+    EXPECT_EQ(script.images[0].width(), int(editor->model()->panelStyle()->widgetWidth()));
+    EXPECT_NE(script.images[1], script.images[0]);
+
+    // A placed widget is held where the pointer took it: the hot spot is the press point within its frame.
+    const auto& frames = editor->builder()->frames(WidgetContext::status);
+    ASSERT_EQ(frames.size(), 1u);
+    const QRectF frame = frames.front().second;
+    script.images.clear();
+    script.path = {QPoint(x, stripY)};
+    const QPoint from = frame.center().toPoint();
+    sendMouse(view->canvas(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(view->canvas(), QEvent::MouseMove, from + QPoint(0, 40), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(script.hotSpot, (from - frame.topLeft()).toPoint());
+}
+
+TEST_F(ScriptedDrag, SidebarShowsSettingsOnlyWhileAWidgetIsSelected)
+{
+    const QRectF box = editor->builder()->panelBuilderFrame();
+    script.path = {box.center().toPoint(), box.center().toPoint() + QPoint(1, 0)};
+    dragTile(QStringLiteral("CPU Usage"));
+    pump();
+    auto linkShown = [&] {
+        for (auto* c : view->findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("Connect to Panel") && c->isVisibleTo(view.get()))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(linkShown());
+    const QPoint at = centre(0);
+    sendMouse(view->canvas(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(view->canvas(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    pump();
+    ASSERT_TRUE(editor->builder()->selectionState().widget());
+    EXPECT_TRUE(linkShown());
+    editor->builder()->selectionState().setWidget(nullptr);
+    pump();
+    EXPECT_FALSE(linkShown());
+}
+
+TEST_F(ScriptedDrag, SwitchingPagesFadesTheNewOneIn)
+{
+    kit::ManualAnimationClock clock;
+    editor->state().setEditorMode(false);
+    editor->selectSettings();
+    pump();
+    QWidget* canvasPage = view->canvas()->parentWidget();
+    while (canvasPage && canvasPage->parentWidget() && !dynamic_cast<QStackedWidget*>(canvasPage->parentWidget()))
+        canvasPage = canvasPage->parentWidget();
+    ASSERT_TRUE(canvasPage);
+    auto* stack = static_cast<QStackedWidget*>(canvasPage->parentWidget());
+    QWidget* settingsPage = stack->currentWidget();
+    ASSERT_NE(settingsPage, canvasPage);
+    EXPECT_NEAR(kit::opacityOf(settingsPage), 0, 1e-9) << "at the start of its fade";
+    clock.advance(0.175);
+    EXPECT_GT(kit::opacityOf(settingsPage), 0.2);
+    EXPECT_LT(kit::opacityOf(settingsPage), 0.8);
+    clock.finishAll();
+    EXPECT_EQ(settingsPage->graphicsEffect(), nullptr) << "drawn directly once opaque";
+}
+
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)
 {
     QMimeData foreign;
@@ -220,4 +300,18 @@ TEST(SettingsViews, LinkOptionsLeaveOutTheCombinedAndTheEditedPanel)
     EXPECT_EQ(widget->linkedPanel(), other->id());
     setLinkConnected(*widget, false, options);
     EXPECT_FALSE(widget->linkedPanel());
+}
+
+TEST(PanelListSectionsTest, KindsInStoreOrder)
+{
+    auto make = [](PanelItemKind k, const char* name = "") {
+        return std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, k, name);
+    };
+    const auto custom1 = make(PanelItemKind::custom, "Desk"), memory = make(PanelItemKind::memory), combined = make(PanelItemKind::combined);
+    const auto combined2 = make(PanelItemKind::combined), cpu = make(PanelItemKind::cpuGpu), custom2 = make(PanelItemKind::custom, "Memory");
+    const auto s = panelListSections({custom1, memory, combined, combined2, nullptr, cpu, custom2});
+    EXPECT_EQ(s.combined, combined); // a second combined panel shows nowhere
+    EXPECT_EQ(s.builtIn, (std::vector<PanelPtr>{memory, cpu}));
+    EXPECT_EQ(s.custom, (std::vector<PanelPtr>{custom1, custom2}));
+    EXPECT_FALSE(panelListSections({memory}).combined);
 }

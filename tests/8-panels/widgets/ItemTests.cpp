@@ -103,6 +103,7 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
         const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped || dataKind == WidgetDataKind::multipleGrouped;
         if (hasPlaceholder) {
             ASSERT_EQ(preview.size(), 1u);
+            EXPECT_EQ(preview[0].type, T::missingData);
             EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
         } else {
             EXPECT_TRUE(preview.empty());

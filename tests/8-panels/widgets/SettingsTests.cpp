@@ -1,8 +1,11 @@
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetSettings.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -55,4 +58,91 @@ TEST(WidgetSettingsTest, TemperatureControlsFollowContextAndFilter)
     std::unique_ptr<QWidget> none(makeWidgetSettings(MonitorWidget::create(std::make_unique<CPUUsageWidget>())));
     EXPECT_TRUE(none->findChildren<QCheckBox*>().isEmpty());
     EXPECT_TRUE(none->findChildren<QComboBox*>().isEmpty());
+}
+
+TEST(ShortcutListTest, AddAndTags)
+{
+    const QUrl a(QStringLiteral("file:///a.desktop")), b(QStringLiteral("file:///b.desktop")), c(QStringLiteral("file:///c.desktop"));
+    const QUrl x(QStringLiteral("file:///x.desktop")), y(QStringLiteral("file:///y.desktop"));
+    const std::vector<QUrl> defaults{a, b, c};
+    // The first default the list lacks; with all present, the last default again.
+    EXPECT_EQ(shortcutURLToAdd({a, x}, defaults), b);
+    EXPECT_EQ(shortcutURLToAdd({c, b}, defaults), a);
+    EXPECT_EQ(shortcutURLToAdd({a, b, c}, defaults), c);
+    EXPECT_EQ(shortcutURLToAdd({}, {}), QUrl());
+    // Tags: defaults first, then the custom ones; nothing outside them.
+    const std::vector<QUrl> custom{x, y};
+    EXPECT_EQ(shortcutTag(b, defaults, custom), 1);
+    EXPECT_EQ(shortcutTag(x, defaults, custom), 3);
+    EXPECT_EQ(shortcutTag(QUrl(QStringLiteral("file:///z")), defaults, custom), -1);
+    EXPECT_EQ(shortcutURLForTag(3, defaults, custom), x);
+    EXPECT_EQ(shortcutURLForTag(4, defaults, custom), y);
+    EXPECT_EQ(shortcutURLForTag(5, defaults, custom), std::nullopt);
+    EXPECT_EQ(shortcutURLForTag(-1, defaults, custom), std::nullopt);
+    EXPECT_EQ(shortcutURLForTag(0, {}, custom), x);
+}
+
+TEST(ShortcutListTest, RowsButtonsAndPicks)
+{
+    const auto& defaults = ShortcutWidget::defaultURLs();
+    auto widget = MonitorWidget::create(std::make_unique<ShortcutWidget>(std::vector<QUrl>{defaults[0]}));
+    const auto urls = [&] { return static_cast<const ShortcutWidget&>(widget->model()).urls(); };
+    std::unique_ptr<QWidget> pane(makeWidgetSettings(widget));
+    auto buttons = [&](const QString& name) {
+        int n = 0;
+        for (auto* b : pane->findChildren<QPushButton*>())
+            n += b->accessibleName() == name;
+        return n;
+    };
+    auto click = [&](const QString& name) {
+        for (auto* b : pane->findChildren<QPushButton*>())
+            if (b->accessibleName() == name) {
+                b->click();
+                break;
+            }
+        settle();
+    };
+    // One entry: no remove button, so the list cannot be emptied; the plus adds the first missing default.
+    EXPECT_EQ(buttons(QStringLiteral("Remove")), 0);
+    EXPECT_EQ(buttons(QStringLiteral("Add")), 1);
+    click(QStringLiteral("Add"));
+    ASSERT_EQ(urls().size(), 2u);
+    EXPECT_EQ(urls()[1].url, defaults[1]);
+    EXPECT_EQ(buttons(QStringLiteral("Remove")), 2);
+    while (urls().size() < 8)
+        click(QStringLiteral("Add"));
+    EXPECT_EQ(buttons(QStringLiteral("Add")), 0) << "eight entries: no plus";
+    EXPECT_EQ(urls()[6].url, defaults.back()) << "all defaults listed: the settings application again";
+    click(QStringLiteral("Remove"));
+    EXPECT_EQ(urls().size(), 7u);
+    EXPECT_EQ(urls()[0].url, defaults[1]);
+    EXPECT_EQ(buttons(QStringLiteral("Add")), 1);
+
+    // A pick replaces the entry with a new one; picking the shown item writes nothing.
+    const QUuid before = urls()[0].id;
+    auto* picker = pane->findChildren<QComboBox*>().front();
+    picker->activated(picker->currentIndex());
+    settle();
+    EXPECT_EQ(urls()[0].id, before);
+    picker = pane->findChildren<QComboBox*>().front();
+    picker->activated(picker->findData(3));
+    settle();
+    EXPECT_EQ(urls()[0].url, defaults[3]);
+    EXPECT_NE(urls()[0].id, before);
+}
+
+TEST(MissingDataLabelTest, PanelSpansAndPadsStatusIsBare)
+{
+    std::unique_ptr<QWidget> panel(missingDataLabel(WidgetContext::panel));
+    std::unique_ptr<QWidget> status(missingDataLabel(WidgetContext::status));
+    const QFontMetrics fm(status->font());
+    // The status label is as large as its text; the panel one adds 12 above and below and takes any width.
+    EXPECT_EQ(status->sizeHint().height(), fm.height());
+    EXPECT_EQ(status->sizeHint().width(), fm.horizontalAdvance(QStringLiteral("Missing data")));
+    EXPECT_EQ(panel->sizeHint().height(), fm.height() + 24);
+    EXPECT_EQ(panel->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(status->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    auto* label = dynamic_cast<QLabel*>(panel.get());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
 }

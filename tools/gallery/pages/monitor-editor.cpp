@@ -7,6 +7,7 @@
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,44 @@ QWidget* editorPage(bool editing, bool settingsPage, bool selectWidget, bool emp
     return view;
 }
 
+// The editor with the pointer over a panel widget and over a library tile: tilt, glare, shadow and border.
+QWidget* hoverPage()
+{
+    EditorEnvironment env = scratchEditor();
+    auto& editor = *env.editor;
+    editor.select(editor.model()->panelStore()->panels()->items().at(1));
+    editor.state().setEditorMode(true);
+    auto* view = new WidgetEditorView(env);
+    QTimer::singleShot(0, view, [view, state = env.editor] {
+        view->canvas()->relayout();
+        if (auto* b = state->builder(); b && b->frames(WidgetContext::panel).size() > 1) {
+            const QRectF r = b->frames(WidgetContext::panel)[1].second;
+            b->hover(QPointF(r.left() + r.width() * 0.9, r.top() + r.height() * 0.15));
+        }
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (auto* library = dynamic_cast<WidgetLibraryView*>(w)) {
+                library->reportFrames();
+                const auto frames = library->coordinator().itemFrames;
+                if (!frames.empty()) {
+                    const QRectF r = frames.front().second;
+                    library->coordinator().hover(QPointF(r.left() + r.width() * 0.85, r.top() + r.height() * 0.2));
+                }
+            }
+    });
+    return view;
+}
+
+// The style page outside system mode (four captioned choices, the chosen one marked), rectangular panels.
+QWidget* styleModesPage()
+{
+    EditorEnvironment env = scratchEditor();
+    auto style = env.editor->model()->panelStyle();
+    style->setAppearance(PanelAppearance{PanelAppearance::Theme::minimal, PanelAppearance::Mode::dark});
+    style->setShape(PanelStyle::Shape::rectangular);
+    env.editor->selectSettings();
+    return new WidgetEditorView(env);
+}
+
 QWidget* settingsPage(WidgetKind kind)
 {
     installWidgetKinds();
@@ -70,8 +109,10 @@ const bool registered = [] {
     gallery::add({area, QStringLiteral("editor-editing"), QSize(900, 760), [] { return editorPage(true, false, true, false); }});
     gallery::add({area, QStringLiteral("editor-empty-panel"), QSize(900, 560), [] { return editorPage(true, false, false, true); }});
     gallery::add({area, QStringLiteral("editor-style"), QSize(900, 560), [] { return editorPage(false, true, false, false); }});
+    gallery::add({area, QStringLiteral("editor-style-modes"), QSize(900, 620), [] { return styleModesPage(); }});
+    gallery::add({area, QStringLiteral("editor-hover"), QSize(900, 560), [] { return hoverPage(); }});
     for (WidgetKind k : widgetKind::allCases())
-        gallery::add({area, QStringLiteral("editor-settings-%1").arg(widgetKind::rawValue(k)), QSize(300, 420), [k] { return settingsPage(k); }});
+        gallery::add({area, QStringLiteral("editor-settings-%1").arg(widgetKind::rawValue(k)), QSize(300, 620), [k] { return settingsPage(k); }});
     return true;
 }();
 

@@ -4,6 +4,10 @@
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/monitor/editor/EditorLooks.h"
+#include "mavrel/monitor/panels/PanelViews.h"
+
+#include "LookPainting.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -12,17 +16,33 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QCursor>
+#include <QPointer>
+#include <QRadialGradient>
+#include <QVariantAnimation>
+
+#include "mavrel/kit/Animation.h"
+#include <QToolButton>
 
 namespace mavrel {
 
 WidgetDragRunner qtWidgetDragRunner()
 {
-    return [](QWidget* source, QMimeData* data, const QPixmap& preview) {
+    return [](QWidget* source, QMimeData* data, WidgetDragImage& image) {
         auto* drag = new QDrag(source);
         drag->setMimeData(data);
-        if (!preview.isNull())
-            drag->setPixmap(preview);
+        if (!image.pixmap.isNull()) {
+            drag->setPixmap(image.pixmap);
+            drag->setHotSpot(image.hotSpot);
+        }
+        // Where the platform shows a changed image during the drag, the preview follows the widget's context.
+        QPointer<QDrag> live(drag);
+        image.replace = [live](const QPixmap& p) {
+            if (live)
+                live->setPixmap(p);
+        };
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        image.replace = nullptr;
         drag->deleteLater();
         // Escape ends the drag with the button still held; a release outside ends it with the button up.
         return bool(QGuiApplication::mouseButtons() & Qt::LeftButton);
@@ -50,6 +70,8 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
     const QSizeF content = view.sizeHint();
     const QRectF r = editor::dragPreviewRect(widget->context(), content, env.editor->model()->panelStyle()->widgetWidth(), true, {}, std::nullopt);
     view.resize(panel ? r.size().toSize() : content.toSize());
+    if (r.size().toSize().isEmpty())
+        return {};
     QPixmap out(r.size().toSize());
     out.fill(Qt::transparent);
     QPainter p(&out);
@@ -70,6 +92,70 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
     return out;
 }
 
+namespace {
+
+// A short-lived picture over the window that animates and then deletes itself: the preview sliding back to where
+// its drag started, or the poof where a widget left the canvas.
+class DragAftermath : public QWidget {
+public:
+    DragAftermath(QWidget* window, QPixmap preview, QPointF from, QPointF to) : QWidget(window), preview_(std::move(preview)), from_(from), to_(to)
+    {
+        start(editor::slideBack.seconds);
+    }
+    DragAftermath(QWidget* window, QPointF poofAt) : QWidget(window), from_(poofAt), to_(poofAt), poof_(true) { start(editor::poofSeconds); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!poof_) {
+            p.drawPixmap(editor::slideBackOrigin(from_, to_, elapsed_), preview_);
+            return;
+        }
+        // A cloud of a few soft grey puffs that grows and fades.
+        const auto f = editor::poofFrame(elapsed_);
+        p.setOpacity(f.opacity);
+        p.setPen(Qt::NoPen);
+        const QPointF c = from_;
+        const double r = f.side / 4;
+        const QPointF puffs[] = {{0, 0}, {-r, -r * 0.4}, {r, -r * 0.3}, {-r * 0.6, r * 0.6}, {r * 0.7, r * 0.5}};
+        for (const QPointF& d : puffs) {
+            QRadialGradient g(c + d, r * 1.2);
+            g.setColorAt(0, QColor(235, 235, 238, 230));
+            g.setColorAt(1, QColor(200, 200, 205, 0));
+            p.setBrush(g);
+            p.drawEllipse(c + d, r * 1.2, r * 1.2);
+        }
+    }
+
+private:
+    void start(double seconds)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(parentWidget()->size());
+        raise();
+        show();
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(seconds);
+        a->setDuration(int(seconds * 1000));
+        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            elapsed_ = v.toDouble();
+            update();
+        });
+        connect(a, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        kit::AnimationClock::current().start(a);
+    }
+
+    QPixmap preview_;
+    QPointF from_, to_;
+    bool poof_ = false;
+    double elapsed_ = 0;
+};
+
+} // namespace
+
 void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPtr& widget, QPointF pressPoint)
 {
     WidgetBuilder* builder = env.editor ? env.editor->builder() : nullptr;
@@ -83,10 +169,40 @@ void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPt
         builder->resetDrag();
         return;
     }
-    Q_UNUSED(pressPoint);
-    const QPixmap preview = widgetDragPreview(env, widget, widget->context() == WidgetContext::status && env.editor->statusBarDark().value_or(colorScheme(source->palette()) == ColorScheme::dark));
-    const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), preview) : true;
+    const bool adding = builder->isAdding();
+    std::optional<QRectF> frame;
+    for (const auto& [id, r] : builder->frames(widget->context()))
+        if (id == widget->id())
+            frame = r;
+    // The preview in the colour scheme of the place it shows: the strip's for a status widget.
+    auto darkFor = [&](WidgetContext c) {
+        const bool themeDark = colorScheme(source->palette()) == ColorScheme::dark;
+        return c == WidgetContext::status ? env.editor->statusBarDark().value_or(themeDark) : themeDark;
+    };
+    WidgetDragImage image;
+    image.pixmap = widgetDragPreview(env, widget, darkFor(widget->context()));
+    const QRectF origin = editor::dragPreviewRect(widget->context(), QSizeF(image.pixmap.size()) / std::max(1.0, image.pixmap.devicePixelRatio()),
+                                                  env.editor->model()->panelStyle()->widgetWidth(), adding, pressPoint, frame);
+    image.hotSpot = (pressPoint - origin.topLeft()).toPoint();
+    builder->onPreviewRefresh = [&env, &image, widget, darkFor](WidgetContext c) {
+        const QPixmap fresh = widgetDragPreview(env, widget, darkFor(c));
+        image.pixmap = fresh;
+        if (image.replace)
+            image.replace(fresh);
+    };
+    const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), image) : true;
+    builder->onPreviewRefresh = nullptr;
+    const auto state = builder->dragState();
+    const bool inside = builder->dragIsInside();
+    QWidget* window = source->window();
+    const QPointF releasedAt = QPointF(window->mapFromGlobal(QCursor::pos())) - QPointF(image.hotSpot);
     builder->endDrag(cancelled);
+    if (!inside && state == WidgetBuilder::DragState::removing && !cancelled) {
+        new DragAftermath(window, QPointF(window->mapFromGlobal(QCursor::pos())));
+    } else if ((state == WidgetBuilder::DragState::forbidden || state == WidgetBuilder::DragState::adding) && (cancelled || !inside || state == WidgetBuilder::DragState::forbidden)) {
+        // Nothing changed: the preview goes back to where the drag began.
+        new DragAftermath(window, image.pixmap, releasedAt, source->mapTo(window, origin.topLeft().toPoint()));
+    }
 }
 
 // ---- canvas ----
@@ -95,12 +211,25 @@ BuilderCanvas::BuilderCanvas(EditorEnvironment env, QWidget* parent) : QWidget(p
 {
     setAcceptDrops(true);
     setMinimumSize(int(PanelStyle::standardWidth + 2 * editor::canvasInset), 240);
+    // The strip's help: hovering shows it, a click does nothing.
+    auto* info = new QToolButton(this);
+    info->setText(QStringLiteral("?"));
+    info->setAutoRaise(true);
+    info->setFixedSize(20, 20);
+    info->setFocusPolicy(Qt::NoFocus);
+    infoButton_ = info;
     auto later = [this](const tolvane::Unit&) { queueRebuild(); };
     subscriptions_.push_back(env_.editor->objectWillChange().sink(later));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
     subscriptions_.push_back(env_.editor->model()->panelStyle()->objectWillChange().sink(later));
     rebuild();
 }
+
+struct BuilderCanvas::WidgetLookState {
+    explicit WidgetLookState(std::function<void()> step) : look(std::move(step)) {}
+    editor::BuilderWidgetInputs inputs;
+    editor::LookAnimator<editor::BuilderWidgetLook> look;
+};
 
 BuilderCanvas::~BuilderCanvas() { subscriptions_.clear(); }
 
@@ -111,7 +240,19 @@ QSize BuilderCanvas::sizeHint() const
 
 bool BuilderCanvas::editing() const { return env_.editor->state().editorMode() && env_.editor->builder(); }
 
-bool BuilderCanvas::dark() const { return colorScheme(palette()) == ColorScheme::dark; }
+// The panel canvas in the style's forced scheme (light or dark), or the window's in system mode.
+bool BuilderCanvas::dark() const { return env_.editor->model()->panelStyle()->appearance().isDark(colorScheme(palette())); }
+
+namespace {
+// Widgets drawn in a scheme other than the window's take text colours of that scheme.
+void setSchemeText(QWidget* view, bool dark)
+{
+    QPalette pal = view->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text})
+        pal.setColor(role, dark ? QColor(245, 245, 247) : QColor(28, 28, 30));
+    view->setPalette(pal);
+}
+} // namespace
 
 void BuilderCanvas::queueRebuild()
 {
@@ -132,6 +273,7 @@ void BuilderCanvas::rebuild()
         v->deleteLater();
     panelViews_.clear();
     statusViews_.clear();
+    contents_.clear();
     WidgetBuilder* builder = env_.editor->builder();
     if (builder != observed_) {
         observed_ = builder;
@@ -142,11 +284,21 @@ void BuilderCanvas::rebuild()
         }
     }
     setMouseTracking(editing());
+    // Looks of widgets that left the panel go with them.
+    if (builder) {
+        const auto& all = builder->panel()->widgetStore()->allWidgets();
+        std::erase_if(looks_, [&](const auto& entry) { return all.find(entry.first) == all.end(); });
+    } else {
+        looks_.clear();
+    }
     if (builder && env_.data) {
         for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);
-            v->setAttribute(Qt::WA_TransparentForMouseEvents);
-            v->show();
+            if (dark() != (colorScheme(palette()) == ColorScheme::dark))
+                setSchemeText(v, dark());
+            // Drawn by the canvas with its editing looks, not on their own.
+            v->hide();
+            v->installEventFilter(this);
             panelViews_.push_back(v);
         }
         for (const auto& w : builder->panel()->widgetStore()->statusWidgets()->items()) {
@@ -154,11 +306,9 @@ void BuilderCanvas::rebuild()
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, stripDark), this);
             v->setAttribute(Qt::WA_TransparentForMouseEvents);
             // The strip may be light in a dark theme (and the reverse): its text follows the strip.
-            QPalette pal = v->palette();
-            for (auto role : {QPalette::WindowText, QPalette::Text})
-                pal.setColor(role, stripDark ? QColor(245, 245, 247) : QColor(28, 28, 30));
-            v->setPalette(pal);
-            v->show();
+            setSchemeText(v, stripDark);
+            v->hide();
+            v->installEventFilter(this);
             statusViews_.push_back(v);
         }
     }
@@ -181,13 +331,18 @@ void BuilderCanvas::relayout()
         panelFrames.push_back({panelViews_[i]->widget()->id(), column.widgets[i]});
     }
     std::vector<QSizeF> sizes;
+    // A status widget's frame is its content with the 4-point margin all round.
+    const double m2 = 2 * editor::statusPreviewMargin;
     for (auto* v : statusViews_)
-        sizes.push_back(QSizeF(std::max(22, v->sizeHint().width()), 22));
+        sizes.push_back(QSizeF(std::max(22, v->sizeHint().width()) + m2, 22 + m2));
     const auto row = editor::layoutStatusRow(width(), sizes);
     for (size_t i = 0; i < statusViews_.size(); ++i) {
-        statusViews_[i]->setGeometry(row[i].toRect());
+        const QRectF content = row[i].adjusted(editor::statusPreviewMargin, editor::statusPreviewMargin, -editor::statusPreviewMargin, -editor::statusPreviewMargin);
+        statusViews_[i]->setGeometry(content.toRect());
         statusFrames.push_back({statusViews_[i]->widget()->id(), row[i]});
     }
+    infoButton_->move(width() - 20 - infoButton_->width(), int((editor::statusStripHeight - infoButton_->height()) / 2));
+    infoButton_->setToolTip(editor::editingHelpText(env_.editor->state().isCombined()));
     if (WidgetBuilder* b = env_.editor->builder()) {
         b->setPanelBuilderFrame(panelBox_);
         b->setFrames(WidgetContext::panel, std::move(panelFrames));
@@ -209,41 +364,96 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
     p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
     p.drawLine(QPointF(0, editor::statusStripHeight - 0.5), QPointF(width(), editor::statusStripHeight - 0.5));
     const auto& style = *env_.editor->model()->panelStyle();
-    const double radius = style.shape() == PanelStyle::Shape::rounded ? (style.appearance().theme == PanelAppearance::Theme::macOS ? 16 : 6) : 6;
-    QPainterPath box;
-    box.addRoundedRect(panelBox_, radius, radius);
-    p.fillPath(box, dark() ? QColor(44, 44, 46) : QColor(252, 252, 253));
-    p.setPen(dark() ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30));
-    p.drawPath(box);
+    // The panel on its material, in the radius of its shape.
+    const double radius = style.shape() == PanelStyle::Shape::rounded ? 16 : 6;
+    const PanelMaterial material = resolveMaterial(style.appearance(), PanelRenderEnv::of(this).material);
+    paintMaterial(p, panelBox_, radius, panelMaterial::backgroundEffect(material));
     WidgetBuilder* b = env_.editor->builder();
-    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.setPen(dark() ? QColor(235, 235, 240, 150) : QColor(60, 60, 67, 150));
     if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
         p.drawText(panelBox_, Qt::AlignCenter, QStringLiteral("No widgets"));
     if (!b || b->panel()->widgetStore()->statusWidgets()->count() == 0) {
         p.setPen(darkStrip ? QColor(235, 235, 240) : QColor(90, 90, 96));
         p.drawText(QRectF(0, 0, width(), editor::statusStripHeight), Qt::AlignCenter, QStringLiteral("No widgets"));
     }
+    paintWidgets(p, WidgetContext::panel, panelViews_);
+    paintWidgets(p, WidgetContext::status, statusViews_);
+}
+
+QPixmap BuilderCanvas::contentOf(WidgetView* view)
+{
+    const QUuid id = view->widget()->id();
+    if (auto it = contents_.find(id); it != contents_.end())
+        return it->second;
+    if (view->size().isEmpty())
+        return {}; // a kind that shows nothing here
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pix((QSizeF(view->size()) * dpr).toSize());
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    view->render(&pix, QPoint(), QRegion(), QWidget::DrawChildren);
+    contents_[id] = pix;
+    return pix;
+}
+
+void BuilderCanvas::paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views)
+{
+    WidgetBuilder* b = env_.editor->builder();
     if (!b)
         return;
-    // Edit looks: the hovered widget outlined faintly, the selected one in the accent colour, the dragged one veiled.
-    for (const WidgetContext c : {WidgetContext::panel, WidgetContext::status})
-        for (const auto& [id, frame] : b->frames(c)) {
-            const auto& sel = b->selectionState().widget();
-            const auto& dragged = b->interactionState().draggedWidget();
-            const double r = c == WidgetContext::status ? 6 : (style.shape() == PanelStyle::Shape::rounded ? 10 : 4);
-            if (dragged && dragged->id() == id) {
-                QPainterPath veil;
-                veil.addRoundedRect(frame, r, r);
-                p.fillPath(veil, QColor(128, 128, 128, 90));
-            }
-            if (sel && sel->id() == id) {
-                p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-                p.drawRoundedRect(frame.adjusted(-2, -2, 2, 2), r, r);
-            } else if (editing() && b->interactionState().hoveredWidget() == id) {
-                p.setPen(QPen(palette().color(QPalette::Mid), 1));
-                p.drawRoundedRect(frame.adjusted(-1, -1, 1, 1), r, r);
-            }
+    const auto& style = *env_.editor->model()->panelStyle();
+    const bool schemeDark = context == WidgetContext::status ? env_.editor->statusBarDark().value_or(dark()) : dark();
+    const PanelMaterial material = resolveMaterial(style.appearance(), PanelRenderEnv::of(this).material);
+    editor::BuilderWidgetColors colors;
+    colors.accent = palette().color(QPalette::Highlight);
+    if (const auto tile = panelMaterial::foregroundEffect(material)) {
+        colors.background = tile->backgroundColor;
+        colors.backgroundRim = tile->innerRimColor;
+    }
+    const auto& frames = b->frames(context);
+    const auto& sel = b->selectionState().widget();
+    const auto& dragged = b->interactionState().draggedWidget();
+    for (auto* view : views) {
+        const QUuid id = view->widget()->id();
+        const auto at = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first == id; });
+        if (at == frames.end())
+            continue;
+        editor::BuilderWidgetInputs in;
+        in.context = context;
+        in.hovered = editing() && b->interactionState().hoveredWidget() == id;
+        in.selected = sel && sel->id() == id;
+        in.dragged = dragged && dragged->id() == id;
+        in.editorMode = editing();
+        in.dark = schemeDark;
+        in.theme = style.appearance().theme;
+        in.shape = style.shape();
+        // Only the hovered widget reads the pointer, so moves over others leave it (and its fades) alone.
+        in.hoverPoint = in.hovered ? b->interactionState().hoverPoint() : QPointF();
+        in.size = at->second.size();
+        auto& state = looks_[id];
+        if (!state) {
+            state = std::make_unique<WidgetLookState>([this] { update(); });
+            state->inputs = in;
+            state->look.retarget(editor::builderWidgetLook(in), std::nullopt);
         }
+        if (!(state->inputs == in)) {
+            state->look.retarget(editor::builderWidgetLook(in), editor::lookTransition(state->inputs, in));
+            state->inputs = in;
+        }
+        editor::paintBuilderWidget(p, at->second, contentOf(view), state->look.current(), colors);
+    }
+}
+
+bool BuilderCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    // A widget view rebuilt its content (new data or settings): draw it again.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest) {
+        if (auto* view = dynamic_cast<WidgetView*>(watched)) {
+            contents_.erase(view->widget()->id());
+            update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BuilderCanvas::mousePressEvent(QMouseEvent* e)

@@ -1,6 +1,10 @@
 #include "mavrel/monitor/editor/EditorViews.h"
 
 #include "mavrel/monitor/data/WidgetStyle.h"
+#include "mavrel/monitor/editor/EditorLooks.h"
+#include "LookPainting.h"
+#include "mavrel/monitor/editor/DesktopWallpaper.h"
+#include "mavrel/support/AppearanceManager.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetSettings.h"
 #include "mavrel/viewkit/Painting.h"
@@ -17,11 +21,16 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include "mavrel/kit/Animation.h"
 
 namespace mavrel {
 
@@ -39,37 +48,105 @@ QLabel* editorHeader(const QString& text)
     return l;
 }
 
-// One tile of the library: the kind's symbol over the caption.
+// One tile of the library: the kind's symbol over the caption on a card that, under the pointer, tilts toward
+// it, shifts its content and shows a border and a glare.
 class LibraryTile : public QWidget {
 public:
-    explicit LibraryTile(WidgetLibraryItem item, QWidget* parent = nullptr) : QWidget(parent), item_(item)
+    LibraryTile(WidgetLibraryItem item, const WidgetLibraryCoordinator& coordinator, QWidget* parent = nullptr)
+        : QWidget(parent), item_(item), coordinator_(coordinator), look_([this] { update(); })
     {
-        setFixedSize(110, 78);
+        // Two to a row of the 270-point column; the card inside keeps room for its shadow.
+        setFixedSize(110, 80);
+        setMouseTracking(true);
         setToolTip(widgetLibrary::title(item));
+    }
+    void follow()
+    {
+        const bool hovered = coordinator_.hoveredItem() == item_;
+        const QPointF hp = hovered ? coordinator_.hoverPoint() : QPointF();
+        const bool dark = colorScheme(palette()) == ColorScheme::dark;
+        if (hovered == hovered_ && hp == hp_ && dark == dark_ && started_)
+            return;
+        const auto target = editor::libraryTileLook(hovered, hp, dark, card().size());
+        look_.retarget(target, started_ ? std::optional(editor::transitions::hover) : std::nullopt);
+        started_ = true;
+        hovered_ = hovered;
+        hp_ = hp;
+        dark_ = dark;
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        follow();
+        const auto look = look_.current();
+        const bool dark = dark_;
+        const QRectF r = card();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = colorScheme(palette()) == ColorScheme::dark;
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
-        p.setBrush(dark ? QColor(58, 58, 60) : QColor(255, 255, 255));
-        p.drawRoundedRect(r, 10, 10);
-        viewkit::paintSymbol(p, QRectF(0, 10, width(), 32), 26, widgetKind::symbol(widgetLibrary::kind(item_)), palette().color(QPalette::Text),
-                             viewkit::SymbolWeight::regular);
-        p.setPen(palette().color(QPalette::Text));
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() - 1);
-        p.setFont(f);
-        p.drawText(QRectF(4, 46, width() - 8, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   fontMetrics().elidedText(widgetLibrary::title(item_), Qt::ElideRight, width() * 2 - 16));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(r.topLeft());
+        p.setTransform(editor::tiltTransform(r.size(), look.tiltDegrees, look.tiltAxis, look.perspective), true);
+        const QRectF box(QPointF(), r.size());
+        editor::paintSoftShadow(p, box, editor::libraryTileRadius, QColor(0, 0, 0, int(255 * look.shadowOpacity)), look.shadowRadius, look.shadowY);
+        QPainterPath clip;
+        clip.addRoundedRect(box, editor::libraryTileRadius, editor::libraryTileRadius);
+        p.fillPath(clip, dark ? QColor(58, 58, 60) : QColor(255, 255, 255));
+        p.save();
+        p.setClipPath(clip);
+        // The content blends into the card at rest (drawn once blended, then plainly over it) and is solid
+        // under the pointer.
+        const QPixmap content = contentPixmap(r.size());
+        const QPointF at = look.contentShift;
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.drawPixmap(at, content);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(1 - look.vibrancy);
+        p.drawPixmap(at, content);
+        p.setOpacity(1);
+        editor::paintGlareDisc(p, look.glareOffset, look.glareSide, look.glareBlur, look.glareOpacity);
+        p.restore();
+        if (look.borderOpacity > 0) {
+            p.setPen(QPen(QColor(255, 255, 255, int(255 * look.borderOpacity)), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), editor::libraryTileRadius - 0.5, editor::libraryTileRadius - 0.5);
+        } else {
+            // At rest a faint rim keeps the card apart from a background of its own colour.
+            p.setPen(QPen(dark ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 22), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), editor::libraryTileRadius - 0.5, editor::libraryTileRadius - 0.5);
+        }
     }
 
 private:
+    // The card inside a margin that leaves room for its shadow.
+    QRectF card() const { return QRectF(rect()).adjusted(2, 2, -2, -6); }
+    QPixmap contentPixmap(QSizeF size) const
+    {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap pix((size * dpr).toSize());
+        pix.setDevicePixelRatio(dpr);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor text = palette().color(QPalette::Text);
+        viewkit::paintSymbol(p, QRectF(0, 8, size.width(), 24), 20, widgetKind::symbol(widgetLibrary::kind(item_)), text, viewkit::SymbolWeight::light);
+        QFont f = font();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(text);
+        // At most two lines at width 104, the second cut with an ellipsis.
+        const QRectF captionBox((size.width() - 104) / 2, 36, 104, size.height() - 44);
+        p.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, editor::twoLineCaption(widgetLibrary::title(item_), f, 104));
+        return pix;
+    }
+
     WidgetLibraryItem item_;
+    const WidgetLibraryCoordinator& coordinator_;
+    editor::LookAnimator<editor::LibraryTileLook> look_;
+    bool started_ = false, hovered_ = false, dark_ = false;
+    QPointF hp_;
 };
 
 } // namespace
@@ -82,15 +159,38 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     layout->setContentsMargins(12, 8, 12, 12);
     layout->addWidget(editorHeader(QStringLiteral("Widgets")));
     for (WidgetLibraryGroup g : widgetLibrary::groups()) {
-        auto* header = new QLabel(widgetLibrary::title(g));
-        header->setTextFormat(Qt::PlainText);
-        header->setForegroundRole(QPalette::PlaceholderText);
+        // The group's symbol in an 18-point column, then its title.
+        auto* header = new QWidget;
+        auto* hh = new QHBoxLayout(header);
+        hh->setContentsMargins(0, 0, 0, 0);
+        hh->setSpacing(3);
+        auto* symbol = new QLabel;
+        symbol->setFixedSize(18, 18);
+        {
+            QPixmap pm(QSize(18, 18) * 2);
+            pm.setDevicePixelRatio(2);
+            pm.fill(Qt::transparent);
+            QPainter sp(&pm);
+            sp.setRenderHint(QPainter::Antialiasing);
+            viewkit::paintSymbol(sp, QRectF(1, 1, 16, 16), 14, widgetLibrary::symbol(g), palette().color(QPalette::PlaceholderText), viewkit::SymbolWeight::regular);
+            symbol->setPixmap(pm);
+        }
+        hh->addWidget(symbol);
+        auto* title = new QLabel(widgetLibrary::title(g));
+        title->setTextFormat(Qt::PlainText);
+        title->setForegroundRole(QPalette::PlaceholderText);
+        QFont hf = title->font();
+        hf.setPixelSize(13);
+        hf.setWeight(QFont::Medium);
+        title->setFont(hf);
+        hh->addWidget(title, 1);
         layout->addWidget(header);
         auto* grid = new QGridLayout;
-        grid->setSpacing(8);
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(6);
         int i = 0;
         for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
-            auto* tile = new LibraryTile(item, this);
+            auto* tile = new LibraryTile(item, coordinator_, this);
             tile->installEventFilter(this);
             grid->addWidget(tile, i / 2, i % 2, Qt::AlignLeft);
             tiles_.push_back({item, tile});
@@ -100,6 +200,12 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     }
     layout->addStretch(1);
     setMouseTracking(true);
+    subscriptions_.push_back(coordinator_.objectWillChange().sink([this](const tolvane::Unit&) {
+        QTimer::singleShot(0, this, [this] {
+            for (const auto& entry : tiles_)
+                static_cast<LibraryTile*>(entry.second)->follow();
+        });
+    }));
 }
 
 void WidgetLibraryView::reportFrames()
@@ -112,6 +218,8 @@ void WidgetLibraryView::reportFrames()
 bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
 {
     auto* tile = qobject_cast<QWidget*>(watched);
+    if (tile && event->type() == QEvent::Leave)
+        coordinator_.hover(QPointF(-1e6, -1e6));
     if (!tile || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);
     auto* me = static_cast<QMouseEvent*>(event);
@@ -120,11 +228,17 @@ bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
         pressPoint_ = here;
         return true;
     }
+    if (event->type() == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton)) {
+        reportFrames();
+        coordinator_.hover(here);
+        return false;
+    }
     if (event->type() == QEvent::MouseMove && pressPoint_ && (me->buttons() & Qt::LeftButton)
         && (here - *pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         reportFrames();
         const QPoint start = *pressPoint_;
         pressPoint_.reset();
+        coordinator_.hover(QPointF(-1e6, -1e6)); // the tile rests while the builder shows the drag
         // A new widget of the tile's item; the builder adds it when it reaches the canvas.
         if (env_.editor->builder() && env_.editor->state().editorMode())
             runWidgetDrag(env_, this, coordinator_.widget(start), start);
@@ -133,148 +247,6 @@ bool WidgetLibraryView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease)
         pressPoint_.reset();
     return QWidget::eventFilter(watched, event);
-}
-
-// ---- panel list ----
-
-PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 12);
-    auto* head = new QHBoxLayout;
-    head->addWidget(editorHeader(QStringLiteral("Panels")), 1);
-    auto* add = new QPushButton(QStringLiteral("New Panel…"));
-    connect(add, &QPushButton::clicked, this, [this] { createPanel(); });
-    head->addWidget(add);
-    layout->addLayout(head);
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(2);
-    layout->addLayout(rows_);
-    layout->addStretch(1);
-    auto later = [this](const auto&) { QTimer::singleShot(0, this, [this] { rebuild(); }); };
-    subscriptions_.push_back(env_.editor->model()->panelStore()->objectWillChange().sink(later));
-    subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
-    rebuild();
-}
-
-void PanelListView::rebuild()
-{
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    const auto& store = env_.editor->model()->panelStore();
-    const PanelPtr selected = env_.editor->state().selection();
-    auto addRow = [&](const QString& name, bool isSelected, std::function<void()> pick, std::optional<QUuid> toggleId) {
-        auto* row = new QWidget;
-        row->setAutoFillBackground(isSelected);
-        row->setBackgroundRole(QPalette::Highlight);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(8, 4, 8, 4);
-        auto* button = new QPushButton(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left;"));
-        if (isSelected)
-            button->setForegroundRole(QPalette::HighlightedText);
-        connect(button, &QPushButton::clicked, row, std::move(pick));
-        h->addWidget(button, 1);
-        if (toggleId) {
-            auto* toggle = new QCheckBox;
-            toggle->setChecked(store->enabledIds().count(*toggleId) > 0);
-            toggle->setToolTip(QStringLiteral("Show in the status bar"));
-            const QUuid id = *toggleId;
-            connect(toggle, &QCheckBox::toggled, row, [this, id](bool on) {
-                logInfo(QStringLiteral("Toggling %1 to %2...").arg(id.toString(QUuid::WithoutBraces).toUpper(), on ? QStringLiteral("true") : QStringLiteral("false")));
-                auto ids = env_.editor->model()->panelStore()->enabledIds();
-                if (on)
-                    ids.insert(id);
-                else
-                    ids.erase(id);
-                env_.editor->model()->panelStore()->setEnabledIds(std::move(ids));
-            });
-            h->addWidget(toggle);
-        }
-        rows_->addWidget(row);
-    };
-    addRow(QStringLiteral("Settings"), !selected, [this] { env_.editor->selectSettings(); }, std::nullopt);
-    for (const auto& p : store->panels()->items()) {
-        if (!p)
-            continue;
-        addRow(p->name(), selected && selected->id() == p->id(), [this, p] { env_.editor->select(p); }, p->id());
-    }
-}
-
-void PanelListView::createPanel()
-{
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Name your Panel"));
-    auto* v = new QVBoxLayout(&dialog);
-    auto* field = new QLineEdit;
-    field->setFixedWidth(140);
-    v->addWidget(new QLabel(QStringLiteral("Name your Panel")));
-    v->addWidget(field);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    v->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!env_.editor->createPanel(field->text()))
-        QMessageBox::warning(this, QStringLiteral("Unable to create panel"), QStringLiteral("Panel names must be unique and contain 1-20 characters."));
-}
-
-// ---- style pane ----
-
-PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget(parent)
-{
-    auto style = env.editor->model()->panelStyle();
-    auto* outer = new QVBoxLayout(this);
-    auto* column = new QWidget;
-    column->setFixedWidth(340);
-    auto* v = new QVBoxLayout(column);
-    v->addWidget(editorHeader(QStringLiteral("Panel Style")));
-    auto add = [&](const QString& title, const QStringList& options, int current, std::function<void(int)> write) {
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(title);
-        label->setTextFormat(Qt::PlainText);
-        h->addWidget(label, 1);
-        auto* picker = widgetPickerSetting(title, options, current, std::move(write));
-        picker->setMaximumWidth(140);
-        h->addWidget(picker);
-        row->setMinimumHeight(38);
-        v->addWidget(row);
-    };
-    QStringList themes;
-    for (auto t : panelTheme::allCases())
-        themes << panelTheme::title(t);
-    add(QStringLiteral("Theme"), themes, int(style->appearance().theme), [style](int i) {
-        auto a = style->appearance();
-        a.theme = panelTheme::allCases()[size_t(i)];
-        style->setAppearance(a);
-    });
-    QStringList modes;
-    for (auto m : panelMode::allCases())
-        modes << panelMode::title(m);
-    const auto& allModes = panelMode::allCases();
-    const int mode = int(std::find(allModes.begin(), allModes.end(), style->appearance().mode) - allModes.begin());
-    add(QStringLiteral("Appearance"), modes, mode, [style](int i) {
-        auto a = style->appearance();
-        a.mode = panelMode::allCases()[size_t(i)];
-        style->setAppearance(a);
-    });
-    add(QStringLiteral("Shape"), {QStringLiteral("Rounded"), QStringLiteral("Rectangular")}, int(style->shape()),
-        [style](int i) { style->setShape(PanelStyle::Shape(i)); });
-    add(QStringLiteral("Title"), {QStringLiteral("Leading"), QStringLiteral("Center"), QStringLiteral("Trailing")}, int(style->titleAlignment()),
-        [style](int i) { style->setTitleAlignment(PanelStyle::TitleAlignment(i)); });
-    v->addWidget(widgetSettingsDivider());
-    v->addWidget(editorHeader(QStringLiteral("Status Style")));
-    auto status = env.editor->model()->statusStyle();
-    v->addWidget(widgetToggleSetting(QStringLiteral("Animate"), status->animate(), [status](bool on) { status->setAnimate(on); }));
-    v->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 // ---- sidebar and inspector ----
@@ -311,12 +283,20 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     auto* hv = new QVBoxLayout(settingsHost_);
     hv->setContentsMargins(12, 12, 12, 12);
     top->setWidget(settingsHost_);
+    settingsHost_->setAutoFillBackground(false);
+    top->viewport()->setAutoFillBackground(false);
     v->addWidget(top, 1);
-    v->addWidget(widgetSettingsDivider());
+    settingsScroll_ = top;
+    settingsDivider_ = widgetSettingsDivider();
+    v->addWidget(settingsDivider_);
     auto* bottom = new QScrollArea;
     bottom->setWidgetResizable(true);
     bottom->setFrameShape(QFrame::NoFrame);
-    bottom->setWidget(new WidgetLibraryView(env_, panelDefaults::isPortable()));
+    bottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* library = new WidgetLibraryView(env_, panelDefaults::isPortable());
+    bottom->setWidget(library);
+    library->setAutoFillBackground(false);
+    bottom->viewport()->setAutoFillBackground(false);
     v->addWidget(bottom, 2);
     subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { showSelection(); }); }));
     showSelection();
@@ -334,8 +314,13 @@ void EditorSidebar::showSelection()
     }
     if (settings_)
         settings_->deleteLater();
-    settings_ = makeWidgetSettingsView(b ? b->selectionState().widget() : nullptr, nullptr, env_.editor->model()->panelStore(),
-                                       b ? b->panel()->id() : QUuid());
+    settings_ = nullptr;
+    const WidgetPtr selected = b ? b->selectionState().widget() : nullptr;
+    settingsScroll_->setVisible(selected != nullptr);
+    settingsDivider_->setVisible(selected != nullptr);
+    if (!selected)
+        return;
+    settings_ = makeWidgetSettingsView(selected, nullptr, env_.editor->model()->panelStore(), b->panel()->id());
     auto* layout = static_cast<QVBoxLayout*>(settingsHost_->layout());
     layout->insertWidget(0, settings_);
     if (layout->count() == 1)
@@ -366,6 +351,9 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     scroll->setFrameShape(QFrame::NoFrame);
     canvas_ = new BuilderCanvas(env_);
     scroll->setWidget(canvas_);
+    // The canvas lies on the page's backdrop.
+    canvas_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     main_->addWidget(new PanelStylePane(env_));
     main_->addWidget(scroll);
     h->addWidget(main_, 1);
@@ -374,7 +362,49 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     follow();
 }
 
-void WidgetEditorView::follow() { main_->setCurrentIndex(env_.editor->isSettings() ? 0 : 1); }
+void WidgetEditorView::follow()
+{
+    const bool settings = env_.editor->isSettings();
+    main_->setCurrentIndex(settings ? 0 : 1);
+    if (showedSettings_ == settings)
+        return;
+    const bool first = !showedSettings_;
+    showedSettings_ = settings;
+    if (!first) {
+        // The page that comes in fades in; the effect goes once it is opaque, so drawing stays direct.
+        QPointer<QWidget> incoming = main_->currentWidget();
+        kit::setOpacity(incoming, 0);
+        kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
+            if (incoming)
+                incoming->setGraphicsEffect(nullptr);
+        });
+    }
+    const double target = settings ? 0.5 : 0;
+    if (first) {
+        backgroundOpacity_ = target;
+        return;
+    }
+    auto* a = new QVariantAnimation(this);
+    a->setStartValue(backgroundOpacity_);
+    a->setEndValue(target);
+    a->setDuration(350);
+    a->setEasingCurve(kit::CubicBezierCurve::easeOut().easingCurve());
+    connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        backgroundOpacity_ = v.toDouble();
+        update();
+    });
+    kit::AnimationClock::current().start(a);
+}
+
+void WidgetEditorView::paintEvent(QPaintEvent*)
+{
+    if (backgroundOpacity_ <= 0)
+        return;
+    QPainter p(this);
+    QColor c = palette().color(QPalette::Base);
+    c.setAlphaF(backgroundOpacity_);
+    p.fillRect(rect(), c);
+}
 
 QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
 {
@@ -385,11 +415,12 @@ QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
     if (!env.data)
         env.data = makeSampleWidgetData(WidgetSample::empty);
     auto* view = new WidgetEditorView(std::move(env), parent);
-    // The strip follows the desktop's wallpaper where its setting can be read; else it follows the theme.
+    // The strip follows the desktop picture that the portal names; without one it follows the theme.
     QTimer::singleShot(0, view, [state] {
-        const QString path = desktopWallpaperPath();
-        if (!path.isEmpty())
-            state->updateStatusColorScheme(QImage(path));
+        const bool preferDark = AppearanceManager::portalSetting("color-scheme") == 1u;
+        const QImage strip = wallpaperTopStrip(desktopWallpaperPath(portalStringSetting, preferDark));
+        if (!strip.isNull())
+            state->updateStatusColorScheme(strip);
     });
     // The state lives as long as the view; the views' subscriptions end with their own destruction first.
     QObject::connect(view, &QObject::destroyed, [state] { QTimer::singleShot(0, [state] { delete state; }); });

@@ -83,6 +83,7 @@ QWidget* makeTitleSection(const WidgetPtr& widget)
         }));
         if (!s.showTitle)
             return;
+        v->addWidget(widgetSettingsDivider());
         v->addWidget(widgetToggleSetting(QStringLiteral("Custom title"), s.customOverride(), [widget](bool on) {
             auto t = widget->titleSettings();
             t.setCustomOverride(on); // off empties the text
@@ -90,10 +91,13 @@ QWidget* makeTitleSection(const WidgetPtr& widget)
         }));
         if (!s.customOverride())
             return;
+        v->addWidget(widgetSettingsDivider());
         auto* row = new QWidget;
+        row->setFixedHeight(38);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(new QLabel(QStringLiteral("Title")));
+        h->addStretch(1);
         auto* field = new QLineEdit(s.customTitle);
         field->setMaximumWidth(140);
         field->setAlignment(Qt::AlignCenter);
@@ -129,10 +133,21 @@ QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> st
             if (options[i]->id() == linked->id())
                 current = int(i);
         }
-        v->addWidget(widgetPickerSetting(QStringLiteral("Panel"), names, current, [widget, options](int i) {
+        auto* picker = widgetPickerSetting(QStringLiteral("Panel"), names, current, [widget, options](int i) {
             if (i >= 0 && size_t(i) < options.size())
                 widget->setLinkedPanel(options[size_t(i)]->id());
-        }));
+        });
+        for (size_t i = 0; i < options.size(); ++i)
+            picker->setItemData(int(i), options[i]->id().toString(), Qt::UserRole);
+        picker->setMaximumWidth(140);
+        auto* row = new QWidget;
+        row->setFixedHeight(38);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(QStringLiteral("Panel")));
+        h->addStretch(1);
+        h->addWidget(picker);
+        v->addWidget(row);
     }));
     return section;
 }

@@ -3,10 +3,6 @@
 #include "mavrel/support/Appearance.h"
 #include "tolvane/Log.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace mavrel {
 
@@ -119,35 +115,6 @@ std::optional<bool> wallpaperStripIsDark(const QImage& wallpaper)
     if (!colour)
         return std::nullopt;
     return editor::isDarkStrip(colour->redF(), colour->greenF(), colour->blueF());
-}
-
-namespace {
-QString wallpaperFromUri(QString value)
-{
-    value = value.trimmed();
-    if (value.startsWith(QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    const QUrl url(value);
-    return url.isLocalFile() ? url.toLocalFile() : (value.startsWith(QLatin1Char('/')) ? value : QString());
-}
-} // namespace
-
-QString desktopWallpaperPath()
-{
-    // The desktop's own setting, read with its settings tool (fixed arguments, no shell).
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (tool.isEmpty())
-        return {};
-    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
-        QProcess p;
-        p.start(tool, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)});
-        if (!p.waitForFinished(1000) || p.exitCode() != 0)
-            continue;
-        const QString path = wallpaperFromUri(QString::fromUtf8(p.readAllStandardOutput()));
-        if (!path.isEmpty() && QFile::exists(path))
-            return path;
-    }
-    return {};
 }
 
 } // namespace mavrel

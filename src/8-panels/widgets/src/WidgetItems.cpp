@@ -421,7 +421,7 @@ std::optional<QString> absentHardwareText(WidgetKind kind)
 WidgetItem missingData()
 {
     WidgetItem i;
-    i.type = T::text;
+    i.type = T::missingData;
     i.value = QStringLiteral("Missing data");
     return i;
 }

@@ -2,12 +2,17 @@
 
 #include "mavrel/monitor/widgets/DesktopEntry.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
+#include "mavrel/viewkit/Painting.h"
+#include "mavrel/viewkit/Rules.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFileDialog>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,27 +56,82 @@ WidgetSettingsSection::WidgetSettingsSection(WidgetSettingsSectionKind kind, QWi
     : QWidget(parent), kind_(kind), layout_(new QVBoxLayout(this))
 {
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(4);
+    layout_->setSpacing(0);
+    auto* header = new QWidget;
+    header->setFixedHeight(32);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(10, 2, 10, 0);
+    h->setSpacing(4);
+    auto* symbol = new QLabel;
+    {
+        QPixmap pm(QSize(14, 14) * 2);
+        pm.setDevicePixelRatio(2);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        viewkit::paintSymbol(p, QRectF(0, 0, 14, 14), 13, settingsSectionSymbol(kind), palette().color(QPalette::Highlight), viewkit::SymbolWeight::semibold);
+        symbol->setPixmap(pm);
+    }
+    h->addWidget(symbol);
     auto* title = new QLabel(settingsSectionTitle(kind));
+    title->setTextFormat(Qt::PlainText);
     QFont f = title->font();
-    f.setBold(true);
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
     title->setFont(f);
-    layout_->addWidget(title);
+    h->addWidget(title, 1);
+    layout_->addWidget(header);
 }
 
-void WidgetSettingsSection::add(QWidget* row) { layout_->addWidget(row); }
-
-QWidget* widgetSettingsDivider()
+void WidgetSettingsSection::add(QWidget* row)
 {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    // Rows sit 10 points in from the card's sides; a divider runs across the whole card.
+    if (row->objectName() == QLatin1String("settingsDivider")) {
+        layout_->addWidget(row);
+        return;
+    }
+    auto* inset = new QWidget;
+    auto* v = new QVBoxLayout(inset);
+    v->setContentsMargins(10, 0, 10, 0);
+    v->addWidget(row);
+    layout_->addWidget(inset);
 }
+
+void WidgetSettingsSection::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto look = viewkit::overlayBackgroundLook(colorScheme(palette()), true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(look.gray, look.gray, look.gray, look.alpha));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+namespace {
+// A hairline in the scheme's separator colour.
+class SettingsDividerLine : public QWidget {
+public:
+    SettingsDividerLine()
+    {
+        setObjectName(QStringLiteral("settingsDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), viewkit::separatorColor(colorScheme(palette()), false));
+    }
+};
+} // namespace
+
+QWidget* widgetSettingsDivider() { return new SettingsDividerLine; }
 
 QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled)
 {
     auto* box = new QCheckBox(title);
+    box->setMinimumHeight(38);
     box->setChecked(value);
     box->setEnabled(isEnabled);
     QObject::connect(box, &QCheckBox::toggled, box, [write = std::move(write)](bool on) { write(on); });
@@ -89,11 +149,167 @@ QComboBox* widgetPickerSetting(const QString& title, const QStringList& options,
     return combo;
 }
 
+QUrl shortcutURLToAdd(const std::vector<QUrl>& listed, const std::vector<QUrl>& defaults)
+{
+    for (const QUrl& u : defaults)
+        if (std::find(listed.begin(), listed.end(), u) == listed.end())
+            return u;
+    return defaults.empty() ? QUrl() : defaults.back();
+}
+
+std::optional<QUrl> shortcutURLForTag(int tag, const std::vector<QUrl>& defaults, const std::vector<QUrl>& custom)
+{
+    if (tag < 0)
+        return std::nullopt;
+    const auto t = static_cast<size_t>(tag);
+    if (t < defaults.size())
+        return defaults[t];
+    if (t - defaults.size() < custom.size())
+        return custom[t - defaults.size()];
+    return std::nullopt;
+}
+
+int shortcutTag(const QUrl& url, const std::vector<QUrl>& defaults, const std::vector<QUrl>& custom)
+{
+    if (const auto d = std::find(defaults.begin(), defaults.end(), url); d != defaults.end())
+        return static_cast<int>(d - defaults.begin());
+    if (const auto c = std::find(custom.begin(), custom.end(), url); c != custom.end())
+        return static_cast<int>(defaults.size()) + static_cast<int>(c - custom.begin());
+    return -1;
+}
+
 namespace {
+
+QString shortcutAppName(const QUrl& u)
+{
+    const auto e = DesktopEntry::read(u.toLocalFile());
+    // Without a readable entry the name comes from the path, every ".desktop" in it taken out.
+    return e && !e->name.isEmpty() ? e->name : applicationFileName(u).remove(QStringLiteral(".desktop"));
+}
+
+// The application picker of one entry: the defaults (icon, name), a divider, the custom ones (name, icon), a
+// closing divider, then "Other…", which asks for an application file.
+QComboBox* shortcutAppPicker(const QUrl& current, std::function<void(ShortcutWidget::URLOption)> write)
+{
+    const auto& defaults = ShortcutWidget::defaultURLs();
+    const auto custom = ShortcutWidget::customURLs();
+    auto* combo = new QComboBox;
+    combo->setAccessibleName(QStringLiteral("App"));
+    combo->setIconSize(QSize(16, 16));
+    for (size_t i = 0; i < defaults.size(); ++i)
+        combo->addItem(applicationIcon(defaults[i]), shortcutAppName(defaults[i]), static_cast<int>(i));
+    combo->insertSeparator(combo->count());
+    for (size_t j = 0; j < custom.size(); ++j)
+        combo->addItem(applicationIcon(custom[j]), shortcutAppName(custom[j]), static_cast<int>(defaults.size() + j));
+    combo->insertSeparator(combo->count());
+    combo->addItem(QStringLiteral("Other…"), -1);
+    const int tag = shortcutTag(current, defaults, custom);
+    combo->setCurrentIndex(tag < 0 ? -1 : combo->findData(tag));
+    QObject::connect(combo, &QComboBox::activated, combo, [combo, tag, defaults, custom, current, write = std::move(write)](int index) {
+        const int picked = combo->itemData(index).toInt();
+        if (picked == tag)
+            return; // the same item again: no change
+        if (picked == -1) {
+            const QString file = QFileDialog::getOpenFileName(combo->window(), QStringLiteral("Choose an Application"), QStringLiteral("/usr/share/applications"),
+                                                              QStringLiteral("Applications (*.desktop)"));
+            if (file.isEmpty()) {
+                combo->setCurrentIndex(tag < 0 ? -1 : combo->findData(tag));
+                return;
+            }
+            // The chosen file keeps the entry's place; the list registers it as a custom application.
+            write({QUuid(), QUrl::fromLocalFile(file)});
+            return;
+        }
+        if (const auto url = shortcutURLForTag(picked, defaults, custom))
+            write({QUuid::createUuid(), *url});
+    });
+    return combo;
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& tip, QSize size)
+{
+    auto* b = new QPushButton;
+    b->setFlat(true);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    QPixmap pm(size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        viewkit::paintSymbol(p, QRectF(QPointF(), QSizeF(size)), size.width(), symbol, b->palette().color(QPalette::ButtonText), viewkit::SymbolWeight::regular);
+    }
+    b->setIcon(QIcon(pm));
+    b->setIconSize(size);
+    b->setFixedSize(size + QSize(4, 4));
+    return b;
+}
+
+QWidget* shortcutList(const ShortcutWidget& model, const std::function<void(const std::function<void(ShortcutWidget&)>&)>& edit)
+{
+    auto* list = new QWidget;
+    auto* v = new QVBoxLayout(list);
+    v->setContentsMargins(0, 8, 0, 8);
+    v->setSpacing(8);
+    const auto urls = model.urls();
+    for (size_t k = 0; k < urls.size(); ++k) {
+        auto* row = new QWidget;
+        auto* rv = new QVBoxLayout(row);
+        rv->setContentsMargins(0, 0, 0, 0);
+        rv->setSpacing(6);
+        auto* line = new QHBoxLayout;
+        line->addWidget(shortcutAppPicker(urls[k].url, [edit, k](ShortcutWidget::URLOption picked) {
+            edit([&](ShortcutWidget& x) {
+                auto list = x.urls();
+                if (k >= list.size())
+                    return;
+                // A pick is a new entry; a file chosen through "Other…" keeps the entry.
+                if (picked.id.isNull())
+                    picked.id = list[k].id;
+                list[k] = picked;
+                x.setUrls(std::move(list));
+            });
+        }), 1);
+        if (urls.size() > 1) {
+            auto* remove = symbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Remove"), QSize(16, 16));
+            QObject::connect(remove, &QPushButton::clicked, remove, [edit, k] {
+                edit([k](ShortcutWidget& x) {
+                    auto list = x.urls();
+                    if (k < list.size() && list.size() > 1)
+                        list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+                    x.setUrls(std::move(list));
+                });
+            });
+            line->addWidget(remove);
+        }
+        rv->addLayout(line);
+        if (k + 1 == urls.size() && urls.size() < static_cast<size_t>(ShortcutWidget::maxCount)) {
+            auto* add = symbolButton(QStringLiteral("plus.square.fill"), QStringLiteral("Add"), QSize(20, 20));
+            QObject::connect(add, &QPushButton::clicked, add, [edit] {
+                edit([](ShortcutWidget& x) {
+                    auto list = x.urls();
+                    if (list.size() >= static_cast<size_t>(ShortcutWidget::maxCount))
+                        return;
+                    std::vector<QUrl> listed;
+                    for (const auto& o : list)
+                        listed.push_back(o.url);
+                    list.push_back({QUuid::createUuid(), shortcutURLToAdd(listed, ShortcutWidget::defaultURLs())});
+                    x.setUrls(std::move(list));
+                });
+            });
+            rv->addWidget(add, 0, Qt::AlignHCenter);
+        }
+        v->addWidget(row);
+    }
+    return list;
+}
 
 QWidget* titled(const QString& title, QWidget* control)
 {
     auto* row = new QWidget;
+    row->setMinimumHeight(38);
+    control->setMaximumWidth(140);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(new QLabel(title));
@@ -214,68 +430,11 @@ void addNetworkServiceSettings(WidgetSettingsStack* stack, const std::shared_ptr
     stack->add(s);
 }
 
-// One shortcut row: the application picker, a remove button while two or more are listed, and an add button
-// on the last row while there is room.
-QWidget* shortcutSettingsRow(const std::function<void(const std::function<void(ShortcutWidget&)>&)>& edit, const std::vector<QUrl>& offered,
-                             const QStringList& names, size_t k, size_t count, const QUrl& url)
-{
-    const auto at = std::find(offered.begin(), offered.end(), url);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(widgetPickerSetting(QStringLiteral("App"), names, at == offered.end() ? -1 : static_cast<int>(at - offered.begin()),
-                                     [edit, offered, k](int i) {
-                                         edit([&](ShortcutWidget& x) {
-                                             auto list = x.urls();
-                                             if (k < list.size() && i >= 0 && static_cast<size_t>(i) < offered.size())
-                                                 list[k].url = offered[static_cast<size_t>(i)];
-                                             x.setUrls(std::move(list));
-                                         });
-                                     }),
-                 1);
-    if (count >= 2) {
-        auto* remove = new QPushButton(QStringLiteral("−"));
-        QObject::connect(remove, &QPushButton::clicked, remove, [edit, k] {
-            edit([k](ShortcutWidget& x) {
-                auto list = x.urls();
-                if (k < list.size() && list.size() >= 2)
-                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-                x.setUrls(std::move(list));
-            });
-        });
-        h->addWidget(remove);
-    }
-    if (k + 1 == count && count < static_cast<size_t>(ShortcutWidget::maxCount)) {
-        auto* add = new QPushButton(QStringLiteral("+"));
-        QObject::connect(add, &QPushButton::clicked, add, [edit, offered] {
-            edit([&](ShortcutWidget& x) {
-                auto list = x.urls();
-                if (list.size() < static_cast<size_t>(ShortcutWidget::maxCount))
-                    list.push_back({QUuid::createUuid(), offered.front()});
-                x.setUrls(std::move(list));
-            });
-        });
-        h->addWidget(add);
-    }
-    return row;
-}
-
 void addShortcutSettings(WidgetSettingsStack* stack, const std::shared_ptr<MonitorWidget>& widget, const ShortcutWidget& m)
 {
     auto edit = editorOf<ShortcutWidget>(widget);
     auto* apps = new WidgetSettingsSection(WidgetSettingsSectionKind::apps);
-    // Each row offers the known applications; the list holds one to eight shortcuts.
-    std::vector<QUrl> offered = ShortcutWidget::defaultURLs();
-    for (const QUrl& u : ShortcutWidget::customURLs())
-        offered.push_back(u);
-    QStringList names;
-    for (const QUrl& u : offered) {
-        const auto e = DesktopEntry::read(u.toLocalFile());
-        names << (e && !e->name.isEmpty() ? e->name : applicationFileName(u));
-    }
-    const auto& urls = m.urls();
-    for (size_t k = 0; k < urls.size(); ++k)
-        apps->add(shortcutSettingsRow(edit, offered, names, k, urls.size(), urls[k].url));
+    apps->add(shortcutList(m, edit));
     stack->add(apps);
     auto* look = new WidgetSettingsSection(WidgetSettingsSectionKind::appearance);
     look->add(widgetToggleSetting(QStringLiteral("Center"), m.center, [edit](bool v) { edit([v](ShortcutWidget& x) { x.center = v; }); }));
@@ -304,6 +463,7 @@ QWidget* buildPane(const std::shared_ptr<MonitorWidget>& widget)
     // CPU usage, GPU usage, fans, battery, uptime and network interfaces have no settings of their own.
     return stack;
 }
+
 
 // Holds the pane and rebuilds it after each change of the model.
 class SettingsHost : public QWidget {

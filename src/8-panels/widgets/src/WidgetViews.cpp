@@ -97,6 +97,7 @@ QWidget* panelComponent(const WidgetItem& i, bool preview)
     }
     case T::shortcuts: return new ShortcutsRow(i.shortcuts, i.center, preview);
     case T::text: return plainLabel(i.value.value_or(QString()), 20);
+    case T::missingData: return missingDataLabel(WidgetContext::panel);
     default: return nullptr;
     }
 }
@@ -116,11 +117,26 @@ QWidget* statusComponent(const WidgetItem& i)
         return l;
     }
     case T::text: return plainLabel(i.value.value_or(QString()), 18);
+    case T::missingData: return missingDataLabel(WidgetContext::status);
     default: return nullptr;
     }
 }
 
 } // namespace
+
+QWidget* missingDataLabel(WidgetContext context, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral("Missing data"), parent);
+    l->setTextFormat(Qt::PlainText);
+    if (context == WidgetContext::panel) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setContentsMargins(0, 12, 0, 12);
+        l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    return l;
+}
 
 namespace {
 // The widget's content for these items; a status row also lists the component made for each item.

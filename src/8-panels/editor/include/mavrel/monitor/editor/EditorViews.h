@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <map>
+#include <memory>
+
 class QMimeData;
 class QStackedWidget;
 class QVBoxLayout;
@@ -15,9 +18,16 @@ namespace mavrel {
 
 class WidgetView;
 
+// The image under the pointer during a widget drag: the preview, the point of it the pointer holds, and (set by
+// the runner when it can) how to show a new preview while the drag goes on.
+struct WidgetDragImage {
+    QPixmap pixmap;
+    QPoint hotSpot;
+    std::function<void(const QPixmap&)> replace;
+};
 // Starts a widget drag from a source view and answers whether it was cancelled (Escape) rather than dropped.
 // The application runs a QDrag; tests script the drag with synthesised events instead.
-using WidgetDragRunner = std::function<bool(QWidget* source, QMimeData* data, const QPixmap& preview)>;
+using WidgetDragRunner = std::function<bool(QWidget* source, QMimeData* data, WidgetDragImage& image)>;
 WidgetDragRunner qtWidgetDragRunner();
 
 // The shared context of the editor's views.
@@ -35,6 +45,7 @@ QPixmap widgetDragPreview(const EditorEnvironment& env, const WidgetPtr& widget,
 
 class BuilderCanvas : public QWidget {
 public:
+    struct WidgetLookState;
     BuilderCanvas(EditorEnvironment env, QWidget* parent = nullptr);
     ~BuilderCanvas() override;
     QSize sizeHint() const override;
@@ -53,11 +64,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent*) override;
     void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool editing() const;
     void queueRebuild();
     bool dark() const;
+    void paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views);
+    QPixmap contentOf(WidgetView* view);
 
     EditorEnvironment env_;
     std::vector<WidgetView*> panelViews_;
@@ -67,6 +81,9 @@ private:
     std::optional<QPoint> pressPoint_;
     bool panning_ = false;
     bool rebuildQueued_ = false;
+    std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
+    std::map<QUuid, QPixmap> contents_;
+    QWidget* infoButton_ = nullptr;
     tolvane::CancellableBag subscriptions_;
 };
 
@@ -85,28 +102,49 @@ private:
     WidgetLibraryCoordinator coordinator_;
     std::vector<std::pair<WidgetLibraryItem, QWidget*>> tiles_;
     std::optional<QPoint> pressPoint_;
+    tolvane::CancellableBag subscriptions_;
 };
 
+// The panels a list shows, by section: the combined panel, the built-in ones and the user's own, in the store's
+// order; a second combined panel shows nowhere.
+struct PanelListSections {
+    PanelPtr combined;
+    std::vector<PanelPtr> builtIn;
+    std::vector<PanelPtr> custom;
+};
+PanelListSections panelListSections(const std::vector<PanelPtr>& panels);
+
+// "Settings" and the combined panel, then the sections "Panels" and "Custom" (with the button that creates a
+// panel); every panel row has its switch for the status bar.
 class PanelListView : public QWidget {
 public:
     PanelListView(EditorEnvironment env, QWidget* parent = nullptr);
     void rebuild();
-
-private:
+    // Asks for a name and creates the panel; says why when the name is refused.
     void createPanel();
 
+private:
+    void followSelection();
+
     EditorEnvironment env_;
+    QVBoxLayout* fixedRows_;
     QVBoxLayout* rows_;
+    std::vector<std::pair<QUuid, QWidget*>> rowWidgets_; // the null id is the settings row
     tolvane::CancellableBag subscriptions_;
 };
 
-// The panel and status style page: theme, appearance, shape and title alignment of the panels, with previews.
+// The settings page of the look all panels share: "System Appearance", the theme picker with its miniature
+// panels, "Shape" and "Animated Panel updates", each written straight into the shared panel style.
 class PanelStylePane : public QWidget {
 public:
     PanelStylePane(EditorEnvironment env, QWidget* parent = nullptr);
+
+private:
+    tolvane::CancellableBag subscriptions_;
 };
 
-// The selected widget's settings (header and the kind's own view) above the widget library.
+// The selected widget's settings (header and the kind's own view) above the widget library, shown only while a
+// widget is selected; the library alone otherwise.
 class EditorSidebar : public QWidget {
 public:
     EditorSidebar(EditorEnvironment env, QWidget* parent = nullptr);
@@ -115,6 +153,8 @@ public:
 private:
     EditorEnvironment env_;
     QWidget* settingsHost_;
+    QWidget* settingsScroll_;
+    QWidget* settingsDivider_;
     QWidget* settings_ = nullptr;
     WidgetBuilder* observed_ = nullptr;
     tolvane::CancellableBag subscriptions_;
@@ -149,9 +189,15 @@ public:
     WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
     BuilderCanvas* canvas() const { return canvas_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     void follow();
     EditorEnvironment env_;
+    // Behind the settings page a half-opaque control background, fading in and out.
+    double backgroundOpacity_ = 0;
+    std::optional<bool> showedSettings_;
     QStackedWidget* main_;
     BuilderCanvas* canvas_;
     tolvane::CancellableBag subscriptions_;

@@ -49,7 +49,5 @@ private:
 
 // The colour scheme of a wallpaper's top 26 rows; none for an empty image.
 std::optional<bool> wallpaperStripIsDark(const QImage& wallpaper);
-// The desktop's wallpaper file as far as it can be read (the desktop's own setting); empty when unknown.
-QString desktopWallpaperPath();
 
 } // namespace mavrel

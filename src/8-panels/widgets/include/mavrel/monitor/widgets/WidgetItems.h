@@ -26,6 +26,7 @@ struct WidgetItem {
         statusIndicator,
         statusLabel,
         statusIcon,
+        missingData,   // "Missing data", shown in preview for a widget without data
     };
     Type type = Type::text;
     QString title;

@@ -21,6 +21,9 @@ struct WidgetPaintStyle {
 // with its title when shown; an empty widget when the kind shows nothing.
 QWidget* composeWidget(const BaseWidget& widget, const WidgetDataProvider& data, const WidgetPaintStyle& style, QWidget* parent = nullptr);
 
+// What a widget without data shows in preview: "Missing data" in the surrounding style; in a panel across the
+// full width, centred, with 12 points above and below, in a status item the bare text.
+QWidget* missingDataLabel(WidgetContext context, QWidget* parent = nullptr);
 // A status item's image: its widgets side by side.
 QImage renderStatusStrip(const std::vector<WidgetPtr>& widgets, const WidgetDataProvider& data, const WidgetPaintStyle& style, qreal scale = 1.0);
 
