@@ -406,6 +406,9 @@ void StorageManager::rebuildDiskTree()
         }
         sortDisks(kids);
         drive->children = std::move(kids);
+        // A drive's used space is what its file systems use, as df counts them, never its size less free space.
+        if (auto space = drive->spaceOfVolumes())
+            drive->usedSpace = space->used;
     }
 }
 

@@ -172,8 +172,9 @@ std::optional<StorageOverviewViewItem::Model> storageCard(const MachineState& s)
         const auto space = it->second.usageReports.last();
         if (!space)
             continue;
-        // Used as df counts it; blocks kept for root are neither used nor free.
-        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total});
+        // Used and its share as df counts them over the drive's file systems: blocks kept for root are neither
+        // used nor available, so the share is used ÷ (used + available), not used ÷ size.
+        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, double(space->fraction)});
     }
     if (m.entries.empty())
         return std::nullopt;
