@@ -444,6 +444,7 @@ TEST(DriveSpaceTest, UsedIsTheSumOfItsVolumesAsDfCountsThem)
     EXPECT_EQ(space->available, 250u + 60u);
     // df's Use%: used ÷ (used + available); the 50 bytes kept for root count on neither side.
     EXPECT_FLOAT_EQ(space->fraction, 240.0f / 550.0f);
+    EXPECT_EQ(space->usePercent(), 44);   // df prints 43.6 % as 44 %
     EXPECT_EQ(root->volumeSpace()->free, 250u);
 
     // A volume reached twice (a logical volume over two partitions) counts once.
@@ -473,4 +474,15 @@ TEST(DriveSpaceTest, UsedIsTheSumOfItsVolumesAsDfCountsThem)
     auto bare = make<Drive>("sdc");
     bare->children = {make("sdc1")};
     EXPECT_FALSE(bare->spaceOfVolumes());
+}
+
+TEST(DriveSpaceTest, UsePercentRoundsUpAsDfPrintsIt)
+{
+    struct Case {
+        uint64_t total, freeBlocks, available;
+        int percent;
+    };
+    for (const Case& c : {Case{1000, 1000, 1000, 0}, Case{1000, 500, 500, 50}, Case{1000000, 999999, 999999, 1}, Case{1000, 600, 550, 43},
+                          Case{1000, 0, 0, 100}, Case{270553174016ull, 247131754496ull, 79323860992ull, 23}})
+        EXPECT_EQ(DiskSpace::ofVolume(c.total, c.freeBlocks, c.available).usePercent(), c.percent) << c.total << " " << c.freeBlocks;
 }

@@ -169,8 +169,9 @@ TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
     EXPECT_EQ(entry.usedBytes, 400u);
     EXPECT_EQ(entry.totalBytes, 1000u);
     ASSERT_TRUE(entry.fraction);
-    EXPECT_NEAR(*entry.fraction, 400.0 / 950.0, 1e-6);
-    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), StorageOverviewEntryView::percentText(0.421));
+    // df prints 400 ÷ 950 = 42.1 % as 43 %.
+    EXPECT_NEAR(*entry.fraction, 0.43, 1e-9);
+    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), StorageOverviewEntryView::percentText(0.43));
 }
 
 TEST(Dashboard, GpuMemoryRoundsUpAndTemperatureFallsBackToSensors)

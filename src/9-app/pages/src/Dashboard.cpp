@@ -172,9 +172,10 @@ std::optional<StorageOverviewViewItem::Model> storageCard(const MachineState& s)
         const auto space = it->second.usageReports.last();
         if (!space)
             continue;
-        // Used and its share as df counts them over the drive's file systems: blocks kept for root are neither
-        // used nor available, so the share is used ÷ (used + available), not used ÷ size.
-        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, double(space->fraction)});
+        // Used and its share as df counts and prints them over the drive's file systems: blocks kept for root are
+        // neither used nor available, so the share is used ÷ (used + available) in whole percent rounded up, not
+        // used ÷ size.
+        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, space->usePercent() / 100.0});
     }
     if (m.entries.empty())
         return std::nullopt;

@@ -294,6 +294,9 @@ void CardItemView::paintEvent(QPaintEvent*)
         QColor tint = ColorRef::accent().resolved();
         tint.setAlphaF(0.15);
         p.setPen(Qt::NoPen);
+        // The badge lies over the picture's corner: the card's own colour under the tint keeps its text legible.
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawRoundedRect(*g.badge, 8, 8);
         p.setBrush(tint);
         p.drawRoundedRect(*g.badge, 8, 8);
         p.setFont(bf);
