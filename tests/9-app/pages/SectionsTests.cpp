@@ -80,12 +80,19 @@ TEST(Dashboard, CardsOfEachMachineInOrder)
     const auto notebook = dashboardSections(samples::notebook());
     ASSERT_EQ(notebook.size(), 2u);
     EXPECT_EQ(notebook[0]->identifier, QStringLiteral("header"));
-    EXPECT_EQ(notebook[0]->items.front()->identifier, QStringLiteral("header"));
+    EXPECT_EQ(notebook[0]->items.front()->identifier, dashboardHeaderIdentifier(samples::notebook(5)));
+    // A fact read later gives the header a new identity (so the collection sets the cell up again); the same
+    // facts keep it.
+    MachineState later = samples::notebook(5);
+    EXPECT_EQ(dashboardHeaderIdentifier(later), dashboardHeaderIdentifier(samples::notebook(5)));
+    later.internalStorageDescription = QStringLiteral("2 TB");
+    EXPECT_NE(dashboardHeaderIdentifier(later), dashboardHeaderIdentifier(samples::notebook(5)));
     EXPECT_EQ(notebook[1]->identifier, QStringLiteral("dashboard"));
     const std::vector<const std::type_info*> expected{&typeid(BatteryOverviewViewItem), &typeid(StorageOverviewViewItem), &typeid(CPUOverviewViewItem),
                                                       &typeid(RAMOverviewViewItem), &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)};
     EXPECT_EQ(cellTypes(*notebook[1]), expected);
-    EXPECT_EQ(notebook[1]->items.front()->identifier, QStringLiteral("battery"));
+    EXPECT_EQ(notebook[1]->items.front()->identifier, batteryCardIdentifier(*batteryCard(samples::notebook())));
+    EXPECT_TRUE(notebook[1]->items.front()->identifier.startsWith(QStringLiteral("battery-")));
 
     // No battery and no GPU: storage, processor and memory only.
     const auto server = dashboardSections(samples::server());

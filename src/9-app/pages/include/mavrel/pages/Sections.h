@@ -45,6 +45,9 @@ ui::GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& g
 // whose processor holds the GPU the CPU group.
 std::optional<double> gpuFallbackTemperature(const MachineState& s, const GPUDevice& gpu);
 std::vector<ui::SectionPtr> dashboardSections(const MachineState& s);
+// Identifiers that change with what the cell shows: the collection sets up a kept cell only once.
+QString dashboardHeaderIdentifier(const MachineState& s);
+QString batteryCardIdentifier(const ui::BatteryOverviewViewItem::Model& m);
 
 // The short charge-time text: "Fully Charged", "2h 5m until fully charged", "1h 35m remaining", or
 // "Calculating..." while the system has no estimate (any negative time); none without a time.
