@@ -131,7 +131,7 @@ mavrel_library(mavrel_optimizerui app
 mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_visuals mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
   MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
-           mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation)
+           mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation mavrel_screens)
 mavrel_library(mavrel_shell app
   MAY_LINK mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_optimizerui mavrel_optimizer mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
            mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services

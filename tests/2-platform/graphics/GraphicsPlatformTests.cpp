@@ -181,6 +181,9 @@ TEST(GraphicsSource, CardsOfTheFixtureMachine)
     EXPECT_TRUE(amd.hasAudioFunction);
     EXPECT_EQ(amd.vramTotalBytes, 8589934592ull);
     EXPECT_EQ(amd.subsystemId, 0xe410u);
+    // The firmware's version is readable by any user; the Intel card gives none.
+    EXPECT_EQ(amd.vbiosVersion, QStringLiteral("113-D4120100-100"));
+    EXPECT_FALSE(intel.vbiosVersion);
 
     const GpuCard& nvidia = cardNamed(cards, "card2");
     EXPECT_EQ(nvidia.connectorCount, 0);

@@ -419,3 +419,70 @@ TEST(CoreStorageUpdateTest, EncryptionIsNeverAbsentAfterUpdate)
     EXPECT_EQ(raid->type, DiskType::raid);
     EXPECT_FALSE(raid->isRaidSet);
 }
+
+// A drive's used space is what its mounted file systems use, as df counts them: never its raw size less free
+// space, which would count the partition table, swap and unallocated space as used.
+TEST(DriveSpaceTest, UsedIsTheSumOfItsVolumesAsDfCountsThem)
+{
+    // 1000-byte drive: a root file system with a reserve for root, a mounted boot partition, unmounted swap,
+    // and 200 bytes not partitioned.
+    auto ctx = contextFor({{"sda", {{"ioKitSize", 1000}}},
+                           {"sda1", {{"volumeTotalSize", 500}, {"freeSpace", 300}, {"availableSpace", 250}, {"mountPoint", "/"}}},
+                           {"sda2", {{"volumeTotalSize", 100}, {"freeSpace", 60}, {"availableSpace", 60}, {"mountPoint", "/boot"}}},
+                           {"sda3", {{"totalSize", 200}}}});
+    auto drive = make<Drive>("sda");
+    auto root = make("sda1"), boot = make("sda2"), swap = make("sda3");
+    for (const auto& d : {std::static_pointer_cast<Disk>(drive), root, boot, swap})
+        d->update(ctx);
+    drive->children = {root, boot, swap};
+    EXPECT_FALSE(drive->volumeSpace());   // the drive itself holds no file system
+    EXPECT_EQ(drive->size, 1000u);
+    const auto space = drive->spaceOfVolumes();
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->used, 200u + 40u);   // df: 500-300 and 100-60
+    EXPECT_EQ(space->total, 600u);
+    EXPECT_EQ(space->available, 250u + 60u);
+    // df's Use%: used ÷ (used + available); the 50 bytes kept for root count on neither side.
+    EXPECT_FLOAT_EQ(space->fraction, 240.0f / 550.0f);
+    EXPECT_EQ(space->usePercent(), 44);   // df prints 43.6 % as 44 %
+    EXPECT_EQ(root->volumeSpace()->free, 250u);
+
+    // A volume reached twice (a logical volume over two partitions) counts once.
+    auto lv = make("dm-0");
+    lv->volumeTotalSize = 400;
+    lv->freeSpace = 100;
+    lv->availableSpace = 100;
+    lv->mountPoint = QStringLiteral("/data");
+    auto pv1 = make("sdb1"), pv2 = make("sdb2");
+    pv1->children = {lv};
+    pv2->children = {lv};
+    auto second = make<Drive>("sdb");
+    second->children = {pv1, pv2};
+    EXPECT_EQ(second->spaceOfVolumes()->used, 300u);
+
+    // A file system on the whole device (no partition table): its own size counts, not the device's.
+    auto whole = contextFor({{"vda", {{"ioKitSize", 1000}, {"volumeTotalSize", 900}, {"freeSpace", 700}, {"availableSpace", 650}, {"mountPoint", "/"}}}});
+    auto vda = make<Drive>("vda");
+    vda->update(whole);
+    EXPECT_EQ(vda->size, 1000u);
+    ASSERT_TRUE(vda->spaceOfVolumes());
+    EXPECT_EQ(vda->spaceOfVolumes()->used, 200u);
+    EXPECT_EQ(vda->spaceOfVolumes()->total, 900u);
+    EXPECT_FLOAT_EQ(vda->spaceOfVolumes()->fraction, 200.0f / 850.0f);
+
+    // Nothing mounted: no figure rather than a guess.
+    auto bare = make<Drive>("sdc");
+    bare->children = {make("sdc1")};
+    EXPECT_FALSE(bare->spaceOfVolumes());
+}
+
+TEST(DriveSpaceTest, UsePercentRoundsUpAsDfPrintsIt)
+{
+    struct Case {
+        uint64_t total, freeBlocks, available;
+        int percent;
+    };
+    for (const Case& c : {Case{1000, 1000, 1000, 0}, Case{1000, 500, 500, 50}, Case{1000000, 999999, 999999, 1}, Case{1000, 600, 550, 43},
+                          Case{1000, 0, 0, 100}, Case{270553174016ull, 247131754496ull, 79323860992ull, 23}})
+        EXPECT_EQ(DiskSpace::ofVolume(c.total, c.freeBlocks, c.available).usePercent(), c.percent) << c.total << " " << c.freeBlocks;
+}

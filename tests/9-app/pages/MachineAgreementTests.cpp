@@ -6,6 +6,7 @@
 #include "mavrel/storage/StorageManager.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+
+#include <sys/statvfs.h>
 
 using namespace mavrel;
 using namespace mavrel::pages;
@@ -61,7 +65,28 @@ TEST(MachineAgreement, DrivesAndSizesMatchLsblk)
     for (const auto& d : storage.drives.value()) {
         ASSERT_TRUE(d);
         const auto card = driveCard(*d);
-        EXPECT_EQ(card.title, d->name);
+        EXPECT_EQ(card.title, d->name.value_or(QStringLiteral("Unknown")));
+        // A drive's used space is df's over its mounted file systems: statvfs read again here, each volume once.
+        if (const auto space = d->spaceOfVolumes()) {
+            ASSERT_TRUE(d->usedSpace);
+            EXPECT_EQ(*d->usedSpace, space->used);
+            uint64_t used = 0, available = 0;
+            std::set<QString> mounts;
+            std::vector<DiskPtr> all = d->recursiveChildren();
+            all.push_back(std::const_pointer_cast<Drive>(d));
+            for (const auto& v : all)
+                if (v && v->volumeSpace() && mounts.insert(*v->mountPoint).second) {
+                    struct statvfs st {};
+                    ASSERT_EQ(::statvfs(QFile::encodeName(*v->mountPoint).constData(), &st), 0);
+                    used += uint64_t(st.f_blocks - st.f_bfree) * st.f_frsize;
+                    available += uint64_t(st.f_bavail) * st.f_frsize;
+                }
+            // Other programs write meanwhile: allow 256 MiB of drift between the two reads.
+            const auto near = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) <= (256ull << 20); };
+            EXPECT_TRUE(near(space->used, used)) << space->used << " vs " << used << " total " << space->total << " free " << space->free << " reserved " << space->reserved << " at " << d->mountPoint.value_or(QString()).toStdString();
+            EXPECT_TRUE(near(space->available, available)) << space->available << " vs " << available;
+            EXPECT_NEAR(space->fraction, double(used) / double(used + available), 0.005);
+        }
         shown[d->id()] = d->size.value_or(0);
         // The disk page's capacity row is the same byte count.
         for (const auto& row : diskInfoRows(*d))

@@ -2,6 +2,8 @@
 // rebuilds nothing, and a device that goes while its page is open leaves the "not found" text and no figures.
 #include "mavrel/pages/HardwarePages.h"
 #include "mavrel/pages/SampleMachines.h"
+#include "mavrel/pages/StatisticsPage.h"
+#include "mavrel/screens/Statistics.h"
 
 #include "mavrel/ui/views/InfoTable.h"
 
@@ -116,7 +118,8 @@ TEST(PageLifecycle, AVanishedDeviceShowsNotFoundAndNoStaleFigures)
         page->show();
         settle();
         auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-        ASSERT_NE(screen, nullptr);
+        auto* statistics = qobject_cast<DeviceStatisticsPage*>(page.get());
+        ASSERT_TRUE(screen || statistics);
         EXPECT_FALSE(showsText(page.get(), c.notFound));
 
         MachineState gone = machine;
@@ -127,7 +130,13 @@ TEST(PageLifecycle, AVanishedDeviceShowsNotFoundAndNoStaleFigures)
         source.announce({}, true);
         settle();
         EXPECT_TRUE(showsText(page.get(), c.notFound)) << c.notFound.toStdString();
-        ASSERT_TRUE(screen->dataSource().currentSnapshot());
-        EXPECT_EQ(screen->dataSource().currentSnapshot()->itemCount(), 0) << c.notFound.toStdString();
+        if (screen) {
+            ASSERT_TRUE(screen->dataSource().currentSnapshot());
+            EXPECT_EQ(screen->dataSource().currentSnapshot()->itemCount(), 0) << c.notFound.toStdString();
+        } else {
+            // The charts are gone from the screen and the viewer no longer follows the device.
+            EXPECT_FALSE(statistics->viewer()->isVisible());
+            EXPECT_FALSE(statistics->provider()->isUpdating());
+        }
     }
 }

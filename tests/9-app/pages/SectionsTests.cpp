@@ -80,12 +80,19 @@ TEST(Dashboard, CardsOfEachMachineInOrder)
     const auto notebook = dashboardSections(samples::notebook());
     ASSERT_EQ(notebook.size(), 2u);
     EXPECT_EQ(notebook[0]->identifier, QStringLiteral("header"));
-    EXPECT_EQ(notebook[0]->items.front()->identifier, QStringLiteral("header"));
+    EXPECT_EQ(notebook[0]->items.front()->identifier, dashboardHeaderIdentifier(samples::notebook(5)));
+    // A fact read later gives the header a new identity (so the collection sets the cell up again); the same
+    // facts keep it.
+    MachineState later = samples::notebook(5);
+    EXPECT_EQ(dashboardHeaderIdentifier(later), dashboardHeaderIdentifier(samples::notebook(5)));
+    later.internalStorageDescription = QStringLiteral("2 TB");
+    EXPECT_NE(dashboardHeaderIdentifier(later), dashboardHeaderIdentifier(samples::notebook(5)));
     EXPECT_EQ(notebook[1]->identifier, QStringLiteral("dashboard"));
     const std::vector<const std::type_info*> expected{&typeid(BatteryOverviewViewItem), &typeid(StorageOverviewViewItem), &typeid(CPUOverviewViewItem),
                                                       &typeid(RAMOverviewViewItem), &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)};
     EXPECT_EQ(cellTypes(*notebook[1]), expected);
-    EXPECT_EQ(notebook[1]->items.front()->identifier, QStringLiteral("battery"));
+    EXPECT_EQ(notebook[1]->items.front()->identifier, batteryCardIdentifier(*batteryCard(samples::notebook())));
+    EXPECT_TRUE(notebook[1]->items.front()->identifier.startsWith(QStringLiteral("battery-")));
 
     // No battery and no GPU: storage, processor and memory only.
     const auto server = dashboardSections(samples::server());
@@ -164,6 +171,21 @@ TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
     EXPECT_EQ(card.entries[2].usedBytes, space.used);
     EXPECT_EQ(card.entries[2].totalBytes, space.total);
     EXPECT_EQ(card.entries[2].title, *s.drives[2]->name);
+
+    // The share reads as df's Use%: with blocks kept for root, used ÷ (used + available), not used ÷ size.
+    MachineState reserved = samples::desktop(1);
+    auto histories = std::make_shared<MavrelServiceManager::Histories>(*reserved.histories);
+    auto collector = std::make_shared<StorageReportCollector>(*histories->storageReportsCollector);
+    collector->reports[reserved.drives[0]->id()].usageReports.append(DiskSpace::ofVolume(1000, 600, 550));
+    histories->storageReportsCollector = collector;
+    reserved.histories = histories;
+    const auto entry = storageCard(reserved)->entries[0];
+    EXPECT_EQ(entry.usedBytes, 400u);
+    EXPECT_EQ(entry.totalBytes, 1000u);
+    ASSERT_TRUE(entry.fraction);
+    // df prints 400 ÷ 950 = 42.1 % as 43 %.
+    EXPECT_NEAR(*entry.fraction, 0.43, 1e-9);
+    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), StorageOverviewEntryView::percentText(0.43));
 }
 
 TEST(Dashboard, GpuMemoryRoundsUpAndTemperatureFallsBackToSensors)
@@ -273,13 +295,85 @@ TEST(Disk, LockedComesFromTheVolumeAndLeavesShareWithNobody)
     EXPECT_TRUE(diskSections(s, QStringLiteral("sdz9")).empty());
 }
 
-TEST(Disk, StatisticsShowOnlyTheCountersTheDriveReports)
+namespace {
+smart::SmartValue healthValue(QString name, smart::SmartValueType type, std::optional<double> current, smart::SmartStatus state)
+{
+    smart::SmartValue v;
+    v.name = std::move(name);
+    v.formattedValue = QStringLiteral("text of ") + v.name;
+    v.valueType = type;
+    v.current = current;
+    v.state = state;
+    return v;
+}
+smart::SmartReport healthReport(std::vector<smart::SmartValue> values)
+{
+    return smart::SmartReport(std::move(values), 90, smart::SmartStatus::ok, smart::SmartReport::Kind::ata, std::nullopt, std::nullopt, {}, std::nullopt);
+}
+} // namespace
+
+TEST(DiskHealth, NoReportGivesTheEmptyPageAndAReportItsCardsAndRows)
 {
     const MachineState s = samples::desktop(20);
-    const auto sections = diskStatisticsSections(s, s.drives.front()->id());
-    ASSERT_EQ(sections.size(), 1u);
-    EXPECT_EQ(sections[0]->items.size(), 4u);
-    EXPECT_TRUE(diskHealthSections(s, s.drives.front()->id()).empty());   // no S.M.A.R.T report: the empty page
+    EXPECT_TRUE(diskHealthSections(s, s.drives[5]->id()).empty());
+    const auto sections = diskHealthSections(s, s.drives.front()->id());
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]->identifier, QStringLiteral("summary"));
+    EXPECT_EQ(sections[1]->identifier, QStringLiteral("smart values"));
+    EXPECT_EQ(sections[1]->items.size(), 8u);
+}
+
+TEST(DiskHealth, RowsTakeTheirPlaceInTheBlockAndTemperaturesTheChosenUnit)
+{
+    using smart::SmartStatus;
+    using smart::SmartValueType;
+    using Style = SmartValueViewItem::Model::Style;
+    struct Case {
+        size_t count;
+        std::vector<Style> styles;
+        std::vector<bool> alternative;
+    };
+    for (const Case& c : {Case{1, {Style::top}, {false}}, Case{2, {Style::top, Style::bottom}, {false, true}},
+                          Case{4, {Style::top, Style::middle, Style::middle, Style::bottom}, {false, true, false, true}}}) {
+        std::vector<smart::SmartValue> values;
+        for (size_t i = 0; i < c.count; ++i)
+            values.push_back(healthValue(QString::number(i), SmartValueType::number, 1, SmartStatus::ok));
+        const auto rows = smartValueRows(healthReport(values), TemperatureUnitFormat::celsius);
+        ASSERT_EQ(rows.size(), c.count);
+        for (size_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ(rows[i].style, c.styles[i]) << c.count << " rows, row " << i;
+            EXPECT_EQ(rows[i].alternativeBackground, c.alternative[i]) << c.count << " rows, row " << i;
+        }
+    }
+    const auto rows = smartValueRows(healthReport({healthValue(QStringLiteral("Temperature"), SmartValueType::temperature, 45, SmartStatus::ok),
+                                                   healthValue(QStringLiteral("Airflow"), SmartValueType::temperature, std::nullopt, SmartStatus::warning),
+                                                   healthValue(QStringLiteral("Reallocated"), SmartValueType::number, 3, SmartStatus::failed)}),
+                                     TemperatureUnitFormat::fahrenheit);
+    EXPECT_EQ(rows[0].value, TemperatureFormatter::string(45, TemperatureUnit::celsius, 0, TemperatureUnitFormat::fahrenheit));
+    EXPECT_TRUE(rows[0].value.contains(QStringLiteral("113")));
+    EXPECT_EQ(rows[1].value, QStringLiteral("Unknown"));
+    EXPECT_EQ(rows[2].value, QStringLiteral("text of Reallocated"));
+    EXPECT_EQ(rows[0].rightImageColor, ColorRef::named(ColorRef::Role::systemGreen));
+    EXPECT_NE(rows[1].rightImageColor, rows[2].rightImageColor);
+    EXPECT_TRUE(rows[0].leftImage && rows[0].rightImage);
+
+    // No temperature and no thermal status: "-" over "Unknown" on grey.
+    MachineState s = samples::desktop(2);
+    auto histories = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
+    auto collector = std::make_shared<StorageReportCollector>(*histories->storageReportsCollector);
+    tolvane::Json j;
+    smart::to_json(j, healthReport({healthValue(QStringLiteral("Power On Hours"), SmartValueType::time, 10, SmartStatus::ok)}));
+    collector->reports[s.drives[1]->id()].smartReports.push(j);
+    histories->storageReportsCollector = collector;
+    s.histories = histories;
+    const auto summary = diskHealthSections(s, s.drives[1]->id()).front();
+    const auto* boxedTemperature = unboxed<BadgeCardViewItem::Model>(summary->items[1]->data);
+    ASSERT_NE(boxedTemperature, nullptr);
+    const auto& temperature = *boxedTemperature;
+    EXPECT_EQ(temperature.title, QStringLiteral("-"));
+    EXPECT_EQ(temperature.description, QStringLiteral("Unknown"));
+    EXPECT_EQ(temperature.badgeModel.topColor, thermalBadgeColors(std::nullopt).first);
+    EXPECT_NE(thermalBadgeColors(smart::ThermalStatus::cool).first, thermalBadgeColors(smart::ThermalStatus::warning).first);
 }
 
 TEST(Graphics, GpuPageSectionsAndInfoTexts)
@@ -293,14 +387,6 @@ TEST(Graphics, GpuPageSectionsAndInfoTexts)
     const auto sections = gpuSections(s, g.mtlDeviceID);
     ASSERT_GE(sections.size(), 3u);
     EXPECT_EQ(sections[0]->identifier, QStringLiteral("header"));
-    // Charts in their fixed order, only for the statistics the GPU reports.
-    const auto stats = gpuStatisticsSections(s, g.mtlDeviceID);
-    ASSERT_EQ(stats.size(), 1u);
-    std::vector<QString> keys;
-    for (const auto& c : stats[0]->items)
-        keys.push_back(c->identifier);
-    EXPECT_EQ(keys.size(), 5u);
-    EXPECT_EQ(gpuStatisticsSections(s, s.gpus[0]->mtlDeviceID)[0]->items.size(), 2u);
     EXPECT_TRUE(gpuSections(s, 12345).empty());
 }
 
@@ -342,6 +428,44 @@ TEST(Firmware, FileNameIsSanitisedAndTheWriteIsAtomicAndReported)
     EXPECT_EQ(written.readAll(), bytes);
     // A folder that does not exist (inside the test's own folder): the failure is reported.
     EXPECT_TRUE(writeFirmware(dir.filePath(QStringLiteral("missing/GPU.bios")), bytes).has_value());
+    // A link in place of the file is refused, and what it points at is left alone.
+    QFile other(dir.filePath(QStringLiteral("other")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("keep");
+    other.close();
+    ASSERT_TRUE(QFile::link(other.fileName(), dir.filePath(QStringLiteral("link.bios"))));
+    EXPECT_TRUE(writeFirmware(dir.filePath(QStringLiteral("link.bios")), bytes).has_value());
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("keep"));
+}
+
+TEST(Firmware, ExportIsOfferedOnlyWithAnImageAndSaysWhyOtherwise)
+{
+    MachineState s = samples::notebook(2);
+    GPUDevice gpu = *s.gpus[1];
+    struct Case {
+        std::optional<QByteArray> data;
+        bool offered;
+    };
+    for (const Case& c : {Case{QByteArray(64, '\x11'), true}, Case{std::nullopt, false}, Case{QByteArray(), false}}) {
+        GPUDevice::Firmware f;
+        f.vBiosRevision = QStringLiteral("113-D5121100-100");
+        f.data = c.data;
+        gpu.firmware = f;
+        const auto action = firmwareExportAction(gpu);
+        EXPECT_EQ(bool(action.perform), c.offered);
+        EXPECT_EQ(action.unavailableReason.has_value(), !c.offered);
+        s.gpus[1] = std::make_shared<GPUDevice>(gpu);
+        const auto sections = gpuSections(s, gpu.mtlDeviceID);
+        const auto it = std::find_if(sections.begin(), sections.end(), [](const auto& sec) { return sec->identifier == QStringLiteral("firmware info"); });
+        ASSERT_NE(it, sections.end());
+        ASSERT_EQ((*it)->items.size(), 2u);
+        EXPECT_EQ((*it)->items[1]->identifier, QStringLiteral("firmware action cell"));
+    }
+    FirmwareExportItem item;
+    item.setup(firmwareExportAction(gpu));
+    EXPECT_FALSE(item.button()->isEnabled());
+    EXPECT_EQ(item.noteLabel()->text(), firmwareUnavailableText());
 }
 
 TEST(CardGrid, ColumnsAndHeightOfFixedCards)
@@ -354,4 +478,79 @@ TEST(CardGrid, ColumnsAndHeightOfFixedCards)
     EXPECT_EQ(fixedGridHeight(5, 4, 220, 16), 456);
     EXPECT_EQ(fixedGridHeight(4, 4, 220, 16), 220);
     EXPECT_EQ(fixedGridHeight(0, 4, 220, 16), 0);
+}
+
+TEST(HardwareLists, DrivesByPlaceAndDevicesByKindWithEmptySectionsLeftOut)
+{
+    MachineState desktop = samples::desktop(1);
+    auto ids = [](const std::vector<SectionPtr>& sections) {
+        std::vector<QString> out;
+        for (const auto& s : sections)
+            out.push_back(s->identifier + QLatin1Char(':') + QString::number(s->items.size()));
+        return out;
+    };
+    EXPECT_EQ(ids(storageListSections(desktop)), (std::vector<QString>{QStringLiteral("internal:5"), QStringLiteral("external:2")}));
+    EXPECT_EQ(ids(storageListSections(samples::notebook(1))), (std::vector<QString>{QStringLiteral("internal:1")}));
+    EXPECT_TRUE(storageListSections(MachineState{}).empty());
+    // A drive card keeps the drive's id from build to build; GPU cards are new items each time.
+    EXPECT_EQ(storageListSections(desktop)[0]->items[1]->identifier, desktop.drives[1]->id());
+    const MachineState notebook = samples::notebook(1);
+    EXPECT_EQ(ids(graphicsListSections(notebook)), (std::vector<QString>{QStringLiteral("gpu:2")}));
+    EXPECT_NE(graphicsListSections(notebook)[0]->items[0]->identifier, graphicsListSections(notebook)[0]->items[0]->identifier);
+    EXPECT_TRUE(graphicsListSections(samples::server(1)).empty());
+
+    // The benchmark's badge on its drive alone; a drive without a name: "Unknown" on the storage page, no title
+    // on the list.
+    auto nameless = std::static_pointer_cast<Drive>(desktop.drives[2]->clone());
+    nameless->name.reset();
+    EXPECT_EQ(driveCard(*nameless).title, QStringLiteral("Unknown"));
+    EXPECT_FALSE(driveListCard(*nameless).title);
+    desktop.benchmarkingDriveId = desktop.drives[1]->id();
+    const auto overview = storageOverviewSections(desktop);
+    ASSERT_EQ(overview.size(), 2u);
+    EXPECT_EQ(overview[0].title, QStringLiteral("Internal"));
+    for (const auto& [id, card] : overview[0].cards)
+        EXPECT_EQ(card.badgeText.has_value(), id == desktop.drives[1]->id()) << id.toStdString();
+    EXPECT_EQ(overview[0].cards[1].second.badgeText, QStringLiteral("Benchmarking\u2026"));
+    EXPECT_FALSE(overview[1].cards[0].second.badgeText);
+    desktop.benchmarkingDriveId.reset();
+    for (const auto& section : storageOverviewSections(desktop))
+        for (const auto& [id, card] : section.cards)
+            EXPECT_FALSE(card.badgeText);
+}
+
+TEST(StoragePage, FollowsTheBenchmarkThroughItsSource)
+{
+    FixedHardwareSource source(samples::desktop(1));
+    const QString id = source.state().drives[3]->id();
+    EXPECT_FALSE(source.state().benchmarkingDriveId);
+    source.setBenchmarkingDrive(id);
+    EXPECT_EQ(source.state().benchmarkingDriveId, id);
+    source.setBenchmarkingDrive(std::nullopt);
+    EXPECT_FALSE(source.state().benchmarkingDriveId);
+}
+
+TEST(CardItem, FixedSizeAndPartsInPlace)
+{
+    const QFont base;
+    const QFont tf = CardItemView::titleFont(base), sf = CardItemView::subtitleFont(base), bf = CardItemView::badgeFont(base);
+    CardItemView::Model full{QStringLiteral("Samsung SSD 980 PRO 1TB"), QStringLiteral("NVMe • 1 TB"), nullptr, QStringLiteral("Benchmarking\u2026")};
+    full.image = std::make_shared<const QImage>(QImage(288, 240, QImage::Format_ARGB32));
+    const auto g = CardItemView::geometry(full, tf, sf, bf);
+    ASSERT_TRUE(g.image && g.subtitle && g.badge);
+    EXPECT_EQ(*g.image, QRectF(63, 16, 144, 120));   // centred in the 238 between the insets
+    EXPECT_DOUBLE_EQ(g.title.top(), 16 + 120 + 4 + 6);
+    EXPECT_DOUBLE_EQ(g.subtitle->top(), g.title.bottom() + 6);
+    EXPECT_LE(g.subtitle->height(), 2 * QFontMetricsF(sf).lineSpacing() + 0.01);
+    EXPECT_DOUBLE_EQ(g.badge->right(), 270 - 16 - 8);
+    EXPECT_DOUBLE_EQ(g.badge->top(), 16 + 8);
+    // Title alone: it starts at the top inset; no subtitle, no badge, no picture area.
+    const auto bare = CardItemView::geometry({QStringLiteral("GPU"), std::nullopt, nullptr, std::nullopt}, tf, sf, bf);
+    EXPECT_FALSE(bare.image || bare.subtitle || bare.badge);
+    EXPECT_DOUBLE_EQ(bare.title.top(), 16);
+    // An empty badge text still has its tinted box.
+    EXPECT_TRUE(CardItemView::geometry({QStringLiteral("x"), std::nullopt, nullptr, QString()}, tf, sf, bf).badge);
+    CardItemView view;
+    view.setup(full);
+    EXPECT_EQ(view.size(), QSize(270, 220));
 }

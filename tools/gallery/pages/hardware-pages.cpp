@@ -3,6 +3,8 @@
 #include "Gallery.h"
 
 #include "mavrel/pages/HardwarePages.h"
+#include "mavrel/pages/Masonry.h"
+#include "mavrel/pages/PageItems.h"
 #include "mavrel/pages/SampleMachines.h"
 #include "mavrel/shell/MainWindow.h"
 
@@ -92,11 +94,57 @@ void addMachinePages(const QString& machine)
     gallery::add({area, prefix + QStringLiteral("gpu"), size, page([](const HardwarePages& p, const MachineState& s) {
                       return p.gpu(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID);
                   })});
+    gallery::add({area, prefix + QStringLiteral("gpu-statistics"), size, page([](const HardwarePages& p, const MachineState& s) {
+                      return p.gpuStatistics(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID);
+                  })});
+    gallery::add({area, prefix + QStringLiteral("storage-list"), size, page([](const HardwarePages& p, const MachineState&) { return p.storageList(); })});
+    gallery::add({area, prefix + QStringLiteral("graphics-list"), size, page([](const HardwarePages& p, const MachineState&) { return p.graphicsList(); })});
 }
 
 const bool registered = [] {
     for (const char* m : {"notebook", "desktop", "server", "this-machine"})
         addMachinePages(QString::fromLatin1(m));
+    // The GPU page of a card whose firmware version is known but whose image only root may read.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-gpu-firmware-root-only"), QSize(1100, 1400), [] {
+                      static FixedHardwareSource* source = [] {
+                          MachineState s = samples::notebook();
+                          GPUDevice g = *s.gpus.back();
+                          g.firmware = GPUDevice::Firmware{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("113-D5121100-100")};
+                          s.gpus.back() = std::make_shared<GPUDevice>(g);
+                          return new FixedHardwareSource(std::move(s));
+                      }();
+                      HardwarePages pages(*source, noNavigation());
+                      return pages.gpu(source->state().gpus.back()->mtlDeviceID);
+                  }});
+    // The storage page while the benchmark runs on the second drive (long names wrap on the cards).
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-storage-benchmarking"), QSize(1300, 900), [] {
+                      static FixedHardwareSource* source = [] {
+                          MachineState s = samples::desktop();
+                          auto longName = std::static_pointer_cast<Drive>(s.drives[2]->clone());
+                          longName->name = QStringLiteral("Seagate IronWolf Pro Enterprise NAS Hard Drive 22TB 7200 RPM");
+                          longName->driveDescription = QStringLiteral("A very long description of a drive that runs on past two lines of the card");
+                          s.drives[2] = longName;
+                          auto nameless = std::static_pointer_cast<Drive>(s.drives[4]->clone());
+                          nameless->name.reset();
+                          s.drives[4] = nameless;
+                          auto* src = new FixedHardwareSource(std::move(s));
+                          src->setBenchmarkingDrive(src->state().drives[1]->id());
+                          return src;
+                      }();
+                      HardwarePages pages(*source, noNavigation());
+                      return pages.storage();
+                  }});
+    // The staggered card wall: seven cards in as many columns as fit.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-masonry"), QSize(1000, 620), [] {
+                      auto* host = new QWidget;
+                      auto* layout = new MasonryWidgetLayout({.minItemWidth = 150, .spacing = 10, .horizontalInset = 20, .maxContentWidth = 800, .aspectRatio = 1}, host);
+                      for (int i = 0; i < 7; ++i) {
+                          auto* card = new PlaceholderCardItem;
+                          card->setup({PlaceholderCardItem::Style::standard});
+                          layout->addWidget(card);
+                      }
+                      return host;
+                  }});
     // A disk page whose disk has gone.
     gallery::add({QStringLiteral("pages"), QStringLiteral("pages-disk-gone"), QSize(900, 500), [] {
                       HardwarePages pages(sourceOf(QStringLiteral("notebook")), noNavigation());

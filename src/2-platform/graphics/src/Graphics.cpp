@@ -308,6 +308,8 @@ std::optional<GpuCard> GraphicsSource::card(const QString& drmName) const
             c.revision = quint8(*r);
         c.removable = fs::readText(root_, device + QStringLiteral("/removable")).value_or(QString()) == QLatin1String("removable");
         c.bootVga = fs::readInt(root_, device + QStringLiteral("/boot_vga")).value_or(0) == 1;
+        if (auto v = fs::readText(root_, device + QStringLiteral("/vbios_version")); v && !v->trimmed().isEmpty())
+            c.vbiosVersion = v->trimmed();
         QString audio = c.pciAddress;
         audio.chop(1);
         audio.append(QLatin1Char('1'));
@@ -406,6 +408,9 @@ Json GraphicsRegistryProvider::pciProperties(const GpuCard& card)
         p["revision-id"] = leData(*card.revision, 1);
     if (card.hasAudioFunction)
         p["hda-gfx"] = registryCString(QStringLiteral("onboard-1"));
+    // The firmware's version is readable by any user; its image (the PCI ROM) only by root, so none is given.
+    if (card.vbiosVersion)
+        p["ATY,EFIVersionB"] = registryData(card.vbiosVersion->toUtf8());
     return p;
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mavrel::ui {
@@ -136,7 +137,8 @@ void StorageOverviewEntryView::setup(const Model& model)
 {
     titleLabel->setText(model.title);
     icon_ = model.icon;
-    const double f = usedFraction(model.usedBytes, model.totalBytes);
+    const double f = model.fraction && std::isfinite(*model.fraction) ? std::clamp(*model.fraction, 0.0, 1.0)
+                                                                       : usedFraction(model.usedBytes, model.totalBytes);
     rightDetailLabel->setText(percentText(f));
     leftDetailLabel->setText(Localized::usedOutOf(byteString(model.usedBytes), byteString(model.totalBytes)));
     barView->setup({std::nullopt, nullptr, f, ColorRef::accent(), std::nullopt});

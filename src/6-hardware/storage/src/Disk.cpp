@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <set>
 
 using tolvane::CodingError;
 using tolvane::Json;
@@ -62,6 +63,34 @@ DiskNode Disk::visibleDiskTree() const
     return node;
 }
 
+std::optional<DiskSpace> Disk::volumeSpace() const
+{
+    if (!mountPoint || !volumeTotalSize || !freeSpace || *freeSpace > *volumeTotalSize)
+        return std::nullopt;
+    return DiskSpace::ofVolume(*volumeTotalSize, *freeSpace, availableSpace.value_or(*freeSpace));
+}
+
+std::optional<DiskSpace> Disk::spaceOfVolumes() const
+{
+    // A drive's raw size holds partition tables, swap and unallocated space that df never counts; only the
+    // mounted file systems do. Volumes shared below several parents (LVM, md) count once.
+    std::vector<DiskSpace> spaces;
+    std::set<const Disk*> seen;
+    auto add = [&](const Disk& d) {
+        if (!seen.insert(&d).second)
+            return;
+        if (auto s = d.volumeSpace())
+            spaces.push_back(*s);
+    };
+    add(*this);
+    for (const auto& c : recursiveChildren())
+        if (c)
+            add(*c);
+    if (spaces.empty())
+        return std::nullopt;
+    return DiskSpace::summarizing(spaces);
+}
+
 QString Disk::description() const
 {
     QStringList parts;
@@ -93,7 +122,9 @@ void Disk::updateBase(const DiskContext& ctx)
             }
     name = dm.volumeNameForDisk(d);
     freeSpace = dm.volumeFreeSpaceForDisk(d);
+    availableSpace = dm.volumeAvailableSpaceForDisk(d);
     size = dm.volumeTotalSizeForDisk(d);
+    volumeTotalSize = size;
     isInternal = dm.isInternalDisk(d);
     isRemovable = dm.isRemovableMediaOrExternalDeviceDisk(d);
     if (!size)
@@ -144,6 +175,8 @@ void Disk::encodeBase(Json& j) const
     coding::encodeOrNull(j, "size", size);
     coding::encodeOrNull(j, "freeSpace", freeSpace);
     coding::encodeOrNull(j, "usedSpace", usedSpace);
+    coding::encodeOrNull(j, "volumeTotalSize", volumeTotalSize);
+    coding::encodeOrNull(j, "availableSpace", availableSpace);
     j["role"] = role;
     coding::encodeOrNull(j, "type", type);
     coding::encodeOrNull(j, "filesystem", filesystem);
@@ -172,6 +205,8 @@ void Disk::decodeBase(const Json& j)
     coding::decodeIfPresent(j, "size", size);
     coding::decodeIfPresent(j, "freeSpace", freeSpace);
     coding::decodeIfPresent(j, "usedSpace", usedSpace);
+    coding::decodeIfPresent(j, "volumeTotalSize", volumeTotalSize);
+    coding::decodeIfPresent(j, "availableSpace", availableSpace);
     requiredNonNull(j, "role", role);
     coding::decodeIfPresent(j, "type", type);
     coding::decodeIfPresent(j, "filesystem", filesystem);

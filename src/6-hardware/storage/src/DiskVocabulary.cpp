@@ -425,6 +425,14 @@ DiskSpace DiskSpace::ofVolume(uint64_t total, uint64_t freeBlocks, uint64_t avai
     return DiskSpace(userFree, total, purgeable, freeBlocks - userFree);
 }
 
+int DiskSpace::usePercent() const
+{
+    const long double whole = static_cast<long double>(used) + static_cast<long double>(available);
+    if (used == 0 || whole <= 0)
+        return 0;
+    return static_cast<int>(std::ceil(static_cast<long double>(used) * 100 / whole));
+}
+
 DiskSpace DiskSpace::summarizing(const std::vector<DiskSpace>& list)
 {
     uint64_t f = 0, t = 0, p = 0, r = 0;

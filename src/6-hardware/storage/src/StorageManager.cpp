@@ -406,6 +406,9 @@ void StorageManager::rebuildDiskTree()
         }
         sortDisks(kids);
         drive->children = std::move(kids);
+        // A drive's used space is what its file systems use, as df counts them, never its size less free space.
+        if (auto space = drive->spaceOfVolumes())
+            drive->usedSpace = space->used;
     }
 }
 
@@ -459,15 +462,15 @@ void StorageManager::setDrives(std::vector<std::shared_ptr<Drive>> list)
 QString StorageManager::internalCapacityDescription() const
 {
     const auto list = drives.value();
-    bool any = false;
+    // "Loading…" only until the first drives are read; a machine whose drives all count as external (a virtual
+    // machine's disks, say) is described by all of them rather than loading for ever.
+    if (list.empty())
+        return Localized::generalLoading();
+    const bool anyInternal = std::any_of(list.begin(), list.end(), [](const auto& d) { return d && d->isInternal; });
     uint64_t sum = 0;
     for (const auto& d : list)
-        if (d->isInternal) {
-            any = true;
+        if (d && (d->isInternal || !anyInternal))
             sum = saturatingAdd(sum, d->size.value_or(0));
-        }
-    if (!any)
-        return Localized::generalLoading();
     return storage_detail::byteString(sum > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum));
 }
 

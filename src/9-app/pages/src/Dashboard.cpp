@@ -172,8 +172,10 @@ std::optional<StorageOverviewViewItem::Model> storageCard(const MachineState& s)
         const auto space = it->second.usageReports.last();
         if (!space)
             continue;
-        // Used as df counts it; blocks kept for root are neither used nor free.
-        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total});
+        // Used and its share as df counts and prints them over the drive's file systems: blocks kept for root are
+        // neither used nor available, so the share is used ÷ (used + available) in whole percent rounded up, not
+        // used ÷ size.
+        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, space->usePercent() / 100.0});
     }
     if (m.entries.empty())
         return std::nullopt;
@@ -296,13 +298,33 @@ GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& gpu)
     return m;
 }
 
+QString dashboardHeaderIdentifier(const MachineState& s)
+{
+    // The collection keeps a cell whose identifier it has seen without setting it up again: the identifier carries
+    // what the header shows, so a fact read later (the drives' total once they are read) replaces the cell.
+    QStringList parts{QStringLiteral("header"), s.identity.modelName.value_or(QString()), s.identity.osVersion};
+    for (const auto& column : dashboardInfoTable(s).columns)
+        for (const auto& entry : column.entries)
+            parts << entry.value;
+    return QString::number(qHash(parts.join(QChar(0x1f))), 16).prepend(QStringLiteral("header-"));
+}
+
+QString batteryCardIdentifier(const BatteryOverviewViewItem::Model& m)
+{
+    return QStringLiteral("battery-%1-%2-%3-%4")
+        .arg(m.chargePercentage.value_or(-1))
+        .arg(m.healthPercentage ? int(*m.healthPercentage) : -1)
+        .arg(m.isCharging ? int(*m.isCharging) : -1)
+        .arg(m.remaining.value_or(QString()));
+}
+
 std::vector<SectionPtr> dashboardSections(const MachineState& s)
 {
     std::vector<CellModelPtr> header{
-        CollectionViewCellModel::make<LargeEntityHeaderViewItem>(dashboardHeader(s), {.identifier = QStringLiteral("header")})};
+        CollectionViewCellModel::make<LargeEntityHeaderViewItem>(dashboardHeader(s), {.identifier = dashboardHeaderIdentifier(s)})};
     std::vector<CellModelPtr> cards;
     if (auto b = batteryCard(s))
-        cards.push_back(CollectionViewCellModel::make<BatteryOverviewViewItem>(*b, {.identifier = QStringLiteral("battery")}));
+        cards.push_back(CollectionViewCellModel::make<BatteryOverviewViewItem>(*b, {.identifier = batteryCardIdentifier(*b)}));
     if (auto m = storageCard(s))
         cards.push_back(CollectionViewCellModel::make<StorageOverviewViewItem>(*m));
     else

@@ -8,9 +8,15 @@
 #include "mavrel/ui/collection/SectionLayouts.h"
 #include "mavrel/ui/items/SimpleItems.h"
 
+#include "tolvane/AtomicFile.h"
+#include "tolvane/Log.h"
 #include "tolvane/Files.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -96,11 +102,51 @@ std::vector<SectionPtr> gpuChartSections(const MachineState& s, uint64_t deviceI
 
 } // namespace
 
-// Every statistic the GPU reports, in the vocabulary's order.
-std::vector<SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t deviceId)
+FirmwareExportItem::Model firmwareExportAction(const GPUDevice& gpu)
 {
-    const auto& all = gpuPerformanceStatisticType::allCases();
-    return gpuChartSections(s, deviceId, std::vector<GPUPerformanceStatisticType>(all.begin(), all.end()));
+    FirmwareExportItem::Model m;
+    m.title = Localized::graphicsExportFirmware();
+    if (!gpu.firmware || !gpu.firmware->data || gpu.firmware->data->isEmpty()) {
+        m.unavailableReason = firmwareUnavailableText();
+        return m;
+    }
+    m.perform = [name = gpu.name, bytes = *gpu.firmware->data] { saveFirmware(name, bytes); };
+    return m;
+}
+
+namespace {
+
+SectionPtr firmwareSection(const GPUDevice& gpu)
+{
+    const auto& f = *gpu.firmware;
+    InfoTableView::Model table;
+    table.columns = {{{{Localized::graphicsEfiVersion(), f.efiVersion.value_or(unknownGpuText())},
+                       {Localized::graphicsRevision(), f.revision.value_or(unknownGpuText())}}},
+                     {{{Localized::graphicsCompileDate(), f.compileDate.value_or(unknownGpuText())},
+                       {Localized::graphicsVbiosRevision(), f.vBiosRevision.value_or(unknownGpuText())}}}};
+    const QString id = QStringLiteral("firmware info");
+    GenericViewItem::Model item{DataSetupableViewModel::make<InfoTableView>(id, std::move(table))};
+    std::vector<CellModelPtr> cells{CollectionViewCellModel::make<GenericViewItem>(item, {.identifier = id}),
+                                    CollectionViewCellModel::make<FirmwareExportItem>(firmwareExportAction(gpu),
+                                                                                     {.identifier = QStringLiteral("firmware action cell")})};
+    return std::make_shared<CollectionViewSection>(
+        id, std::move(cells), std::make_shared<FullWidthLayout>(std::nullopt, true),
+        CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::graphicsFirmware()));
+}
+
+} // namespace
+
+void saveFirmware(const QString& gpuName, const QByteArray& bytes)
+{
+    QWidget* parent = QApplication::activeWindow();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString path = QFileDialog::getSaveFileName(parent, Localized::graphicsExportFirmware(), QDir(desktop).filePath(firmwareFileName(gpuName)));
+    if (path.isEmpty())
+        return;   // cancelled
+    if (const auto error = writeFirmware(path, bytes)) {
+        logError(QStringLiteral("Firmware export to %1 failed: %2").arg(path, *error));
+        QMessageBox::warning(parent, Localized::graphicsExportFirmware(), QStringLiteral("The firmware could not be saved.\n%1").arg(*error));
+    }
 }
 
 std::vector<SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, const PageNavigator& nav)
@@ -123,14 +169,8 @@ std::vector<SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, co
         std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeEntityHeaderViewItem>(h, {.identifier = QStringLiteral("header")})},
         std::make_shared<FullWidthLayout>(180.0, false)));
     out.push_back(infoTableSection(QStringLiteral("info"), Localized::informationSection(), twoColumnTable(gpuInfoRows(*gpu))));
-    if (gpu->firmware) {
-        const auto& f = *gpu->firmware;
-        out.push_back(infoTableSection(QStringLiteral("firmware info"), Localized::graphicsFirmware(),
-                                       twoColumnTable({{Localized::graphicsEfiVersion(), f.efiVersion.value_or(unknownGpuText())},
-                                                       {Localized::graphicsRevision(), f.revision.value_or(unknownGpuText())},
-                                                       {Localized::graphicsCompileDate(), f.compileDate.value_or(unknownGpuText())},
-                                                       {Localized::graphicsVbiosRevision(), f.vBiosRevision.value_or(unknownGpuText())}})));
-    }
+    if (gpu->firmware)
+        out.push_back(firmwareSection(*gpu));
     const auto& types = pageStatisticTypes();
     auto stats = gpuChartSections(s, deviceId, std::vector<GPUPerformanceStatisticType>(types.begin(), types.end()));
     out.insert(out.end(), stats.begin(), stats.end());
@@ -226,20 +266,15 @@ QString firmwareFileName(const QString& gpuName)
 
 std::optional<QString> writeFirmware(const QString& path, const QByteArray& bytes)
 {
-    // Staged in a private temporary file, then put in place by the one atomic replace: a failed write leaves
-    // no half-written file at the target.
-    QTemporaryFile temp;
-    if (!temp.open())
-        return temp.errorString();
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return temp.errorString();
-    temp.close();
-    try {
-        tolvane::files::replaceFile(path, temp.fileName());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
+    // The atomic writer stages the bytes next to the target and renames them over it only when every write
+    // succeeded: a failed write leaves no half-written file and is reported, never ignored.
+    const QString target = tolvane::files::userDestinationPath(path);
+    const auto result = tolvane::atomicfile::replace(target, bytes);
+    if (!result.ok())
+        return result.message.isEmpty() ? QStringLiteral("The file could not be written.") : result.message;
     return std::nullopt;
 }
+
+QString firmwareUnavailableText() { return QStringLiteral("The firmware image can only be read by the administrator (root), so it cannot be exported."); }
 
 } // namespace mavrel::pages

@@ -1,4 +1,5 @@
 #include "mavrel/pages/HardwarePages.h"
+#include "mavrel/pages/StatisticsPage.h"
 
 #include "mavrel/strings/Localized.h"
 #include "mavrel/ui/views/InfoTable.h"
@@ -190,11 +191,10 @@ QWidget* HardwarePages::battery() const
 QWidget* HardwarePages::storage() const
 {
     auto build = [](const MachineState& s) {
-        CardGridView::Section internal{Localized::storageInternal(), {}}, external{Localized::storageExternal(), {}};
-        for (const auto& d : s.drives)
-            if (d)
-                (d->isInternal ? internal : external).cards.emplace_back(d->id(), driveCard(*d));
-        return std::vector<CardGridView::Section>{internal, external};
+        std::vector<CardGridView::Section> sections;
+        for (auto& section : storageOverviewSections(s))
+            sections.push_back({std::move(section.title), std::move(section.cards)});
+        return sections;
     };
     return new CardGridPage(*source_, build, navigator_.openDisk);
 }
@@ -246,17 +246,9 @@ QWidget* HardwarePages::diskHealth(const QString& driveId) const
 
 QWidget* HardwarePages::diskStatistics(const QString& driveId) const
 {
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [driveId](const MachineState& s) { return diskStatisticsSections(s, driveId); },
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::storageStatistics}); },
-        [driveId](const MachineState& s) -> std::optional<QString> {
-            if (!s.drive(driveId))
-                return driveNotFoundText();
-            return std::nullopt;
-        });
-    p->identifier = QStringLiteral("disk statistics");
-    p->emptyTexts = {Localized::storageDiskStatistics(), QStringLiteral("Waiting for the first readings…")};
-    return screen(std::move(p));
+    const auto drive = source_->state().drive(driveId);
+    return new DeviceStatisticsPage(*source_, drive ? makeDiskStatisticsProvider(*source_, *drive) : nullptr,
+                                    [driveId](const MachineState& s) { return bool(s.drive(driveId)); }, driveNotFoundText());
 }
 
 QWidget* HardwarePages::gpu(uint64_t deviceId) const
@@ -275,16 +267,25 @@ QWidget* HardwarePages::gpu(uint64_t deviceId) const
 
 QWidget* HardwarePages::gpuStatistics(uint64_t deviceId) const
 {
+    const auto gpu = source_->state().gpu(deviceId);
+    return new DeviceStatisticsPage(*source_, gpu ? makeGpuStatisticsProvider(*source_, *gpu) : nullptr,
+                                    [deviceId](const MachineState& s) { return bool(s.gpu(deviceId)); }, gpuNotFoundText());
+}
+
+QWidget* HardwarePages::storageList() const
+{
     auto p = std::make_shared<SourceProvider>(
-        *source_, [deviceId](const MachineState& s) { return gpuStatisticsSections(s, deviceId); },
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::gpuStatistics}); },
-        [deviceId](const MachineState& s) -> std::optional<QString> {
-            if (!s.gpu(deviceId))
-                return gpuNotFoundText();
-            return std::nullopt;
-        });
-    p->identifier = QStringLiteral("gpu statistics");
-    p->emptyTexts = {Localized::graphicsTitle(), QStringLiteral("This GPU reports no statistics.")};
+        *source_, [nav = navigator_](const MachineState& s) { return storageListSections(s, nav); }, wantsDevices);
+    p->identifier = QStringLiteral("storage");
+    p->title = Localized::storageTitle();
+    return screen(std::move(p));
+}
+
+QWidget* HardwarePages::graphicsList() const
+{
+    auto p = std::make_shared<SourceProvider>(
+        *source_, [nav = navigator_](const MachineState& s) { return graphicsListSections(s, nav); }, wantsDevices);
+    p->title = Localized::graphicsTitle();
     return screen(std::move(p));
 }
 

@@ -1,5 +1,7 @@
 #include "mavrel/pages/SampleMachines.h"
 
+#include "mavrel/smart/SmartReport.h"
+
 #include <cmath>
 
 namespace mavrel::pages::samples {
@@ -111,6 +113,39 @@ void addProcessorHistories(Histories& h, int ticks, int cores)
     h.processRAMReports.push(std::make_shared<const ProcessRAMReport>(mem));
 }
 
+// An NVMe health log as the S.M.A.R.T. reader gives it: a warm drive at 97 % with one value to watch.
+tolvane::Json sampleHealthReport()
+{
+    using namespace smart;
+    auto value = [](QString name, QString text, std::optional<double> current, SmartValueType type, SmartAttributeType attribute,
+                    SmartStatus state) {
+        SmartValue v;
+        v.name = std::move(name);
+        v.formattedValue = std::move(text);
+        v.current = current;
+        v.valueType = type;
+        v.attributeType = attribute;
+        v.state = state;
+        return v;
+    };
+    using VT = SmartValueType;
+    using AT = SmartAttributeType;
+    std::vector<SmartValue> values{
+        value(QStringLiteral("Critical Warning"), QStringLiteral("0"), 0, VT::number, AT::preFail, SmartStatus::ok),
+        value(QStringLiteral("Temperature"), QStringLiteral("44 °C"), 44, VT::temperature, AT::oldAge, SmartStatus::ok),
+        value(QStringLiteral("Available Spare"), QStringLiteral("100 %"), 100, VT::percentage, AT::preFail, SmartStatus::ok),
+        value(QStringLiteral("Percentage Used"), QStringLiteral("3 %"), 3, VT::percentage, AT::oldAge, SmartStatus::ok),
+        value(QStringLiteral("Data Units Written"), QStringLiteral("48.2 TB"), 94140625, VT::bytes, AT::oldAge, SmartStatus::ok),
+        value(QStringLiteral("Power On Hours"), QStringLiteral("5,812 hours"), 5812, VT::time, AT::oldAge, SmartStatus::ok),
+        value(QStringLiteral("Unsafe Shutdowns"), QStringLiteral("61"), 61, VT::number, AT::oldAge, SmartStatus::warning),
+        value(QStringLiteral("Media and Data Integrity Errors"), QStringLiteral("0"), 0, VT::number, AT::preFail, SmartStatus::ok)};
+    const SmartReport report(std::move(values), 97, SmartStatus::ok, SmartReport::Kind::nvme, std::nullopt, std::nullopt, QByteArray(512, '\0'),
+                             std::nullopt);
+    tolvane::Json j;
+    to_json(j, report);
+    return j;
+}
+
 void addStorageHistories(Histories& h, const std::vector<std::shared_ptr<const Drive>>& drives, int ticks)
 {
     auto collector = std::make_shared<StorageReportCollector>();
@@ -123,6 +158,8 @@ void addStorageHistories(Histories& h, const std::vector<std::shared_ptr<const D
         space.used = space.total - space.free;
         space.fraction = float(double(space.used) / double(std::max<uint64_t>(1, space.total)));
         c.usageReports.push(space);
+        if (d == drives.front())
+            c.smartReports.push(sampleHealthReport());
         for (auto t : {DiskStatisticsType::readBytes, DiskStatisticsType::writeBytes, DiskStatisticsType::readOperations,
                        DiskStatisticsType::writeOperations})
             c.statistics.try_emplace(t, CappedCollection<double>(StorageReportCollector::historyLength));

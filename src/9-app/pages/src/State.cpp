@@ -55,6 +55,18 @@ bool containsAny(const std::set<int>& services, std::initializer_list<DaemonServ
     return false;
 }
 
+void HardwareSource::setBenchmarkingDrive(const std::optional<QString>& driveId)
+{
+    if (driveId == benchmarkingDrive_)
+        return;
+    benchmarkingDrive_ = driveId;
+    QPointer<HardwareSource> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            Q_EMIT self->changed({}, true);
+    }, Qt::QueuedConnection);
+}
+
 void FixedHardwareSource::announce(const std::set<DaemonService>& services, bool devicesChanged)
 {
     const auto raw = serviceRawValues(services);
@@ -152,6 +164,7 @@ MachineState LiveHardwareSource::state() const
     s.sensors = SensorManager::shared()->tables();
     s.histories = histories_.histories();
     s.temperatureUnit = widgetDataFormat::temperatureUnitFormat();
+    s.benchmarkingDriveId = benchmarkingDrive();
     return s;
 }
 

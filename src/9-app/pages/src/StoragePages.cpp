@@ -37,7 +37,9 @@ std::vector<DiskRow> volumeRows(const Disk& d, std::vector<DiskRow> leftHead, st
     left.push_back({Localized::storageApfsConvertible(), yesNo(d.isApfsConvertible)});
     right.push_back({Localized::storageMountPoint(), textOr(d.mountPoint)});
     right.push_back({Localized::storageCapacity(), bytesText(d.size)});
-    right.push_back({Localized::storageAvailable(), bytesText(d.freeSpace)});
+    // Available as df reads it: what an ordinary user may still write, without the blocks kept for root.
+    const auto space = d.volumeSpace();
+    right.push_back({Localized::storageAvailable(), bytesText(space ? std::optional<uint64_t>(space->free) : d.freeSpace)});
     right.push_back({Localized::storageUsed(), bytesText(d.usedSpace)});
     right.push_back({Localized::storageDiskIdentifier(), d.id()});
     left.insert(left.end(), right.begin(), right.end());
@@ -132,9 +134,25 @@ std::vector<DiskContentRow> diskContents(const MachineState&, const Disk& disk)
     return out;
 }
 
-CardViewItem::Model driveCard(const Drive& d)
+CardViewItem::Model driveCard(const Drive& d, const std::optional<QString>& benchmarkingDriveId)
 {
-    return {d.name, d.driveDescription, driveImage(d, QSize(144, 120)), std::nullopt};
+    std::optional<QString> badge;
+    if (benchmarkingDriveId && *benchmarkingDriveId == d.id())
+        badge = Localized::storageBenchmarking();
+    return {d.name.value_or(unknownDiskText()), d.driveDescription, driveImage(d, QSize(144, 120)), badge};
+}
+
+std::vector<DriveCardSection> storageOverviewSections(const MachineState& s)
+{
+    DriveCardSection internal{Localized::storageInternal(), {}}, external{Localized::storageExternal(), {}};
+    for (const auto& d : s.drives)
+        if (d)
+            (d->isInternal ? internal : external).cards.emplace_back(d->id(), driveCard(*d, s.benchmarkingDriveId));
+    std::vector<DriveCardSection> out;
+    for (auto* section : {&internal, &external})
+        if (!section->cards.empty())
+            out.push_back(std::move(*section));
+    return out;
 }
 
 std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskId, const PageNavigator& nav)
@@ -196,31 +214,43 @@ std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskI
     return out;
 }
 
-std::vector<SectionPtr> diskStatisticsSections(const MachineState& s, const QString& driveId)
+std::pair<ColorRef, ColorRef> thermalBadgeColors(std::optional<smart::ThermalStatus> status)
 {
-    std::vector<SectionPtr> out;
-    const auto& reports = s.histories->storageReportsCollector->reports;
-    const auto it = reports.find(driveId);
-    if (it == reports.end())
-        return out;
-    std::vector<CellModelPtr> charts;
-    // Only the counters this drive reports: the kernel keeps no error, retry or latency counts.
-    for (DiskStatisticsType t : diskStatisticsType::allCases()) {
-        const auto h = it->second.statistics.find(t);
-        if (h == it->second.statistics.end() || h->second.elements.empty())
-            continue;
-        LargeLineChartViewItem::Model m;
-        m.values = h->second.elements;
-        m.title = diskStatisticsType::localizedTitle(t);
-        m.description = diskStatisticsType::formattedValue(t, *h->second.last());
-        m.maxCount = int(StorageReportCollector::historyLength);
-        m.formatter = [t](double v) { return diskStatisticsType::formattedValue(t, v); };
-        charts.push_back(CollectionViewCellModel::make<LargeLineChartViewItem>(m, {.identifier = diskStatisticsType::rawValue(t)}));
+    auto asset = [](const ColorAsset& c) { return ColorRef::fixedColor(c.color().current()); };
+    if (!status)
+        return {ColorRef::fixedColor(QColor(209, 209, 214)), ColorRef::fixedColor(QColor(142, 142, 147))};
+    switch (*status) {
+    case smart::ThermalStatus::cool: return {asset(Asset::Colors::tempCoolTop), asset(Asset::Colors::tempCoolBottom)};
+    case smart::ThermalStatus::hot: return {asset(Asset::Colors::tempHotTop), asset(Asset::Colors::tempHotBottom)};
+    case smart::ThermalStatus::warning: return {asset(Asset::Colors::tempDangerTop), asset(Asset::Colors::tempDangerBottom)};
     }
-    if (!charts.empty())
-        out.push_back(std::make_shared<CollectionViewSection>(QStringLiteral("chart entries"), std::move(charts),
-                                                              std::make_shared<FullWidthLayout>(LargeLineChartViewItem::height, false)));
-    return out;
+    return {};
+}
+
+std::vector<SmartValueViewItem::Model> smartValueRows(const smart::SmartReport& report, TemperatureUnitFormat unit)
+{
+    std::vector<SmartValueViewItem::Model> rows;
+    const auto& values = report.values();
+    const QSize icon(16, 16);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const smart::SmartValue& v = values[i];
+        SmartValueViewItem::Model m;
+        m.title = v.name;
+        m.subtitle = v.description.isEmpty() ? smart::localizedName(v.attributeType) : v.description;
+        if (v.valueType == smart::SmartValueType::temperature)
+            m.value = v.current ? TemperatureFormatter::string(*v.current, TemperatureUnit::celsius, 0, unit) : unknownDiskText();
+        else
+            m.value = v.formattedValue;
+        // The pictures and tint of the value's kind and status have one owner, the S.M.A.R.T. symbols.
+        m.leftImage = assetImage(smartIcon(v.attributeType), icon);
+        m.rightImage = assetImage(smartIcon(v.state), icon);
+        m.rightImageColor = ColorRef::fixedColor(smartColor(v.state).current());
+        using Style = SmartValueViewItem::Model::Style;
+        m.style = i == 0 ? Style::top : (i + 1 == values.size() ? Style::bottom : Style::middle);
+        m.alternativeBackground = i % 2 == 1;
+        rows.push_back(std::move(m));
+    }
+    return rows;
 }
 
 std::vector<SectionPtr> diskHealthSections(const MachineState& s, const QString& driveId)
@@ -244,35 +274,21 @@ std::vector<SectionPtr> diskHealthSections(const MachineState& s, const QString&
     BadgeCardViewItem::Model temperature;
     const auto t = report->temperatureCelsius();
     temperature.title = t ? TemperatureFormatter::string(*t, TemperatureUnit::celsius, 0, s.temperatureUnit) : QStringLiteral("-");
-    if (const auto ts = report->thermalStatus())
-        temperature.description = smart::localizedDescription(*ts);
-    temperature.badgeModel = {assetImage(Asset::Icons::tempBadgeIcon, QSize(40, 40)), temperatureColor(t.value_or(0)),
-                              temperatureColor(t.value_or(0))};
+    const auto thermal = report->thermalStatus();
+    temperature.description = thermal ? smart::localizedDescription(*thermal) : unknownDiskText();
+    const auto [top, bottom] = thermalBadgeColors(thermal);
+    temperature.badgeModel = {assetImage(Asset::Icons::tempBadgeIcon, QSize(40, 40)), top, bottom};
     out.push_back(std::make_shared<CollectionViewSection>(
         QStringLiteral("summary"),
         std::vector<CellModelPtr>{CollectionViewCellModel::make<BadgeCardViewItem>(health), CollectionViewCellModel::make<BadgeCardViewItem>(temperature)},
         std::make_shared<BadgeCardLayout>(false, DirectionalInsets{10, 40, 20, 40})));
-    // One row per value: the attribute's kind on the left, its status in its colour on the right.
     std::vector<CellModelPtr> rows;
-    const auto& values = report->values();
-    for (size_t i = 0; i < values.size(); ++i) {
-        const smart::SmartValue& v = values[i];
-        using Style = SmartValueViewItem::Model::Style;
-        const Style style = i == 0 ? Style::top : i + 1 == values.size() ? Style::bottom : Style::middle;
-        SmartValueViewItem::Model m{v.name,
-                                    v.description.isEmpty() ? smart::localizedName(v.attributeType) : v.description,
-                                    v.formattedValue,
-                                    assetImage(smartIcon(v.attributeType), QSize(22, 22)),
-                                    assetImage(smartIcon(v.state), QSize(20, 20)),
-                                    ColorRef::fixedColor(smartColor(v.state).current()),
-                                    i % 2 == 1,
-                                    style};
-        rows.push_back(CollectionViewCellModel::make<SmartValueViewItem>(m, {.identifier = QString::number(i) + QLatin1Char(':') + v.name}));
-    }
+    for (auto& m : smartValueRows(*report, s.temperatureUnit))
+        rows.push_back(CollectionViewCellModel::make<SmartValueViewItem>(std::move(m)));
     if (!rows.empty())
         out.push_back(std::make_shared<CollectionViewSection>(
             QStringLiteral("smart values"), std::move(rows),
-            std::make_shared<FullWidthLayout>(SmartValueViewItem::height, true, DirectionalInsets{0, 40, 20, 40}, 0, 0.0),
+            std::make_shared<FullWidthLayout>(SmartValueViewItem::height, true, DirectionalInsets{0, 20, 20, 20}, 20, 1.0),
             CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageSmartValues())));
     return out;
 }

@@ -12,10 +12,16 @@ namespace mavrel::shell {
 
 namespace {
 
-pages::HardwarePages& hardwarePages()
+pages::LiveHardwareSource& liveSource()
 {
     // Lives as long as the application: pages made from it are children of the main window.
     static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().histories(), qApp);
+    return *source;
+}
+
+pages::HardwarePages& hardwarePages()
+{
+    auto* source = &liveSource();
     pages::PageNavigator nav;
     using K = SubRoute::Kind;
     nav.openDisk = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskEntities, id)); };
@@ -72,6 +78,12 @@ QWidget* hardwareSubPage(const SubRoute& route)
     case K::gpuStatistics: return whenServicesReady(QString::number(device), [device] { return hardwarePages().gpuStatistics(device); });
     default: return nullptr;
     }
+}
+
+void setBenchmarkingDrive(const std::optional<QString>& driveId)
+{
+    if (AppCoordinator::shared().areServicesReady())
+        liveSource().setBenchmarkingDrive(driveId);
 }
 
 void registerHardwarePages()

@@ -39,6 +39,10 @@ public:
     std::optional<uint64_t> size;
     std::optional<uint64_t> freeSpace;
     std::optional<uint64_t> usedSpace;
+    // Of a mounted file system, as statvfs gives them: its size (a drive's `size` is the raw device's) and what an
+    // ordinary user may still write.
+    std::optional<uint64_t> volumeTotalSize;
+    std::optional<uint64_t> availableSpace;
     DiskRole role = DiskRole::noRole;
     std::optional<DiskType> type;
     std::optional<Filesystem> filesystem;
@@ -60,6 +64,11 @@ public:
     std::vector<DiskPtr> recursiveChildren() const;
     std::vector<DiskPtr> volumes() const { return recursiveChildren(); }
     DiskNode visibleDiskTree() const;
+    // This disk's own mounted file system as df reads it; none when it is not mounted or was not measured.
+    std::optional<DiskSpace> volumeSpace() const;
+    // The file systems on this disk and below it, each counted once, as df reads them: used is the sum of their
+    // used space, the fraction used ÷ (used + available). None when nothing here is mounted.
+    std::optional<DiskSpace> spaceOfVolumes() const;
     QString description() const;
 
     virtual DiskKind kind() const { return DiskKind::disk; }

@@ -138,6 +138,8 @@ struct DiskSpace {
     // used); the fraction is used ÷ (used + available to an ordinary user).
     static DiskSpace ofVolume(uint64_t total, uint64_t freeBlocks, uint64_t availableToUser, uint64_t purgeable = 0);
     static DiskSpace summarizing(const std::vector<DiskSpace>& list);
+    // df's "Use%": used ÷ (used + available) in whole percent, rounded up (0 when nothing is used).
+    int usePercent() const;
 
     bool operator==(const DiskSpace&) const = default;
 };

@@ -61,6 +61,9 @@ public:
     QWidget* gpu(uint64_t deviceId) const;
     QWidget* gpuStatistics(uint64_t deviceId) const;
     QWidget* display(uint32_t displayId) const;
+    // The same devices as collection screens of cards (drives; graphics processors and displays).
+    QWidget* storageList() const;
+    QWidget* graphicsList() const;
 
     HardwareSource& source() const { return *source_; }
 

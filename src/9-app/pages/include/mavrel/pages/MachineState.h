@@ -48,6 +48,8 @@ struct MachineState {
     std::shared_ptr<const SensorTables> sensors = std::make_shared<SensorTables>();
     std::shared_ptr<const MavrelServiceManager::Histories> histories = std::make_shared<MavrelServiceManager::Histories>();
     TemperatureUnitFormat temperatureUnit = TemperatureUnitFormat::celsius;
+    // The drive the disk benchmark is running on; none when no benchmark runs.
+    std::optional<QString> benchmarkingDriveId;
 
     std::shared_ptr<const Drive> drive(const QString& id) const;
     DiskPtr disk(const QString& id) const;
@@ -65,10 +67,17 @@ public:
     virtual MachineState state() const = 0;
     // The pages listening now.
     int listenerCount() const { return receivers(SIGNAL(changed(std::set<int>, bool))); }
+    // The owner of the disk benchmark reports the drive under test (none when it ends or is aborted); the
+    // drive cards follow at once.
+    void setBenchmarkingDrive(const std::optional<QString>& driveId);
+    const std::optional<QString>& benchmarkingDrive() const { return benchmarkingDrive_; }
 
 Q_SIGNALS:
     // The measuring loop's services that produced new reports (as their raw values), or the device lists.
     void changed(const std::set<int>& services, bool devicesChanged);
+
+private:
+    std::optional<QString> benchmarkingDrive_;
 };
 
 // A state fixed at construction: fixtures, the gallery and benchmarks. `announce` stands in for a tick.
@@ -76,7 +85,13 @@ class FixedHardwareSource final : public HardwareSource {
     Q_OBJECT
 public:
     explicit FixedHardwareSource(MachineState state, QObject* parent = nullptr) : HardwareSource(parent), state_(std::move(state)) {}
-    MachineState state() const override { return state_; }
+    MachineState state() const override
+    {
+        MachineState s = state_;
+        if (benchmarkingDrive())
+            s.benchmarkingDriveId = benchmarkingDrive();
+        return s;
+    }
     void setState(MachineState state) { state_ = std::move(state); }
     void announce(const std::set<DaemonService>& services, bool devicesChanged = false);
 

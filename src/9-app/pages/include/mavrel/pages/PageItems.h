@@ -1,6 +1,7 @@
 #pragma once
 // Items of the hardware pages that the item library does not have: the placeholder card shown until a card's
 // first report, and the fixed-size card grid of the storage and graphics pages.
+#include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/views/Bars.h"
 
@@ -81,6 +82,33 @@ private:
     Model model_;
 };
 
+// The export action of a GPU's firmware: a button, or, where the image cannot be read, the button disabled over
+// the reason (never a button that silently does nothing).
+class FirmwareExportItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QString title;
+        std::optional<QString> unavailableReason;
+        std::function<void()> perform;   // not compared
+        bool operator==(const Model& o) const { return title == o.title && unavailableReason == o.unavailableReason; }
+        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, m.title, m.unavailableReason.value_or(QString())); }
+    };
+    using Data = Model;
+    explicit FirmwareExportItem(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    static std::optional<double> estimatedHeight(double width, const Model& m);
+    ui::MavrelButtonView* button() const { return button_; }
+    QLabel* noteLabel() const { return note_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ui::MavrelButtonView* button_;
+    QLabel* note_;
+};
+
 // The battery header's charge bar: a bar of fixed height under the header's texts.
 class ChargeBarView : public QWidget {
     Q_OBJECT
@@ -96,6 +124,39 @@ protected:
 
 private:
     ui::BarView* bar_;
+};
+
+// The fixed 270 × 220 card of the storage and graphics pages: a picture (144 × 120, aspect kept) over a
+// semibold title that wraps as it needs, a grey subtitle of at most two lines, and an optional badge tinted with
+// the accent in the top-right corner. It draws only; its texts come from outside and are drawn plainly.
+class CardItemView : public QWidget {
+    Q_OBJECT
+public:
+    using Model = ui::CardViewItem::Model;
+    static constexpr double width = 270, height = 220, inset = 16, rowSpacing = 6, imageWidth = 144, imageHeight = 120,
+                            imageGap = 4, cornerRadius = 12;
+    // Where the parts go, for a card of the fixed size; the title's height comes from its wrapped text.
+    struct Geometry {
+        std::optional<QRectF> image;
+        QRectF title;
+        std::optional<QRectF> subtitle;
+        std::optional<QRectF> badge;
+    };
+    static Geometry geometry(const Model& m, const QFont& titleFont, const QFont& subtitleFont, const QFont& badgeFont);
+    static QFont titleFont(const QFont& base);
+    static QFont subtitleFont(const QFont& base);
+    static QFont badgeFont(const QFont& base);
+
+    explicit CardItemView(QWidget* parent = nullptr);
+    void setup(const Model& model);
+    const Model& model() const { return model_; }
+    QSize sizeHint() const override { return QSize(int(width), int(height)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Model model_;
 };
 
 // Column count of a grid of fixed cards: max(1, ⌊(w + spacing) / (item + spacing)⌋); 1 when not finite.
@@ -127,7 +188,7 @@ protected:
 private:
     void relayout();
     std::vector<QWidget*> titles_;
-    std::vector<std::pair<QString, ui::CardViewItem*>> cards_;
+    std::vector<std::pair<QString, CardItemView*>> cards_;
     std::vector<int> sectionSizes_;
 };
 

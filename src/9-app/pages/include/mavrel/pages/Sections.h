@@ -6,6 +6,8 @@
 #include "mavrel/ui/collection/Models.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/items/OverviewItems.h"
+#include "mavrel/ui/items/RowItems.h"
+#include "mavrel/smart/SmartReport.h"
 #include "mavrel/ui/views/InfoTable.h"
 
 #include <QPointer>
@@ -26,6 +28,7 @@ struct PageNavigator {
     std::function<void(const QString& driveId)> openDiskStatistics;
     std::function<void(uint64_t deviceId)> openGpu;
     std::function<void(uint64_t deviceId)> openGpuStatistics;
+    std::function<void(uint32_t displayId)> openDisplay;
 };
 
 // ----- Dashboard -----
@@ -42,6 +45,9 @@ ui::GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& g
 // whose processor holds the GPU the CPU group.
 std::optional<double> gpuFallbackTemperature(const MachineState& s, const GPUDevice& gpu);
 std::vector<ui::SectionPtr> dashboardSections(const MachineState& s);
+// Identifiers that change with what the cell shows: the collection sets up a kept cell only once.
+QString dashboardHeaderIdentifier(const MachineState& s);
+QString batteryCardIdentifier(const ui::BatteryOverviewViewItem::Model& m);
 
 // The short charge-time text: "Fully Charged", "2h 5m until fully charged", "1h 35m remaining", or
 // "Calculating..." while the system has no estimate (any negative time); none without a time.
@@ -83,14 +89,35 @@ struct DiskContentRow {
 };
 std::vector<DiskContentRow> diskContents(const MachineState& s, const Disk& disk);
 std::vector<ui::SectionPtr> diskSections(const MachineState& s, const QString& diskId, const PageNavigator& nav = {});
-std::vector<ui::SectionPtr> diskStatisticsSections(const MachineState& s, const QString& driveId);
 std::vector<ui::SectionPtr> diskHealthSections(const MachineState& s, const QString& driveId);
-ui::CardViewItem::Model driveCard(const Drive& d);
+// The rows of a report's values: temperatures in the chosen unit ("Unknown" without a reading), first row "top",
+// last "bottom", every second row on the alternative background.
+std::vector<ui::SmartValueViewItem::Model> smartValueRows(const smart::SmartReport& report, TemperatureUnitFormat unit);
+// The temperature badge's colours by the report's thermal status; greys without one.
+std::pair<ui::ColorRef, ui::ColorRef> thermalBadgeColors(std::optional<smart::ThermalStatus> status);
+// A drive's card: its name ("Unknown" without one), its description, and "Benchmarking…" while the benchmark
+// runs on it.
+ui::CardViewItem::Model driveCard(const Drive& d, const std::optional<QString>& benchmarkingDriveId = std::nullopt);
+// The storage page's two sections, internal then external, in the order of the drive list; empty ones left out.
+struct DriveCardSection {
+    QString title;
+    std::vector<std::pair<QString, ui::CardViewItem::Model>> cards;   // drive id, card
+};
+std::vector<DriveCardSection> storageOverviewSections(const MachineState& s);
+
+// ----- Hardware lists (collection screens of cards) -----
+// A drive's list card: as on the storage page, but no title when the drive has no name.
+ui::CardViewItem::Model driveListCard(const Drive& d, const std::optional<QString>& benchmarkingDriveId = std::nullopt);
+// A display's card: its name ("Unknown" without one) and description.
+ui::CardViewItem::Model displayListCard(const DisplayDevice& d);
+// "internal" then "external" drive cards; a section without cards is left out.
+std::vector<ui::SectionPtr> storageListSections(const MachineState& s, const PageNavigator& nav = {});
+// "gpu" then "display" cards; a section without cards is left out.
+std::vector<ui::SectionPtr> graphicsListSections(const MachineState& s, const PageNavigator& nav = {});
 
 // ----- Graphics -----
 std::vector<std::pair<QString, QString>> gpuInfoRows(const GPUDevice& gpu);
 std::vector<ui::SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, const PageNavigator& nav = {});
-std::vector<ui::SectionPtr> gpuStatisticsSections(const MachineState& s, uint64_t deviceId);
 ui::CardViewItem::Model gpuListCard(const GPUDevice& gpu);
 std::vector<std::pair<QString, QString>> displayInfoRows(const DisplayDevice& d);
 std::vector<ui::SectionPtr> displaySections(const MachineState& s, uint32_t displayId);
@@ -102,6 +129,12 @@ QString displaySerialText(const std::optional<QByteArray>& edid, std::optional<u
 QString firmwareFileName(const QString& gpuName);
 // Writes the bytes atomically; the error text when it fails.
 std::optional<QString> writeFirmware(const QString& path, const QByteArray& bytes);
+// Asks where to save (the Desktop, "<name>.bios" proposed), writes, and shows and logs a failed write.
+void saveFirmware(const QString& gpuName, const QByteArray& bytes);
+// Why a GPU's firmware image cannot be exported: only root may read it.
+QString firmwareUnavailableText();
+// The firmware section's action: export when the image was read, else disabled with the reason.
+FirmwareExportItem::Model firmwareExportAction(const GPUDevice& gpu);
 
 // A section of one info table filling the width.
 ui::SectionPtr infoTableSection(const QString& identifier, const QString& title, ui::InfoTableView::Model table);

@@ -66,6 +66,8 @@ public:
     std::optional<QString> volumeNameForDisk(const DiskRef& d) const;
     std::optional<uint64_t> volumeFreeSpaceForDisk(const DiskRef& d) const;
     std::optional<uint64_t> volumeTotalSizeForDisk(const DiskRef& d) const;
+    // What an ordinary user may still write on the mounted file system (statvfs f_bavail, df's "Avail").
+    std::optional<uint64_t> volumeAvailableSpaceForDisk(const DiskRef& d) const;
     std::optional<uint64_t> totalSizeForDisk(const DiskRef& d) const;
     std::optional<uint64_t> ioKitSizeForDisk(const DiskRef& d) const;
     bool isInternalDisk(const DiskRef& d) const;

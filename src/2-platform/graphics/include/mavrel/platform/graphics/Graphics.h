@@ -31,6 +31,7 @@ struct GpuCard {
     bool bootVga = false;
     int connectorCount = 0;
     std::optional<quint64> vramTotalBytes; // amdgpu's mem_info_vram_total
+    std::optional<QString> vbiosVersion;   // amdgpu's vbios_version (any user); the ROM image itself is root's
 
     // The accelerator's registry id and its PCI function's.
     quint64 pciRegistryID() const;
