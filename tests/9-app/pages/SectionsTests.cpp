@@ -4,6 +4,7 @@
 #include "mavrel/pages/PageItems.h"
 #include "mavrel/pages/SampleMachines.h"
 #include "mavrel/pages/Sections.h"
+#include "mavrel/pages/SmartSymbols.h"
 
 #include "mavrel/ui/items/OverviewItems.h"
 
@@ -353,7 +354,7 @@ TEST(DiskHealth, RowsTakeTheirPlaceInTheBlockAndTemperaturesTheChosenUnit)
     EXPECT_TRUE(rows[0].value.contains(QStringLiteral("113")));
     EXPECT_EQ(rows[1].value, QStringLiteral("Unknown"));
     EXPECT_EQ(rows[2].value, QStringLiteral("text of Reallocated"));
-    EXPECT_EQ(rows[0].rightImageColor, ColorRef::named(ColorRef::Role::systemGreen));
+    EXPECT_EQ(rows[0].rightImageColor.resolved(), smartColor(smart::SmartStatus::ok).current());
     EXPECT_NE(rows[1].rightImageColor, rows[2].rightImageColor);
     EXPECT_TRUE(rows[0].leftImage && rows[0].rightImage);
 

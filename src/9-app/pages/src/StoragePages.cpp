@@ -231,7 +231,6 @@ std::vector<SmartValueViewItem::Model> smartValueRows(const smart::SmartReport& 
 {
     std::vector<SmartValueViewItem::Model> rows;
     const auto& values = report.values();
-    const QSize icon(16, 16);
     for (size_t i = 0; i < values.size(); ++i) {
         const smart::SmartValue& v = values[i];
         SmartValueViewItem::Model m;
@@ -242,8 +241,8 @@ std::vector<SmartValueViewItem::Model> smartValueRows(const smart::SmartReport& 
         else
             m.value = v.formattedValue;
         // The pictures and tint of the value's kind and status have one owner, the S.M.A.R.T. symbols.
-        m.leftImage = assetImage(smartIcon(v.attributeType), icon);
-        m.rightImage = assetImage(smartIcon(v.state), icon);
+        m.leftImage = assetImage(smartIcon(v.attributeType), QSize(22, 22));
+        m.rightImage = assetImage(smartIcon(v.state), QSize(20, 20));
         m.rightImageColor = ColorRef::fixedColor(smartColor(v.state).current());
         using Style = SmartValueViewItem::Model::Style;
         m.style = i == 0 ? Style::top : (i + 1 == values.size() ? Style::bottom : Style::middle);

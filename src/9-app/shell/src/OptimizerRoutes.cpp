@@ -5,6 +5,7 @@
 #include "mavrel/shell/AppSettings.h"
 
 #include "mavrel/daemonclient/DaemonClient.h"
+#include "mavrel/optimizerui/BenchmarkModel.h"
 #include "mavrel/optimizerui/OptimizerPages.h"
 #include "mavrel/storage/DiskClasses.h"
 #include "mavrel/storage/StorageManager.h"
@@ -68,6 +69,14 @@ OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient:
     optimizer_ = std::make_unique<optimizerui::OptimizerController>(std::move(services));
     trim_ = std::make_unique<optimizerui::TrimController>(std::make_shared<DaemonTrimService>(daemon));
     benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(std::make_unique<PreferencesBenchmarkHistoryStorage>(), std::make_unique<DiskBenchmark>());
+    // The drive under test carries its "Benchmarking…" badge on the storage pages while a run lasts.
+    QObject::connect(benchmark_.get(), &optimizerui::BenchmarkSession::liveChanged, benchmark_.get(),
+                     [session = benchmark_.get(), shown = std::optional<QString>()]() mutable {
+                         const auto& live = session->live();
+                         const auto now = live.running ? std::optional<QString>(live.driveId) : std::nullopt;
+                         if (now != shown)
+                             setBenchmarkingDrive(shown = now);
+                     });
 }
 
 OptimizerFeatures::~OptimizerFeatures() = default;

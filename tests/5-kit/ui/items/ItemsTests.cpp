@@ -3,6 +3,8 @@
 #include "mavrel/ui/items/OverviewItems.h"
 #include "mavrel/ui/items/SimpleItems.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -218,12 +220,14 @@ TEST(GenericItem, KeepsTheHostedViewWhileTheIdentifierStays)
     };
     item.setup(model("table", 0.1));
     QWidget* first = item.hostedView();
+    const QPointer<QWidget> firstAlive(first);
     item.setup(model("table", 0.2));
     EXPECT_EQ(item.hostedView(), first);
     EXPECT_EQ(configured, 2);
     EXPECT_EQ(static_cast<DeviceBarWidgetView*>(first)->barView->model()->fraction, 0.2);
     item.setup(model("other", 0.3));
-    EXPECT_NE(item.hostedView(), first);
+    // A new identifier gets a new view; the old one may be gone and its address taken again.
+    EXPECT_TRUE(firstAlive.isNull() || firstAlive.data() != item.hostedView());
     EXPECT_EQ(model("a", 0.5), model("b", 0.5));
 }
 
