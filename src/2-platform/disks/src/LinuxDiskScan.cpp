@@ -369,7 +369,8 @@ void describeLinuxDiskHardware(Json& n, const LinuxBlockDevice& d)
         model = readText(d.dir + QStringLiteral("/device/model"));
     if (model.isEmpty() && d.isDm)
         model = readText(d.dir + QStringLiteral("/dm/name"));
-    if (model.isEmpty() && d.isMd)
+    // Without a model (md arrays, virtual disks) the drive goes by its kernel name, as lsblk lists it.
+    if (model.isEmpty())
         model = d.name;
     if (!model.isEmpty())
         n["deviceName"] = model.toStdString();
