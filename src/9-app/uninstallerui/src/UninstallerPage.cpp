@@ -1,6 +1,6 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 
-#include "mavrel/uninstallui/GroupedResultsBrowser.h"
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
 
 #include <mavrel/uninstall/UninstallerTree.h>
 
@@ -66,7 +66,7 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     pl->addWidget(stop, 0, Qt::AlignHCenter);
     pl->addStretch(2);
 
-    browser_ = new GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
+    browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
     stack_->addWidget(intro_);
     stack_->addWidget(progressPage_);
     stack_->addWidget(browser_);
@@ -89,11 +89,11 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     });
     connect(&session_, &UninstallerSession::checksChanged, this, [this] { browser_->refresh(false); });
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
-    connect(browser_, &GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
-    connect(browser_, &GroupedResultsBrowser::deleteRequested, this, [this] {
+    connect(browser_, &resultsui::GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
+    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, [this] {
         const auto items = uninstall::selectedItems(session_.state().allGroups, false, false, false);
         const QStringList paths = uninstall::selectedPaths(session_.state().allGroups);
-        if (paths.isEmpty() || !confirm || !confirm(int(paths.size()), uninstallBytes(uninstall::totalSize(items))))
+        if (paths.isEmpty() || !confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items))))
             return;
         session_.deleteChecked();
     });

@@ -12,9 +12,11 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
-namespace mavrel::uninstallui {
-
+namespace mavrel::resultsui {
 class GroupedResultsBrowser;
+}
+
+namespace mavrel::uninstallui {
 
 class UninstallerPage : public QWidget {
     Q_OBJECT
@@ -36,7 +38,7 @@ private:
     QWidget* progressPage_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
-    GroupedResultsBrowser* browser_ = nullptr;
+    resultsui::GroupedResultsBrowser* browser_ = nullptr;
     QLabel* status_ = nullptr;
 };
 

@@ -15,7 +15,7 @@ class QListWidget;
 class QPushButton;
 class QTreeView;
 
-namespace mavrel::uninstallui {
+namespace mavrel::resultsui {
 
 // The entries of one group as an outline: name and size, check marks written through the tree.
 class GroupedResultsModel : public QAbstractItemModel {
@@ -76,6 +76,6 @@ private:
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
 };
 
-QString uninstallBytes(quint64 bytes);
+QString resultsBytes(quint64 bytes);
 
-} // namespace mavrel::uninstallui
+} // namespace mavrel::resultsui

@@ -1,4 +1,4 @@
-#include "mavrel/uninstallui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsBrowser.h"
 
 #include <tolvane/SharedFormatters.h>
 
@@ -14,12 +14,12 @@
 
 #include <limits>
 
-namespace mavrel::uninstallui {
+namespace mavrel::resultsui {
 
 using uninstall::CheckState;
 using uninstall::GroupedResultNode;
 
-QString uninstallBytes(quint64 bytes)
+QString resultsBytes(quint64 bytes)
 {
     return tolvane::formatters::fileBytes().string(static_cast<qint64>(std::min<quint64>(bytes, std::numeric_limits<qint64>::max())));
 }
@@ -93,7 +93,7 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
     if (!n)
         return {};
     if (index.column() == 1)
-        return role == Qt::DisplayRole ? QVariant(uninstallBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(resultsBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     switch (role) {
     case Qt::DisplayRole: return n->title();
     case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
@@ -231,7 +231,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     });
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const GroupedResultNode* n = model_->nodeAt(i);
-        preview_->setText(n ? (n->path.isEmpty() ? n->title() : n->path) + QStringLiteral(" — ") + uninstallBytes(n->size) : QString());
+        preview_->setText(n ? (n->path.isEmpty() ? n->title() : n->path) + QStringLiteral(" — ") + resultsBytes(n->size) : QString());
     });
     connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
     refresh();
@@ -258,7 +258,7 @@ void GroupedResultsBrowser::refresh(bool structure)
             item = new QListWidgetItem(groups_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
-        item->setText(g->title() + QLatin1Char('\n') + uninstallBytes(g->size));
+        item->setText(g->title() + QLatin1Char('\n') + resultsBytes(g->size));
         item->setToolTip(g->identifier.toHtmlEscaped());
         item->setIcon(browserIcon(g->iconName, "application-x-executable"));
         item->setCheckState(browserQtState(g->state));
@@ -300,8 +300,8 @@ void GroupedResultsBrowser::updateDeleteBar()
             bytes += n->size;
         }
     selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
-                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), uninstallBytes(bytes)));
+                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);
 }
 
-} // namespace mavrel::uninstallui
+} // namespace mavrel::resultsui
