@@ -1,8 +1,10 @@
-// The cleaner's results page: results with long and hostile names, a group opened, nothing and something
-// checked; the page while a scan runs; no results at all.
+// The cleaner's results page on the grouped-results browser: results with long and hostile names, nothing and
+// something checked, a bundle opened, an entry's preview; the page while a scan runs; no results at all.
 #include "Gallery.h"
 
 #include "mavrel/cleanui/CleanResultsScreen.h"
+
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -22,7 +24,7 @@ public:
                                                              [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
         session_ = std::make_unique<cleanui::CleanerSession>(scanner, nullptr);
         if (withResults)
-            session_->setResults(clean::CleanResults(galleryGroups()));
+            session_->setResults(galleryGroups());
         auto* screen = new cleanui::CleanResultsScreen(*session_, this);
         screen->confirm = [](int, const QString&) { return false; };
         prepare(*session_, *screen);
@@ -64,11 +66,16 @@ const bool cleanPagesRegistered = [] {
     gallery::add({area, QStringLiteral("clean-results-open-checked"), QSize(820, 560), [] {
                       return new GalleryCleanPage(
                           [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
-                              s.mutableResults()->setChecked(1, 0, true);
-                              s.notifyChecksChanged();
-                              screen.setExpanded(QStringLiteral("userCache"), true);
+                              auto& state = *s.mutableResults();
+                              state.highlightedGroupIndex = 2; // the caches, second largest
+                              state.groups[1]->children()[0]->setChecked(true);
+                              screen.browser()->refresh(true);
                           },
                           true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-empty"), QSize(820, 400), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen&) { s.setResults({}); }, true);
                   }});
     gallery::add({area, QStringLiteral("clean-scanning"), QSize(820, 360), [] {
                       return new GalleryCleanPage([](cleanui::CleanerSession&, cleanui::CleanResultsScreen&) {}, false);

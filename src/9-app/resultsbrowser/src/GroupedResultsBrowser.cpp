@@ -1,8 +1,14 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 
+#include <mavrel/kit/Screens.h>
+#include <mavrel/strings/Localized.h>
 #include <tolvane/SharedFormatters.h>
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -22,6 +28,11 @@ using uninstall::GroupedResultNode;
 QString resultsBytes(quint64 bytes)
 {
     return tolvane::formatters::fileBytes().string(static_cast<qint64>(std::min<quint64>(bytes, std::numeric_limits<qint64>::max())));
+}
+
+QString entryPreviewLine(const GroupedResultNode& node)
+{
+    return (node.path.isEmpty() ? node.title() : node.path) + QStringLiteral(" — ") + resultsBytes(node.size);
 }
 
 namespace {
@@ -98,7 +109,7 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return n->title();
     case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
     case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return browserIcon(QString(), n->isSubGroup() ? "folder" : "text-x-generic");
+    case Qt::DecorationRole: return browserIcon(n->iconName, n->isSubGroup() ? "folder" : "text-x-generic");
     default: return {};
     }
 }
@@ -188,9 +199,22 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     preview_->setTextFormat(Qt::PlainText);
     preview_->setForegroundRole(QPalette::PlaceholderText);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Elided by the label's width: a deep path must not widen the page.
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    previewPanel_ = new QLabel(right);
+    previewPanel_->setTextFormat(Qt::PlainText);
+    previewPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewPanel_->setWordWrap(true);
+    previewPanel_->setFrameShape(QFrame::StyledPanel);
+    previewPanel_->setMinimumHeight(120);
+    previewPanel_->setMaximumHeight(220);
+    previewPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    previewPanel_->setMargin(6);
+    previewPanel_->hide();
     rl->addWidget(title_);
     rl->addWidget(description_);
     rl->addWidget(outline_, 1);
+    rl->addWidget(previewPanel_);
     rl->addWidget(preview_);
     split->setStretchFactor(1, 1);
     split->setSizes({240, 560});
@@ -231,8 +255,19 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     });
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const GroupedResultNode* n = model_->nodeAt(i);
-        preview_->setText(n ? (n->path.isEmpty() ? n->title() : n->path) + QStringLiteral(" — ") + resultsBytes(n->size) : QString());
+        preview_->setText(n ? entryPreviewLine(*n) : QString());
+        // An open preview follows the cursor.
+        if (previewPanel_->isVisible())
+            showPreview(n);
     });
+    outline_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    outline_->installEventFilter(this);
+    outline_->viewport()->installEventFilter(this);
+    showInFolder = [](const QString& path) { return kit::screens::showInFileManager(path); };
+    openUrl = [](const QUrl& url) { return kit::screens::openUrl(url); };
+    emptyTitle_ = QStringLiteral("No applications");
+    emptyMessage_ = QStringLiteral("No applications were found.");
+    noMatch_ = QStringLiteral("No application matches the search.");
     connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
     refresh();
 }
@@ -277,20 +312,28 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
         model_->setGroup(g);
         outline_->expandToDepth(0);
         preview_->clear();
+        previewed_ = nullptr;
+        previewPanel_->hide();
     } else {
         model_->refreshAll();
     }
     const bool none = state_().groups.empty();
-    title_->setText(g ? g->title() : none ? QStringLiteral("No applications") : QString());
-    description_->setText(g ? g->description
-                            : none ? (search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
-                                                                          : QStringLiteral("No application matches the search."))
-                                   : QString());
+    title_->setText(g ? g->title() : none ? emptyTitle_ : QString());
+    description_->setText(g ? g->description : none ? (search_->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_) : QString());
 }
 
 void GroupedResultsBrowser::updateDeleteBar()
 {
     auto& s = state_();
+    if (selectionText) {
+        std::vector<GroupedResultNode::Ptr> top;
+        for (const auto& n : uninstall::selectedItems(s.allGroups, true, false, false))
+            if (!n->path.isEmpty())
+                top.push_back(n);
+        selection_->setText(selectionText(top));
+        delete_->setEnabled(deleteEnabled_ && !top.empty());
+        return;
+    }
     const auto items = uninstall::selectedItems(s.allGroups, false, false, false);
     qint64 count = 0;
     quint64 bytes = 0;
@@ -302,6 +345,141 @@ void GroupedResultsBrowser::updateDeleteBar()
     selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
                                    : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);
+}
+
+void GroupedResultsBrowser::setSearchEnabled(bool enabled)
+{
+    search_->setVisible(enabled);
+}
+
+void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QString noMatch)
+{
+    emptyTitle_ = std::move(title);
+    emptyMessage_ = std::move(message);
+    noMatch_ = std::move(noMatch);
+    showHighlightedGroup(false);
+}
+
+GroupedResultNode* GroupedResultsBrowser::currentEntry() const
+{
+    return model_->nodeAt(outline_->currentIndex());
+}
+
+void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+{
+    std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex i = model_->index(r, 0, parent);
+            if (model_->nodeAt(i) == node)
+                return i;
+            if (const QModelIndex below = find(i); below.isValid())
+                return below;
+        }
+        return {};
+    };
+    outline_->setCurrentIndex(node ? find({}) : QModelIndex());
+}
+
+QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)
+{
+    // Only an entry that stands for a file has actions; a bundle has none.
+    if (!node || node->role() != uninstall::NodeRole::item || node->path.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    auto add = [&](const QString& text, EntryAction action) {
+        QAction* a = menu->addAction(text, this, [this, node, action] { performEntryAction(action, node); });
+        a->setShortcut(entryActionShortcut(action));
+        a->setShortcutVisibleInContextMenu(true);
+    };
+    add(Localized::generalActionShowInFinder(), EntryAction::showInFolder);
+    menu->addSeparator();
+    add(Localized::generalActionOpenItem(node->title()), EntryAction::open);
+    add(Localized::generalActionPreview(), EntryAction::preview);
+    add(node->state == CheckState::on ? Localized::generalActionDeselect() : Localized::generalActionSelect(), EntryAction::toggleSelection);
+    return menu;
+}
+
+void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResultNode* node)
+{
+    if (!node || node->path.isEmpty())
+        return;
+    switch (action) {
+    case EntryAction::showInFolder:
+        if (showInFolder)
+            showInFolder(node->path);
+        break;
+    case EntryAction::open:
+        if (openUrl)
+            openUrl(QUrl::fromLocalFile(node->path));
+        break;
+    case EntryAction::preview:
+        setCurrentEntry(node);
+        previewItem();
+        break;
+    case EntryAction::toggleSelection:
+        node->setChecked(node->state != CheckState::on);
+        refresh(false);
+        Q_EMIT checksChanged();
+        break;
+    }
+}
+
+void GroupedResultsBrowser::previewItem()
+{
+    const GroupedResultNode* n = currentEntry();
+    if (previewPanel_->isVisible() && n == previewed_) {
+        previewPanel_->hide();
+        previewed_ = nullptr;
+        return;
+    }
+    showPreview(n);
+}
+
+bool GroupedResultsBrowser::isPreviewShown() const
+{
+    return !previewPanel_->isHidden();
+}
+
+void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
+{
+    previewed_ = node;
+    if (!node) {
+        previewPanel_->hide();
+        return;
+    }
+    const QString path = node->path;
+    const EntryPreview p = path.isEmpty() ? EntryPreview{} : previewOfFile(path, QSize(400, 200));
+    if (p.kind == EntryPreview::Kind::image) {
+        previewPanel_->setPixmap(QPixmap::fromImage(p.image));
+    } else if (p.kind == EntryPreview::Kind::text) {
+        previewPanel_->setText(p.text);
+    } else {
+        previewPanel_->setText(entryPreviewLine(*node));
+    }
+    previewPanel_->show();
+}
+
+bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == outline_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        GroupedResultNode* n = currentEntry();
+        if (auto action = entryActionForKey(key->key(), key->modifiers()); action && n && n->role() == uninstall::NodeRole::item) {
+            performEntryAction(*action, n);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu && watched == outline_->viewport()) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex i = outline_->indexAt(e->pos());
+        if (QMenu* menu = menuForEntry(model_->nodeAt(i))) {
+            outline_->setCurrentIndex(i);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(e->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace mavrel::resultsui
