@@ -6,6 +6,7 @@
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -70,6 +71,25 @@ const bool cleanPagesRegistered = [] {
                               state.highlightedGroupIndex = 2; // the caches, second largest
                               state.groups[1]->children()[0]->setChecked(true);
                               screen.browser()->refresh(true);
+                          },
+                          true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-preview"), QSize(820, 560), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
+                              // A text file of the gallery's own, previewed from the entry's menu.
+                              static QTemporaryDir files;
+                              const QString path = files.filePath(QStringLiteral("install-notes.txt"));
+                              QFile f(path);
+                              if (f.open(QIODevice::WriteOnly))
+                                  f.write("Release notes\n\n- Faster start-up\n- A very long line that wraps inside the preview panel because it "
+                                          "keeps going well past the panel's width, to show the wrapping\n");
+                              f.close();
+                              clean::CleanGroups g;
+                              g[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(path, nullptr, 180, NodeType::file))};
+                              s.setResults(g);
+                              auto entry = s.mutableResults()->groups[0]->children()[0];
+                              screen.browser()->performEntryAction(resultsui::EntryAction::preview, entry.get());
                           },
                           true);
                   }});

@@ -55,7 +55,7 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
         },
         stack_);
     browser_->setSearchEnabled(false);
-    browser_->setEmptyTexts(Localized::cleanTitle(), Localized::cleanNewScan(), Localized::cleanNewScan());
+    browser_->setEmptyTexts(Localized::cleanTitle(), QString(), QString());
     browser_->selectionText = [](const std::vector<uninstall::GroupedResultNode::Ptr>& checked) {
         return CleanResultsProvider::deleteSheetTitle(checked);
     };

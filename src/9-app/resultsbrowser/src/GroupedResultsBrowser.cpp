@@ -173,6 +173,8 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     groups_->setTextElideMode(Qt::ElideRight);
     groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groups_->setWordWrap(false);
+    // Titles and sizes stay readable however the splitter starts.
+    groups_->setMinimumWidth(200);
     ll->addWidget(search_);
     ll->addWidget(groups_, 1);
 
@@ -188,6 +190,8 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     description_ = new QLabel(right);
     description_->setTextFormat(Qt::PlainText);
     description_->setForegroundRole(QPalette::PlaceholderText);
+    description_->setWordWrap(true);
+    description_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     model_ = new GroupedResultsModel(this);
     outline_ = new QTreeView(right);
     outline_->setModel(model_);
@@ -257,7 +261,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
         const GroupedResultNode* n = model_->nodeAt(i);
         preview_->setText(n ? entryPreviewLine(*n) : QString());
         // An open preview follows the cursor.
-        if (previewPanel_->isVisible())
+        if (!previewPanel_->isHidden())
             showPreview(n);
     });
     outline_->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -427,7 +431,7 @@ void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResult
 void GroupedResultsBrowser::previewItem()
 {
     const GroupedResultNode* n = currentEntry();
-    if (previewPanel_->isVisible() && n == previewed_) {
+    if (!previewPanel_->isHidden() && n == previewed_) {
         previewPanel_->hide();
         previewed_ = nullptr;
         return;
