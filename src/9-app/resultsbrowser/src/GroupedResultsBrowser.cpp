@@ -1,5 +1,7 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 
+#include "ResultCellDelegate.h"
+
 #include <mavrel/kit/Screens.h>
 #include <mavrel/strings/Localized.h>
 #include <tolvane/SharedFormatters.h>
@@ -198,7 +200,20 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     outline_->header()->setStretchLastSection(false);
     outline_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     outline_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    outline_->setUniformRowHeights(true);
+    // Rows differ in height by kind (single results, bundles with and without an icon).
+    outline_->setUniformRowHeights(false);
+    outline_->setMouseTracking(true);
+    auto* cells = new ResultCellDelegate(model_, outline_);
+    outline_->setItemDelegate(cells);
+    connect(cells, &ResultCellDelegate::expansionToggled, outline_, [this](const QModelIndex& i) { outline_->setExpanded(i, !outline_->isExpanded(i)); });
+    connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = true;
+    });
+    connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = false;
+    });
     preview_ = new QLabel(right);
     preview_->setTextFormat(Qt::PlainText);
     preview_->setForegroundRole(QPalette::PlaceholderText);
