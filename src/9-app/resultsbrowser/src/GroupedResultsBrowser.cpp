@@ -361,6 +361,10 @@ void GroupedResultsBrowser::updateDeleteBar()
             ++count;
             bytes += n->size;
         }
+    // A checked group without entries is still something to remove (an application its package manager removes).
+    for (const auto& g : s.allGroups)
+        if (g->state == CheckState::on && g->children().empty())
+            ++count;
     selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
                                    : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);

@@ -38,6 +38,13 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
             == QMessageBox::Yes;
     };
     alert = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+    confirmPackages = [this](const QStringList& names) {
+        QMessageBox box(QMessageBox::Question, names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
+                        QStringLiteral("The system's package manager will remove:\n%1").arg(names.join(QLatin1Char('\n'))),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
+    };
 
     stack_ = new QStackedWidget(this);
     intro_ = new QWidget(stack_);
@@ -93,8 +100,21 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, [this] {
         const auto items = uninstall::selectedItems(session_.state().allGroups, false, false, false);
         const QStringList paths = uninstall::selectedPaths(session_.state().allGroups);
-        if (paths.isEmpty() || !confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items))))
+        const auto apps = uninstall::checkedPackageApplications(session_.state().allGroups, session_.applications());
+        if (paths.isEmpty() && apps.empty())
             return;
+        if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
+            return;
+        // The package manager asks for the administrator's approval itself; we ask the user first.
+        QStringList names;
+        for (const auto& a : apps)
+            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
+        if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
+            return;
+        if (!names.isEmpty()) {
+            status_->setText(QStringLiteral("Removing %1 with the system's package manager…").arg(names.join(QStringLiteral(", "))));
+            status_->show();
+        }
         session_.deleteChecked();
     });
     sync();

@@ -27,6 +27,8 @@ public:
     std::function<bool(int, const QString&)> confirm;
     // Shown after a deletion with failures (title, text).
     std::function<void(const QString&, const QString&)> alert;
+    // Asked before package-managed applications are removed through their package manager (names with packages).
+    std::function<bool(const QStringList& names)> confirmPackages;
 
 private:
     void sync();
