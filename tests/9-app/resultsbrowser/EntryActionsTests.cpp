@@ -124,6 +124,7 @@ TEST(GroupedResultsBrowser, EntryMenuActsOnTheEntryWithoutLaunchingAnything)
     ASSERT_TRUE(menu);
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show in Folder"));
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Open \"report.pdf\""));
     EXPECT_EQ(actions[3]->text(), QStringLiteral("Preview"));
