@@ -1,5 +1,6 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
 #include <tolvane/Dispatch.h>
 
 #include <QDir>
@@ -56,7 +57,7 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
     clean::CleanGroups groups;
     groups[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(plain, nullptr, 2, NodeType::file)),
                                                 clean::CleanScanItem::make(FileNode::make(swapped, nullptr, 1, NodeType::file))};
-    session.setResults(clean::CleanResults(groups));
+    session.setResults(groups);
     cleanui::CleanResultsScreen screen(session);
     int asked = 0;
     screen.confirm = [&](int count, const QString&) {
@@ -64,8 +65,9 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
         return true;
     };
     EXPECT_FALSE(screen.deleteButton()->isEnabled());
-    session.mutableResults()->setGroupChecked(0, true);
-    session.notifyChecksChanged();
+    auto group = session.mutableResults()->allGroups.at(0);
+    group->setChecked(true);
+    screen.browser()->refresh(false);
     EXPECT_TRUE(screen.deleteButton()->isEnabled());
 
     // The folder is swapped for a link to a folder outside the home after the scan.
@@ -78,8 +80,11 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
 
     bool finished = false;
     clean::DeletionReport report;
-    QObject::connect(&session, &cleanui::CleanerSession::deletionFinished, [&](const clean::DeletionReport& r) {
+    qint64 deleted = -1, failed = -1;
+    QObject::connect(&session, &cleanui::CleanerSession::deletionFinished, [&](const clean::DeletionReport& r, qint64 d, qint64 f) {
         report = r;
+        deleted = d;
+        failed = f;
         finished = true;
     });
     screen.deleteButton()->click();
@@ -88,11 +93,18 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
     EXPECT_EQ(report.deleted, QStringList{plain});
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed[0].first, swapped);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(screen.lastFailureText(), QStringLiteral("1 items could not be deleted."));
     EXPECT_FALSE(QFileInfo::exists(plain));
     EXPECT_TRUE(QFileInfo::exists(home.elsewhere.path() + "/target/inner.txt"));
-    // What failed stays in the list, still checked, and the button stays usable for it.
-    ASSERT_EQ(session.results()->groups()[0].entries.size(), 1u);
-    EXPECT_EQ(session.results()->groups()[0].entries[0].item->file()->path(), swapped);
+    // What failed stays in the tree, still checked with its group, and the button stays usable for it.
+    const auto& state = *session.results();
+    ASSERT_EQ(state.allGroups.size(), 1u);
+    ASSERT_EQ(state.allGroups[0]->children().size(), 1u);
+    EXPECT_EQ(state.allGroups[0]->children()[0]->path, swapped);
+    EXPECT_EQ(state.allGroups[0]->state, uninstall::CheckState::on);
+    EXPECT_EQ(state.allGroups[0]->size, 1u);
     EXPECT_TRUE(screen.deleteButton()->isEnabled());
 }
 
@@ -111,6 +123,10 @@ TEST(CleanResultsScreen, AScanStartsWhenThereAreNoResultsAndCanBeStopped)
     EXPECT_TRUE(session.isScanning());
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(20000)));
     ASSERT_TRUE(session.results().has_value());
-    EXPECT_TRUE(session.results()->isEmpty());
+    EXPECT_EQ(uninstall::totalItems(session.results()->allGroups), 0);
     EXPECT_FALSE(screen.deleteButton()->isEnabled());
+
+    // The stored results outlive the page: a new page shows them without scanning again.
+    cleanui::CleanResultsScreen again(session);
+    EXPECT_FALSE(session.isScanning());
 }

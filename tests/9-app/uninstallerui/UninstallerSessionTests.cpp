@@ -1,10 +1,15 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
+#include "mavrel/uninstallui/UninstallerSession.h"
+
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/uninstall/UninstallerTree.h>
 
 #include <tolvane/Dispatch.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,4 +83,92 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     EXPECT_FALSE(QFileInfo::exists(h + "/.config/com.example.Tool"));
     for (const QString& p : tried)
         EXPECT_TRUE(p.startsWith(dir.path() + "/")) << qPrintable(p);
+}
+
+namespace {
+
+// Records what it was asked to remove; never touches the system's packages.
+class FakePackageBackend : public PackageBackend {
+public:
+    std::map<QString, QString> refusals; // package → the system's message
+    QStringList removed;
+    bool isAvailable() const override { return true; }
+    std::optional<QString> removePackage(const QString& package) override
+    {
+        if (auto it = refusals.find(package); it != refusals.end())
+            return it->second;
+        removed << package;
+        return std::nullopt;
+    }
+};
+
+ApplicationLeftovers packagedApp(const QString& id, const QString& package)
+{
+    ApplicationLeftovers a;
+    a.application.identifier = id;
+    a.application.name = id.section('.', -1);
+    a.application.source = ApplicationSource::package;
+    a.application.package = package;
+    return a;
+}
+
+} // namespace
+
+// Wholly checked package-managed applications are removed through the package backend after a confirmation;
+// one the backend refuses stays listed and its message is shown; unchecked ones are never asked for.
+TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    FakePackageBackend backend;
+    backend.refusals["pkg-held"] = QStringLiteral("Package is required by the desktop");
+    uninstallui::UninstallerSession session(paths, nullptr, &backend, [&](const QString& p) {
+        ADD_FAILURE() << "no file removal expected: " << p.toStdString();
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    session.setResults({packagedApp("com.example.Gone", "pkg-gone"), packagedApp("com.example.Held", "pkg-held"),
+                        packagedApp("com.example.Kept", "pkg-kept")});
+    uninstallui::UninstallerPage page(session);
+    QStringList asked;
+    page.confirmPackages = [&](const QStringList& names) {
+        asked = names;
+        return true;
+    };
+    QString alerted;
+    page.alert = [&](const QString&, const QString& text) { alerted = text; };
+    auto& state = session.state();
+    ASSERT_EQ(state.allGroups.size(), 3u);
+    for (const auto& g : state.allGroups)
+        if (g->identifier != "com.example.Kept")
+            g->setChecked(true);
+    session.notifyChecksChanged();
+    EXPECT_EQ(checkedPackageApplications(state.allGroups, session.applications()).size(), 2u);
+
+    bool finished = false;
+    clean::DeletionReport report;
+    QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport& r) {
+        report = r;
+        finished = true;
+    });
+    page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(asked, (QStringList{"Gone (pkg-gone)", "Held (pkg-held)"}));
+    EXPECT_EQ(backend.removed, QStringList{"pkg-gone"});
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].first, "com.example.Held");
+    EXPECT_TRUE(alerted.contains("Package is required by the desktop"));
+    QStringList left;
+    for (const auto& g : state.allGroups)
+        left << g->identifier;
+    EXPECT_EQ(left, (QStringList{"com.example.Held", "com.example.Kept"}));
+    ASSERT_EQ(session.applications().size(), 2u);
+
+    // A declined confirmation removes nothing.
+    page.confirmPackages = [](const QStringList&) { return false; };
+    state.allGroups[0]->setChecked(true);
+    session.notifyChecksChanged();
+    backend.removed.clear();
+    page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+    EXPECT_FALSE(session.isDeleting());
+    EXPECT_TRUE(backend.removed.isEmpty());
 }

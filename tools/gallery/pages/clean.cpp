@@ -1,9 +1,12 @@
-// The cleaner's results page: results with long and hostile names, a group opened, nothing and something
-// checked; the page while a scan runs; no results at all.
+// The cleaner's results page on the grouped-results browser: results with long and hostile names, nothing and
+// something checked, a bundle opened, an entry's preview; the page while a scan runs; no results at all.
 #include "Gallery.h"
 
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -22,7 +25,7 @@ public:
                                                              [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
         session_ = std::make_unique<cleanui::CleanerSession>(scanner, nullptr);
         if (withResults)
-            session_->setResults(clean::CleanResults(galleryGroups()));
+            session_->setResults(galleryGroups());
         auto* screen = new cleanui::CleanResultsScreen(*session_, this);
         screen->confirm = [](int, const QString&) { return false; };
         prepare(*session_, *screen);
@@ -64,11 +67,35 @@ const bool cleanPagesRegistered = [] {
     gallery::add({area, QStringLiteral("clean-results-open-checked"), QSize(820, 560), [] {
                       return new GalleryCleanPage(
                           [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
-                              s.mutableResults()->setChecked(1, 0, true);
-                              s.notifyChecksChanged();
-                              screen.setExpanded(QStringLiteral("userCache"), true);
+                              auto& state = *s.mutableResults();
+                              state.highlightedGroupIndex = 2; // the caches, second largest
+                              state.groups[1]->children()[0]->setChecked(true);
+                              screen.browser()->refresh(true);
                           },
                           true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-preview"), QSize(820, 560), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
+                              // A text file of the gallery's own, previewed from the entry's menu.
+                              static QTemporaryDir files;
+                              const QString path = files.filePath(QStringLiteral("install-notes.txt"));
+                              QFile f(path);
+                              if (f.open(QIODevice::WriteOnly))
+                                  f.write("Release notes\n\n- Faster start-up\n- A very long line that wraps inside the preview panel because it "
+                                          "keeps going well past the panel's width, to show the wrapping\n");
+                              f.close();
+                              clean::CleanGroups g;
+                              g[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(path, nullptr, 180, NodeType::file))};
+                              s.setResults(g);
+                              auto entry = s.mutableResults()->groups[0]->children()[0];
+                              screen.browser()->performEntryAction(resultsui::EntryAction::preview, entry.get());
+                          },
+                          true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-empty"), QSize(820, 400), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen&) { s.setResults({}); }, true);
                   }});
     gallery::add({area, QStringLiteral("clean-scanning"), QSize(820, 360), [] {
                       return new GalleryCleanPage([](cleanui::CleanerSession&, cleanui::CleanResultsScreen&) {}, false);

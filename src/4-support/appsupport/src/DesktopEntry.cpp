@@ -1,6 +1,7 @@
 #include "mavrel/support/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace mavrel {
 
@@ -87,6 +88,41 @@ QStringList splitDesktopExec(const QString& exec)
     if (hasArg)
         args << current;
     return args;
+}
+
+QString findDesktopIconFile(const QString& name, const QStringList& dataDirs, const QStringList& themes)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+        return {};
+    static const char* sizes[] = {"scalable", "512x512", "256x256", "128x128", "96x96", "64x64", "48x48", "32x32", "24x24", "22x22", "16x16"};
+    static const char* extensions[] = {".svg", ".png", ".xpm"};
+    auto inTheme = [&](const QString& dir, const QString& theme) -> QString {
+        for (const char* size : sizes)
+            for (const char* ext : extensions) {
+                const QString path = dir + QStringLiteral("/icons/") + theme + u'/' + QLatin1String(size) + QStringLiteral("/apps/") + name + QLatin1String(ext);
+                if (QFileInfo(path).isFile())
+                    return path;
+            }
+        return {};
+    };
+    // The user's theme first; then, folder by folder, hicolor and the pixmaps.
+    for (const QString& theme : themes) {
+        if (theme.isEmpty() || theme.contains(u'/') || theme.startsWith(u'.') || theme == QStringLiteral("hicolor"))
+            continue;
+        for (const QString& dir : dataDirs)
+            if (QString found = inTheme(dir, theme); !found.isEmpty())
+                return found;
+    }
+    for (const QString& dir : dataDirs) {
+        if (QString found = inTheme(dir, QStringLiteral("hicolor")); !found.isEmpty())
+            return found;
+        for (const char* ext : extensions) {
+            const QString path = dir + QStringLiteral("/pixmaps/") + name + QLatin1String(ext);
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    }
+    return {};
 }
 
 } // namespace mavrel

@@ -100,4 +100,20 @@ std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResul
     return out;
 }
 
+std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
+                                                             const std::vector<ApplicationLeftovers>& apps)
+{
+    std::vector<InstalledApplication> out;
+    for (const auto& g : groups) {
+        if (!g->isGroup() || g->state != CheckState::on)
+            continue;
+        for (const auto& a : apps)
+            if (a.application.identifier == g->identifier && a.application.isSystemManaged() && !a.application.package.isEmpty()) {
+                out.push_back(a.application);
+                break;
+            }
+    }
+    return out;
+}
+
 } // namespace mavrel::uninstall

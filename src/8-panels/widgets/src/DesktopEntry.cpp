@@ -24,30 +24,6 @@ QStringList xdgDataDirs()
 
 namespace {
 
-// An icon by name in the hicolor theme or the pixmaps folder of the data folders, the largest size first.
-QString findHicolorIcon(const QString& name, const QStringList& dataDirs)
-{
-    // A name is a file name, never a path: nothing outside the icon folders is read.
-    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
-        return {};
-    static const char* sizes[] = {"scalable", "256x256", "128x128", "96x96", "64x64", "48x48", "32x32", "24x24", "22x22", "16x16"};
-    static const char* extensions[] = {".svg", ".png", ".xpm"};
-    for (const QString& dir : dataDirs) {
-        for (const char* size : sizes)
-            for (const char* ext : extensions) {
-                const QString path = dir + QStringLiteral("/icons/hicolor/") + QLatin1String(size) + QStringLiteral("/apps/") + name + QLatin1String(ext);
-                if (QFileInfo(path).isFile())
-                    return path;
-            }
-        for (const char* ext : extensions) {
-            const QString path = dir + QStringLiteral("/pixmaps/") + name + QLatin1String(ext);
-            if (QFileInfo(path).isFile())
-                return path;
-        }
-    }
-    return {};
-}
-
 QString firstLetter(const QString& text)
 {
     for (const QChar c : text)
@@ -76,7 +52,7 @@ ApplicationIconChoice chooseApplicationIcon(const QUrl& url, const QStringList& 
                 } else {
                     if (themeHas && themeHas(e->icon))
                         return {K::theme, e->icon};
-                    if (const QString found = findHicolorIcon(e->icon, dataDirs); !found.isEmpty())
+                    if (const QString found = findDesktopIconFile(e->icon, dataDirs); !found.isEmpty())
                         return {K::file, found};
                 }
             }

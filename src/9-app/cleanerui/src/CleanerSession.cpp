@@ -44,35 +44,40 @@ void CleanerSession::clearResults()
     Q_EMIT resultsChanged();
 }
 
-void CleanerSession::setResults(clean::CleanResults results)
+void CleanerSession::setResults(const clean::CleanGroups& groups)
 {
-    results_ = std::move(results);
+    results_ = CleanResultsProvider::makeState(groups);
     Q_EMIT resultsChanged();
 }
 
 void CleanerSession::deleteChecked()
 {
-    if (!results_ || !results_->canConfirm() || deleting_)
+    if (!results_ || deleting_)
+        return;
+    auto entries = CleanResultsProvider::entriesToDelete(*results_);
+    if (entries.empty())
         return;
     deleting_ = true;
-    const QStringList paths = results_->checkedPaths();
+    const QStringList paths = CleanResultsProvider::pathsOf(entries);
     const clean::CleanPaths rules = scanner_->paths();
     QPointer<CleanerSession> self(this);
     clean::SystemFileRemover* system = systemRemover_;
     // Removal may take long (large folders): a worker thread, the report back on the main thread.
-    std::thread([self, paths, rules, system, removeOwn = removeOwn_] {
+    std::thread([self, entries = std::move(entries), paths, rules, system, removeOwn = removeOwn_] {
         const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system, removeOwn);
         for (const auto& [path, why] : report.failed)
             logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
-        tolvane::mainAsync([self, report] {
+        tolvane::mainAsync([self, entries, report] {
             if (!self)
                 return;
             self->deleting_ = false;
-            // The stored results change even when no page shows them, so deleted files never come back.
+            // The stored results change even when no page shows them, so deleted files never come back; what
+            // failed stays, still checked.
+            CleanResultsProvider::Outcome outcome;
             if (self->results_)
-                self->results_->apply(report);
+                outcome = CleanResultsProvider::applyDeletion(*self->results_, entries, report);
             Q_EMIT self->resultsChanged();
-            Q_EMIT self->deletionFinished(report);
+            Q_EMIT self->deletionFinished(report, qint64(outcome.deleted.size()), outcome.failed);
         });
     }).detach();
 }
@@ -84,7 +89,7 @@ void CleanerSession::scanDidStart()
 
 void CleanerSession::scanDidFinish()
 {
-    results_ = clean::CleanResults(scanner_->groups());
+    results_ = CleanResultsProvider::makeState(scanner_->groups());
     scanner_->cleanup();
     Q_EMIT scanningChanged();
     Q_EMIT resultsChanged();

@@ -1,6 +1,6 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 
-#include "mavrel/uninstallui/GroupedResultsBrowser.h"
+#include <mavrel/resultsui/GroupedResultsBrowser.h>
 
 #include <mavrel/uninstall/UninstallerTree.h>
 
@@ -38,6 +38,13 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
             == QMessageBox::Yes;
     };
     alert = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+    confirmPackages = [this](const QStringList& names) {
+        QMessageBox box(QMessageBox::Question, names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
+                        QStringLiteral("The system's package manager will remove:\n%1").arg(names.join(QLatin1Char('\n'))),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
+    };
 
     stack_ = new QStackedWidget(this);
     intro_ = new QWidget(stack_);
@@ -66,7 +73,7 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     pl->addWidget(stop, 0, Qt::AlignHCenter);
     pl->addStretch(2);
 
-    browser_ = new GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
+    browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
     stack_->addWidget(intro_);
     stack_->addWidget(progressPage_);
     stack_->addWidget(browser_);
@@ -89,12 +96,25 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     });
     connect(&session_, &UninstallerSession::checksChanged, this, [this] { browser_->refresh(false); });
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
-    connect(browser_, &GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
-    connect(browser_, &GroupedResultsBrowser::deleteRequested, this, [this] {
+    connect(browser_, &resultsui::GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
+    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, [this] {
         const auto items = uninstall::selectedItems(session_.state().allGroups, false, false, false);
         const QStringList paths = uninstall::selectedPaths(session_.state().allGroups);
-        if (paths.isEmpty() || !confirm || !confirm(int(paths.size()), uninstallBytes(uninstall::totalSize(items))))
+        const auto apps = uninstall::checkedPackageApplications(session_.state().allGroups, session_.applications());
+        if (paths.isEmpty() && apps.empty())
             return;
+        if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
+            return;
+        // The package manager asks for the administrator's approval itself; we ask the user first.
+        QStringList names;
+        for (const auto& a : apps)
+            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
+        if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
+            return;
+        if (!names.isEmpty()) {
+            status_->setText(QStringLiteral("Removing %1 with the system's package manager…").arg(names.join(QStringLiteral(", "))));
+            status_->show();
+        }
         session_.deleteChecked();
     });
     sync();

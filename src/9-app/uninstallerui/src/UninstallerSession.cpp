@@ -3,6 +3,7 @@
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 
 namespace mavrel::uninstallui {
@@ -80,7 +81,9 @@ void UninstallerSession::setFilter(const QString& text)
 void UninstallerSession::deleteChecked()
 {
     const QStringList paths = uninstall::selectedPaths(state_.allGroups);
-    if (paths.isEmpty() || deleting_)
+    // A wholly checked application that a package manager owns is removed through it, with its leftovers.
+    const auto apps = uninstall::checkedPackageApplications(state_.allGroups, applications_);
+    if ((paths.isEmpty() && apps.empty()) || deleting_)
         return;
     deleting_ = true;
     Q_EMIT checksChanged();
@@ -88,9 +91,20 @@ void UninstallerSession::deleteChecked()
     auto rules = paths_;
     auto* system = systemRemover_;
     auto removeOwn = removeOwn_;
-    QThreadPool::globalInstance()->start([self, paths, rules, system, removeOwn] {
-        const auto report = uninstall::deleteUninstallPaths(paths, rules, rules.readOwners(), system, removeOwn);
-        QMetaObject::invokeMethod(self.data(), [self, report] {
+    auto* packages = packages_;
+    QThreadPool::globalInstance()->start([self, paths, apps, rules, system, removeOwn, packages] {
+        // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
+        const auto failedApps = uninstall::removeManagedApplications(apps, packages);
+        auto report = paths.isEmpty() ? clean::DeletionReport{} : uninstall::deleteUninstallPaths(paths, rules, rules.readOwners(), system, removeOwn);
+        QSet<QString> failedIds, removedIds;
+        for (const auto& [id, why] : failedApps) {
+            failedIds.insert(id);
+            report.failed.emplace_back(id, why);
+        }
+        for (const auto& a : apps)
+            if (!failedIds.contains(a.identifier))
+                removedIds.insert(a.identifier);
+        QMetaObject::invokeMethod(self.data(), [self, report, failedIds, removedIds] {
             if (!self)
                 return;
             self->deleting_ = false;
@@ -101,9 +115,22 @@ void UninstallerSession::deleteChecked()
             const auto changes = uninstall::dropFromParents(uninstall::nodesForPaths(self->state_.allGroups, report.deleted));
             auto gone = changes.removedGroups;
             // A group whose leftovers all went leaves the list; one that had none to begin with stays.
-            for (const auto& g : self->state_.allGroups)
+            for (const auto& g : self->state_.allGroups) {
                 if (g->children().empty() && hadItems.count(g.get()))
                     gone.insert(g.get());
+                // A removed package takes its application out of the list; one whose removal failed stays.
+                if (removedIds.contains(g->identifier))
+                    gone.insert(g.get());
+                if (failedIds.contains(g->identifier) && gone.erase(g.get()) && changes.removedGroups.count(g.get())) {
+                    // Every leftover went but the application did not: the group stays, without them.
+                    std::vector<uninstall::GroupedResultNode*> all;
+                    for (const auto& c : g->children())
+                        all.push_back(c.get());
+                    g->dropChildren(all);
+                }
+            }
+            if (!removedIds.isEmpty())
+                std::erase_if(self->applications_, [&](const auto& a) { return removedIds.contains(a.application.identifier); });
             self->state_.removeGroups(gone);
             Q_EMIT self->resultsChanged();
             Q_EMIT self->deletionFinished(report);

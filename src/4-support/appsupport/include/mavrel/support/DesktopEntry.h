@@ -21,4 +21,9 @@ struct DesktopEntry {
 // dropped ("%%" keeps one "%"). Empty when the value is malformed (an unclosed quote).
 QStringList splitDesktopExec(const QString& exec);
 
+// The file of an entry's Icon= name: in the given icon themes (hicolor always last) under the data folders, the
+// largest size first, then the data folders' pixmaps. A name is a file name, never a path: nothing outside the
+// icon folders is read. Empty when none is found.
+QString findDesktopIconFile(const QString& name, const QStringList& dataDirs, const QStringList& themes = {});
+
 } // namespace mavrel

@@ -10,6 +10,10 @@ namespace mavrel::uninstall {
 std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationLeftovers>& results);
 // The groups whose title or identifier contains the text (case-insensitive); all of them for an empty text.
 std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResultNode::Ptr>& all, const QString& text);
+// The package-managed applications whose group is wholly checked, in group order: the user asked to remove the
+// application itself, which only its package manager may do.
+std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
+                                                             const std::vector<ApplicationLeftovers>& apps);
 // The leftover paths of the selected items, in tree order.
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups);
 // The nodes of those paths (for dropping what was deleted).

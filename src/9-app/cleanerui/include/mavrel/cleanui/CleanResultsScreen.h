@@ -1,20 +1,22 @@
 #pragma once
-// The cleaner's results page: while a scan runs, its progress (stage, items and bytes found, the folder being
-// read) and a button that stops it; afterwards the groups with their sizes and check boxes (a group opens to
-// its items), the size of what is checked, and a delete button that is disabled while nothing is checked and
-// asks for confirmation. Failed deletions stay in the list and are named in an alert.
+// The cleaner's results page: while a scan runs, a loading panel with its progress (stage, items and bytes
+// found, the folder being read) and a button that stops it; afterwards the two-pane grouped-results browser
+// (groups largest first, their file entries and bundles with check marks, the entries' actions and preview),
+// the size of what is checked ("… selected") and a delete button that is disabled while nothing is checked and
+// asks for confirmation. Entries whose deletion failed stay in the tree and their number is named in an alert.
 #include "mavrel/cleanui/CleanerSession.h"
 
-#include <QPointer>
-#include <QSet>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
 class QProgressBar;
+class QStackedWidget;
 
-namespace mavrel::ui {
-class CollectionEntitiesScreen;
+namespace mavrel::resultsui {
+class GroupedResultsBrowser;
 }
 
 namespace mavrel::cleanui {
@@ -27,28 +29,30 @@ public:
     ~CleanResultsScreen() override;
 
     // For tests and the gallery.
-    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* deleteButton() const;
     QPushButton* scanButton() const { return scan_; }
     QLabel* statusLabel() const { return status_; }
-    void setExpanded(const QString& groupRaw, bool expanded);
-    // Whether a confirmation is asked before deleting (tests answer it themselves).
+    resultsui::GroupedResultsBrowser* browser() const { return browser_; }
+    // Answers the confirmation (count, size) instead of a dialog; tests also see no alerts when it is set.
     std::function<bool(int count, const QString& size)> confirm;
+    // The last alert about failed entries (for tests; empty when none was needed).
+    const QString& lastFailureText() const { return lastFailure_; }
 
 private:
     void refresh();
     void refreshProgress();
     void askAndDelete();
-    void showReport(const clean::DeletionReport& report);
+    void showReport(const clean::DeletionReport& report, qint64 deleted, qint64 failed);
 
     CleanerSession& session_;
+    QStackedWidget* stack_;
     QLabel* status_;
     QLabel* detail_;
     QProgressBar* bar_;
-    ui::CollectionEntitiesScreen* list_;
+    resultsui::GroupedResultsBrowser* browser_;
     QPushButton* scan_;
-    QPushButton* delete_;
-    QSet<QString> expanded_;
-    std::shared_ptr<class CleanResultsProvider> provider_;
+    QString lastFailure_;
+    uninstall::GroupedResultsState emptyState_;
 };
 
 } // namespace mavrel::cleanui

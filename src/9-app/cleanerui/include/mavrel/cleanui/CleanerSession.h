@@ -2,7 +2,9 @@
 // The cleaner for the application's lifetime: its scanner, the last finished results (kept while pages come and
 // go), and deletion run off the GUI thread. Made once at start-up and handed to each results page; the pages
 // listen to its signals. Main thread only.
-#include <mavrel/clean/CleanResults.h>
+#include "mavrel/cleanui/CleanResultsProvider.h"
+
+#include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/clean/CleanScanner.h>
 
 #include <QObject>
@@ -22,8 +24,9 @@ public:
 
     bool isScanning() const { return scanner_->isRunning(); }
     bool isDeleting() const { return deleting_; }
-    const std::optional<clean::CleanResults>& results() const { return results_; }
-    clean::CleanResults* mutableResults() { return results_ ? &*results_ : nullptr; }
+    // The last finished results as the browser's tree (the state every results page shows).
+    const std::optional<uninstall::GroupedResultsState>& results() const { return results_; }
+    uninstall::GroupedResultsState* mutableResults() { return results_ ? &*results_ : nullptr; }
     double fraction() const { return fraction_; }
     const QString& message() const { return message_; }
     const filescan::ScanProgress& progress() const { return progress_; }
@@ -32,17 +35,18 @@ public:
     void stopScan();
     // Forgets the stored results (a new scan is offered).
     void clearResults();
-    // Deletes what is checked; deletionFinished() follows with the report.
+    // Deletes the checked top file entries; deletionFinished() follows with the report and how many entries
+    // went and how many stayed.
     void deleteChecked();
-    // For pages and the gallery: results as if a scan had finished.
-    void setResults(clean::CleanResults results);
+    // For pages, tests and the gallery: results as if a scan had finished with these groups.
+    void setResults(const clean::CleanGroups& groups);
     void notifyChecksChanged() { Q_EMIT resultsChanged(); }
 
 Q_SIGNALS:
     void scanningChanged();
     void progressChanged();
     void resultsChanged();
-    void deletionFinished(const clean::DeletionReport& report);
+    void deletionFinished(const clean::DeletionReport& report, qint64 deleted, qint64 failed);
 
 private:
     void scanDidStart() override;
@@ -54,7 +58,7 @@ private:
     std::shared_ptr<clean::CleanScanner> scanner_;
     clean::SystemFileRemover* systemRemover_;
     clean::OwnFileRemover removeOwn_;
-    std::optional<clean::CleanResults> results_;
+    std::optional<uninstall::GroupedResultsState> results_;
     double fraction_ = 0;
     QString message_;
     filescan::ScanProgress progress_;

@@ -12,9 +12,11 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
-namespace mavrel::uninstallui {
-
+namespace mavrel::resultsui {
 class GroupedResultsBrowser;
+}
+
+namespace mavrel::uninstallui {
 
 class UninstallerPage : public QWidget {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     std::function<bool(int, const QString&)> confirm;
     // Shown after a deletion with failures (title, text).
     std::function<void(const QString&, const QString&)> alert;
+    // Asked before package-managed applications are removed through their package manager (names with packages).
+    std::function<bool(const QStringList& names)> confirmPackages;
 
 private:
     void sync();
@@ -36,7 +40,7 @@ private:
     QWidget* progressPage_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
-    GroupedResultsBrowser* browser_ = nullptr;
+    resultsui::GroupedResultsBrowser* browser_ = nullptr;
     QLabel* status_ = nullptr;
 };
 

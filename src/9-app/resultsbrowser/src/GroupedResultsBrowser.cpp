@@ -1,11 +1,18 @@
-#include "mavrel/uninstallui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsBrowser.h"
 
+#include "ResultCellDelegate.h"
+
+#include <mavrel/kit/Screens.h>
+#include <mavrel/strings/Localized.h>
 #include <tolvane/SharedFormatters.h>
 
-#include "mavrel/strings/Localized.h"
 #include "mavrel/ui/views/TitleViews.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -17,14 +24,19 @@
 
 #include <limits>
 
-namespace mavrel::uninstallui {
+namespace mavrel::resultsui {
 
 using uninstall::CheckState;
 using uninstall::GroupedResultNode;
 
-QString uninstallBytes(quint64 bytes)
+QString resultsBytes(quint64 bytes)
 {
     return tolvane::formatters::fileBytes().string(static_cast<qint64>(std::min<quint64>(bytes, std::numeric_limits<qint64>::max())));
+}
+
+QString entryPreviewLine(const GroupedResultNode& node)
+{
+    return (node.path.isEmpty() ? node.title() : node.path) + QStringLiteral(" — ") + resultsBytes(node.size);
 }
 
 namespace {
@@ -96,12 +108,12 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
     if (!n)
         return {};
     if (index.column() == 1)
-        return role == Qt::DisplayRole ? QVariant(uninstallBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(resultsBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     switch (role) {
     case Qt::DisplayRole: return n->title();
     case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
     case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return browserIcon(QString(), n->isSubGroup() ? "folder" : "text-x-generic");
+    case Qt::DecorationRole: return browserIcon(n->iconName, n->isSubGroup() ? "folder" : "text-x-generic");
     default: return {};
     }
 }
@@ -165,6 +177,8 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     groups_->setTextElideMode(Qt::ElideRight);
     groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groups_->setWordWrap(false);
+    // Titles and sizes stay readable however the splitter starts.
+    groups_->setMinimumWidth(200);
     ll->addWidget(search_);
     ll->addWidget(groups_, 1);
 
@@ -179,13 +193,39 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     outline_->header()->setStretchLastSection(false);
     outline_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     outline_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    outline_->setUniformRowHeights(true);
+    // Rows differ in height by kind (single results, bundles with and without an icon).
+    outline_->setUniformRowHeights(false);
+    outline_->setMouseTracking(true);
+    auto* cells = new ResultCellDelegate(model_, outline_);
+    outline_->setItemDelegate(cells);
+    connect(cells, &ResultCellDelegate::expansionToggled, outline_, [this](const QModelIndex& i) { outline_->setExpanded(i, !outline_->isExpanded(i)); });
+    connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = true;
+    });
+    connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = false;
+    });
     preview_ = new QLabel(right);
     preview_->setTextFormat(Qt::PlainText);
     preview_->setForegroundRole(QPalette::PlaceholderText);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Elided by the label's width: a deep path must not widen the page.
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    previewPanel_ = new QLabel(right);
+    previewPanel_->setTextFormat(Qt::PlainText);
+    previewPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewPanel_->setWordWrap(true);
+    previewPanel_->setFrameShape(QFrame::StyledPanel);
+    previewPanel_->setMinimumHeight(120);
+    previewPanel_->setMaximumHeight(220);
+    previewPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    previewPanel_->setMargin(6);
+    previewPanel_->hide();
     rl->addWidget(header_);
     rl->addWidget(outline_, 1);
+    rl->addWidget(previewPanel_);
     rl->addWidget(preview_);
     split->setStretchFactor(1, 1);
     split->setSizes({240, 560});
@@ -226,8 +266,19 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     });
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const GroupedResultNode* n = model_->nodeAt(i);
-        preview_->setText(n ? (n->path.isEmpty() ? n->title() : n->path) + QStringLiteral(" — ") + uninstallBytes(n->size) : QString());
+        preview_->setText(n ? entryPreviewLine(*n) : QString());
+        // An open preview follows the cursor.
+        if (!previewPanel_->isHidden())
+            showPreview(n);
     });
+    outline_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    outline_->installEventFilter(this);
+    outline_->viewport()->installEventFilter(this);
+    showInFolder = [](const QString& path) { return kit::screens::showInFileManager(path); };
+    openUrl = [](const QUrl& url) { return kit::screens::openUrl(url); };
+    emptyTitle_ = QStringLiteral("No applications");
+    emptyMessage_ = QStringLiteral("No applications were found.");
+    noMatch_ = QStringLiteral("No application matches the search.");
     connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
     refresh();
 }
@@ -253,7 +304,7 @@ void GroupedResultsBrowser::refresh(bool structure)
             item = new QListWidgetItem(groups_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
-        item->setText(g->title() + QLatin1Char('\n') + uninstallBytes(g->size));
+        item->setText(g->title() + QLatin1Char('\n') + resultsBytes(g->size));
         item->setToolTip(g->identifier.toHtmlEscaped());
         item->setIcon(browserIcon(g->iconName, "application-x-executable"));
         item->setCheckState(browserQtState(g->state));
@@ -272,13 +323,14 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
         model_->setGroup(g);
         outline_->expandToDepth(0);
         preview_->clear();
+        previewed_ = nullptr;
+        previewPanel_->hide();
     } else {
         model_->refreshAll();
     }
     const bool none = state_().groups.empty();
     if (none && !g) {
-        header_->setup({QStringLiteral("No applications"), search_->text().trimmed().isEmpty() ? QStringLiteral("No applications were found.")
-                                                                                              : QStringLiteral("No application matches the search.")});
+        header_->setup({emptyTitle_, search_->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_});
         return;
     }
     // No group chosen, or one without a title or description: the header's own texts stand in.
@@ -290,6 +342,15 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
 void GroupedResultsBrowser::updateDeleteBar()
 {
     auto& s = state_();
+    if (selectionText) {
+        std::vector<GroupedResultNode::Ptr> top;
+        for (const auto& n : uninstall::selectedItems(s.allGroups, true, false, false))
+            if (!n->path.isEmpty())
+                top.push_back(n);
+        selection_->setText(selectionText(top));
+        delete_->setEnabled(deleteEnabled_ && !top.empty());
+        return;
+    }
     const auto items = uninstall::selectedItems(s.allGroups, false, false, false);
     qint64 count = 0;
     quint64 bytes = 0;
@@ -298,9 +359,148 @@ void GroupedResultsBrowser::updateDeleteBar()
             ++count;
             bytes += n->size;
         }
+    // A checked group without entries is still something to remove (an application its package manager removes).
+    for (const auto& g : s.allGroups)
+        if (g->state == CheckState::on && g->children().empty())
+            ++count;
     selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
-                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), uninstallBytes(bytes)));
+                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);
 }
 
-} // namespace mavrel::uninstallui
+void GroupedResultsBrowser::setSearchEnabled(bool enabled)
+{
+    search_->setVisible(enabled);
+}
+
+void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QString noMatch)
+{
+    emptyTitle_ = std::move(title);
+    emptyMessage_ = std::move(message);
+    noMatch_ = std::move(noMatch);
+    showHighlightedGroup(false);
+}
+
+GroupedResultNode* GroupedResultsBrowser::currentEntry() const
+{
+    return model_->nodeAt(outline_->currentIndex());
+}
+
+void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+{
+    std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex i = model_->index(r, 0, parent);
+            if (model_->nodeAt(i) == node)
+                return i;
+            if (const QModelIndex below = find(i); below.isValid())
+                return below;
+        }
+        return {};
+    };
+    outline_->setCurrentIndex(node ? find({}) : QModelIndex());
+}
+
+QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)
+{
+    // Only an entry that stands for a file has actions; a bundle has none.
+    if (!node || node->role() != uninstall::NodeRole::item || node->path.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    auto add = [&](const QString& text, EntryAction action) {
+        QAction* a = menu->addAction(text, this, [this, node, action] { performEntryAction(action, node); });
+        a->setShortcut(entryActionShortcut(action));
+        a->setShortcutVisibleInContextMenu(true);
+    };
+    add(Localized::generalActionShowInFinder(), EntryAction::showInFolder);
+    menu->addSeparator();
+    add(Localized::generalActionOpenItem(node->title()), EntryAction::open);
+    add(Localized::generalActionPreview(), EntryAction::preview);
+    add(node->state == CheckState::on ? Localized::generalActionDeselect() : Localized::generalActionSelect(), EntryAction::toggleSelection);
+    return menu;
+}
+
+void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResultNode* node)
+{
+    if (!node || node->path.isEmpty())
+        return;
+    switch (action) {
+    case EntryAction::showInFolder:
+        if (showInFolder)
+            showInFolder(node->path);
+        break;
+    case EntryAction::open:
+        if (openUrl)
+            openUrl(QUrl::fromLocalFile(node->path));
+        break;
+    case EntryAction::preview:
+        setCurrentEntry(node);
+        previewItem();
+        break;
+    case EntryAction::toggleSelection:
+        node->setChecked(node->state != CheckState::on);
+        refresh(false);
+        Q_EMIT checksChanged();
+        break;
+    }
+}
+
+void GroupedResultsBrowser::previewItem()
+{
+    const GroupedResultNode* n = currentEntry();
+    if (!previewPanel_->isHidden() && n == previewed_) {
+        previewPanel_->hide();
+        previewed_ = nullptr;
+        return;
+    }
+    showPreview(n);
+}
+
+bool GroupedResultsBrowser::isPreviewShown() const
+{
+    return !previewPanel_->isHidden();
+}
+
+void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
+{
+    previewed_ = node;
+    if (!node) {
+        previewPanel_->hide();
+        return;
+    }
+    const QString path = node->path;
+    const EntryPreview p = path.isEmpty() ? EntryPreview{} : previewOfFile(path, QSize(400, 200));
+    if (p.kind == EntryPreview::Kind::image) {
+        previewPanel_->setPixmap(QPixmap::fromImage(p.image));
+    } else if (p.kind == EntryPreview::Kind::text) {
+        previewPanel_->setText(p.text);
+    } else {
+        previewPanel_->setText(entryPreviewLine(*node));
+    }
+    previewPanel_->show();
+}
+
+bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == outline_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        GroupedResultNode* n = currentEntry();
+        if (auto action = entryActionForKey(key->key(), key->modifiers()); action && n && n->role() == uninstall::NodeRole::item) {
+            performEntryAction(*action, n);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu && watched == outline_->viewport()) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex i = outline_->indexAt(e->pos());
+        if (QMenu* menu = menuForEntry(model_->nodeAt(i))) {
+            outline_->setCurrentIndex(i);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(e->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace mavrel::resultsui

@@ -2,6 +2,8 @@
 // The two-pane grouped-results browser: the group list (a search row, then one row per group with its size and
 // check mark), the entries outline of the highlighted group (check marks that follow the tree's rules), a preview
 // line of the current entry, and the delete bar (what is checked, and the delete button).
+#include "mavrel/resultsui/EntryActions.h"
+
 #include <mavrel/uninstall/GroupedResults.h>
 
 #include <QAbstractItemModel>
@@ -12,14 +14,16 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTreeView;
+class QUrl;
 
 namespace mavrel::ui {
 class GroupResultHeaderView;
 }
 
-namespace mavrel::uninstallui {
+namespace mavrel::resultsui {
 
 // The entries of one group as an outline: name and size, check marks written through the tree.
 class GroupedResultsModel : public QAbstractItemModel {
@@ -55,6 +59,29 @@ public:
     // `structure`: groups or entries came or went (the outline is rebuilt); otherwise only marks changed.
     void refresh(bool structure = true);
     void setDeleteEnabled(bool enabled);
+    QPushButton* deleteButton() const { return delete_; }
+    // The cleaner's list has no search field.
+    void setSearchEnabled(bool enabled);
+    // What the entries pane says when there are no groups: with and without a search text.
+    void setEmptyTexts(QString title, QString message, QString noMatch);
+    // The delete bar's text from the checked entries (top ones, file entries first); the default counts them.
+    std::function<QString(const std::vector<uninstall::GroupedResultNode::Ptr>& checked)> selectionText;
+
+    // The entry under the outline's cursor, if any.
+    uninstall::GroupedResultNode* currentEntry() const;
+    void setCurrentEntry(const uninstall::GroupedResultNode* node);
+    // The context menu of an entry that stands for a file (null otherwise); the caller owns it.
+    QMenu* menuForEntry(uninstall::GroupedResultNode* node);
+    void performEntryAction(EntryAction action, uninstall::GroupedResultNode* node);
+    // Shows the preview panel for the current entry (hides it when it already shows that entry).
+    void previewItem();
+    bool isPreviewShown() const;
+    // How files are shown and opened; replaced in tests so that nothing is launched.
+    std::function<bool(const QString& path)> showInFolder;
+    std::function<bool(const QUrl& url)> openUrl;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void filterChanged(const QString& text);
@@ -64,6 +91,7 @@ Q_SIGNALS:
 private:
     void showHighlightedGroup(bool reset);
     void updateDeleteBar();
+    void showPreview(const uninstall::GroupedResultNode* node);
 
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
@@ -72,6 +100,9 @@ private:
     QTreeView* outline_ = nullptr;
     GroupedResultsModel* model_ = nullptr;
     QLabel* preview_ = nullptr;
+    QLabel* previewPanel_ = nullptr;
+    const uninstall::GroupedResultNode* previewed_ = nullptr;
+    QString emptyTitle_, emptyMessage_, noMatch_;
     QLabel* selection_ = nullptr;
     QPushButton* delete_ = nullptr;
     bool deleteEnabled_ = true;
@@ -79,6 +110,8 @@ private:
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
 };
 
-QString uninstallBytes(quint64 bytes);
+QString resultsBytes(quint64 bytes);
+// The window of a browser's entry: its file's path and size, or its title for a bundle without a file.
+QString entryPreviewLine(const uninstall::GroupedResultNode& node);
 
-} // namespace mavrel::uninstallui
+} // namespace mavrel::resultsui

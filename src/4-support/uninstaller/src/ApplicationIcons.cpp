@@ -1,0 +1,90 @@
+#include "mavrel/uninstall/ApplicationIcons.h"
+
+#include <mavrel/support/DesktopEntry.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+
+namespace mavrel::uninstall {
+
+namespace {
+
+// NoDisplay=true and Hidden=true entries are not shown as applications.
+bool appIconEntryIsHidden(const QString& text)
+{
+    bool inGroup = false;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (inGroup && (line == QStringLiteral("NoDisplay=true") || line == QStringLiteral("Hidden=true")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& dir : dirs) {
+        const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+        for (const QFileInfo& info : entries) {
+            if (seen.contains(info.fileName()))
+                continue;
+            seen.insert(info.fileName());
+            QFile f(info.filePath());
+            // An entry is a small text file; a huge one is not read.
+            if (info.size() > 256 * 1024 || !f.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            if (appIconEntryIsHidden(text))
+                continue;
+            const auto e = DesktopEntry::parse(text);
+            if (!e || e->icon.isEmpty())
+                continue;
+            QString file;
+            if (QFileInfo(e->icon).isAbsolute())
+                file = QFileInfo(e->icon).isFile() ? e->icon : QString();
+            else
+                file = findDesktopIconFile(e->icon, sources.iconDataDirs, sources.themes);
+            if (!file.isEmpty())
+                out << file;
+        }
+    }
+    return out;
+}
+
+QStringList applicationIconFiles(const ApplicationIconSources& sources)
+{
+    QStringList out = applicationIconFilesIn(sources.userEntryDirs, sources);
+    if (out.size() < applicationIconsTarget)
+        out << applicationIconFilesIn(sources.systemEntryDirs, sources).mid(0, applicationIconsTarget - out.size());
+    return out;
+}
+
+std::vector<QImage> loadApplicationIcons(const QStringList& files, int side)
+{
+    std::vector<QImage> out;
+    for (const QString& path : files) {
+        QImageReader reader(path);
+        const QSize own = reader.size();
+        if (own.isValid() && (own.width() > side || own.height() > side))
+            reader.setScaledSize(own.scaled(side, side, Qt::KeepAspectRatio));
+        else if (!own.isValid() && path.endsWith(QStringLiteral(".svg")))
+            reader.setScaledSize(QSize(side, side));
+        QImage image = reader.read();
+        if (!image.isNull())
+            out.push_back(std::move(image));
+    }
+    return out;
+}
+
+} // namespace mavrel::uninstall

@@ -1,0 +1,38 @@
+#pragma once
+// The cleaner's results as the grouped-results browser shows them: one group node per scan group (largest
+// first), file entries and named bundles below (largest first at every level), nothing checked. Deleting takes
+// the checked top file entries; only the entries whose every path went leave the tree, so a failed one keeps
+// its place and its parents.
+#include <mavrel/clean/CleanDeletion.h>
+#include <mavrel/clean/CleanScanner.h>
+#include <mavrel/uninstall/GroupedResults.h>
+
+namespace mavrel::cleanui {
+
+struct CleanResultsProvider {
+    using Node = uninstall::GroupedResultNode;
+
+    static QString identifier() { return QStringLiteral("clean"); }
+
+    static Node::Ptr makeFileEntry(const clean::CleanScanItem& item);
+    static Node::Ptr makeSubGroup(const clean::CleanScanItem& item, bool expanded);
+    static Node::Ptr makeGroup(clean::CleanScanGroup group, const clean::CleanItemSet& items);
+    static uninstall::GroupedResultsState makeState(const clean::CleanGroups& groups);
+
+    // The checked entries the delete action takes: the top ones, file entries only, in the browser's order.
+    static std::vector<Node::Ptr> entriesToDelete(const uninstall::GroupedResultsState& state);
+    static QStringList pathsOf(const std::vector<Node::Ptr>& entries);
+    // "%@ selected" with the entries' total size.
+    static QString deleteSheetTitle(const std::vector<Node::Ptr>& entries);
+
+    struct Outcome {
+        std::vector<Node::Ptr> deleted;
+        qint64 failed = 0; // entries still on disk
+    };
+    // Drops the entries whose path was deleted from the tree (and groups left empty from the list); the
+    // others stay, still checked.
+    static Outcome applyDeletion(uninstall::GroupedResultsState& state, const std::vector<Node::Ptr>& entries,
+                                 const clean::DeletionReport& report);
+};
+
+} // namespace mavrel::cleanui

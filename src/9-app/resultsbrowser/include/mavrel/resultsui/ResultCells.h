@@ -1,0 +1,55 @@
+#pragma once
+// The drawn rows of the entries outline: what a row shows (a value compared field by field), its height by
+// kind, and where its parts sit. Pure, so the numbers are tested; the delegate only paints what this says.
+#include <mavrel/uninstall/GroupedResults.h>
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace mavrel::resultsui {
+
+// What one row of the outline shows. `isHovered` takes part in equality only: the hover look is switched by
+// the owner, never by a new model.
+struct ItemCellModel {
+    QString title;
+    QString size; // already formatted
+    std::optional<QString> toolTip;
+    std::optional<QString> iconName;
+    bool expandable = false;
+    uninstall::CheckState selectionState = uninstall::CheckState::off;
+    bool isExpanded = false;
+    bool isHovered = false;
+    bool operator==(const ItemCellModel&) const = default;
+};
+
+ItemCellModel itemCellModel(const uninstall::GroupedResultNode& node, const QString& sizeText);
+
+// Row kinds and their heights: the browser's single result (40), sub-group with an icon (46) or without (34);
+// the uninstaller's application (46), resource group (30) and leftover file (26).
+enum class ResultRowKind { single, subGroup, compactSubGroup, application, resourceGroup, applicationFile };
+int resultRowHeight(ResultRowKind kind);
+ResultRowKind browserRowKind(const uninstall::GroupedResultNode& node);
+
+// Where the parts of a row sit inside `bounds` (the first column). The disclosure button is there only for a
+// row that can open, and only such a row reports hover; the title follows the icon when there is one and
+// stops before the disclosure button when it is shown.
+struct ItemCellLayout {
+    QRect check;
+    QRect icon; // empty without an icon
+    QRect title;
+    QRect disclosure; // empty when not expandable
+    bool titleToImage = false;
+    bool titleToDisclosure = false;
+    bool tracksHover = false;
+};
+inline constexpr int cellCheckSide = 16;
+inline constexpr int cellIconSide = 24;
+inline constexpr int cellGap = 8;
+ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth);
+
+// A click on the check box reports the new state: true only when the box ends on (a mixed box turns on).
+bool checkClickResult(uninstall::CheckState before);
+
+} // namespace mavrel::resultsui

@@ -1,0 +1,70 @@
+#include "mavrel/resultsui/ResultCells.h"
+
+namespace mavrel::resultsui {
+
+ItemCellModel itemCellModel(const uninstall::GroupedResultNode& node, const QString& sizeText)
+{
+    ItemCellModel m;
+    m.title = node.title();
+    m.size = sizeText;
+    if (!node.toolTip.isEmpty())
+        m.toolTip = node.toolTip;
+    if (!node.iconName.isEmpty())
+        m.iconName = node.iconName;
+    m.expandable = !node.children().empty();
+    m.selectionState = node.state;
+    m.isExpanded = node.isExpanded;
+    return m;
+}
+
+int resultRowHeight(ResultRowKind kind)
+{
+    switch (kind) {
+    case ResultRowKind::single: return 40;
+    case ResultRowKind::subGroup: return 46;
+    case ResultRowKind::compactSubGroup: return 34;
+    case ResultRowKind::application: return 46;
+    case ResultRowKind::resourceGroup: return 30;
+    case ResultRowKind::applicationFile: return 26;
+    }
+    return 40;
+}
+
+ResultRowKind browserRowKind(const uninstall::GroupedResultNode& node)
+{
+    if (!node.isSubGroup())
+        return ResultRowKind::single;
+    return node.iconName.isEmpty() ? ResultRowKind::compactSubGroup : ResultRowKind::subGroup;
+}
+
+ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth)
+{
+    ItemCellLayout l;
+    // Centred in the row's full height (QRect::center rounds down on even heights).
+    auto centredTop = [&](int side) { return bounds.top() + (bounds.height() - side) / 2; };
+    int x = bounds.left() + 4;
+    l.check = QRect(x, centredTop(cellCheckSide), cellCheckSide, cellCheckSide);
+    x = l.check.right() + 1 + cellGap;
+    if (model.iconName) {
+        l.icon = QRect(x, centredTop(cellIconSide), cellIconSide, cellIconSide);
+        x = l.icon.right() + 1 + cellGap;
+        l.titleToImage = true;
+    }
+    int right = bounds.right();
+    if (model.expandable) {
+        const int h = std::min(22, bounds.height() - 4);
+        l.disclosure = QRect(bounds.right() - 4 - disclosureWidth + 1, centredTop(h), disclosureWidth, h);
+        right = l.disclosure.left() - cellGap - 1;
+        l.titleToDisclosure = true;
+        l.tracksHover = true;
+    }
+    l.title = QRect(QPoint(x, bounds.top()), QPoint(std::max(x, right), bounds.bottom()));
+    return l;
+}
+
+bool checkClickResult(uninstall::CheckState before)
+{
+    return before != uninstall::CheckState::on;
+}
+
+} // namespace mavrel::resultsui
