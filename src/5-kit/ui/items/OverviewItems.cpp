@@ -232,17 +232,21 @@ std::optional<double> StorageOverviewViewItem::estimatedHeight(double, const Mod
 
 void StorageOverviewViewItem::setup(const Model& m)
 {
-    // Rows are made anew on every setup (the card holds a handful).
-    for (StorageOverviewEntryView* row : rows_)
-        delete row;
-    rows_.clear();
-    for (const auto& entry : m.entries) {
+    // The rows shown stay and take the new figures; only a change in the number of drives adds or removes one.
+    while (rows_.size() > m.entries.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    const bool added = rows_.size() < m.entries.size();
+    while (rows_.size() < m.entries.size()) {
         auto* row = new StorageOverviewEntryView(this);
-        row->setup(entry);
         row->show();
         rows_.push_back(row);
     }
-    resizeEvent(nullptr);
+    for (size_t i = 0; i < m.entries.size(); ++i)
+        rows_[i]->setup(m.entries[i]);
+    if (added)
+        resizeEvent(nullptr);
 }
 
 void StorageOverviewViewItem::resizeEvent(QResizeEvent*)

@@ -25,6 +25,13 @@ std::shared_ptr<daemonclient::DaemonClient> optimizerDaemon()
     return client;
 }
 
+// The benchmark history is one value of the preferences, saved through their store like every other.
+class PreferencesBenchmarkHistoryStorage final : public BenchmarkHistoryStorage {
+public:
+    QVariant value(const QString& key) const override { return SettingsStore::shared().rawValue(key); }
+    void setValue(const QString& key, const QVariant& value) override { SettingsStore::shared().setRawValue(key, value); }
+};
+
 // TRIM is switched by the daemon, which runs as root and asks polkit.
 class DaemonTrimService : public optimizerui::TrimService {
 public:
@@ -55,7 +62,7 @@ OptimizerFeatures::OptimizerFeatures()
     optimizer_ = std::make_unique<optimizerui::OptimizerController>(std::move(services));
     trim_ = std::make_unique<optimizerui::TrimController>(std::make_shared<DaemonTrimService>());
     benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(
-        std::make_unique<SettingsBenchmarkHistoryStorage>(SettingsStore::shared().settings()), std::make_unique<DiskBenchmark>());
+        std::make_unique<PreferencesBenchmarkHistoryStorage>(), std::make_unique<DiskBenchmark>());
 }
 
 OptimizerFeatures::~OptimizerFeatures() = default;
