@@ -72,6 +72,7 @@ TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaints
     ASSERT_NE(cpu, nullptr);
     ASSERT_TRUE(cpu->deviceView->model());
     const auto oldBar = cpu->deviceView->model()->circularBarData;
+    const QList<QWidget*> cpuParts = cpu->findChildren<QWidget*>();
 
     PaintCounter counter;
     for (QWidget* w : screen->collectionView()->widget()->findChildren<QWidget*>())
@@ -83,6 +84,7 @@ TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaints
     EXPECT_EQ(shownCards(screen->collectionView()), before);
     ASSERT_TRUE(cpu->deviceView->model());
     EXPECT_NE(cpu->deviceView->model()->circularBarData, oldBar);
+    EXPECT_EQ(cpu->findChildren<QWidget*>(), cpuParts);   // legend rows, bars and labels are the ones it had
     EXPECT_GT(counter.paints, 0);   // the processor card shows its new figure
 
     // The same state announced again: every card model is equal, so nothing is configured, laid out or painted.
@@ -91,4 +93,33 @@ TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaints
     settleDashboard();
     EXPECT_EQ(shownCards(screen->collectionView()), before);
     EXPECT_EQ(counter.paints, 0);
+}
+
+TEST(DashboardUpdates, AMinimisedWindowBuildsNothingUntilItIsRestored)
+{
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    std::unique_ptr<QWidget> page(pages.dashboard());
+    page->resize(1100, 900);
+    page->show();
+    settleDashboard();
+    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    auto* provider = static_cast<SourceProvider*>(screen->entitiesProvider());
+    const int shown = provider->buildCount();
+
+    page->showMinimized();
+    settleDashboard();
+    ASSERT_TRUE(page->isMinimized());
+    const int minimised = provider->buildCount();
+    source.setState(withBusierProcessor(source.state()));
+    source.announce({DaemonService::cpu});
+    settleDashboard();
+    EXPECT_EQ(provider->buildCount(), minimised);
+
+    page->showNormal();
+    settleDashboard();
+    source.announce({DaemonService::cpu});
+    settleDashboard();
+    EXPECT_GT(provider->buildCount(), std::max(shown, minimised));
 }

@@ -20,12 +20,15 @@ DataSetupableViewModel overviewBarWidget(QString identifier, QString title, QStr
 
 DataSetupableViewModel overviewLegend(std::vector<DataSetupableViewModel> rows)
 {
-    return DataSetupableViewModel::make<ChartEntriesWidgetView>(defaultIdentifier(), ChartEntriesWidgetView::Model{std::move(rows)});
+    return DataSetupableViewModel::make<ChartEntriesWidgetView>(QStringLiteral("legend"), ChartEntriesWidgetView::Model{std::move(rows)});
 }
 
+// A row is known by its title, like the bar widgets: the legend keeps its row views from reading to reading and
+// only sets their figures, where a new identifier each time would make every label anew each second.
 DataSetupableViewModel overviewLegendRow(QString title, QString value, ColorRef color)
 {
-    return DataSetupableViewModel::make<ChartEntriesEntryView>(defaultIdentifier(),
+    QString identifier = title;
+    return DataSetupableViewModel::make<ChartEntriesEntryView>(std::move(identifier),
                                                                ChartEntriesEntryView::Model{std::move(title), std::move(value), color});
 }
 

@@ -37,8 +37,9 @@ void SourceProvider::refreshData()
                                    [this](const std::set<int>& services, bool devicesChanged) {
                                        if (wants_ && !wants_(services, devicesChanged))
                                            return;
-                                       // Nothing is drawn in a minimised window: the first reading after it is
-                                       // restored brings the page up to date.
+                                       // Nothing is drawn in a minimised window, even where the window system
+                                       // leaves it mapped: the first reading after it is restored brings the
+                                       // page up to date.
                                        if (collectionViewController && collectionViewController->window()->isMinimized())
                                            return;
                                        if (collectionViewController)
