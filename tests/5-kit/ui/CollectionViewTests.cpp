@@ -155,6 +155,52 @@ TEST_F(Fixture, SameIdentifiersAreNotMadeOrConfiguredAgain)
     EXPECT_EQ(a->geometry().top(), 30);
 }
 
+// With in-place updates on, a kept item follows its new model on the widget it has; an equal model, a
+// header with the same data and an unchanged layout leave every widget as it was.
+TEST_F(Fixture, KeptItemsAreConfiguredInPlaceOnlyWhenTheirModelChanged)
+{
+    dataSource.reconfiguresKeptItems = true;
+    auto labelled = [](const QString& id, const QString& text) {
+        return CollectionViewCellModel::make<TextCell>({text}, {.identifier = id});
+    };
+    auto headed = [](std::vector<CellModelPtr> items) {
+        return std::make_shared<CollectionViewSection>(
+            QStringLiteral("s"), std::move(items), std::make_shared<FullWidthLayout>(30.0, true),
+            CollectionHeaderFooterViewModel::make<CollectionHeaderView>({QStringLiteral("Title")}, QStringLiteral("h")));
+    };
+    dataSource.updateSections({headed({labelled(QStringLiteral("a"), QStringLiteral("1")), cell(QStringLiteral("b"))})});
+    settle();
+    auto* a = dynamic_cast<TextCell*>(view.itemAt({0, 0}));
+    QWidget* b = view.itemAt({0, 1});
+    auto* title = view.findChild<CollectionHeaderView*>();
+    ASSERT_TRUE(a && b && title);
+    const QRect frame = a->geometry();
+    ASSERT_EQ(setupCalls, 2);
+
+    dataSource.updateSections({headed({labelled(QStringLiteral("a"), QStringLiteral("2")), cell(QStringLiteral("b"))})});
+    settle();
+    EXPECT_EQ(view.itemAt({0, 0}), a);
+    EXPECT_EQ(view.itemAt({0, 1}), b);
+    EXPECT_EQ(a->text(), QStringLiteral("2"));
+    EXPECT_EQ(setupCalls, 3);   // b's model is equal: not configured again
+    EXPECT_EQ(madeCells, 2);
+    EXPECT_EQ(a->geometry(), frame);
+    EXPECT_EQ(view.findChild<CollectionHeaderView*>(), title);   // the header is not made anew
+
+    // Another cell type under a kept identifier gets a widget of that type.
+    dataSource.updateSections({section(QStringLiteral("s"), {CollectionViewCellModel::make<SpacerCell>({}, {.identifier = QStringLiteral("a")}),
+                                                             cell(QStringLiteral("b"))})});
+    settle();
+    EXPECT_NE(dynamic_cast<SpacerCell*>(view.itemAt({0, 0})), nullptr);
+    EXPECT_EQ(view.itemAt({0, 1}), b);
+
+    // Off (the default), a kept item keeps what it showed.
+    dataSource.reconfiguresKeptItems = false;
+    dataSource.updateSections({section(QStringLiteral("s"), {labelled(QStringLiteral("a"), QStringLiteral("1")), labelled(QStringLiteral("b"), QStringLiteral("x"))})});
+    settle();
+    EXPECT_EQ(dynamic_cast<TextCell*>(view.itemAt({0, 1}))->text(), QStringLiteral("b"));
+}
+
 TEST_F(Fixture, ReleasedDataSourceAppliesNothing)
 {
     bool called = false;

@@ -198,7 +198,14 @@ void CollectionView::invalidateLayout()
         content_->resize(viewport()->width(), 0);
         return;
     }
-    geometry_ = layoutSnapshot(*snapshot_, QSizeF(viewport()->width(), viewport()->height()));
+    CollectionGeometry next = layoutSnapshot(*snapshot_, QSizeF(viewport()->width(), viewport()->height()));
+    // An update that moves nothing places only what came into view: no frame, size or header is touched.
+    if (next == geometry_ && !supplementariesStale_ && content_->width() == viewport()->width()) {
+        updateVisible();
+        return;
+    }
+    supplementariesStale_ = false;
+    geometry_ = std::move(next);
     sortedByTop_.assign(geometry_.sections.size(), true);
     for (std::size_t s = 0; s < geometry_.sections.size(); ++s) {
         const auto& items = geometry_.sections[s].items;
@@ -285,6 +292,7 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
             if (shown.widget && shown.widget->isVisible())
                 before[key] = shown.widget->geometry();
     selection_.clear();
+    const std::shared_ptr<const Snapshot> previous = std::move(snapshot_);
     snapshot_ = std::move(snapshot);
     // Kept items move to their new index paths without being configured again.
     for (int s = 0; s < snapshot_->sectionCount(); ++s) {
@@ -293,6 +301,10 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
             if (auto it = shown_.find(keys[static_cast<std::size_t>(i)]); it != shown_.end())
                 it->second.path = {s, i};
     }
+    if (previous && dataSource_ && dataSource_->reconfiguresKeptItems)
+        reconfigureKept(*previous);
+    else
+        supplementariesStale_ = true;
     // Without animation, moves still running from an animated update would end on stale frames.
     if (!animated)
         for (const auto& [key, shown] : shown_)
@@ -311,6 +323,66 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
             continue;
         w->setGeometry(from);
         kit::animateProperty(w, "geometry", to, {updateAnimationDuration});
+    }
+}
+
+namespace {
+
+bool sameHeaderFooterModel(const HeaderFooterPtr& a, const HeaderFooterPtr& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a == b || (a->viewReuseIdentifier == b->viewReuseIdentifier && a->identifier == b->identifier && dataEqual(a->data, b->data));
+}
+
+} // namespace
+
+void CollectionView::reconfigureKept(const Snapshot& previous)
+{
+    bool sectionsChanged = previous.sectionCount() != snapshot_->sectionCount();
+    for (int s = 0; !sectionsChanged && s < snapshot_->sectionCount(); ++s) {
+        const CollectionViewSection* was = previous.section(s);
+        const CollectionViewSection* now = snapshot_->section(s);
+        sectionsChanged = was->identifier != now->identifier || !sameHeaderFooterModel(was->header, now->header) ||
+                          !sameHeaderFooterModel(was->footer, now->footer);
+    }
+    supplementariesStale_ = supplementariesStale_ || sectionsChanged;
+    std::unordered_map<QString, const CollectionViewCellModel*> old;
+    for (int s = 0; s < previous.sectionCount(); ++s) {
+        const auto& keys = previous.keys[static_cast<std::size_t>(s)];
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            old.emplace(keys[i], previous.sections[static_cast<std::size_t>(s)].items[i].get());
+    }
+    for (int s = 0; s < snapshot_->sectionCount(); ++s) {
+        const auto& keys = snapshot_->keys[static_cast<std::size_t>(s)];
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto shown = shown_.find(keys[i]);
+            auto was = old.find(keys[i]);
+            if (shown == shown_.end() || was == old.end() || !shown->second.widget)
+                continue;
+            const CollectionViewCellModel& model = *snapshot_->sections[static_cast<std::size_t>(s)].items[i];
+            if (was->second == &model)
+                continue;
+            const bool sameType = was->second->cellType && model.cellType ? *was->second->cellType == *model.cellType
+                                                                           : was->second->cellType == model.cellType;
+            if (!sameType) {
+                // Another kind of cell under the same identifier: its widget goes, and placing makes the right one.
+                QWidget* w = shown->second.widget;
+                shown_.erase(shown);
+                if (auto cached = staticCache_.find(keys[i]); cached != staticCache_.end() && cached->second == w) {
+                    staticCache_.erase(cached);
+                    w->hide();
+                    w->deleteLater();
+                } else {
+                    recycle(keys[i], w);
+                }
+                continue;
+            }
+            if (dataEqual(was->second->data, model.data))
+                continue;
+            if (model.cellConfigurator)
+                model.cellConfigurator(*this, *shown->second.widget, model);
+        }
     }
 }
 

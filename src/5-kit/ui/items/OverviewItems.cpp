@@ -20,12 +20,15 @@ DataSetupableViewModel overviewBarWidget(QString identifier, QString title, QStr
 
 DataSetupableViewModel overviewLegend(std::vector<DataSetupableViewModel> rows)
 {
-    return DataSetupableViewModel::make<ChartEntriesWidgetView>(defaultIdentifier(), ChartEntriesWidgetView::Model{std::move(rows)});
+    return DataSetupableViewModel::make<ChartEntriesWidgetView>(QStringLiteral("legend"), ChartEntriesWidgetView::Model{std::move(rows)});
 }
 
+// A row is known by its title, like the bar widgets: the legend keeps its row views from reading to reading and
+// only sets their figures, where a new identifier each time would make every label anew each second.
 DataSetupableViewModel overviewLegendRow(QString title, QString value, ColorRef color)
 {
-    return DataSetupableViewModel::make<ChartEntriesEntryView>(defaultIdentifier(),
+    QString identifier = title;
+    return DataSetupableViewModel::make<ChartEntriesEntryView>(std::move(identifier),
                                                                ChartEntriesEntryView::Model{std::move(title), std::move(value), color});
 }
 
@@ -232,17 +235,21 @@ std::optional<double> StorageOverviewViewItem::estimatedHeight(double, const Mod
 
 void StorageOverviewViewItem::setup(const Model& m)
 {
-    // Rows are made anew on every setup (the card holds a handful).
-    for (StorageOverviewEntryView* row : rows_)
-        delete row;
-    rows_.clear();
-    for (const auto& entry : m.entries) {
+    // The rows shown stay and take the new figures; only a change in the number of drives adds or removes one.
+    while (rows_.size() > m.entries.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    const bool added = rows_.size() < m.entries.size();
+    while (rows_.size() < m.entries.size()) {
         auto* row = new StorageOverviewEntryView(this);
-        row->setup(entry);
         row->show();
         rows_.push_back(row);
     }
-    resizeEvent(nullptr);
+    for (size_t i = 0; i < m.entries.size(); ++i)
+        rows_[i]->setup(m.entries[i]);
+    if (added)
+        resizeEvent(nullptr);
 }
 
 void StorageOverviewViewItem::resizeEvent(QResizeEvent*)

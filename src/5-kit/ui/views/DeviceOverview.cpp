@@ -308,6 +308,9 @@ std::optional<double> DeviceOverviewView::estimatedHeight(double width, const Mo
 
 void DeviceOverviewView::setup(const Model& model)
 {
+    // The same figures again change nothing on screen.
+    if (model_ && *model_ == model)
+        return;
     model_ = model;
     const double columnWidth = std::max(0.0, width() - 2 * sideInset - NSCircularBar::height - sideInset);
     widgets_.apply(model.widgetViewModels, columnWidth);

@@ -318,6 +318,9 @@ QString batteryCardIdentifier(const BatteryOverviewViewItem::Model& m)
         .arg(m.remaining.value_or(QString()));
 }
 
+
+// Every card keeps one identifier from reading to reading, so that the screen configures the card it shows
+// in place instead of making a new one each second.
 std::vector<SectionPtr> dashboardSections(const MachineState& s)
 {
     std::vector<CellModelPtr> header{
@@ -326,20 +329,24 @@ std::vector<SectionPtr> dashboardSections(const MachineState& s)
     if (auto b = batteryCard(s))
         cards.push_back(CollectionViewCellModel::make<BatteryOverviewViewItem>(*b, {.identifier = batteryCardIdentifier(*b)}));
     if (auto m = storageCard(s))
-        cards.push_back(CollectionViewCellModel::make<StorageOverviewViewItem>(*m));
+        cards.push_back(CollectionViewCellModel::make<StorageOverviewViewItem>(*m, {.identifier = QStringLiteral("storage")}));
     else
-        cards.push_back(CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::storage}));
+        cards.push_back(CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::storage},
+                                                                          {.identifier = QStringLiteral("storage placeholder")}));
     if (auto m = cpuCard(s))
-        cards.push_back(CollectionViewCellModel::make<CPUOverviewViewItem>(*m));
+        cards.push_back(CollectionViewCellModel::make<CPUOverviewViewItem>(*m, {.identifier = QStringLiteral("cpu")}));
     else
-        cards.push_back(CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}));
+        cards.push_back(
+            CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}, {.identifier = QStringLiteral("cpu placeholder")}));
     if (auto m = ramCard(s))
-        cards.push_back(CollectionViewCellModel::make<RAMOverviewViewItem>(*m));
+        cards.push_back(CollectionViewCellModel::make<RAMOverviewViewItem>(*m, {.identifier = QStringLiteral("ram")}));
     else
-        cards.push_back(CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}));
+        cards.push_back(
+            CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}, {.identifier = QStringLiteral("ram placeholder")}));
     for (const auto& g : s.gpus)
         if (g)
-            cards.push_back(CollectionViewCellModel::make<GPUOverviewViewItem>(gpuCard(s, *g)));
+            cards.push_back(CollectionViewCellModel::make<GPUOverviewViewItem>(
+                gpuCard(s, *g), {.identifier = QStringLiteral("gpu ") + QString::number(g->mtlDeviceID)}));
     return {std::make_shared<CollectionViewSection>(QStringLiteral("header"), std::move(header),
                                                     std::make_shared<FullWidthLayout>(dashboardHeaderHeight, false)),
             std::make_shared<CollectionViewSection>(QStringLiteral("dashboard"), std::move(cards), std::make_shared<DashboardLayout>(false))};

@@ -38,6 +38,11 @@ void SourceProvider::refreshData()
                                    [this](const std::set<int>& services, bool devicesChanged) {
                                        if (wants_ && !wants_(services, devicesChanged))
                                            return;
+                                       // Nothing is drawn in a minimised window, even where the window system
+                                       // leaves it mapped: the first reading after it is restored brings the
+                                       // page up to date.
+                                       if (collectionViewController && collectionViewController->window()->isMinimized())
+                                           return;
                                        if (collectionViewController)
                                            collectionViewController->updateViewsForCurrentState(false);
                                    });
@@ -147,7 +152,11 @@ QWidget* HardwarePages::dashboard() const
                                               [](const std::set<int>& services, bool devices) { return devices || isDashboardService(services); });
     p->title = Localized::dashboardTitle();
     p->identifier = QStringLiteral("dashboard");
-    return screen(std::move(p));
+    auto* s = new CollectionEntitiesScreen;
+    // The cards follow each reading on the widgets they have; an unchanged card is not touched.
+    s->dataSource().reconfiguresKeptItems = true;
+    s->setEntitiesProvider(std::move(p));
+    return s;
 }
 
 QWidget* HardwarePages::cooling() const

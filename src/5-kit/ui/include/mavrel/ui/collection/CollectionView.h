@@ -46,6 +46,7 @@ SnapshotDiff diffSnapshots(const Snapshot& from, const Snapshot& to);
 struct CollectionGeometry {
     std::vector<SectionGeometry> sections;
     double height = 0;
+    bool operator==(const CollectionGeometry&) const = default;
 };
 CollectionGeometry layoutSnapshot(const Snapshot& snapshot, QSizeF container);
 
@@ -135,6 +136,7 @@ private:
     void recycle(const QString& key, QWidget* widget);
     void placeSupplementaries(QRectF visible);
     void flushStaticCache();
+    void reconfigureKept(const Snapshot& previous);
 
     QWidget* content_;
     QPointer<CollectionViewDataSource> dataSource_;
@@ -148,6 +150,7 @@ private:
     std::set<IndexPath> selection_;
     std::optional<std::pair<QPoint, IndexPath>> pressed_;
     bool animateNext_ = false;
+    bool supplementariesStale_ = true;
     bool selectable_ = true;
     bool multiple_ = false;
 };
@@ -177,6 +180,10 @@ public:
     bool momentarySelection = true;
     bool reuseEnabled = true;
     bool flushStaticCache = false;
+    // Off (the default), an item whose identifier is kept stays as it is. On, a kept item whose model changed is
+    // configured again in place, on its own widget (a live page's cards follow each reading without being made
+    // anew); one whose model is equal is left alone, so nothing of it is laid out or repainted.
+    bool reconfiguresKeptItems = false;
 
     // Held weakly: the screen that gives it keeps it.
     void setDragDelegate(std::weak_ptr<CollectionViewDragDelegate> delegate) { dragDelegate_ = std::move(delegate); }

@@ -88,6 +88,7 @@ struct LayoutSection {
 struct SupplementaryFrame {
     QString elementKind;
     QRectF frame;
+    bool operator==(const SupplementaryFrame&) const = default;
 };
 
 struct SectionGeometry {
@@ -95,6 +96,7 @@ struct SectionGeometry {
     std::vector<SupplementaryFrame> supplementaries;
     double top = 0;
     double height = 0;
+    bool operator==(const SectionGeometry&) const = default;
 };
 
 // Lays out `itemCount` items of a section at `top` in a container of `container` size. Every item gets a frame:
