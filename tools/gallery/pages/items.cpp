@@ -137,7 +137,7 @@ QWidget* overviewPage(bool empty, bool longTexts)
     page->addItem<RAMOverviewViewItem>(ramSample(empty));
     page->addItem<BatteryOverviewViewItem>(empty ? BatteryOverviewViewItem::Model{QStringLiteral("Battery"), {}, {}, {}, {}}
                                                  : BatteryOverviewViewItem::Model{longTexts ? longName : QStringLiteral("Battery"), 87, true, 92,
-                                                                                  QStringLiteral("1h 35m until fully charged")});
+                                                                                  longTexts ? longName : QStringLiteral("1h 35m until fully charged")});
     page->addItem<StorageOverviewViewItem>(empty ? StorageOverviewViewItem::Model{} : storageSample(longTexts));
     page->addItem<DeviceOverviewViewItem>(DeviceOverviewView::Model{});
     if (empty) {
@@ -270,7 +270,7 @@ QWidget* hardwarePage(bool empty)
                  empty ? std::nullopt : std::optional<QString>(QStringLiteral("Benchmarking\u2026"))});
     auto* card2 = new CardViewItem(cards);
     card2->setGeometry(228, 0, 212, 230);
-    card2->setup({QStringLiteral("Display"), std::nullopt, drive, QString()});
+    card2->setup({QStringLiteral("Display"), empty ? std::nullopt : std::optional<QString>(longName), drive, QString()});
     page->addWidget(cards, 230);
     page->addItem<BadgeCardViewItem>({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Health")), empty ? std::nullopt : std::optional<QString>(longName),
                                       {assetImage(Asset::Icons::healthBadgeIcon, {64, 64}, Qt::white), ColorRef::named(ColorRef::Role::systemGreen),
