@@ -281,10 +281,10 @@ QWidget* hardwarePage(bool empty)
     thumb->setup({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Benchmark")), empty ? std::nullopt : std::optional<QString>(longName),
                   empty ? nullptr : assetImage(ImageAsset{"benchmark-thumbnail"}, {188, 112}, QColor(120, 120, 130))});
     auto* hero = new HeroViewItem(thumbs);
-    hero->setGeometry(228, 0, 212, 180);
+    hero->setGeometry(228, 0, 212, 260);
     hero->setup({empty ? std::nullopt : std::optional<QString>(longName), QStringLiteral("ARTICLE"), QStringLiteral("Description"),
                  assetImage(ImageAsset{"health-thumbnail"}, {212, 108}, QColor(52, 199, 89))});
-    page->addWidget(thumbs, 180);
+    page->addWidget(thumbs, 260);
     page->addItem<DiskBenchmarkResultViewItem>({empty ? QString() : longName, empty ? nullptr : drive,
                                                 empty ? std::nullopt : std::optional<QString>(QStringLiteral("2026-12-16 14:03")),
                                                 empty ? 0u : 3'210'000'000u, empty ? 0u : 2'450'000'000u, std::nullopt});
