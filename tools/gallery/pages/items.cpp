@@ -137,7 +137,7 @@ QWidget* overviewPage(bool empty, bool longTexts)
     page->addItem<RAMOverviewViewItem>(ramSample(empty));
     page->addItem<BatteryOverviewViewItem>(empty ? BatteryOverviewViewItem::Model{QStringLiteral("Battery"), {}, {}, {}, {}}
                                                  : BatteryOverviewViewItem::Model{longTexts ? longName : QStringLiteral("Battery"), 87, true, 92,
-                                                                                  QStringLiteral("1h 35m until fully charged")});
+                                                                                  longTexts ? longName : QStringLiteral("1h 35m until fully charged")});
     page->addItem<StorageOverviewViewItem>(empty ? StorageOverviewViewItem::Model{} : storageSample(longTexts));
     page->addItem<DeviceOverviewViewItem>(DeviceOverviewView::Model{});
     if (empty) {
@@ -270,7 +270,7 @@ QWidget* hardwarePage(bool empty)
                  empty ? std::nullopt : std::optional<QString>(QStringLiteral("Benchmarking\u2026"))});
     auto* card2 = new CardViewItem(cards);
     card2->setGeometry(228, 0, 212, 230);
-    card2->setup({QStringLiteral("Display"), std::nullopt, drive, QString()});
+    card2->setup({QStringLiteral("Display"), empty ? std::nullopt : std::optional<QString>(longName), drive, QString()});
     page->addWidget(cards, 230);
     page->addItem<BadgeCardViewItem>({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Health")), empty ? std::nullopt : std::optional<QString>(longName),
                                       {assetImage(Asset::Icons::healthBadgeIcon, {64, 64}, Qt::white), ColorRef::named(ColorRef::Role::systemGreen),
@@ -281,10 +281,10 @@ QWidget* hardwarePage(bool empty)
     thumb->setup({empty ? std::nullopt : std::optional<QString>(QStringLiteral("Benchmark")), empty ? std::nullopt : std::optional<QString>(longName),
                   empty ? nullptr : assetImage(ImageAsset{"benchmark-thumbnail"}, {188, 112}, QColor(120, 120, 130))});
     auto* hero = new HeroViewItem(thumbs);
-    hero->setGeometry(228, 0, 212, 180);
+    hero->setGeometry(228, 0, 212, 260);
     hero->setup({empty ? std::nullopt : std::optional<QString>(longName), QStringLiteral("ARTICLE"), QStringLiteral("Description"),
                  assetImage(ImageAsset{"health-thumbnail"}, {212, 108}, QColor(52, 199, 89))});
-    page->addWidget(thumbs, 180);
+    page->addWidget(thumbs, 260);
     page->addItem<DiskBenchmarkResultViewItem>({empty ? QString() : longName, empty ? nullptr : drive,
                                                 empty ? std::nullopt : std::optional<QString>(QStringLiteral("2026-12-16 14:03")),
                                                 empty ? 0u : 3'210'000'000u, empty ? 0u : 2'450'000'000u, std::nullopt});

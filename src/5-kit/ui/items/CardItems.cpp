@@ -40,7 +40,7 @@ size_t qHash(const FanViewItem::Model& m, size_t seed)
 }
 
 FanViewItem::FanViewItem(QWidget* parent)
-    : QWidget(parent), nameLabel(makePlainLabel(this, 13, 600)), speedLabel(makePlainLabel(this, 18, 600)),
+    : QWidget(parent), nameLabel(makeLineLimitedLabel(this, 13, 600, ColorRef::named(ColorRef::Role::label), 1)), speedLabel(makePlainLabel(this, 18, 600)),
       chartView(new BlockChartWidgetView(this)), fanViewContainer(new QWidget(this))
 {
     nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -110,8 +110,10 @@ size_t qHash(const ModularBlockChartViewItem::Model& m, size_t seed)
 }
 
 ModularBlockChartViewItem::ModularBlockChartViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)), rightTitleLabel(makePlainLabel(this, 14, 600))
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 14, 600, ColorRef::named(ColorRef::Role::label), 1)),
+      rightTitleLabel(makePlainLabel(this, 14, 600))
 {
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     rightTitleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -197,11 +199,11 @@ QString LargeLineChartViewItem::wholeNumberText(double value)
 }
 
 LargeLineChartViewItem::LargeLineChartViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)),
-      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), chartView(new LineChart(this))
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 14, 600, ColorRef::named(ColorRef::Role::label), 1)),
+      descriptionLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), descriptionLines)),
+      chartView(new LineChart(this))
 {
-    descriptionLabel->setWordWrap(true);
-    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void LargeLineChartViewItem::setup(const Model& m)
@@ -219,8 +221,7 @@ void LargeLineChartViewItem::resizeEvent(QResizeEvent*)
     const int w = width();
     const int textW = std::min(220, int(w * 0.4));
     titleLabel->setGeometry(16, 16, textW, 20);
-    // Two lines at most.
-    descriptionLabel->setGeometry(16, 40, textW, 2 * descriptionLabel->fontMetrics().lineSpacing());
+    descriptionLabel->setGeometry(16, 40, textW, descriptionLines * descriptionLabel->fontMetrics().lineSpacing());
     chartView->setGeometry(16 + textW + 12, 12, std::max(0, w - textW - 44), int(height) - 24);
 }
 
@@ -238,14 +239,12 @@ size_t qHash(const CardViewItem::Model& m, size_t seed)
 }
 
 CardViewItem::CardViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 15, 600)),
-      subtitleLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 15, 600, ColorRef::named(ColorRef::Role::label), maxLines)),
+      subtitleLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), maxLines)),
       badgeLabel(makePlainLabel(this, 10, 600, ColorRef::fixedColor(Qt::white)))
 {
-    for (QLabel* l : {titleLabel, subtitleLabel}) {
-        l->setWordWrap(true);
+    for (QLabel* l : {titleLabel, subtitleLabel})
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
     badgeLabel->setAlignment(Qt::AlignCenter);
     badgeLabel->hide();
 }
@@ -265,10 +264,9 @@ void CardViewItem::resizeEvent(QResizeEvent*)
 {
     // From the bottom up: the pill, the subtitle and the title (two lines each at most); the picture takes the rest.
     const int w = width(), h = height();
-    const QFontMetrics tf(titleLabel->font()), sf(subtitleLabel->font());
     const int badgeH = badgeLabel->isHidden() ? 0 : 18;
-    const int subtitleH = std::min(subtitleLabel->heightForWidth(w - 24), 2 * sf.lineSpacing());
-    const int titleH = std::min(titleLabel->heightForWidth(w - 24), 2 * tf.lineSpacing());
+    const int subtitleH = subtitleLabel->heightForWidth(w - 24);
+    const int titleH = titleLabel->heightForWidth(w - 24);
     int y = h - 14 - badgeH;
     const int badgeW = std::min(w - 24, badgeLabel->sizeHint().width() + 16);
     badgeLabel->setGeometry((w - badgeW) / 2, y, badgeW, badgeH);
@@ -368,11 +366,11 @@ size_t qHash(const BadgeCardViewItem::Model& m, size_t seed)
 }
 
 BadgeCardViewItem::BadgeCardViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 15, 600)),
-      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), badgeView(new LargeBadgeView(this))
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 15, 600, ColorRef::named(ColorRef::Role::label), 1)),
+      descriptionLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 1)),
+      badgeView(new LargeBadgeView(this))
 {
-    descriptionLabel->setWordWrap(true);
-    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void BadgeCardViewItem::setup(const Model& m)
@@ -388,9 +386,10 @@ void BadgeCardViewItem::resizeEvent(QResizeEvent*)
     badgeView->setGeometry(16, (height() - side) / 2, side, side);
     const int x = 16 + side + 16;
     titleLabel->setGeometry(x, 16, std::max(0, width() - x - 16), 22);
-    // Whole lines only.
+    // Whole lines only, the last one ending in an ellipsis when the text goes on.
     const int line = descriptionLabel->fontMetrics().lineSpacing();
     const int lines = std::max(0, (height() - 40 - 12) / std::max(1, line));
+    descriptionLabel->setMaxLines(std::max(1, lines));
     descriptionLabel->setGeometry(x, 40, std::max(0, width() - x - 16), lines * line);
 }
 
@@ -449,10 +448,12 @@ QString DiskBenchmarkResultViewItem::speedText(uint64_t bytesPerSecond)
 }
 
 DiskBenchmarkResultViewItem::DiskBenchmarkResultViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
-      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 13, 600, ColorRef::named(ColorRef::Role::label), 1)),
+      subtitleLabel(makeLineLimitedLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 1)),
       readView(new BenchmarkResultView(this)), writeView(new BenchmarkResultView(this))
 {
+    for (QLabel* l : {titleLabel, subtitleLabel})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void DiskBenchmarkResultViewItem::setup(const Model& m)

@@ -13,11 +13,14 @@ size_t qHash(const LargeEntityHeaderViewItem::Model& m, size_t seed)
 }
 
 LargeEntityHeaderViewItem::LargeEntityHeaderViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 22, 700)),
-      subtitleLabel(makePlainLabel(this, 13, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
-      detailLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), sizeLabel(makePlainLabel(this, 20, 700)),
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 22, 700, ColorRef::named(ColorRef::Role::label), 1)),
+      subtitleLabel(makeLineLimitedLabel(this, 13, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 1)),
+      detailLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 1)), sizeLabel(makePlainLabel(this, 20, 700)),
       sizeDetailLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
+    // Device names can be long: one line each, ended with an ellipsis.
+    for (QLabel* l : {titleLabel, subtitleLabel, detailLabel})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     sizeLabel->setAlignment(Qt::AlignCenter);
     sizeDetailLabel->setAlignment(Qt::AlignCenter);
     sizeLabel->hide();

@@ -174,9 +174,12 @@ size_t qHash(const BatteryOverviewViewItem::Model& m, size_t seed)
 }
 
 BatteryOverviewViewItem::BatteryOverviewViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)), healthLabel(makePlainLabel(this, 12, 600)),
-      remainingLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), barView(new BarView(this))
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 14, 600, ColorRef::named(ColorRef::Role::label), 1)),
+      healthLabel(makePlainLabel(this, 12, 600)),
+      remainingLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 1)), barView(new BarView(this))
 {
+    // The battery's own strings can be long: one line each, ended with an ellipsis.
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     remainingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     resize(300, int(height));
 }

@@ -53,10 +53,9 @@ protected:
         }
         if (kind_ == Kind::deviceLarge) {
             p.fillRect(QRectF(0, 172, w, 1), ColorRef::named(ColorRef::Role::separator).resolved());
-            for (int i = 0; i < 3; ++i) {
-                block({0, 186 + i * 20.0, w * 0.45, 12}, text);
-                block({w * 0.85, 186 + i * 20.0, w * 0.15, 12}, text);
-            }
+            // Two blocks 18 high in place of the bottom entries.
+            for (int i = 0; i < 2; ++i)
+                block({0, 188 + i * 26.0, w, 18}, text);
         }
     }
 

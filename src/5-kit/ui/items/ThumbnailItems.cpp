@@ -27,9 +27,9 @@ size_t qHash(const HeroViewItem::Model& m, size_t seed)
 }
 
 HeroViewItem::HeroViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makePlainLabel(this, 17, 700)),
-      detailLabel(makePlainLabel(this, 11, 600, ColorRef::named(ColorRef::Role::secondaryLabel))),
-      descriptionLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 17, 700, ColorRef::named(ColorRef::Role::label), 2)),
+      detailLabel(makeLineLimitedLabel(this, 11, 600, ColorRef::named(ColorRef::Role::secondaryLabel), 1)),
+      descriptionLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), 2))
 {
     titleLabel->setWordWrap(true);
     descriptionLabel->setWordWrap(true);
@@ -53,8 +53,8 @@ void HeroViewItem::resizeEvent(QResizeEvent*)
     const int w = width();
     const int imageH = int(height() * 0.6);
     const int detailH = detailLabel->fontMetrics().lineSpacing();
-    const int titleH = std::min(titleLabel->heightForWidth(w), 2 * titleLabel->fontMetrics().lineSpacing());
-    const int descH = std::min(descriptionLabel->heightForWidth(w), 2 * descriptionLabel->fontMetrics().lineSpacing());
+    const int titleH = titleLabel->heightForWidth(w);
+    const int descH = descriptionLabel->heightForWidth(w);
     detailLabel->setGeometry(0, imageH + 10, w, detailH);
     titleLabel->setGeometry(0, imageH + 10 + detailH + 2, w, titleH);
     descriptionLabel->setGeometry(0, titleLabel->geometry().bottom() + 4, w, descH);

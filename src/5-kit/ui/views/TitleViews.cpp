@@ -9,10 +9,13 @@
 
 namespace mavrel::ui {
 
-QString limitedLines(const QString& text, const QFont& font, double width, int maxLines)
+QString limitedLines(const QString& original, const QFont& font, double width, int maxLines)
 {
-    if (maxLines <= 0 || text.isEmpty() || !(width > 0))
-        return text;
+    if (maxLines <= 0 || original.isEmpty() || !(width > 0))
+        return original;
+    // The layout breaks lines only at line separators, not at the newlines a text brings.
+    QString text = original;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -47,6 +50,16 @@ LineLimitedLabel::LineLimitedLabel(QWidget* parent, ColorRef color, int maxLines
 {
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+LineLimitedLabel* makeLineLimitedLabel(QWidget* parent, double pointSize, int weight, ColorRef color, int maxLines)
+{
+    auto* label = new LineLimitedLabel(parent, color, maxLines);
+    QFont f = label->font();
+    f.setPointSizeF(pointSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    label->setFont(f);
+    return label;
 }
 
 void LineLimitedLabel::setMaxLines(int lines)

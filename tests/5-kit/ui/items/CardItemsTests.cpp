@@ -1,11 +1,15 @@
 // The hardware cards: fan speed text and drawing ownership, sensor card rows and reuse, the line chart's
 // series and labels, pill badges, the header's accessories and the benchmark tiles.
 #include "mavrel/ui/items/CardItems.h"
+#include "mavrel/ui/items/OverviewItems.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPointer>
+
+#include <cmath>
 
 using namespace mavrel::ui;
 
@@ -162,4 +166,94 @@ TEST(ThumbnailItems, EveryTextAndImageIsReplacedOnSetup)
     EXPECT_EQ(hero.detailLabel->text(), QString("Detail"));
     EXPECT_EQ(hero.descriptionLabel->text(), QString());
     EXPECT_NE((HeroViewItem::Model{{}, {}, {}, image}), (HeroViewItem::Model{{}, {}, {}, makeImage(*image)}));
+}
+
+namespace {
+
+// Lines a line-limited label shows at its present width.
+int shownLines(const LineLimitedLabel* label)
+{
+    const QString shown = limitedLines(label->text(), label->font(), label->width(), label->maxLines());
+    return shown.isEmpty() ? 0 : int(shown.count(QLatin1Char('\n'))) + 1;
+}
+
+const QString longCardText = QString("Very long drive name that wraps over many lines of a narrow card, ").repeated(4);
+
+} // namespace
+
+TEST(CardItem, TitleAndSubtitleAreCutToTwoLinesWithAnEllipsis)
+{
+    CardViewItem card;
+    card.resize(180, 230);
+    card.show();
+    card.setup({longCardText, longCardText, nullptr, std::nullopt});
+    for (const LineLimitedLabel* label : {card.titleLabel, card.subtitleLabel}) {
+        EXPECT_EQ(shownLines(label), 2);
+        const QString shown = limitedLines(label->text(), label->font(), label->width(), label->maxLines());
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(label->height(), int(std::ceil(2 * QFontMetricsF(label->font()).lineSpacing())) + 1);
+        EXPECT_EQ(label->text(), longCardText);   // the full text stays the label's value
+    }
+    card.setup({QString("SSD"), std::nullopt, nullptr, std::nullopt});
+    EXPECT_EQ(shownLines(card.titleLabel), 1);
+    EXPECT_EQ(shownLines(card.subtitleLabel), 0);
+    EXPECT_EQ(card.subtitleLabel->height(), 0);
+}
+
+TEST(CardItem, SingleLineTitlesOfOutsideNamesEndInAnEllipsis)
+{
+    // Fan, sensor group and drive names come from the hardware: one line each, never a clipped half word.
+    FanViewItem fan;
+    fan.show();
+    fan.setup({nullptr, longCardText, 1200, {}});
+    DiskBenchmarkResultViewItem bench;
+    bench.resize(600, int(DiskBenchmarkResultViewItem::height));
+    bench.show();
+    bench.setup({longCardText, nullptr, longCardText, 1, 1, std::nullopt});
+    ModularBlockChartViewItem sensors;
+    sensors.resize(400, 200);
+    sensors.show();
+    sensors.setup({longCardText, nullptr, {}, QString("40 °C")});
+    BatteryOverviewViewItem battery;
+    battery.show();
+    battery.setup({longCardText, 87, true, 92, longCardText});
+    LargeEntityHeaderViewItem header;
+    header.resize(700, 170);
+    header.show();
+    header.setup({longCardText, longCardText, longCardText, nullptr, QString("1 TB"), std::nullopt, {}});
+    for (const LineLimitedLabel* label : {fan.nameLabel, bench.titleLabel, bench.subtitleLabel, sensors.titleLabel, battery.titleLabel,
+                                          battery.remainingLabel, header.titleLabel, header.subtitleLabel, header.detailLabel}) {
+        EXPECT_EQ(label->maxLines(), 1);
+        EXPECT_EQ(shownLines(label), 1);
+    }
+}
+
+TEST(LineChartItem, ADescriptionOfThreeLinesShowsTwo)
+{
+    LargeLineChartViewItem item;
+    item.resize(700, int(LargeLineChartViewItem::height));
+    item.show();
+    item.setup({{1, 2, 3}, QString("Operations (Read)"), QString("one\ntwo\nthree"), false, 5});
+    EXPECT_EQ(shownLines(item.descriptionLabel), 2);
+    EXPECT_EQ(item.descriptionLabel->height(), 2 * item.descriptionLabel->fontMetrics().lineSpacing());
+    item.setup({{1}, QString(), std::nullopt, false, 5});
+    EXPECT_TRUE(item.titleLabel->isHidden());
+    EXPECT_TRUE(item.descriptionLabel->isHidden());
+}
+
+TEST(BadgeCardItem, DescriptionTakesTheWholeLinesTheCardHolds)
+{
+    BadgeCardViewItem card;
+    card.show();
+    card.setup({QString("Health"), longCardText, {}});
+    const int line = card.descriptionLabel->fontMetrics().lineSpacing();
+    struct Case {
+        int height;
+        int lines;
+    };
+    // 40 points above the description and 12 below it.
+    for (const Case c : {Case{52 + 3 * line, 3}, Case{52 + 3 * line - 1, 2}, Case{40, 1}}) {
+        card.resize(360, c.height);
+        EXPECT_EQ(card.descriptionLabel->maxLines(), c.lines) << c.height;
+    }
 }

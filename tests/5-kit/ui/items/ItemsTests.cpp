@@ -242,3 +242,28 @@ TEST(EmbeddingItem, AViewWithoutIdentifierIsEmbeddedAnewAndStaysTheOnlyChild)
     EXPECT_EQ(item.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     EXPECT_EQ(view->barView->model()->fraction, 0.5);
 }
+
+TEST(PlaceholderCards, HeightsEqualityAndTheSeparatorFollowTheStyle)
+{
+    using P = PlaceholderDeviceOverviewViewItem;
+    for (double width : {0.0, 320.0, 1e6}) {
+        EXPECT_EQ(*P::estimatedHeight(width, {P::PlaceholderStyle::large}), 284);
+        EXPECT_EQ(*P::estimatedHeight(width, {P::PlaceholderStyle::standard}), 200);
+    }
+    EXPECT_EQ(estimatedHeightOf<PlaceholderStorageOverviewViewItem>(10, nullptr), 100);
+    EXPECT_EQ(PlaceholderStorageOverviewViewItem::Model{}, PlaceholderStorageOverviewViewItem::Model{});
+    EXPECT_EQ(qHash(PlaceholderStorageOverviewViewItem::Model{}, 5), qHash(PlaceholderStorageOverviewViewItem::Model{}, 5));
+    const P::Model large{P::PlaceholderStyle::large}, standard{P::PlaceholderStyle::standard};
+    EXPECT_NE(large, standard);
+    EXPECT_EQ(large, P::Model{P::PlaceholderStyle::large});
+    EXPECT_NE(qHash(large, 0), qHash(standard, 0));
+
+    P item;
+    item.setup(large);
+    item.setup(large);
+    EXPECT_TRUE(item.separatorShown());
+    item.setup(standard);
+    EXPECT_FALSE(item.separatorShown());
+    item.setup(large);
+    EXPECT_TRUE(item.separatorShown());
+}

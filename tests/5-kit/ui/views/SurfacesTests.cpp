@@ -37,6 +37,11 @@ TEST(LimitedLinesTest, LongTextStopsAtTheLimitWithAnEllipsis)
     EXPECT_TRUE(three.endsWith(QChar(0x2026)));
     EXPECT_EQ(limitedLines(QStringLiteral("short"), font, 120, 3), QStringLiteral("short"));
     EXPECT_EQ(limitedLines(longText, font, 120, 0), longText);
+    // Newlines in the text end lines too.
+    const QString lines = QStringLiteral("one\ntwo\nthree");
+    EXPECT_EQ(limitedLines(lines, font, 120, 3), lines);
+    EXPECT_EQ(limitedLines(lines, font, 120, 2), QStringLiteral("one\ntwo three"));
+    EXPECT_EQ(limitedLines(lines, font, 120, 1), QStringLiteral("one two three"));
 }
 
 TEST(LargeBadgeViewTest, RingFiveWideAndImageSquareInsetTwentySix)

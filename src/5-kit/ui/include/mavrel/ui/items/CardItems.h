@@ -5,6 +5,7 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/DeviceOverview.h"
 #include "mavrel/ui/views/DeviceViews.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     void setup(const Model& model);
     // "1200 RPM", "0 RPM (inactive)", or the catalogue's "Unknown".
     static QString speedText(std::optional<int64_t> rpm);
-    QLabel* nameLabel;
+    LineLimitedLabel* nameLabel;
     QLabel* speedLabel;
     BlockChartWidgetView* chartView;
     QWidget* fanViewContainer;
@@ -64,7 +65,7 @@ public:
     // (rows − 1)(h + 12) + 66 + h with two widgets a row.
     static std::optional<double> estimatedHeight(double width, const Model& model);
     const std::vector<QWidget*>& widgets() const { return widgets_; }
-    QLabel* titleLabel;
+    LineLimitedLabel* titleLabel;
     QLabel* rightTitleLabel;
 
 protected:
@@ -100,8 +101,9 @@ public:
     static QString wholeNumberText(double value);
     explicit LargeLineChartViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* descriptionLabel;
+    static constexpr int descriptionLines = 2;
+    LineLimitedLabel* titleLabel;
+    LineLimitedLabel* descriptionLabel;
     LineChart* chartView;
 
 protected:
@@ -123,8 +125,10 @@ public:
     using Data = Model;
     explicit CardViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* subtitleLabel;
+    // Title and subtitle wrap to two lines each; the second ends in an ellipsis when the text goes on.
+    static constexpr int maxLines = 2;
+    LineLimitedLabel* titleLabel;
+    LineLimitedLabel* subtitleLabel;
     QLabel* badgeLabel;
     bool badgeShown() const { return !badgeLabel->isHidden(); }
 
@@ -181,8 +185,8 @@ public:
     using Data = Model;
     explicit BadgeCardViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* descriptionLabel;
+    LineLimitedLabel* titleLabel;
+    LineLimitedLabel* descriptionLabel;   // as many whole lines as the card's height holds
     LargeBadgeView* badgeView;
 
 protected:
@@ -207,9 +211,9 @@ public:
     using Data = Model;
     explicit LargeEntityHeaderViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* subtitleLabel;
-    QLabel* detailLabel;
+    LineLimitedLabel* titleLabel;
+    LineLimitedLabel* subtitleLabel;
+    LineLimitedLabel* detailLabel;
     QLabel* sizeLabel;
     QLabel* sizeDetailLabel;
     bool sizeBoxShown() const { return sizeBoxShown_; }
@@ -270,8 +274,8 @@ public:
     static QString speedText(uint64_t bytesPerSecond);
     explicit DiskBenchmarkResultViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* subtitleLabel;
+    LineLimitedLabel* titleLabel;   // one line each, ended with an ellipsis
+    LineLimitedLabel* subtitleLabel;
     BenchmarkResultView* readView;
     BenchmarkResultView* writeView;
 
@@ -298,9 +302,9 @@ public:
     using Data = Model;
     explicit HeroViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    QLabel* titleLabel;
-    QLabel* detailLabel;
-    QLabel* descriptionLabel;
+    LineLimitedLabel* titleLabel;
+    LineLimitedLabel* detailLabel;
+    LineLimitedLabel* descriptionLabel;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,7 @@
 // models onto it, and the battery and storage cards.
 #include "mavrel/ui/views/DeviceOverview.h"
 #include "mavrel/ui/views/DeviceViews.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <QWidget>
 
@@ -139,9 +140,9 @@ public:
     void setup(const Model& model);
     static BarView::Model barModel(const Model& m);
 
-    QLabel* titleLabel;
+    LineLimitedLabel* titleLabel;
     QLabel* healthLabel;
-    QLabel* remainingLabel;
+    LineLimitedLabel* remainingLabel;
     BarView* barView;
 
 protected:

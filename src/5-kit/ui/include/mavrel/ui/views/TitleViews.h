@@ -32,6 +32,9 @@ private:
     int maxLines_;
 };
 
+// A line-limited label in the given point size and weight (the line-limited twin of makePlainLabel).
+LineLimitedLabel* makeLineLimitedLabel(QWidget* parent, double pointSize, int weight, ColorRef color, int maxLines);
+
 class GroupResultHeaderView : public QWidget {
     Q_OBJECT
 public:
