@@ -82,7 +82,11 @@ int main(int argc, char** argv)
             filter = args[++i];
         else if (args[i] == QLatin1String("--temporary"))
             temporary = true;
-        else if (folder.isEmpty())
+        else if (args[i].startsWith(QLatin1String("-"))) {
+            // An unknown option is never taken for the output folder.
+            std::fprintf(stderr, "usage: mavrel-gallery <folder> [--filter name] [--temporary]\n");
+            return args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h") ? 0 : 2;
+        } else if (folder.isEmpty())
             folder = args[i];
     }
     QTemporaryDir tmp;
