@@ -159,6 +159,11 @@ def main():
     try:
         ours = os.path.join(state, "mavrel")
         os.makedirs(ours)
+        # A user who has been through the first launch's steps: idle is the dashboard, not the steps' backdrop.
+        prefs = os.path.join(ours, "config", "tolvane")
+        os.makedirs(prefs)
+        with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
+            f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
         application = start_under_xvfb([app], ours, started)
         theirs = None
         if peer:
