@@ -21,7 +21,7 @@ using namespace mavrel::viewkit;
 using namespace detail;
 
 VerticalBarView::VerticalBarView(float fraction, VerticalBarStyle style, QWidget* parent)
-    : QWidget(parent), fraction_(fraction), style_(style)
+    : FractionView(fraction, parent), style_(style)
 {
     setFixedWidth(int(verticalBarWidth(style)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -42,7 +42,7 @@ void VerticalBarView::paintEvent(QPaintEvent*)
 }
 
 CircularBarView::CircularBarView(float fraction, CircularBarStyle style, QWidget* parent)
-    : QWidget(parent), fraction_(fraction), style_(style)
+    : FractionView(fraction, parent), style_(style)
 {
 }
 
@@ -58,7 +58,7 @@ void CircularBarView::paintEvent(QPaintEvent*)
         p.fillPath(g.value, c);
 }
 
-HorizontalBarView::HorizontalBarView(float fraction, QWidget* parent) : QWidget(parent), fraction_(fraction)
+HorizontalBarView::HorizontalBarView(float fraction, QWidget* parent) : FractionView(fraction, parent)
 {
     setFixedWidth(int(horizontalBarWidth));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -74,7 +74,7 @@ void HorizontalBarView::paintEvent(QPaintEvent*)
     p.fillPath(g.fill, c);
 }
 
-ArcBarView::ArcBarView(float fraction, QWidget* parent) : QWidget(parent), fraction_(fraction) { setFixedSize(24, 18); }
+ArcBarView::ArcBarView(float fraction, QWidget* parent) : FractionView(fraction, parent) { setFixedSize(24, 18); }
 
 void ArcBarView::paintEvent(QPaintEvent*)
 {

@@ -19,88 +19,68 @@ namespace mavrel::components {
 
 // ---------- Status items ----------
 
-class VerticalBarView : public QWidget {
+// A status component that shows one fraction: a new reading repaints it only when the value changed.
+class FractionView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FractionView(float fraction, QWidget* parent = nullptr) : QWidget(parent), fraction_(fraction) {}
+    void setFraction(float fraction)
+    {
+        if (fraction == fraction_)
+            return;
+        fraction_ = fraction;
+        update();
+    }
+
+protected:
+    float fraction_;
+};
+
+class VerticalBarView : public FractionView {
     Q_OBJECT
 public:
     VerticalBarView(float fraction, VerticalBarStyle style, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-    // A new reading: drawn again only when it differs.
-    void setFraction(float fraction)
-    {
-        if (fraction == fraction_)
-            return;
-        fraction_ = fraction;
-        update();
-    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    float fraction_;
     VerticalBarStyle style_;
 };
 
-class CircularBarView : public QWidget {
+class CircularBarView : public FractionView {
     Q_OBJECT
 public:
     CircularBarView(float fraction, CircularBarStyle style, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
-    void setFraction(float fraction)
-    {
-        if (fraction == fraction_)
-            return;
-        fraction_ = fraction;
-        update();
-    }
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    float fraction_;
     CircularBarStyle style_;
 };
 
-class HorizontalBarView : public QWidget {
+class HorizontalBarView : public FractionView {
     Q_OBJECT
 public:
     explicit HorizontalBarView(float fraction, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 18}; }
 
-    void setFraction(float fraction)
-    {
-        if (fraction == fraction_)
-            return;
-        fraction_ = fraction;
-        update();
-    }
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    float fraction_;
 };
 
-class ArcBarView : public QWidget {
+class ArcBarView : public FractionView {
     Q_OBJECT
 public:
     explicit ArcBarView(float fraction, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 18}; }
     static constexpr double thickness = 2;
 
-    void setFraction(float fraction)
-    {
-        if (fraction == fraction_)
-            return;
-        fraction_ = fraction;
-        update();
-    }
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    float fraction_;
 };
 
 // Repaints its content as a flat silhouette: the primary colour in preview mode, the soft label colour otherwise.
