@@ -307,6 +307,37 @@ TEST(StylePickerTest, ChoicesCaptionsAndToggle)
     EXPECT_DOUBLE_EQ(stylePreviewRowHeight(T::minimal), 55);
 }
 
+TEST(StylePickerTest, MarkFadesWithinALayoutOnly)
+{
+    using T = PanelAppearance::Theme;
+    using M = PanelAppearance::Mode;
+    struct Case {
+        PanelAppearance before, after;
+        bool fades;
+    };
+    const Case cases[] = {
+        {{T::minimal, M::system}, {T::macOS, M::system}, true},   // another group in system mode
+        {{T::minimal, M::light}, {T::macOS, M::dark}, true},      // another preview
+        {{T::minimal, M::light}, {T::minimal, M::dark}, true},
+        {{T::minimal, M::system}, {T::minimal, M::dark}, false},  // the layout switches: at once
+        {{T::macOS, M::dark}, {T::macOS, M::system}, false},
+        {{T::macOS, M::system}, {T::macOS, M::system}, false},    // nothing chosen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(styleMarkFades(c.before, c.after), c.fades) << int(c.before.theme) << int(c.before.mode) << int(c.after.mode);
+
+    // Over the standard 0.35 s ease-in-out: out in the old place, in in the new one, crossing at half time.
+    const double half = transitionProgress(transitions::standard, 0.175);
+    EXPECT_NEAR(half, 0.5, 1e-3);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(true, false, 0), 1);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, true, 0), 0);
+    EXPECT_NEAR(styleMarkOpacity(true, false, half), styleMarkOpacity(false, true, half), 1e-3);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, true, transitionProgress(transitions::standard, 0.35)), 1);
+    EXPECT_LT(styleMarkOpacity(false, true, transitionProgress(transitions::standard, 0.05)), 0.1) << "eased in slowly";
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(true, true, 0.3), 1);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, false, 0.3), 0);
+}
+
 TEST(EditingHelpTest, TitleBySelection)
 {
     const QString plain = editingHelpText(false), combined = editingHelpText(true);

@@ -261,6 +261,20 @@ bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme th
     return active.mode == PanelAppearance::Mode::system && active.theme == theme;
 }
 
+bool styleMarkFades(const PanelAppearance& before, const PanelAppearance& after)
+{
+    const bool systemBefore = before.mode == PanelAppearance::Mode::system;
+    const bool systemAfter = after.mode == PanelAppearance::Mode::system;
+    if (systemBefore != systemAfter)
+        return false;
+    return systemAfter ? before.theme != after.theme : before != after;
+}
+
+double styleMarkOpacity(bool markedBefore, bool markedNow, double progress)
+{
+    return mix(markedBefore ? 1.0 : 0.0, markedNow ? 1.0 : 0.0, std::clamp(progress, 0.0, 1.0));
+}
+
 QString stylePreviewCaption(const PanelAppearance& candidate)
 {
     return panelTheme::title(candidate.theme) + QStringLiteral(" (") + panelMode::title(candidate.mode) + QStringLiteral(")");

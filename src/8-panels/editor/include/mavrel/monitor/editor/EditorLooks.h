@@ -149,6 +149,11 @@ PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppea
 // active one (in system mode).
 bool stylePreviewSelected(const PanelAppearance& active, const PanelAppearance& candidate);
 bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme theme);
+// A new choice within one layout (theme within system mode, or one preview for another outside it) fades the mark
+// over the standard transition; a switch of layout (into or out of system mode) shows the new mark at once.
+bool styleMarkFades(const PanelAppearance& before, const PanelAppearance& after);
+// The mark's opacity during that fade at `progress` (0…1): out where it was, in where it now is, steady elsewhere.
+double styleMarkOpacity(bool markedBefore, bool markedNow, double progress);
 // "macOS (Light)": the theme's title, then the mode's in brackets.
 QString stylePreviewCaption(const PanelAppearance& candidate);
 // "System Appearance": on follows the system, off keeps the look in force (dark or light); the theme stays.
