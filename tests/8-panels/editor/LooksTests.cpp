@@ -338,6 +338,32 @@ TEST(StylePickerTest, MarkFadesWithinALayoutOnly)
     EXPECT_DOUBLE_EQ(styleMarkOpacity(false, false, 0.3), 0);
 }
 
+TEST(StripEntryTest, SlidesDownFromAboveWhileFadingIn)
+{
+    // A 400-point editor area: the strip starts one area height up, transparent, and lands at the top, opaque,
+    // after the standard 0.35 s.
+    const auto start = stripEntryFrame(0, 400);
+    EXPECT_DOUBLE_EQ(start.offsetY, -400);
+    EXPECT_DOUBLE_EQ(start.opacity, 0);
+    const auto half = stripEntryFrame(0.175, 400);
+    EXPECT_NEAR(half.offsetY, -200, 0.5);
+    EXPECT_NEAR(half.opacity, 0.5, 1e-3);
+    const auto late = stripEntryFrame(0.3, 400);
+    EXPECT_GT(late.offsetY, -34) << "the 34-point strip is in view over the last stretch";
+    EXPECT_LT(late.offsetY, 0);
+    for (double t : {0.35, 0.5, 10.0}) {
+        EXPECT_DOUBLE_EQ(stripEntryFrame(t, 400).offsetY, 0);
+        EXPECT_DOUBLE_EQ(stripEntryFrame(t, 400).opacity, 1);
+    }
+    // The move only ever goes down.
+    double last = -1e9;
+    for (double t = 0; t <= 0.35; t += 0.01) {
+        const double y = stripEntryFrame(t, 400).offsetY;
+        EXPECT_GE(y, last);
+        last = y;
+    }
+}
+
 TEST(EditingHelpTest, TitleBySelection)
 {
     const QString plain = editingHelpText(false), combined = editingHelpText(true);

@@ -244,6 +244,12 @@ PoofFrame poofFrame(double elapsed)
     return {50 * (0.6 + 0.6 * eased), 1 - x};
 }
 
+StripEntryFrame stripEntryFrame(double elapsed, double travel)
+{
+    const double t = transitionProgress(transitions::standard, elapsed);
+    return {-travel * (1 - t), t};
+}
+
 PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppearance& candidate)
 {
     if (active.mode == PanelAppearance::Mode::system)

@@ -141,6 +141,15 @@ struct PoofFrame {
 inline constexpr double poofSeconds = 0.3;
 PoofFrame poofFrame(double elapsed);
 
+// The status strip entering with a panel: it moves down from above the top edge while it fades in, over the
+// standard transition. Its reader spans the whole editor area, so the move starts one area height (`travel`)
+// up; the strip is seen only over the last stretch of the move.
+struct StripEntryFrame {
+    double offsetY = 0;
+    double opacity = 1;
+};
+StripEntryFrame stripEntryFrame(double elapsed, double travel);
+
 // ---- the style picker ----
 
 // In system mode a click on a theme's group sets the theme only; otherwise a preview sets theme and mode at once.

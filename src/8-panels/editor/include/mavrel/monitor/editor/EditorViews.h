@@ -2,10 +2,14 @@
 // The editor's views: the builder canvas (status strip over the panel column) with its pointer handling and drop
 // target, the widget library, the panel list, the style pane, the sidebar and inspector, and the root view that
 // the Monitor page shows.
+#include "mavrel/monitor/editor/EditorLooks.h"
 #include "mavrel/monitor/editor/WidgetEditorState.h"
 #include "mavrel/monitor/panels/MonitorSettings.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QVariantAnimation;
 
 #include <map>
 #include <memory>
@@ -52,6 +56,8 @@ public:
     // Rebuilds the widget views for the current working copy and reports their frames.
     void rebuild();
     void relayout();
+    // The status strip slides in from the top while it fades in (a panel taking the settings page's place).
+    void playStripEntry();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,6 +78,8 @@ private:
     bool dark() const;
     void paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views);
     QPixmap contentOf(WidgetView* view);
+    editor::StripEntryFrame stripFrame() const;
+    void placeStripControls();
 
     EditorEnvironment env_;
     std::vector<WidgetView*> panelViews_;
@@ -84,6 +92,7 @@ private:
     std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
     std::map<QUuid, QPixmap> contents_;
     QWidget* infoButton_ = nullptr;
+    QPointer<QVariantAnimation> stripEntry_;
     tolvane::CancellableBag subscriptions_;
 };
 
