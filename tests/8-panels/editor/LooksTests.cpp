@@ -364,6 +364,30 @@ TEST(StripEntryTest, SlidesDownFromAboveWhileFadingIn)
     }
 }
 
+TEST(CanvasClipTest, GrowsFortyPointsWhileEditing)
+{
+    const QRectF outline(22, 56, 300, 200);
+    struct Case {
+        double radius, editing;
+        QRectF rect;
+        double clipRadius;
+    };
+    const Case cases[] = {
+        {16, 0, outline, 16},                              // rounded, not editing: exactly the outline
+        {6, 0, outline, 6},                                // rectangular
+        {16, 1, QRectF(-18, 16, 380, 280), 56},            // editing: 40 beyond every edge
+        {6, 1, QRectF(-18, 16, 380, 280), 46},
+        {16, 0.5, QRectF(2, 36, 340, 240), 36},            // half way through the change
+        {16, 3, QRectF(-18, 16, 380, 280), 56},            // never more than 40
+        {16, -1, outline, 16},
+    };
+    for (const Case& c : cases) {
+        const CanvasClip clip = canvasClip(outline, c.radius, c.editing);
+        EXPECT_EQ(clip.rect, c.rect) << c.radius << " " << c.editing;
+        EXPECT_DOUBLE_EQ(clip.radius, c.clipRadius) << c.radius << " " << c.editing;
+    }
+}
+
 TEST(EditingHelpTest, TitleBySelection)
 {
     const QString plain = editingHelpText(false), combined = editingHelpText(true);

@@ -284,6 +284,7 @@ void BuilderCanvas::rebuild()
         }
     }
     setMouseTracking(editing());
+    followEditorMode();
     // Looks of widgets that left the panel go with them.
     if (builder) {
         const auto& all = builder->panel()->widgetStore()->allWidgets();
@@ -386,6 +387,45 @@ editor::StripEntryFrame BuilderCanvas::stripFrame() const
     return editor::stripEntryFrame(stripEntry_->currentTime() / 1000.0, travel);
 }
 
+void BuilderCanvas::followEditorMode()
+{
+    const bool now = editing();
+    if (clipEditing_ == now)
+        return;
+    const bool first = !clipEditing_;
+    clipFrom_ = editingShare();
+    clipEditing_ = now;
+    if (clipGrowth_)
+        clipGrowth_->stop();
+    if (first)
+        return;
+    auto* a = new QVariantAnimation(this);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setDuration(int(editor::transitions::standard.seconds * 1000));
+    connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(a, &QVariantAnimation::finished, this, [this] { update(); });
+    connect(a, &QVariantAnimation::finished, a, &QObject::deleteLater);
+    clipGrowth_ = a;
+    kit::AnimationClock::current().start(a);
+}
+
+double BuilderCanvas::editingShare() const
+{
+    const double target = clipEditing_.value_or(false) ? 1 : 0;
+    if (!clipGrowth_ || clipGrowth_->state() == QAbstractAnimation::Stopped)
+        return target;
+    return editor::mix(clipFrom_, target, editor::transitionProgress(editor::transitions::standard, clipGrowth_->currentTime() / 1000.0));
+}
+
+void BuilderCanvas::clipTo(QPainter& p, const QRectF& outline, double radius) const
+{
+    const editor::CanvasClip clip = editor::canvasClip(outline, radius, editingShare());
+    QPainterPath path;
+    path.addRoundedRect(clip.rect, clip.radius, clip.radius);
+    p.setClipPath(path);
+}
+
 void BuilderCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -399,7 +439,10 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
     p.setPen(dark() ? QColor(235, 235, 240, 150) : QColor(60, 60, 67, 150));
     if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
         p.drawText(panelBox_, Qt::AlignCenter, QStringLiteral("No widgets"));
+    p.save();
+    clipTo(p, panelBox_, radius);
     paintWidgets(p, WidgetContext::panel, panelViews_);
+    p.restore();
 
     const editor::StripEntryFrame entry = stripFrame();
     if (entry.opacity <= 0)
@@ -416,6 +459,7 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
         p.setPen(darkStrip ? QColor(235, 235, 240) : QColor(90, 90, 96));
         p.drawText(QRectF(0, 0, width(), editor::statusStripHeight), Qt::AlignCenter, QStringLiteral("No widgets"));
     }
+    clipTo(p, QRectF(0, 0, width(), editor::statusStripHeight), radius);
     paintWidgets(p, WidgetContext::status, statusViews_);
     p.restore();
 }

@@ -244,6 +244,12 @@ PoofFrame poofFrame(double elapsed)
     return {50 * (0.6 + 0.6 * eased), 1 - x};
 }
 
+CanvasClip canvasClip(const QRectF& outline, double radius, double editing)
+{
+    const double grow = editingClipOutset * std::clamp(editing, 0.0, 1.0);
+    return {outline.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow)};
+}
+
 StripEntryFrame stripEntryFrame(double elapsed, double travel)
 {
     const double t = transitionProgress(transitions::standard, elapsed);

@@ -141,6 +141,16 @@ struct PoofFrame {
 inline constexpr double poofSeconds = 0.3;
 PoofFrame poofFrame(double elapsed);
 
+// The clip of a canvas's content: its rounded outline grown by 40 points beyond every edge while editing (so lifted
+// and tilted widgets stay visible), exactly the outline otherwise. `editing` is the eased share of edit mode (0…1)
+// while it animates. Growing the rectangle grows its corner radius by the same amount, as an inset shape does.
+inline constexpr double editingClipOutset = 40;
+struct CanvasClip {
+    QRectF rect;
+    double radius = 0;
+};
+CanvasClip canvasClip(const QRectF& outline, double radius, double editing);
+
 // The status strip entering with a panel: it moves down from above the top edge while it fades in, over the
 // standard transition. Its reader spans the whole editor area, so the move starts one area height (`travel`)
 // up; the strip is seen only over the last stretch of the move.

@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 class QStackedWidget;
@@ -80,6 +82,9 @@ private:
     QPixmap contentOf(WidgetView* view);
     editor::StripEntryFrame stripFrame() const;
     void placeStripControls();
+    void followEditorMode();
+    double editingShare() const;
+    void clipTo(QPainter& p, const QRectF& outline, double radius) const;
 
     EditorEnvironment env_;
     std::vector<WidgetView*> panelViews_;
@@ -93,6 +98,9 @@ private:
     std::map<QUuid, QPixmap> contents_;
     QWidget* infoButton_ = nullptr;
     QPointer<QVariantAnimation> stripEntry_;
+    std::optional<bool> clipEditing_;
+    double clipFrom_ = 0;
+    QPointer<QVariantAnimation> clipGrowth_;
     tolvane::CancellableBag subscriptions_;
 };
 
