@@ -388,6 +388,19 @@ TEST(CanvasClipTest, GrowsFortyPointsWhileEditing)
     }
 }
 
+TEST(PanelListTest, CustomRowsSlideByTheirWidth)
+{
+    // A 246-point row over the standard 0.35 s: in from the leading edge, out to the trailing edge.
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0, 246, true), -246);
+    EXPECT_NEAR(customRowSlideOffset(0.175, 246, true), -123, 0.5);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0.35, 246, true), 0);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(1, 246, true), 0);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0, 246, false), 0);
+    EXPECT_NEAR(customRowSlideOffset(0.175, 246, false), 123, 0.5);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0.35, 246, false), 246);
+    EXPECT_LT(customRowSlideOffset(0.05, 246, false), 12) << "eased: slow at the start";
+}
+
 TEST(EditingHelpTest, TitleBySelection)
 {
     const QString plain = editingHelpText(false), combined = editingHelpText(true);

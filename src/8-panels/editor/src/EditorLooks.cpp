@@ -250,6 +250,12 @@ CanvasClip canvasClip(const QRectF& outline, double radius, double editing)
     return {outline.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow)};
 }
 
+double customRowSlideOffset(double elapsed, double width, bool inserting)
+{
+    const double t = transitionProgress(transitions::standard, elapsed);
+    return inserting ? -width * (1 - t) : width * t;
+}
+
 StripEntryFrame stripEntryFrame(double elapsed, double travel)
 {
     const double t = transitionProgress(transitions::standard, elapsed);

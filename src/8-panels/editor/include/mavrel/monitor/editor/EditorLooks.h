@@ -191,6 +191,9 @@ struct SidebarRowLook {
 inline constexpr Transition rowSelection{Curve::easeOut, 0.15};
 SidebarRowLook sidebarRowLook(bool selected);
 SidebarRowLook mix(const SidebarRowLook& a, const SidebarRowLook& b, double t);
+// A custom panel's row slides in from the leading edge when created and out to the trailing edge when removed, by
+// its own width over the standard transition: its horizontal offset after `elapsed` seconds.
+double customRowSlideOffset(double elapsed, double width, bool inserting);
 
 // ---- the strip's info button ----
 

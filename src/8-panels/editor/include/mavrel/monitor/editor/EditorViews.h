@@ -147,6 +147,7 @@ private:
     QVBoxLayout* fixedRows_;
     QVBoxLayout* rows_;
     std::vector<std::pair<QUuid, QWidget*>> rowWidgets_; // the null id is the settings row
+    std::optional<std::vector<std::pair<QUuid, QString>>> shownCustom_; // the custom rows of the last build
     tolvane::CancellableBag subscriptions_;
 };
 
