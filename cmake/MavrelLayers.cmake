@@ -117,7 +117,7 @@ mavrel_library(mavrel_monitor_services monitor
 # panels: the widget views, the stored panels with their runtime, and the widget kinds.
 mavrel_library(mavrel_monitor_components panels MAY_LINK mavrel_viewkit mavrel_monitor_data mavrel_appsupport)
 mavrel_library(mavrel_monitor_panels panels MAY_LINK mavrel_monitor_data mavrel_kit mavrel_viewkit)
-mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components mavrel_monitor_panels mavrel_monitor_data)
+mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components mavrel_monitor_panels mavrel_monitor_data mavrel_ui)
 
 mavrel_library(mavrel_monitor_editor panels MAY_LINK mavrel_monitor_widgets mavrel_monitor_panels mavrel_monitor_data)
 

@@ -307,6 +307,100 @@ TEST(StylePickerTest, ChoicesCaptionsAndToggle)
     EXPECT_DOUBLE_EQ(stylePreviewRowHeight(T::minimal), 55);
 }
 
+TEST(StylePickerTest, MarkFadesWithinALayoutOnly)
+{
+    using T = PanelAppearance::Theme;
+    using M = PanelAppearance::Mode;
+    struct Case {
+        PanelAppearance before, after;
+        bool fades;
+    };
+    const Case cases[] = {
+        {{T::minimal, M::system}, {T::macOS, M::system}, true},   // another group in system mode
+        {{T::minimal, M::light}, {T::macOS, M::dark}, true},      // another preview
+        {{T::minimal, M::light}, {T::minimal, M::dark}, true},
+        {{T::minimal, M::system}, {T::minimal, M::dark}, false},  // the layout switches: at once
+        {{T::macOS, M::dark}, {T::macOS, M::system}, false},
+        {{T::macOS, M::system}, {T::macOS, M::system}, false},    // nothing chosen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(styleMarkFades(c.before, c.after), c.fades) << int(c.before.theme) << int(c.before.mode) << int(c.after.mode);
+
+    // Over the standard 0.35 s ease-in-out: out in the old place, in in the new one, crossing at half time.
+    const double half = transitionProgress(transitions::standard, 0.175);
+    EXPECT_NEAR(half, 0.5, 1e-3);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(true, false, 0), 1);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, true, 0), 0);
+    EXPECT_NEAR(styleMarkOpacity(true, false, half), styleMarkOpacity(false, true, half), 1e-3);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, true, transitionProgress(transitions::standard, 0.35)), 1);
+    EXPECT_LT(styleMarkOpacity(false, true, transitionProgress(transitions::standard, 0.05)), 0.1) << "eased in slowly";
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(true, true, 0.3), 1);
+    EXPECT_DOUBLE_EQ(styleMarkOpacity(false, false, 0.3), 0);
+}
+
+TEST(StripEntryTest, SlidesDownFromAboveWhileFadingIn)
+{
+    // A 400-point editor area: the strip starts one area height up, transparent, and lands at the top, opaque,
+    // after the standard 0.35 s.
+    const auto start = stripEntryFrame(0, 400);
+    EXPECT_DOUBLE_EQ(start.offsetY, -400);
+    EXPECT_DOUBLE_EQ(start.opacity, 0);
+    const auto half = stripEntryFrame(0.175, 400);
+    EXPECT_NEAR(half.offsetY, -200, 0.5);
+    EXPECT_NEAR(half.opacity, 0.5, 1e-3);
+    const auto late = stripEntryFrame(0.3, 400);
+    EXPECT_GT(late.offsetY, -34) << "the 34-point strip is in view over the last stretch";
+    EXPECT_LT(late.offsetY, 0);
+    for (double t : {0.35, 0.5, 10.0}) {
+        EXPECT_DOUBLE_EQ(stripEntryFrame(t, 400).offsetY, 0);
+        EXPECT_DOUBLE_EQ(stripEntryFrame(t, 400).opacity, 1);
+    }
+    // The move only ever goes down.
+    double last = -1e9;
+    for (double t = 0; t <= 0.35; t += 0.01) {
+        const double y = stripEntryFrame(t, 400).offsetY;
+        EXPECT_GE(y, last);
+        last = y;
+    }
+}
+
+TEST(CanvasClipTest, GrowsFortyPointsWhileEditing)
+{
+    const QRectF outline(22, 56, 300, 200);
+    struct Case {
+        double radius, editing;
+        QRectF rect;
+        double clipRadius;
+    };
+    const Case cases[] = {
+        {16, 0, outline, 16},                              // rounded, not editing: exactly the outline
+        {6, 0, outline, 6},                                // rectangular
+        {16, 1, QRectF(-18, 16, 380, 280), 56},            // editing: 40 beyond every edge
+        {6, 1, QRectF(-18, 16, 380, 280), 46},
+        {16, 0.5, QRectF(2, 36, 340, 240), 36},            // half way through the change
+        {16, 3, QRectF(-18, 16, 380, 280), 56},            // never more than 40
+        {16, -1, outline, 16},
+    };
+    for (const Case& c : cases) {
+        const CanvasClip clip = canvasClip(outline, c.radius, c.editing);
+        EXPECT_EQ(clip.rect, c.rect) << c.radius << " " << c.editing;
+        EXPECT_DOUBLE_EQ(clip.radius, c.clipRadius) << c.radius << " " << c.editing;
+    }
+}
+
+TEST(PanelListTest, CustomRowsSlideByTheirWidth)
+{
+    // A 246-point row over the standard 0.35 s: in from the leading edge, out to the trailing edge.
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0, 246, true), -246);
+    EXPECT_NEAR(customRowSlideOffset(0.175, 246, true), -123, 0.5);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0.35, 246, true), 0);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(1, 246, true), 0);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0, 246, false), 0);
+    EXPECT_NEAR(customRowSlideOffset(0.175, 246, false), 123, 0.5);
+    EXPECT_DOUBLE_EQ(customRowSlideOffset(0.35, 246, false), 246);
+    EXPECT_LT(customRowSlideOffset(0.05, 246, false), 12) << "eased: slow at the start";
+}
+
 TEST(EditingHelpTest, TitleBySelection)
 {
     const QString plain = editingHelpText(false), combined = editingHelpText(true);

@@ -2,6 +2,8 @@
 #include "mavrel/monitor/widgets/WidgetSettings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
+#include "mavrel/ui/controls/Controls.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -52,7 +54,9 @@ TEST(WidgetSettingsTest, TemperatureControlsFollowContextAndFilter)
     for (auto* c : pane->findChildren<QComboBox*>())
         if (c->accessibleName() == QStringLiteral("Track"))
             EXPECT_FALSE(c->isEnabled());
-    EXPECT_FALSE(pane->findChild<QCheckBox*>()->isEnabled());
+    auto* lockedRow = pane->findChild<QCheckBox*>();
+    EXPECT_FALSE(lockedRow->findChild<ui::KeshSwitch*>()->isEnabled()) << "only the switch is disabled";
+    EXPECT_TRUE(lockedRow->findChild<QLabel*>()->isEnabled());
 
     // Kinds without settings of their own give an empty pane.
     std::unique_ptr<QWidget> none(makeWidgetSettings(MonitorWidget::create(std::make_unique<CPUUsageWidget>())));
@@ -145,4 +149,32 @@ TEST(MissingDataLabelTest, PanelSpansAndPadsStatusIsBare)
     auto* label = dynamic_cast<QLabel*>(panel.get());
     ASSERT_TRUE(label);
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+}
+
+TEST(WidgetSettingsTest, SwitchRowShowsTitleLeftAndSwitchRight)
+{
+    std::vector<bool> written;
+    std::unique_ptr<QCheckBox> row(widgetToggleSetting(QStringLiteral("A rather long title for a switch row"), true,
+                                                       [&](bool on) { written.push_back(on); }));
+    row->resize(300, row->sizeHint().height());
+    row->show();
+    settle();
+    EXPECT_EQ(row->height(), 38);
+    auto* title = row->findChild<QLabel*>();
+    auto* toggle = row->findChild<ui::KeshSwitch*>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("A rather long title for a switch row"));
+    EXPECT_LT(title->geometry().right(), toggle->geometry().left());
+    EXPECT_EQ(toggle->geometry().right(), row->width() - 1) << "the switch sits at the trailing edge";
+    EXPECT_TRUE(toggle->isOn);
+
+    // Operating the switch writes through at once; the row itself takes no clicks.
+    toggle->press();
+    toggle->release();
+    EXPECT_EQ(written, (std::vector<bool>{false}));
+    EXPECT_FALSE(row->isChecked());
+    row->click();
+    EXPECT_EQ(written.size(), 2u) << "click() on the row still toggles for code callers";
+    EXPECT_TRUE(toggle->isOn) << "the switch follows the row's state";
 }

@@ -108,6 +108,7 @@ const bool registered = [] {
     gallery::add({area, QStringLiteral("editor-preview"), QSize(900, 760), [] { return editorPage(false, false, false, false); }});
     gallery::add({area, QStringLiteral("editor-editing"), QSize(900, 760), [] { return editorPage(true, false, true, false); }});
     gallery::add({area, QStringLiteral("editor-empty-panel"), QSize(900, 560), [] { return editorPage(true, false, false, true); }});
+    gallery::add({area, QStringLiteral("editor-custom-panel-list"), QSize(900, 560), [] { return editorPage(false, false, false, true); }});
     gallery::add({area, QStringLiteral("editor-style"), QSize(900, 560), [] { return editorPage(false, true, false, false); }});
     gallery::add({area, QStringLiteral("editor-style-modes"), QSize(900, 620), [] { return styleModesPage(); }});
     gallery::add({area, QStringLiteral("editor-hover"), QSize(900, 560), [] { return hoverPage(); }});

@@ -284,6 +284,7 @@ void BuilderCanvas::rebuild()
         }
     }
     setMouseTracking(editing());
+    followEditorMode();
     // Looks of widgets that left the panel go with them.
     if (builder) {
         const auto& all = builder->panel()->widgetStore()->allWidgets();
@@ -341,7 +342,7 @@ void BuilderCanvas::relayout()
         statusViews_[i]->setGeometry(content.toRect());
         statusFrames.push_back({statusViews_[i]->widget()->id(), row[i]});
     }
-    infoButton_->move(width() - 20 - infoButton_->width(), int((editor::statusStripHeight - infoButton_->height()) / 2));
+    placeStripControls();
     infoButton_->setToolTip(editor::editingHelpText(env_.editor->state().isCombined()));
     if (WidgetBuilder* b = env_.editor->builder()) {
         b->setPanelBuilderFrame(panelBox_);
@@ -354,15 +355,81 @@ void BuilderCanvas::relayout()
 
 void BuilderCanvas::resizeEvent(QResizeEvent*) { relayout(); }
 
+void BuilderCanvas::playStripEntry()
+{
+    if (stripEntry_)
+        stripEntry_->stop();
+    auto* a = new QVariantAnimation(this);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setDuration(int(editor::transitions::standard.seconds * 1000));
+    connect(a, &QVariantAnimation::valueChanged, this, [this] { placeStripControls(); });
+    connect(a, &QVariantAnimation::finished, this, [this] { placeStripControls(); });
+    connect(a, &QVariantAnimation::finished, a, &QObject::deleteLater);
+    stripEntry_ = a;
+    kit::AnimationClock::current().start(a);
+    placeStripControls();
+}
+
+void BuilderCanvas::placeStripControls()
+{
+    const editor::StripEntryFrame entry = stripFrame();
+    infoButton_->move(width() - 20 - infoButton_->width(), int((editor::statusStripHeight - infoButton_->height()) / 2 + entry.offsetY));
+    update();
+}
+
+editor::StripEntryFrame BuilderCanvas::stripFrame() const
+{
+    if (!stripEntry_ || stripEntry_->state() == QAbstractAnimation::Stopped)
+        return {};
+    // The strip's reader spans the visible editor area.
+    const double travel = parentWidget() ? parentWidget()->height() : height();
+    return editor::stripEntryFrame(stripEntry_->currentTime() / 1000.0, travel);
+}
+
+void BuilderCanvas::followEditorMode()
+{
+    const bool now = editing();
+    if (clipEditing_ == now)
+        return;
+    const bool first = !clipEditing_;
+    clipFrom_ = editingShare();
+    clipEditing_ = now;
+    if (clipGrowth_)
+        clipGrowth_->stop();
+    if (first)
+        return;
+    auto* a = new QVariantAnimation(this);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setDuration(int(editor::transitions::standard.seconds * 1000));
+    connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(a, &QVariantAnimation::finished, this, [this] { update(); });
+    connect(a, &QVariantAnimation::finished, a, &QObject::deleteLater);
+    clipGrowth_ = a;
+    kit::AnimationClock::current().start(a);
+}
+
+double BuilderCanvas::editingShare() const
+{
+    const double target = clipEditing_.value_or(false) ? 1 : 0;
+    if (!clipGrowth_ || clipGrowth_->state() == QAbstractAnimation::Stopped)
+        return target;
+    return editor::mix(clipFrom_, target, editor::transitionProgress(editor::transitions::standard, clipGrowth_->currentTime() / 1000.0));
+}
+
+void BuilderCanvas::clipTo(QPainter& p, const QRectF& outline, double radius) const
+{
+    const editor::CanvasClip clip = editor::canvasClip(outline, radius, editingShare());
+    QPainterPath path;
+    path.addRoundedRect(clip.rect, clip.radius, clip.radius);
+    p.setClipPath(path);
+}
+
 void BuilderCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool darkStrip = env_.editor->statusBarDark().value_or(dark());
-    // The status strip: a translucent bar as the desktop's top bar.
-    p.fillRect(QRectF(0, 0, width(), editor::statusStripHeight), darkStrip ? QColor(28, 28, 30, 235) : QColor(246, 246, 248, 235));
-    p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
-    p.drawLine(QPointF(0, editor::statusStripHeight - 0.5), QPointF(width(), editor::statusStripHeight - 0.5));
     const auto& style = *env_.editor->model()->panelStyle();
     // The panel on its material, in the radius of its shape.
     const double radius = style.shape() == PanelStyle::Shape::rounded ? 16 : 6;
@@ -372,12 +439,29 @@ void BuilderCanvas::paintEvent(QPaintEvent*)
     p.setPen(dark() ? QColor(235, 235, 240, 150) : QColor(60, 60, 67, 150));
     if (!b || b->panel()->widgetStore()->panelWidgets()->count() == 0)
         p.drawText(panelBox_, Qt::AlignCenter, QStringLiteral("No widgets"));
+    p.save();
+    clipTo(p, panelBox_, radius);
+    paintWidgets(p, WidgetContext::panel, panelViews_);
+    p.restore();
+
+    const editor::StripEntryFrame entry = stripFrame();
+    if (entry.opacity <= 0)
+        return;
+    p.save();
+    p.translate(0, entry.offsetY);
+    p.setOpacity(entry.opacity);
+    const bool darkStrip = env_.editor->statusBarDark().value_or(dark());
+    // The status strip: a translucent bar as the desktop's top bar.
+    p.fillRect(QRectF(0, 0, width(), editor::statusStripHeight), darkStrip ? QColor(28, 28, 30, 235) : QColor(246, 246, 248, 235));
+    p.setPen(darkStrip ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
+    p.drawLine(QPointF(0, editor::statusStripHeight - 0.5), QPointF(width(), editor::statusStripHeight - 0.5));
     if (!b || b->panel()->widgetStore()->statusWidgets()->count() == 0) {
         p.setPen(darkStrip ? QColor(235, 235, 240) : QColor(90, 90, 96));
         p.drawText(QRectF(0, 0, width(), editor::statusStripHeight), Qt::AlignCenter, QStringLiteral("No widgets"));
     }
-    paintWidgets(p, WidgetContext::panel, panelViews_);
+    clipTo(p, QRectF(0, 0, width(), editor::statusStripHeight), radius);
     paintWidgets(p, WidgetContext::status, statusViews_);
+    p.restore();
 }
 
 QPixmap BuilderCanvas::contentOf(WidgetView* view)

@@ -244,6 +244,24 @@ PoofFrame poofFrame(double elapsed)
     return {50 * (0.6 + 0.6 * eased), 1 - x};
 }
 
+CanvasClip canvasClip(const QRectF& outline, double radius, double editing)
+{
+    const double grow = editingClipOutset * std::clamp(editing, 0.0, 1.0);
+    return {outline.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow)};
+}
+
+double customRowSlideOffset(double elapsed, double width, bool inserting)
+{
+    const double t = transitionProgress(transitions::standard, elapsed);
+    return inserting ? -width * (1 - t) : width * t;
+}
+
+StripEntryFrame stripEntryFrame(double elapsed, double travel)
+{
+    const double t = transitionProgress(transitions::standard, elapsed);
+    return {-travel * (1 - t), t};
+}
+
 PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppearance& candidate)
 {
     if (active.mode == PanelAppearance::Mode::system)
@@ -259,6 +277,20 @@ bool stylePreviewSelected(const PanelAppearance& active, const PanelAppearance& 
 bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme theme)
 {
     return active.mode == PanelAppearance::Mode::system && active.theme == theme;
+}
+
+bool styleMarkFades(const PanelAppearance& before, const PanelAppearance& after)
+{
+    const bool systemBefore = before.mode == PanelAppearance::Mode::system;
+    const bool systemAfter = after.mode == PanelAppearance::Mode::system;
+    if (systemBefore != systemAfter)
+        return false;
+    return systemAfter ? before.theme != after.theme : before != after;
+}
+
+double styleMarkOpacity(bool markedBefore, bool markedNow, double progress)
+{
+    return mix(markedBefore ? 1.0 : 0.0, markedNow ? 1.0 : 0.0, std::clamp(progress, 0.0, 1.0));
 }
 
 QString stylePreviewCaption(const PanelAppearance& candidate)

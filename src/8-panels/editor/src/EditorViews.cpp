@@ -379,6 +379,8 @@ void WidgetEditorView::follow()
                 incoming->setGraphicsEffect(nullptr);
         });
     }
+    if (!first && !settings)
+        canvas_->playStripEntry();
     const double target = settings ? 0.5 : 0;
     if (first) {
         backgroundOpacity_ = target;

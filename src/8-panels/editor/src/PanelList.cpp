@@ -20,7 +20,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace mavrel {
 
@@ -139,6 +142,51 @@ QLabel* sidebarHeader(const QString& title, bool outerPadding = true)
     return l;
 }
 
+// Holds one custom row and slides it sideways while it enters or leaves; a leaving row's holder goes when the
+// slide ends. The height stays the row's own throughout.
+class SlidingRowHolder : public QWidget {
+public:
+    SlidingRowHolder(QWidget* row, std::optional<bool> inserting) : row_(row)
+    {
+        row_->setParent(this);
+        setFixedHeight(std::max(row_->sizeHint().height(), row_->minimumHeight()));
+        if (!inserting)
+            return;
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(1.0);
+        a->setDuration(int(editor::transitions::standard.seconds * 1000));
+        const bool in = *inserting;
+        connect(a, &QVariantAnimation::valueChanged, this, [this] { place(); });
+        connect(a, &QVariantAnimation::finished, this, [this, in] {
+            if (in)
+                place();
+            else
+                deleteLater();
+        });
+        slide_ = a;
+        inserting_ = in;
+        kit::AnimationClock::current().start(a);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        double x = 0;
+        if (slide_ && slide_->state() != QAbstractAnimation::Stopped)
+            x = editor::customRowSlideOffset(slide_->currentTime() / 1000.0, width(), inserting_);
+        else if (slide_ && !inserting_)
+            x = width();
+        row_->setGeometry(int(x), 0, width(), height());
+    }
+    QWidget* row_;
+    QPointer<QVariantAnimation> slide_;
+    bool inserting_ = true;
+};
+
 void clearRows(QVBoxLayout* rows)
 {
     while (QLayoutItem* item = rows->takeAt(0)) {
@@ -255,8 +303,29 @@ void PanelListView::rebuild()
     connect(add, &QPushButton::clicked, this, [this] { createPanel(); });
     ch->addWidget(add, 0, Qt::AlignVCenter);
     rows_->addWidget(customHeader);
+    // Custom rows slide: new ones in, removed ones out (as ghosts at their old place); none on the first build.
+    std::vector<std::pair<QUuid, QString>> nowCustom;
     for (const auto& p : sections.custom)
-        rows_->addWidget(panelRow(p));
+        nowCustom.push_back({p->id(), p->name()});
+    auto wasShown = [this](const QUuid& id) {
+        return shownCustom_ && std::any_of(shownCustom_->begin(), shownCustom_->end(), [&](const auto& e) { return e.first == id; });
+    };
+    std::vector<QWidget*> holders;
+    for (const auto& p : sections.custom)
+        holders.push_back(new SlidingRowHolder(panelRow(p), shownCustom_ ? std::optional(!wasShown(p->id())) : std::nullopt));
+    if (shownCustom_) {
+        for (size_t i = 0; i < shownCustom_->size(); ++i) {
+            const auto& [id, name] = (*shownCustom_)[i];
+            if (std::any_of(nowCustom.begin(), nowCustom.end(), [&](const auto& e) { return e.first == id; }))
+                continue;
+            auto* ghost = new SidebarItemRow(name, panelItemKind::symbol(PanelItemKind::custom), false, [] {}, nullptr);
+            ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+            holders.insert(holders.begin() + std::ptrdiff_t(std::min(i, holders.size())), new SlidingRowHolder(ghost, false));
+        }
+    }
+    shownCustom_ = std::move(nowCustom);
+    for (QWidget* h : holders)
+        rows_->addWidget(h);
 }
 
 void PanelListView::createPanel()

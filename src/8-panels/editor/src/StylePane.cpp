@@ -1,6 +1,7 @@
 #include "mavrel/monitor/editor/EditorViews.h"
 
 #include "mavrel/monitor/editor/EditorLooks.h"
+#include "LookPainting.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/widgets/WidgetSettings.h"
 #include "mavrel/support/Appearance.h"
@@ -73,8 +74,11 @@ class WidgetStylePicker : public QWidget {
 public:
     WidgetStylePicker(std::shared_ptr<PanelStyle> style, QWidget* parent = nullptr) : QWidget(parent), style_(std::move(style))
     {
+        shownFrom_ = shownTo_ = style_->appearance();
+        markFade_.retarget(1.0, std::nullopt);
         subscription_ = style_->objectWillChange().sink([this](const tolvane::Unit&) {
             QTimer::singleShot(0, this, [this] {
+                followAppearance();
                 updateGeometry();
                 update();
             });
@@ -138,6 +142,25 @@ protected:
         return out;
     }
 
+    // A new choice fades the mark from where it was to where it is now; other changes show at once.
+    void followAppearance()
+    {
+        const PanelAppearance now = style_->appearance();
+        if (now == shownTo_)
+            return;
+        const bool fades = editor::styleMarkFades(shownTo_, now);
+        shownFrom_ = fades ? shownTo_ : now;
+        shownTo_ = now;
+        markFade_.retarget(0.0, std::nullopt);
+        markFade_.retarget(1.0, fades ? std::optional(editor::transitions::standard) : std::nullopt);
+    }
+
+    double markOpacity(bool system, const std::function<bool(const PanelAppearance&)>& marked) const
+    {
+        const bool before = (shownFrom_.mode == PanelAppearance::Mode::system) == system && marked(shownFrom_);
+        return editor::styleMarkOpacity(before, marked(style_->appearance()), markFade_.current());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -149,7 +172,11 @@ protected:
         const auto look = viewkit::overlayBackgroundLook(scheme, true);
         QColor control = QColor::fromRgbF(look.gray, look.gray, look.gray, std::min(1.0, look.alpha * 2.5));
         const QColor secondary = colors::semiSecondary().current();
-        auto markedBackground = [&](const QRectF& box, const std::vector<QRectF>& cutouts) {
+        auto markedBackground = [&](const QRectF& box, const std::vector<QRectF>& cutouts, double opacity) {
+            if (opacity <= 0)
+                return;
+            p.save();
+            p.setOpacity(opacity);
             QPainterPath bg;
             bg.addRoundedRect(box, 8, 8);
             const double r = style_->shape() == PanelStyle::Shape::rounded ? 16 : 6;
@@ -162,13 +189,16 @@ protected:
             p.setPen(QPen(accent, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
+            p.restore();
         };
         for (const Group& g : layout()) {
-            if (system && editor::styleGroupSelected(active, g.theme))
-                markedBackground(g.box, {g.cells[0].panel, g.cells[1].panel});
+            if (system)
+                markedBackground(g.box, {g.cells[0].panel, g.cells[1].panel},
+                                 markOpacity(true, [&](const PanelAppearance& a) { return editor::styleGroupSelected(a, g.theme); }));
             for (const Cell& c : g.cells) {
-                if (!system && editor::stylePreviewSelected(active, c.candidate))
-                    markedBackground(c.box, {c.panel});
+                if (!system)
+                    markedBackground(c.box, {c.panel},
+                                     markOpacity(false, [&](const PanelAppearance& a) { return editor::stylePreviewSelected(a, c.candidate); }));
                 // A private copy of the live style in the candidate's look: shape and title alignment follow.
                 auto candidate = style_->copy();
                 candidate->setAppearance(c.candidate);
@@ -207,6 +237,8 @@ protected:
 
 private:
     std::shared_ptr<PanelStyle> style_;
+    PanelAppearance shownFrom_, shownTo_;
+    editor::LookAnimator<double> markFade_{[this] { update(); }};
     tolvane::Cancellable subscription_;
 };
 

@@ -5,6 +5,7 @@
 #include "mavrel/viewkit/Painting.h"
 #include "mavrel/viewkit/Rules.h"
 #include "mavrel/support/ViewScheme.h"
+#include "mavrel/ui/controls/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,12 +129,51 @@ protected:
 
 QWidget* widgetSettingsDivider() { return new SettingsDividerLine; }
 
+namespace {
+// The switch row keeps the check box's interface (toggled, setChecked, text) for its callers, but draws no box of
+// its own: the title sits on the left and the kit's drawn switch on the right, which alone takes clicks.
+class SettingsToggleRow : public QCheckBox {
+public:
+    SettingsToggleRow(const QString& title, bool value, bool isEnabled)
+    {
+        setText(title);
+        setChecked(value);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(38);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        auto* label = new QLabel(title, this);
+        label->setObjectName(QStringLiteral("settingsToggleTitle"));
+        label->setTextFormat(Qt::PlainText);
+        QFont f = label->font();
+        f.setPointSizeF(13);
+        label->setFont(f);
+        label->setVisible(!title.isEmpty());
+        line->addWidget(label);
+        line->addStretch(1);
+        auto* toggle = new ui::KeshSwitch(this);
+        toggle->setObjectName(QStringLiteral("settingsToggleSwitch"));
+        toggle->setFixedSize(ui::KeshSwitch::sizeOf(ui::KeshSwitch::Size::small));
+        toggle->setOn(value, false);
+        // Only the switch is disabled; the title keeps its look.
+        toggle->setEnabled(isEnabled);
+        line->addWidget(toggle, 0, Qt::AlignVCenter);
+        connect(toggle, &ui::KeshSwitch::action, this, [this, toggle] { setChecked(toggle->isOn); });
+        connect(this, &QAbstractButton::toggled, toggle, [toggle](bool on) { toggle->setOn(on, true); });
+    }
+    QSize sizeHint() const override { return {layout()->sizeHint().width(), 38}; }
+    QSize minimumSizeHint() const override { return {layout()->minimumSize().width(), 38}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    bool hitButton(const QPoint&) const override { return false; }
+};
+} // namespace
+
 QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<void(bool)> write, bool isEnabled)
 {
-    auto* box = new QCheckBox(title);
-    box->setMinimumHeight(38);
-    box->setChecked(value);
-    box->setEnabled(isEnabled);
+    auto* box = new SettingsToggleRow(title, value, isEnabled);
     QObject::connect(box, &QCheckBox::toggled, box, [write = std::move(write)](bool on) { write(on); });
     return box;
 }

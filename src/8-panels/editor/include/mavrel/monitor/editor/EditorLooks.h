@@ -141,6 +141,25 @@ struct PoofFrame {
 inline constexpr double poofSeconds = 0.3;
 PoofFrame poofFrame(double elapsed);
 
+// The clip of a canvas's content: its rounded outline grown by 40 points beyond every edge while editing (so lifted
+// and tilted widgets stay visible), exactly the outline otherwise. `editing` is the eased share of edit mode (0…1)
+// while it animates. Growing the rectangle grows its corner radius by the same amount, as an inset shape does.
+inline constexpr double editingClipOutset = 40;
+struct CanvasClip {
+    QRectF rect;
+    double radius = 0;
+};
+CanvasClip canvasClip(const QRectF& outline, double radius, double editing);
+
+// The status strip entering with a panel: it moves down from above the top edge while it fades in, over the
+// standard transition. Its reader spans the whole editor area, so the move starts one area height (`travel`)
+// up; the strip is seen only over the last stretch of the move.
+struct StripEntryFrame {
+    double offsetY = 0;
+    double opacity = 1;
+};
+StripEntryFrame stripEntryFrame(double elapsed, double travel);
+
 // ---- the style picker ----
 
 // In system mode a click on a theme's group sets the theme only; otherwise a preview sets theme and mode at once.
@@ -149,6 +168,11 @@ PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppea
 // active one (in system mode).
 bool stylePreviewSelected(const PanelAppearance& active, const PanelAppearance& candidate);
 bool styleGroupSelected(const PanelAppearance& active, PanelAppearance::Theme theme);
+// A new choice within one layout (theme within system mode, or one preview for another outside it) fades the mark
+// over the standard transition; a switch of layout (into or out of system mode) shows the new mark at once.
+bool styleMarkFades(const PanelAppearance& before, const PanelAppearance& after);
+// The mark's opacity during that fade at `progress` (0…1): out where it was, in where it now is, steady elsewhere.
+double styleMarkOpacity(bool markedBefore, bool markedNow, double progress);
 // "macOS (Light)": the theme's title, then the mode's in brackets.
 QString stylePreviewCaption(const PanelAppearance& candidate);
 // "System Appearance": on follows the system, off keeps the look in force (dark or light); the theme stays.
@@ -167,6 +191,9 @@ struct SidebarRowLook {
 inline constexpr Transition rowSelection{Curve::easeOut, 0.15};
 SidebarRowLook sidebarRowLook(bool selected);
 SidebarRowLook mix(const SidebarRowLook& a, const SidebarRowLook& b, double t);
+// A custom panel's row slides in from the leading edge when created and out to the trailing edge when removed, by
+// its own width over the standard transition: its horizontal offset after `elapsed` seconds.
+double customRowSlideOffset(double elapsed, double width, bool inserting);
 
 // ---- the strip's info button ----
 

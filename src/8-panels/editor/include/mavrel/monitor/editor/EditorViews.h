@@ -2,13 +2,19 @@
 // The editor's views: the builder canvas (status strip over the panel column) with its pointer handling and drop
 // target, the widget library, the panel list, the style pane, the sidebar and inspector, and the root view that
 // the Monitor page shows.
+#include "mavrel/monitor/editor/EditorLooks.h"
 #include "mavrel/monitor/editor/WidgetEditorState.h"
 #include "mavrel/monitor/panels/MonitorSettings.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QPainter;
+class QVariantAnimation;
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 class QStackedWidget;
@@ -52,6 +58,8 @@ public:
     // Rebuilds the widget views for the current working copy and reports their frames.
     void rebuild();
     void relayout();
+    // The status strip slides in from the top while it fades in (a panel taking the settings page's place).
+    void playStripEntry();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,6 +80,11 @@ private:
     bool dark() const;
     void paintWidgets(QPainter& p, WidgetContext context, const std::vector<WidgetView*>& views);
     QPixmap contentOf(WidgetView* view);
+    editor::StripEntryFrame stripFrame() const;
+    void placeStripControls();
+    void followEditorMode();
+    double editingShare() const;
+    void clipTo(QPainter& p, const QRectF& outline, double radius) const;
 
     EditorEnvironment env_;
     std::vector<WidgetView*> panelViews_;
@@ -84,6 +97,10 @@ private:
     std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
     std::map<QUuid, QPixmap> contents_;
     QWidget* infoButton_ = nullptr;
+    QPointer<QVariantAnimation> stripEntry_;
+    std::optional<bool> clipEditing_;
+    double clipFrom_ = 0;
+    QPointer<QVariantAnimation> clipGrowth_;
     tolvane::CancellableBag subscriptions_;
 };
 
@@ -130,6 +147,7 @@ private:
     QVBoxLayout* fixedRows_;
     QVBoxLayout* rows_;
     std::vector<std::pair<QUuid, QWidget*>> rowWidgets_; // the null id is the settings row
+    std::optional<std::vector<std::pair<QUuid, QString>>> shownCustom_; // the custom rows of the last build
     tolvane::CancellableBag subscriptions_;
 };
 
