@@ -23,8 +23,12 @@ namespace {
 
 std::atomic<int> g_warnings{0};
 
-void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // Pictures installed by other programs (application icons) may use what the SVG reader does not know; that
+    // says nothing of our drawing. Our own pictures come from the resources and still count.
+    if (context.category && QLatin1String(context.category) == QLatin1String("qt.svg") && !message.startsWith(QLatin1String(":/")))
+        return;
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
         ++g_warnings;
         std::fprintf(stderr, "Qt warning: %s\n", qPrintable(message));

@@ -12,32 +12,6 @@
 
 using namespace mavrel::screens;
 
-namespace {
-void writeEntry(const QString& folder, const QString& file, const QString& body)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(file));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("[Desktop Entry]\nType=Application\n" + body).toUtf8());
-}
-} // namespace
-
-TEST(IconGridIntroTest, IconNamesOfTheShownApplicationsOnce)
-{
-    QTemporaryDir tmp;
-    const QString user = tmp.filePath("user"), system = tmp.filePath("system");
-    writeEntry(user, "a.desktop", "Name=A\nIcon=icon-a-user\nExec=a\n");
-    writeEntry(system, "a.desktop", "Name=A\nIcon=icon-a-system\nExec=a\n");   // the first folder wins
-    writeEntry(system, "b.desktop", "Name=B\nIcon=icon-b\nExec=b\n");
-    writeEntry(system, "c.desktop", "Name=C\nIcon=icon-c\nNoDisplay=true\nExec=c\n");
-    writeEntry(system, "d.desktop", "Name=D\nExec=d\n");                       // no icon
-    writeEntry(system, "e.desktop", "Name=E\nIcon=icon-b\nExec=e\n");          // the same icon again
-    writeEntry(system, "f.desktop", "Name=F\nIcon=icon-f\nHidden=true\nExec=f\n");
-    EXPECT_EQ(applicationIconNames({user, system}), (QStringList{"icon-a-user", "icon-b"}));
-    EXPECT_EQ(applicationIconNames({user, system}, 1), QStringList{"icon-a-user"});
-    EXPECT_TRUE(applicationIconNames({tmp.filePath("missing")}).isEmpty());
-}
-
 TEST(IconGridIntroTest, GridStaysHiddenUntilTheIconsArriveAndStopsWithThePage)
 {
     QTemporaryDir tmp;

@@ -1,5 +1,7 @@
 #include "mavrel/screens/IntroProviders.h"
 
+#include "mavrel/uninstall/ApplicationIcons.h"
+
 #include "mavrel/screens/Visualization.h"
 #include "mavrel/support/DesktopEntry.h"
 #include "mavrel/visuals/AnimatingGridView.h"
@@ -138,47 +140,25 @@ std::vector<IntroProvider::Action> TrimIntroProvider::actions()
 
 // ----- Uninstaller -----
 
-QStringList applicationIconNames(const QStringList& folders, int limit)
+namespace {
+// The application and icon folders of this user: the user's own entries (and flatpak exports) before the
+// system's, icons from the user's theme before hicolor and pixmaps.
+uninstall::ApplicationIconSources userApplicationIconSources()
 {
-    QStringList names;
-    QSet<QString> seenFiles, seenIcons;
-    for (const QString& folder : folders) {
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
-        for (const QString& file : files) {
-            if (names.size() >= limit)
-                return names;
-            if (seenFiles.contains(file))
-                continue;
-            seenFiles.insert(file);
-            QFile f(QDir(folder).filePath(file));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromUtf8(f.read(256 * 1024));
-            if (text.contains(QLatin1String("\nNoDisplay=true")) || text.contains(QLatin1String("\nHidden=true")))
-                continue;
-            const auto entry = DesktopEntry::parse(text);
-            if (!entry || entry->icon.isEmpty() || seenIcons.contains(entry->icon))
-                continue;
-            seenIcons.insert(entry->icon);
-            names << entry->icon;
-        }
-    }
-    return names;
+    uninstall::ApplicationIconSources sources;
+    const QString home = QDir::homePath();
+    sources.userEntryDirs = {QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation),
+                             home + QStringLiteral("/.local/share/flatpak/exports/share/applications")};
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        if (!sources.userEntryDirs.contains(dir))
+            sources.systemEntryDirs << dir;
+    sources.systemEntryDirs << QStringLiteral("/var/lib/flatpak/exports/share/applications");
+    sources.iconDataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    if (!QIcon::themeName().isEmpty())
+        sources.themes << QIcon::themeName();
+    return sources;
 }
-
-std::vector<QImage> applicationIconImages(const QStringList& names, int size)
-{
-    std::vector<QImage> images;
-    for (const QString& name : names) {
-        const QIcon icon = QDir::isAbsolutePath(name) ? QIcon(name) : QIcon::fromTheme(name);
-        if (icon.isNull())
-            continue;
-        const QImage image = icon.pixmap(QSize(size, size)).toImage();
-        if (!image.isNull())
-            images.push_back(image);
-    }
-    return images;
-}
+} // namespace
 
 UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved,
                                                    IconNames iconNames)
@@ -193,7 +173,7 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
                  introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
     if (!iconNames_)
-        iconNames_ = [] { return applicationIconNames(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)); };
+        iconNames_ = [] { return uninstall::applicationIconFiles(userApplicationIconSources()); };
     auto* grid = new visuals::AnimatingGridView;
     grid->setFixedSize(240, 240);
     auto* hidden = new QGraphicsOpacityEffect(grid);
@@ -225,7 +205,7 @@ void UninstallerIntroProvider::viewWillAppear()
         watcher->deleteLater();
         if (!weak)
             return;
-        weak->setup({applicationIconImages(watcher->result())});
+        weak->setup({uninstall::loadApplicationIcons(watcher->result(), 128)});
         if (!weak->isVisible())
             weak->stop();
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());

@@ -14,12 +14,6 @@ namespace mavrel::screens {
 
 using OpenPage = std::function<void()>;
 
-// The icon names of the applications in desktop-entry folders: one per entry (the first folder wins for a file
-// name), entries without an icon and hidden ones left out, at most `limit`. Reads files: off the GUI thread.
-QStringList applicationIconNames(const QStringList& folders, int limit = 60);
-// Those icons (theme names or image files) as images of `size` pixels; names that give nothing are left out.
-std::vector<QImage> applicationIconImages(const QStringList& names, int size = 128);
-
 // A 240×240 side artwork with the icon centred in it (line icons filled with the accent colour).
 QWidget* introArtwork(const QIcon& icon, bool tint = true);
 
