@@ -177,6 +177,9 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     buildCleanHome(t);
     elsewhere.folder("victim");
     elsewhere.file("victim/keep.txt", 1);
+    // A file outside every allowed root, in a folder of this test's own (never a live system file).
+    elsewhere.file("passwd", 1);
+    const QString outsideRoots = elsewhere.root() + "/passwd";
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     // A folder swapped for a link after the scan: removal must fail rather than follow it.
     t.folder("home/user/Downloads/swapped");
@@ -185,7 +188,7 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     t.link(QFile::encodeName(elsewhere.root()) + "/victim", "home/user/Downloads/swapped");
 
     const QStringList asked{paths.downloads + "/tool.deb", paths.cache + "/org.example.Editor", inVictim, paths.systemLogs + "/syslog.1",
-                            paths.systemLogs + "/wtmp.1", paths.home + "/.ssh/huge.key", "/etc/passwd"};
+                            paths.systemLogs + "/wtmp.1", paths.home + "/.ssh/huge.key", outsideRoots};
     FakeSystemRemover helper;
     helper.answers = {false};
     // Every path that reaches the removal must lie inside this test's folder, whatever the rule decided.
@@ -200,11 +203,12 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     QStringList failed;
     for (const auto& [path, why] : report.failed)
         failed << path;
-    EXPECT_EQ(failed, (QStringList{inVictim, paths.systemLogs + "/wtmp.1", paths.home + "/.ssh/huge.key", "/etc/passwd", paths.systemLogs + "/syslog.1"}));
+    EXPECT_EQ(failed, (QStringList{inVictim, paths.systemLogs + "/wtmp.1", paths.home + "/.ssh/huge.key", outsideRoots, paths.systemLogs + "/syslog.1"}));
     EXPECT_EQ(helper.asked, (QStringList{paths.systemLogs + "/syslog.1"}));
     EXPECT_FALSE(QFileInfo::exists(paths.downloads + "/tool.deb"));
     EXPECT_TRUE(QFileInfo::exists(elsewhere.root() + "/victim/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(paths.home + "/.ssh/huge.key"));
+    EXPECT_TRUE(QFileInfo::exists(outsideRoots));
 }
 
 TEST(CleanResults, AFailedDeletionLeavesItsItemsAndSaysWhich)
