@@ -14,6 +14,13 @@
 
 class QPainter;
 
+namespace mavrel {
+struct EditorEnvironment;
+struct WidgetPaintStyle;
+// How the editor's canvas draws a widget: a preview in the panel's width and the canvas's appearance.
+WidgetPaintStyle canvasPaintStyle(const EditorEnvironment& env, bool dark);
+} // namespace mavrel
+
 namespace mavrel::editor {
 
 // A rounded rectangle's shadow of the given colour, blurred by `radius` and moved down by `dy`.
