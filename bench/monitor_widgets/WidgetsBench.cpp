@@ -78,7 +78,8 @@ void BM_UnchangedStatusBeat(benchmark::State& state)
     installWidgetKinds();
     const auto data = makeSampleWidgetData(WidgetSample::typical);
     const auto status = tenStatusWidgets();
-    auto& factory = WidgetViewFactory::shared();
+    const auto views = makeWidgetKindViews();
+    auto& factory = *views;
     QString last;
     for (auto _ : state) {
         QString key;

@@ -20,17 +20,16 @@ namespace {
 
 // MAVREL_SCREENSHOT_DIR=<folder>: saves the main window and the status strip as PNG files there after
 // MAVREL_SCREENSHOT_AFTER seconds (default 4) and quits; used by scripts/run.sh on machines without a display.
-void scheduleScreenshots()
+void scheduleScreenshots(mavrel::shell::AppCoordinator& coordinator)
 {
     const QString dir = qEnvironmentVariable("MAVREL_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
     bool ok = false;
     const double after = qEnvironmentVariable("MAVREL_SCREENSHOT_AFTER").toDouble(&ok);
-    QTimer::singleShot(int((ok && after > 0 ? after : 4.0) * 1000), qApp, [dir] {
+    QTimer::singleShot(int((ok && after > 0 ? after : 4.0) * 1000), qApp, [dir, &coordinator] {
         using namespace mavrel::shell;
         QDir().mkpath(dir);
-        auto& coordinator = AppCoordinator::shared();
         if (MainWindow* w = coordinator.main().window()) {
             const QString file = QDir(dir).filePath(QStringLiteral("mavrel-main-window.png"));
             std::printf("%s %s\n", w->grab().save(file) ? "saved" : "could not save", qPrintable(file));
@@ -103,18 +102,19 @@ int main(int argc, char** argv)
         return 0;
     single.listen();
 
-    static AppDelegate delegate;
+    // The start-up assembly: it makes the program's services once and owns them until the event loop ends.
+    AppDelegate delegate;
     delegate.willFinishLaunching();
     if (!delegate.didFinishLaunching(QApplication::arguments()))
         return 1;
-    QObject::connect(&single, &SingleInstance::reopenRequested, [] {
-        auto& coordinator = AppCoordinator::shared();
+    AppCoordinator& coordinator = *delegate.coordinator();
+    QObject::connect(&single, &SingleInstance::reopenRequested, &coordinator, [&coordinator] {
         coordinator.reopen(coordinator.main().window()->isVisible() && !coordinator.main().window()->isMinimized());
     });
 
     FirstPaint firstPaint(clock);
     if (qEnvironmentVariableIsSet("MAVREL_REPORT_FIRST_PAINT"))
-        AppCoordinator::shared().main().window()->installEventFilter(&firstPaint);
-    scheduleScreenshots();
+        coordinator.main().window()->installEventFilter(&firstPaint);
+    scheduleScreenshots(coordinator);
     return QApplication::exec();
 }

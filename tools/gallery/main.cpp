@@ -54,16 +54,12 @@ QPalette darkPalette()
     return p;
 }
 
-void setAppearance(bool dark)
+// The desktop as the gallery plays it: `desktopDark` is what the appearance manager reads in place of the portal.
+void setAppearance(mavrel::AppearanceManager& appearance, bool& desktopDark, bool dark)
 {
-    // Through the appearance manager, as the desktop portal would say it.
-    mavrel::AppearanceManager::setSettingsReader([dark](const char* key) -> std::optional<unsigned> {
-        if (QByteArray(key) == "color-scheme")
-            return dark ? 1u : 2u;
-        return 0u;
-    });
+    desktopDark = dark;
     QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
-    mavrel::AppearanceManager::shared().update();
+    appearance.update();
 }
 
 } // namespace
@@ -105,6 +101,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    bool desktopDark = false;
+    mavrel::AppearanceManager appearance([&desktopDark](const char* key) -> std::optional<unsigned> {
+        if (QByteArray(key) == "color-scheme")
+            return desktopDark ? 1u : 2u;
+        return 0u;
+    });
     // Animations run to their end before a view is captured, so every image shows the settled state.
     mavrel::kit::ManualAnimationClock animations;
     qInstallMessageHandler(messageHandler);
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
             continue;
         QString cells;
         for (bool dark : {false, true}) {
-            setAppearance(dark);
+            setAppearance(appearance, desktopDark, dark);
             QWidget* w = view.make();
             if (!w) {
                 ++failures;

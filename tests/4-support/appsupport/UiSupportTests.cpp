@@ -475,9 +475,10 @@ TEST(Animations, AllFiveLoadAndDraw)
 
 TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
 {
-    auto& m = AppearanceManager::shared();
+    // Without a portal the palette decides, which is also what views draw with.
+    AppearanceManager m([](const char*) -> std::optional<unsigned> { return std::nullopt; });
     int announced = 0;
-    auto c = QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
+    QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
     m.update();
     EXPECT_EQ(announced, 1);
     ASSERT_TRUE(m.style());
@@ -485,7 +486,27 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
     const bool renderer = m.softwareRenderer();
     m.update();
     EXPECT_EQ(m.softwareRenderer(), renderer);
-    QObject::disconnect(c);
+}
+
+TEST(Appearance, CurrentAppearanceFollowsTheApplicationPalette)
+{
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    QGuiApplication::setPalette(dark);
+    EXPECT_TRUE(isDarkMode());
+    QPalette light = before;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    light.setColor(QPalette::WindowText, QColor(10, 10, 10));
+    QGuiApplication::setPalette(light);
+    EXPECT_EQ(currentAppearance(), AppearanceName::aqua);
+    // A desktop that prefers dark does not turn views dark over a light palette: the theme sets the palette.
+    AppearanceManager m([](const char*) -> std::optional<unsigned> { return 1u; });
+    m.update();
+    EXPECT_EQ(m.style(), AppearanceManager::Style::dark);
+    EXPECT_EQ(currentAppearance(), AppearanceName::aqua);
+    QGuiApplication::setPalette(before);
 }
 
 TEST(AppearanceManager, PortalPreferenceWinsAndThePaletteFillsIn)
@@ -499,11 +520,10 @@ TEST(AppearanceManager, PortalPreferenceWinsAndThePaletteFillsIn)
     EXPECT_EQ(AppearanceManager::resolveStyle(7u, false), S::light);
 
     // A refresh reads both settings through the reader and announces once, also when nothing changed.
-    auto& m = AppearanceManager::shared();
     std::map<std::string, std::optional<unsigned>> answers{{"color-scheme", 1u}, {"contrast", 1u}};
-    AppearanceManager::setSettingsReader([&](const char* key) { return answers[key]; });
+    AppearanceManager m([&](const char* key) { return answers[key]; });
     int announced = 0;
-    auto c = QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
+    QObject::connect(&m, &AppearanceManager::appearanceChanged, [&] { ++announced; });
     m.update();
     EXPECT_EQ(m.style(), S::dark);
     EXPECT_TRUE(m.axIncreaseContrast());
@@ -519,8 +539,6 @@ TEST(AppearanceManager, PortalPreferenceWinsAndThePaletteFillsIn)
     m.update();
     EXPECT_EQ(m.style() == S::dark, AppearanceManager::paletteIsDark());
     EXPECT_FALSE(m.axIncreaseContrast());
-    QObject::disconnect(c);
-    AppearanceManager::setSettingsReader({});
 }
 
 

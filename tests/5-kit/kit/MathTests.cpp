@@ -568,7 +568,7 @@ TEST(PresentSheet, EmptyTitleAndADismissActionThatEndsIt)
     EXPECT_EQ(sheet->windowTitle(), QString());
     EXPECT_EQ(attachedSheets(&window).size(), 1);
     int ended = 0;
-    auto c = QObject::connect(&SheetCenter::shared(), &SheetCenter::didEndSheet, [&](QWidget* w, QDialog*) { ended += w == &window; });
+    auto c = QObject::connect(SheetCenter::of(&window), &SheetCenter::didEndSheet, [&](QWidget* w, QDialog*) { ended += w == &window; });
     dismiss();
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(attachedSheets(&window).isEmpty());

@@ -106,19 +106,21 @@ TEST(Diagnostics, OptionsAndPersonalData)
 TEST(Updater, NeverStartedUntilAskedAndChecksOnlyTellTheUser)
 {
     std::vector<QString> told;
-    auto* controller = new PackageManagerUpdateController([&](const QString& title, const QString&) { told.push_back(title); });
-    Updater::resetShared(std::unique_ptr<UpdateController>(controller));
-    EXPECT_FALSE(Updater::automaticallyChecksForUpdates());
-    EXPECT_FALSE(Updater::checksForUpdatesItself()); // so the settings page offers no switch for it
-    EXPECT_FALSE(Updater::shared().controller().isStarted());
-    Updater::setAutomaticallyChecksForUpdates(true);
-    EXPECT_TRUE(Updater::automaticallyChecksForUpdates());
-    Updater::start();
-    EXPECT_TRUE(Updater::shared().controller().isStarted());
-    QMetaObject::invokeMethod(&Updater::shared(), "checkForUpdates");
+    Updater updater(std::make_unique<PackageManagerUpdateController>([&](const QString& title, const QString&) { told.push_back(title); }));
+    EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+    EXPECT_FALSE(updater.checksForUpdatesItself()); // so the settings page offers no switch for it
+    EXPECT_FALSE(updater.controller().isStarted());
+    updater.setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    updater.start();
+    EXPECT_TRUE(updater.controller().isStarted());
+    QMetaObject::invokeMethod(&updater, "checkForUpdates");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], Localized::kitUpdatesManagedTitle());
-    Updater::resetShared();
+    // Without a controller of its own the package manager's is used, not started.
+    Updater plain;
+    EXPECT_FALSE(plain.checksForUpdatesItself());
+    EXPECT_FALSE(plain.controller().isStarted());
 }
 
 // ----- Markdown and about -----

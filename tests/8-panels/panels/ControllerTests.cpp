@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Controller, ItemsFollowTheStoredModelKeyedByPanelId)
 {
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     EXPECT_EQ(names(), std::vector<QString>{"Combined"});
 
     // Combined mode off: one item per enabled panel with status statistics, in list order.
@@ -79,7 +79,7 @@ TEST_F(Controller, ItemsFollowTheStoredModelKeyedByPanelId)
 
 TEST_F(Controller, DisablingClearsEverythingAndEnablingBringsBackTheItems)
 {
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     store->setBool(monitorKeys::enableMonitor, false);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(log.capture->count("Monitor disabled. Cleared all status items."), 1);
@@ -96,14 +96,14 @@ TEST_F(Controller, AStartWithAPanelWithoutStatusStatisticsNeverShowsItsItem)
     ids.insert(custom->id());
     model->panelStore()->setEnabledIds(ids);
     write();
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     EXPECT_EQ(std::count_if(host.operations.begin(), host.operations.end(), [](const QString& o) { return o == "add "; }), 0);
     EXPECT_EQ(host.shown.size(), 6u);
 }
 
 TEST_F(Controller, ClickOpensThePanelAndASecondClickOnTheSameScreenClosesIt)
 {
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     const QUuid combined = model->panelStore()->combinedPanel()->id();
     c.handleClick(combined, true, QString("A"));
     EXPECT_FALSE(c.isPanelVisible());
@@ -155,7 +155,6 @@ protected:
     {
         Controller::SetUp();
         factory = std::make_shared<ValueFactory>();
-        WidgetViewFactory::setShared(factory);
         host.wantsImages = true;
         // One entry for every statistic the combined panel's status widgets track.
         data = std::make_shared<WidgetDataProvider>();
@@ -167,11 +166,6 @@ protected:
                 entries.push_back(entry);
             }
         data->setData(table);
-    }
-    void TearDown() override
-    {
-        WidgetViewFactory::setShared(nullptr);
-        Controller::TearDown();
     }
     // One beat: every entry takes a reading, then the event loop runs.
     void beat(double value)
@@ -191,7 +185,7 @@ protected:
 
 TEST_F(StatusImages, ABeatThatChangesNothingShownNeitherRendersNorUpdatesTheIcon)
 {
-    MonitorController c(*store, host, data, clock);
+    MonitorController c(*store, host, data, factory, clock);
     QCoreApplication::processEvents();
     ASSERT_TRUE(c.statusImages());
     ASSERT_EQ(host.images.size(), 1u); // the combined panel's first image
@@ -214,7 +208,7 @@ TEST_F(StatusImages, ABeatThatChangesNothingShownNeitherRendersNorUpdatesTheIcon
 
 TEST_F(StatusImages, AnImageDrawnAgainButUnchangedIsNotHandedOver)
 {
-    MonitorController c(*store, host, data, clock);
+    MonitorController c(*store, host, data, factory, clock);
     QCoreApplication::processEvents();
     const int renders = c.statusImages()->renderCount();
     // 0.7501 and 0.75 give different texts but (after rounding to a grey level) the same picture.
@@ -228,14 +222,14 @@ TEST_F(StatusImages, HostsWithoutPicturesAndRemovedItemsGetNoImages)
 {
     host.wantsImages = false;
     {
-        MonitorController c(*store, host, data, clock);
+        MonitorController c(*store, host, data, factory, clock);
         EXPECT_FALSE(c.statusImages());
         beat(0.5);
         EXPECT_TRUE(host.images.empty());
     }
     host.wantsImages = true;
     host.shown.clear();
-    MonitorController c(*store, host, data, clock);
+    MonitorController c(*store, host, data, factory, clock);
     store->setBool(monitorKeys::enableMonitor, false);
     const size_t before = host.images.size();
     beat(0.9);
@@ -247,7 +241,7 @@ TEST_F(StatusImages, HostsWithoutPicturesAndRemovedItemsGetNoImages)
 
 TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
 {
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     const QUuid combined = model->panelStore()->combinedPanel()->id();
     c.closeAllPanels(); // nothing open: nothing happens
     EXPECT_FALSE(c.isPanelVisible());
@@ -264,7 +258,7 @@ TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
 
 TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
 {
-    MonitorController c(*store, host, nullptr, clock);
+    MonitorController c(*store, host, nullptr, nullptr, clock);
     const QUuid combined = model->panelStore()->combinedPanel()->id();
     c.handleClick(combined, false, QString("A"));
     ASSERT_TRUE(c.isPanelVisible());
@@ -280,7 +274,7 @@ TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
 TEST_F(StatusImages, TrayIconsAreSentAgainOnlyWhenTheirImageChanged)
 {
     TrayStatusBarHost tray(data, model->panelStyle());
-    MonitorController c(*store, tray, data, clock);
+    MonitorController c(*store, tray, data, factory, clock);
     QCoreApplication::processEvents();
     ASSERT_EQ(tray.items().size(), 1u);
     EXPECT_EQ(tray.iconUpdates(), 1);

@@ -44,8 +44,7 @@ public:
 
 class Views : public ::testing::Test {
 protected:
-    void SetUp() override { WidgetViewFactory::setShared(std::make_shared<FixedFactory>()); }
-    void TearDown() override { WidgetViewFactory::setShared(nullptr); }
+    std::shared_ptr<WidgetViewFactory> views = std::make_shared<FixedFactory>();
     static void settle()
     {
         QCoreApplication::processEvents();
@@ -66,7 +65,7 @@ TEST_F(Views, PanelsSizeToTheirColumnAndReportTopLeftFrames)
         style->setAppearance({c.theme, PanelAppearance::Mode::system});
         const auto panel = panelWith(3, 0);
         std::map<QUuid, QRectF> reported;
-        PanelView view(std::make_shared<PanelViewModel>(panel, style, nullptr), {}, [&](const std::map<QUuid, QRectF>& f) { reported = f; });
+        PanelView view(std::make_shared<PanelViewModel>(panel, style, nullptr, views), {}, [&](const std::map<QUuid, QRectF>& f) { reported = f; });
         EXPECT_EQ(view.size(), QSize(c.width, 3 * 40 + 2 * c.spacing + 2 * c.top)) << int(c.theme);
         ASSERT_EQ(reported.size(), 3u);
         const auto widgets = panel->widgetStore()->panelWidgets()->items();
@@ -80,7 +79,7 @@ TEST_F(Views, ThePanelStandsOnAMaterialViewAndHoversThroughAWatcherThatTakesNoCl
     auto style = std::make_shared<PanelStyle>();
     style->setAppearance({PanelAppearance::Theme::macOS, PanelAppearance::Mode::dark});
     std::vector<std::pair<bool, std::optional<QPointF>>> hovers;
-    PanelView view(std::make_shared<PanelViewModel>(panelWith(2, 0), style, nullptr),
+    PanelView view(std::make_shared<PanelViewModel>(panelWith(2, 0), style, nullptr, views),
                    [&](bool inside, std::optional<QPointF> point) { hovers.emplace_back(inside, point); },
                    [](const std::map<QUuid, QRectF>&) {});
     const MaterialSurfaceWidget* material = view.materialHost()->materialView();
@@ -106,7 +105,7 @@ TEST_F(Views, ThePanelStandsOnAMaterialViewAndHoversThroughAWatcherThatTakesNoCl
     EXPECT_EQ(hovers[2], std::make_pair(false, std::optional<QPointF>()));
 
     // Without frames to report, moves are not watched.
-    PanelView quiet(std::make_shared<PanelViewModel>(panelWith(1, 0), style, nullptr), [](bool, std::optional<QPointF>) {});
+    PanelView quiet(std::make_shared<PanelViewModel>(panelWith(1, 0), style, nullptr, views), [](bool, std::optional<QPointF>) {});
     EXPECT_FALSE(quiet.trackingView()->trackingOptions() & kit::NSMouseTrackingView::mouseMovedOption);
 }
 
@@ -114,7 +113,7 @@ TEST_F(Views, APanellessModelShowsTheLoadingStateAndReportsNoFrames)
 {
     auto style = std::make_shared<PanelStyle>();
     int calls = 0;
-    PanelView view(std::make_shared<PanelViewModel>(nullptr, style, nullptr), {}, [&](const auto&) { ++calls; });
+    PanelView view(std::make_shared<PanelViewModel>(nullptr, style, nullptr, views), {}, [&](const auto&) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(view.width(), 274);
     EXPECT_EQ(view.height(), 10 + 24 + QFontMetrics(view.font()).height() + 24 + 10);
@@ -124,11 +123,11 @@ TEST_F(Views, StatusItemsAreAsWideAsTheirWidgetsWithEightPointGapsAndPadding)
 {
     auto style = std::make_shared<PanelStyle>();
     for (int n : {1, 3}) {
-        StatusItemView item(panelWith(0, n), nullptr, style);
+        StatusItemView item(panelWith(0, n), nullptr, style, views);
         EXPECT_EQ(item.width(), 8 + n * 30 + (n - 1) * 8 + 8) << n;
         EXPECT_EQ(item.height(), 20);
     }
-    StatusItemView empty(panelWith(0, 0), nullptr, style);
+    StatusItemView empty(panelWith(0, 0), nullptr, style, views);
     QFont f = empty.font();
     f.setPixelSize(13);
     EXPECT_EQ(empty.width(), QFontMetrics(f).horizontalAdvance(QStringLiteral("Missing Widgets")) + 16);
@@ -153,7 +152,7 @@ struct EventCounter final : public QObject {
 TEST_F(Views, AStatusItemIsLaidOutAndDrawnAgainOnlyWhenAWidgetWidthChanged)
 {
     auto style = std::make_shared<PanelStyle>();
-    StatusItemView item(panelWith(0, 2), nullptr, style);
+    StatusItemView item(panelWith(0, 2), nullptr, style, views);
     item.show();
     settle();
     const auto views = item.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -184,7 +183,7 @@ TEST_F(Views, TheHoveredTileFadesInOutAndClosingClearsItAtOnce)
     const auto panel = panelWith(2, 0);
     const auto a = panel->widgetStore()->panelWidgets()->items()[0]->id();
     const auto b = panel->widgetStore()->panelWidgets()->items()[1]->id();
-    auto model = std::make_shared<PanelViewModel>(panel, style, nullptr);
+    auto model = std::make_shared<PanelViewModel>(panel, style, nullptr, views);
     PanelView view(model, {}, [](const auto&) {});
 
     // Set with an ease-out curve over 0.2 s: past half-way at half time.

@@ -338,7 +338,8 @@ TEST_F(WidgetItemsTest, AStatusViewTakesNewReadingsIntoItsComponentsAndResizesOn
 TEST_F(WidgetItemsTest, TheDisplayKeyChangesWithWhatAStatusWidgetShowsOnly)
 {
     installWidgetKinds();
-    auto& factory = WidgetViewFactory::shared();
+    auto views = makeWidgetKindViews();
+    auto& factory = *views;
     auto ram = WidgetValueData::create(S::memoryPressure, std::nullopt, {WidgetValueReading(0.25, 0.25f, std::nullopt, 1)});
     auto data = providerOf({{S::memoryPressure, {{0, ram}}}});
     const auto w = widget(WidgetKind::ramUsage, WidgetContext::status);
@@ -352,5 +353,4 @@ TEST_F(WidgetItemsTest, TheDisplayKeyChangesWithWhatAStatusWidgetShowsOnly)
     // NaN readings draw as nothing and still give a key.
     ram->update(WidgetValueReading(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), std::nullopt, 4));
     EXPECT_FALSE(factory.displayKey(w, WidgetContext::status, data.get(), ColorScheme::light).isEmpty());
-    WidgetViewFactory::setShared(nullptr);
 }

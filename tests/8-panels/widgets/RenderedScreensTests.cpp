@@ -104,6 +104,7 @@ QRect boxIn(const QWidget* w, const QWidget* root, const QRectF& local)
 class RenderedScreens : public ::testing::Test {
 protected:
     void SetUp() override { installWidgetKinds(); }
+    std::shared_ptr<WidgetViewFactory> views = makeWidgetKindViews();
 };
 
 std::vector<Machine> machines()
@@ -131,7 +132,7 @@ TEST_F(RenderedScreens, EveryDefaultPanelShowsEveryWidgetReadably)
                 auto style = std::make_shared<PanelStyle>();
                 style->setAppearance({PanelAppearance::Theme::macOS, scheme == ColorScheme::dark ? PanelAppearance::Mode::dark : PanelAppearance::Mode::light});
                 std::map<QUuid, QRectF> frames;
-                PanelView view(std::make_shared<PanelViewModel>(panel, style, data), [](bool, std::optional<QPointF>) {},
+                PanelView view(std::make_shared<PanelViewModel>(panel, style, data, views), [](bool, std::optional<QPointF>) {},
                                [&frames](const std::map<QUuid, QRectF>& f) { frames = f; });
                 view.setAttribute(Qt::WA_DontShowOnScreen);
                 view.setPalette(paletteOf(scheme));
@@ -170,7 +171,7 @@ TEST_F(RenderedScreens, TheStatusStripHasNoEmptyItemNoOverlapAndReadableValues)
             auto style = std::make_shared<PanelStyle>();
             std::vector<StatusItemView*> items;
             for (const auto& panel : m.panels()) {
-                auto* item = new StatusItemView(panel, data, style);
+                auto* item = new StatusItemView(panel, data, style, views);
                 items.push_back(item);
                 row->addWidget(item);
                 EXPECT_FALSE(panel->widgetStore()->statusWidgets()->items().empty()) << "a status item reading \"Missing Widgets\"";
@@ -259,7 +260,7 @@ TEST_F(RenderedScreens, StatusChartsAndBarsFollowTheStripsSchemeNotThePalette)
         row->setContentsMargins(8, 2, 8, 2);
         auto style = std::make_shared<PanelStyle>();
         for (const auto& panel : panelDefaults::defaultPanels(panelDefaults::MachineHardware{true, true, true}))
-            row->addWidget(new StatusItemView(panel, data, style));
+            row->addWidget(new StatusItemView(panel, data, style, views));
         row->addStretch();
         strip.resize(strip.sizeHint().expandedTo(QSize(200, 24)));
         strip.show();

@@ -15,18 +15,20 @@ using namespace mavrel::shell;
 TEST(FirstLaunch, AFreshHomeFolderGetsTheOnboardingUntilBothStepsAreSettled)
 {
     QTemporaryDir dir;
-    AppSettings::useFile(dir.filePath(QStringLiteral("settings.ini")));
-    EXPECT_TRUE(stepOnboardingNeeded());
+    auto store = AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")));
+    EXPECT_TRUE(stepOnboardingNeeded(*store));
     QWidget window;
     bool finished = false;
-    QDialog* sheet = presentStepOnboarding(&window, [&] { finished = true; });
+    QDialog* sheet = presentStepOnboarding(&window, *store, [&] { finished = true; });
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
-    auto settings = onboardingSettings();
+    auto settings = onboardingSettings(*store);
     settings.setValue(QStringLiteral("fileAccessGranted"), true);
-    EXPECT_TRUE(stepOnboardingNeeded());
+    EXPECT_TRUE(stepOnboardingNeeded(*store));
     settings.setValue(QStringLiteral("newsletterSetupCompleted"), true);
-    EXPECT_FALSE(stepOnboardingNeeded());
+    EXPECT_FALSE(stepOnboardingNeeded(*store));
+    // Kept in the store's file: a new store over it finds both steps settled.
+    EXPECT_FALSE(stepOnboardingNeeded(*AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")))));
     sheet->reject();
     EXPECT_TRUE(finished);
 }

@@ -36,7 +36,7 @@ TEST(RootNavigation, EveryVisibilityButDetailOnlyShowsTheSidebar)
 {
     SettingsFile settings;
     Router router([] { return false; });
-    MainWindow window(router);
+    MainWindow window(router, settings.store);
     EXPECT_EQ(window.columnVisibility(), ColumnVisibility::doubleColumn); // first launch
     struct Case {
         ColumnVisibility set;
@@ -45,7 +45,7 @@ TEST(RootNavigation, EveryVisibilityButDetailOnlyShowsTheSidebar)
     for (const Case& c : {Case{ColumnVisibility::detailOnly, false}, Case{ColumnVisibility::all, true}, Case{ColumnVisibility::detailOnly, false},
                           Case{ColumnVisibility::automatic, true}, Case{ColumnVisibility::doubleColumn, true}}) {
         window.setColumnVisibility(c.set);
-        EXPECT_EQ(AppSettings::shared().value(SettingsKeys::showSidebar()), c.stored) << int(c.set);
+        EXPECT_EQ(settings.store.value(SettingsKeys::showSidebar()), c.stored) << int(c.set);
         EXPECT_EQ(window.columnVisibility(), c.stored ? ColumnVisibility::doubleColumn : ColumnVisibility::detailOnly);
     }
 }
@@ -55,7 +55,7 @@ TEST(RootNavigation, TheSidebarMovesInAndOutOnScreenAndTheAuroraIsBehind)
     SettingsFile settings;
     kit::ManualAnimationClock clock;
     Router router([] { return false; });
-    MainWindow window(router);
+    MainWindow window(router, settings.store);
     window.show();
     QApplication::processEvents();
     auto* aurora = qobject_cast<viewkit::AuroraBackgroundView*>(window.background());

@@ -8,6 +8,7 @@
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
+#include "mavrel/support/AppearanceManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -153,19 +154,20 @@ TEST(ThemeTest, ReadsAppliesAndStores)
 {
     QTemporaryDir dir;
     auto store = tempStore(dir);
+    mavrel::AppearanceManager appearance([](const char*) -> std::optional<unsigned> { return std::nullopt; });
     for (const char* stored : {"Dark", "nonsense", ""}) {
         store->setRawValue("settingsTheme", stored);
-        EXPECT_EQ(ThemeManager(*store).theme(), Theme::system) << stored;
+        EXPECT_EQ(ThemeManager(*store, appearance).theme(), Theme::system) << stored;
     }
     store->setRawValue("settingsTheme", QVariant());
-    ThemeManager manager(*store);
+    ThemeManager manager(*store, appearance);
     EXPECT_EQ(manager.theme(), Theme::system);
     EXPECT_FALSE(store->contains("settingsTheme")); // reading does not write back
     manager.setTheme(Theme::dark);
     EXPECT_EQ(store->rawValue("settingsTheme").toString(), "dark");
     EXPECT_TRUE(manager.isDark());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
-    EXPECT_EQ(ThemeManager(*store).theme(), Theme::dark);
+    EXPECT_EQ(ThemeManager(*store, appearance).theme(), Theme::dark);
     manager.setTheme(Theme::light);
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 128);
 }

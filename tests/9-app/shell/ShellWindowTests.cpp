@@ -4,6 +4,10 @@
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
 #include "mavrel/shell/AppSettings.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/shell/Theme.h"
+#include "mavrel/support/AppearanceManager.h"
+#include "tolvane/Dispatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +26,10 @@ using namespace mavrel::shell;
 
 using shelltest::SettingsFile;
 
+namespace {
+std::optional<unsigned> noPortal(const char*) { return std::nullopt; }
+} // namespace
+
 TEST(MainWindowTest, MinimumSizeAndProposedSizes)
 {
     EXPECT_EQ(MainWindow::allowedSize({800, 700}), QSize(980, 700));
@@ -29,7 +37,7 @@ TEST(MainWindowTest, MinimumSizeAndProposedSizes)
     EXPECT_EQ(MainWindow::allowedSize({1200, 800}), QSize(1200, 800));
     SettingsFile settings;
     Router router([] { return false; });
-    MainWindow window(router);
+    MainWindow window(router, settings.store);
     EXPECT_EQ(window.minimumSize(), QSize(980, 612));
     EXPECT_EQ(window.size(), QSize(980, 612));
 }
@@ -45,7 +53,7 @@ TEST(MainWindowTest, TitleFollowsTheRoute)
         monitor = page;
         return page;
     });
-    MainWindow window(router);
+    MainWindow window(router, settings.store);
     const QString name = QGuiApplication::applicationDisplayName();
     router.navigate(AppRoute::monitor);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Monitor — Running"));
@@ -64,11 +72,11 @@ TEST(MainWindowTest, FrameIsSavedAndRestored)
     SettingsFile settings;
     Router router([] { return false; });
     {
-        MainWindow window(router);
+        MainWindow window(router, settings.store);
         window.resize(1111, 700);
         window.saveFrame();
     }
-    MainWindow again(router);
+    MainWindow again(router, settings.store);
     EXPECT_EQ(again.size(), QSize(1111, 700));
 }
 
@@ -104,6 +112,10 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
 {
     SettingsFile settings;
     Router router([] { return true; });
+    mavrel::AppearanceManager appearance(noPortal);
+    ThemeManager theme(settings.store, appearance);
+    mavrel::kit::Updater updater;
+    ContentView::registerPage(AppRoute::settings, [&] { return new SettingsPage(settings.store, theme, updater); });
     ContentView content(router);
     for (AppRoute r : appRoute::allCases()) {
         router.navigate(r);
@@ -118,13 +130,17 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
     EXPECT_EQ(content.navigationTitle(), "nvme0n1");
     router.pop();
     EXPECT_EQ(content.currentPage(), root);
+    ContentView::registerPage(AppRoute::settings, nullptr);
 }
 
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
 {
     SettingsFile settings;
-    auto& store = mavrel::shell::AppSettings::shared();
-    SettingsPage page;
+    auto& store = settings.store;
+    mavrel::AppearanceManager appearance(noPortal);
+    ThemeManager themes(store, appearance);
+    mavrel::kit::Updater updater;
+    SettingsPage page(store, themes, updater);
     auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->isChecked()); // the default
@@ -146,26 +162,51 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     EXPECT_EQ(theme->count(), 3);
     Q_EMIT theme->activated(2);
     EXPECT_EQ(store.value(SettingsKeys::settingsTheme()), "dark");
+    EXPECT_EQ(themes.theme(), Theme::dark);
     Q_EMIT theme->activated(1);
 }
 
-TEST(AppMenuTest, MenuTreeAndSettingsCommand)
+TEST(AppMenuTest, MenuTreeAndItsCommands)
 {
-    AppMenu::install();
+    std::vector<QString> ran;
+    AppMenu::Commands commands;
+    commands.showSettings = [&] { ran.push_back("settings"); };
+    commands.checkForUpdates = [&] { ran.push_back("updates"); };
+    commands.quit = [&] { ran.push_back("quit"); };
+    AppMenu::install(std::move(commands));
     QMenuBar* bar = AppMenu::mainMenu();
     ASSERT_NE(bar, nullptr);
     QStringList titles;
     for (QAction* a : bar->actions())
         titles << a->text();
     EXPECT_EQ(titles.mid(1), (QStringList{"Edit", "Window", "Help"}));
-    AppMenu::showSettings();
-    EXPECT_EQ(AppCoordinator::shared().router().route(), AppRoute::settings);
+    auto action = [bar](int menu, const QString& text) -> QAction* {
+        for (QAction* a : bar->actions().value(menu)->menu()->actions())
+            if (a->text().startsWith(text))
+                return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(action(0, "Settings"));
+    action(0, "Settings")->trigger();
+    action(0, "Check for Updates")->trigger();
+    EXPECT_EQ(ran, (std::vector<QString>{"settings", "updates"}));
+    // Quit runs once the menu has closed; Close has no command here and does nothing.
+    action(0, "Quit")->trigger();
+    action(2, "Close")->trigger();
+    EXPECT_EQ(ran.size(), 2u);
+    tolvane::processMainEventsUntil([&] { return ran.size() == 3; });
+    EXPECT_EQ(ran.back(), "quit");
 }
 
 TEST(AppCoordinatorTest, CloseAndQuitFollowTheMonitorSetting)
 {
     SettingsFile settings;
-    auto& coordinator = AppCoordinator::shared();
+    mavrel::AppearanceManager appearance(noPortal);
+    ThemeManager theme(settings.store, appearance);
+    AppCoordinator coordinator(settings.store, theme);
+    // The menu's Settings command goes through the coordinator's router.
+    coordinator.router().navigate(AppRoute::settings);
+    EXPECT_EQ(coordinator.router().route(), AppRoute::settings);
     MainWindow* window = coordinator.main().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible()); // shown at once, whatever the launch

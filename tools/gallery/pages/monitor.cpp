@@ -152,7 +152,7 @@ QWidget* panelView(size_t index, PanelAppearance::Theme theme, PanelStyle::Shape
             if (p->kind() == kind)
                 panel = p;
     }
-    auto model = std::make_shared<PanelViewModel>(panel, style, live ? liveData() : sampleData());
+    auto model = std::make_shared<PanelViewModel>(panel, style, live ? liveData() : sampleData(), makeWidgetKindViews());
     if (hovered && panel)
         model->setHoveredId(panel->widgetStore()->panelWidgets()->items()[1]->id());
     return new Backdrop(new PanelView(model));
@@ -167,10 +167,11 @@ QWidget* strip(bool combined, bool live = false)
     layout->setSpacing(0);
     auto style = std::make_shared<PanelStyle>();
     const auto list = live ? livePanels() : panels();
+    const auto views = makeWidgetKindViews();
     for (size_t i = combined ? 0 : 1; i < (combined ? 1 : list.size()); ++i)
-        layout->addWidget(new StatusItemView(list[i], live ? liveData() : sampleData(), style));
+        layout->addWidget(new StatusItemView(list[i], live ? liveData() : sampleData(), style, views));
     if (!combined && !live)
-        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), sampleData(), style));
+        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), sampleData(), style, views));
     layout->addStretch();
     return row;
 }

@@ -9,6 +9,7 @@
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/kit/Product.h"
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/Application.h"
@@ -17,6 +18,8 @@
 #include "mavrel/shell/MenuViewController.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/StatusItem.h"
+#include "mavrel/shell/Theme.h"
+#include "mavrel/support/AppearanceManager.h"
 #include "mavrel/monitor/panels/MonitorController.h"
 
 #include <QDir>
@@ -36,17 +39,45 @@ Router& galleryRouter()
     return *router;
 }
 
-// A private settings file, so the pages show the defaults and never the user's own choices.
-void useScratchSettings()
+// The gallery's own preferences in a private folder, so the pages show the defaults and never the user's own choices.
+QTemporaryDir& scratchFolder()
 {
     static QTemporaryDir dir;
+    return dir;
+}
+
+AppSettings& gallerySettings()
+{
+    static auto* store = AppSettings::atFile(scratchFolder().filePath(QStringLiteral("settings.ini"))).release();
+    return *store;
+}
+
+// The theme of the settings page; the gallery's appearances are set by the gallery itself, so this one leaves the
+// palette alone until a choice is made on the page.
+ThemeManager& galleryTheme()
+{
+    static auto* appearance = new mavrel::AppearanceManager([](const char*) -> std::optional<unsigned> { return std::nullopt; });
+    static auto* theme = new ThemeManager(gallerySettings(), *appearance);
+    return *theme;
+}
+
+// Leaves updates to the package manager, as the installed program does.
+mavrel::kit::Updater& galleryUpdater()
+{
+    static auto* updater = new mavrel::kit::Updater;
+    return *updater;
+}
+
+// The pages the gallery's window shows, registered once.
+void useScratchSettings()
+{
     static const bool once = [] {
-        AppSettings::useFile(dir.filePath(QStringLiteral("settings.ini")));
         // The monitor page over a scratch model of the default panels, with the editor's sample data.
         mavrel::installWidgetKinds();
         registerFeatureIntroPages(galleryRouter());
+        ContentView::registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
         ContentView::registerPage(AppRoute::monitor, [] {
-            static mavrel::MonitorSettingsStore store(dir.filePath(QStringLiteral("monitor")));
+            static mavrel::MonitorSettingsStore store(scratchFolder().filePath(QStringLiteral("monitor")));
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
             return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });
@@ -59,7 +90,7 @@ void useScratchSettings()
 QWidget* windowOn(AppRoute route, const QString& notice = {})
 {
     useScratchSettings();
-    auto* w = new MainWindow(galleryRouter());
+    auto* w = new MainWindow(galleryRouter(), gallerySettings());
     galleryRouter().navigate(route);
     w->sidebar()->setNotice(notice);
     return w;
@@ -68,7 +99,7 @@ QWidget* windowOn(AppRoute route, const QString& notice = {})
 QWidget* menuOf(int index)
 {
     useScratchSettings();
-    AppMenu::install();
+    AppMenu::install({});
     QMenuBar* bar = AppMenu::mainMenu();
     QMenu* menu = bar->actions().value(index)->menu();
     auto* copy = new QMenu;
@@ -146,7 +177,7 @@ const bool registered = [] {
                           [] { return daemonSheet(mavrel::daemonclient::ServiceState::notRegistered); }});
     mavrel::gallery::add({QStringLiteral("shell"), QStringLiteral("shell-settings-page"), QSize(780, 560), [] {
                               useScratchSettings();
-                              return new SettingsPage;
+                              return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater());
                           }});
     const QStringList menus{QStringLiteral("application"), QStringLiteral("edit"), QStringLiteral("window"), QStringLiteral("help")};
     for (int i = 0; i < menus.size(); ++i)

@@ -47,8 +47,8 @@ AppearanceName currentAppearance()
         if (appearanceOverride)
             return *appearanceOverride;
     }
-    if (auto style = AppearanceManager::shared().style())
-        return *style == AppearanceManager::Style::dark ? AppearanceName::darkAqua : AppearanceName::aqua;
+    // The application palette is the one appearance every window draws with; the theme sets it from the user's
+    // choice or the desktop's.
     return AppearanceManager::paletteIsDark() ? AppearanceName::darkAqua : AppearanceName::aqua;
 }
 

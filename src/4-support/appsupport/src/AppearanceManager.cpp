@@ -1,11 +1,10 @@
 #include "mavrel/support/AppearanceManager.h"
 
+#include "mavrel/support/DesktopPortal.h"
 #include "tolvane/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -17,42 +16,8 @@
 namespace mavrel {
 
 namespace {
-constexpr const char* portalService = "org.freedesktop.portal.Desktop";
-constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
 constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
-
-unsigned variantToUInt(QVariant v)
-{
-    // Read returns the value wrapped in one or two variants.
-    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v.toUInt();
-}
-
-std::mutex readerMutex;
-AppearanceManager::SettingsReader& settingsReader()
-{
-    static AppearanceManager::SettingsReader reader;
-    return reader;
-}
-
-std::optional<unsigned> readSetting(const char* key)
-{
-    AppearanceManager::SettingsReader reader;
-    {
-        std::lock_guard lock(readerMutex);
-        reader = settingsReader();
-    }
-    return reader ? reader(key) : AppearanceManager::portalSetting(key);
-}
 } // namespace
-
-void AppearanceManager::setSettingsReader(SettingsReader reader)
-{
-    std::lock_guard lock(readerMutex);
-    settingsReader() = std::move(reader);
-}
 
 AppearanceManager::Style AppearanceManager::resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark)
 {
@@ -64,22 +29,14 @@ AppearanceManager::Style AppearanceManager::resolveStyle(std::optional<unsigned>
     return paletteDark ? Style::dark : Style::light;
 }
 
-AppearanceManager& AppearanceManager::shared()
-{
-    static AppearanceManager* instance = new AppearanceManager();
-    return *instance;
-}
-
-AppearanceManager::AppearanceManager()
+AppearanceManager::AppearanceManager(SettingsReader reader, QObject* parent) : QObject(parent), reader_(std::move(reader))
 {
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
-        bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this,
-                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    if (auto* app = QCoreApplication::instance()) {
-        moveToThread(app->thread());
+        bus.connect(QLatin1String(desktopportal::service), QLatin1String(desktopportal::path), QLatin1String(desktopportal::settingsInterface),
+                    QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    if (auto* app = QCoreApplication::instance())
         app->installEventFilter(this);
-    }
     QPointer<AppearanceManager> self(this);
     tolvane::mainAsync([self] {
         if (!self)
@@ -111,21 +68,15 @@ std::optional<AppearanceManager::Style> AppearanceManager::style() const
 
 std::optional<unsigned> AppearanceManager::portalSetting(const char* key)
 {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    const auto value = desktopportal::readSetting(QLatin1String(appearanceNamespace), QLatin1String(key));
+    if (!value)
         return std::nullopt;
-    // Newer portals answer ReadOne with the plain value; older ones only know Read, which wraps it twice.
-    for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
-        call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(key);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return variantToUInt(reply.arguments().first());
-        // Only an unknown method is worth the second try; no portal or no such key ends here.
-        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return value->toUInt();
+}
+
+std::optional<unsigned> AppearanceManager::readSetting(const char* key) const
+{
+    return reader_ ? reader_(key) : portalSetting(key);
 }
 
 bool AppearanceManager::paletteIsDark()

@@ -1,5 +1,7 @@
 #include "mavrel/support/FolderPortal.h"
 
+#include "mavrel/support/DesktopPortal.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -17,9 +19,6 @@
 namespace mavrel::folderportal {
 
 namespace {
-
-constexpr const char* folderPortalService = "org.freedesktop.portal.Desktop";
-constexpr const char* folderPortalPath = "/org/freedesktop/portal/desktop";
 
 // Receives the one Response signal of a portal request, then goes.
 class FolderPortalRequest : public QObject {
@@ -92,10 +91,10 @@ void chooseFolders(const QString& title, std::function<void(std::vector<QString>
     const QString token = QStringLiteral("mavrel%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus.connect(QLatin1String(folderPortalService), path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), request,
+    const QString path = QLatin1String(desktopportal::path) + QStringLiteral("/request/%1/%2").arg(sender, token);
+    bus.connect(QLatin1String(desktopportal::service), path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), request,
                 SLOT(response(uint, QVariantMap)));
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(folderPortalService), QLatin1String(folderPortalPath),
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(desktopportal::service), QLatin1String(desktopportal::path),
                                                        QStringLiteral("org.freedesktop.portal.FileChooser"), QStringLiteral("OpenFile"));
     const QVariantMap options{{QStringLiteral("handle_token"), token},
                               {QStringLiteral("directory"), true},

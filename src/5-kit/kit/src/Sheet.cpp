@@ -18,10 +18,13 @@ QString describe(const std::optional<Route>& r)
 }
 } // namespace
 
-SheetCenter& SheetCenter::shared()
+SheetCenter* SheetCenter::of(QWidget* window)
 {
-    static SheetCenter* center = new SheetCenter;
-    return *center;
+    if (!window)
+        return nullptr;
+    if (auto* center = window->findChild<SheetCenter*>(QString(), Qt::FindDirectChildrenOnly))
+        return center;
+    return new SheetCenter(window);
 }
 
 QDialog* makeSheetDialog(QWidget* window, QWidget* content)
@@ -36,7 +39,8 @@ QDialog* makeSheetDialog(QWidget* window, QWidget* content)
         layout->addWidget(content);
     QPointer<QWidget> parentWindow(window);
     QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parentWindow] {
-        Q_EMIT SheetCenter::shared().didEndSheet(parentWindow.data(), sheet);
+        if (parentWindow)
+            Q_EMIT SheetCenter::of(parentWindow)->didEndSheet(parentWindow.data(), sheet);
         sheet->deleteLater();
     });
     return sheet;
@@ -87,16 +91,6 @@ SheetController::SheetController(QWidget* host, QueueNavigator& navigator, Navig
             });
         })
         .store(cancellables_);
-
-    connect(&SheetCenter::shared(), &SheetCenter::didEndSheet, this, [this](QWidget* window, QDialog* sheet) {
-        if (!host_)
-            return;
-        const QWidget* hostWindow = hasWindow(host_) ? host_->window() : nullptr;
-        if (window != hostWindow)
-            return;
-        logDebug(QStringLiteral("Received didEndSheetNotification"));
-        handleSheetDismissal(sheet);
-    });
 }
 
 SheetController::~SheetController()
@@ -113,6 +107,22 @@ void SheetController::observeHostWindowChanges()
     windowMaybeChanged();
 }
 
+void SheetController::followSheetEnds(QWidget* window)
+{
+    disconnect(sheetEnds_);
+    if (!window)
+        return;
+    sheetEnds_ = connect(SheetCenter::of(window), &SheetCenter::didEndSheet, this, [this](QWidget* ended, QDialog* sheet) {
+        if (!host_)
+            return;
+        const QWidget* hostWindow = hasWindow(host_) ? host_->window() : nullptr;
+        if (ended != hostWindow)
+            return;
+        logDebug(QStringLiteral("Received didEndSheetNotification"));
+        handleSheetDismissal(sheet);
+    });
+}
+
 void SheetController::windowMaybeChanged()
 {
     if (!host_)
@@ -124,6 +134,7 @@ void SheetController::windowMaybeChanged()
         watchedWindow_ = window;
         if (window && window != host_)
             window->installEventFilter(this);
+        followSheetEnds(window);
     }
     const bool has = hasWindow(host_);
     if (has == lastHadWindow_)

@@ -29,57 +29,29 @@ void PackageManagerUpdateController::checkForUpdates()
     box->open();
 }
 
-namespace {
-std::unique_ptr<Updater>& sharedUpdater()
+Updater::Updater(std::unique_ptr<UpdateController> controller, QObject* parent)
+    : QObject(parent), controller_(controller ? std::move(controller) : std::make_unique<PackageManagerUpdateController>())
 {
-    static std::unique_ptr<Updater> u;
-    return u;
-}
-std::unique_ptr<UpdateController>& pendingController()
-{
-    static std::unique_ptr<UpdateController> c;
-    return c;
-}
-} // namespace
-
-Updater::Updater(std::unique_ptr<UpdateController> controller) : controller_(std::move(controller)) {}
-
-Updater& Updater::shared()
-{
-    auto& u = sharedUpdater();
-    if (!u) {
-        auto controller = std::move(pendingController());
-        if (!controller)
-            controller = std::make_unique<PackageManagerUpdateController>();
-        u.reset(new Updater(std::move(controller)));
-    }
-    return *u;
-}
-
-void Updater::resetShared(std::unique_ptr<UpdateController> controller)
-{
-    sharedUpdater().reset();
-    pendingController() = std::move(controller);
 }
 
 void Updater::start()
 {
-    shared().controller().startUpdater();
+    controller_->startUpdater();
 }
 
-bool Updater::automaticallyChecksForUpdates()
+bool Updater::automaticallyChecksForUpdates() const
 {
-    return shared().controller().automaticallyChecksForUpdates();
+    return controller_->automaticallyChecksForUpdates();
 }
 
-bool Updater::checksForUpdatesItself()
+bool Updater::checksForUpdatesItself() const
 {
-    return shared().controller().checksForUpdatesItself();
+    return controller_->checksForUpdatesItself();
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
 {
-    shared().controller().setAutomaticallyChecksForUpdates(on);
+    controller_->setAutomaticallyChecksForUpdates(on);
 }
 
 void Updater::checkForUpdates()

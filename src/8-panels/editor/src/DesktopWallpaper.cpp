@@ -1,8 +1,7 @@
 #include "mavrel/monitor/editor/DesktopWallpaper.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include "mavrel/support/DesktopPortal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -10,36 +9,11 @@
 
 namespace mavrel {
 
-namespace {
-QVariant unwrapPortalVariant(QVariant v)
-{
-    // Read answers with the value wrapped in one or two variants.
-    while (v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
-} // namespace
-
 std::optional<QString> portalStringSetting(const QString& ns, const QString& key)
 {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                          QStringLiteral("org.freedesktop.portal.Settings"), QString::fromLatin1(method));
-        call << ns << key;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const QVariant v = unwrapPortalVariant(reply.arguments().first());
-            if (v.typeId() == QMetaType::QString)
-                return v.toString();
-            return std::nullopt;
-        }
-        // Only an older portal without ReadOne is worth the second try.
-        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-            return std::nullopt;
-    }
+    const auto v = desktopportal::readSetting(ns, key);
+    if (v && v->typeId() == QMetaType::QString)
+        return v->toString();
     return std::nullopt;
 }
 

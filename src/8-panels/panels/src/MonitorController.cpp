@@ -40,8 +40,9 @@ QString screenName(const QWidget* w)
 }
 } // namespace
 
-StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style)
-    : data_(std::move(data)), style_(std::move(style))
+StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style,
+                                       std::shared_ptr<WidgetViewFactory> views)
+    : data_(std::move(data)), style_(std::move(style)), views_(std::move(views))
 {
     strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     strip_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -52,7 +53,7 @@ StripStatusBarHost::~StripStatusBarHost() { delete strip_.data(); }
 
 void StripStatusBarHost::addItem(const PanelPtr& panel)
 {
-    auto* view = new StatusItemView(panel, data_, style_, strip_);
+    auto* view = new StatusItemView(panel, data_, style_, views_, strip_);
     view->installEventFilter(this);
     view->show();
     items_.emplace_back(panel->id(), view);
@@ -317,12 +318,13 @@ std::vector<QRectF> visibleScreens()
 }
 } // namespace
 
-MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data, tolvane::Scheduler& scheduler)
-    : host_(host), data_(std::move(data))
+MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data,
+                                     std::shared_ptr<WidgetViewFactory> views, tolvane::Scheduler& scheduler)
+    : host_(host), data_(std::move(data)), views_(views ? std::move(views) : makePlaceholderViewFactory())
 {
     auto current = monitorKeys::readModel(store);
-    panelModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_);
-    detailModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_);
+    panelModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_, views_);
+    detailModel_ = std::make_shared<PanelViewModel>(nullptr, current->panelStyle(), data_, views_);
     main_ = new PanelWindow(false);
     detail_ = new PanelWindow(true);
 
@@ -373,13 +375,12 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
                 in.scheme = mavrel::colorScheme(QGuiApplication::palette());
                 in.appearance = panelModel_->style()->appearance();
                 in.scale = QGuiApplication::primaryScreen() ? std::max<qreal>(1, QGuiApplication::primaryScreen()->devicePixelRatio()) : 1;
-                auto& factory = WidgetViewFactory::shared();
                 for (const auto& w : panel->widgetStore()->statusWidgets()->items())
-                    in.content += factory.displayKey(w, WidgetContext::status, data_.get(), in.scheme) + QLatin1Char('\n');
+                    in.content += views_->displayKey(w, WidgetContext::status, data_.get(), in.scheme) + QLatin1Char('\n');
                 return in;
             },
             [this](const PanelPtr& panel, const StatusImageUpdater::Inputs& in) {
-                return StatusItemView::renderImage(panel, data_, panelModel_->style(), in.scheme, in.scale);
+                return StatusItemView::renderImage(panel, data_, panelModel_->style(), views_, in.scheme, in.scale);
             },
             [this](const QUuid& id, const QImage& image) { host_.setItemImage(id, image); });
         host_.imagesNeeded = [this, alive] {

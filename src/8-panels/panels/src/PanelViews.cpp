@@ -114,11 +114,9 @@ public:
     }
 };
 
-std::mutex factoryMutex;
-std::shared_ptr<WidgetViewFactory>& factorySlot()
+std::shared_ptr<WidgetViewFactory> orPlaceholders(std::shared_ptr<WidgetViewFactory> views)
 {
-    static std::shared_ptr<WidgetViewFactory> f = std::make_shared<PlaceholderFactory>();
-    return f;
+    return views ? std::move(views) : makePlaceholderViewFactory();
 }
 
 // Widget views may give only a fixed size, only a hint, or both.
@@ -133,23 +131,13 @@ QPainterPath rounded(const QRectF& r, double radius)
 
 } // namespace
 
-void WidgetViewFactory::setShared(std::shared_ptr<WidgetViewFactory> factory)
-{
-    std::lock_guard lock(factoryMutex);
-    factorySlot() = factory ? std::move(factory) : std::make_shared<PlaceholderFactory>();
-}
+std::shared_ptr<WidgetViewFactory> makePlaceholderViewFactory() { return std::make_shared<PlaceholderFactory>(); }
 
 QString WidgetViewFactory::displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider*, ColorScheme scheme)
 {
     if (!widget)
         return {};
     return placeholderText(*widget) + QLatin1Char('|') + QString::number(int(context)) + QLatin1Char('|') + QString::number(int(scheme));
-}
-
-WidgetViewFactory& WidgetViewFactory::shared()
-{
-    std::lock_guard lock(factoryMutex);
-    return *factorySlot();
 }
 
 void paintMaterial(QPainter& p, const QRectF& rect, double radius, const MaterialEffect& e)
@@ -185,8 +173,9 @@ private:
 
 // ---- view model ----
 
-PanelViewModel::PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data)
-    : panel_(std::move(panel)), style_(std::move(style)), data_(std::move(data))
+PanelViewModel::PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data,
+                               std::shared_ptr<WidgetViewFactory> views)
+    : panel_(std::move(panel)), style_(std::move(style)), data_(std::move(data)), viewFactory_(orPlaceholders(std::move(views)))
 {
 }
 
@@ -297,7 +286,7 @@ void PanelView::rebuild()
         shown_ = panel;
         if (panel) {
             for (const auto& w : panel->widgetStore()->panelWidgets()->items()) {
-                QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::panel, model_->style(), model_->dataProvider(), this);
+                QWidget* v = model_->viewFactory().make(w, WidgetContext::panel, model_->style(), model_->dataProvider(), this);
                 v->show();
                 views_.emplace_back(w->id(), v);
             }
@@ -484,8 +473,9 @@ void WidgetWarningBadge::paintEvent(QPaintEvent*)
 
 // ---- status item view ----
 
-StatusItemView::StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent)
-    : QWidget(parent), data_(std::move(data)), style_(std::move(style))
+StatusItemView::StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style,
+                               std::shared_ptr<WidgetViewFactory> views, QWidget* parent)
+    : QWidget(parent), data_(std::move(data)), style_(std::move(style)), viewFactory_(orPlaceholders(std::move(views)))
 {
     setPanel(std::move(panel));
 }
@@ -513,7 +503,7 @@ void StatusItemView::rebuild()
     views_.clear();
     if (panel_)
         for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
-            QWidget* v = WidgetViewFactory::shared().make(w, WidgetContext::status, style_, data_, this);
+            QWidget* v = viewFactory_->make(w, WidgetContext::status, style_, data_, this);
             v->show();
             views_.push_back(v);
         }
@@ -549,9 +539,9 @@ bool StatusItemView::event(QEvent* e)
 }
 
 QImage StatusItemView::renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
-                                   ColorScheme scheme, qreal scale)
+                                   const std::shared_ptr<WidgetViewFactory>& views, ColorScheme scheme, qreal scale)
 {
-    StatusItemView view(panel, data, style);
+    StatusItemView view(panel, data, style, views);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.setPalette(mavrel::palette(scheme, view.palette()));
     view.ensurePolished();

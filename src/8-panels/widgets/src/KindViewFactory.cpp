@@ -68,7 +68,8 @@ public:
 void installWidgetKinds()
 {
     registerWidgetKindModels();
-    WidgetViewFactory::setShared(std::make_shared<KindViewFactory>());
 }
+
+std::shared_ptr<WidgetViewFactory> makeWidgetKindViews() { return std::make_shared<KindViewFactory>(); }
 
 } // namespace mavrel

@@ -63,7 +63,7 @@ QPointer<QMenuBar>& menuSlot()
 
 QMenuBar* AppMenu::mainMenu() { return menuSlot(); }
 
-void AppMenu::install()
+void AppMenu::install(Commands commands)
 {
     if (menuSlot())
         return;
@@ -75,11 +75,23 @@ void AppMenu::install()
     auto* about = new kit::AboutWindowController(bar);
     app->addAction(QStringLiteral("About ") + name, about, &kit::AboutWindowController::showAbout);
     app->addSeparator();
-    app->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { showSettings(); });
-    app->addAction(QStringLiteral("Check for Updates…"), &kit::Updater::shared(), &kit::Updater::checkForUpdates);
+    auto run = [](std::function<void()> command) {
+        return [command = std::move(command)] {
+            if (command)
+                command();
+        };
+    };
+    auto later = [](std::function<void()> command) {
+        return [command = std::move(command)] {
+            if (command)
+                tolvane::mainAfter(0.1, command);
+        };
+    };
+    app->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), run(commands.showSettings));
+    app->addAction(QStringLiteral("Check for Updates…"), run(commands.checkForUpdates));
     app->addSeparator();
     // Command is Ctrl here; Hide and Services have no counterpart on this desktop.
-    app->addAction(QStringLiteral("Quit ") + name, QKeySequence(Qt::CTRL | Qt::Key_Q), [] { quit(); });
+    app->addAction(QStringLiteral("Quit ") + name, QKeySequence(Qt::CTRL | Qt::Key_Q), later(commands.quit));
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     auto forward = [](QKeySequence::StandardKey key) {
@@ -102,7 +114,7 @@ void AppMenu::install()
     edit->addAction(QStringLiteral("Select All"), QKeySequence::SelectAll, forward(QKeySequence::SelectAll));
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
-    window->addAction(QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [] { close(); });
+    window->addAction(QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), later(commands.close));
     window->addAction(QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [bar] {
         if (QWidget* w = bar->window())
             w->showMinimized();
@@ -127,17 +139,7 @@ void AppMenu::install()
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
 }
 
-void AppMenu::showSettings() { AppCoordinator::shared().router().navigate(AppRoute::settings); }
 
-void AppMenu::quit()
-{
-    tolvane::mainAfter(0.1, [] { AppCoordinator::shared().quitRequested(); });
-}
-
-void AppMenu::close()
-{
-    tolvane::mainAfter(0.1, [] { AppCoordinator::shared().closeRequested(); });
-}
 
 void AppMenu::openWebsite()
 {

@@ -16,12 +16,6 @@ namespace mavrel::shell {
 
 namespace {
 
-std::unique_ptr<AppSettings>& sharedSlot()
-{
-    static std::unique_ptr<AppSettings> store;
-    return store;
-}
-
 template <class T>
 SettingsKey<T> plainKey(const char* name, T def)
 {
@@ -74,21 +68,17 @@ std::optional<QString> encodeSortedJson(const QVariant& value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-AppSettings& AppSettings::shared()
+std::unique_ptr<AppSettings> AppSettings::forUser()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AppSettings>(std::make_unique<QSettings>(QStringLiteral("tolvane"), QStringLiteral("Mavrel")));
-    return *slot;
+    return std::make_unique<AppSettings>(std::make_unique<QSettings>(QStringLiteral("tolvane"), QStringLiteral("Mavrel")));
 }
 
-void AppSettings::useFile(const QString& path)
+std::unique_ptr<AppSettings> AppSettings::atFile(const QString& path)
 {
-    // The same store object with another file: whoever holds the store keeps a valid reference.
-    shared().file_ = std::make_unique<PreferencesFile>(path);
     auto monitor = std::make_shared<mavrel::MonitorSettingsStore>(QFileInfo(path).absolutePath() + QStringLiteral("/monitor"));
-    shared().useMonitorStore(monitor.get());
-    shared().ownMonitorStore_ = std::move(monitor);
+    auto store = std::make_unique<AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat), monitor.get());
+    store->ownMonitorStore_ = std::move(monitor);
+    return store;
 }
 
 AppSettings::AppSettings(std::unique_ptr<QSettings> settings, mavrel::MonitorSettingsStore* monitorStore, QObject* parent)

@@ -29,6 +29,7 @@
 #include "mavrel/monitor/services/ProcessActivity.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
 #include "mavrel/monitor/services/ServiceManager.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
 #include "tolvane/Log.h"
 
 #include <QApplication>
@@ -47,28 +48,6 @@ namespace mavrel::shell {
 using daemonclient::DaemonStatus;
 
 namespace {
-// The monitor page reads the monitor coordinator, made at the end of the start-up block; until then the page says
-// that the monitor is starting, so opening it early never waits for a slow device.
-QWidget* monitorPage()
-{
-    auto make = [] {
-        auto& coordinator = AppCoordinator::shared().monitorCoordinator();
-        return new MonitorPage(coordinator, AppSettings::shared().monitorStore(),
-                               [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
-    };
-    if (AppCoordinator::shared().areServicesReady())
-        return make();
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* waiting = makeEmptyState(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), holder);
-    layout->addWidget(waiting);
-    QObject::connect(&AppCoordinator::shared(), &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
-        delete waiting;
-        layout->addWidget(make());
-    });
-    return holder;
-}
 // Root-owned files the cleaner offers (rotated system logs) are removed by the daemon's "deleteFiles".
 // The client arrives when the coordinator starts the daemon manager; removals run on worker threads.
 class DaemonFileRemover : public clean::SystemFileRemover {
@@ -156,12 +135,10 @@ void OnboardingCoordinator::received(DaemonStatus status)
 
 // ----- Main coordinator -----
 
-MainCoordinator::MainCoordinator(Router& router) : window_(new MainWindow(router))
+MainCoordinator::MainCoordinator(Router& router, AppSettings& store, std::function<void()> windowWillClose)
+    : store_(store), window_(new MainWindow(router, store))
 {
-    window_->setCloseHandler([] {
-        if (AppCoordinator::exists())
-            AppCoordinator::shared().mainWindowWillClose();
-    });
+    window_->setCloseHandler(std::move(windowWillClose));
     // Shown at once, whatever the launch.
     window_->show();
 }
@@ -174,12 +151,12 @@ void MainCoordinator::start(std::shared_ptr<daemonclient::DaemonManager> manager
     onboarding_ = std::make_unique<OnboardingCoordinator>(manager, tolvane::mainScheduler());
     connect(onboarding_.get(), &OnboardingCoordinator::onboardingRequested, this, &MainCoordinator::presentOnboarding);
     // The first launch walks through the steps first; the helper's own sheet follows once they are done.
-    if (!stepOnboardingNeeded()) {
+    if (!stepOnboardingNeeded(store_)) {
         onboarding_->start();
         return;
     }
     QPointer<MainCoordinator> self(this);
-    sheet_ = presentStepOnboarding(window_, [self] {
+    sheet_ = presentStepOnboarding(window_, store_, [self] {
         if (self)
             QMetaObject::invokeMethod(self, [self] {
                 if (self && self->onboarding_)
@@ -209,34 +186,40 @@ void MainCoordinator::presentOnboarding()
 
 // ----- Application coordinator -----
 
-namespace {
-AppCoordinator*& coordinatorSlot()
+// The monitor page reads the monitor coordinator, made at the end of the start-up block; until then the page says
+// that the monitor is starting, so opening it early never waits for a slow device.
+QWidget* AppCoordinator::monitorPage()
 {
-    static AppCoordinator* slot = nullptr;
-    return slot;
+    auto make = [this] {
+        auto& coordinator = monitorCoordinator();
+        return new MonitorPage(coordinator, settings_.monitorStore(),
+                               [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
+    };
+    if (areServicesReady())
+        return make();
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* waiting = makeEmptyState(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), holder);
+    layout->addWidget(waiting);
+    QObject::connect(this, &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
+        delete waiting;
+        layout->addWidget(make());
+    });
+    return holder;
 }
-} // namespace
 
-AppCoordinator& AppCoordinator::shared()
+AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : settings_(settings), theme_(theme)
 {
-    auto& slot = coordinatorSlot();
-    if (!slot)
-        slot = new AppCoordinator();
-    return *slot;
-}
-
-bool AppCoordinator::exists() { return coordinatorSlot() != nullptr; }
-
-AppCoordinator::AppCoordinator()
-{
-    // Registered before the window exists, so the window's first close already finds it.
-    coordinatorSlot() = this;
     router_ = std::make_unique<Router>([] { return Power::shared().battery.value().has_value(); });
     // Recompute on every battery value, after the power model holds it.
     batteryRoutes_ = Power::shared().battery.publisher().sink([router = router_.get()](const auto&) {
         QTimer::singleShot(0, router, [router] { router->updateRoutes(); });
     });
-    ContentView::registerPage(AppRoute::monitor, monitorPage);
+    ContentView::registerPage(AppRoute::monitor, [this] { return monitorPage(); });
+    updater_ = std::make_unique<kit::Updater>();
+    widgetViews_ = makeWidgetKindViews();
+    ContentView::registerPage(AppRoute::settings, [this] { return new SettingsPage(settings_, theme_, *updater_); });
     systemRemover_ = std::make_unique<DaemonFileRemover>();
     const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
     auto cleanScanner = std::make_shared<clean::CleanScanner>(
@@ -247,13 +230,18 @@ AppCoordinator::AppCoordinator()
     // The feature routes open on their intro; its action leads to the working page.
     registerFeatureIntroPages(*router_);
     ContentView::registerSubPage(SubRoute::Kind::cleanResults,
-                                 [](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
+                                 [this](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
-                                 [](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(AppCoordinator::shared().uninstaller()); });
-    registerHardwarePages();
-    optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; });
+                                 [this](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(uninstaller()); });
+    hardware_ = std::make_unique<HardwareRoutes>(*this);
+    hardware_->registerPages();
+    optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; }, settings_, *hardware_);
     optimizerFeatures_->registerPages();
-    main_ = std::make_unique<MainCoordinator>(*router_);
+    QPointer<AppCoordinator> self(this);
+    main_ = std::make_unique<MainCoordinator>(*router_, settings_, [self] {
+        if (self)
+            self->mainWindowWillClose();
+    });
     // Chosen once: the tray where a watcher takes status items, the strip window where none does.
     statusItem_ = std::make_unique<ShellStatusItem>(chooseStatusBackend(statusNotifierWatcherRunning()));
     connect(statusItem_.get(), &ShellStatusItem::openRequested, this, [this] { activateFullApp(); });
@@ -302,17 +290,24 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
         QMetaObject::invokeMethod(this, [this, status] { updateNotice(status); }, Qt::QueuedConnection);
     });
     logInfo(QStringLiteral("Starting the software updater"));
-    kit::Updater::start();
+    updater_->start();
     started_ = true;
 }
 
-AppCoordinator::~AppCoordinator() = default;
+AppCoordinator::~AppCoordinator()
+{
+    // The content view's factories read this coordinator: none may outlive it.
+    for (AppRoute route : {AppRoute::monitor, AppRoute::settings})
+        ContentView::registerPage(route, nullptr);
+    for (SubRoute::Kind kind : {SubRoute::Kind::cleanResults, SubRoute::Kind::uninstallerResults})
+        ContentView::registerSubPage(kind, nullptr);
+}
 
 void AppCoordinator::startMonitorCoordinator()
 {
     Q_ASSERT(tolvane::isMainThread());
     if (!monitorCoordinator_)
-        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(AppSettings::shared().monitorStore(), MonitorEditorDataProvider::machine());
+        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(settings_.monitorStore(), MonitorEditorDataProvider::machine());
 }
 
 void AppCoordinator::startMeasuring()
@@ -339,7 +334,7 @@ void AppCoordinator::startMonitorWhenReady()
     if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
         return;
     monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_, *monitorCoordinator_,
-                                                AppSettings::shared().monitorStore());
+                                                settings_.monitorStore(), widgetViews_);
 }
 
 void AppCoordinator::updateNotice(DaemonStatus status)
@@ -384,7 +379,7 @@ void AppCoordinator::closeRequested()
 {
     if (!isFullAppActive_)
         return;
-    if (AppSettings::shared().value(SettingsKeys::enableMonitor()))
+    if (settings_.value(SettingsKeys::enableMonitor()))
         deactivateFullApp();
     else
         QCoreApplication::quit();

@@ -43,7 +43,7 @@ void registerFeatureIntroPages(Router& router)
     });
 }
 
-screens::OnboardingSettings onboardingSettings()
+screens::OnboardingSettings onboardingSettings(AppSettings& store)
 {
     auto keyOf = [](const QString& key) -> const SettingsKey<bool>* {
         if (key == SettingsKeys::fileAccessGranted().name)
@@ -52,23 +52,22 @@ screens::OnboardingSettings onboardingSettings()
             return &SettingsKeys::newsletterSetupCompleted();
         return nullptr;
     };
-    return {[keyOf](const QString& key) {
+    return {[keyOf, &store](const QString& key) {
                 const auto* k = keyOf(key);
-                return k && AppSettings::shared().value(*k);
+                return k && store.value(*k);
             },
-            [keyOf](const QString& key, bool on) {
+            [keyOf, &store](const QString& key, bool on) {
                 if (const auto* k = keyOf(key))
-                    AppSettings::shared().setValue(*k, on);
+                    store.setValue(*k, on);
             }};
 }
 
-bool stepOnboardingNeeded()
+bool stepOnboardingNeeded(const AppSettings& store)
 {
-    auto& store = AppSettings::shared();
     return !store.value(SettingsKeys::fileAccessGranted()) || !store.value(SettingsKeys::newsletterSetupCompleted());
 }
 
-QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished)
+QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::function<void()> finished)
 {
     auto* sheet = new QDialog(window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -87,7 +86,7 @@ QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished)
         if (finished)
             finished();
     });
-    auto steps = screens::launchOnboardingSteps(onboardingSettings());
+    auto steps = screens::launchOnboardingSteps(onboardingSettings(store));
     for (auto& step : steps)
         if (auto* access = dynamic_cast<screens::DiskAccessOnboardingProvider*>(step.get()))
             access->showAlert = [weak](const QString& title, const QString& message) {

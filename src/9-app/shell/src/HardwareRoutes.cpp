@@ -10,89 +10,107 @@
 
 namespace mavrel::shell {
 
+HardwareRoutes::HardwareRoutes(AppCoordinator& app) : app_(app) {}
+
 namespace {
-
-pages::LiveHardwareSource& liveSource()
-{
-    // Lives as long as the application: pages made from it are children of the main window.
-    static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().histories(), qApp);
-    return *source;
-}
-
-pages::HardwarePages& hardwarePages()
-{
-    auto* source = &liveSource();
-    pages::PageNavigator nav;
-    using K = SubRoute::Kind;
-    nav.openDisk = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskEntities, id)); };
-    nav.openDiskHealth = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskHealth, id)); };
-    nav.openDiskBenchmark = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskBenchmark, id)); };
-    nav.openDiskStatistics = [](const QString& id) { AppCoordinator::shared().router().push(SubRoute::disk(K::diskStatistics, id)); };
-    nav.openGpu = [](uint64_t id) { AppCoordinator::shared().router().push(SubRoute::gpu(K::gpuEntities, id)); };
-    nav.openGpuStatistics = [](uint64_t id) { AppCoordinator::shared().router().push(SubRoute::gpu(K::gpuStatistics, id)); };
-    static pages::HardwarePages pagesOfMachine(*source, nav);
-    return pagesOfMachine;
-}
-
+constexpr AppRoute hardwareRoutes[] = {AppRoute::dashboard, AppRoute::cooling, AppRoute::battery, AppRoute::storage, AppRoute::graphics};
+constexpr SubRoute::Kind hardwareSubRoutes[] = {SubRoute::Kind::diskHealth, SubRoute::Kind::diskEntities, SubRoute::Kind::diskStatistics,
+                                                SubRoute::Kind::gpuStatistics, SubRoute::Kind::gpuEntities};
 } // namespace
 
-QWidget* whenServicesReady(const QString& title, std::function<QWidget*()> make)
+HardwareRoutes::~HardwareRoutes()
 {
-    if (AppCoordinator::shared().areServicesReady())
+    // The factories read this object: none may outlive it.
+    if (!registered_)
+        return;
+    for (AppRoute r : hardwareRoutes)
+        ContentView::registerPage(r, nullptr);
+    for (SubRoute::Kind kind : hardwareSubRoutes)
+        ContentView::registerSubPage(kind, nullptr);
+}
+
+pages::LiveHardwareSource& HardwareRoutes::liveSource()
+{
+    // Lives as long as the application: pages made from it are children of the main window.
+    if (!source_)
+        source_ = new pages::LiveHardwareSource(app_.histories(), qApp);
+    return *source_;
+}
+
+pages::HardwarePages& HardwareRoutes::pages()
+{
+    if (pages_)
+        return *pages_;
+    pages::PageNavigator nav;
+    using K = SubRoute::Kind;
+    Router& router = app_.router();
+    nav.openDisk = [&router](const QString& id) { router.push(SubRoute::disk(K::diskEntities, id)); };
+    nav.openDiskHealth = [&router](const QString& id) { router.push(SubRoute::disk(K::diskHealth, id)); };
+    nav.openDiskBenchmark = [&router](const QString& id) { router.push(SubRoute::disk(K::diskBenchmark, id)); };
+    nav.openDiskStatistics = [&router](const QString& id) { router.push(SubRoute::disk(K::diskStatistics, id)); };
+    nav.openGpu = [&router](uint64_t id) { router.push(SubRoute::gpu(K::gpuEntities, id)); };
+    nav.openGpuStatistics = [&router](uint64_t id) { router.push(SubRoute::gpu(K::gpuStatistics, id)); };
+    pages_ = std::make_unique<pages::HardwarePages>(liveSource(), nav);
+    return *pages_;
+}
+
+QWidget* HardwareRoutes::whenServicesReady(const QString& title, std::function<QWidget*()> make)
+{
+    if (app_.areServicesReady())
         return make();
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* waiting = makeEmptyState(title, QStringLiteral("Reading the hardware…"), holder);
     layout->addWidget(waiting);
-    QObject::connect(&AppCoordinator::shared(), &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
+    QObject::connect(&app_, &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
         delete waiting;
         layout->addWidget(make());
     });
     return holder;
 }
 
-QWidget* hardwarePage(AppRoute route)
+QWidget* HardwareRoutes::page(AppRoute route)
 {
     const QString title = appRoute::title(route);
     switch (route) {
-    case AppRoute::dashboard: return whenServicesReady(title, [] { return hardwarePages().dashboard(); });
-    case AppRoute::cooling: return whenServicesReady(title, [] { return hardwarePages().cooling(); });
-    case AppRoute::battery: return whenServicesReady(title, [] { return hardwarePages().battery(); });
-    case AppRoute::storage: return whenServicesReady(title, [] { return hardwarePages().storage(); });
-    case AppRoute::graphics: return whenServicesReady(title, [] { return hardwarePages().graphics(); });
+    case AppRoute::dashboard: return whenServicesReady(title, [this] { return pages().dashboard(); });
+    case AppRoute::cooling: return whenServicesReady(title, [this] { return pages().cooling(); });
+    case AppRoute::battery: return whenServicesReady(title, [this] { return pages().battery(); });
+    case AppRoute::storage: return whenServicesReady(title, [this] { return pages().storage(); });
+    case AppRoute::graphics: return whenServicesReady(title, [this] { return pages().graphics(); });
     default: return nullptr;
     }
 }
 
-QWidget* hardwareSubPage(const SubRoute& route)
+QWidget* HardwareRoutes::subPage(const SubRoute& route)
 {
     using K = SubRoute::Kind;
     const QString id = route.diskIdentifier;
     const quint64 device = route.deviceId;
     switch (route.kind) {
-    case K::diskEntities: return whenServicesReady(id, [id] { return hardwarePages().disk(id); });
-    case K::diskHealth: return whenServicesReady(id, [id] { return hardwarePages().diskHealth(id); });
-    case K::diskStatistics: return whenServicesReady(id, [id] { return hardwarePages().diskStatistics(id); });
-    case K::gpuEntities: return whenServicesReady(QString::number(device), [device] { return hardwarePages().gpu(device); });
-    case K::gpuStatistics: return whenServicesReady(QString::number(device), [device] { return hardwarePages().gpuStatistics(device); });
+    case K::diskEntities: return whenServicesReady(id, [this, id] { return pages().disk(id); });
+    case K::diskHealth: return whenServicesReady(id, [this, id] { return pages().diskHealth(id); });
+    case K::diskStatistics: return whenServicesReady(id, [this, id] { return pages().diskStatistics(id); });
+    case K::gpuEntities: return whenServicesReady(QString::number(device), [this, device] { return pages().gpu(device); });
+    case K::gpuStatistics: return whenServicesReady(QString::number(device), [this, device] { return pages().gpuStatistics(device); });
     default: return nullptr;
     }
 }
 
-void setBenchmarkingDrive(const std::optional<QString>& driveId)
+void HardwareRoutes::setBenchmarkingDrive(const std::optional<QString>& driveId)
 {
-    if (AppCoordinator::shared().areServicesReady())
+    if (app_.areServicesReady())
         liveSource().setBenchmarkingDrive(driveId);
 }
 
-void registerHardwarePages()
+void HardwareRoutes::registerPages()
 {
-    for (AppRoute r : {AppRoute::dashboard, AppRoute::cooling, AppRoute::battery, AppRoute::storage, AppRoute::graphics})
-        ContentView::registerPage(r, [r] { return hardwarePage(r); });
-    using K = SubRoute::Kind;
-    for (K kind : {K::diskHealth, K::diskEntities, K::diskStatistics, K::gpuStatistics, K::gpuEntities})
-        ContentView::registerSubPage(kind, hardwareSubPage);
+    registered_ = true;
+    for (AppRoute r : hardwareRoutes)
+        ContentView::registerPage(r, [this, r] { return page(r); });
+    for (SubRoute::Kind kind : hardwareSubRoutes)
+        ContentView::registerSubPage(kind, [this](const SubRoute& route) { return subPage(route); });
 }
 
 } // namespace mavrel::shell

@@ -152,7 +152,6 @@ QWidget* ContentView::pageFor(AppRoute route)
         if (QWidget* page = it->second())
             return page;
     switch (route) {
-    case AppRoute::settings: return new SettingsPage;
     case AppRoute::feedback: return new FeedbackView;
     default: break;
     }
@@ -220,7 +219,7 @@ void ContentView::followPageTitle()
 
 // ----- Window -----
 
-MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(Router& router, AppSettings& store, QWidget* parent) : QMainWindow(parent), store_(store)
 {
     const QString name = QGuiApplication::applicationDisplayName();
     setWindowTitle(name);
@@ -245,20 +244,20 @@ MainWindow::MainWindow(Router& router, QWidget* parent) : QMainWindow(parent)
     rootLayout->addWidget(split_);
     background_ = viewkit::auroraBackgroundWithNoise(root, 0, 1, 2.9, 1, -0.44, 0.5);
     setCentralWidget(root);
-    setSidebarVisible(AppSettings::shared().value(SettingsKeys::showSidebar()), false);
+    setSidebarVisible(store_.value(SettingsKeys::showSidebar()), false);
     // The user dragging the sidebar shut or open is remembered under "showSidebar".
     connect(split_, &QSplitter::splitterMoved, this, [this] {
         const bool shown = split_->sizes().value(0) > 0;
         shown_ = shown;
         reveal_ = shown ? 1 : 0;
-        if (shown != AppSettings::shared().value(SettingsKeys::showSidebar()))
-            AppSettings::shared().setValue(SettingsKeys::showSidebar(), shown);
+        if (shown != store_.value(SettingsKeys::showSidebar()))
+            store_.setValue(SettingsKeys::showSidebar(), shown);
     });
     if (QMenuBar* menu = AppMenu::mainMenu())
         setMenuBar(menu);
     setMinimumSize(minSize);
     resize(minSize);
-    const QByteArray saved = AppSettings::shared().rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
+    const QByteArray saved = store_.rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
     restored_ = true;
@@ -286,7 +285,7 @@ void MainWindow::setSidebarVisible(bool shown, bool store)
         setSidebarReveal(shown ? 1 : 0);
     }
     if (store)
-        AppSettings::shared().setValue(SettingsKeys::showSidebar(), shown);
+        store_.setValue(SettingsKeys::showSidebar(), shown);
 }
 
 QString MainWindow::windowTitleFor(const QString& applicationName, const QString& pageTitle)
@@ -302,7 +301,7 @@ QSize MainWindow::allowedSize(QSize proposed)
 void MainWindow::saveFrame()
 {
     if (restored_)
-        AppSettings::shared().setRawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
+        store_.setRawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName)), saveGeometry());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -160,7 +160,7 @@ void ShellStatusItem::adoptInto(QWidget* monitorStrip)
 // ----- The menu-bar monitor -----
 
 MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
-                               MonitorSettingsStore& store)
+                               MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views)
 {
     // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
     live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources());
@@ -179,12 +179,12 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
         refresh_->start();
         host_ = std::move(tray);
     } else {
-        auto strip = std::make_unique<StripStatusBarHost>(data, style);
+        auto strip = std::make_unique<StripStatusBarHost>(data, style, views);
         shellItem.adoptInto(strip->window());
         strip->setLeading(shellItem.button());
         host_ = std::move(strip);
     }
-    controller_ = std::make_unique<MonitorController>(store, *host_, data);
+    controller_ = std::make_unique<MonitorController>(store, *host_, data, views);
     controller_->onModel = [&live](const MonitorSettings& model, bool enabled) { live.updateTracking(trackedStatistics(model, enabled)); };
     // The first model was delivered while the controller was being made, before the hook existed.
     if (controller_->model())

@@ -42,8 +42,12 @@ private:
 // The benchmark history lives in the application's preferences, saved through its one writer.
 class PreferencesBenchmarkHistoryStorage : public BenchmarkHistoryStorage {
 public:
-    QVariant value(const QString& key) const override { return AppSettings::shared().rawValue(key); }
-    void setValue(const QString& key, const QVariant& value) override { AppSettings::shared().setRawValue(key, value); }
+    explicit PreferencesBenchmarkHistoryStorage(AppSettings& store) : store_(store) {}
+    QVariant value(const QString& key) const override { return store_.rawValue(key); }
+    void setValue(const QString& key, const QVariant& value) override { store_.setRawValue(key, value); }
+
+private:
+    AppSettings& store_;
 };
 
 std::vector<std::shared_ptr<const Drive>> optimizerDrives()
@@ -56,7 +60,8 @@ std::vector<std::shared_ptr<const Drive>> optimizerDrives()
 
 } // namespace
 
-OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon)
+OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& hardware)
+    : hardware_(hardware)
 {
     auto services = optimizerui::SystemOptimizerServices::forCurrentUser([daemon](const QString& unitPath, bool enabled) {
         auto client = optimizerDaemon(daemon);
@@ -68,27 +73,35 @@ OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient:
     });
     optimizer_ = std::make_unique<optimizerui::OptimizerController>(std::move(services));
     trim_ = std::make_unique<optimizerui::TrimController>(std::make_shared<DaemonTrimService>(daemon));
-    benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(std::make_unique<PreferencesBenchmarkHistoryStorage>(), std::make_unique<DiskBenchmark>());
+    benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(std::make_unique<PreferencesBenchmarkHistoryStorage>(store), std::make_unique<DiskBenchmark>());
     // The drive under test carries its "Benchmarking…" badge on the storage pages while a run lasts.
     QObject::connect(benchmark_.get(), &optimizerui::BenchmarkSession::liveChanged, benchmark_.get(),
-                     [session = benchmark_.get(), shown = std::optional<QString>()]() mutable {
+                     [session = benchmark_.get(), &hardware, shown = std::optional<QString>()]() mutable {
                          const auto& live = session->live();
                          const auto now = live.running ? std::optional<QString>(live.driveId) : std::nullopt;
                          if (now != shown)
-                             setBenchmarkingDrive(shown = now);
+                             hardware.setBenchmarkingDrive(shown = now);
                      });
 }
 
-OptimizerFeatures::~OptimizerFeatures() = default;
+OptimizerFeatures::~OptimizerFeatures()
+{
+    // The factories read this object: none may outlive it.
+    if (!registered_)
+        return;
+    for (SubRoute::Kind kind : {SubRoute::Kind::optimizer, SubRoute::Kind::trim, SubRoute::Kind::diskBenchmark})
+        ContentView::registerSubPage(kind, nullptr);
+}
 
 void OptimizerFeatures::registerPages()
 {
+    registered_ = true;
     using K = SubRoute::Kind;
     ContentView::registerSubPage(K::optimizer, [this](const SubRoute&) -> QWidget* { return new optimizerui::OptimizerPage(*optimizer_); });
     ContentView::registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });
     ContentView::registerSubPage(K::diskBenchmark, [this](const SubRoute& route) -> QWidget* {
         const QString id = route.diskIdentifier;
-        return whenServicesReady(id, [this, id] {
+        return hardware_.whenServicesReady(id, [this, id] {
             optimizerui::DiskBenchmarkPage::Environment env;
             for (const auto& d : optimizerDrives())
                 if (d->id() == id)

@@ -34,9 +34,8 @@ using detail::sectionHeader;
 
 // ----- Settings -----
 
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
+SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater& updater, QWidget* parent) : QWidget(parent)
 {
-    auto& store = AppSettings::shared();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(120, 10, 120, 20);
     outer->setSpacing(6);
@@ -55,21 +54,21 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     };
 
     // Where the package manager updates the program, a switch for automatic checks would change nothing.
-    if (kit::Updater::checksForUpdatesItself()) {
+    if (updater.checksForUpdatesItself()) {
         auto* updates = new QCheckBox(Localized::settingsCheckForUpdatesAutomatically(), this);
         updates->setObjectName(QStringLiteral("checkForUpdates"));
-        updates->setChecked(kit::Updater::automaticallyChecksForUpdates());
-        connect(updates, &QCheckBox::toggled, this, [](bool on) { kit::Updater::setAutomaticallyChecksForUpdates(on); });
+        updates->setChecked(updater.automaticallyChecksForUpdates());
+        connect(updates, &QCheckBox::toggled, this, [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); });
         addGroup(Localized::generalTitle(), updates, {});
     }
 
     auto* monitor = new QCheckBox(QStringLiteral("Enable Mavrel Monitor"), this);
     monitor->setObjectName(QStringLiteral("enableMonitor"));
     monitor->setChecked(store.value(SettingsKeys::enableMonitor()));
-    connect(monitor, &QCheckBox::toggled, this, [](bool on) { AppSettings::shared().setValue(SettingsKeys::enableMonitor(), on); });
-    connect(store.notifier(SettingsKeys::enableMonitor().name), &SettingsKeyNotifier::changed, monitor, [monitor] {
+    connect(monitor, &QCheckBox::toggled, this, [&store](bool on) { store.setValue(SettingsKeys::enableMonitor(), on); });
+    connect(store.notifier(SettingsKeys::enableMonitor().name), &SettingsKeyNotifier::changed, monitor, [monitor, &store] {
         QSignalBlocker block(monitor);
-        monitor->setChecked(AppSettings::shared().value(SettingsKeys::enableMonitor()));
+        monitor->setChecked(store.value(SettingsKeys::enableMonitor()));
     });
     addGroup(Localized::generalTitle(), monitor,
              QStringLiteral("Mavrel Monitor is the minimized version of Mavrel that runs in your status bar, providing easy access to "
@@ -89,20 +88,20 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     for (size_t i = 0; i < units.size(); ++i)
         if (units[i] == current)
             unit->setCurrentIndex(int(i));
-    connect(unit, &QComboBox::activated, this, [](int index) {
+    connect(unit, &QComboBox::activated, this, [&store](int index) {
         const auto& all = temperatureUnitFormat::allCases();
         if (index >= 0 && size_t(index) < all.size())
-            AppSettings::shared().setValue(SettingsKeys::temperatureUnitFormat(), all[size_t(index)]);
+            store.setValue(SettingsKeys::temperatureUnitFormat(), all[size_t(index)]);
     });
     auto* themeBox = new QComboBox(appearance);
     themeBox->setObjectName(QStringLiteral("theme"));
     for (Theme t : theme::allCases())
         themeBox->addItem(theme::localizedName(t));
-    themeBox->setCurrentIndex(int(ThemeManager::shared().theme()));
-    connect(themeBox, &QComboBox::activated, this, [](int index) {
+    themeBox->setCurrentIndex(int(theme.theme()));
+    connect(themeBox, &QComboBox::activated, this, [&theme](int index) {
         const auto& all = theme::allCases();
         if (index >= 0 && size_t(index) < all.size())
-            ThemeManager::shared().setTheme(all[size_t(index)]);
+            theme.setTheme(all[size_t(index)]);
     });
     form->addRow(plainLabel(Localized::settingsTemperatureTitle(), appearance), unit);
     form->addRow(plainLabel(Localized::settingsThemeTitle(), appearance), themeBox);

@@ -2,6 +2,7 @@
 // Procedure" queue, then the application coordinator.
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/AppMenu.h"
+#include "mavrel/shell/Router.h"
 #include "mavrel/shell/Startup.h"
 #include "mavrel/shell/Theme.h"
 
@@ -85,13 +86,40 @@ QString launch::autostartEntry(const QString& executable)
 
 AppDelegate::AppDelegate() = default;
 
+AppDelegate::~AppDelegate()
+{
+    // The widget texts' unit reader reads the preferences, which go with this object.
+    widgetDataFormat::setTemperatureUnitReader({});
+    coordinator_.reset();
+}
+
 void AppDelegate::willFinishLaunching()
 {
-    AppMenu::install();
-    ThemeManager::shared();
+    AppMenu::Commands commands;
+    commands.showSettings = [this] {
+        if (coordinator_)
+            coordinator_->router().navigate(AppRoute::settings);
+    };
+    commands.checkForUpdates = [this] {
+        if (coordinator_)
+            coordinator_->updater().checkForUpdates();
+    };
+    commands.quit = [this] {
+        if (coordinator_)
+            coordinator_->quitRequested();
+    };
+    commands.close = [this] {
+        if (coordinator_)
+            coordinator_->closeRequested();
+    };
+    AppMenu::install(std::move(commands));
+    settings_ = AppSettings::forUser();
+    // On the GUI thread, which its palette and portal signals belong to.
+    appearance_ = std::make_unique<AppearanceManager>();
+    theme_ = std::make_unique<ThemeManager>(*settings_, *appearance_);
     logInfo(QStringLiteral("Appearance Manager initialized"));
     // Widget texts follow the unit chosen in the preferences, which only this store writes.
-    widgetDataFormat::setTemperatureUnitReader([] { return AppSettings::shared().value(SettingsKeys::temperatureUnitFormat()); });
+    widgetDataFormat::setTemperatureUnitReader([settings = settings_.get()] { return settings->value(SettingsKeys::temperatureUnitFormat()); });
 }
 
 bool AppDelegate::didFinishLaunching(const QStringList& arguments)
@@ -109,7 +137,7 @@ bool AppDelegate::didFinishLaunching(const QStringList& arguments)
         return false;
     }
     startServices();
-    AppCoordinator::shared().start(wasLaunchedAtLogin);
+    coordinator_->start(wasLaunchedAtLogin);
     kit::Analytics::track(kit::AnalyticsEvent::appLaunched);
     return true;
 }
@@ -120,7 +148,10 @@ void AppDelegate::startServices()
     plan.first = {
         [] { Power::shared().start(); },
         // Its creation subscribes to the measuring loop half a second later on the GUI thread.
-        [] { AppCoordinator::shared().startMeasuring(); },
+        [this] {
+            coordinator_ = std::make_unique<AppCoordinator>(*settings_, *theme_);
+            coordinator_->startMeasuring();
+        },
         // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
         [] { installWidgetKinds(); },
     };
@@ -131,14 +162,12 @@ void AppDelegate::startServices()
         {[] { MavrelGPUManager::shared(); }, QStringLiteral("GPU Manager initialized")},
         {[] { DisplayManager::shared(); }, QStringLiteral("Display Manager initialized")},
         {[] { NetworkManager::shared(); }, QStringLiteral("Network Manager initialized")},
-        // A QObject of the GUI thread, made there by the theme already; this only finds it.
-        {[] { AppearanceManager::shared(); }, QStringLiteral("Appearance Manager initialized")},
     };
     // The coordinator's sample data reads icons, which only the GUI thread may; it comes last, after the services
     // it reads exist, so the GUI thread never waits for a slow device here.
-    plan.last = [] { AppCoordinator::shared().startMonitorCoordinator(); };
+    plan.last = [this] { coordinator_->startMonitorCoordinator(); };
     plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
-    plan.finished = [] { AppCoordinator::shared().servicesReady(); };
+    plan.finished = [this] { coordinator_->servicesReady(); };
     runStartup(std::move(plan), updateQueue_);
 }
 

@@ -46,17 +46,20 @@ QString localizedName(Theme t)
 }
 } // namespace theme
 
-ThemeManager& ThemeManager::shared()
-{
-    static ThemeManager manager(AppSettings::shared());
-    return manager;
-}
-
-ThemeManager::ThemeManager(AppSettings& store) : store_(store)
+ThemeManager::ThemeManager(AppSettings& store, AppearanceManager& appearance) : store_(store), appearance_(appearance)
 {
     theme_ = theme::fromRawValue(store_.value(SettingsKeys::settingsTheme())).value_or(Theme::system);
     applyTheme();
+    // Following the desktop: when it turns light or dark, the palette follows (the views draw with it). Without a
+    // stated preference the appearance is the palette's own, which leaves nothing to follow.
+    followDesktop_ = QObject::connect(&appearance_, &AppearanceManager::appearanceChanged, &appearance_, [this] {
+        const auto style = appearance_.style();
+        if (theme_ == Theme::system && style && (*style == AppearanceManager::Style::dark) != AppearanceManager::paletteIsDark())
+            applyTheme();
+    });
 }
+
+ThemeManager::~ThemeManager() { QObject::disconnect(followDesktop_); }
 
 void ThemeManager::setTheme(Theme t)
 {
@@ -87,7 +90,7 @@ void ThemeManager::applyTheme()
         QApplication::setStyle(style);
     }
     QApplication::setPalette(palette(isDark()));
-    AppearanceManager::shared().update();
+    appearance_.update();
 }
 
 QPalette ThemeManager::palette(bool dark)

@@ -24,7 +24,7 @@ enum class AppearanceName {
 // The opposite appearance; names outside the pairing table give darkAqua.
 AppearanceName inverted(AppearanceName name);
 
-// The appearance the application draws in now (dark when the appearance manager or the palette says so).
+// The appearance the application draws in now: dark when the application palette is a dark one.
 AppearanceName currentAppearance();
 // Forces the current appearance (tests, previews); nothing restores the automatic one.
 void setCurrentAppearanceOverride(std::optional<AppearanceName> name);

@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide record of how the desktop draws: light or dark, reduced transparency, increased contrast and
-// whether rendering may be software-only. Kept current from the desktop portal's settings (color-scheme and
-// contrast) and the application palette; posts appearanceChanged after every refresh.
+// The record of how the desktop draws: light or dark, reduced transparency, increased contrast and whether
+// rendering may be software-only. Kept current from the desktop portal's settings (color-scheme and contrast) and
+// the application palette; posts appearanceChanged after every refresh. The program makes one at start-up, on the
+// GUI thread, and hands it to what follows the desktop (the theme); views draw with the application palette.
 #include <QDBusVariant>
 #include <QObject>
 
@@ -18,7 +19,10 @@ public:
     enum class Style { light, dark };
     static constexpr const char* appearanceChangedNotification = "mavrelAppearanceChangedNotification";
 
-    static AppearanceManager& shared();
+    // Where refreshes read the desktop's settings: the portal when `reader` is empty (tests and the gallery hand in
+    // their own answers).
+    using SettingsReader = std::function<std::optional<unsigned>(const char* key)>;
+    explicit AppearanceManager(SettingsReader reader = {}, QObject* parent = nullptr);
 
     bool axReduceTransparency() const { return axReduceTransparency_.load(); }
     bool axIncreaseContrast() const { return axIncreaseContrast_.load(); }
@@ -34,10 +38,6 @@ public:
     static bool paletteIsDark();
     // The portal's answers, when a portal runs: color-scheme (0 none, 1 dark, 2 light) and contrast (0, 1 high).
     static std::optional<unsigned> portalSetting(const char* key);
-    // Where refreshes read those settings (the portal by default; tests hand in their own answers). Passing an
-    // empty function restores the portal.
-    using SettingsReader = std::function<std::optional<unsigned>(const char* key)>;
-    static void setSettingsReader(SettingsReader reader);
     // The style a refresh settles on: the portal's preference when it states one, else the palette's.
     static Style resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark);
 
@@ -48,9 +48,11 @@ private Q_SLOTS:
     void portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
 private:
-    AppearanceManager();
     bool eventFilter(QObject* watched, QEvent* event) override;
     static bool detectSoftwareRenderer();
+    std::optional<unsigned> readSetting(const char* key) const;
+
+    SettingsReader reader_;
 
     std::atomic<bool> axReduceTransparency_{false};
     std::atomic<bool> axIncreaseContrast_{false};

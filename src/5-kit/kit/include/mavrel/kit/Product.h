@@ -127,24 +127,22 @@ private:
     bool automatic_ = false;
 };
 
+// The program's updater: made once at start-up and handed to the menu's command and the settings page.
 class Updater : public QObject {
     Q_OBJECT
 public:
-    // Created on first use with a controller that is not started.
-    static Updater& shared();
-    // Replaces the shared controller (tests); the next use creates a fresh shared instance.
-    static void resetShared(std::unique_ptr<UpdateController> controller = nullptr);
-    static void start();
-    static bool automaticallyChecksForUpdates();
-    static bool checksForUpdatesItself();
-    static void setAutomaticallyChecksForUpdates(bool on);
+    // Not started until start(); without a controller, updates are left to the package manager.
+    explicit Updater(std::unique_ptr<UpdateController> controller = nullptr, QObject* parent = nullptr);
+    void start();
+    bool automaticallyChecksForUpdates() const;
+    bool checksForUpdatesItself() const;
+    void setAutomaticallyChecksForUpdates(bool on);
     UpdateController& controller() { return *controller_; }
 
 public Q_SLOTS:
     void checkForUpdates();
 
 private:
-    explicit Updater(std::unique_ptr<UpdateController> controller);
     std::unique_ptr<UpdateController> controller_;
 };
 

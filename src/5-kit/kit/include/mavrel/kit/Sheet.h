@@ -15,19 +15,21 @@
 
 namespace mavrel::kit {
 
-// Announces every sheet that ends on a window (the window, then the sheet).
+// Announces every sheet that ends on its window (the window, then the sheet). Each window owns its own, so a
+// sheet's end reaches only what watches that window.
 class SheetCenter : public QObject {
     Q_OBJECT
 public:
-    static SheetCenter& shared();
+    // The centre of `window`, made as its child on first use; null without a window.
+    static SheetCenter* of(QWidget* window);
 Q_SIGNALS:
     void didEndSheet(QWidget* window, QDialog* sheet);
 
 private:
-    SheetCenter() = default;
+    explicit SheetCenter(QWidget* window) : QObject(window) {}
 };
 
-// A window-modal dialog on `window` holding `content`; it announces its end through SheetCenter.
+// A window-modal dialog on `window` holding `content`; it announces its end through the window's SheetCenter.
 QDialog* makeSheetDialog(QWidget* window, QWidget* content);
 // The sheets shown on a window now.
 QList<QDialog*> attachedSheets(const QWidget* window);
@@ -57,6 +59,7 @@ private:
     void tryPresentPendingRoute();
     void observeHostWindowChanges();
     void windowMaybeChanged();
+    void followSheetEnds(QWidget* window);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QWidget> host_;
@@ -68,6 +71,7 @@ private:
     QPointer<QDialog> presentedVC_;
     std::optional<Route> pendingRoute_;
     QPointer<QWidget> watchedWindow_;
+    QMetaObject::Connection sheetEnds_;
     bool lastHadWindow_ = false;
 };
 

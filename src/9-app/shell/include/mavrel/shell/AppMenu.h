@@ -12,12 +12,17 @@ class QWidget;
 namespace mavrel::shell {
 
 namespace AppMenu {
+// What the menu's own commands do; the program's start-up gives them. Quit and Close run a moment later, after
+// the menu has closed. An empty command does nothing.
+struct Commands {
+    std::function<void()> showSettings;
+    std::function<void()> checkForUpdates;
+    std::function<void()> quit;
+    std::function<void()> close;
+};
 // Builds the main menu once; the main window takes it.
-void install();
+void install(Commands commands);
 QMenuBar* mainMenu();
-void showSettings();
-void quit();
-void close();
 void reportAProblem(QWidget* parent);
 void openWebsite();
 // The application's name in its menu ("App" when unknown).

@@ -41,11 +41,11 @@ Q_SIGNALS:
 class AppSettings : public QObject {
     Q_OBJECT
 public:
-    // The process's store (QSettings of organisation "tolvane", application "Mavrel").
-    static AppSettings& shared();
-    // Replaces the shared store's file and the monitor's store with ones beside it (tests, the gallery); the next
-    // read sees them.
-    static void useFile(const QString& path);
+    // The user's store (QSettings of organisation "tolvane", application "Mavrel"), made once by the program's
+    // start-up and handed to what reads the preferences.
+    static std::unique_ptr<AppSettings> forUser();
+    // A store over the file `path` with the monitor's store in a folder "monitor" beside it (tests, the gallery).
+    static std::unique_ptr<AppSettings> atFile(const QString& path);
 
     // "enableMonitor" and "monitorSettings" live in the monitor's own store (atomic files), which the menu-bar
     // monitor follows; `monitorStore` is that store (one of its own, in the user's folder, when none is given).

@@ -24,6 +24,7 @@ class MavrelServiceManager;
 class MonitorCoordinator;
 class ProcessActivitySampler;
 class ServiceManager;
+class WidgetViewFactory;
 } // namespace mavrel
 
 namespace mavrel::daemonclient {
@@ -31,6 +32,10 @@ class DaemonManager;
 class DaemonManaging;
 enum class DaemonStatus;
 } // namespace mavrel::daemonclient
+
+namespace mavrel::kit {
+class Updater;
+}
 
 namespace mavrel::clean {
 class SystemFileRemover;
@@ -43,9 +48,16 @@ class UninstallerSession;
 class PackageKitBackend;
 }
 
+namespace mavrel {
+class AppearanceManager;
+}
+
 namespace mavrel::shell {
 
+class AppSettings;
+class HardwareRoutes;
 class MainWindow;
+class ThemeManager;
 class OptimizerFeatures;
 class MenuBarMonitor;
 class Router;
@@ -90,7 +102,8 @@ private:
 class MainCoordinator : public QObject {
     Q_OBJECT
 public:
-    explicit MainCoordinator(Router& router);
+    // The window keeps its frame in `store`; `windowWillClose` runs when the user closes it.
+    MainCoordinator(Router& router, AppSettings& store, std::function<void()> windowWillClose);
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
     // `manager` looks after the daemon; the onboarding sheets follow its status.
@@ -100,20 +113,23 @@ public:
 private:
     void presentOnboarding();
 
+    AppSettings& store_;
     MainWindow* window_;
     std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<OnboardingCoordinator> onboarding_;
     QPointer<QDialog> sheet_;
 };
 
+// The application's parts for its lifetime, made once by the start-up (AppDelegate) over the preferences and the
+// theme it made, and handed to the window, the pages and the menu-bar monitor.
 class AppCoordinator : public QObject {
     Q_OBJECT
 public:
-    static AppCoordinator& shared();
-    static bool exists();
+    AppCoordinator(AppSettings& settings, ThemeManager& theme);
     ~AppCoordinator() override;
 
     MainCoordinator& main() { return *main_; }
+    AppSettings& settings() { return settings_; }
     // The application's one router: the sidebar's routes, the pages' paths and the sheets.
     Router& router() { return *router_; }
     bool isFullAppActive() const { return isFullAppActive_; }
@@ -138,6 +154,8 @@ public:
     uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
     // The optimizer's, TRIM's and the disk benchmark's models for the application's lifetime.
     OptimizerFeatures& optimizerFeatures() { return *optimizerFeatures_; }
+    // The program's updater, started with the coordinator.
+    kit::Updater& updater() { return *updater_; }
     // Makes the measuring loop over this machine and the report histories, once, on the main thread; the
     // histories subscribe half a second later. The pages and the menu-bar monitor are handed these.
     void startMeasuring();
@@ -152,10 +170,12 @@ Q_SIGNALS:
     void servicesBecameReady();
 
 private:
-    AppCoordinator();
     void updateNotice(daemonclient::DaemonStatus status);
+    QWidget* monitorPage();
     void startMonitorWhenReady();
 
+    AppSettings& settings_;
+    ThemeManager& theme_;
     // First members: the pages and the menu-bar monitor read them until they go.
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
@@ -171,7 +191,11 @@ private:
     std::unique_ptr<cleanui::CleanerSession> cleaner_;
     std::unique_ptr<uninstallui::PackageKitBackend> packages_;
     std::unique_ptr<uninstallui::UninstallerSession> uninstaller_;
+    std::unique_ptr<HardwareRoutes> hardware_;
     std::unique_ptr<OptimizerFeatures> optimizerFeatures_;
+    std::unique_ptr<kit::Updater> updater_;
+    // Draws the widgets of the menu-bar monitor's panels and status items.
+    std::shared_ptr<WidgetViewFactory> widgetViews_;
     bool servicesReady_ = false;
     bool daemonAllowsMonitor_ = false;
     bool isFullAppActive_ = false;
@@ -201,18 +225,26 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
-// The program's own start-up: the menu and theme, then the outside services, the process-wide services on the
-// "Startup Procedure" queue and the application coordinator.
+// The program's own start-up and the owner of what it makes: the preferences, the appearance and the theme, the
+// menu, then the outside services, the process-wide services on the "Startup Procedure" queue and the
+// application coordinator.
 class AppDelegate {
 public:
     AppDelegate();
+    ~AppDelegate();
     void willFinishLaunching();
     // False when the launch must end here (the program runs from a disk image).
     bool didFinishLaunching(const QStringList& arguments);
     void startServices();
     tolvane::SerialQueue& updateQueue() { return updateQueue_; }
+    // Made by startServices(); null before.
+    AppCoordinator* coordinator() const { return coordinator_.get(); }
 
 private:
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<AppearanceManager> appearance_;
+    std::unique_ptr<ThemeManager> theme_;
+    std::unique_ptr<AppCoordinator> coordinator_;
     tolvane::SerialQueue updateQueue_{"Startup Procedure"};
 };
 

@@ -6,13 +6,14 @@
 class QDialog;
 
 namespace mavrel::shell {
+class AppSettings;
 class Router;
 void registerFeatureIntroPages(Router& router);
 
 // The onboarding steps' settings, backed by the application's settings store.
-screens::OnboardingSettings onboardingSettings();
+screens::OnboardingSettings onboardingSettings(AppSettings& store);
 // True while a step of the first-launch onboarding is still open (a fresh home folder has them all open).
-bool stepOnboardingNeeded();
+bool stepOnboardingNeeded(const AppSettings& store);
 // The first-launch onboarding as a window-modal sheet over `window`; `finished` runs once it closes.
-QDialog* presentStepOnboarding(QWidget* window, std::function<void()> finished);
+QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::function<void()> finished);
 } // namespace mavrel::shell

@@ -14,7 +14,14 @@ class QStackedWidget;
 class QVBoxLayout;
 class QPushButton;
 
+namespace mavrel::kit {
+class Updater;
+}
+
 namespace mavrel::shell {
+
+class AppSettings;
+class ThemeManager;
 
 // One clickable sidebar row, or a section caption.
 class SidebarItem : public QWidget {
@@ -106,7 +113,7 @@ QWidget* makeEmptyState(const QString& title, const QString& message, QWidget* p
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsPage(QWidget* parent = nullptr);
+    SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater& updater, QWidget* parent = nullptr);
 };
 
 class FeedbackView : public QWidget {
@@ -131,7 +138,8 @@ public:
     static constexpr const char* frameName = "Main";
     static constexpr int sidebarWidth = 200;
 
-    explicit MainWindow(Router& router, QWidget* parent = nullptr);
+    // `store` keeps the sidebar's state and the window's frame.
+    MainWindow(Router& router, AppSettings& store, QWidget* parent = nullptr);
 
     SidebarMenu* sidebar() const { return sidebar_; }
     bool isSidebarVisible() const;
@@ -159,6 +167,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    AppSettings& store_;
     QWidget* background_;
     QSplitter* split_;
     SidebarMenu* sidebar_;

@@ -24,6 +24,7 @@ class MonitorSettingsStore;
 class MonitorSettings;
 class ServiceManager;
 class StatusBarHost;
+class WidgetViewFactory;
 } // namespace mavrel
 
 namespace mavrel::daemonclient {
@@ -82,9 +83,10 @@ private:
 class MenuBarMonitor : public QObject {
     Q_OBJECT
 public:
-    // The live readings are made here, over `loop`, and registered with it while the monitor lives.
+    // The live readings are made here, over `loop`, and registered with it while the monitor lives; `views`
+    // draws the widgets.
     MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
-                   MonitorSettingsStore& store);
+                   MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views);
     ~MenuBarMonitor() override;
     MonitorController& controller() const { return *controller_; }
     StatusBarHost& host() const { return *host_; }

@@ -17,12 +17,17 @@ class TrimController;
 
 namespace mavrel::shell {
 
+class AppSettings;
+class HardwareRoutes;
+
 class OptimizerFeatures {
 public:
-    // `daemon` gives the daemon's client once it is connected (nothing before).
-    explicit OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon);
+    // `daemon` gives the daemon's client once it is connected (nothing before); the benchmark history is kept in
+    // `store`; `hardware` shows the drive under test and holds the benchmark page until the hardware is read.
+    OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& hardware);
     ~OptimizerFeatures();
-    // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes.
+    // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes, until this object
+    // goes.
     void registerPages();
 
     optimizerui::OptimizerController& optimizer() { return *optimizer_; }
@@ -30,6 +35,8 @@ public:
     optimizerui::BenchmarkSession& benchmark() { return *benchmark_; }
 
 private:
+    HardwareRoutes& hardware_;
+    bool registered_ = false;
     std::unique_ptr<optimizerui::OptimizerController> optimizer_;
     std::unique_ptr<optimizerui::TrimController> trim_;
     std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;

@@ -6,6 +6,10 @@
 
 #include <array>
 
+namespace mavrel {
+class AppearanceManager;
+}
+
 namespace mavrel::shell {
 
 namespace theme {
@@ -17,8 +21,11 @@ QString localizedName(Theme t);
 
 class ThemeManager {
 public:
-    static ThemeManager& shared();
-    explicit ThemeManager(AppSettings& store);
+    // Applies the stored choice at once; with "system" the palette follows `appearance` (the desktop's).
+    ThemeManager(AppSettings& store, AppearanceManager& appearance);
+    ~ThemeManager();
+    ThemeManager(const ThemeManager&) = delete;
+    ThemeManager& operator=(const ThemeManager&) = delete;
 
     Theme theme() const { return theme_; }
     // Stores the choice and applies it, also when it does not change.
@@ -31,7 +38,9 @@ public:
 
 private:
     AppSettings& store_;
+    AppearanceManager& appearance_;
     Theme theme_ = Theme::system;
+    QMetaObject::Connection followDesktop_;
 };
 
 } // namespace mavrel::shell

@@ -29,7 +29,7 @@ private:
 // Status items as a strip window along the top of the primary screen (where no tray exists).
 class StripStatusBarHost : public QObject, public StatusBarHost {
 public:
-    StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style);
+    StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetViewFactory> views);
     ~StripStatusBarHost() override;
     void addItem(const PanelPtr& panel) override;
     void removeItem(const QUuid& id) override;
@@ -50,6 +50,7 @@ private:
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
+    std::shared_ptr<WidgetViewFactory> views_;
 };
 
 // Status items as tray icons (StatusNotifierItem) showing the rendered status view (where a tray watcher runs).
@@ -98,9 +99,10 @@ public:
 
 class MonitorController {
 public:
-    // Follows the store; the host shows the items. Delays run on the scheduler.
+    // Follows the store; the host shows the items; `views` makes the widgets' views (placeholders when null).
+    // Delays run on the scheduler.
     MonitorController(MonitorSettingsStore& store, StatusBarHost& host, std::shared_ptr<WidgetDataProvider> data,
-                      tolvane::Scheduler& scheduler = tolvane::mainScheduler());
+                      std::shared_ptr<WidgetViewFactory> views, tolvane::Scheduler& scheduler = tolvane::mainScheduler());
     ~MonitorController();
 
     void updateModel(const std::shared_ptr<MonitorSettings>& model, bool enabled);
@@ -133,6 +135,7 @@ private:
 
     StatusBarHost& host_;
     std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<WidgetViewFactory> views_;
     std::shared_ptr<MonitorSettings> model_;
     std::shared_ptr<PanelViewModel> panelModel_;
     std::shared_ptr<PanelViewModel> detailModel_;

@@ -23,7 +23,8 @@ struct PanelRenderEnv {
     static PanelRenderEnv of(const QWidget* widget, bool previewMode = false);
 };
 
-// Makes the view of one widget in a context; the widget kinds register theirs.
+// Makes the view of one widget in a context. The program makes one over the widget kinds at start-up and hands
+// it to the panel and status views through their models.
 class WidgetViewFactory {
 public:
     virtual ~WidgetViewFactory() = default;
@@ -32,10 +33,10 @@ public:
     // What the widget's view shows, as text: two equal texts draw the same picture. Status images are drawn
     // again only when it changes. The placeholder shows only its title.
     virtual QString displayKey(const WidgetPtr& widget, WidgetContext context, const WidgetDataProvider* data, ColorScheme scheme);
-    static void setShared(std::shared_ptr<WidgetViewFactory> factory);
-    // The registered factory, or the placeholder one.
-    static WidgetViewFactory& shared();
 };
+
+// A factory whose views are placeholders showing each widget's title.
+std::shared_ptr<WidgetViewFactory> makePlaceholderViewFactory();
 
 // Draws a material recipe: backdrop colour, tint (darken and lighten approximated), and the inner and outer rims.
 void paintMaterial(QPainter& painter, const QRectF& rect, double radius, const MaterialEffect& effect);
@@ -45,7 +46,9 @@ enum class HighlightAnimation { none, easeOut, easeIn };
 
 class PanelViewModel : public ObservableObject {
 public:
-    PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data);
+    // `views` makes the widgets' views (placeholders when null).
+    PanelViewModel(PanelPtr panel, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetDataProvider> data,
+                   std::shared_ptr<WidgetViewFactory> views);
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr p);
     const std::shared_ptr<PanelStyle>& style() const { return style_; }
@@ -55,6 +58,7 @@ public:
     // How the last change of the highlighted widget is to be shown.
     HighlightAnimation highlightAnimation() const { return highlightAnimation_; }
     const std::shared_ptr<WidgetDataProvider>& dataProvider() const { return data_; }
+    WidgetViewFactory& viewFactory() const { return *viewFactory_; }
 
 private:
     PanelPtr panel_;
@@ -62,6 +66,7 @@ private:
     std::optional<QUuid> hoveredId_;
     HighlightAnimation highlightAnimation_ = HighlightAnimation::none;
     std::shared_ptr<WidgetDataProvider> data_;
+    std::shared_ptr<WidgetViewFactory> viewFactory_;
 };
 
 // The highlight of one widget tile, 0 (none) to 1 (full), animated through the kit's animation clock.
@@ -141,7 +146,9 @@ protected:
 
 class StatusItemView : public QWidget {
 public:
-    StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, QWidget* parent = nullptr);
+    // `views` makes the widgets' views (placeholders when null).
+    StatusItemView(PanelPtr panel, std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style, std::shared_ptr<WidgetViewFactory> views,
+                   QWidget* parent = nullptr);
     const PanelPtr& panel() const { return panel_; }
     void setPanel(PanelPtr panel);
     QSize sizeHint() const override;
@@ -149,7 +156,7 @@ public:
     void place();
     // The status view of `panel` with the current data, drawn once into an image of `scale` device pixels per point.
     static QImage renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,
-                              ColorScheme scheme, qreal scale);
+                              const std::shared_ptr<WidgetViewFactory>& views, ColorScheme scheme, qreal scale);
 
 protected:
     bool event(QEvent* e) override;
@@ -160,6 +167,7 @@ private:
     PanelPtr panel_;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
+    std::shared_ptr<WidgetViewFactory> viewFactory_;
     std::vector<QPointer<QWidget>> views_;
     tolvane::Cancellable observer_;
 };

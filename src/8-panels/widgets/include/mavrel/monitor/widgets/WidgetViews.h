@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace mavrel {
 
 struct WidgetPaintStyle {
@@ -80,6 +82,9 @@ private:
 } // namespace mavrel
 
 namespace mavrel {
-// Registers the kinds' model codecs and makes panels and status items draw widgets with the kinds' views.
+class WidgetViewFactory;
+// Registers the kinds' model codecs.
 void installWidgetKinds();
+// The factory that draws widgets with the kinds' views, for the panels and status items it is handed to.
+std::shared_ptr<WidgetViewFactory> makeWidgetKindViews();
 } // namespace mavrel
