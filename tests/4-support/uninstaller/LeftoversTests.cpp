@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -28,7 +30,7 @@ QByteArray entry(const char* name, const char* exec)
 
 InstalledApplication app(const char* id, const char* name, const char* program)
 {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}};
+    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}, {}};
 }
 
 QStringList leftoverNames(const ApplicationLeftovers& a)
@@ -264,4 +266,77 @@ TEST(UninstallScanner, RunsEndAndCanRunAgain)
             total += l.size;
         EXPECT_GE(total, 11u); // "x" and the ten bytes of tiles
     }
+}
+
+// A run that fails still ends: the failure reaches the finished call, the scanner is idle again and starts anew.
+TEST(UninstallScanner, AFailedRunStillEndsAndTheNextOneRuns)
+{
+    int calls = 0;
+    ApplicationScanner scanner(UninstallPaths::underRoot(QStringLiteral("/nonexistent-fixture-root")),
+                               [&](const UninstallPaths&, const ApplicationScanner::Progress&, const std::atomic<bool>&, mavrel::filescan::DiskScanner*) {
+                                   if (++calls == 1)
+                                       throw std::runtime_error("listing failed");
+                                   return UninstallScanResult{};
+                               });
+    for (const char* expected : {"listing failed", ""}) {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        QString failure = QStringLiteral("unset");
+        ASSERT_TRUE(scanner.start({}, [&](const UninstallScanResult& r) {
+            std::lock_guard l(mu);
+            failure = r.failure;
+            done = true;
+            cv.notify_all();
+        }));
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return done; });
+        l.unlock();
+        scanner.wait();
+        EXPECT_FALSE(scanner.isRunning());
+        EXPECT_EQ(failure, QString::fromLatin1(expected));
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+// The stages are reported in order, named by their category, and never reach 1 (the end is the finished call).
+TEST(UninstallScanner, ProgressNamesTheStages)
+{
+    Machine m;
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<double, QString>> reports;
+    const auto result = ApplicationScanner::scanNow(m.paths, [&](double f, const QString& c) { reports.emplace_back(f, c); }, stop);
+    ASSERT_GE(reports.size(), 5u);
+    const std::vector<std::pair<double, QString>> first = {
+        {0.05, QStringLiteral("Binaries")}, {0.15, QStringLiteral("Support Files")}, {0.25, QStringLiteral("Logs")}, {0.35, QStringLiteral("Containers")}};
+    EXPECT_EQ(std::vector(reports.begin(), reports.begin() + 4), first);
+    EXPECT_DOUBLE_EQ(reports.back().first, 0.85);
+    EXPECT_EQ(reports.back().second, QStringLiteral("Support Files"));
+    EXPECT_FALSE(result.applications.empty());
+    const QString message = uninstallProgressMessage(QStringLiteral("Caches"));
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" Caches..."))) << qPrintable(message);
+    EXPECT_GT(message.size(), QStringLiteral(" Caches...").size());
+}
+
+// The user's entry of an identifier the system also installs overrides it: the application stays the system's
+// (removed by its package manager), and the user's entry is offered with its leftovers.
+TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)
+{
+    Machine m;
+    uninstallWrite(m.home + "/.local/share/applications/org.gnome.Maps.desktop", entry("My Maps", "gnome-maps --mine"));
+    const auto owners = m.paths.readOwners();
+    const auto apps = findApplications(m.paths, owners);
+    const auto all = matchLeftovers(apps, m.paths, owners);
+    const auto* maps = uninstallFind(all, "org.gnome.Maps");
+    ASSERT_TRUE(maps);
+    EXPECT_EQ(std::count_if(apps.begin(), apps.end(), [](const auto& a) { return a.identifier == QLatin1String("org.gnome.Maps"); }), 1);
+    EXPECT_EQ(maps->application.source, ApplicationSource::package);
+    EXPECT_EQ(maps->application.package, QStringLiteral("gnome-maps"));
+    EXPECT_TRUE(maps->application.isSystemManaged());
+    ASSERT_FALSE(maps->leftovers.empty());
+    EXPECT_EQ(maps->leftovers.front().path, m.home + "/.local/share/applications/org.gnome.Maps.desktop");
+    EXPECT_EQ(maps->leftovers.front().category, LeftoverCategory::binaries);
+    // A user-only application keeps its own entry; the hostile one too, and nothing else.
+    EXPECT_EQ(uninstallFind(all, "com.example.Tool")->application.source, ApplicationSource::user);
+    EXPECT_EQ(leftoverNames(*uninstallFind(all, "a")), QStringList({"applications/a.desktop"}));
 }

@@ -1,4 +1,4 @@
-// The uninstaller: its intro, the browser with fixture applications (long and hostile names, a package-managed
+// The uninstaller: the browser with fixture applications (long and hostile names, a package-managed
 // application, one checked group, one partly checked), a search with no match, the progress of a scan, and this
 // machine's own applications with their leftovers.
 #include "Gallery.h"
@@ -64,7 +64,6 @@ private:
 const bool uninstallerPagesRegistered = [] {
     const QString area = QStringLiteral("uninstaller");
     const QSize size(860, 560);
-    gallery::add({area, QStringLiteral("uninstaller-intro"), size, [] { return new GalleryUninstallerPage([](auto&) {}); }});
     gallery::add({area, QStringLiteral("uninstaller-results"), size, [] {
                       return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
                           s.setResults(galleryApplications());

@@ -2,8 +2,10 @@
 
 #include <mavrel/clean/Applications.h>
 #include <mavrel/platform/FileRemoval.h>
+#include <mavrel/strings/Localized.h>
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -12,13 +14,13 @@ namespace mavrel::uninstall {
 QString leftoverCategoryName(LeftoverCategory c)
 {
     switch (c) {
-    case LeftoverCategory::binaries: return QStringLiteral("Binaries");
-    case LeftoverCategory::preferences: return QStringLiteral("Preferences");
-    case LeftoverCategory::caches: return QStringLiteral("Caches");
-    case LeftoverCategory::support: return QStringLiteral("Application Support");
-    case LeftoverCategory::logs: return QStringLiteral("Logs");
-    case LeftoverCategory::containers: return QStringLiteral("Containers");
-    case LeftoverCategory::launchItems: return QStringLiteral("Launch Items");
+    case LeftoverCategory::binaries: return Localized::applicationResourceBinaries();
+    case LeftoverCategory::preferences: return Localized::applicationResourcePreferences();
+    case LeftoverCategory::caches: return Localized::applicationResourceCaches();
+    case LeftoverCategory::support: return Localized::applicationResourceSupportFiles();
+    case LeftoverCategory::logs: return Localized::applicationResourceLogs();
+    case LeftoverCategory::containers: return Localized::applicationResourceContainers();
+    case LeftoverCategory::launchItems: return Localized::applicationResourceLoginItems();
     }
     return {};
 }
@@ -192,15 +194,24 @@ std::optional<size_t> owningApplication(const QString& entryName, const std::vec
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners)
 {
     std::vector<InstalledApplication> out;
-    QSet<QString> seen;
+    QHash<QString, size_t> seen;
     for (const QString& folder : paths.applicationFolders) {
         for (const auto& b : clean::installedApplications({folder})) {
-            if (seen.contains(b.identifier))
+            const QString desktopFile = folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop");
+            if (const auto known = seen.constFind(b.identifier); known != seen.constEnd()) {
+                InstalledApplication& a = out[*known];
+                if (a.source == ApplicationSource::user && !paths.userApplicationFolders.contains(folder)) {
+                    QString package = b.identifier;
+                    a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
+                    a.package = package;
+                }
                 continue;
-            seen.insert(b.identifier);
-            InstalledApplication a{b.identifier, b.name, b.iconName, b.program,
-                                   folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop"), ApplicationSource::unmanaged, b.identifier};
+            }
+            seen.insert(b.identifier, out.size());
+            InstalledApplication a{b.identifier, b.name, b.iconName, b.program, desktopFile, ApplicationSource::unmanaged, b.identifier, {}};
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
+            if (a.source == ApplicationSource::user)
+                a.userEntry = a.desktopFile;
             out.push_back(std::move(a));
         }
     }
@@ -228,8 +239,8 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     }
     // A user's own entry is part of what goes with the application.
     for (auto& r : out)
-        if (r.application.source == ApplicationSource::user)
-            r.leftovers.insert(r.leftovers.begin(), {r.application.desktopFile, LeftoverCategory::binaries, false, 0});
+        if (!r.application.userEntry.isEmpty())
+            r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, LeftoverCategory::binaries, false, 0});
     return out;
 }
 

@@ -160,9 +160,9 @@ uninstall::ApplicationIconSources userApplicationIconSources()
 }
 } // namespace
 
-UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved,
-                                                   IconNames iconNames)
-    : showResults_(std::move(showResults)), hasSavedResults_(std::move(hasSavedResults)), clearSaved_(std::move(clearSaved)),
+UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount,
+                                                   std::function<void()> clearSaved, IconNames iconNames)
+    : showResults_(std::move(showResults)), savedCount_(std::move(savedCount)), clearSaved_(std::move(clearSaved)),
       iconNames_(std::move(iconNames))
 {
     title = Localized::uninstallerTitle();
@@ -233,7 +233,7 @@ void UninstallerIntroProvider::viewDidDisappear()
 
 std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
 {
-    if (hasSavedResults_ && hasSavedResults_()) {
+    if (const auto count = savedCount_ ? savedCount_() : std::nullopt) {
         auto clear = clearSaved_;
         auto open = showResults_;
         return {introAction(Localized::uninstallerNewScan(), Style::standard,
@@ -243,7 +243,7 @@ std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
                                 if (open)
                                     open();
                             }),
-                introAction(Localized::optimizerViewItems(), Style::primary, showResults_)};
+                introAction(Localized::uninstallerViewApps(*count), Style::primary, showResults_)};
     }
     return {introAction(Localized::uninstallerScanForApps(), Style::primary, showResults_)};
 }

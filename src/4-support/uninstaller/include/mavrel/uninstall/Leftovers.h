@@ -49,6 +49,9 @@ struct InstalledApplication {
     QString desktopFile;
     ApplicationSource source = ApplicationSource::unmanaged;
     QString package; // the owning package, Flatpak ref or snap name
+    // The user's own entry of this identifier (deletable with the application), also when it overrides the
+    // system's entry of the same identifier.
+    QString userEntry;
 
     // Removed by the package manager (or not at all by us): only its leftovers are offered.
     bool isSystemManaged() const { return source != ApplicationSource::user; }
@@ -78,6 +81,8 @@ int leftoverMatchStrength(const QString& entryName, const InstalledApplication& 
 // The index of the one application claiming the entry; none when none or when two claim it equally.
 std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry);
 
+// One application per identifier. The user's entry of an identifier that a system folder also holds is an
+// override: the application is the system's, and the user's entry goes with its leftovers.
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
 // Each application with its leftovers in the roots (package-owned entries left out); sizes not yet measured.
 std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
