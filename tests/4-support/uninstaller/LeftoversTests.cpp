@@ -77,6 +77,11 @@ TEST(UninstallMatching, EntriesBelongToOneApplication)
     EXPECT_EQ(owningApplication(QStringLiteral("org.foo.Baz"), apps, false), 0u);
     EXPECT_FALSE(owningApplication(QStringLiteral("Same"), apps, false).has_value()); // two claim it equally
     EXPECT_FALSE(owningApplication(QStringLiteral("unrelated"), apps, false).has_value());
+    // The entry named as one's identifier belongs to it, though another runs the same program.
+    const std::vector<InstalledApplication> monitors = {app("gnome-system-monitor-kde", "System Monitor (KDE)", "gnome-system-monitor"),
+                                                        app("gnome-system-monitor", "System Monitor", "gnome-system-monitor")};
+    EXPECT_EQ(owningApplication(QStringLiteral("gnome-system-monitor"), monitors, false), 1u);
+    EXPECT_FALSE(owningApplication(QStringLiteral("gnome-system-monitor.conf"), monitors, false).has_value());
 }
 
 TEST(PackageOwnersTest, ReadsListsAsPureLookup)

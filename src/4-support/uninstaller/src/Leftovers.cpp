@@ -167,7 +167,11 @@ int leftoverMatchStrength(const QString& entryName, const InstalledApplication& 
         return 0;
     if (identifierTokenRunIn(name, app.identifier))
         return 100 + int(app.identifier.count(QLatin1Char('.')));
-    for (const QString& exact : {app.identifier, app.program, app.name})
+    // An entry named exactly as the identifier outranks one named as a program or a name: two entries of one
+    // package often share a program ("gnome-system-monitor" and its "-kde" variant).
+    if (isDistinctExactName(app.identifier) && name == app.identifier)
+        return 2;
+    for (const QString& exact : {app.program, app.name})
         if (isDistinctExactName(exact) && name == exact)
             return 1;
     return 0;

@@ -75,8 +75,8 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
-// How strongly the application claims the entry name: 0 none; exact names below identifier runs, longer
-// identifiers above shorter ones.
+// How strongly the application claims the entry name: 0 none; the exact identifier above an exact program or
+// name, identifier runs above both, longer identifiers above shorter ones.
 int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry);
 // The index of the one application claiming the entry; none when none or when two claim it equally.
 std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry);
