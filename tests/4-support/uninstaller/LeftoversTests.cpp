@@ -148,6 +148,7 @@ const ApplicationLeftovers* uninstallFind(const std::vector<ApplicationLeftovers
 TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
 {
     Machine m;
+    uninstallWrite(m.root + "/usr/share/icons/hicolor/48x48/apps/x.png", "png");
     const auto owners = m.paths.readOwners();
     const auto apps = findApplications(m.paths, owners);
     const auto all = matchLeftovers(apps, m.paths, owners);
@@ -158,6 +159,7 @@ TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
     ASSERT_TRUE(maps && tool && flat && hostile);
     EXPECT_EQ(maps->application.source, ApplicationSource::package);
     EXPECT_EQ(maps->application.package, QStringLiteral("gnome-maps"));
+    EXPECT_EQ(maps->application.iconName, m.root + "/usr/share/icons/hicolor/48x48/apps/x.png"); // found without a theme
     EXPECT_EQ(tool->application.source, ApplicationSource::user);
     EXPECT_EQ(flat->application.source, ApplicationSource::flatpak);
     // The link is offered as itself (removal never follows it); the package's autostart file is not offered.

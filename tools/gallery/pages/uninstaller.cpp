@@ -5,6 +5,7 @@
 
 #include "mavrel/uninstallui/UninstallerPage.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -50,6 +51,10 @@ public:
         prepare(*session_);
         auto* page = new uninstallui::UninstallerPage(*session_, this);
         page->confirm = [](int, const QString&) { return false; };
+        // A search is typed into the page's field, as the user would.
+        if (!session_->filter().isEmpty())
+            if (auto* field = page->findChild<QLineEdit*>())
+                field->setText(session_->filter());
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(page);

@@ -3,6 +3,7 @@
 #include <mavrel/clean/Applications.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/strings/Localized.h>
+#include <mavrel/support/DesktopEntry.h>
 
 #include <QDir>
 #include <QHash>
@@ -199,6 +200,10 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
 {
     std::vector<InstalledApplication> out;
     QHash<QString, size_t> seen;
+    // Icons are looked up in the data folders the entries come from, so they show without an icon theme.
+    QStringList iconDataDirs;
+    for (const QString& folder : paths.applicationFolders)
+        iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     for (const QString& folder : paths.applicationFolders) {
         for (const auto& b : clean::installedApplications({folder})) {
             const QString desktopFile = folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop");
@@ -216,6 +221,9 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
             if (a.source == ApplicationSource::user)
                 a.userEntry = a.desktopFile;
+            if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
+                if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())
+                    a.iconName = file;
             out.push_back(std::move(a));
         }
     }

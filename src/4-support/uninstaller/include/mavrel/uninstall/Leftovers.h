@@ -44,7 +44,7 @@ enum class ApplicationSource { user, package, flatpak, snap, unmanaged };
 struct InstalledApplication {
     QString identifier; // the entry's id ("org.gnome.Maps")
     QString name;
-    QString iconName;
+    QString iconName; // the icon's file when found in the entries' data folders, else the entry's Icon= value
     QString program; // file name of the entry's program
     QString desktopFile;
     ApplicationSource source = ApplicationSource::unmanaged;
