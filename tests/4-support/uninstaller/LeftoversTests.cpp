@@ -1,5 +1,7 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 
+#include <mavrel/filescan/DiskScanner.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -346,4 +349,47 @@ TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)
     // A user-only application keeps its own entry; the hostile one too, and nothing else.
     EXPECT_EQ(uninstallFind(all, "com.example.Tool")->application.source, ApplicationSource::user);
     EXPECT_EQ(leftoverNames(*uninstallFind(all, "a")), QStringList({"applications/a.desktop"}));
+}
+
+namespace {
+
+// Counts how many scanner threads are inside its rule at once, across every scan that shares it.
+class ConcurrencyProbe : public mavrel::filescan::FileCollector {
+public:
+    std::atomic<int> inside{0};
+    std::atomic<int> peak{0};
+    bool isLockFree() const override { return true; }
+    bool evaluate(const mavrel::filescan::FileNode&) override
+    {
+        const int now = inside.fetch_add(1) + 1;
+        for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);)
+            ;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        inside.fetch_sub(1);
+        return false;
+    }
+};
+
+} // namespace
+
+// Several measurements at once (the uninstaller's and the cleaner's scanners each have their own) never use
+// more scanner threads together than the one process-wide cap.
+TEST(UninstallScanner, ConcurrentMeasurementsShareTheProcessWideThreadCap)
+{
+    QTemporaryDir dir;
+    for (int f = 0; f < 48; ++f)
+        for (int i = 0; i < 6; ++i)
+            uninstallWrite(dir.filePath(QStringLiteral("d%1/e%2/f%3").arg(f % 8).arg(f).arg(i)), "x");
+    auto probe = std::make_shared<ConcurrencyProbe>();
+    std::vector<std::thread> scans;
+    for (int s = 0; s < 4; ++s)
+        scans.emplace_back([&] {
+            mavrel::filescan::DiskScanner scanner;
+            scanner.scan(dir.path(), {probe}, {});
+        });
+    for (auto& t : scans)
+        t.join();
+    RecordProperty("peak", probe->peak.load());
+    EXPECT_GE(probe->peak.load(), 1);
+    EXPECT_LE(probe->peak.load(), mavrel::filescan::DiskScanner::threadCap());
 }

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <tolvane/Log.h>
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -19,8 +21,10 @@ ApplicationScanner::~ApplicationScanner()
 bool ApplicationScanner::start(Progress progress, Finished finished)
 {
     std::lock_guard lock(mutex_);
-    if (running_.exchange(true))
+    if (running_.exchange(true)) {
+        logWarn(QStringLiteral("Application Scanner is already running"));
         return false;
+    }
     if (worker_.joinable())
         worker_.join();
     stop_ = false;
