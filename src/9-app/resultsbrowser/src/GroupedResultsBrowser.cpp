@@ -487,6 +487,11 @@ bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == outline_) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space opens and closes the preview of the current entry, as the system's file previews do.
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            previewItem();
+            return true;
+        }
         GroupedResultNode* n = currentEntry();
         if (auto action = entryActionForKey(key->key(), key->modifiers()); action && n && n->role() == uninstall::NodeRole::item) {
             performEntryAction(*action, n);
