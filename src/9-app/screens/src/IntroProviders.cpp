@@ -158,6 +158,12 @@ uninstall::ApplicationIconSources userApplicationIconSources()
         sources.themes << QIcon::themeName();
     return sources;
 }
+// The installed applications' icons, once scanned, for every later showing of the page (main thread only).
+std::optional<std::vector<QImage>>& uninstallerIconCache()
+{
+    static std::optional<std::vector<QImage>> cache;
+    return cache;
+}
 } // namespace
 
 UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount,
@@ -172,6 +178,7 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
                 {Localized::uninstallerRemoveHiddenFilesTitle(), Localized::uninstallerRemoveHiddenFilesDescription(),
                  introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
+    sharesIconCache_ = !iconNames_;
     if (!iconNames_)
         iconNames_ = [] { return uninstall::applicationIconFiles(userApplicationIconSources()); };
     auto* grid = new visuals::AnimatingGridView;
@@ -198,14 +205,24 @@ void UninstallerIntroProvider::viewWillAppear()
         return;
     }
     scanStarted_ = true;
+    // A later showing of the page (a new provider) shows the icons of the first scan at once.
+    if (sharesIconCache_ && uninstallerIconCache()) {
+        grid->setGraphicsEffect(nullptr);
+        grid->setup({*uninstallerIconCache()});
+        return;
+    }
     // The watcher lives with the grid, so a page closed during the scan takes the answer with it.
     auto* watcher = new QFutureWatcher<QStringList>(grid);
     QPointer<visuals::AnimatingGridView> weak(grid);
-    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher] {
+    const bool share = sharesIconCache_;
+    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher, share] {
         watcher->deleteLater();
+        auto images = uninstall::loadApplicationIcons(watcher->result(), 128);
+        if (share)
+            uninstallerIconCache() = images;
         if (!weak)
             return;
-        weak->setup({uninstall::loadApplicationIcons(watcher->result(), 128)});
+        weak->setup({std::move(images)});
         if (!weak->isVisible())
             weak->stop();
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());

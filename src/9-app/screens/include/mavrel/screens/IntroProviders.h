@@ -66,6 +66,7 @@ private:
     std::function<std::optional<int>()> savedCount_;
     std::function<void()> clearSaved_;
     IconNames iconNames_;
+    bool sharesIconCache_ = false; // the desktop's icons are kept for the process; given names are not
     bool scanStarted_ = false;
 };
 
