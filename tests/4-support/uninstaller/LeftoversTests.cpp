@@ -328,6 +328,21 @@ TEST(UninstallScanner, ProgressNamesTheStages)
     EXPECT_GT(message.size(), QStringLiteral(" Caches...").size());
 }
 
+// A root replaced by a link to another folder offers nothing of that folder.
+TEST(UninstallScan, ALinkedRootOffersNothing)
+{
+    Machine m;
+    uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
+    uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
+    ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
+    const auto owners = m.paths.readOwners();
+    const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
+    for (const auto& a : all)
+        for (const auto& l : a.leftovers)
+            EXPECT_FALSE(l.path.startsWith(m.home + "/.local/state/")) << qPrintable(l.path);
+    EXPECT_EQ(leftoverNames(*uninstallFind(all, "org.gnome.Maps")), QStringList({".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+}
+
 // The user's entry of an identifier the system also installs overrides it: the application stays the system's
 // (removed by its package manager), and the user's entry is offered with its leftovers.
 TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)

@@ -6,6 +6,7 @@
 #include <mavrel/support/DesktopEntry.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -240,6 +241,10 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     for (const auto& r : paths.leftoverRoots)
         rootSet.insert(r.path);
     for (const auto& root : paths.leftoverRoots) {
+        // A root that is a link lists another folder's entries: nothing there is this root's to offer (and the
+        // removal, which follows no link, would refuse them).
+        if (QFileInfo(root.path).isSymLink())
+            continue;
         const QStringList entries = QDir(root.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& e : entries) {
             const QString path = root.path + QLatin1Char('/') + e;
