@@ -75,7 +75,7 @@ mavrel_library(mavrel_filescan support MAY_LINK mavrel_operations MavrelFoundati
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_uninstaller support
-  MAY_LINK mavrel_cleaner mavrel_filescan mavrel_appsupport mavrel_platform_core TolvaneFoundation)
+  MAY_LINK mavrel_cleaner mavrel_filescan mavrel_strings mavrel_appsupport mavrel_platform_core TolvaneFoundation)
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)
@@ -126,7 +126,7 @@ mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_sm
 mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
 mavrel_library(mavrel_resultsbrowser app MAY_LINK mavrel_uninstaller mavrel_ui mavrel_kit mavrel_strings TolvaneFoundation)
 mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_cleaner mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
-mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_ui mavrel_appsupport TolvaneFoundation)
+mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_optimizerui app
   MAY_LINK mavrel_optimizer mavrel_launchitems mavrel_storage mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_visuals mavrel_uninstaller mavrel_strings mavrel_appsupport)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace mavrel::uninstall;
 using N = GroupedResultNode;
 
@@ -150,6 +152,31 @@ TEST(GroupedResults, StateHighlightStaysInRange)
     EXPECT_TRUE(GroupedResultsState().groups.empty());
 }
 
+TEST(GroupedResults, RemovingGroupsKeepsTheHighlightOnItsGroup)
+{
+    // Groups [A, B, C] with B highlighted (row 2).
+    struct Case { const char* removed; std::optional<int> before; std::optional<int> after; const char* highlighted; };
+    const Case cases[] = {
+        {"C", 2, 2, "B"},  {"A", 2, 1, "B"},   {"B", 2, 1, "A"},  {"ABC", 2, std::nullopt, ""},
+        {"AB", 3, 1, "C"}, {"A", 0, 0, ""},    {"A", std::nullopt, 0, ""}, {"C", 3, 2, "B"},
+    };
+    for (const auto& c : cases) {
+        std::vector<N::Ptr> g = {N::make(NodeRole::group, QStringLiteral("A")), N::make(NodeRole::group, QStringLiteral("B")),
+                                 N::make(NodeRole::group, QStringLiteral("C"))};
+        GroupedResultsState s(g);
+        s.highlightedGroupIndex = c.before;
+        NodeSet removed;
+        for (const auto& n : g)
+            if (QString::fromLatin1(c.removed).contains(n->title()))
+                removed.insert(n.get());
+        s.removeGroups(removed);
+        EXPECT_EQ(s.highlightedGroupIndex, c.after) << c.removed;
+        const auto h = s.highlightedGroup();
+        EXPECT_EQ(h ? h->title() : QString(), QString::fromLatin1(c.highlighted)) << c.removed;
+        EXPECT_EQ(s.allGroups.size(), 3 - std::strlen(c.removed));
+    }
+}
+
 #include "mavrel/uninstall/UninstallerTree.h"
 
 namespace {
@@ -182,7 +209,8 @@ TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
     EXPECT_EQ(groups[1]->children()[0]->title(), QStringLiteral("Preferences"));
     EXPECT_EQ(groups[1]->children()[0]->children()[0]->size, 70u);
     EXPECT_EQ(filterGroups(groups, QStringLiteral("one")).size(), 2u); // "One" and "None"
-    EXPECT_EQ(filterGroups(groups, QStringLiteral("ORG.A")).size(), 1u);
+    EXPECT_EQ(filterGroups(groups, QStringLiteral("TWO")).size(), 1u);
+    EXPECT_TRUE(filterGroups(groups, QStringLiteral("org.a")).empty()); // the name, not the identifier
     EXPECT_EQ(filterGroups(groups, QStringLiteral("  ")).size(), 3u);
     // A wholly checked group where one deletion failed keeps that item.
     groups[1]->setChecked(true);

@@ -1,12 +1,17 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 
+#include <mavrel/filescan/DiskScanner.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -28,7 +33,7 @@ QByteArray entry(const char* name, const char* exec)
 
 InstalledApplication app(const char* id, const char* name, const char* program)
 {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}};
+    return {QString::fromLatin1(id), QString::fromLatin1(name), {}, QString::fromLatin1(program), {}, ApplicationSource::unmanaged, {}, {}};
 }
 
 QStringList leftoverNames(const ApplicationLeftovers& a)
@@ -75,6 +80,11 @@ TEST(UninstallMatching, EntriesBelongToOneApplication)
     EXPECT_EQ(owningApplication(QStringLiteral("org.foo.Baz"), apps, false), 0u);
     EXPECT_FALSE(owningApplication(QStringLiteral("Same"), apps, false).has_value()); // two claim it equally
     EXPECT_FALSE(owningApplication(QStringLiteral("unrelated"), apps, false).has_value());
+    // The entry named as one's identifier belongs to it, though another runs the same program.
+    const std::vector<InstalledApplication> monitors = {app("gnome-system-monitor-kde", "System Monitor (KDE)", "gnome-system-monitor"),
+                                                        app("gnome-system-monitor", "System Monitor", "gnome-system-monitor")};
+    EXPECT_EQ(owningApplication(QStringLiteral("gnome-system-monitor"), monitors, false), 1u);
+    EXPECT_FALSE(owningApplication(QStringLiteral("gnome-system-monitor.conf"), monitors, false).has_value());
 }
 
 TEST(PackageOwnersTest, ReadsListsAsPureLookup)
@@ -141,6 +151,7 @@ const ApplicationLeftovers* uninstallFind(const std::vector<ApplicationLeftovers
 TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
 {
     Machine m;
+    uninstallWrite(m.root + "/usr/share/icons/hicolor/48x48/apps/x.png", "png");
     const auto owners = m.paths.readOwners();
     const auto apps = findApplications(m.paths, owners);
     const auto all = matchLeftovers(apps, m.paths, owners);
@@ -151,6 +162,7 @@ TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
     ASSERT_TRUE(maps && tool && flat && hostile);
     EXPECT_EQ(maps->application.source, ApplicationSource::package);
     EXPECT_EQ(maps->application.package, QStringLiteral("gnome-maps"));
+    EXPECT_EQ(maps->application.iconName, m.root + "/usr/share/icons/hicolor/48x48/apps/x.png"); // found without a theme
     EXPECT_EQ(tool->application.source, ApplicationSource::user);
     EXPECT_EQ(flat->application.source, ApplicationSource::flatpak);
     // The link is offered as itself (removal never follows it); the package's autostart file is not offered.
@@ -264,4 +276,135 @@ TEST(UninstallScanner, RunsEndAndCanRunAgain)
             total += l.size;
         EXPECT_GE(total, 11u); // "x" and the ten bytes of tiles
     }
+}
+
+// A run that fails still ends: the failure reaches the finished call, the scanner is idle again and starts anew.
+TEST(UninstallScanner, AFailedRunStillEndsAndTheNextOneRuns)
+{
+    int calls = 0;
+    ApplicationScanner scanner(UninstallPaths::underRoot(QStringLiteral("/nonexistent-fixture-root")),
+                               [&](const UninstallPaths&, const ApplicationScanner::Progress&, const std::atomic<bool>&, mavrel::filescan::DiskScanner*) {
+                                   if (++calls == 1)
+                                       throw std::runtime_error("listing failed");
+                                   return UninstallScanResult{};
+                               });
+    for (const char* expected : {"listing failed", ""}) {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        QString failure = QStringLiteral("unset");
+        ASSERT_TRUE(scanner.start({}, [&](const UninstallScanResult& r) {
+            std::lock_guard l(mu);
+            failure = r.failure;
+            done = true;
+            cv.notify_all();
+        }));
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return done; });
+        l.unlock();
+        scanner.wait();
+        EXPECT_FALSE(scanner.isRunning());
+        EXPECT_EQ(failure, QString::fromLatin1(expected));
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+// The stages are reported in order, named by their category, and never reach 1 (the end is the finished call).
+TEST(UninstallScanner, ProgressNamesTheStages)
+{
+    Machine m;
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<double, QString>> reports;
+    const auto result = ApplicationScanner::scanNow(m.paths, [&](double f, const QString& c) { reports.emplace_back(f, c); }, stop);
+    ASSERT_GE(reports.size(), 5u);
+    const std::vector<std::pair<double, QString>> first = {
+        {0.05, QStringLiteral("Binaries")}, {0.15, QStringLiteral("Support Files")}, {0.25, QStringLiteral("Logs")}, {0.35, QStringLiteral("Containers")}};
+    EXPECT_EQ(std::vector(reports.begin(), reports.begin() + 4), first);
+    EXPECT_DOUBLE_EQ(reports.back().first, 0.85);
+    EXPECT_EQ(reports.back().second, QStringLiteral("Support Files"));
+    EXPECT_FALSE(result.applications.empty());
+    const QString message = uninstallProgressMessage(QStringLiteral("Caches"));
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" Caches..."))) << qPrintable(message);
+    EXPECT_GT(message.size(), QStringLiteral(" Caches...").size());
+}
+
+// A root replaced by a link to another folder offers nothing of that folder.
+TEST(UninstallScan, ALinkedRootOffersNothing)
+{
+    Machine m;
+    uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
+    uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
+    ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
+    const auto owners = m.paths.readOwners();
+    const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
+    for (const auto& a : all)
+        for (const auto& l : a.leftovers)
+            EXPECT_FALSE(l.path.startsWith(m.home + "/.local/state/")) << qPrintable(l.path);
+    EXPECT_EQ(leftoverNames(*uninstallFind(all, "org.gnome.Maps")), QStringList({".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+}
+
+// The user's entry of an identifier the system also installs overrides it: the application stays the system's
+// (removed by its package manager), and the user's entry is offered with its leftovers.
+TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)
+{
+    Machine m;
+    uninstallWrite(m.home + "/.local/share/applications/org.gnome.Maps.desktop", entry("My Maps", "gnome-maps --mine"));
+    const auto owners = m.paths.readOwners();
+    const auto apps = findApplications(m.paths, owners);
+    const auto all = matchLeftovers(apps, m.paths, owners);
+    const auto* maps = uninstallFind(all, "org.gnome.Maps");
+    ASSERT_TRUE(maps);
+    EXPECT_EQ(std::count_if(apps.begin(), apps.end(), [](const auto& a) { return a.identifier == QLatin1String("org.gnome.Maps"); }), 1);
+    EXPECT_EQ(maps->application.source, ApplicationSource::package);
+    EXPECT_EQ(maps->application.package, QStringLiteral("gnome-maps"));
+    EXPECT_TRUE(maps->application.isSystemManaged());
+    ASSERT_FALSE(maps->leftovers.empty());
+    EXPECT_EQ(maps->leftovers.front().path, m.home + "/.local/share/applications/org.gnome.Maps.desktop");
+    EXPECT_EQ(maps->leftovers.front().category, LeftoverCategory::binaries);
+    // A user-only application keeps its own entry; the hostile one too, and nothing else.
+    EXPECT_EQ(uninstallFind(all, "com.example.Tool")->application.source, ApplicationSource::user);
+    EXPECT_EQ(leftoverNames(*uninstallFind(all, "a")), QStringList({"applications/a.desktop"}));
+}
+
+namespace {
+
+// Counts how many scanner threads are inside its rule at once, across every scan that shares it.
+class ConcurrencyProbe : public mavrel::filescan::FileCollector {
+public:
+    std::atomic<int> inside{0};
+    std::atomic<int> peak{0};
+    bool isLockFree() const override { return true; }
+    bool evaluate(const mavrel::filescan::FileNode&) override
+    {
+        const int now = inside.fetch_add(1) + 1;
+        for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);)
+            ;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        inside.fetch_sub(1);
+        return false;
+    }
+};
+
+} // namespace
+
+// Several measurements at once (the uninstaller's and the cleaner's scanners each have their own) never use
+// more scanner threads together than the one process-wide cap.
+TEST(UninstallScanner, ConcurrentMeasurementsShareTheProcessWideThreadCap)
+{
+    QTemporaryDir dir;
+    for (int f = 0; f < 48; ++f)
+        for (int i = 0; i < 6; ++i)
+            uninstallWrite(dir.filePath(QStringLiteral("d%1/e%2/f%3").arg(f % 8).arg(f).arg(i)), "x");
+    auto probe = std::make_shared<ConcurrencyProbe>();
+    std::vector<std::thread> scans;
+    for (int s = 0; s < 4; ++s)
+        scans.emplace_back([&] {
+            mavrel::filescan::DiskScanner scanner;
+            scanner.scan(dir.path(), {probe}, {});
+        });
+    for (auto& t : scans)
+        t.join();
+    RecordProperty("peak", probe->peak.load());
+    EXPECT_GE(probe->peak.load(), 1);
+    EXPECT_LE(probe->peak.load(), mavrel::filescan::DiskScanner::threadCap());
 }

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTreeView>
+
 #include <gtest/gtest.h>
 
 using namespace mavrel;
@@ -150,5 +154,14 @@ TEST(GroupedResultsBrowser, EntryMenuActsOnTheEntryWithoutLaunchingAnything)
     EXPECT_EQ(browser.currentEntry(), file.get());
     EXPECT_TRUE(browser.isPreviewShown());
     browser.previewItem();
+    EXPECT_FALSE(browser.isPreviewShown());
+
+    // Space in the outline opens the preview of the current entry and closes it again.
+    auto* outline = browser.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(outline, &space);
+    EXPECT_TRUE(browser.isPreviewShown());
+    QCoreApplication::sendEvent(outline, &space);
     EXPECT_FALSE(browser.isPreviewShown());
 }

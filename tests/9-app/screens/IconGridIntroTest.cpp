@@ -43,3 +43,26 @@ TEST(IconGridIntroTest, GridStaysHiddenUntilTheIconsArriveAndStopsWithThePage)
     EXPECT_TRUE(grid->conveyor().isAnimating());
     delete grid;
 }
+
+// The desktop's icons are scanned once for the process: a later page (a new provider) shows them at once.
+TEST(IconGridIntroTest, ALaterPageShowsTheFirstScansIconsAtOnce)
+{
+    UninstallerIntroProvider first(nullptr);
+    auto* grid = first.iconGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->show();
+    first.viewWillAppear();
+    QElapsedTimer waited;
+    waited.start();
+    // The grid's fade ends by dropping its effect.
+    while (grid->graphicsEffect() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(grid->graphicsEffect(), nullptr);
+
+    UninstallerIntroProvider second(nullptr);
+    second.viewWillAppear();
+    EXPECT_EQ(second.iconGrid()->graphicsEffect(), nullptr); // shown at once, no fade from hidden
+    EXPECT_EQ(second.iconGrid()->model().images.size(), grid->model().images.size());
+    delete second.iconGrid();
+    delete grid;
+}

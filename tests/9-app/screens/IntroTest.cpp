@@ -123,6 +123,24 @@ TEST(IntroProviders, EachActionLeadsToItsPage)
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(clean.actions().size(), 1u);
 
+    // The uninstaller offers its last results by the number of applications, or a new scan that forgets them.
+    std::optional<int> apps;
+    int forgotten = 0;
+    UninstallerIntroProvider withResults(open, [&] { return apps; }, [&] { apps.reset(); ++forgotten; }, [] { return QStringList(); });
+    ASSERT_EQ(withResults.actions().size(), 1u);
+    EXPECT_EQ(withResults.actions()[0].title, QStringLiteral("Scan for Applications"));
+    apps = 42;
+    auto u = withResults.actions();
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_EQ(u[0].title, QStringLiteral("New Scan"));
+    EXPECT_EQ(u[0].style, MavrelButtonView::Style::standard);
+    EXPECT_EQ(u[1].title, QStringLiteral("View 42 Applications"));
+    EXPECT_EQ(u[1].style, MavrelButtonView::Style::primary);
+    u[0].didPerformCallback();
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_EQ(withResults.actions().size(), 1u);
+    opened = 0;
+
     OptimizerIntroProvider optimizer(open);
     TrimIntroProvider trim(open);
     UninstallerIntroProvider uninstaller(open);
@@ -133,7 +151,7 @@ TEST(IntroProviders, EachActionLeadsToItsPage)
         acts[0].didPerformCallback();
         EXPECT_TRUE(p->backgroundViewController);
     }
-    EXPECT_EQ(opened, 5);
+    EXPECT_EQ(opened, 3);
     MonitorIntroProvider monitor;
     EXPECT_TRUE(monitor.actions().empty());
     EXPECT_TRUE(monitor.artworkView);

@@ -172,3 +172,61 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
     EXPECT_FALSE(session.isDeleting());
     EXPECT_TRUE(backend.removed.isEmpty());
 }
+
+namespace {
+
+ApplicationLeftovers userApp(const QString& id, const QString& name, const QString& file, quint64 size)
+{
+    ApplicationLeftovers a;
+    a.application.identifier = id;
+    a.application.name = name;
+    a.application.source = ApplicationSource::user;
+    a.leftovers = {{file, LeftoverCategory::caches, false, size}};
+    return a;
+}
+
+} // namespace
+
+// The search keeps the highlight on its group while it is shown and clears it when hidden; a deletion takes
+// only what the list shows; "New Scan" forgets the results.
+TEST(UninstallerSession, SearchHighlightVisibleDeletionAndNewScan)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString cache = paths.home + "/.cache/";
+    QStringList removed;
+    uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p) {
+        removed << p;
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    session.setResults({userApp("org.x.Safari", "Safari", cache + "org.x.Safari", 300), userApp("org.x.Maps", "Maps", cache + "org.x.Maps", 200),
+                        userApp("org.x.Safe", "Safe", cache + "org.x.Safe", 100)});
+    auto& state = session.state();
+    ASSERT_EQ(state.groups.size(), 3u);
+    state.highlightedGroupIndex = 2; // Maps
+    session.setFilter(QStringLiteral("SAF"));
+    ASSERT_EQ(state.groups.size(), 2u);
+    EXPECT_FALSE(state.highlightedGroupIndex.has_value()); // Maps is hidden
+    state.highlightedGroupIndex = 2; // Safe
+    session.setFilter(QStringLiteral("safe"));
+    ASSERT_EQ(state.groups.size(), 1u);
+    EXPECT_EQ(state.highlightedGroupIndex, 1); // still Safe, now the first row
+    session.setFilter(QString());
+    EXPECT_EQ(state.groups.size(), 3u);
+    EXPECT_EQ(state.highlightedGroup()->title(), QStringLiteral("Safe"));
+
+    // Maps checked, then hidden by the search: deleting asks only for what is shown.
+    state.allGroups[1]->setChecked(true);
+    state.allGroups[2]->setChecked(true);
+    session.setFilter(QStringLiteral("safe"));
+    bool finished = false;
+    QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
+    session.deleteChecked();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(removed, QStringList{cache + "org.x.Safe"});
+
+    session.clearResults();
+    EXPECT_FALSE(session.hasResults());
+    EXPECT_TRUE(session.state().allGroups.empty());
+    EXPECT_TRUE(session.filter().isEmpty());
+}

@@ -94,6 +94,8 @@ const bool registered = [] {
     mavrel::gallery::add({area, QStringLiteral("screens-intro-optimizer"), page, [] { return galleryIntro(std::make_unique<OptimizerIntroProvider>(nullptr)); }});
     mavrel::gallery::add({area, QStringLiteral("screens-intro-trim"), page, [] { return galleryIntro(std::make_unique<TrimIntroProvider>(nullptr)); }});
     mavrel::gallery::add({area, QStringLiteral("screens-intro-uninstaller"), page, [] { return galleryIntro(std::make_unique<UninstallerIntroProvider>(nullptr)); }});
+    mavrel::gallery::add({area, QStringLiteral("screens-intro-uninstaller-saved"), page,
+                          [] { return galleryIntro(std::make_unique<UninstallerIntroProvider>(nullptr, [] { return std::optional<int>(42); })); }});
     mavrel::gallery::add({area, QStringLiteral("screens-intro-monitor"), page, [] { return galleryIntro(std::make_unique<MonitorIntroProvider>()); }});
     mavrel::gallery::add({area, QStringLiteral("screens-intro-warning-long"), page, [] { return galleryIntro(std::make_unique<GalleryWarningIntro>()); }});
     const char* steps[] = {"welcome", "file-access", "newsletter", "finish"};

@@ -1,10 +1,11 @@
-// The uninstaller: its intro, the browser with fixture applications (long and hostile names, a package-managed
+// The uninstaller: the browser with fixture applications (long and hostile names, a package-managed
 // application, one checked group, one partly checked), a search with no match, the progress of a scan, and this
 // machine's own applications with their leftovers.
 #include "Gallery.h"
 
 #include "mavrel/uninstallui/UninstallerPage.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -50,6 +51,10 @@ public:
         prepare(*session_);
         auto* page = new uninstallui::UninstallerPage(*session_, this);
         page->confirm = [](int, const QString&) { return false; };
+        // A search is typed into the page's field, as the user would.
+        if (!session_->filter().isEmpty())
+            if (auto* field = page->findChild<QLineEdit*>())
+                field->setText(session_->filter());
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(page);
@@ -64,7 +69,6 @@ private:
 const bool uninstallerPagesRegistered = [] {
     const QString area = QStringLiteral("uninstaller");
     const QSize size(860, 560);
-    gallery::add({area, QStringLiteral("uninstaller-intro"), size, [] { return new GalleryUninstallerPage([](auto&) {}); }});
     gallery::add({area, QStringLiteral("uninstaller-results"), size, [] {
                       return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
                           s.setResults(galleryApplications());

@@ -1,8 +1,11 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 
+#include <mavrel/clean/CleanScanner.h>
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QFileInfo>
+
+#include <tolvane/Log.h>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -18,8 +21,10 @@ ApplicationScanner::~ApplicationScanner()
 bool ApplicationScanner::start(Progress progress, Finished finished)
 {
     std::lock_guard lock(mutex_);
-    if (running_.exchange(true))
+    if (running_.exchange(true)) {
+        logWarn(QStringLiteral("Application Scanner is already running"));
         return false;
+    }
     if (worker_.joinable())
         worker_.join();
     stop_ = false;
@@ -27,7 +32,7 @@ bool ApplicationScanner::start(Progress progress, Finished finished)
     worker_ = std::thread([this, progress = std::move(progress), finished = std::move(finished), sizer = sizer_] {
         UninstallScanResult result;
         try {
-            result = scanNow(paths_, progress, stop_, sizer.get());
+            result = run_ ? run_(paths_, progress, stop_, sizer.get()) : scanNow(paths_, progress, stop_, sizer.get());
         } catch (const std::exception& e) {
             result.failure = QString::fromUtf8(e.what());
         } catch (...) {
@@ -81,12 +86,14 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
         if (progress)
             progress(f, leftoverCategoryName(c));
     };
-    report(0.05, LeftoverCategory::binaries);
     const PackageOwners owners = paths.readOwners();
     const auto apps = findApplications(paths, owners);
+    report(0.05, LeftoverCategory::binaries);
     report(0.15, LeftoverCategory::support);
     out.applications = matchLeftovers(apps, paths, owners);
+    report(0.25, LeftoverCategory::logs);
     report(0.35, LeftoverCategory::containers);
+    // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
     for (size_t i = 0; i < n; ++i) {
         if (stopFlag) {
@@ -95,8 +102,10 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
         }
         for (auto& l : out.applications[i].leftovers)
             l.size = uninstallMeasure(l.path, sizer);
-        report(0.35 + 0.6 * double(i + 1) / double(n), LeftoverCategory::support);
+        report(0.35 + 0.5 * double(i + 1) / double(n), LeftoverCategory::support);
     }
+    if (n == 0)
+        report(0.85, LeftoverCategory::support);
     auto total = [](const ApplicationLeftovers& a) {
         quint64 s = 0;
         for (const auto& l : a.leftovers)
@@ -106,6 +115,11 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     std::stable_sort(out.applications.begin(), out.applications.end(),
                      [&](const auto& a, const auto& b) { return total(a) > total(b); });
     return out;
+}
+
+QString uninstallProgressMessage(const QString& category)
+{
+    return clean::scanningStatusPhrase() + QLatin1Char(' ') + category + QStringLiteral("...");
 }
 
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,

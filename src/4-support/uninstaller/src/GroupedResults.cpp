@@ -1,5 +1,7 @@
 #include "mavrel/uninstall/GroupedResults.h"
 
+#include <tolvane/Log.h>
+
 #include <algorithm>
 
 namespace mavrel::uninstall {
@@ -192,8 +194,11 @@ TreeChangeSet dropFromParents(const std::vector<GroupedResultNode::Ptr>& deleted
             parent = parent->parent();
         }
         GroupedResultNode* group = parent ? parent->parentGroupNode() : nullptr;
-        if (!group)
-            continue; // a node outside any group: nothing to show or drop
+        if (!group) {
+            logWarn(QStringLiteral("Every selectable item should have a parent group and parent. Parent was %1, group was nil")
+                                 .arg(parent ? parent->title() : QStringLiteral("nil")));
+            continue;
+        }
         if (parent->isGroup() && parent->state == CheckState::on && groupedCovered(parent, deletedSet, memo))
             out.removedGroups.insert(parent);
         else
@@ -221,12 +226,20 @@ GroupedResultNode::Ptr GroupedResultsState::highlightedGroup() const
 void GroupedResultsState::removeGroups(const NodeSet& removed)
 {
     auto gone = [&](const GroupedResultNode::Ptr& g) { return removed.count(g.get()) > 0; };
+    // The highlight moves up by the removed groups at or before it, so it stays on the same group when that
+    // one is kept, and on the one before it when it went.
+    std::optional<int> highlight;
+    if (highlightedGroupIndex) {
+        const int old = std::clamp(*highlightedGroupIndex, 0, int(groups.size()));
+        const auto first = groups.begin() + old;
+        highlight = old - int(std::count_if(groups.begin(), first, gone));
+    }
     std::erase_if(groups, gone);
     std::erase_if(allGroups, gone);
     if (groups.empty())
         highlightedGroupIndex = std::nullopt;
-    else if (!highlightedGroupIndex || *highlightedGroupIndex > int(groups.size()))
-        highlightedGroupIndex = int(groups.size());
+    else
+        highlightedGroupIndex = highlight.value_or(0);
 }
 
 } // namespace mavrel::uninstall

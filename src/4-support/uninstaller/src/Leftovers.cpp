@@ -2,8 +2,12 @@
 
 #include <mavrel/clean/Applications.h>
 #include <mavrel/platform/FileRemoval.h>
+#include <mavrel/strings/Localized.h>
+#include <mavrel/support/DesktopEntry.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -12,13 +16,13 @@ namespace mavrel::uninstall {
 QString leftoverCategoryName(LeftoverCategory c)
 {
     switch (c) {
-    case LeftoverCategory::binaries: return QStringLiteral("Binaries");
-    case LeftoverCategory::preferences: return QStringLiteral("Preferences");
-    case LeftoverCategory::caches: return QStringLiteral("Caches");
-    case LeftoverCategory::support: return QStringLiteral("Application Support");
-    case LeftoverCategory::logs: return QStringLiteral("Logs");
-    case LeftoverCategory::containers: return QStringLiteral("Containers");
-    case LeftoverCategory::launchItems: return QStringLiteral("Launch Items");
+    case LeftoverCategory::binaries: return Localized::applicationResourceBinaries();
+    case LeftoverCategory::preferences: return Localized::applicationResourcePreferences();
+    case LeftoverCategory::caches: return Localized::applicationResourceCaches();
+    case LeftoverCategory::support: return Localized::applicationResourceSupportFiles();
+    case LeftoverCategory::logs: return Localized::applicationResourceLogs();
+    case LeftoverCategory::containers: return Localized::applicationResourceContainers();
+    case LeftoverCategory::launchItems: return Localized::applicationResourceLoginItems();
     }
     return {};
 }
@@ -165,7 +169,11 @@ int leftoverMatchStrength(const QString& entryName, const InstalledApplication& 
         return 0;
     if (identifierTokenRunIn(name, app.identifier))
         return 100 + int(app.identifier.count(QLatin1Char('.')));
-    for (const QString& exact : {app.identifier, app.program, app.name})
+    // An entry named exactly as the identifier outranks one named as a program or a name: two entries of one
+    // package often share a program ("gnome-system-monitor" and its "-kde" variant).
+    if (isDistinctExactName(app.identifier) && name == app.identifier)
+        return 2;
+    for (const QString& exact : {app.program, app.name})
         if (isDistinctExactName(exact) && name == exact)
             return 1;
     return 0;
@@ -192,15 +200,31 @@ std::optional<size_t> owningApplication(const QString& entryName, const std::vec
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners)
 {
     std::vector<InstalledApplication> out;
-    QSet<QString> seen;
+    QHash<QString, size_t> seen;
+    // Icons are looked up in the data folders the entries come from, so they show without an icon theme.
+    QStringList iconDataDirs;
+    for (const QString& folder : paths.applicationFolders)
+        iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     for (const QString& folder : paths.applicationFolders) {
         for (const auto& b : clean::installedApplications({folder})) {
-            if (seen.contains(b.identifier))
+            const QString desktopFile = folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop");
+            if (const auto known = seen.constFind(b.identifier); known != seen.constEnd()) {
+                InstalledApplication& a = out[*known];
+                if (a.source == ApplicationSource::user && !paths.userApplicationFolders.contains(folder)) {
+                    QString package = b.identifier;
+                    a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
+                    a.package = package;
+                }
                 continue;
-            seen.insert(b.identifier);
-            InstalledApplication a{b.identifier, b.name, b.iconName, b.program,
-                                   folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop"), ApplicationSource::unmanaged, b.identifier};
+            }
+            seen.insert(b.identifier, out.size());
+            InstalledApplication a{b.identifier, b.name, b.iconName, b.program, desktopFile, ApplicationSource::unmanaged, b.identifier, {}};
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
+            if (a.source == ApplicationSource::user)
+                a.userEntry = a.desktopFile;
+            if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
+                if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())
+                    a.iconName = file;
             out.push_back(std::move(a));
         }
     }
@@ -217,6 +241,10 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     for (const auto& r : paths.leftoverRoots)
         rootSet.insert(r.path);
     for (const auto& root : paths.leftoverRoots) {
+        // A root that is a link lists another folder's entries: nothing there is this root's to offer (and the
+        // removal, which follows no link, would refuse them).
+        if (QFileInfo(root.path).isSymLink())
+            continue;
         const QStringList entries = QDir(root.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& e : entries) {
             const QString path = root.path + QLatin1Char('/') + e;
@@ -228,8 +256,8 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     }
     // A user's own entry is part of what goes with the application.
     for (auto& r : out)
-        if (r.application.source == ApplicationSource::user)
-            r.leftovers.insert(r.leftovers.begin(), {r.application.desktopFile, LeftoverCategory::binaries, false, 0});
+        if (!r.application.userEntry.isEmpty())
+            r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, LeftoverCategory::binaries, false, 0});
     return out;
 }
 

@@ -44,6 +44,7 @@ std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<Appli
         std::vector<GroupedResultNode::Ptr> cats;
         for (const auto& [c, items] : byCategory) {
             auto cat = GroupedResultNode::make(NodeRole::subGroup, leftoverCategoryName(LeftoverCategory(c)));
+            cat->isExpanded = true; // categories open, their entries closed
             std::vector<GroupedResultNode::Ptr> leaves;
             for (const Leftover* l : items) {
                 auto n = GroupedResultNode::make(NodeRole::item, l->path.section(QLatin1Char('/'), -1));
@@ -75,7 +76,7 @@ std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResult
         return all;
     std::vector<GroupedResultNode::Ptr> out;
     for (const auto& g : all)
-        if (g->title().contains(t, Qt::CaseInsensitive) || g->identifier.contains(t, Qt::CaseInsensitive))
+        if (g->title().contains(t, Qt::CaseInsensitive))
             out.push_back(g);
     return out;
 }

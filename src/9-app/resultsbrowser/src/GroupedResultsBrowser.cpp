@@ -304,7 +304,9 @@ void GroupedResultsBrowser::refresh(bool structure)
             item = new QListWidgetItem(groups_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
-        item->setText(g->title() + QLatin1Char('\n') + resultsBytes(g->size));
+        // The count is of the group's direct entries (a bundle counts once).
+        item->setText(g->title() + QLatin1Char('\n') + Localized::groupedItems(qint64(g->children().size())) + QStringLiteral(" · ")
+                      + resultsBytes(g->size));
         item->setToolTip(g->identifier.toHtmlEscaped());
         item->setIcon(browserIcon(g->iconName, "application-x-executable"));
         item->setCheckState(browserQtState(g->state));
@@ -344,14 +346,15 @@ void GroupedResultsBrowser::updateDeleteBar()
     auto& s = state_();
     if (selectionText) {
         std::vector<GroupedResultNode::Ptr> top;
-        for (const auto& n : uninstall::selectedItems(s.allGroups, true, false, false))
+        for (const auto& n : uninstall::selectedItems(s.groups, true, false, false))
             if (!n->path.isEmpty())
                 top.push_back(n);
         selection_->setText(selectionText(top));
         delete_->setEnabled(deleteEnabled_ && !top.empty());
         return;
     }
-    const auto items = uninstall::selectedItems(s.allGroups, false, false, false);
+    // What the list shows: a group the search hides contributes nothing.
+    const auto items = uninstall::selectedItems(s.groups, false, false, false);
     qint64 count = 0;
     quint64 bytes = 0;
     for (const auto& n : items)
@@ -360,7 +363,7 @@ void GroupedResultsBrowser::updateDeleteBar()
             bytes += n->size;
         }
     // A checked group without entries is still something to remove (an application its package manager removes).
-    for (const auto& g : s.allGroups)
+    for (const auto& g : s.groups)
         if (g->state == CheckState::on && g->children().empty())
             ++count;
     selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
@@ -484,6 +487,11 @@ bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == outline_) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space opens and closes the preview of the current entry, as the system's file previews do.
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            previewItem();
+            return true;
+        }
         GroupedResultNode* n = currentEntry();
         if (auto action = entryActionForKey(key->key(), key->modifiers()); action && n && n->role() == uninstall::NodeRole::item) {
             performEntryAction(*action, n);

@@ -158,11 +158,17 @@ uninstall::ApplicationIconSources userApplicationIconSources()
         sources.themes << QIcon::themeName();
     return sources;
 }
+// The installed applications' icons, once scanned, for every later showing of the page (main thread only).
+std::optional<std::vector<QImage>>& uninstallerIconCache()
+{
+    static std::optional<std::vector<QImage>> cache;
+    return cache;
+}
 } // namespace
 
-UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults, std::function<void()> clearSaved,
-                                                   IconNames iconNames)
-    : showResults_(std::move(showResults)), hasSavedResults_(std::move(hasSavedResults)), clearSaved_(std::move(clearSaved)),
+UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount,
+                                                   std::function<void()> clearSaved, IconNames iconNames)
+    : showResults_(std::move(showResults)), savedCount_(std::move(savedCount)), clearSaved_(std::move(clearSaved)),
       iconNames_(std::move(iconNames))
 {
     title = Localized::uninstallerTitle();
@@ -172,6 +178,7 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
                 {Localized::uninstallerRemoveHiddenFilesTitle(), Localized::uninstallerRemoveHiddenFilesDescription(),
                  introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
+    sharesIconCache_ = !iconNames_;
     if (!iconNames_)
         iconNames_ = [] { return uninstall::applicationIconFiles(userApplicationIconSources()); };
     auto* grid = new visuals::AnimatingGridView;
@@ -198,14 +205,24 @@ void UninstallerIntroProvider::viewWillAppear()
         return;
     }
     scanStarted_ = true;
+    // A later showing of the page (a new provider) shows the icons of the first scan at once.
+    if (sharesIconCache_ && uninstallerIconCache()) {
+        grid->setGraphicsEffect(nullptr);
+        grid->setup({*uninstallerIconCache()});
+        return;
+    }
     // The watcher lives with the grid, so a page closed during the scan takes the answer with it.
     auto* watcher = new QFutureWatcher<QStringList>(grid);
     QPointer<visuals::AnimatingGridView> weak(grid);
-    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher] {
+    const bool share = sharesIconCache_;
+    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher, share] {
         watcher->deleteLater();
+        auto images = uninstall::loadApplicationIcons(watcher->result(), 128);
+        if (share)
+            uninstallerIconCache() = images;
         if (!weak)
             return;
-        weak->setup({uninstall::loadApplicationIcons(watcher->result(), 128)});
+        weak->setup({std::move(images)});
         if (!weak->isVisible())
             weak->stop();
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());
@@ -233,7 +250,7 @@ void UninstallerIntroProvider::viewDidDisappear()
 
 std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
 {
-    if (hasSavedResults_ && hasSavedResults_()) {
+    if (const auto count = savedCount_ ? savedCount_() : std::nullopt) {
         auto clear = clearSaved_;
         auto open = showResults_;
         return {introAction(Localized::uninstallerNewScan(), Style::standard,
@@ -243,7 +260,7 @@ std::vector<IntroProvider::Action> UninstallerIntroProvider::actions()
                                 if (open)
                                     open();
                             }),
-                introAction(Localized::optimizerViewItems(), Style::primary, showResults_)};
+                introAction(Localized::uninstallerViewApps(*count), Style::primary, showResults_)};
     }
     return {introAction(Localized::uninstallerScanForApps(), Style::primary, showResults_)};
 }

@@ -4,6 +4,7 @@
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
+#include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -22,7 +23,7 @@ QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
 }
 } // namespace
 
-void registerFeatureIntroPages(Router& router)
+void registerFeatureIntroPages(Router& router, uninstallui::UninstallerSession* uninstaller)
 {
     QPointer<Router> weak(&router);
     auto pusher = [weak](SubRoute::Kind kind) {
@@ -38,8 +39,19 @@ void registerFeatureIntroPages(Router& router)
     ContentView::registerPage(AppRoute::clean, [pusher] { return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults))); });
     ContentView::registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
     ContentView::registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
-    ContentView::registerPage(AppRoute::uninstaller, [pusher] {
-        return featureIntroPage(std::make_unique<screens::UninstallerIntroProvider>(pusher(K::uninstallerResults)));
+    QPointer<uninstallui::UninstallerSession> session(uninstaller);
+    ContentView::registerPage(AppRoute::uninstaller, [pusher, session] {
+        // After a scan: "New Scan" forgets the results (the results page then scans again) or they are shown.
+        auto saved = [session]() -> std::optional<int> {
+            if (!session || !session->hasResults())
+                return std::nullopt;
+            return int(session->state().groups.size());
+        };
+        auto clear = [session] {
+            if (session)
+                session->clearResults();
+        };
+        return featureIntroPage(std::make_unique<screens::UninstallerIntroProvider>(pusher(K::uninstallerResults), saved, clear));
     });
 }
 

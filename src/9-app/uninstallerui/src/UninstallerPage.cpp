@@ -2,6 +2,7 @@
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 
+#include <mavrel/strings/Localized.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <QLabel>
@@ -32,10 +33,15 @@ QLabel* uninstallPlainLabel(const QString& text, QWidget* parent, double scale =
 
 UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
-    confirm = [this](int count, const QString& size) {
-        return QMessageBox::question(this, QStringLiteral("Delete %1 %2?").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items")),
-                                     QStringLiteral("%1 will be deleted. This cannot be undone.").arg(size))
-            == QMessageBox::Yes;
+    confirm = [this](int count, const QString&) {
+        QMessageBox box(QMessageBox::Information, Localized::generalConfirmDeleteItemsTitle(count), Localized::generalActionIrreversible(),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* remove = box.addButton(Localized::generalDeleteItems(count), QMessageBox::AcceptRole);
+        box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+        box.setDefaultButton(remove);
+        box.exec();
+        return box.clickedButton() == remove;
     };
     alert = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
     confirmPackages = [this](const QStringList& names) {
@@ -47,18 +53,6 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     };
 
     stack_ = new QStackedWidget(this);
-    intro_ = new QWidget(stack_);
-    auto* il = new QVBoxLayout(intro_);
-    il->addStretch(1);
-    il->addWidget(uninstallPlainLabel(QStringLiteral("Uninstaller"), intro_, 1.8, true));
-    il->addWidget(uninstallPlainLabel(QStringLiteral("Find the applications on this computer and the files they leave behind "
-                                                     "in your settings, caches and data folders."),
-                                      intro_));
-    auto* scan = new QPushButton(QStringLiteral("Scan"), intro_);
-    scan->setDefault(true);
-    il->addWidget(scan, 0, Qt::AlignHCenter);
-    il->addStretch(2);
-
     progressPage_ = new QWidget(stack_);
     auto* pl = new QVBoxLayout(progressPage_);
     pl->addStretch(1);
@@ -74,7 +68,6 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     pl->addStretch(2);
 
     browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
-    stack_->addWidget(intro_);
     stack_->addWidget(progressPage_);
     stack_->addWidget(browser_);
     status_ = new QLabel(this);
@@ -86,7 +79,6 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     l->addWidget(stack_, 1);
     l->addWidget(status_);
 
-    connect(scan, &QPushButton::clicked, &session_, &UninstallerSession::startScan);
     connect(stop, &QPushButton::clicked, &session_, &UninstallerSession::stopScan);
     connect(&session_, &UninstallerSession::scanningChanged, this, &UninstallerPage::sync);
     connect(&session_, &UninstallerSession::progressChanged, this, &UninstallerPage::sync);
@@ -98,9 +90,11 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
     connect(browser_, &resultsui::GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
     connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, [this] {
-        const auto items = uninstall::selectedItems(session_.state().allGroups, false, false, false);
-        const QStringList paths = uninstall::selectedPaths(session_.state().allGroups);
-        const auto apps = uninstall::checkedPackageApplications(session_.state().allGroups, session_.applications());
+        // What the list shows: a group the search hides contributes nothing.
+        const auto& shown = session_.state().groups;
+        const auto items = uninstall::selectedItems(shown, false, false, false);
+        const QStringList paths = uninstall::selectedPaths(shown);
+        const auto apps = uninstall::checkedPackageApplications(shown, session_.applications());
         if (paths.isEmpty() && apps.empty())
             return;
         if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
@@ -120,14 +114,22 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     sync();
 }
 
+void UninstallerPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page scans when it has nothing to show; after a scan it shows the results until a new scan is asked for.
+    if (!session_.hasResults() && !session_.isScanning())
+        session_.startScan();
+}
+
 void UninstallerPage::sync()
 {
-    if (session_.isScanning()) {
+    if (session_.isScanning() || !session_.hasResults()) {
         stack_->setCurrentWidget(progressPage_);
         progress_->setValue(int(session_.fraction() * 1000));
         progressText_->setText(session_.message().isEmpty() ? QStringLiteral("Scanning...") : session_.message());
     } else {
-        stack_->setCurrentWidget(session_.hasResults() ? static_cast<QWidget*>(browser_) : intro_);
+        stack_->setCurrentWidget(browser_);
     }
     browser_->setDeleteEnabled(!session_.isDeleting());
 }
@@ -135,18 +137,16 @@ void UninstallerPage::sync()
 void UninstallerPage::onDeletionFinished(const clean::DeletionReport& report)
 {
     sync();
-    if (report.allDeleted()) {
-        status_->setText(QStringLiteral("Items deleted"));
-        status_->show();
+    // What went is said even when something else failed; the failures follow in an alert.
+    status_->setText(QStringLiteral("Items deleted"));
+    status_->setVisible(report.allDeleted() || !report.deleted.isEmpty());
+    if (report.failed.empty())
         return;
-    }
-    status_->hide();
-    QString text = report.failed.size() == 1 ? QStringLiteral("1 item could not be deleted.")
-                                             : QStringLiteral("%1 items could not be deleted.").arg(report.failed.size());
+    QString text = Localized::cleanDeleteFailMessage(qint64(report.failed.size()));
     for (const auto& [path, why] : report.failed)
         text += QStringLiteral("\n%1: %2").arg(path, why);
     if (alert)
-        alert(QStringLiteral("Unable to delete items"), text);
+        alert(Localized::cleanDeleteFailTitle(), text);
 }
 
 } // namespace mavrel::uninstallui

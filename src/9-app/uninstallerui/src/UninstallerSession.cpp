@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace mavrel::uninstallui {
 
 UninstallerSession::UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover,
@@ -30,7 +32,7 @@ void UninstallerSession::startScan()
                 if (!self)
                     return;
                 self->fraction_ = f;
-                self->message_ = QStringLiteral("Scanning %1...").arg(category);
+                self->message_ = uninstall::uninstallProgressMessage(category);
                 Q_EMIT self->progressChanged();
             }, Qt::QueuedConnection);
         },
@@ -65,24 +67,37 @@ void UninstallerSession::setResults(std::vector<uninstall::ApplicationLeftovers>
     Q_EMIT resultsChanged();
 }
 
+void UninstallerSession::clearResults()
+{
+    if (deleting_)
+        return;
+    applications_.clear();
+    state_ = uninstall::GroupedResultsState();
+    filter_.clear();
+    hasResults_ = false;
+    Q_EMIT resultsChanged();
+}
+
 void UninstallerSession::setFilter(const QString& text)
 {
     filter_ = text;
+    const auto highlighted = state_.highlightedGroup();
     state_.groups = uninstall::filterGroups(state_.allGroups, text);
-    // The highlight never points past the list (signed arithmetic: an empty list has no last row).
-    const qsizetype n = qsizetype(state_.groups.size());
-    if (n == 0)
+    // The highlight follows its group while the search keeps it, and is cleared when the search hides it.
+    const auto at = std::find(state_.groups.begin(), state_.groups.end(), highlighted);
+    if (highlighted && at != state_.groups.end())
+        state_.highlightedGroupIndex = int(at - state_.groups.begin()) + 1;
+    else
         state_.highlightedGroupIndex = std::nullopt;
-    else if (!state_.highlightedGroupIndex || *state_.highlightedGroupIndex > n)
-        state_.highlightedGroupIndex = 1;
     Q_EMIT resultsChanged();
 }
 
 void UninstallerSession::deleteChecked()
 {
-    const QStringList paths = uninstall::selectedPaths(state_.allGroups);
+    // Only what the list shows: a group the search hides contributes nothing.
+    const QStringList paths = uninstall::selectedPaths(state_.groups);
     // A wholly checked application that a package manager owns is removed through it, with its leftovers.
-    const auto apps = uninstall::checkedPackageApplications(state_.allGroups, applications_);
+    const auto apps = uninstall::checkedPackageApplications(state_.groups, applications_);
     if ((paths.isEmpty() && apps.empty()) || deleting_)
         return;
     deleting_ = true;

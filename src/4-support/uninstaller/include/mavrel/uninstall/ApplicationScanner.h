@@ -27,7 +27,11 @@ public:
     using Progress = std::function<void(double fraction, const QString& category)>;
     using Finished = std::function<void(const UninstallScanResult&)>;
 
-    explicit ApplicationScanner(UninstallPaths paths) : paths_(std::move(paths)) {}
+    using Run = std::function<UninstallScanResult(const UninstallPaths&, const Progress&, const std::atomic<bool>& stopFlag,
+                                                  filescan::DiskScanner* sizer)>;
+
+    // `run` does the work of one run (scanNow unless replaced, as tests do).
+    explicit ApplicationScanner(UninstallPaths paths, Run run = {}) : paths_(std::move(paths)), run_(std::move(run)) {}
     ~ApplicationScanner();
 
     // False while a run is going on. The handlers are called on the scanning thread.
@@ -43,12 +47,16 @@ public:
 
 private:
     UninstallPaths paths_;
+    Run run_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
     std::thread worker_;
     std::mutex mutex_;
     std::shared_ptr<filescan::DiskScanner> sizer_;
 };
+
+// The progress line of a stage: a scanning phrase, the category's name and "...".
+QString uninstallProgressMessage(const QString& category);
 
 // Deletes the checked leftovers: every path passes the uninstaller's rule, the user's own files go through the
 // descriptor-based removal, root-owned ones through the daemon; every failure is kept with its reason.

@@ -44,11 +44,14 @@ enum class ApplicationSource { user, package, flatpak, snap, unmanaged };
 struct InstalledApplication {
     QString identifier; // the entry's id ("org.gnome.Maps")
     QString name;
-    QString iconName;
+    QString iconName; // the icon's file when found in the entries' data folders, else the entry's Icon= value
     QString program; // file name of the entry's program
     QString desktopFile;
     ApplicationSource source = ApplicationSource::unmanaged;
     QString package; // the owning package, Flatpak ref or snap name
+    // The user's own entry of this identifier (deletable with the application), also when it overrides the
+    // system's entry of the same identifier.
+    QString userEntry;
 
     // Removed by the package manager (or not at all by us): only its leftovers are offered.
     bool isSystemManaged() const { return source != ApplicationSource::user; }
@@ -72,12 +75,14 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
-// How strongly the application claims the entry name: 0 none; exact names below identifier runs, longer
-// identifiers above shorter ones.
+// How strongly the application claims the entry name: 0 none; the exact identifier above an exact program or
+// name, identifier runs above both, longer identifiers above shorter ones.
 int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry);
 // The index of the one application claiming the entry; none when none or when two claim it equally.
 std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry);
 
+// One application per identifier. The user's entry of an identifier that a system folder also holds is an
+// override: the application is the system's, and the user's entry goes with its leftovers.
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
 // Each application with its leftovers in the roots (package-owned entries left out); sizes not yet measured.
 std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,

@@ -8,7 +8,7 @@
 namespace mavrel::uninstall {
 
 std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationLeftovers>& results);
-// The groups whose title or identifier contains the text (case-insensitive); all of them for an empty text.
+// The groups whose title (the application's name) contains the text, ignoring case; all of them for an empty text.
 std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResultNode::Ptr>& all, const QString& text);
 // The package-managed applications whose group is wholly checked, in group order: the user asked to remove the
 // application itself, which only its package manager may do.

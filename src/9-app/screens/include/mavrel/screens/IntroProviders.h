@@ -53,7 +53,8 @@ class UninstallerIntroProvider : public IntroProvider {
 public:
     // Lists the icon names to show; runs off the GUI thread. The applications folders of the desktop unless given.
     using IconNames = std::function<QStringList()>;
-    UninstallerIntroProvider(OpenPage showResults, std::function<bool()> hasSavedResults = {}, std::function<void()> clearSaved = {},
+    // `savedCount`: the number of applications of the last results, none before the first scan.
+    UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount = {}, std::function<void()> clearSaved = {},
                              IconNames iconNames = {});
     std::vector<Action> actions() override;
     void viewWillAppear() override;
@@ -62,9 +63,10 @@ public:
 
 private:
     OpenPage showResults_;
-    std::function<bool()> hasSavedResults_;
+    std::function<std::optional<int>()> savedCount_;
     std::function<void()> clearSaved_;
     IconNames iconNames_;
+    bool sharesIconCache_ = false; // the desktop's icons are kept for the process; given names are not
     bool scanStarted_ = false;
 };
 

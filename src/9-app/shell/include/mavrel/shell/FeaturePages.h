@@ -5,10 +5,15 @@
 
 class QDialog;
 
+namespace mavrel::uninstallui {
+class UninstallerSession;
+}
+
 namespace mavrel::shell {
 class AppSettings;
 class Router;
-void registerFeatureIntroPages(Router& router);
+// `uninstaller`: the session whose last results the uninstaller's intro offers (none in tests).
+void registerFeatureIntroPages(Router& router, uninstallui::UninstallerSession* uninstaller = nullptr);
 
 // The onboarding steps' settings, backed by the application's settings store.
 screens::OnboardingSettings onboardingSettings(AppSettings& store);

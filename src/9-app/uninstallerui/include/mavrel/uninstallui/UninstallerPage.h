@@ -1,6 +1,6 @@
 #pragma once
-// The uninstaller's page: the intro with its scan button until there are results, the progress while a scan
-// runs, then the browser. Deletion asks first and names every failure afterwards.
+// The uninstaller's results page: it scans when shown without results (the progress while the scan runs), then
+// shows the browser. Deletion asks first and names every failure afterwards.
 #include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <QWidget>
@@ -30,13 +30,15 @@ public:
     // Asked before package-managed applications are removed through their package manager (names with packages).
     std::function<bool(const QStringList& names)> confirmPackages;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sync();
     void onDeletionFinished(const clean::DeletionReport& report);
 
     UninstallerSession& session_;
     QStackedWidget* stack_ = nullptr;
-    QWidget* intro_ = nullptr;
     QWidget* progressPage_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressText_ = nullptr;

@@ -33,6 +33,8 @@ public:
     void setFilter(const QString& text);
     // Deletes the checked leftovers; deletionFinished() follows once the tree has dropped what went.
     void deleteChecked();
+    // Forgets the last results (and the search), so the results page scans again.
+    void clearResults();
     // For pages and the gallery: results as if a scan had finished.
     void setResults(std::vector<uninstall::ApplicationLeftovers> results);
     void notifyChecksChanged() { Q_EMIT checksChanged(); }
