@@ -2,6 +2,7 @@
 
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/PlainText.h"
 #include "mavrel/ui/controls/Controls.h"
 
 #include <QCheckBox>
@@ -115,14 +116,18 @@ SettingViewItem::SettingViewItem(QWidget* parent)
     removeButton->setTitle(QStringLiteral("\u2212"));
     resize(600, int(height));
     // The controls report to the handlers, which act on the model of the last set-up.
+    // Only the user's changes report (a drag, the keyboard, the wheel): a value the provider sets stays quiet.
     connect(slider, &QSlider::sliderPressed, this, [this] { sliderPress(Model::SliderAction::startedChange); });
-    connect(slider, &QSlider::valueChanged, this, [this] { sliderPress(Model::SliderAction::changed); });
+    connect(slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            sliderPress(Model::SliderAction::changed);
+    });
     connect(slider, &QSlider::sliderReleased, this, [this] { sliderPress(Model::SliderAction::stoppedChange); });
     connect(optionsButton, &QComboBox::activated, this, [this](int i) { optionButtonPress(optionsButton->itemData(i).toInt()); });
     connect(secondaryOptionsButton, &QComboBox::activated, this,
             [this](int i) { secondaryOptionButtonPress(secondaryOptionsButton->itemData(i).toInt()); });
     connect(switchButton, &KeshSwitch::action, this, [this] { switchButtonPress(); });
-    connect(inputTextField, &QLineEdit::textChanged, this, [this] { textDidChange(); });
+    connect(inputTextField, &QLineEdit::textEdited, this, [this] { textDidChange(); });
     pushButton->action = [this] { pushButtonPress(); };
     removeButton->action = [this] { removePress(); };
 }
@@ -169,7 +174,7 @@ void SettingViewItem::setup(const Model& m)
 void SettingViewItem::sliderPress(Model::SliderAction phase)
 {
     if (model_ && model_->sliderAction)
-        model_->sliderAction(phase, double(slider->value()));
+        model_->sliderAction(phase, double(slider->sliderPosition()));   // already moved when an action reports
 }
 
 void SettingViewItem::optionButtonPress(int tag)
@@ -303,6 +308,7 @@ SettingCardViewItem::SettingCardViewItem(QWidget* parent)
     subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
     connect(switchButton, &KeshSwitch::action, this, [this] { switchButtonPress(); });
+    checkButton->hide();   // no model yet: no check box
     resize(300, int(height));
 }
 
@@ -310,9 +316,9 @@ void SettingCardViewItem::setup(const Model& m)
 {
     data_ = m;
     titleLabel->setText(m.title);
-    titleLabel->setToolTip(textOrEmpty(m.titleTooltip));
+    titleLabel->setToolTip(plainToolTip(textOrEmpty(m.titleTooltip)));
     subtitleLabel->setText(textOrEmpty(m.subtitle));
-    subtitleLabel->setToolTip(textOrEmpty(m.subtitle));
+    subtitleLabel->setToolTip(plainToolTip(textOrEmpty(m.subtitle)));
     subtitleLabel->setVisible(m.subtitle.has_value());
     checkButton->setVisible(m.hasCheckbox);
     resizeEvent(nullptr);

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -81,12 +83,25 @@ TEST(SettingRow, EnabledTicksStylesAndHandlers)
     EXPECT_EQ(row.pushButton->textField()->text(), "Go");
     row.pushButtonPress();   // no callback: nothing
     row.slider->setEnabled(true);
-    row.slider->setValue(3);
-    EXPECT_EQ(slides.size(), 1u);
-    EXPECT_EQ(slides[0].first, SM::SliderAction::changed);
-    EXPECT_EQ(slides[0].second, 3);
-    row.inputTextField->setText("a");
-    row.inputTextField->setText("ab");
+    row.slider->setValue(3);   // a value the provider shows: no report
+    row.inputTextField->setText("shown");
+    EXPECT_TRUE(slides.empty());
+    EXPECT_TRUE(texts.isEmpty());
+    // One drag (press, two moves, release), then one key press.
+    row.slider->setSliderDown(true);
+    row.slider->setSliderPosition(1);
+    row.slider->setSliderPosition(2);
+    row.slider->setSliderDown(false);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(row.slider, &right);
+    using A = SM::SliderAction;
+    EXPECT_EQ(slides, (std::vector<std::pair<A, double>>{{A::startedChange, 3}, {A::changed, 1}, {A::changed, 2}, {A::stoppedChange, 2}, {A::changed, 3}}));
+    // Typing two characters reports twice, first one, then both.
+    row.inputTextField->clear();
+    for (auto [key, text] : {std::pair{Qt::Key_A, QStringLiteral("a")}, {Qt::Key_B, QStringLiteral("b")}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(row.inputTextField, &press);
+    }
     EXPECT_EQ(texts, (QStringList{"a", "ab"}));
     m.sliderTickSteps.reset();
     m.style = SM::Style::single;
@@ -119,6 +134,7 @@ TEST(SettingRow, EqualityLeavesClosuresOutButCountsRemovePresence)
 TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
 {
     SettingCardViewItem card;
+    EXPECT_TRUE(card.checkButton->isHidden());   // no model: no check box
     card.setup({"Login item", "tip", std::nullopt, nullptr, false});
     EXPECT_TRUE(card.checkButton->isHidden());
     EXPECT_EQ(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
@@ -128,7 +144,11 @@ TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
     EXPECT_FALSE(card.checkButton->isHidden());
     EXPECT_GT(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
     EXPECT_TRUE(card.titleLabel->toolTip().isEmpty());
-    EXPECT_EQ(card.subtitleLabel->toolTip(), "com.example.agent");
+    EXPECT_TRUE(card.subtitleLabel->toolTip().contains("com.example.agent"));
+    // Outside names in tooltips show literally, never as markup.
+    card.setup({"Login item", QString("<b>tip</b>"), QString("a & <i>b</i>"), nullptr, true});
+    EXPECT_TRUE(card.titleLabel->toolTip().contains("&lt;b&gt;tip&lt;/b&gt;"));
+    EXPECT_TRUE(card.subtitleLabel->toolTip().contains("a &amp; &lt;i&gt;b&lt;/i&gt;"));
     card.setSelected(true);
     EXPECT_TRUE(card.checkButton->isChecked());
     card.setSelected(false);
