@@ -4,6 +4,7 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/support/PlainText.h"
 #include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
-#include <QTextLayout>
 
 namespace mavrel::ui {
 
@@ -261,37 +261,6 @@ void SettingViewItem::changeEvent(QEvent* event)
 
 // ----- Setting card -----
 
-namespace {
-
-// The text wrapped into at most `maxLines` lines of the width, the last one ending in an ellipsis when cut.
-QString settingCardWrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    int end = 0;
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        end = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (end >= text.size() || lines.isEmpty())
-        return lines.join(QLatin1Char('\n'));
-    lines.back() = QFontMetrics(font).elidedText(lines.back() + QStringLiteral(" ") + text.mid(end), Qt::ElideRight, width);
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 size_t qHash(const SettingCardViewItem::Model& m, size_t seed)
 {
     size_t h = hashOptional(m.subtitle, hashOptional(m.titleTooltip, qHash(m.title, seed)));
@@ -299,11 +268,11 @@ size_t qHash(const SettingCardViewItem::Model& m, size_t seed)
 }
 
 SettingCardViewItem::SettingCardViewItem(QWidget* parent)
-    : QWidget(parent), checkButton(new QCheckBox(this)), switchButton(new KeshSwitch(this)), titleLabel(makePlainLabel(this, 13, 600)),
+    : QWidget(parent), checkButton(new QCheckBox(this)), switchButton(new KeshSwitch(this)),
+      titleLabel(makeLineLimitedLabel(this, 13, 600, ColorRef::named(ColorRef::Role::label), titleLines)),
       subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
@@ -371,8 +340,6 @@ void SettingCardViewItem::resizeEvent(QResizeEvent*)
     const int textX = int(imageLeading() + imageSize + 10);
     const int textW = std::max(0, w - textX - sw.width() - 24);
     const int lineH = titleLabel->fontMetrics().lineSpacing();
-    // At most two lines; the label wraps what it is given, so it is given two lines at most.
-    titleLabel->setText(data_ ? settingCardWrapped(data_->title, titleLabel->font(), textW, 2) : QString());
     if (subtitleLabel->isHidden()) {
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         titleLabel->setGeometry(textX, (h - 2 * lineH) / 2, textW, 2 * lineH);

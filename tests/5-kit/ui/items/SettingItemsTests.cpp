@@ -2,6 +2,7 @@
 // the optimizer's card (check box placement, selection, callbacks).
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/SettingItems.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,15 @@ TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
     card.switchButton->isOn = true;
     Q_EMIT card.switchButton->action();
     EXPECT_EQ(switches, std::vector<bool>{true});
+    // A long title: two lines, the second ending in an ellipsis; the label keeps the whole title.
+    const QString longTitle = QString("A login item with a very long name that cannot fit ").repeated(3);
+    card.setup({longTitle, std::nullopt, QString("com.example.agent"), nullptr, true});
+    const QString shown = limitedLines(longTitle, card.titleLabel->font(), card.titleLabel->width(), SettingCardViewItem::titleLines);
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(card.titleLabel->text(), longTitle);
+    EXPECT_GE(card.titleLabel->height(), 2 * card.titleLabel->fontMetrics().lineSpacing());
+
     const auto img = makeImage(QImage(2, 2, QImage::Format_ARGB32));
     const SettingCardViewItem::Model m1{"t", {}, {}, img, true}, m2{"t", {}, {}, nullptr, true}, m3{"t", {}, {}, img, false};
     EXPECT_NE(m1, m2);
