@@ -160,6 +160,31 @@ TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
     EXPECT_EQ(runs, 1);
 }
 
+TEST(Overlays, APresentedMessageRunsItsCompletionAfterItsDismissal)
+{
+    // The presenter sets the overlay up before its host takes it in, and frees it once dismissed: the
+    // completion still runs, held by the host's window, and never once that window has gone.
+    ManualAnimationClock clock;
+    int runs = 0;
+    {
+        QWidget host;
+        host.resize(300, 200);
+        overlays::presentMessageOverlay(&host, {"missing-animation", "Done", [&] { ++runs; }}, 0.01);
+        ASSERT_TRUE(tolvane::processMainEventsUntil(
+            [&] {
+                clock.finishAll();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return host.findChildren<OverlayContainer*>().isEmpty();
+            },
+            std::chrono::milliseconds(800)));
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::milliseconds(1500)));
+        overlays::presentMessageOverlay(&host, {"missing-animation", "Again", [&] { ++runs; }}, 0.01);
+    }
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(Overlays, MessageContinueButtonAndLongTexts)
 {
     overlays::MessageOverlayView view;

@@ -262,6 +262,9 @@ QWidget* hardwarePage(bool empty)
         values.push_back(std::sin(i / 6.0) * 40 + 50);
     page->addItem<LargeLineChartViewItem>({values, empty ? std::nullopt : std::optional<QString>(QStringLiteral("Operations (Read)")),
                                            empty ? std::nullopt : std::optional<QString>(longName), true, 100});
+    // The longest title a statistic has: two lines beside the chart.
+    page->addItem<LargeLineChartViewItem>({values, empty ? longName : QStringLiteral("Device Utilization At Current Power State"),
+                                           empty ? QString() : QStringLiteral("The device's utilization at its current power state"), false, {}});
     const ImageRef drive = assetImage(Asset::Icons::storage, {144, 120}, QColor(140, 140, 150));
     auto* cards = new QWidget;
     auto* card = new CardViewItem(cards);

@@ -4,10 +4,12 @@
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mavrel::ui {
@@ -199,11 +201,11 @@ QString LargeLineChartViewItem::wholeNumberText(double value)
 }
 
 LargeLineChartViewItem::LargeLineChartViewItem(QWidget* parent)
-    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 14, 600, ColorRef::named(ColorRef::Role::label), 1)),
+    : QWidget(parent), titleLabel(makeLineLimitedLabel(this, 14, 600, ColorRef::named(ColorRef::Role::label), titleLines)),
       descriptionLabel(makeLineLimitedLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel), descriptionLines)),
       chartView(new LineChart(this))
 {
-    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void LargeLineChartViewItem::setup(const Model& m)
@@ -214,14 +216,24 @@ void LargeLineChartViewItem::setup(const Model& m)
     descriptionLabel->setHidden(!m.description || m.description->isEmpty());
     chartView->setLabelFormatter(m.formatter);
     chartView->setPoints(chartPoints(m.values, m.maxCount, m.drawEmptySpace));
+    resizeEvent(nullptr);   // the text column follows the title
+}
+
+int LargeLineChartViewItem::textColumnWidth(int cardWidth, int titleWidth)
+{
+    const int base = std::min(220, int(cardWidth * 0.4));
+    return std::clamp(titleWidth, base, std::max(base, cardWidth / 2));
 }
 
 void LargeLineChartViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int textW = std::min(220, int(w * 0.4));
-    titleLabel->setGeometry(16, 16, textW, 20);
-    descriptionLabel->setGeometry(16, 40, textW, descriptionLines * descriptionLabel->fontMetrics().lineSpacing());
+    const int titleW = titleLabel->isHidden() ? 0 : int(std::ceil(QFontMetricsF(titleLabel->font()).horizontalAdvance(titleLabel->text()))) + 2;
+    const int textW = textColumnWidth(w, titleW);
+    // The description follows the lines the title takes (one or two).
+    const int titleH = titleLabel->isHidden() ? 0 : std::max(titleLabel->fontMetrics().lineSpacing(), titleLabel->heightForWidth(textW));
+    titleLabel->setGeometry(16, 16, textW, titleH);
+    descriptionLabel->setGeometry(16, 16 + titleH + 4, textW, descriptionLines * descriptionLabel->fontMetrics().lineSpacing());
     chartView->setGeometry(16 + textW + 12, 12, std::max(0, w - textW - 44), int(height) - 24);
 }
 

@@ -13,6 +13,20 @@ namespace mavrel::ui {
 
 // ----- Group result row -----
 
+namespace {
+
+// Shows the mixed state a model hands it, but a click never lands on it: a click selects the whole group (mixed
+// or off becomes on) or clears it (on becomes off).
+class GroupResultCheckBox : public QCheckBox {
+public:
+    explicit GroupResultCheckBox(QWidget* parent) : QCheckBox(parent) { setTristate(true); }
+
+protected:
+    void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+};
+
+} // namespace
+
 size_t qHash(const GroupResultViewItem::Model& m, size_t seed)
 {
     size_t h = hashOptional(m.value, hashOptional(m.subtitle, qHash(m.title, seed)));
@@ -20,7 +34,7 @@ size_t qHash(const GroupResultViewItem::Model& m, size_t seed)
 }
 
 GroupResultViewItem::GroupResultViewItem(QWidget* parent)
-    : QWidget(parent), checkButton(new QCheckBox(this)), backgroundView(new BackgroundView(this)), titleLabel(makePlainLabel(this, 13, 600)),
+    : QWidget(parent), checkButton(new GroupResultCheckBox(this)), backgroundView(new BackgroundView(this)), titleLabel(makePlainLabel(this, 13, 600)),
       subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
       valueLabel(makePlainLabel(this, 12, 500, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
@@ -28,7 +42,6 @@ GroupResultViewItem::GroupResultViewItem(QWidget* parent)
     backgroundView->hide();
     backgroundView->cornerRadius = 8;
     backgroundView->roundedCorners = allCorners;
-    checkButton->setTristate(true);
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
     resize(320, int(height));

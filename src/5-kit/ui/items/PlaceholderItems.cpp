@@ -65,6 +65,19 @@ private:
 
 } // namespace
 
+QString PlaceholderDeviceOverviewViewItem::rawValue(PlaceholderStyle style)
+{
+    return style == PlaceholderStyle::large ? QStringLiteral("large") : QStringLiteral("standard");
+}
+
+std::optional<PlaceholderDeviceOverviewViewItem::PlaceholderStyle> PlaceholderDeviceOverviewViewItem::styleFromRaw(const QString& raw)
+{
+    for (PlaceholderStyle s : {PlaceholderStyle::large, PlaceholderStyle::standard})
+        if (raw == rawValue(s))
+            return s;
+    return std::nullopt;
+}
+
 PlaceholderDeviceOverviewViewItem::PlaceholderDeviceOverviewViewItem(QWidget* parent) : QWidget(parent), shimmer_(new ShimmerView(this))
 {
     shimmer_->setContentView(new PlaceholderBlocks(PlaceholderBlocks::Kind::deviceLarge, nullptr));

@@ -2,7 +2,9 @@
 
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/PlainText.h"
 #include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
-#include <QTextLayout>
 
 namespace mavrel::ui {
 
@@ -115,14 +116,18 @@ SettingViewItem::SettingViewItem(QWidget* parent)
     removeButton->setTitle(QStringLiteral("\u2212"));
     resize(600, int(height));
     // The controls report to the handlers, which act on the model of the last set-up.
+    // Only the user's changes report (a drag, the keyboard, the wheel): a value the provider sets stays quiet.
     connect(slider, &QSlider::sliderPressed, this, [this] { sliderPress(Model::SliderAction::startedChange); });
-    connect(slider, &QSlider::valueChanged, this, [this] { sliderPress(Model::SliderAction::changed); });
+    connect(slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            sliderPress(Model::SliderAction::changed);
+    });
     connect(slider, &QSlider::sliderReleased, this, [this] { sliderPress(Model::SliderAction::stoppedChange); });
     connect(optionsButton, &QComboBox::activated, this, [this](int i) { optionButtonPress(optionsButton->itemData(i).toInt()); });
     connect(secondaryOptionsButton, &QComboBox::activated, this,
             [this](int i) { secondaryOptionButtonPress(secondaryOptionsButton->itemData(i).toInt()); });
     connect(switchButton, &KeshSwitch::action, this, [this] { switchButtonPress(); });
-    connect(inputTextField, &QLineEdit::textChanged, this, [this] { textDidChange(); });
+    connect(inputTextField, &QLineEdit::textEdited, this, [this] { textDidChange(); });
     pushButton->action = [this] { pushButtonPress(); };
     removeButton->action = [this] { removePress(); };
 }
@@ -169,7 +174,7 @@ void SettingViewItem::setup(const Model& m)
 void SettingViewItem::sliderPress(Model::SliderAction phase)
 {
     if (model_ && model_->sliderAction)
-        model_->sliderAction(phase, double(slider->value()));
+        model_->sliderAction(phase, double(slider->sliderPosition()));   // already moved when an action reports
 }
 
 void SettingViewItem::optionButtonPress(int tag)
@@ -256,37 +261,6 @@ void SettingViewItem::changeEvent(QEvent* event)
 
 // ----- Setting card -----
 
-namespace {
-
-// The text wrapped into at most `maxLines` lines of the width, the last one ending in an ellipsis when cut.
-QString settingCardWrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    int end = 0;
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        end = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (end >= text.size() || lines.isEmpty())
-        return lines.join(QLatin1Char('\n'));
-    lines.back() = QFontMetrics(font).elidedText(lines.back() + QStringLiteral(" ") + text.mid(end), Qt::ElideRight, width);
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 size_t qHash(const SettingCardViewItem::Model& m, size_t seed)
 {
     size_t h = hashOptional(m.subtitle, hashOptional(m.titleTooltip, qHash(m.title, seed)));
@@ -294,15 +268,16 @@ size_t qHash(const SettingCardViewItem::Model& m, size_t seed)
 }
 
 SettingCardViewItem::SettingCardViewItem(QWidget* parent)
-    : QWidget(parent), checkButton(new QCheckBox(this)), switchButton(new KeshSwitch(this)), titleLabel(makePlainLabel(this, 13, 600)),
+    : QWidget(parent), checkButton(new QCheckBox(this)), switchButton(new KeshSwitch(this)),
+      titleLabel(makeLineLimitedLabel(this, 13, 600, ColorRef::named(ColorRef::Role::label), titleLines)),
       subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
     connect(switchButton, &KeshSwitch::action, this, [this] { switchButtonPress(); });
+    checkButton->hide();   // no model yet: no check box
     resize(300, int(height));
 }
 
@@ -310,9 +285,9 @@ void SettingCardViewItem::setup(const Model& m)
 {
     data_ = m;
     titleLabel->setText(m.title);
-    titleLabel->setToolTip(textOrEmpty(m.titleTooltip));
+    titleLabel->setToolTip(plainToolTip(textOrEmpty(m.titleTooltip)));
     subtitleLabel->setText(textOrEmpty(m.subtitle));
-    subtitleLabel->setToolTip(textOrEmpty(m.subtitle));
+    subtitleLabel->setToolTip(plainToolTip(textOrEmpty(m.subtitle)));
     subtitleLabel->setVisible(m.subtitle.has_value());
     checkButton->setVisible(m.hasCheckbox);
     resizeEvent(nullptr);
@@ -365,8 +340,6 @@ void SettingCardViewItem::resizeEvent(QResizeEvent*)
     const int textX = int(imageLeading() + imageSize + 10);
     const int textW = std::max(0, w - textX - sw.width() - 24);
     const int lineH = titleLabel->fontMetrics().lineSpacing();
-    // At most two lines; the label wraps what it is given, so it is given two lines at most.
-    titleLabel->setText(data_ ? settingCardWrapped(data_->title, titleLabel->font(), textW, 2) : QString());
     if (subtitleLabel->isHidden()) {
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         titleLabel->setGeometry(textX, (h - 2 * lineH) / 2, textW, 2 * lineH);

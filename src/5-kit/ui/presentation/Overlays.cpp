@@ -190,14 +190,25 @@ void MessageOverlayView::setup(const MessageOverlayModel& model)
     titleLabel->setText(model.message);
     // The completion is held by the window that shows the overlay, so it runs after the overlay has gone but
     // never after that window.
-    QPointer<QWidget> holder(window());
+    QPointer<MessageOverlayView> self(this);
     auto completion = model.animationCompletion;
     animationView->setParent(nullptr);
     animationView->setParent(artworkContainerView);
-    animationView->play(animationNamed(model.animation), false, [holder, completion](bool) {
-        if (!completion || !holder)
+    animationView->play(animationNamed(model.animation), false, [self, completion](bool) {
+        if (!completion || !self)
             return;
-        QTimer::singleShot(completionDelayMs, holder.data(), completion);
+        QWidget* top = self->window();
+        if (!qobject_cast<OverlayContainer*>(top)) {
+            QTimer::singleShot(completionDelayMs, top, completion);
+            return;
+        }
+        // An overlay being presented is set up before its host takes it in: the host's window, reached a turn
+        // later, holds the completion (the overlay itself is freed when it is dismissed).
+        QPointer<QWidget> overlay(top);
+        QTimer::singleShot(0, top, [overlay, completion] {
+            if (overlay)
+                QTimer::singleShot(completionDelayMs, overlay->window(), completion);
+        });
     });
     animationView->show();
     resizeEvent(nullptr);

@@ -156,12 +156,6 @@ SymbolWeight symbolWeight(QFont::Weight w)
     return SymbolWeight::semibold;
 }
 
-QString plainToolTip(const QString& text)
-{
-    // Marked up as rich text on purpose, so the escaped entities show as the characters they stand for.
-    return text.isEmpty() ? QString() : QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 QFont systemFont(double pointSize, QFont::Weight weight)
 {
     // A point of the design is one logical pixel, as everywhere else the views measure.

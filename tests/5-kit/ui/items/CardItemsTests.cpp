@@ -147,6 +147,12 @@ TEST(BenchmarkItem, TilesReadAndWrite)
     DiskBenchmarkResultViewItem::Model a{"D", nullptr, {}, 1, 2, {}}, b = a;
     b.rank = DiskBenchmarkResultViewItem::Model::Rank::third;
     EXPECT_NE(a, b);
+    using Rank = DiskBenchmarkResultViewItem::Model::Rank;
+    EXPECT_EQ(DiskBenchmarkResultViewItem::Model::rankFromRaw(0), Rank::first);
+    EXPECT_EQ(DiskBenchmarkResultViewItem::Model::rankFromRaw(1), Rank::second);
+    EXPECT_EQ(DiskBenchmarkResultViewItem::Model::rankFromRaw(2), Rank::third);
+    for (int unknown : {3, -1, 100})
+        EXPECT_FALSE(DiskBenchmarkResultViewItem::Model::rankFromRaw(unknown)) << unknown;
 }
 
 TEST(ThumbnailItems, EveryTextAndImageIsReplacedOnSetup)
@@ -239,6 +245,42 @@ TEST(LineChartItem, ADescriptionOfThreeLinesShowsTwo)
     item.setup({{1}, QString(), std::nullopt, false, 5});
     EXPECT_TRUE(item.titleLabel->isHidden());
     EXPECT_TRUE(item.descriptionLabel->isHidden());
+}
+
+TEST(LineChartItem, TheTitleColumnWidensToTheTitleUpToHalfTheCard)
+{
+    struct Case {
+        int card, title, column;
+    };
+    for (const Case c : {Case{440, 0, 176}, Case{440, 150, 176}, Case{440, 200, 200}, Case{440, 400, 220}, Case{1000, 0, 220},
+                         Case{1000, 300, 300}, Case{1000, 900, 500}, Case{100, 500, 50}})
+        EXPECT_EQ(LargeLineChartViewItem::textColumnWidth(c.card, c.title), c.column) << c.card << " " << c.title;
+
+    // The statistics' titles show whole, on one line where half the card holds them, else on two; the
+    // description stands under the title's last line; an outside name ends in an ellipsis.
+    LargeLineChartViewItem item;
+    item.show();
+    struct Shown {
+        int card;
+        QString title;
+        int lines;
+    };
+    for (const Shown& c : {Shown{440, "Operations (Read)", 1}, Shown{440, "Device Utilization At Current Power State", 2},
+                           Shown{720, "Device Utilization At Current Power State", 2}, Shown{1120, "Device Utilization At Current Power State", 1}}) {
+        item.resize(c.card, int(LargeLineChartViewItem::height));
+        item.setup({{1, 2, 3}, c.title, QString("The number of read operations"), false, {}});
+        const QString shown = limitedLines(c.title, item.titleLabel->font(), item.titleLabel->width(), LargeLineChartViewItem::titleLines);
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << c.card << " " << c.title.toStdString();
+        EXPECT_EQ(shownLines(item.titleLabel), c.lines) << c.card << " " << c.title.toStdString();
+        EXPECT_GE(item.titleLabel->height(), c.lines * item.titleLabel->fontMetrics().lineSpacing());
+        EXPECT_GE(item.descriptionLabel->y(), item.titleLabel->geometry().bottom());
+        EXPECT_LE(item.descriptionLabel->geometry().bottom(), int(LargeLineChartViewItem::height) - 12);
+        EXPECT_GE(item.chartView->width(), c.card / 2 - 44);   // the chart keeps half the card
+    }
+    item.resize(440, int(LargeLineChartViewItem::height));
+    item.setup({{1, 2, 3}, longCardText, std::nullopt, false, {}});
+    EXPECT_EQ(shownLines(item.titleLabel), 2);
+    EXPECT_TRUE(limitedLines(longCardText, item.titleLabel->font(), item.titleLabel->width(), 2).endsWith(QChar(0x2026)));
 }
 
 TEST(BadgeCardItem, DescriptionTakesTheWholeLinesTheCardHolds)

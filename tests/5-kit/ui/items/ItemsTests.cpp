@@ -257,6 +257,13 @@ TEST(PlaceholderCards, HeightsEqualityAndTheSeparatorFollowTheStyle)
     EXPECT_NE(large, standard);
     EXPECT_EQ(large, P::Model{P::PlaceholderStyle::large});
     EXPECT_NE(qHash(large, 0), qHash(standard, 0));
+    // The stored names: each style reads back from its own, nothing else is a style.
+    for (auto [style, raw] : {std::pair{P::PlaceholderStyle::large, "large"}, {P::PlaceholderStyle::standard, "standard"}}) {
+        EXPECT_EQ(P::rawValue(style), QString(raw));
+        EXPECT_EQ(P::styleFromRaw(raw), style);
+    }
+    for (const char* unknown : {"", "Large", "small", "large "})
+        EXPECT_FALSE(P::styleFromRaw(unknown)) << unknown;
 
     P item;
     item.setup(large);

@@ -35,6 +35,14 @@ TEST(GroupRow, ClicksReportOnOnlyAndTheHighlightFollowsSelection)
         row.checkButtonPress();
     }
     EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
+    // A user's click never leaves the box mixed: mixed and off become on, on becomes off.
+    seen.clear();
+    for (auto [before, after] : {std::pair{Qt::PartiallyChecked, Qt::Checked}, {Qt::Unchecked, Qt::Checked}, {Qt::Checked, Qt::Unchecked}}) {
+        row.checkButton->setCheckState(before);
+        row.checkButton->click();
+        EXPECT_EQ(row.checkButton->checkState(), after) << int(before);
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
 
     EXPECT_FALSE(row.backgroundView->fillColor());
     row.setSelected(true);

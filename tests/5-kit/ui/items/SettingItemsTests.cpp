@@ -2,11 +2,14 @@
 // the optimizer's card (check box placement, selection, callbacks).
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/SettingItems.h"
+#include "mavrel/ui/views/TitleViews.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -81,12 +84,25 @@ TEST(SettingRow, EnabledTicksStylesAndHandlers)
     EXPECT_EQ(row.pushButton->textField()->text(), "Go");
     row.pushButtonPress();   // no callback: nothing
     row.slider->setEnabled(true);
-    row.slider->setValue(3);
-    EXPECT_EQ(slides.size(), 1u);
-    EXPECT_EQ(slides[0].first, SM::SliderAction::changed);
-    EXPECT_EQ(slides[0].second, 3);
-    row.inputTextField->setText("a");
-    row.inputTextField->setText("ab");
+    row.slider->setValue(3);   // a value the provider shows: no report
+    row.inputTextField->setText("shown");
+    EXPECT_TRUE(slides.empty());
+    EXPECT_TRUE(texts.isEmpty());
+    // One drag (press, two moves, release), then one key press.
+    row.slider->setSliderDown(true);
+    row.slider->setSliderPosition(1);
+    row.slider->setSliderPosition(2);
+    row.slider->setSliderDown(false);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(row.slider, &right);
+    using A = SM::SliderAction;
+    EXPECT_EQ(slides, (std::vector<std::pair<A, double>>{{A::startedChange, 3}, {A::changed, 1}, {A::changed, 2}, {A::stoppedChange, 2}, {A::changed, 3}}));
+    // Typing two characters reports twice, first one, then both.
+    row.inputTextField->clear();
+    for (auto [key, text] : {std::pair{Qt::Key_A, QStringLiteral("a")}, {Qt::Key_B, QStringLiteral("b")}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(row.inputTextField, &press);
+    }
     EXPECT_EQ(texts, (QStringList{"a", "ab"}));
     m.sliderTickSteps.reset();
     m.style = SM::Style::single;
@@ -119,6 +135,7 @@ TEST(SettingRow, EqualityLeavesClosuresOutButCountsRemovePresence)
 TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
 {
     SettingCardViewItem card;
+    EXPECT_TRUE(card.checkButton->isHidden());   // no model: no check box
     card.setup({"Login item", "tip", std::nullopt, nullptr, false});
     EXPECT_TRUE(card.checkButton->isHidden());
     EXPECT_EQ(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
@@ -128,7 +145,11 @@ TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
     EXPECT_FALSE(card.checkButton->isHidden());
     EXPECT_GT(card.imageLeading(), SettingCardViewItem::imageLeadingWithoutCheckbox);
     EXPECT_TRUE(card.titleLabel->toolTip().isEmpty());
-    EXPECT_EQ(card.subtitleLabel->toolTip(), "com.example.agent");
+    EXPECT_TRUE(card.subtitleLabel->toolTip().contains("com.example.agent"));
+    // Outside names in tooltips show literally, never as markup.
+    card.setup({"Login item", QString("<b>tip</b>"), QString("a & <i>b</i>"), nullptr, true});
+    EXPECT_TRUE(card.titleLabel->toolTip().contains("&lt;b&gt;tip&lt;/b&gt;"));
+    EXPECT_TRUE(card.subtitleLabel->toolTip().contains("a &amp; &lt;i&gt;b&lt;/i&gt;"));
     card.setSelected(true);
     EXPECT_TRUE(card.checkButton->isChecked());
     card.setSelected(false);
@@ -139,6 +160,15 @@ TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
     card.switchButton->isOn = true;
     Q_EMIT card.switchButton->action();
     EXPECT_EQ(switches, std::vector<bool>{true});
+    // A long title: two lines, the second ending in an ellipsis; the label keeps the whole title.
+    const QString longTitle = QString("A login item with a very long name that cannot fit ").repeated(3);
+    card.setup({longTitle, std::nullopt, QString("com.example.agent"), nullptr, true});
+    const QString shown = limitedLines(longTitle, card.titleLabel->font(), card.titleLabel->width(), SettingCardViewItem::titleLines);
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(card.titleLabel->text(), longTitle);
+    EXPECT_GE(card.titleLabel->height(), 2 * card.titleLabel->fontMetrics().lineSpacing());
+
     const auto img = makeImage(QImage(2, 2, QImage::Format_ARGB32));
     const SettingCardViewItem::Model m1{"t", {}, {}, img, true}, m2{"t", {}, {}, nullptr, true}, m3{"t", {}, {}, img, false};
     EXPECT_NE(m1, m2);

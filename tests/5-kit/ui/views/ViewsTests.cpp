@@ -178,6 +178,10 @@ TEST(InfoTable, HeightsColumnsAndCells)
     ASSERT_EQ(centres.size(), 1u);
     EXPECT_NEAR(centres[0], 150, 0.01);
     EXPECT_EQ(T::separatorCenters(300, {"0", "1", "2"}, T::Style::standard).size(), 2u);
+    EXPECT_EQ(T::Model::styleFromRaw(0), T::Style::standard);
+    EXPECT_EQ(T::Model::styleFromRaw(1), T::Style::compact);
+    EXPECT_FALSE(T::Model::styleFromRaw(2));
+    EXPECT_FALSE(T::Model::styleFromRaw(-1));
 }
 
 TEST(FanView, TurnTimeFollowsTheHeldSpeed)

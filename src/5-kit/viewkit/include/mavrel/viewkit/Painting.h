@@ -2,6 +2,7 @@
 // Painting helpers the views share: vibrancy (a blended copy under a plain copy), the luminance inverse mask,
 // symbols of the open icon set drawn as masks, colour adjustments, and escaped tooltips.
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/PlainText.h"
 #include "mavrel/viewkit/Environment.h"
 
 #include <QBrush>
@@ -53,8 +54,8 @@ QImage symbolMask(const QString& name, QSizeF size, SymbolWeight weight, double 
 void paintSymbol(QPainter& p, const QRectF& box, double side, const QString& name, const QBrush& brush, SymbolWeight weight);
 SymbolWeight symbolWeight(QFont::Weight weight);
 
-// Rich tooltips show outside text literally: escaped, white space kept.
-QString plainToolTip(const QString& text);
+// Rich tooltips show outside text literally (one definition, in the support layer).
+using mavrel::plainToolTip;
 
 // The system font at a size (in points of the design, one logical pixel each) and weight.
 QFont systemFont(double pointSize, QFont::Weight weight);

@@ -101,7 +101,11 @@ public:
     static QString wholeNumberText(double value);
     explicit LargeLineChartViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    static constexpr int descriptionLines = 2;
+    static constexpr int titleLines = 2, descriptionLines = 2;
+    // The width of the text column beside the chart: 40 % of the card (220 at most), widened to the title's own
+    // width up to half the card, so a statistic's title shows whole on one line where it can, else on two; a
+    // longer one ends in an ellipsis.
+    static int textColumnWidth(int cardWidth, int titleWidth);
     LineLimitedLabel* titleLabel;
     LineLimitedLabel* descriptionLabel;
     LineChart* chartView;
@@ -259,6 +263,11 @@ class DiskBenchmarkResultViewItem : public QWidget {
 public:
     struct Model {
         enum class Rank { first = 0, second = 1, third = 2 };
+        // 0, 1 and 2 name the three ranks; any other number none.
+        static std::optional<Rank> rankFromRaw(int raw)
+        {
+            return raw >= 0 && raw <= 2 ? std::optional<Rank>(static_cast<Rank>(raw)) : std::nullopt;
+        }
         QString title;
         ImageRef image;
         std::optional<QString> subtitle;

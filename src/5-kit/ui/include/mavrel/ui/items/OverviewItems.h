@@ -185,10 +185,13 @@ class PlaceholderDeviceOverviewViewItem : public QWidget {
     Q_OBJECT
 public:
     enum class PlaceholderStyle { large, standard };
+    // The stored names of the styles, "large" and "standard"; any other name is no style.
+    static QString rawValue(PlaceholderStyle style);
+    static std::optional<PlaceholderStyle> styleFromRaw(const QString& raw);
     struct Model {
         PlaceholderStyle style = PlaceholderStyle::large;
         bool operator==(const Model&) const = default;
-        friend size_t qHash(const Model& m, size_t seed) { return qHash(m.style == PlaceholderStyle::large ? QStringLiteral("large") : QStringLiteral("standard"), seed); }
+        friend size_t qHash(const Model& m, size_t seed) { return qHash(rawValue(m.style), seed); }
     };
     using Data = Model;
     explicit PlaceholderDeviceOverviewViewItem(QWidget* parent = nullptr);

@@ -17,6 +17,7 @@ class QSlider;
 namespace mavrel::ui {
 
 class KeshSwitch;
+class LineLimitedLabel;
 class MavrelButtonView;
 
 class SettingViewItem : public QWidget {
@@ -113,6 +114,7 @@ public:
         std::function<void(bool)> switchSelectionChanged;
     };
     static constexpr double height = 70, imageLeadingWithoutCheckbox = 14, imageSize = 36;
+    static constexpr int titleLines = 2;   // the subtitle takes one
     explicit SettingCardViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     const std::optional<Model>& data() const { return data_; }
@@ -125,7 +127,7 @@ public:
 
     QCheckBox* checkButton;
     KeshSwitch* switchButton;
-    QLabel* titleLabel;
+    LineLimitedLabel* titleLabel;   // the whole title; two lines shown, the second ending in an ellipsis when cut
     QLabel* subtitleLabel;
 
     void checkButtonPress();

@@ -49,6 +49,11 @@ public:
     };
     struct Model {
         enum class Style { standard = 0, compact = 1 };
+        // 0 and 1 name the two styles; any other number none.
+        static std::optional<Style> styleFromRaw(int raw)
+        {
+            return raw == 0 || raw == 1 ? std::optional<Style>(static_cast<Style>(raw)) : std::nullopt;
+        }
         std::vector<Column> columns;
         Style style = Style::standard;
         bool operator==(const Model&) const = default;
