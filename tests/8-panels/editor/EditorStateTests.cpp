@@ -95,6 +95,43 @@ TEST_F(EditorSequence, EditSaveAndCancel)
     EXPECT_TRUE(state().hasChangedFromDefault());
 }
 
+// The page's toolbar saves and cancels through the coordinator's state, not through the editor: a change still
+// waiting for the pointer to rest is dropped by Cancel and kept by Save, and no widget stays selected.
+TEST_F(EditorSequence, ThePagesCancelAndSaveSettleTheBuilder)
+{
+    const auto saved = state().selection();
+    auto* builder = editor->builder();
+    builder->setEventDelay(60 * 60 * 1000);
+    builder->setPanelBuilderFrame(QRectF(0, 40, 274, 400));
+    auto startAdding = [&] {
+        state().setEditorMode(true);
+        builder->selectionState().setWidget(state().workingCopy()->widgetStore()->panelWidgets()->items().at(0));
+        const auto added = widgetLibrary::makeWidget(WidgetLibraryItem::cpuUsage);
+        EXPECT_TRUE(builder->beginDrag(added));
+        EXPECT_EQ(builder->draggingUpdated(QPointF(100, 100)), WidgetBuilder::Operation::copy);
+        EXPECT_TRUE(builder->hasPendingEvent());
+        return added;
+    };
+
+    const auto dropped = startAdding();
+    state().cancelChanges();
+    EXPECT_FALSE(builder->hasPendingEvent());
+    EXPECT_FALSE(builder->selectionState().widget());
+    EXPECT_FALSE(builder->interactionState().draggedWidget());
+    EXPECT_EQ(builder->dragState(), WidgetBuilder::DragState::none);
+    EXPECT_TRUE(state().workingCopy()->matches(*saved, true));
+    EXPECT_FALSE(state().workingCopy()->widgetStore()->allWidgets().count(dropped->id()));
+
+    const auto kept = startAdding();
+    coordinator->saveChanges();
+    EXPECT_FALSE(builder->hasPendingEvent());
+    EXPECT_FALSE(builder->selectionState().widget());
+    EXPECT_FALSE(state().editorMode());
+    const auto onDisk = stored()->panelStore()->panel(saved->id());
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(onDisk->widgetStore()->allWidgets().count(kept->id()));
+}
+
 TEST_F(EditorSequence, ResetChangesKeepsASelectionTheSavedPanelHolds)
 {
     auto* builder = editor->builder();

@@ -91,6 +91,7 @@ void PanelEditorState::saveChanges()
 {
     if (!selection_ || !workingCopy_)
         return;
+    editingWillEnd_.send(true);
     selection_->update(*workingCopy_);
     setEditorMode(false);
     recompute();
@@ -141,6 +142,7 @@ void PanelEditorState::resetToDefault()
 
 void PanelEditorState::cancelChanges()
 {
+    editingWillEnd_.send(false);
     if (selection_ && workingCopy_)
         workingCopy_->update(*selection_);
     setEditorMode(false);
