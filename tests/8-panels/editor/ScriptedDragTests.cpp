@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,11 +254,29 @@ TEST_F(ScriptedDrag, SwitchingPagesFadesTheNewOneIn)
     QWidget* settingsPage = stack->currentWidget();
     ASSERT_NE(settingsPage, canvasPage);
     EXPECT_NEAR(kit::opacityOf(settingsPage), 0, 1e-9) << "at the start of its fade";
+    // The panel's strip and canvas, as they last looked, leave over the page.
+    QPointer<QWidget> leaving = view->leavingCanvas();
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage before = leaving->grab().toImage();
     clock.advance(0.175);
     EXPECT_GT(kit::opacityOf(settingsPage), 0.2);
     EXPECT_LT(kit::opacityOf(settingsPage), 0.8);
+    ASSERT_TRUE(leaving);
+    EXPECT_NE(leaving->grab().toImage(), before) << "the strip has moved and faded";
     clock.finishAll();
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(settingsPage->graphicsEffect(), nullptr) << "drawn directly once opaque";
+    EXPECT_FALSE(leaving) << "gone once the move ends";
+
+    // Back to a panel: its strip slides in; nothing is left leaving.
+    editor->select(editor->model()->panelStore()->panels()->items().at(1));
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->leavingCanvas());
+    clock.finishAll();
 }
 
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)

@@ -149,6 +149,47 @@ private:
     QPointF hp_;
 };
 
+// The canvas as it last looked, while the settings page replaces it: the strip moves up and out as it fades, the
+// canvas below fades out; gone when the move ends. It takes no clicks.
+class LeavingCanvasOverlay : public QWidget {
+public:
+    LeavingCanvasOverlay(QPixmap look, QWidget* parent) : QWidget(parent), look_(std::move(look))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(1.0);
+        a->setDuration(int(editor::transitions::standard.seconds * 1000));
+        connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(a, &QVariantAnimation::finished, this, [this] {
+            hide();
+            deleteLater();
+        });
+        motion_ = a;
+        kit::AnimationClock::current().start(a);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const double elapsed = motion_ ? motion_->currentTime() / 1000.0 : editor::transitions::standard.seconds;
+        // The strip's reader spans the editor area, so it travels that area's height.
+        const editor::StripEntryFrame strip = editor::stripExitFrame(elapsed, height());
+        const double dpr = look_.devicePixelRatio();
+        const double w = look_.width() / dpr;
+        const double h = look_.height() / dpr;
+        const double s = editor::statusStripHeight;
+        QPainter p(this);
+        p.setOpacity(strip.opacity);
+        p.drawPixmap(QRectF(0, s, w, h - s), look_, QRectF(0, s * dpr, look_.width(), look_.height() - s * dpr));
+        p.drawPixmap(QRectF(0, strip.offsetY, w, s), look_, QRectF(0, 0, look_.width(), s * dpr));
+    }
+
+private:
+    QPixmap look_;
+    QPointer<QVariantAnimation> motion_;
+};
+
 } // namespace
 
 // ---- library ----
@@ -356,10 +397,40 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     scroll->viewport()->setAutoFillBackground(false);
     main_->addWidget(new PanelStylePane(env_));
     main_->addWidget(scroll);
+    canvasPage_ = scroll;
     h->addWidget(main_, 1);
     h->addWidget(new MenuEditorInspector(env_));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
+    // The editor announces just before it lets the builder go: the working copy is gone already, the canvas can
+    // still draw it.
+    subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) {
+        if (env_.editor->builder() && !env_.editor->state().workingCopy())
+            captureLeavingCanvas();
+    }));
     follow();
+}
+
+void WidgetEditorView::captureLeavingCanvas()
+{
+    if (leaving_ || main_->currentWidget() != canvasPage_ || !canvasPage_->isVisible())
+        return;
+    // Without a background of its own: the canvas lies on the page's backdrop, which stays.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap look((QSizeF(canvasPage_->size()) * dpr).toSize());
+    look.setDevicePixelRatio(dpr);
+    look.fill(Qt::transparent);
+    canvasPage_->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* overlay = new LeavingCanvasOverlay(look, this);
+    overlay->setGeometry(main_->geometry());
+    overlay->show();
+    overlay->raise();
+    leaving_ = overlay;
+}
+
+void WidgetEditorView::resizeEvent(QResizeEvent*)
+{
+    if (leaving_)
+        leaving_->setGeometry(main_->geometry());
 }
 
 void WidgetEditorView::follow()
@@ -379,8 +450,14 @@ void WidgetEditorView::follow()
                 incoming->setGraphicsEffect(nullptr);
         });
     }
-    if (!first && !settings)
+    if (!first && !settings) {
+        // A panel back before the last one finished leaving: the new strip slides in alone.
+        if (leaving_) {
+            leaving_->hide();
+            leaving_->deleteLater();
+        }
         canvas_->playStripEntry();
+    }
     const double target = settings ? 0.5 : 0;
     if (first) {
         backgroundOpacity_ = target;

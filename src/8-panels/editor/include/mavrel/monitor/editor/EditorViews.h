@@ -206,18 +206,25 @@ class WidgetEditorView : public QWidget {
 public:
     WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
     BuilderCanvas* canvas() const { return canvas_; }
+    // While the settings page takes a panel's place: the panel's last look, its strip sliding up and out and its
+    // canvas fading out over the page (none otherwise).
+    QWidget* leavingCanvas() const { return leaving_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void follow();
+    void captureLeavingCanvas();
     EditorEnvironment env_;
     // Behind the settings page a half-opaque control background, fading in and out.
     double backgroundOpacity_ = 0;
     std::optional<bool> showedSettings_;
     QStackedWidget* main_;
+    QWidget* canvasPage_;
     BuilderCanvas* canvas_;
+    QPointer<QWidget> leaving_;
     tolvane::CancellableBag subscriptions_;
 };
 
