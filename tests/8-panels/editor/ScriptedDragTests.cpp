@@ -279,6 +279,25 @@ TEST_F(ScriptedDrag, SwitchingPagesFadesTheNewOneIn)
     clock.finishAll();
 }
 
+TEST_F(ScriptedDrag, APanelsSwitchShowsItInTheStatusBarAndIsStored)
+{
+    editor->state().cancelChanges();
+    pump();
+    const auto memory = editor->model()->panelStore()->panels()->items().at(2);
+    QCheckBox* memorySwitch = nullptr;
+    for (QWidget* row : view->findChildren<QWidget*>())
+        if (row->toolTip() == memory->name() && row->isVisibleTo(view.get()))
+            memorySwitch = row->findChild<QCheckBox*>();
+    ASSERT_TRUE(memorySwitch);
+    const bool wasOn = editor->model()->panelStore()->enabledIds().count(memory->id()) > 0;
+    EXPECT_EQ(memorySwitch->isChecked(), wasOn);
+    memorySwitch->setChecked(!wasOn);
+    EXPECT_EQ(editor->model()->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
+    clock.advance(0.2);
+    const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+    EXPECT_EQ(model->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
+}
+
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)
 {
     QMimeData foreign;
