@@ -55,8 +55,10 @@ public:
     LibraryTile(WidgetLibraryItem item, const WidgetLibraryCoordinator& coordinator, QWidget* parent = nullptr)
         : QWidget(parent), item_(item), coordinator_(coordinator), look_([this] { update(); })
     {
-        // Two to a row of the 270-point column; the card inside keeps room for its shadow.
-        setFixedSize(110, 80);
+        // Two to a row of the 270-point column, sharing its width; the card inside keeps room for its shadow.
+        setFixedHeight(80);
+        setMinimumWidth(104 + 4);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMouseTracking(true);
         setToolTip(widgetLibrary::title(item));
     }
@@ -197,8 +199,19 @@ private:
 WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 12);
-    layout->addWidget(editorHeader(QStringLiteral("Widgets")));
+    layout->setContentsMargins(12, 12, 12, 12);
+    // Group headers, rows and groups 12 points apart; the title's own 10 points below it stand alone.
+    layout->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Widgets"));
+    title->setTextFormat(Qt::PlainText);
+    QFont tf = title->font();
+    tf.setPixelSize(13);
+    tf.setWeight(QFont::Medium);
+    title->setFont(tf);
+    title->setContentsMargins(0, 0, 0, 10);
+    title->setFixedHeight(18 + 10);
+    layout->addWidget(title);
+    layout->addSpacing(-12);
     for (WidgetLibraryGroup g : widgetLibrary::groups()) {
         // The group's symbol in an 18-point column, then its title.
         auto* header = new QWidget;
@@ -226,16 +239,26 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
         title->setFont(hf);
         hh->addWidget(title, 1);
         layout->addWidget(header);
+        // Cards 12 points apart: the tiles' own shadow margins (4 across, 8 down) make up the rest.
         auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(6);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(4);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
         int i = 0;
         for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
             auto* tile = new LibraryTile(item, coordinator_, this);
             tile->installEventFilter(this);
-            grid->addWidget(tile, i / 2, i % 2, Qt::AlignLeft);
+            grid->addWidget(tile, i / 2, i % 2);
             tiles_.push_back({item, tile});
             ++i;
+        }
+        // A lone last tile stays one column wide: an empty cell holds the second column.
+        if (i % 2 == 1) {
+            auto* filler = new QWidget;
+            filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            filler->setMinimumWidth(104 + 4);
+            grid->addWidget(filler, i / 2, 1);
         }
         layout->addLayout(grid);
     }
