@@ -298,6 +298,32 @@ TEST_F(ScriptedDrag, APanelsSwitchShowsItInTheStatusBarAndIsStored)
     EXPECT_EQ(model->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
 }
 
+TEST_F(ScriptedDrag, EveryVisitToEditingGetsAFreshSidebar)
+{
+    MenuEditorInspector* inspector = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>())
+        if (auto* i = dynamic_cast<MenuEditorInspector*>(w))
+            inspector = i;
+    ASSERT_TRUE(inspector);
+    QPointer<EditorSidebar> first = inspector->sidebar();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisibleTo(view.get()));
+    editor->state().cancelChanges();
+    pump();
+    EXPECT_FALSE(inspector->sidebar()) << "the panel list while not editing";
+    editor->state().setEditorMode(true);
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(inspector->sidebar());
+    EXPECT_FALSE(first) << "the last visit's sidebar, with its library state, is gone";
+    // Another panel while editing keeps the sidebar, bound to the new builder.
+    QPointer<EditorSidebar> second = inspector->sidebar();
+    editor->select(editor->model()->panelStore()->panels()->items().at(1));
+    editor->state().setEditorMode(true);
+    pump();
+    EXPECT_EQ(inspector->sidebar(), second.data());
+}
+
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)
 {
     QMimeData foreign;

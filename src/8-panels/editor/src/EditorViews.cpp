@@ -398,12 +398,39 @@ MenuEditorInspector::MenuEditorInspector(EditorEnvironment env, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(stack_);
     stack_->addWidget(new PanelListView(env_));
-    stack_->addWidget(new EditorSidebar(env_));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
     follow();
 }
 
-void MenuEditorInspector::follow() { stack_->setCurrentIndex(env_.editor->state().editorMode() ? 1 : 0); }
+void MenuEditorInspector::follow()
+{
+    const bool editing = env_.editor->state().editorMode() && env_.editor->builder();
+    if (editing == bool(sidebar_))
+        return;
+    const bool first = !followed_;
+    followed_ = true;
+    // Every visit to editing gets a sidebar of its own (a fresh library state); leaving drops it.
+    if (sidebar_) {
+        stack_->removeWidget(sidebar_);
+        sidebar_->hide();
+        sidebar_->deleteLater();
+        sidebar_ = nullptr;
+    }
+    if (editing) {
+        sidebar_ = new EditorSidebar(env_);
+        stack_->addWidget(sidebar_);
+    }
+    stack_->setCurrentIndex(editing ? 1 : 0);
+    if (first)
+        return;
+    // The column's new content fades in; the effect goes once it is opaque.
+    QPointer<QWidget> incoming = stack_->currentWidget();
+    kit::setOpacity(incoming, 0);
+    kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
+        if (incoming)
+            incoming->setGraphicsEffect(nullptr);
+    });
+}
 
 WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
 {

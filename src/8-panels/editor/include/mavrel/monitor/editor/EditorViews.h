@@ -189,15 +189,18 @@ void setLinkConnected(BaseWidget& widget, bool on, const std::vector<PanelPtr>& 
 QWidget* makeTitleSection(const WidgetPtr& widget);
 QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> store, QUuid editedPanel);
 
-// The 270-point column beside the canvas: the panel list, or the sidebar in edit mode.
+// The 270-point column beside the canvas: the panel list, or the sidebar in edit mode (made anew for every visit).
 class MenuEditorInspector : public QWidget {
 public:
     MenuEditorInspector(EditorEnvironment env, QWidget* parent = nullptr);
+    EditorSidebar* sidebar() const { return sidebar_; }
 
 private:
     void follow();
     EditorEnvironment env_;
     QStackedWidget* stack_;
+    EditorSidebar* sidebar_ = nullptr;
+    bool followed_ = false;
     tolvane::CancellableBag subscriptions_;
 };
 
