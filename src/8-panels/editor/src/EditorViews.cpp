@@ -36,15 +36,16 @@ namespace mavrel {
 
 namespace {
 
+// The sidebar's section title: 13 points, medium, 18 high.
 QLabel* editorHeader(const QString& text)
 {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() + 1);
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
     l->setFont(f);
-    l->setMinimumHeight(32);
+    l->setFixedHeight(18);
     return l;
 }
 
@@ -200,8 +201,8 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    // Group headers, rows and groups 12 points apart; the title's own 10 points below it stand alone.
-    layout->setSpacing(12);
+    // Group headers, rows and groups 12 points apart; below the title only its own 10 points.
+    layout->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("Widgets"));
     title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
@@ -211,8 +212,11 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     title->setContentsMargins(0, 0, 0, 10);
     title->setFixedHeight(18 + 10);
     layout->addWidget(title);
-    layout->addSpacing(-12);
+    bool firstGroup = true;
     for (WidgetLibraryGroup g : widgetLibrary::groups()) {
+        if (!firstGroup)
+            layout->addSpacing(12);
+        firstGroup = false;
         // The group's symbol in an 18-point column, then its title.
         auto* header = new QWidget;
         auto* hh = new QHBoxLayout(header);
@@ -239,6 +243,7 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
         title->setFont(hf);
         hh->addWidget(title, 1);
         layout->addWidget(header);
+        layout->addSpacing(12);
         // Cards 12 points apart: the tiles' own shadow margins (4 across, 8 down) make up the rest.
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(8);
@@ -327,6 +332,8 @@ QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::s
         v->addWidget(none);
         return view;
     }
+    // The kind's name in the sidebar header's look, then the parts 12 points apart.
+    v->setSpacing(12);
     v->addWidget(editorHeader(widgetKind::title(widget->kind())));
     // Every kind has its own view; a kind without settings shows an empty one.
     v->addWidget(makeWidgetSettings(std::dynamic_pointer_cast<MonitorWidget>(widget)));
