@@ -156,6 +156,9 @@ TEST_F(EditorSequence, NamesCreateAndDelete)
     EXPECT_FALSE(state().isValidName(QString(21, QLatin1Char('n'))));
     EXPECT_FALSE(state().isValidName(panels()[1]->name()));
     EXPECT_FALSE(state().isValidName(panelItemKind::localizedTitle(PanelItemKind::power)));
+    EXPECT_FALSE(state().isValidName(panelItemKind::localizedTitle(PanelItemKind::combined)));
+    EXPECT_TRUE(state().isValidName(QStringLiteral(" Memory"))) << "the comparison is exact";
+
     EXPECT_TRUE(state().isValidName(twenty));
     // Twenty user-perceived characters, more code units.
     EXPECT_TRUE(state().isValidName(QString::fromUtf8("e\u0301").repeated(20)));
@@ -184,6 +187,20 @@ TEST_F(EditorSequence, NamesCreateAndDelete)
     const auto third = panels()[2];
     editor->deletePanel(second);
     EXPECT_EQ(state().selection(), third);
+}
+
+TEST_F(EditorSequence, ATitleOfAKindTheListLeavesOutIsAFreeName)
+{
+    // A machine without sensors gets no sensors panel: no panel shows that title, so a custom panel may take it.
+    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, false, false}; });
+    auto model = std::make_shared<MonitorSettings>(std::make_shared<PanelStore>(std::vector<PanelPtr>{}), std::make_shared<PanelStyle>(),
+                                                   std::make_shared<StatusStyle>(), 2);
+    PanelEditorState bare(model);
+    const QString sensors = panelItemKind::localizedTitle(PanelItemKind::sensors);
+    for (const auto& p : model->panelStore()->panels()->items())
+        ASSERT_NE(p->name(), sensors);
+    EXPECT_TRUE(bare.isValidName(sensors));
+    EXPECT_FALSE(bare.isValidName(panelItemKind::localizedTitle(PanelItemKind::memory)));
 }
 
 TEST_F(EditorSequence, TheOnlyPanelStays)

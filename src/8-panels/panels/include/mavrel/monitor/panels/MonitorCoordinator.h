@@ -29,8 +29,8 @@ public:
     bool hasChangedFromDefault() const { return hasChangedFromDefault_; }
 
     void saveChanges();
-    // 1 to 20 characters (user-perceived), no panel has that name already and no built-in panel is called so;
-    // letter case counts.
+    // 1 to 20 characters (user-perceived) and no panel of the list shows that name already (a built-in panel shows
+    // its kind's title); letter case counts.
     bool isValidName(const QString& name) const;
     bool rename(const QString& name);
     // A new empty custom panel at the end of the list, selected and switched off.
