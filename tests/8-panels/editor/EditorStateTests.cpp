@@ -95,6 +95,43 @@ TEST_F(EditorSequence, EditSaveAndCancel)
     EXPECT_TRUE(state().hasChangedFromDefault());
 }
 
+// The page's toolbar saves and cancels through the coordinator's state, not through the editor: a change still
+// waiting for the pointer to rest is dropped by Cancel and kept by Save, and no widget stays selected.
+TEST_F(EditorSequence, ThePagesCancelAndSaveSettleTheBuilder)
+{
+    const auto saved = state().selection();
+    auto* builder = editor->builder();
+    builder->setEventDelay(60 * 60 * 1000);
+    builder->setPanelBuilderFrame(QRectF(0, 40, 274, 400));
+    auto startAdding = [&] {
+        state().setEditorMode(true);
+        builder->selectionState().setWidget(state().workingCopy()->widgetStore()->panelWidgets()->items().at(0));
+        const auto added = widgetLibrary::makeWidget(WidgetLibraryItem::cpuUsage);
+        EXPECT_TRUE(builder->beginDrag(added));
+        EXPECT_EQ(builder->draggingUpdated(QPointF(100, 100)), WidgetBuilder::Operation::copy);
+        EXPECT_TRUE(builder->hasPendingEvent());
+        return added;
+    };
+
+    const auto dropped = startAdding();
+    state().cancelChanges();
+    EXPECT_FALSE(builder->hasPendingEvent());
+    EXPECT_FALSE(builder->selectionState().widget());
+    EXPECT_FALSE(builder->interactionState().draggedWidget());
+    EXPECT_EQ(builder->dragState(), WidgetBuilder::DragState::none);
+    EXPECT_TRUE(state().workingCopy()->matches(*saved, true));
+    EXPECT_FALSE(state().workingCopy()->widgetStore()->allWidgets().count(dropped->id()));
+
+    const auto kept = startAdding();
+    coordinator->saveChanges();
+    EXPECT_FALSE(builder->hasPendingEvent());
+    EXPECT_FALSE(builder->selectionState().widget());
+    EXPECT_FALSE(state().editorMode());
+    const auto onDisk = stored()->panelStore()->panel(saved->id());
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(onDisk->widgetStore()->allWidgets().count(kept->id()));
+}
+
 TEST_F(EditorSequence, ResetChangesKeepsASelectionTheSavedPanelHolds)
 {
     auto* builder = editor->builder();
@@ -119,6 +156,9 @@ TEST_F(EditorSequence, NamesCreateAndDelete)
     EXPECT_FALSE(state().isValidName(QString(21, QLatin1Char('n'))));
     EXPECT_FALSE(state().isValidName(panels()[1]->name()));
     EXPECT_FALSE(state().isValidName(panelItemKind::localizedTitle(PanelItemKind::power)));
+    EXPECT_FALSE(state().isValidName(panelItemKind::localizedTitle(PanelItemKind::combined)));
+    EXPECT_TRUE(state().isValidName(QStringLiteral(" Memory"))) << "the comparison is exact";
+
     EXPECT_TRUE(state().isValidName(twenty));
     // Twenty user-perceived characters, more code units.
     EXPECT_TRUE(state().isValidName(QString::fromUtf8("e\u0301").repeated(20)));
@@ -147,6 +187,20 @@ TEST_F(EditorSequence, NamesCreateAndDelete)
     const auto third = panels()[2];
     editor->deletePanel(second);
     EXPECT_EQ(state().selection(), third);
+}
+
+TEST_F(EditorSequence, ATitleOfAKindTheListLeavesOutIsAFreeName)
+{
+    // A machine without sensors gets no sensors panel: no panel shows that title, so a custom panel may take it.
+    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, false, false}; });
+    auto model = std::make_shared<MonitorSettings>(std::make_shared<PanelStore>(std::vector<PanelPtr>{}), std::make_shared<PanelStyle>(),
+                                                   std::make_shared<StatusStyle>(), 2);
+    PanelEditorState bare(model);
+    const QString sensors = panelItemKind::localizedTitle(PanelItemKind::sensors);
+    for (const auto& p : model->panelStore()->panels()->items())
+        ASSERT_NE(p->name(), sensors);
+    EXPECT_TRUE(bare.isValidName(sensors));
+    EXPECT_FALSE(bare.isValidName(panelItemKind::localizedTitle(PanelItemKind::memory)));
 }
 
 TEST_F(EditorSequence, TheOnlyPanelStays)

@@ -364,6 +364,29 @@ TEST(StripEntryTest, SlidesDownFromAboveWhileFadingIn)
     }
 }
 
+TEST(StripEntryTest, LeavesUpwardWhileFadingOut)
+{
+    // The entry played backwards: in place and opaque at the start, one area height up and clear at the end.
+    const auto start = stripExitFrame(0, 400);
+    EXPECT_DOUBLE_EQ(start.offsetY, 0);
+    EXPECT_DOUBLE_EQ(start.opacity, 1);
+    const auto half = stripExitFrame(0.175, 400);
+    EXPECT_NEAR(half.offsetY, -200, 0.5);
+    EXPECT_NEAR(half.opacity, 0.5, 1e-3);
+    for (double t : {0.35, 1.0}) {
+        EXPECT_DOUBLE_EQ(stripExitFrame(t, 400).offsetY, -400);
+        EXPECT_DOUBLE_EQ(stripExitFrame(t, 400).opacity, 0);
+    }
+    double last = 1e9;
+    for (double t = 0; t <= 0.35; t += 0.01) {
+        const auto f = stripExitFrame(t, 400);
+        EXPECT_LE(f.offsetY, last) << "the move only ever goes up";
+        last = f.offsetY;
+        const auto mirror = stripEntryFrame(0.35 - t, 400);
+        EXPECT_NEAR(f.opacity, mirror.opacity, 1e-9) << "the entry's fade, reversed";
+    }
+}
+
 TEST(CanvasClipTest, GrowsFortyPointsWhileEditing)
 {
     const QRectF outline(22, 56, 300, 200);

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,11 +254,74 @@ TEST_F(ScriptedDrag, SwitchingPagesFadesTheNewOneIn)
     QWidget* settingsPage = stack->currentWidget();
     ASSERT_NE(settingsPage, canvasPage);
     EXPECT_NEAR(kit::opacityOf(settingsPage), 0, 1e-9) << "at the start of its fade";
+    // The panel's strip and canvas, as they last looked, leave over the page.
+    QPointer<QWidget> leaving = view->leavingCanvas();
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage before = leaving->grab().toImage();
     clock.advance(0.175);
     EXPECT_GT(kit::opacityOf(settingsPage), 0.2);
     EXPECT_LT(kit::opacityOf(settingsPage), 0.8);
+    ASSERT_TRUE(leaving);
+    EXPECT_NE(leaving->grab().toImage(), before) << "the strip has moved and faded";
     clock.finishAll();
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(settingsPage->graphicsEffect(), nullptr) << "drawn directly once opaque";
+    EXPECT_FALSE(leaving) << "gone once the move ends";
+
+    // Back to a panel: its strip slides in; nothing is left leaving.
+    editor->select(editor->model()->panelStore()->panels()->items().at(1));
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->leavingCanvas());
+    clock.finishAll();
+}
+
+TEST_F(ScriptedDrag, APanelsSwitchShowsItInTheStatusBarAndIsStored)
+{
+    editor->state().cancelChanges();
+    pump();
+    const auto memory = editor->model()->panelStore()->panels()->items().at(2);
+    QCheckBox* memorySwitch = nullptr;
+    for (QWidget* row : view->findChildren<QWidget*>())
+        if (row->toolTip() == memory->name() && row->isVisibleTo(view.get()))
+            memorySwitch = row->findChild<QCheckBox*>();
+    ASSERT_TRUE(memorySwitch);
+    const bool wasOn = editor->model()->panelStore()->enabledIds().count(memory->id()) > 0;
+    EXPECT_EQ(memorySwitch->isChecked(), wasOn);
+    memorySwitch->setChecked(!wasOn);
+    EXPECT_EQ(editor->model()->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
+    clock.advance(0.2);
+    const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+    EXPECT_EQ(model->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
+}
+
+TEST_F(ScriptedDrag, EveryVisitToEditingGetsAFreshSidebar)
+{
+    MenuEditorInspector* inspector = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>())
+        if (auto* i = dynamic_cast<MenuEditorInspector*>(w))
+            inspector = i;
+    ASSERT_TRUE(inspector);
+    QPointer<EditorSidebar> first = inspector->sidebar();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisibleTo(view.get()));
+    editor->state().cancelChanges();
+    pump();
+    EXPECT_FALSE(inspector->sidebar()) << "the panel list while not editing";
+    editor->state().setEditorMode(true);
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(inspector->sidebar());
+    EXPECT_FALSE(first) << "the last visit's sidebar, with its library state, is gone";
+    // Another panel while editing keeps the sidebar, bound to the new builder.
+    QPointer<EditorSidebar> second = inspector->sidebar();
+    editor->select(editor->model()->panelStore()->panels()->items().at(1));
+    editor->state().setEditorMode(true);
+    pump();
+    EXPECT_EQ(inspector->sidebar(), second.data());
 }
 
 TEST_F(ScriptedDrag, ForeignDragDataIsRefused)

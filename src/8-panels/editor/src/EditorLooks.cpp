@@ -262,6 +262,12 @@ StripEntryFrame stripEntryFrame(double elapsed, double travel)
     return {-travel * (1 - t), t};
 }
 
+StripEntryFrame stripExitFrame(double elapsed, double travel)
+{
+    const double t = transitionProgress(transitions::standard, elapsed);
+    return {-travel * t, 1 - t};
+}
+
 PanelAppearance pickedAppearance(const PanelAppearance& active, const PanelAppearance& candidate)
 {
     if (active.mode == PanelAppearance::Mode::system)

@@ -36,15 +36,16 @@ namespace mavrel {
 
 namespace {
 
+// The sidebar's section title: 13 points, medium, 18 high.
 QLabel* editorHeader(const QString& text)
 {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() + 1);
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
     l->setFont(f);
-    l->setMinimumHeight(32);
+    l->setFixedHeight(18);
     return l;
 }
 
@@ -55,8 +56,10 @@ public:
     LibraryTile(WidgetLibraryItem item, const WidgetLibraryCoordinator& coordinator, QWidget* parent = nullptr)
         : QWidget(parent), item_(item), coordinator_(coordinator), look_([this] { update(); })
     {
-        // Two to a row of the 270-point column; the card inside keeps room for its shadow.
-        setFixedSize(110, 80);
+        // Two to a row of the 270-point column, sharing its width; the card inside keeps room for its shadow.
+        setFixedHeight(80);
+        setMinimumWidth(104 + 4);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMouseTracking(true);
         setToolTip(widgetLibrary::title(item));
     }
@@ -149,6 +152,47 @@ private:
     QPointF hp_;
 };
 
+// The canvas as it last looked, while the settings page replaces it: the strip moves up and out as it fades, the
+// canvas below fades out; gone when the move ends. It takes no clicks.
+class LeavingCanvasOverlay : public QWidget {
+public:
+    LeavingCanvasOverlay(QPixmap look, QWidget* parent) : QWidget(parent), look_(std::move(look))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(1.0);
+        a->setDuration(int(editor::transitions::standard.seconds * 1000));
+        connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(a, &QVariantAnimation::finished, this, [this] {
+            hide();
+            deleteLater();
+        });
+        motion_ = a;
+        kit::AnimationClock::current().start(a);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const double elapsed = motion_ ? motion_->currentTime() / 1000.0 : editor::transitions::standard.seconds;
+        // The strip's reader spans the editor area, so it travels that area's height.
+        const editor::StripEntryFrame strip = editor::stripExitFrame(elapsed, height());
+        const double dpr = look_.devicePixelRatio();
+        const double w = look_.width() / dpr;
+        const double h = look_.height() / dpr;
+        const double s = editor::statusStripHeight;
+        QPainter p(this);
+        p.setOpacity(strip.opacity);
+        p.drawPixmap(QRectF(0, s, w, h - s), look_, QRectF(0, s * dpr, look_.width(), look_.height() - s * dpr));
+        p.drawPixmap(QRectF(0, strip.offsetY, w, s), look_, QRectF(0, 0, look_.width(), s * dpr));
+    }
+
+private:
+    QPixmap look_;
+    QPointer<QVariantAnimation> motion_;
+};
+
 } // namespace
 
 // ---- library ----
@@ -156,9 +200,23 @@ private:
 WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 12);
-    layout->addWidget(editorHeader(QStringLiteral("Widgets")));
+    layout->setContentsMargins(12, 12, 12, 12);
+    // Group headers, rows and groups 12 points apart; below the title only its own 10 points.
+    layout->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Widgets"));
+    title->setTextFormat(Qt::PlainText);
+    QFont tf = title->font();
+    tf.setPixelSize(13);
+    tf.setWeight(QFont::Medium);
+    title->setFont(tf);
+    title->setContentsMargins(0, 0, 0, 10);
+    title->setFixedHeight(18 + 10);
+    layout->addWidget(title);
+    bool firstGroup = true;
     for (WidgetLibraryGroup g : widgetLibrary::groups()) {
+        if (!firstGroup)
+            layout->addSpacing(12);
+        firstGroup = false;
         // The group's symbol in an 18-point column, then its title.
         auto* header = new QWidget;
         auto* hh = new QHBoxLayout(header);
@@ -185,16 +243,27 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
         title->setFont(hf);
         hh->addWidget(title, 1);
         layout->addWidget(header);
+        layout->addSpacing(12);
+        // Cards 12 points apart: the tiles' own shadow margins (4 across, 8 down) make up the rest.
         auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(6);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(4);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
         int i = 0;
         for (WidgetLibraryItem item : widgetLibrary::items(g, portable)) {
             auto* tile = new LibraryTile(item, coordinator_, this);
             tile->installEventFilter(this);
-            grid->addWidget(tile, i / 2, i % 2, Qt::AlignLeft);
+            grid->addWidget(tile, i / 2, i % 2);
             tiles_.push_back({item, tile});
             ++i;
+        }
+        // A lone last tile stays one column wide: an empty cell holds the second column.
+        if (i % 2 == 1) {
+            auto* filler = new QWidget;
+            filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            filler->setMinimumWidth(104 + 4);
+            grid->addWidget(filler, i / 2, 1);
         }
         layout->addLayout(grid);
     }
@@ -263,6 +332,8 @@ QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::s
         v->addWidget(none);
         return view;
     }
+    // The kind's name in the sidebar header's look, then the parts 12 points apart.
+    v->setSpacing(12);
     v->addWidget(editorHeader(widgetKind::title(widget->kind())));
     // Every kind has its own view; a kind without settings shows an empty one.
     v->addWidget(makeWidgetSettings(std::dynamic_pointer_cast<MonitorWidget>(widget)));
@@ -334,12 +405,39 @@ MenuEditorInspector::MenuEditorInspector(EditorEnvironment env, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(stack_);
     stack_->addWidget(new PanelListView(env_));
-    stack_->addWidget(new EditorSidebar(env_));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
     follow();
 }
 
-void MenuEditorInspector::follow() { stack_->setCurrentIndex(env_.editor->state().editorMode() ? 1 : 0); }
+void MenuEditorInspector::follow()
+{
+    const bool editing = env_.editor->state().editorMode() && env_.editor->builder();
+    if (editing == bool(sidebar_))
+        return;
+    const bool first = !followed_;
+    followed_ = true;
+    // Every visit to editing gets a sidebar of its own (a fresh library state); leaving drops it.
+    if (sidebar_) {
+        stack_->removeWidget(sidebar_);
+        sidebar_->hide();
+        sidebar_->deleteLater();
+        sidebar_ = nullptr;
+    }
+    if (editing) {
+        sidebar_ = new EditorSidebar(env_);
+        stack_->addWidget(sidebar_);
+    }
+    stack_->setCurrentIndex(editing ? 1 : 0);
+    if (first)
+        return;
+    // The column's new content fades in; the effect goes once it is opaque.
+    QPointer<QWidget> incoming = stack_->currentWidget();
+    kit::setOpacity(incoming, 0);
+    kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
+        if (incoming)
+            incoming->setGraphicsEffect(nullptr);
+    });
+}
 
 WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
 {
@@ -356,10 +454,40 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     scroll->viewport()->setAutoFillBackground(false);
     main_->addWidget(new PanelStylePane(env_));
     main_->addWidget(scroll);
+    canvasPage_ = scroll;
     h->addWidget(main_, 1);
     h->addWidget(new MenuEditorInspector(env_));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
+    // The editor announces just before it lets the builder go: the working copy is gone already, the canvas can
+    // still draw it.
+    subscriptions_.push_back(env_.editor->objectWillChange().sink([this](const tolvane::Unit&) {
+        if (env_.editor->builder() && !env_.editor->state().workingCopy())
+            captureLeavingCanvas();
+    }));
     follow();
+}
+
+void WidgetEditorView::captureLeavingCanvas()
+{
+    if (leaving_ || main_->currentWidget() != canvasPage_ || !canvasPage_->isVisible())
+        return;
+    // Without a background of its own: the canvas lies on the page's backdrop, which stays.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap look((QSizeF(canvasPage_->size()) * dpr).toSize());
+    look.setDevicePixelRatio(dpr);
+    look.fill(Qt::transparent);
+    canvasPage_->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* overlay = new LeavingCanvasOverlay(look, this);
+    overlay->setGeometry(main_->geometry());
+    overlay->show();
+    overlay->raise();
+    leaving_ = overlay;
+}
+
+void WidgetEditorView::resizeEvent(QResizeEvent*)
+{
+    if (leaving_)
+        leaving_->setGeometry(main_->geometry());
 }
 
 void WidgetEditorView::follow()
@@ -379,8 +507,14 @@ void WidgetEditorView::follow()
                 incoming->setGraphicsEffect(nullptr);
         });
     }
-    if (!first && !settings)
+    if (!first && !settings) {
+        // A panel back before the last one finished leaving: the new strip slides in alone.
+        if (leaving_) {
+            leaving_->hide();
+            leaving_->deleteLater();
+        }
         canvas_->playStripEntry();
+    }
     const double target = settings ? 0.5 : 0;
     if (first) {
         backgroundOpacity_ = target;

@@ -253,10 +253,8 @@ void PanelListView::rebuild()
     const PanelPtr selected = env_.editor->state().selection();
     const auto sections = panelListSections(store->panels()->items());
     auto toggle = [this, &store](const QUuid& id) {
-        auto* box = new QCheckBox;
-        box->setChecked(store->enabledIds().count(id) > 0);
-        box->setToolTip(QStringLiteral("Show in the status bar"));
-        connect(box, &QCheckBox::toggled, box, [this, id](bool on) {
+        // The settings' switch without a title, at the row's 22-point content height.
+        QCheckBox* box = widgetToggleSetting(QString(), store->enabledIds().count(id) > 0, [this, id](bool on) {
             logInfo(QStringLiteral("Toggling %1 to %2...").arg(id.toString(QUuid::WithoutBraces).toUpper(), on ? QStringLiteral("true") : QStringLiteral("false")));
             auto ids = env_.editor->model()->panelStore()->enabledIds();
             if (on)
@@ -265,6 +263,10 @@ void PanelListView::rebuild()
                 ids.erase(id);
             env_.editor->model()->panelStore()->setEnabledIds(std::move(ids));
         });
+        if (auto* drawn = box->findChild<QWidget*>(QStringLiteral("settingsToggleSwitch")))
+            drawn->setFixedSize(36, 22);
+        box->setFixedSize(36, 22);
+        box->setToolTip(QStringLiteral("Show in the status bar"));
         return box;
     };
     auto panelRow = [&](const PanelPtr& p) {

@@ -241,6 +241,12 @@ void WidgetBuilder::applyPending()
     apply(e);
 }
 
+void WidgetBuilder::discardPending()
+{
+    eventTimer_.stop();
+    pending_.reset();
+}
+
 namespace {
 // Where the widget with this id stands now: its list and position.
 std::optional<std::pair<WidgetContext, int>> locateBuilderWidget(const WidgetStore& store, const QUuid& id, WidgetContext preferred)

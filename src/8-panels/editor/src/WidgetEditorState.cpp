@@ -17,12 +17,29 @@ WidgetEditorState::WidgetEditorState(MonitorCoordinator& coordinator) : coordina
                 followState();
         });
     });
+    editingObserver_ = state().editingWillEnd().sink([this](bool saving) { settleBuilder(saving); });
 }
 
 WidgetEditorState::~WidgetEditorState()
 {
     alive_.reset();
     stateObserver_ = tolvane::Cancellable();
+    editingObserver_ = tolvane::Cancellable();
+}
+
+void WidgetEditorState::settleBuilder(bool saving)
+{
+    // The builder may still hold the previous working copy when the selection changed this very turn.
+    followState();
+    if (!builder_)
+        return;
+    if (saving) {
+        builder_->applyPending();
+    } else {
+        builder_->discardPending();
+        builder_->resetDrag();
+    }
+    builder_->selectionState().setWidget(nullptr);
 }
 
 void WidgetEditorState::followState()
@@ -53,18 +70,11 @@ void WidgetEditorState::select(PanelPtr panel)
 void WidgetEditorState::saveChanges()
 {
     coordinator_.saveChanges();
-    if (builder_)
-        builder_->selectionState().setWidget(nullptr);
     followState();
 }
 
 void WidgetEditorState::cancelChanges()
 {
-    if (builder_) {
-        builder_->applyPending();
-        builder_->resetDrag();
-        builder_->selectionState().setWidget(nullptr);
-    }
     state().cancelChanges();
     followState();
 }

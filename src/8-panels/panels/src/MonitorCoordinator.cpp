@@ -91,6 +91,7 @@ void PanelEditorState::saveChanges()
 {
     if (!selection_ || !workingCopy_)
         return;
+    editingWillEnd_.send(true);
     selection_->update(*workingCopy_);
     setEditorMode(false);
     recompute();
@@ -104,11 +105,10 @@ bool PanelEditorState::isValidName(const QString& name) const
         ++count;
     if (count < 1 || count > 20)
         return false;
+    // Every panel's shown name counts (a built-in panel's is its kind's title); names of panels the list does not
+    // hold are free.
     for (const auto& p : model_->panelStore()->panels()->items())
         if (p && p->name() == name)
-            return false;
-    for (PanelItemKind kind : panelItemKind::allCases())
-        if (kind != PanelItemKind::custom && panelItemKind::localizedTitle(kind) == name)
             return false;
     return true;
 }
@@ -141,6 +141,7 @@ void PanelEditorState::resetToDefault()
 
 void PanelEditorState::cancelChanges()
 {
+    editingWillEnd_.send(false);
     if (selection_ && workingCopy_)
         workingCopy_->update(*selection_);
     setEditorMode(false);

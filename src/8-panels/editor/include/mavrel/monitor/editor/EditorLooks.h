@@ -159,6 +159,9 @@ struct StripEntryFrame {
     double opacity = 1;
 };
 StripEntryFrame stripEntryFrame(double elapsed, double travel);
+// The strip leaving with its panel (the settings page takes its place): the same move backwards, up toward one
+// area height above the top while it fades out; the canvas below fades out over the same time.
+StripEntryFrame stripExitFrame(double elapsed, double travel);
 
 // ---- the style picker ----
 

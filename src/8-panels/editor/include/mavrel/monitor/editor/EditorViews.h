@@ -189,15 +189,18 @@ void setLinkConnected(BaseWidget& widget, bool on, const std::vector<PanelPtr>& 
 QWidget* makeTitleSection(const WidgetPtr& widget);
 QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> store, QUuid editedPanel);
 
-// The 270-point column beside the canvas: the panel list, or the sidebar in edit mode.
+// The 270-point column beside the canvas: the panel list, or the sidebar in edit mode (made anew for every visit).
 class MenuEditorInspector : public QWidget {
 public:
     MenuEditorInspector(EditorEnvironment env, QWidget* parent = nullptr);
+    EditorSidebar* sidebar() const { return sidebar_; }
 
 private:
     void follow();
     EditorEnvironment env_;
     QStackedWidget* stack_;
+    EditorSidebar* sidebar_ = nullptr;
+    bool followed_ = false;
     tolvane::CancellableBag subscriptions_;
 };
 
@@ -206,18 +209,25 @@ class WidgetEditorView : public QWidget {
 public:
     WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
     BuilderCanvas* canvas() const { return canvas_; }
+    // While the settings page takes a panel's place: the panel's last look, its strip sliding up and out and its
+    // canvas fading out over the page (none otherwise).
+    QWidget* leavingCanvas() const { return leaving_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void follow();
+    void captureLeavingCanvas();
     EditorEnvironment env_;
     // Behind the settings page a half-opaque control background, fading in and out.
     double backgroundOpacity_ = 0;
     std::optional<bool> showedSettings_;
     QStackedWidget* main_;
+    QWidget* canvasPage_;
     BuilderCanvas* canvas_;
+    QPointer<QWidget> leaving_;
     tolvane::CancellableBag subscriptions_;
 };
 

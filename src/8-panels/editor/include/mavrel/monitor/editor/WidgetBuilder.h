@@ -99,6 +99,8 @@ public:
     // Applies at once (the event stream does this after its wait).
     void apply(const Event& event);
     void applyPending();
+    // Drops the change still waiting for its quiet time (the working copy is about to be discarded).
+    void discardPending();
     void deleteDraggedWidget();
     void selectWidget(QPointF p);
     void hover(QPointF p);

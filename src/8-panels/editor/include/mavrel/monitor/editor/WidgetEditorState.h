@@ -39,11 +39,15 @@ public:
 
 private:
     void followState();
+    // Save and cancel, from here or from the page's toolbar: the builder's last change is kept (save) or dropped
+    // (cancel) before the working copy is committed or reset, and no widget stays selected.
+    void settleBuilder(bool saving);
 
     MonitorCoordinator& coordinator_;
     std::unique_ptr<WidgetBuilder> builder_;
     std::optional<bool> statusBarDark_;
     tolvane::Cancellable stateObserver_;
+    tolvane::Cancellable editingObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -29,8 +29,8 @@ public:
     bool hasChangedFromDefault() const { return hasChangedFromDefault_; }
 
     void saveChanges();
-    // 1 to 20 characters (user-perceived), no panel has that name already and no built-in panel is called so;
-    // letter case counts.
+    // 1 to 20 characters (user-perceived) and no panel of the list shows that name already (a built-in panel shows
+    // its kind's title); letter case counts.
     bool isValidName(const QString& name) const;
     bool rename(const QString& name);
     // A new empty custom panel at the end of the list, selected and switched off.
@@ -44,6 +44,9 @@ public:
     void deletePanel(const PanelPtr& panel);
     // The flags after a change of the working copy.
     void recompute();
+    // Sent just before a save commits the working copy (true) or a cancel discards it (false), whoever asks for
+    // it, so that a drag still settling on the working copy ends first.
+    tolvane::Publisher<bool> editingWillEnd() const { return editingWillEnd_.publisher(); }
 
 private:
     PanelPtr defaultFor(const PanelItem& panel) const;
@@ -55,6 +58,7 @@ private:
     bool hasChanged_ = false;
     bool hasChangedFromDefault_ = false;
     tolvane::Cancellable copyObserver_;
+    tolvane::Subject<bool> editingWillEnd_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool recomputeQueued_ = false;
 };
