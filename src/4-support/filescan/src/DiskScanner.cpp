@@ -51,7 +51,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     std::atomic<qint64> bytes{0};
     // The folder being read is copied out only when someone asked since the last copy, so the walk threads share
     // no lock per folder.
-    std::atomic<bool> folderWanted{true};
+    mutable std::atomic<bool> folderWanted{true};
     mutable std::mutex folderMutex;
     QString folder;
 
@@ -71,7 +71,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             std::lock_guard lock(folderMutex);
             p.folder = folder;
         }
-        const_cast<std::atomic<bool>&>(folderWanted).store(true, std::memory_order_relaxed);
+        folderWanted.store(true, std::memory_order_relaxed);
         return p;
     }
 

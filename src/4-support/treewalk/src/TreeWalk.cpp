@@ -92,6 +92,7 @@ struct TreeWalk::State {
     std::atomic<int> started{0}; // workers whose slot is in use (their queues may be stolen from)
     std::atomic<int> active{0}; // workers still running
     std::atomic<int> sleepers{0};
+    std::atomic<bool> threadFailed{false};
     std::array<WalkWorker, kMaxWalkThreads> workers;
     std::mutex idleMutex;
     std::condition_variable idle;
@@ -123,9 +124,17 @@ struct TreeWalk::State {
         try {
             threads.emplace_back([this, index] { workerLoop(index); });
         } catch (...) {
-            // No thread could be made: its queue (if any) is left to the others to steal.
+            // No thread could be made. A helper's queue is empty; the first worker's task goes back to the caller.
+            if (first) {
+                std::lock_guard q(workers[static_cast<std::size_t>(index)].mutex);
+                *first = std::move(workers[static_cast<std::size_t>(index)].tasks.back());
+                workers[static_cast<std::size_t>(index)].tasks.pop_back();
+                started.store(index, std::memory_order_release);
+            }
+            active.fetch_sub(1);
             releaseWalkThread();
-            workerEnded();
+            threadFailed = true;
+            return false;
         }
         return true;
     }
@@ -171,8 +180,8 @@ struct TreeWalk::State {
         sleepers.fetch_add(1);
         {
             std::unique_lock lock(idleMutex);
-            // The timeout bounds a wake-up lost between the check and the wait.
-            idle.wait_for(lock, std::chrono::milliseconds(2), [this] { return queued.load() > 0 || finished(); });
+            // Woken by new work, the end or a cancel; the timeout is only a safety net.
+            idle.wait_for(lock, std::chrono::milliseconds(10), [this] { return queued.load() > 0 || cancelled.load() || pending.load() == 0; });
         }
         sleepers.fetch_sub(1);
     }
@@ -264,9 +273,10 @@ struct TreeWalk::State {
         const int added = static_cast<int>(std::count_if(descend.begin(), descend.end(), wanted));
         if (added == 0)
             return;
-        // Counted before they can be taken, so that the walk never looks finished while they wait.
-        pending.fetch_add(added, std::memory_order_acq_rel);
-        queued.fetch_add(added, std::memory_order_release);
+        // Counted before they can be taken, so that the walk never looks finished while they wait; sequentially
+        // consistent with the sleepers' count, so that a thread going to sleep either sees them or is woken.
+        pending.fetch_add(added);
+        queued.fetch_add(added);
         std::size_t ownQueue = 0;
         {
             auto& own = workers[static_cast<std::size_t>(self)];
@@ -279,7 +289,7 @@ struct TreeWalk::State {
             }
             ownQueue = own.tasks.size();
         }
-        if (sleepers.load(std::memory_order_relaxed) > 0) {
+        if (sleepers.load() > 0) {
             std::lock_guard lock(idleMutex);
             idle.notify_all();
         } else if (ownQueue > 1 && started.load(std::memory_order_relaxed) < options.threads) {
@@ -342,6 +352,8 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
     WalkTask first{nullptr, root, std::move(rootToken), 0};
     // The first worker waits for a slot when other walks hold them all.
     while (!s.startWorker(&first)) {
+        if (s.threadFailed.load())
+            return false;
         if (s.cancelled.load()) {
             s.pending.store(0);
             return true;

@@ -54,8 +54,9 @@ public:
     TreeWalk& operator=(const TreeWalk&) = delete;
 
     // Reads the root (which must be a folder, not a link to one) and every folder the visitor asks for, and returns
-    // when all are read or soon after cancel(). `tick` runs on this thread about every `interval` meanwhile. False
-    // when the root is not a folder or cannot be opened. One run per walk.
+    // when all are read or soon after cancel(). `tick` runs on this thread about every `interval` meanwhile (also
+    // while it waits for other walks to free a thread). False when the root is not a folder, or no thread could be
+    // started. One run per walk.
     bool run(const std::string& root, FolderToken rootToken, const std::function<void()>& tick = {},
              std::chrono::milliseconds interval = std::chrono::milliseconds(66));
     // From any thread: every thread of the walk stops within one buffer of entries.
