@@ -292,8 +292,12 @@ struct TreeWalk::State {
         if (sleepers.load() > 0) {
             std::lock_guard lock(idleMutex);
             idle.notify_all();
-        } else if (ownQueue > 1 && started.load(std::memory_order_relaxed) < options.threads) {
-            startWorker(nullptr);
+        } else {
+            // One more thread for every folder waiting beyond the one this thread takes next, as the caps allow.
+            for (std::size_t spare = ownQueue; spare > 1 && started.load(std::memory_order_relaxed) < options.threads; --spare) {
+                if (!startWorker(nullptr))
+                    break;
+            }
         }
     }
 };
