@@ -71,7 +71,8 @@ mavrel_library(MavrelDaemon daemon MAY_LINK mavrel_daemon_core)
 mavrel_library(FoundationUi support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_strings support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platform_core)
-mavrel_library(mavrel_filescan support MAY_LINK mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_treewalk support)
+mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_uninstaller support

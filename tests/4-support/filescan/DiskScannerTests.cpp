@@ -1,4 +1,4 @@
-#include "ScanTree.h"
+#include "ReferenceWalk.h"
 
 #include "mavrel/filescan/DiskScanner.h"
 #include "mavrel/filescan/ScanProcedures.h"
@@ -213,4 +213,42 @@ TEST(DiskScanner, MeasuringWithoutNodesCountsWhatAScanWithNodesCounts)
     EXPECT_EQ(sizeOnly->totalSize(), 30);
     EXPECT_EQ(slow.totalFilesScanned, 4);
     EXPECT_EQ(fast.totalBytes, slow.totalBytes);
+}
+
+TEST(DiskScanner, EveryShapeCountsAndSumsWhatTheReferenceWalkFinds)
+{
+    for (const auto& shape : fixtureTreeShapes()) {
+        SCOPED_TRACE(shape.name);
+        ScanTree t;
+        shape.build(t);
+        ReferenceListing reference;
+        referenceWalk(QFile::encodeName(t.root()).toStdString(), "", reference);
+        QSet<QString> nodes;
+        qint64 bytes = 0;
+        for (const auto& [path, e] : reference) {
+            if (e.type != DT_DIR)
+                bytes += e.size;
+            const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+            // Names that cannot be addressed again become no node.
+            if ((e.type == DT_DIR || e.type == DT_REG) && QFile::encodeName(name) == QByteArray::fromStdString(path))
+                nodes.insert(name.mid(1));
+        }
+        DiskScanner scanner;
+        auto measured = std::make_shared<SizeCollector>();
+        const auto fast = scanner.scan(t.root(), {measured}, {});
+        auto all = std::make_shared<FileCollector>();
+        DiskScanSettings tree;
+        tree.buildTree = true;
+        const auto full = scanner.scan(t.root(), {all}, tree);
+        EXPECT_EQ(fast.totalFilesScanned, nodes.size());
+        EXPECT_EQ(full.totalFilesScanned, nodes.size());
+        EXPECT_EQ(relativePaths(all->files(), t.root()), nodes);
+        EXPECT_EQ(fast.totalBytes, bytes);
+        EXPECT_EQ(full.totalBytes, bytes);
+        EXPECT_EQ(full.root->size(), bytes);
+        qint64 regularBytes = 0;
+        for (const auto& n : all->files())
+            regularBytes += n->isDirectory() ? 0 : n->size();
+        EXPECT_EQ(measured->totalSize(), regularBytes);
+    }
 }

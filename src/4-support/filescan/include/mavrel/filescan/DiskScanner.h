@@ -1,9 +1,9 @@
 #pragma once
-// Walks a folder and everything below it: each directory is listed with getdents64 through a descriptor opened
-// with openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's, files are measured with statx, and symbolic links
-// are never followed (so a scan never leaves its root through one). Every file and directory becomes a FileNode
-// offered to the collectors. Large trees spread over the scanner threads, whose number is capped for the whole
-// process however many scans run at once; no scanner thread ever waits for another.
+// Walks a folder and everything below it through TreeWalk: each directory is listed with getdents64 through a
+// descriptor opened with openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's, files are measured with statx, and
+// symbolic links are never followed (so a scan never leaves its root through one). Every file and directory becomes
+// a FileNode offered to the collectors (files only add up when every collector just sums sizes). Large trees spread
+// over the walk threads, whose number is capped for the whole process however many scans run at once.
 #include "mavrel/filescan/FileCollector.h"
 #include "mavrel/filescan/FileNode.h"
 
@@ -44,12 +44,12 @@ public:
 
     // Scans the folder and returns when every thread of the run has ended (early after stop()).
     DiskScanResult scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings);
-    // Stops the running scan from any thread; the scan returns what it found within a batch of entries.
+    // Stops the running scan from any thread; the scan returns what it found within one buffer of entries.
     void stop();
     bool isCancelled() const;
     ScanProgress progress() const;
 
-    // The process-wide number of scanner threads.
+    // The process-wide number of scanner threads (shared with every TreeWalk).
     static int threadCap();
     // Bytes in use on the volume holding the path (total minus free, as df counts); absent when unknown.
     static std::optional<qint64> usedSpace(const QString& path);

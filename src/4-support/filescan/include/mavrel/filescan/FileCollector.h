@@ -31,9 +31,9 @@ public:
     // A collector that keeps nothing and counts with atomics needs no lock around its rule.
     virtual bool isLockFree() const { return false; }
     // A collector that only adds up file sizes: the scanner then makes no node for a file and calls
-    // countFile() instead (folders are still offered as nodes).
+    // countFiles() with the sizes of a batch of files instead (folders are still offered as nodes).
     virtual bool countsFilesOnly() const { return false; }
-    virtual void countFile(qint64) {}
+    virtual void countFiles(qint64 bytes) { (void)bytes; }
     std::vector<FileNode::Ptr> files() const;
     void setFiles(std::vector<FileNode::Ptr> files);
     void setDidCollectFileCallback(Callback callback);
@@ -117,7 +117,7 @@ public:
     QString identifier() const override { return QStringLiteral("size"); }
     bool isLockFree() const override { return true; }
     bool countsFilesOnly() const override { return true; }
-    void countFile(qint64 size) override { total_.fetch_add(size, std::memory_order_relaxed); }
+    void countFiles(qint64 bytes) override { total_.fetch_add(bytes, std::memory_order_relaxed); }
     bool evaluate(const FileNode& n) override
     {
         total_.fetch_add(n.size(), std::memory_order_relaxed);
