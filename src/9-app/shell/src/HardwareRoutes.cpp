@@ -15,7 +15,7 @@ namespace {
 pages::LiveHardwareSource& liveSource()
 {
     // Lives as long as the application: pages made from it are children of the main window.
-    static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().histories(), qApp);
+    static auto* source = new pages::LiveHardwareSource(AppCoordinator::shared().hardware(), AppCoordinator::shared().histories(), qApp);
     return *source;
 }
 

@@ -8,6 +8,7 @@
 #include "mavrel/optimizerui/BenchmarkModel.h"
 #include "mavrel/optimizerui/OptimizerPages.h"
 #include "mavrel/storage/DiskClasses.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/storage/StorageManager.h"
 
 #include <QUrl>
@@ -46,17 +47,18 @@ public:
     void setValue(const QString& key, const QVariant& value) override { AppSettings::shared().setRawValue(key, value); }
 };
 
-std::vector<std::shared_ptr<const Drive>> optimizerDrives()
+std::vector<std::shared_ptr<const Drive>> optimizerDrives(StorageManager& storage)
 {
     std::vector<std::shared_ptr<const Drive>> out;
-    for (const auto& d : StorageManager::shared().drives.value())
+    for (const auto& d : storage.drives.value())
         out.push_back(d);
     return out;
 }
 
 } // namespace
 
-OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon)
+OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, HardwareModels& hardware)
+    : hardware_(hardware)
 {
     auto services = optimizerui::SystemOptimizerServices::forCurrentUser([daemon](const QString& unitPath, bool enabled) {
         auto client = optimizerDaemon(daemon);
@@ -90,10 +92,10 @@ void OptimizerFeatures::registerPages()
         const QString id = route.diskIdentifier;
         return whenServicesReady(id, [this, id] {
             optimizerui::DiskBenchmarkPage::Environment env;
-            for (const auto& d : optimizerDrives())
+            for (const auto& d : optimizerDrives(hardware_.storage()))
                 if (d->id() == id)
                     env.drive = d;
-            env.drives = optimizerDrives;
+            env.drives = [&hardware = hardware_] { return optimizerDrives(hardware.storage()); };
             return new optimizerui::DiskBenchmarkPage(*benchmark_, std::move(env));
         });
     });

@@ -5,8 +5,7 @@
 #include "mavrel/shell/Startup.h"
 #include "mavrel/shell/Theme.h"
 
-#include "mavrel/graphics/DisplayManager.h"
-#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
@@ -14,14 +13,10 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
-#include "mavrel/network/NetworkManager.h"
-#include "mavrel/sensors/SensorManager.h"
-#include "mavrel/storage/StorageManager.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/support/FileUrl.h"
 #include "mavrel/system/Power.h"
-#include "mavrel/system/SystemInfo.h"
 #include "tolvane/Bundle.h"
 #include "tolvane/Log.h"
 
@@ -116,21 +111,23 @@ bool AppDelegate::didFinishLaunching(const QStringList& arguments)
 
 void AppDelegate::startServices()
 {
+    // The machine's models belong to the coordinator; the queue below builds them off the GUI thread.
+    HardwareModels& hardware = AppCoordinator::shared().hardware();
     StartupPlan plan;
     plan.first = {
-        [] { Power::shared().start(); },
+        [&hardware] { hardware.power().start(); },
         // Its creation subscribes to the measuring loop half a second later on the GUI thread.
         [] { AppCoordinator::shared().startMeasuring(); },
         // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
         [] { installWidgetKinds(); },
     };
     plan.queued = {
-        {[] { SystemInfo::shared(); }, QStringLiteral("System Info initialized")},
-        {[] { StorageManager::shared(); }, QStringLiteral("Storage Manager initialized")},
-        {[] { SensorManager::shared(); }, QStringLiteral("Sensor Manager initialized")},
-        {[] { MavrelGPUManager::shared(); }, QStringLiteral("GPU Manager initialized")},
-        {[] { DisplayManager::shared(); }, QStringLiteral("Display Manager initialized")},
-        {[] { NetworkManager::shared(); }, QStringLiteral("Network Manager initialized")},
+        {[&hardware] { hardware.systemInfo(); }, QStringLiteral("System Info initialized")},
+        {[&hardware] { hardware.storage(); }, QStringLiteral("Storage Manager initialized")},
+        {[&hardware] { hardware.sensors(); }, QStringLiteral("Sensor Manager initialized")},
+        {[&hardware] { hardware.gpus(); }, QStringLiteral("GPU Manager initialized")},
+        {[&hardware] { hardware.displays(); }, QStringLiteral("Display Manager initialized")},
+        {[&hardware] { hardware.network(); }, QStringLiteral("Network Manager initialized")},
         // A QObject of the GUI thread, made there by the theme already; this only finds it.
         {[] { AppearanceManager::shared(); }, QStringLiteral("Appearance Manager initialized")},
     };

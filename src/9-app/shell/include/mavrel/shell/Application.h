@@ -20,6 +20,7 @@ class QSystemTrayIcon;
 class QWidget;
 
 namespace mavrel {
+class HardwareModels;
 class MavrelServiceManager;
 class MonitorCoordinator;
 class ProcessActivitySampler;
@@ -138,6 +139,8 @@ public:
     uninstallui::UninstallerSession& uninstaller() { return *uninstaller_; }
     // The optimizer's, TRIM's and the disk benchmark's models for the application's lifetime.
     OptimizerFeatures& optimizerFeatures() { return *optimizerFeatures_; }
+    // The machine's hardware models, made with the coordinator and built by the start-up queue.
+    HardwareModels& hardware() { return *hardware_; }
     // Makes the measuring loop over this machine and the report histories, once, on the main thread; the
     // histories subscribe half a second later. The pages and the menu-bar monitor are handed these.
     void startMeasuring();
@@ -157,6 +160,7 @@ private:
     void startMonitorWhenReady();
 
     // First members: the pages and the menu-bar monitor read them until they go.
+    std::unique_ptr<HardwareModels> hardware_;
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;

@@ -17,6 +17,7 @@ class QToolButton;
 class QWidget;
 
 namespace mavrel {
+class HardwareModels;
 class MonitorController;
 class MonitorCoordinator;
 class MonitorServiceManager;
@@ -82,9 +83,10 @@ private:
 class MenuBarMonitor : public QObject {
     Q_OBJECT
 public:
-    // The live readings are made here, over `loop`, and registered with it while the monitor lives.
-    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
-                   MonitorSettingsStore& store);
+    // The live readings are made here, over `loop` and the devices of `hardware`, and registered with the loop
+    // while the monitor lives.
+    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, HardwareModels& hardware,
+                   MonitorCoordinator& coordinator, MonitorSettingsStore& store);
     ~MenuBarMonitor() override;
     MonitorController& controller() const { return *controller_; }
     StatusBarHost& host() const { return *host_; }

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace mavrel {
+class HardwareModels;
+}
+
 namespace mavrel::daemonclient {
 class DaemonClient;
 }
@@ -19,8 +23,9 @@ namespace mavrel::shell {
 
 class OptimizerFeatures {
 public:
-    // `daemon` gives the daemon's client once it is connected (nothing before).
-    explicit OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon);
+    // `daemon` gives the daemon's client once it is connected (nothing before); the benchmark's drives are those
+    // of the storage model of `hardware`, which outlives this.
+    OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, HardwareModels& hardware);
     ~OptimizerFeatures();
     // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes.
     void registerPages();
@@ -33,6 +38,7 @@ private:
     std::unique_ptr<optimizerui::OptimizerController> optimizer_;
     std::unique_ptr<optimizerui::TrimController> trim_;
     std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;
+    HardwareModels& hardware_;
 };
 
 } // namespace mavrel::shell
