@@ -1,7 +1,7 @@
 #pragma once
 // The GPU lists: GPUManager follows the machine's graphics processors (sorted by registry id, published on
-// the GUI thread); MavrelGPUManager, the application's shared list, turns them into GPUDevice descriptions;
-// MonitorServiceGPUObserver keeps the measuring loop's table of GPU facts.
+// the GUI thread); MavrelGPUManager, the application's list (one in its hardware models), turns them into
+// GPUDevice descriptions; MonitorServiceGPUObserver keeps the measuring loop's table of GPU facts.
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/graphics/GPUStatistics.h"
 #include "tolvane/Dispatch.h"
