@@ -100,8 +100,10 @@ mavrel_library(mavrel_storage_smart hardware MAY_LINK mavrel_storage mavrel_smar
 mavrel_library(mavrel_graphics hardware
   MAY_LINK TolvaneFoundation MavrelFoundation mavrel_monitor_base mavrel_platform_graphics mavrel_system mavrel_strings
            mavrel_appsupport)
+mavrel_library(mavrel_hardware_models hardware
+  MAY_LINK mavrel_system mavrel_sensors mavrel_storage mavrel_graphics mavrel_network TolvaneFoundation)
 mavrel_library(mavrel_report hardware
-  MAY_LINK TolvaneFoundation mavrel_platform_core mavrel_system mavrel_storage mavrel_smart mavrel_sensors mavrel_graphics
+  MAY_LINK mavrel_hardware_models TolvaneFoundation mavrel_platform_core mavrel_system mavrel_storage mavrel_smart mavrel_sensors mavrel_graphics
            mavrel_network mavrel_storage_smart)
 
 mavrel_library(mavrel_optimizer hardware
@@ -109,15 +111,15 @@ mavrel_library(mavrel_optimizer hardware
 
 # monitor: the widget data model and the measuring loop.
 mavrel_library(mavrel_monitor_data monitor
-  MAY_LINK mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_graphics mavrel_network
+  MAY_LINK mavrel_hardware_models mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_graphics mavrel_network
            mavrel_appsupport mavrel_strings MavrelFoundation TolvaneFoundation)
 mavrel_library(mavrel_monitor_services monitor
-  MAY_LINK mavrel_monitor_data mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_storage_smart
+  MAY_LINK mavrel_hardware_models mavrel_monitor_data mavrel_monitor_base mavrel_system mavrel_sensors mavrel_storage mavrel_storage_smart
            mavrel_graphics mavrel_network MavrelFoundation mavrel_platform_core mavrel_strings TolvaneFoundation)
 
 # panels: the widget views, the stored panels with their runtime, and the widget kinds.
 mavrel_library(mavrel_monitor_components panels MAY_LINK mavrel_viewkit mavrel_monitor_data mavrel_appsupport)
-mavrel_library(mavrel_monitor_panels panels MAY_LINK mavrel_monitor_data mavrel_kit mavrel_viewkit)
+mavrel_library(mavrel_monitor_panels panels MAY_LINK mavrel_hardware_models mavrel_monitor_data mavrel_kit mavrel_viewkit)
 mavrel_library(mavrel_monitor_widgets panels MAY_LINK mavrel_monitor_components mavrel_monitor_panels mavrel_monitor_data mavrel_ui)
 
 mavrel_library(mavrel_monitor_editor panels MAY_LINK mavrel_monitor_widgets mavrel_monitor_panels mavrel_monitor_data)
@@ -132,10 +134,10 @@ mavrel_library(mavrel_optimizerui app
   MAY_LINK mavrel_optimizer mavrel_launchitems mavrel_storage mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_visuals mavrel_uninstaller mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
-  MAY_LINK mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
+  MAY_LINK mavrel_hardware_models mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
            mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation mavrel_screens)
 mavrel_library(mavrel_shell app
-  MAY_LINK mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_optimizerui mavrel_optimizer mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
+  MAY_LINK mavrel_hardware_models mavrel_monitor_editor mavrel_screens mavrel_pages mavrel_cleanerui mavrel_uninstallerui mavrel_optimizerui mavrel_optimizer mavrel_ui mavrel_monitor_panels mavrel_daemonclient mavrel_daemononboarding mavrel_kit mavrel_strings
            mavrel_appsupport TolvaneFoundation mavrel_monitor_widgets mavrel_viewkit mavrel_monitor_services
            mavrel_system mavrel_storage mavrel_sensors mavrel_graphics mavrel_network mavrel_storage_smart mavrel_report)
 mavrel_library(Mavrel app MAY_LINK mavrel_shell mavrel_platform_context)

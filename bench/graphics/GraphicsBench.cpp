@@ -18,8 +18,9 @@ namespace {
 
 void fillCache(MonitorServicePropertiesCache& cache)
 {
+    const auto names = PCIDatabase::builtIn();
     for (const auto& card : platform::graphics::GraphicsSource().cards()) {
-        const auto h = GPUDeviceHandle::fromCard(card, *PCIDatabase::shared());
+        const auto h = GPUDeviceHandle::fromCard(card, *names);
         cache.gpus[h.registryID] = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(h));
     }
 }

@@ -1,5 +1,6 @@
 // Cost of the measuring loop on this machine: a beat of the application's subscription, each monitor alone,
 // and one process sample, with many processes alive (MAVREL_BENCH_CHILDREN, 500 by default).
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/monitor/services/PowerMonitor.h"
 #include "mavrel/monitor/services/ProcessMonitors.h"
@@ -66,13 +67,20 @@ struct Sink final : ServiceBatchReceiver {
     void receive(const ServiceBatchPtr& batch, const std::vector<int>&) override { reports += batch->size(); }
 };
 
+// The benchmark program's own hardware models, made on first use and kept for the process.
+HardwareModels& machine()
+{
+    static auto* models = new HardwareModels();
+    return *models;
+}
+
 template <class Monitor>
 void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = false)
 {
     MonitorServicePropertiesCache cache;
     if (withDrives) {
-        StorageManager::shared().processInitialDisks();
-        cache.drives.set(StorageManager::shared().drives.value());
+        machine().storage().processInitialDisks();
+        cache.drives.set(machine().storage().drives.value());
     }
     monitor.getEncodedUpdate(cache);
     cache.empty();
@@ -87,7 +95,7 @@ void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = fal
 static void BM_LoopBeatOfDefaultSubscription(benchmark::State& state)
 {
     std::shared_ptr<ManualTimer> timer;
-    auto env = ServiceManagerEnvironment::application(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
+    auto env = ServiceManagerEnvironment::application(machine(), processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
     env.timers = [&](double, tolvane::SerialQueue&, double) {
         timer = std::make_shared<ManualTimer>();
         return timer;
@@ -129,7 +137,7 @@ BENCHMARK(BM_MonitorPower);
 
 static void BM_MonitorBattery(benchmark::State& state)
 {
-    TempBatteryMonitor m;
+    TempBatteryMonitor m(machine().power());
     runMonitor(state, m);
 }
 BENCHMARK(BM_MonitorBattery);
@@ -143,7 +151,7 @@ BENCHMARK(BM_MonitorSensors);
 
 static void BM_MonitorStorageStatistics(benchmark::State& state)
 {
-    StorageStatisticsManager m;
+    StorageStatisticsManager m(machine().storage().diskManagement());
     runMonitor(state, m, true);
 }
 BENCHMARK(BM_MonitorStorageStatistics);
@@ -157,7 +165,7 @@ BENCHMARK(BM_MonitorStorageUsage);
 
 static void BM_MonitorStorageSmart(benchmark::State& state)
 {
-    StorageSmartManager m(StorageManager::shared().diskManagement(), makeDriveHealthSmartReader());
+    StorageSmartManager m(machine().storage().diskManagement(), makeDriveHealthSmartReader());
     runMonitor(state, m, true);
 }
 BENCHMARK(BM_MonitorStorageSmart);

@@ -2,6 +2,10 @@
 // Exits with status 1 when any view cannot be rendered or Qt reports a warning while rendering.
 #include "mavrel/platform/PlatformContext.h"
 #include "Gallery.h"
+#include "pages/Samples.h"
+
+#include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
 
 #include "mavrel/kit/Animation.h"
 #include "mavrel/support/AppearanceManager.h"
@@ -72,6 +76,8 @@ int main(int argc, char** argv)
     QApplication::setStyle(mavrel::applicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The live pages read this machine.
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
+    // The default panels leave out what this machine lacks, as the program's do.
+    mavrel::panelDefaults::setHardwareQuery([] { return mavrel::panelDefaults::liveHardware(mavrel::gallery::machine().sensors()); });
 
     QString folder;
     QString filter;

@@ -1,5 +1,6 @@
 // mavrel-report <out.pdf> [--json]: collects this machine's system report, writes it as a PDF and, with --json,
 // prints its records.
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/platform/PlatformContext.h"
 #include "mavrel/report/ReportCoding.h"
 #include "mavrel/report/SystemReportCollector.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
         return 2;
     }
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
-    const auto report = mavrel::report::SystemReportCollector(mavrel::report::machineReportEnvironment()).collect();
+    mavrel::HardwareModels hardware;
+    const auto report = mavrel::report::SystemReportCollector(mavrel::report::machineReportEnvironment(hardware)).collect();
     if (args.contains(QStringLiteral("--json")))
         std::printf("%s\n", mavrel::report::encode(report).dump(2).c_str());
     mavrel::report::SystemReportPDFGenerator generator;

@@ -128,7 +128,7 @@ TEST(PCIDatabase, UnusableTablesGiveNoNames)
 
 TEST(PCIDatabase, TheBuiltInTableNamesCommonGpus)
 {
-    auto db = PCIDatabase::shared();
+    auto db = PCIDatabase::builtIn();
     EXPECT_EQ(db->findVendor("8086"), QStringLiteral("Intel Corporation"));
     EXPECT_TRUE(db->findDevice("731f", "1002").has_value());
 }
@@ -254,8 +254,9 @@ TEST(GPUDevice, HandlesOfTheFixtureCardsAreNamedFromTheTable)
     FixtureMachine m;
     const auto cards = platform::graphics::GraphicsSource().cards();
     std::map<QString, GPUDeviceHandle> h;
+    const auto names = PCIDatabase::builtIn();
     for (const auto& c : cards)
-        h[c.drmName] = GPUDeviceHandle::fromCard(c, *PCIDatabase::shared());
+        h[c.drmName] = GPUDeviceHandle::fromCard(c, *names);
     EXPECT_EQ(h["card0"].name, QStringLiteral("Intel Iris Xe Graphics"));
     EXPECT_TRUE(h["card0"].isLowPower);
     EXPECT_FALSE(h["card1"].isLowPower);
@@ -441,8 +442,9 @@ TEST(GPUMonitors, ReportsOfTheFixtureMachine)
 {
     FixtureMachine m;
     MonitorServicePropertiesCache cache;
+    const auto names = PCIDatabase::builtIn();
     for (const auto& card : platform::graphics::GraphicsSource().cards()) {
-        const auto h = GPUDeviceHandle::fromCard(card, *PCIDatabase::shared());
+        const auto h = GPUDeviceHandle::fromCard(card, *names);
         cache.gpus[h.registryID] = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(h));
     }
     ASSERT_EQ(cache.gpus.size(), 4u);
@@ -573,10 +575,11 @@ TEST(GPUManager, SharedListConvertsAndNamesThePrimaryGpu)
 {
     FixtureMachine m;
     std::vector<GPUDeviceHandle> handles;
+    const auto names = PCIDatabase::builtIn();
     for (const auto& card : platform::graphics::GraphicsSource().cards())
-        handles.push_back(GPUDeviceHandle::fromCard(card, *PCIDatabase::shared()));
+        handles.push_back(GPUDeviceHandle::fromCard(card, *names));
     auto source = std::make_shared<FixedGPUDeviceSource>(handles);
-    MavrelGPUManager manager(source);
+    MavrelGPUManager manager(source, names);
     ASSERT_TRUE(waitFor([&] { return manager.gpus.value().size() == 4; }));
     const auto gpus = manager.gpus.value();
     for (size_t i = 1; i < gpus.size(); ++i)
@@ -588,7 +591,7 @@ TEST(GPUManager, SharedListConvertsAndNamesThePrimaryGpu)
 TEST(GPUManager, PrimaryGpuRules)
 {
     auto source = std::make_shared<FixedGPUDeviceSource>();
-    MavrelGPUManager manager(source);
+    MavrelGPUManager manager(source, PCIDatabase::builtIn());
     auto gpu = [](uint64_t id, const char* name, bool lowPower, bool removable, std::optional<uint64_t> vram) {
         auto g = std::make_shared<GPUDevice>();
         g->mtlDeviceID = id;
@@ -615,8 +618,9 @@ TEST(MonitorServiceGPUObserver, KeepsTheLoopsTableAndEmptiesItWhenGone)
     tolvane::SerialQueue heartbeat("test.heartbeat");
     MonitorServicePropertiesCache cache;
     std::vector<GPUDeviceHandle> handles;
+    const auto names = PCIDatabase::builtIn();
     for (const auto& card : platform::graphics::GraphicsSource().cards())
-        handles.push_back(GPUDeviceHandle::fromCard(card, *PCIDatabase::shared()));
+        handles.push_back(GPUDeviceHandle::fromCard(card, *names));
     auto source = std::make_shared<FixedGPUDeviceSource>(handles);
     {
         MonitorServiceGPUObserver observer(cache, heartbeat, source);

@@ -249,17 +249,3 @@ TEST(SensorManager, AReadThatFailsOnceIsReadAgainNextTime)
     EXPECT_TRUE(m->getTemperatureSensorReadings().empty());
     EXPECT_EQ(m->getTemperatureSensorReadings().at(QStringLiteral("TC0P")), 48.0);
 }
-
-TEST(SensorManager, SharedInstanceIsMadeOnceAcrossThreads)
-{
-    std::vector<SensorManager*> seen(8, nullptr);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] { seen[i] = SensorManager::shared().get(); });
-    for (auto& t : threads)
-        t.join();
-    ASSERT_NE(seen[0], nullptr);
-    for (auto* p : seen)
-        EXPECT_EQ(p, seen[0]);
-    EXPECT_TRUE(tolvane::processMainEventsUntil([] { return SensorManager::shared()->isLoaded(); }, std::chrono::seconds(10)));
-}

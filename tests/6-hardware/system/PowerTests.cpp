@@ -246,7 +246,7 @@ TEST(Power, ReadersOnOtherThreadsGetWholeSnapshots)
     Rig rig;
     rig.info->list = Json::array({internal("SER1")});
     rig.power->start();
-    TempBatteryMonitor monitor(rig.power.get());
+    TempBatteryMonitor monitor(*rig.power);
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread reader([&] {

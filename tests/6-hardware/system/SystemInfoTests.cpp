@@ -367,20 +367,6 @@ TEST_F(SystemInfoTest, MarketingNameSources)
     EXPECT_EQ(build(noPrefs)->modelName, QStringLiteral("Office Notebook"));
 }
 
-TEST(SystemInfoShared, BuiltOnceForConcurrentFirstCallers)
-{
-    SystemInfo::useSharedPlatform(SystemPlatform::fromFixtureFile(kDir + QStringLiteral("/notebook-arm.json")));
-    const SystemInfo* seen[4] = {};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back([i, &seen] { seen[i] = &SystemInfo::shared(); });
-    for (auto& t : threads)
-        t.join();
-    for (auto* s : seen)
-        EXPECT_EQ(s, seen[0]);
-    EXPECT_EQ(seen[0]->modelIdentifier, QStringLiteral("MacBookPro18,3"));
-}
-
 TEST(SystemInfoKernelVariables, ReadersOverASource)
 {
     auto src = mavrel::platform::FixtureSysctl::fromJson(

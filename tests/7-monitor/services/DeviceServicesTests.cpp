@@ -1,6 +1,8 @@
 // One beat of the GPU and network services over the fixture machines, from the real device lists through the
 // loop into the widget entries of the monitor.
 #include "mavrel/graphics/GPUManager.h"
+#include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/monitor/services/MonitorServiceManager.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/platform/PlatformContext.h"
@@ -42,6 +44,8 @@ bool drainUntil(const std::function<bool()>& done)
 }
 
 struct Loop {
+    // The table's monitors over models of their own (the services below ask nothing of them).
+    HardwareModels hardware;
     std::shared_ptr<FakeTimer> timer;
     std::unique_ptr<ServiceManager> manager;
 
@@ -51,7 +55,7 @@ struct Loop {
             timer = std::make_shared<FakeTimer>();
             return timer;
         };
-        env.monitors = [](DaemonService s) { return ServiceManager::serviceType(s); };
+        env.monitors = [this](DaemonService s) { return ServiceManager::serviceType(s, hardware); };
         manager = std::make_unique<ServiceManager>(std::move(env));
     }
     // Two beats: a fast service is due on every other one.
@@ -101,11 +105,11 @@ TEST(DeviceServices, OneBeatOfTheFixtureGPUs)
     {
         ServiceManagerEnvironment env;
         env.gpuObserver = [](MonitorServicePropertiesCache& cache, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
-            return std::make_shared<MonitorServiceGPUObserver>(cache, queue);
+            return std::make_shared<MonitorServiceGPUObserver>(cache, queue, GPUDeviceSource::machine(PCIDatabase::builtIn()));
         };
         Loop loop(std::move(env));
         Devices devices;
-        auto gpus = std::make_shared<MachineGPUList>();
+        auto gpus = std::make_shared<MachineGPUList>(std::make_shared<GPUManager>(GPUDeviceSource::machine(PCIDatabase::builtIn())));
         MonitorServiceManager monitor(loop.manager.get(), devices.sources(gpus, nullptr), [] { return 100.0; });
 
         std::vector<MonitorGPUDevice> listed;
@@ -156,7 +160,7 @@ TEST(DeviceServices, OneBeatOfTheFixtureWiFi)
     };
     Loop loop(std::move(env));
     Devices devices;
-    auto list = std::make_shared<MachineNetworkInterfaceList>(&network);
+    auto list = std::make_shared<MachineNetworkInterfaceList>(network);
     MonitorServiceManager monitor(loop.manager.get(), devices.sources(nullptr, list), [] { return 100.0; });
     loop.manager->setSubscription(0, {{DaemonService::networkService, {F::fast}}});
     loop.manager->waitForSubscriptions();

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QThread>
 
+#include "mavrel/hardware/HardwareModels.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,8 +32,9 @@ namespace {
 std::shared_ptr<WidgetDataProvider> thisMachine()
 {
     static const std::shared_ptr<WidgetDataProvider> data = [] {
-        auto live = std::make_shared<MonitorServiceManager>(
-            nullptr, MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
+        // The machine's models for the rest of the process (the provider below reads them until the end).
+        auto& hardware = *new HardwareModels();
+        auto live = std::make_shared<MonitorServiceManager>(nullptr, MonitorServiceManager::machineSources(hardware));
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
@@ -40,7 +43,7 @@ std::shared_ptr<WidgetDataProvider> thisMachine()
         std::vector<std::pair<DaemonService, std::unique_ptr<MonitorServiceBase>>> monitors;
         const auto processes = processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{}));
         for (DaemonService s : daemonService::allCases())
-            if (auto m = ServiceManager::serviceType(s, processes))
+            if (auto m = ServiceManager::serviceType(s, hardware, processes))
                 monitors.emplace_back(s, std::move(m));
         for (int beat = 0; beat < 2; ++beat) {
             if (beat > 0)

@@ -51,7 +51,8 @@ TEST(MachineAgreement, DrivesAndSizesMatchLsblk)
         GTEST_SKIP() << "lsblk or whole disks not available";
     // The real machine, read only.
     platform::installDefaults(platform::SystemRoot());
-    auto& storage = StorageManager::shared();
+    const auto manager = StorageManager::machine();
+    auto& storage = *manager;
     storage.processInitialDisks();
     storage.waitUntilIdle();
     // The lists are published on the main thread.

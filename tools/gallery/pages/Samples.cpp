@@ -1,5 +1,6 @@
 #include "Samples.h"
 
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/viewkit/Environment.h"
 
@@ -8,6 +9,13 @@
 #include <QPalette>
 
 namespace mavrel::gallery {
+
+HardwareModels& machine()
+{
+    static auto* models = new HardwareModels();
+    return *models;
+}
+
 
 namespace {
 

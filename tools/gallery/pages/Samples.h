@@ -12,7 +12,15 @@
 #include <limits>
 #include <vector>
 
+namespace mavrel {
+class HardwareModels;
+}
+
 namespace mavrel::gallery {
+
+// The gallery program's own hardware models, for the pages that show this machine: made on first use and kept
+// for the process (a page may be drawn at any time).
+HardwareModels& machine();
 
 struct Sample {
     QString name;

@@ -1,6 +1,9 @@
 // The hardware pages on described machines (a notebook with a battery and two GPUs, a desktop with many drives,
 // a server without a display) and on this machine; and the main window's hardware routes over the notebook.
 #include "Gallery.h"
+#include "Samples.h"
+
+#include "mavrel/hardware/HardwareModels.h"
 
 #include "mavrel/pages/HardwarePages.h"
 #include "mavrel/pages/Masonry.h"
@@ -35,7 +38,8 @@ FixedHardwareSource& sourceOf(const QString& machine)
             state = samples::server();
         else {
             // This machine: its identity and devices as the models read them; no readings yet.
-            const SystemInfo& info = SystemInfo::shared();
+            HardwareModels& hardware = gallery::machine();
+            const SystemInfo& info = hardware.systemInfo();
             state.identity.modelName = info.modelName;
             state.identity.modelIdentifier = info.modelIdentifier;
             state.identity.manufactureTimeDescription = info.manufactureTimeDescription;
@@ -47,16 +51,16 @@ FixedHardwareSource& sourceOf(const QString& machine)
             state.identity.releaseDate = info.releaseDate;
             state.identity.manufactureDate = info.manufactureDate;
             state.identity.manufactureOrigin = info.manufactureOrigin;
-            auto& storage = StorageManager::shared();
+            auto& storage = hardware.storage();
             storage.processInitialDisks();
             storage.waitUntilIdle();
             for (const auto& d : storage.drives.value())
                 state.drives.push_back(d);
             state.allDisks = storage.allDisks.value();
             state.internalStorageDescription = storage.internalCapacityDescription();
-            state.gpus = MavrelGPUManager::shared().gpus.value();
-            state.primaryGPUName = MavrelGPUManager::shared().primaryGPUName();
-            state.battery = Power::shared().battery.value();
+            state.gpus = hardware.gpus().gpus.value();
+            state.primaryGPUName = hardware.gpus().primaryGPUName();
+            state.battery = hardware.power().battery.value();
         }
         s = new FixedHardwareSource(std::move(state));
     }

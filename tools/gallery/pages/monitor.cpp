@@ -1,6 +1,9 @@
 // The monitor's panels in every theme and shape, and the status strip with all its items, drawn by the widget
 // kinds from the editor's sample data; and the default panels once more from this machine's own readings.
 #include "Gallery.h"
+#include "Samples.h"
+
+#include "mavrel/hardware/HardwareModels.h"
 
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/PanelViews.h"
@@ -52,7 +55,7 @@ void waitForDrives()
 {
     QElapsedTimer waited;
     waited.start();
-    while (StorageManager::shared().drives.value().empty() && waited.elapsed() < 5000) {
+    while (gallery::machine().storage().drives.value().empty() && waited.elapsed() < 5000) {
         QCoreApplication::processEvents();
         QThread::msleep(50);
     }
@@ -83,7 +86,7 @@ std::shared_ptr<WidgetDataProvider> sampleData()
         MonitorEditorDataProvider::Options o;
         auto n = std::make_shared<unsigned>(7);
         o.randomTenth = [n] { return int((*n = *n * 1103515245u + 12345u) >> 16) % 10; };
-        auto sources = MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>());
+        auto sources = MonitorServiceManager::machineSources(gallery::machine());
         try {
             auto smc = std::make_shared<platform::KeySourceSmcTransport>(
                 platform::loadFixtureSmcSource(QStringLiteral(MAVREL_GALLERY_FIXTURES "/sensors/smc-intel.json")));
@@ -105,12 +108,12 @@ std::shared_ptr<WidgetDataProvider> liveData()
 {
     static const std::shared_ptr<WidgetDataProvider> data = [] {
         auto live = std::make_shared<MonitorServiceManager>(
-            nullptr, MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>()));
+            nullptr, MonitorServiceManager::machineSources(gallery::machine()));
         waitForDrives();
         MonitorServicePropertiesCache cache;
         // The storage and network monitors read the device lists from the cache, as the loop keeps them.
         const auto processes = processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{}));
-        const auto env = ServiceManagerEnvironment::application(processes);
+        const auto env = ServiceManagerEnvironment::application(gallery::machine(), processes);
         std::vector<tolvane::Cancellable> lists;
         if (env.drives)
             lists.push_back(env.drives().sink([&cache](const ServiceManagerEnvironment::DriveList& d) { cache.drives.set(d); }));
@@ -118,7 +121,7 @@ std::shared_ptr<WidgetDataProvider> liveData()
             QCoreApplication::processEvents();
         std::vector<std::pair<DaemonService, std::unique_ptr<MonitorServiceBase>>> monitors;
         for (DaemonService s : daemonService::allCases())
-            if (auto m = ServiceManager::serviceType(s, processes))
+            if (auto m = ServiceManager::serviceType(s, gallery::machine(), processes))
                 monitors.emplace_back(s, std::move(m));
         for (int beat = 0; beat < 3; ++beat) {
             if (beat > 0)

@@ -1,5 +1,8 @@
 // The application shell: the main window on every route, the settings page and the menus.
 #include "Gallery.h"
+#include "Samples.h"
+
+#include "mavrel/hardware/HardwareModels.h"
 
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
@@ -78,7 +81,7 @@ void useScratchSettings()
         ContentView::registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
         ContentView::registerPage(AppRoute::monitor, [] {
             static mavrel::MonitorSettingsStore store(scratchFolder().filePath(QStringLiteral("monitor")));
-            static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine());
+            static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine(mavrel::gallery::machine()));
             return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });
         return true;

@@ -5,6 +5,7 @@
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/graphics/GPUStatistics.h"
 #include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/platform/graphics/Graphics.h"
 
 using namespace mavrel;
@@ -33,11 +34,13 @@ void inspectArea_gpus(InspectRegistry& r)
             if (!source.hasDrm())
                 out["note"] = "No DRM on this machine (/sys/class/drm is absent): no GPU can be listed.";
             MonitorServicePropertiesCache cache;
+            HardwareModels hardware;
+            const MachineMemory memory = [&hardware] { return uint64_t(hardware.machineMemory()); };
             Json gpus = Json::array();
             for (const auto& card : source.cards()) {
-                const auto handle = GPUDeviceHandle::fromCard(card, *PCIDatabase::shared());
+                const auto handle = GPUDeviceHandle::fromCard(card, *hardware.pciNames());
                 const auto pair = IOServiceGPUProperties(handle.registryID);
-                const GPUDevice gpu(handle, pair.accelerator, pair.pciDevice, *PCIDatabase::shared());
+                const GPUDevice gpu(handle, pair.accelerator, pair.pciDevice, *hardware.pciNames(), memory);
                 Json g = Json::object();
                 g["card"] = card.drmName.toStdString();
                 g["pciAddress"] = card.pciAddress.toStdString();
@@ -64,7 +67,7 @@ void inspectArea_gpus(InspectRegistry& r)
                 if (card.vendorId && card.deviceId)
                     g["pciIds"] = (pciIdText(*card.vendorId) + QLatin1Char(':') + pciIdText(*card.deviceId)).toStdString();
                 gpus.push_back(std::move(g));
-                cache.gpus[handle.registryID] = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(handle));
+                cache.gpus[handle.registryID] = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(handle, memory));
             }
             out["gpus"] = gpus;
             if (gpus.empty() && !out.contains("note"))

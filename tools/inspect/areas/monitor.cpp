@@ -2,6 +2,7 @@
 // --same-work every service runs on every beat, the work a tool that samples everything each second does.
 #include "Inspect.h"
 
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/monitor/services/ServiceManager.h"
 
@@ -86,7 +87,8 @@ void inspectArea_monitor(InspectRegistry& r)
             throw std::runtime_error("--beats <n> is required");
 
         Printer printer;
-        auto env = ServiceManagerEnvironment::application(processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
+        HardwareModels hardware;
+        auto env = ServiceManagerEnvironment::application(hardware, processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
         auto real = env.timers;
         env.timers = [real, &printer](double interval, tolvane::SerialQueue& queue, double leeway) -> std::shared_ptr<HeartbeatTimer> {
             return std::make_shared<CountingTimer>(real(interval, queue, leeway), printer);

@@ -6,7 +6,6 @@
 #include "mavrel/Helpers.h"
 #include "mavrel/support/AssetTypes.h"
 #include "mavrel/support/Statics.h"
-#include "mavrel/system/SystemInfo.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,32 +56,33 @@ DisplayManager::~DisplayManager()
     updateQueue_->sync([] {});
 }
 
-DisplayManager& DisplayManager::shared()
+std::unique_ptr<DisplayManager> DisplayManager::machine(DisplayEnvironment environment)
 {
-    static DisplayManager* instance = [] {
-        DisplayEnvironment env;
-        env.machineManufactureDate = [] { return SystemInfo::shared().manufactureDate; };
-        env.wallpaper = []() -> std::optional<QImage> {
+    if (!environment.wallpaper)
+        environment.wallpaper = []() -> std::optional<QImage> {
             QImage image(assets::imagePath(QStringLiteral("sonoma")));
             if (image.isNull())
                 return std::nullopt;
             return image;
         };
-        auto* m = new DisplayManager(DisplaySource::machine(), std::move(env)); // lives for the process
-        // The screen list is read on the GUI thread only, now and whenever it changes.
-        tolvane::mainAsync([m] {
-            auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-            if (!app)
-                return;
-            auto copy = [m] { m->setScreens(currentScreens()); };
-            QObject::connect(app, &QGuiApplication::screenAdded, app, copy);
-            QObject::connect(app, &QGuiApplication::screenRemoved, app, copy);
-            QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, copy);
-            copy();
-        });
-        return m;
-    }();
-    return *instance;
+    auto manager = std::make_unique<DisplayManager>(DisplaySource::machine(), std::move(environment));
+    // The screen list is read on the GUI thread only, now and whenever it changes, while the manager lives.
+    DisplayManager* m = manager.get();
+    std::weak_ptr<bool> weak = m->alive_;
+    tolvane::mainAsync([m, weak] {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app || !weak.lock())
+            return;
+        auto copy = [m, weak] {
+            if (weak.lock())
+                m->setScreens(currentScreens());
+        };
+        QObject::connect(app, &QGuiApplication::screenAdded, app, copy);
+        QObject::connect(app, &QGuiApplication::screenRemoved, app, copy);
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, copy);
+        copy();
+    });
+    return manager;
 }
 
 std::vector<DisplayDevicePtr> DisplayManager::allDevices() const
@@ -209,7 +209,7 @@ void DisplayManager::refreshDisplays()
 Json DisplayManager::registryProperties(const DisplayFacts& display, std::optional<bool> appleCPU) const
 {
     auto registry = platform::platformContext()->registry;
-    if (appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU) {
+    if (appleCPU ? *appleCPU : environment_.machineHasAppleCPU && environment_.machineHasAppleCPU()) {
         for (auto service : registry->servicesMatching(QStringLiteral("AppleCLCD2"))) {
             auto parent = registry->parent(service);
             if (!parent)

@@ -6,7 +6,6 @@
 #include "mavrel/graphics/PCIDatabase.h"
 #include "mavrel/platform/graphics/Graphics.h"
 #include "mavrel/strings/Localized.h"
-#include "mavrel/system/SystemInfo.h"
 
 #include <QRegularExpression>
 
@@ -200,7 +199,8 @@ GPUDevice::Kind kindOf(const GPUDeviceHandle& device)
     return device.isLowPower ? GPUDevice::Kind::integrated : GPUDevice::Kind::discrete;
 }
 
-GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json& pci, PCIDatabase& names)
+GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json& pci, PCIDatabase& names,
+                     const MachineMemory& machineMemory)
 {
     auto idOf = [&](const Json& table, const char* key) -> std::optional<QString> {
         if (!table.is_object() || !table.contains(key))
@@ -227,8 +227,8 @@ GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json&
     vram = videoMemoryBytes(acc);
     if (!vram)
         vram = videoMemoryBytes(pci);
-    if (!vram && device.name.toLower().contains(QLatin1String("apple")))
-        vram = SystemInfo::shared().ramSize;
+    if (!vram && device.name.toLower().contains(QLatin1String("apple")) && machineMemory)
+        vram = machineMemory();
 
     accelerator = text(acc, "IOClass");
     if (acc.is_object())

@@ -63,6 +63,8 @@ namespace {
 // The machine's DRM cards. Cards are named when they arrive; a removal reports the handle that arrived.
 class MachineGPUDeviceSource final : public GPUDeviceSource {
 public:
+    explicit MachineGPUDeviceSource(std::shared_ptr<PCIDatabase> names) : names_(std::move(names)) {}
+
     std::vector<GPUDeviceHandle> copyAllDevicesWithObserver(Handler handler, std::shared_ptr<void>& token) override
     {
         platform::graphics::registerGraphicsRegistryProvider();
@@ -75,13 +77,13 @@ public:
         const platform::graphics::GraphicsSource source;
         std::vector<GPUDeviceHandle> devices;
         for (const auto& card : source.cards()) {
-            auto h = GPUDeviceHandle::fromCard(card, *PCIDatabase::shared());
+            auto h = GPUDeviceHandle::fromCard(card, *names_);
             watch->known[card.drmName] = h;
             devices.push_back(h);
         }
         std::weak_ptr<Watch> weak = watch;
         if (source.root().isRealMachine())
-            watch->monitor = platform::graphics::watchDrm([weak, handler](const QString& action, const QString& sysName) {
+            watch->monitor = platform::graphics::watchDrm([weak, handler, names = names_](const QString& action, const QString& sysName) {
                 auto w = weak.lock();
                 if (!w || !sysName.startsWith(QLatin1String("card")) || sysName.contains(QLatin1Char('-')))
                     return; // connectors are the displays' business
@@ -89,7 +91,7 @@ public:
                 QString name;
                 if (action == QLatin1String("add")) {
                     if (auto card = platform::graphics::GraphicsSource().card(sysName)) {
-                        device = GPUDeviceHandle::fromCard(*card, *PCIDatabase::shared());
+                        device = GPUDeviceHandle::fromCard(*card, *names);
                         std::lock_guard lock(w->mutex);
                         w->known[sysName] = *device;
                     }
@@ -108,11 +110,17 @@ public:
         token = watch;
         return devices;
     }
+
+private:
+    std::shared_ptr<PCIDatabase> names_;
 };
 
 } // namespace
 
-std::shared_ptr<GPUDeviceSource> GPUDeviceSource::machine() { return std::make_shared<MachineGPUDeviceSource>(); }
+std::shared_ptr<GPUDeviceSource> GPUDeviceSource::machine(std::shared_ptr<PCIDatabase> names)
+{
+    return std::make_shared<MachineGPUDeviceSource>(std::move(names));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -120,7 +128,7 @@ GPUManager::GPUManager(std::shared_ptr<GPUDeviceSource> source)
     : queue_(statics::makeQueue(statics::gpuManagerQueue))
 {
     if (!source)
-        source = GPUDeviceSource::machine();
+        source = std::make_shared<FixedGPUDeviceSource>();
     std::weak_ptr<bool> weak = alive_;
     auto current = source->copyAllDevicesWithObserver(
         [this, weak](const GPUDeviceHandle& device, const QString& notification) {
@@ -186,19 +194,21 @@ void GPUManager::gpuConnectEvent(const std::vector<GPUDeviceHandle>& changed, Fi
 
 // ---------------------------------------------------------------------------------------------------------
 
-MavrelGPUManager::MavrelGPUManager(std::shared_ptr<GPUDeviceSource> source, std::shared_ptr<PCIDatabase> names)
-    : GPUManager(std::move(source)), names_(names ? std::move(names) : PCIDatabase::shared())
+MavrelGPUManager::MavrelGPUManager(std::shared_ptr<GPUDeviceSource> source, std::shared_ptr<PCIDatabase> names,
+                                   MachineMemory machineMemory)
+    : GPUManager(std::move(source)), names_(std::move(names)), machineMemory_(std::move(machineMemory))
 {
     std::weak_ptr<bool> weak = alive_;
     auto namesRef = names_;
+    auto memory = machineMemory_;
     tolvane::SerialQueue* q = &queue();
     devices.publisher()
-        .sink([this, weak, q, namesRef](const std::vector<GPUDeviceHandle>& list) {
-            q->async([this, weak, list, namesRef] {
+        .sink([this, weak, q, namesRef, memory](const std::vector<GPUDeviceHandle>& list) {
+            q->async([this, weak, list, namesRef, memory] {
                 std::vector<std::shared_ptr<const GPUDevice>> converted;
                 for (const auto& d : list) {
                     const GPUPropertyPair p = IOServiceGPUProperties(d.registryID);
-                    converted.push_back(std::make_shared<const GPUDevice>(d, p.accelerator, p.pciDevice, *namesRef));
+                    converted.push_back(std::make_shared<const GPUDevice>(d, p.accelerator, p.pciDevice, *namesRef, memory));
                 }
                 tolvane::mainAsync([this, weak, converted] {
                     if (weak.lock())
@@ -213,12 +223,6 @@ MavrelGPUManager::~MavrelGPUManager()
 {
     cancellables_.clear();
     stop();
-}
-
-MavrelGPUManager& MavrelGPUManager::shared()
-{
-    static MavrelGPUManager* instance = new MavrelGPUManager(); // lives for the process
-    return *instance;
 }
 
 std::optional<QString> MavrelGPUManager::primaryGPUName() const
@@ -245,8 +249,8 @@ std::optional<QString> MavrelGPUManager::primaryGPUName() const
 // ---------------------------------------------------------------------------------------------------------
 
 MonitorServiceGPUObserver::MonitorServiceGPUObserver(MonitorServicePropertiesCache& cache, tolvane::SerialQueue& monitorQueue,
-                                                     std::shared_ptr<GPUDeviceSource> source)
-    : GPUManager(std::move(source)), cache_(cache), monitorQueue_(monitorQueue)
+                                                     std::shared_ptr<GPUDeviceSource> source, MachineMemory machineMemory)
+    : GPUManager(std::move(source)), cache_(cache), monitorQueue_(monitorQueue), machineMemory_(std::move(machineMemory))
 {
 }
 
@@ -262,13 +266,13 @@ void MonitorServiceGPUObserver::devicesAssigned(const std::vector<GPUDeviceHandl
 {
     std::weak_ptr<bool> weak = alive_;
     auto* cache = &cache_;
-    monitorQueue_.async([weak, cache, list] {
+    monitorQueue_.async([weak, cache, list, memory = machineMemory_] {
         const auto alive = weak.lock();
         if (!alive)
             return;
         std::map<uint64_t, std::shared_ptr<GPUDeviceInfo>> table;
         for (const auto& d : list) {
-            auto info = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(d));
+            auto info = std::make_shared<GPUDeviceInfo>(makeGPUDeviceInfo(d, memory));
             table[info->id] = info;
         }
         cache->gpus = std::move(table);

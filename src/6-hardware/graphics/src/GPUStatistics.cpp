@@ -2,7 +2,6 @@
 
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/strings/Localized.h"
-#include "mavrel/system/SystemInfo.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -306,14 +305,15 @@ double clockFraction(const Json& configuration, const char* key, std::optional<i
 
 } // namespace
 
-GPUDeviceInfo makeGPUDeviceInfo(const GPUDeviceHandle& device)
+GPUDeviceInfo makeGPUDeviceInfo(const GPUDeviceHandle& device, const MachineMemory& machineMemory)
 {
     GPUDeviceInfo info;
     info.id = device.registryID;
     info.name = device.name;
     info.name.remove(QStringLiteral(" (R)"));
     if (info.name.toLower().contains(QLatin1String("apple"))) {
-        info.vram = SystemInfo::shared().ramSize;
+        if (machineMemory)
+            info.vram = machineMemory();
         return info;
     }
     const GPUPropertyPair pair = IOServiceGPUProperties(device.registryID);

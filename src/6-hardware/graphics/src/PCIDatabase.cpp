@@ -23,11 +23,7 @@ std::shared_ptr<PCIDatabase> PCIDatabase::make(QString path, Clock clock)
     return std::shared_ptr<PCIDatabase>(new PCIDatabase(std::move(path), std::move(clock)));
 }
 
-std::shared_ptr<PCIDatabase> PCIDatabase::shared()
-{
-    static const std::shared_ptr<PCIDatabase> instance = make(QStringLiteral(":/graphics/pcidb.json"));
-    return instance;
-}
+std::shared_ptr<PCIDatabase> PCIDatabase::builtIn() { return make(QStringLiteral(":/graphics/pcidb.json")); }
 
 void PCIDatabase::loadParser()
 {

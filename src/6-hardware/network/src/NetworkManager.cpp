@@ -52,10 +52,9 @@ NetworkManager::~NetworkManager()
     *alive_ = false;
 }
 
-NetworkManager& NetworkManager::shared()
+std::unique_ptr<NetworkManager> NetworkManager::machine()
 {
-    static NetworkManager manager(platform::NetworkPlatform::current());
-    return manager;
+    return std::make_unique<NetworkManager>(platform::NetworkPlatform::current());
 }
 
 void NetworkManager::print(const QString& line) const

@@ -2,6 +2,7 @@
 #include "mavrel/report/SystemReportCollector.h"
 
 #include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/network/WirelessInterface.h"
 #include "mavrel/sensors/SensorManager.h"
@@ -18,11 +19,10 @@ namespace mavrel::report {
 
 namespace {
 
-std::vector<SystemReport::ThermalInfo::Sensor> machineSensors()
+std::vector<SystemReport::ThermalInfo::Sensor> machineSensors(const std::shared_ptr<SensorManager>& manager)
 {
     using Sensor = SystemReport::ThermalInfo::Sensor;
     std::vector<Sensor> out;
-    const auto& manager = SensorManager::shared();
     if (!manager || !manager->isLoaded())
         return out;
     const auto temperatures = manager->getTemperatureSensorReadings();
@@ -36,9 +36,9 @@ std::vector<SystemReport::ThermalInfo::Sensor> machineSensors()
     return out;
 }
 
-std::optional<SystemReport::NetworkInfo::WiFiInfo> machineWiFi()
+std::optional<SystemReport::NetworkInfo::WiFiInfo> machineWiFi(NetworkManager& network)
 {
-    for (const auto& iface : NetworkManager::shared().interfaces.value()) {
+    for (const auto& iface : network.interfaces.value()) {
         const auto wireless = std::dynamic_pointer_cast<WirelessInterface>(iface);
         if (!wireless)
             continue;
@@ -61,10 +61,10 @@ std::optional<SystemReport::NetworkInfo::WiFiInfo> machineWiFi()
     return std::nullopt;
 }
 
-std::vector<SystemReport::ProcessorInfo::GPUInfo> machineGPUs()
+std::vector<SystemReport::ProcessorInfo::GPUInfo> machineGPUs(MavrelGPUManager& gpus)
 {
     std::vector<SystemReport::ProcessorInfo::GPUInfo> out;
-    for (const auto& gpu : MavrelGPUManager::shared().gpus.value()) {
+    for (const auto& gpu : gpus.gpus.value()) {
         if (!gpu)
             continue;
         SystemReport::ProcessorInfo::GPUInfo g;
@@ -80,19 +80,19 @@ std::vector<SystemReport::ProcessorInfo::GPUInfo> machineGPUs()
 
 } // namespace
 
-ReportEnvironment machineReportEnvironment()
+ReportEnvironment machineReportEnvironment(HardwareModels& hardware)
 {
     ReportEnvironment env;
     env.root = platform::SystemRoot::current();
-    env.systemInfo = &SystemInfo::shared();
+    env.systemInfo = &hardware.systemInfo();
     env.platform = std::make_shared<SystemPlatform>(SystemPlatform::current());
-    env.battery = [] { return Power::shared().battery.value(); };
+    env.battery = [&hardware] { return hardware.power().battery.value(); };
     env.powerSources = [root = env.root] { return machinePowerSources(root); };
-    env.gpus = machineGPUs;
-    env.drives = [] { return StorageManager::shared().drives.value(); };
-    env.smartReports = [](const std::vector<std::shared_ptr<Drive>>& drives) {
+    env.gpus = [&hardware] { return machineGPUs(hardware.gpus()); };
+    env.drives = [&hardware] { return hardware.storage().drives.value(); };
+    env.smartReports = [&hardware](const std::vector<std::shared_ptr<Drive>>& drives) {
         std::map<QString, tolvane::Json> reports;
-        const auto dm = StorageManager::shared().diskManagement();
+        const auto dm = hardware.storage().diskManagement();
         if (!dm)
             return reports;
         const auto reader = makeDriveHealthSmartReader();
@@ -108,8 +108,8 @@ ReportEnvironment machineReportEnvironment()
         return reports;
     };
     env.volumes = [root = env.root] { return machineVolumes(root); };
-    env.sensors = machineSensors;
-    env.wifi = machineWiFi;
+    env.sensors = [&hardware] { return machineSensors(hardware.sensors()); };
+    env.wifi = [&hardware] { return machineWiFi(hardware.network()); };
     return env;
 }
 

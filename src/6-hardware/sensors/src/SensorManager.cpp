@@ -6,12 +6,6 @@
 
 namespace mavrel {
 
-const std::shared_ptr<SensorManager>& SensorManager::shared()
-{
-    static const std::shared_ptr<SensorManager> instance = create();
-    return instance;
-}
-
 std::shared_ptr<SensorManager> SensorManager::create()
 {
     return create(nullptr, currentSMCMachineFlags(), true);

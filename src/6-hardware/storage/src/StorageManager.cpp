@@ -63,13 +63,10 @@ StorageManager::~StorageManager()
     queue_.sync([] {});
 }
 
-StorageManager& StorageManager::shared()
+std::unique_ptr<StorageManager> StorageManager::machine()
 {
-    static StorageManager* instance = [] {
-        auto backend = std::make_shared<platform::LinuxDiskBackend>();
-        return new StorageManager(backend->diskManagement(), backend);
-    }();
-    return *instance;
+    auto backend = std::make_shared<platform::LinuxDiskBackend>();
+    return std::make_unique<StorageManager>(backend->diskManagement(), backend);
 }
 
 void StorageManager::beginObservation()

@@ -45,9 +45,13 @@ double monotonicSeconds()
 }
 } // namespace
 
-StorageStatisticsManager::StorageStatisticsManager()
+StorageStatisticsManager::StorageStatisticsManager(std::shared_ptr<const platform::DiskManagement> dm)
     : StorageStatisticsManager(
-          [](uint32_t service) { return IOServiceDiskStatistics(*StorageManager::shared().diskManagement(), service); },
+          [dm = std::move(dm)](uint32_t service) -> std::optional<DiskCounters> {
+              if (!dm)
+                  return std::nullopt;
+              return IOServiceDiskStatistics(*dm, service);
+          },
           monotonicSeconds)
 {
 }

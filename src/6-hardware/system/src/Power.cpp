@@ -237,16 +237,12 @@ Power::~Power()
     observer_->stop();
 }
 
-Power& Power::shared()
+std::unique_ptr<Power> Power::machine()
 {
-    // Kept for the life of the process and never destroyed: its socket notifier must not outlive the event loop
-    // in a static destructor.
-    static Power* instance = [] {
-        const auto platform = platform::platformContext();
-        return new Power(platform->registry, std::make_shared<LinuxPowerSourceInfo>(platform->root),
-                         std::make_shared<LinuxPowerSourceNotifications>());
-    }();
-    return *instance;
+    // Its owner keeps it while the event loop runs: its socket notifier must not outlive the loop.
+    const auto platform = platform::platformContext();
+    return std::make_unique<Power>(platform->registry, std::make_shared<LinuxPowerSourceInfo>(platform->root),
+                                   std::make_shared<LinuxPowerSourceNotifications>());
 }
 
 void Power::start()
@@ -293,7 +289,7 @@ void Power::updateBattery(const Json& description)
 
 std::optional<Battery> TempBatteryMonitor::getUpdate(MonitorServicePropertiesCache&)
 {
-    return (power_ ? *power_ : Power::shared()).battery.value();
+    return power_.battery.value();
 }
 
 } // namespace mavrel

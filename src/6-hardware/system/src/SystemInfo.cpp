@@ -52,17 +52,6 @@ std::optional<QString> textFor(const PlistDictionary& d, const QString& key)
     return it->second.string();
 }
 
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::optional<SystemPlatform>& sharedPlatformChoice()
-{
-    static std::optional<SystemPlatform> p;
-    return p;
-}
-
 } // namespace
 
 // MARK: processor type, SMC generation, kernel variables
@@ -457,29 +446,6 @@ std::unique_ptr<SystemInfo> SystemInfo::build(SystemPlatform platform)
     std::unique_ptr<SystemInfo> info(new SystemInfo(std::move(platform)));
     info->construct();
     return info;
-}
-
-void SystemInfo::useSharedPlatform(SystemPlatform platform)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedPlatformChoice() = std::move(platform);
-}
-
-const SystemInfo& SystemInfo::shared()
-{
-    // A function-local static is built once; concurrent first callers wait for it.
-    static const std::unique_ptr<SystemInfo> instance = [] {
-        std::optional<SystemPlatform> chosen;
-        {
-            std::lock_guard lock(sharedMutex());
-            chosen = sharedPlatformChoice();
-        }
-        // Registry walks and file reads: the start-up queue builds this, never the GUI thread.
-        if (tolvane::isMainThread())
-            logWarn(QStringLiteral("SystemInfo.shared is being built on the main thread"));
-        return build(chosen ? *chosen : SystemPlatform::current());
-    }();
-    return *instance;
 }
 
 Json SystemInfo::toJson() const

@@ -235,12 +235,6 @@ SystemInfo SystemInfo::read()
     return read(SystemPlatform::current());
 }
 
-const System& System::shared()
-{
-    static const System instance(SystemInfo::read());
-    return instance;
-}
-
 // MARK: coding and hashing
 
 void to_json(Json& j, const PerformanceLevel& v)

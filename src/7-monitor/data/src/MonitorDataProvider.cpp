@@ -1,5 +1,6 @@
 #include "mavrel/monitor/data/MonitorDataProvider.h"
 
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/sensors/SensorManager.h"
 #include "mavrel/storage/StorageManager.h"
 #include "mavrel/system/Power.h"
@@ -34,15 +35,15 @@ void MonitorDeviceSources::takeCores(const SystemInfo& info)
     physicalCoreNumber = info.physicalCoreNumber ? std::optional<int>(*info.physicalCoreNumber) : std::nullopt;
 }
 
-MonitorDeviceSources MonitorDeviceSources::machine(std::shared_ptr<MonitorGPUList> gpuList,
+MonitorDeviceSources MonitorDeviceSources::machine(HardwareModels& hardware, std::shared_ptr<MonitorGPUList> gpuList,
                                                    std::shared_ptr<MonitorNetworkInterfaceList> networkList)
 {
     MonitorDeviceSources s;
-    s.takeCores(SystemInfo::shared());
-    s.sensorManager = SensorManager::shared();
+    s.takeCores(hardware.systemInfo());
+    s.sensorManager = hardware.sensors();
     s.gpuList = std::move(gpuList);
-    s.batteryPresence = Power::shared().battery.publisher().map([](const std::optional<Battery>& b) { return b.has_value(); });
-    s.drives = StorageManager::shared().drives.publisher();
+    s.batteryPresence = hardware.power().battery.publisher().map([](const std::optional<Battery>& b) { return b.has_value(); });
+    s.drives = hardware.storage().drives.publisher();
     s.networkList = std::move(networkList);
     return s;
 }

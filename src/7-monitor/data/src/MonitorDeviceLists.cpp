@@ -1,13 +1,16 @@
 #include "mavrel/monitor/data/MonitorDeviceLists.h"
 
 #include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/network/WirelessInterface.h"
 
 namespace mavrel {
 
-MachineGPUList::MachineGPUList(std::shared_ptr<GPUManager> manager)
-    : manager_(manager ? std::move(manager) : std::make_shared<GPUManager>())
+MachineGPUList::MachineGPUList(std::shared_ptr<GPUManager> manager) : manager_(std::move(manager)) {}
+
+MachineGPUList::MachineGPUList(HardwareModels& hardware)
+    : manager_(std::make_shared<GPUManager>(GPUDeviceSource::machine(hardware.pciNames())))
 {
 }
 
@@ -24,10 +27,7 @@ tolvane::Publisher<std::vector<MonitorGPUDevice>> MachineGPUList::devices() cons
     });
 }
 
-MachineNetworkInterfaceList::MachineNetworkInterfaceList(NetworkManager* manager)
-    : manager_(manager ? manager : &NetworkManager::shared())
-{
-}
+MachineNetworkInterfaceList::MachineNetworkInterfaceList(NetworkManager& manager) : manager_(&manager) {}
 
 MonitorNetworkInterface MachineNetworkInterfaceList::describe(const NetworkInterface& itf)
 {

@@ -2,6 +2,7 @@
 
 #include "Now.h"
 
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/sensors/SensorManager.h"
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
@@ -35,9 +36,10 @@ std::optional<float> asFloat(std::optional<double> v)
 }
 } // namespace
 
-MonitorDeviceSources MonitorServiceManager::machineSources()
+MonitorDeviceSources MonitorServiceManager::machineSources(HardwareModels& hardware)
 {
-    return MonitorDeviceSources::machine(std::make_shared<MachineGPUList>(), std::make_shared<MachineNetworkInterfaceList>());
+    return MonitorDeviceSources::machine(hardware, std::make_shared<MachineGPUList>(hardware),
+                                         std::make_shared<MachineNetworkInterfaceList>(hardware.network()));
 }
 
 MonitorServiceManager::MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now)

@@ -2,7 +2,6 @@
 
 #include "Now.h"
 
-#include "mavrel/system/SystemInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -208,9 +207,7 @@ ProcessRAMManager::ProcessRAMManager(std::shared_ptr<ProcessActivitySource> sour
 
 uint64_t ProcessRAMManager::totalRam()
 {
-    if (!totalRam_)
-        totalRam_ = SystemInfo::shared().ramSize;
-    return *totalRam_;
+    return totalRam_.value_or(0);
 }
 
 std::optional<ProcessRAMReport> ProcessRAMManager::getUpdate(MonitorServicePropertiesCache& cache)
@@ -254,7 +251,7 @@ int logicalProcessorCount()
 ProcessEnergyManager::ProcessEnergyManager(std::shared_ptr<ProcessActivitySource> source, std::optional<bool> appleCPU, Now now,
                                            std::optional<int> processors)
     : ProcessMonitorBase(std::move(source), std::move(now))
-    , appleCPU_(appleCPU ? *appleCPU : SystemInfo::shared().isAppleCPU)
+    , appleCPU_(appleCPU.value_or(false))
     , maxScore_(double(std::max(1, processors ? *processors : logicalProcessorCount())))
 {
     liveEnergyMonitors.fetch_add(1, std::memory_order_relaxed);

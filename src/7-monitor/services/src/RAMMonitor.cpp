@@ -5,7 +5,6 @@
 #include "mavrel/Helpers.h"
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
-#include "mavrel/system/SystemInfo.h"
 
 #include <QFile>
 
@@ -308,7 +307,7 @@ std::optional<RAMUsageSample> RAMManager::getRAMUsage()
     RAMUsageSample::Meminfo m;
     // MemTotal is what the kernel manages (a little below the installed memory); `free` counts against it.
     m.totalKb = values_[memTotal] != meminfoMissing ? values_[memTotal]
-              : (installedMemory_ ? *installedMemory_ : SystemInfo::shared().ramSize) / 1024;
+              : installedMemory_.value_or(0) / 1024;
     // Kernels before 3.14 have no MemAvailable: free plus inactive is the nearest reading they give.
     m.availableKb = values_[memAvailable] != meminfoMissing ? values_[memAvailable] : plus(kb(memFree), kb(inactive));
     m.wiredKb = plus(plus(kb(unevictable), kb(slabUnreclaim)), plus(kb(kernelStack), kb(pageTables)));

@@ -4,6 +4,7 @@
 
 #include "mavrel/RepeatingTimer.h"
 #include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/network/NetworkServiceMonitor.h"
 #include "mavrel/monitor/services/PowerMonitor.h"
@@ -15,6 +16,7 @@
 #include "mavrel/storagesmart/DriveHealthSmartReader.h"
 #include "mavrel/system/CPUUsage.h"
 #include "mavrel/system/Power.h"
+#include "mavrel/system/SystemInfo.h"
 
 #include <algorithm>
 
@@ -79,37 +81,42 @@ HeartbeatTimerFactory repeatingHeartbeatTimers()
     };
 }
 
-ServiceManagerEnvironment ServiceManagerEnvironment::application(std::shared_ptr<ProcessActivitySource> processes)
+ServiceManagerEnvironment ServiceManagerEnvironment::application(HardwareModels& hardware, std::shared_ptr<ProcessActivitySource> processes)
 {
     ServiceManagerEnvironment env;
     env.timers = repeatingHeartbeatTimers();
-    env.monitors = [processes = std::move(processes)](DaemonService s) { return ServiceManager::serviceType(s, processes); };
-    env.drives = [] { return StorageManager::shared().drives.publisher(); };
-    env.interfaces = [] { return NetworkManager::shared().interfaces.publisher(); };
-    env.networkServiceCount = [] {
-        return NetworkManager::shared().services.publisher().map([](const std::vector<NetworkServicePtr>& l) { return int(l.size()); });
+    env.monitors = [&hardware, processes = std::move(processes)](DaemonService s) { return ServiceManager::serviceType(s, hardware, processes); };
+    env.drives = [&hardware] { return hardware.storage().drives.publisher(); };
+    env.interfaces = [&hardware] { return hardware.network().interfaces.publisher(); };
+    env.networkServiceCount = [&hardware] {
+        return hardware.network().services.publisher().map([](const std::vector<NetworkServicePtr>& l) { return int(l.size()); });
     };
-    env.gpuObserver = [](MonitorServicePropertiesCache& cache, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
-        return std::make_shared<MonitorServiceGPUObserver>(cache, queue);
+    env.gpuObserver = [&hardware](MonitorServicePropertiesCache& cache, tolvane::SerialQueue& queue) -> std::shared_ptr<void> {
+        return std::make_shared<MonitorServiceGPUObserver>(cache, queue, GPUDeviceSource::machine(hardware.pciNames()),
+                                                           [&hardware] { return uint64_t(hardware.machineMemory()); });
     };
     return env;
 }
 
-std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService service, const std::shared_ptr<ProcessActivitySource>& processes)
+std::unique_ptr<MonitorServiceBase> ServiceManager::serviceType(DaemonService service, HardwareModels& hardware,
+                                                               const std::shared_ptr<ProcessActivitySource>& processes)
 {
     switch (service) {
-    case DaemonService::battery: return std::make_unique<TempBatteryMonitor>();
+    case DaemonService::battery: return std::make_unique<TempBatteryMonitor>(hardware.power());
     case DaemonService::power: return std::make_unique<PowerManager>();
     case DaemonService::gpuStatistics: return std::make_unique<GPUStatisticsMonitor>();
     case DaemonService::gpuUsage: return std::make_unique<GPUUsageMonitor>();
-    case DaemonService::ram: return std::make_unique<RAMManager>();
+    case DaemonService::ram:
+        return std::make_unique<RAMManager>(platform::SystemRoot::current(), hardware.systemInfo().ramSize);
     case DaemonService::cpu: return std::make_unique<CPUManager>();
     case DaemonService::processCPUUsage: return processes ? std::make_unique<ProcessCPUManager>(processes) : nullptr;
-    case DaemonService::processRAMUsage: return processes ? std::make_unique<ProcessRAMManager>(processes) : nullptr;
-    case DaemonService::processEnergyUsage: return processes ? std::make_unique<ProcessEnergyManager>(processes) : nullptr;
+    case DaemonService::processRAMUsage:
+        return processes ? std::make_unique<ProcessRAMManager>(processes, hardware.systemInfo().ramSize) : nullptr;
+    case DaemonService::processEnergyUsage:
+        return processes ? std::make_unique<ProcessEnergyManager>(processes, hardware.systemInfo().isAppleCPU) : nullptr;
     case DaemonService::storageSmart:
-        return std::make_unique<StorageSmartManager>(StorageManager::shared().diskManagement(), makeDriveHealthSmartReader());
-    case DaemonService::storageStatistics: return std::make_unique<StorageStatisticsManager>();
+        return std::make_unique<StorageSmartManager>(hardware.storage().diskManagement(), makeDriveHealthSmartReader());
+    case DaemonService::storageStatistics: return std::make_unique<StorageStatisticsManager>(hardware.storage().diskManagement());
     case DaemonService::storageUsage: return std::make_unique<StorageUsageManager>();
     case DaemonService::sensors: return std::make_unique<SensorMonitor>();
     case DaemonService::networkService: return std::make_unique<NetworkServiceMonitor>();
@@ -124,7 +131,7 @@ ServiceManager::ServiceManager(ServiceManagerEnvironment environment)
     if (!env_.timers)
         env_.timers = repeatingHeartbeatTimers();
     if (!env_.monitors)
-        env_.monitors = [](DaemonService s) { return serviceType(s); };
+        env_.monitors = [](DaemonService) { return std::unique_ptr<MonitorServiceBase>(); };
     dueFrequencies_.reserve(freq::allCases().size());
     toRun_.reserve(daemonService::allCases().size());
 }

@@ -18,7 +18,7 @@ MonitorEditorDataProvider::MonitorEditorDataProvider(MonitorDeviceSources source
     start();
 }
 
-std::shared_ptr<MonitorEditorDataProvider> MonitorEditorDataProvider::machine()
+std::shared_ptr<MonitorEditorDataProvider> MonitorEditorDataProvider::machine(HardwareModels& hardware)
 {
     Options o;
     const QIcon app = QIcon::fromTheme(QStringLiteral("application-x-executable"));
@@ -27,7 +27,7 @@ std::shared_ptr<MonitorEditorDataProvider> MonitorEditorDataProvider::machine()
         o.appIcon = app.pixmap(32).toImage();
     if (!disk.isNull())
         o.diskIcon = disk.pixmap(32).toImage();
-    return std::make_shared<MonitorEditorDataProvider>(MonitorDeviceSources::machine(nullptr, nullptr), std::move(o));
+    return std::make_shared<MonitorEditorDataProvider>(MonitorDeviceSources::machine(hardware, nullptr, nullptr), std::move(o));
 }
 
 std::optional<double> MonitorEditorDataProvider::sampleMaximum(WidgetStatistic statistic)

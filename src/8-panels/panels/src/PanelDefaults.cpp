@@ -142,16 +142,16 @@ PanelPtr themed(PanelItemKind kind, const MachineHardware& hw)
     return nullptr;
 }
 
-// The machine as the hardware model describes it: a battery among the power sources, sensors and fans in the
-// sensor tables (loaded here if the loading has not finished yet).
-MachineHardware liveHardware()
+} // namespace
+
+MachineHardware liveHardware(const std::shared_ptr<SensorManager>& sensors)
 {
     MachineHardware hw;
     if (const auto sources = LinuxPowerSourceInfo().sourceList(); sources && sources->is_array())
         for (const auto& source : *sources)
             if (source.is_object() && source.value("Type", std::string()) == "InternalBattery")
                 hw.battery = true;
-    if (const auto& sensors = SensorManager::shared()) {
+    if (sensors) {
         sensors->load();
         const auto tables = sensors->tables();
         hw.temperatureSensors = tables && !tables->temperatureSensors.empty();
@@ -159,8 +159,6 @@ MachineHardware liveHardware()
     }
     return hw;
 }
-
-} // namespace
 
 void setHardwareQuery(std::function<MachineHardware()> query)
 {
@@ -175,7 +173,7 @@ MachineHardware machineHardware()
         std::lock_guard lock(queryMutex);
         query = hardwareQuery();
     }
-    return query ? query() : liveHardware();
+    return query ? query() : liveHardware(nullptr);
 }
 
 bool isPortable() { return machineHardware().battery; }

@@ -1,6 +1,7 @@
 #include "mavrel/pages/MachineState.h"
 
 #include "mavrel/graphics/DisplayManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/monitor/data/WidgetDataFormat.h"
 #include "mavrel/storage/StorageManager.h"
@@ -104,8 +105,8 @@ struct LiveHardwareSource::Subscriptions {
     std::shared_ptr<SourceDisplayListener> displayListener;
 };
 
-LiveHardwareSource::LiveHardwareSource(const MavrelServiceManager& histories, QObject* parent)
-    : HardwareSource(parent), histories_(histories), subscriptions_(std::make_unique<Subscriptions>())
+LiveHardwareSource::LiveHardwareSource(HardwareModels& hardware, const MavrelServiceManager& histories, QObject* parent)
+    : HardwareSource(parent), hardware_(hardware), histories_(histories), subscriptions_(std::make_unique<Subscriptions>())
 {
     QPointer<LiveHardwareSource> self(this);
     auto devices = [self](const auto&) {
@@ -122,23 +123,23 @@ LiveHardwareSource::LiveHardwareSource(const MavrelServiceManager& histories, QO
                 Q_EMIT self->changed(raw, false);
         }, Qt::QueuedConnection);
     }));
-    h.push_back(StorageManager::shared().drives.changes().sink(devices));
-    h.push_back(StorageManager::shared().allDisks.changes().sink(devices));
-    h.push_back(MavrelGPUManager::shared().gpus.changes().sink(devices));
-    h.push_back(Power::shared().battery.changes().sink(devices));
+    h.push_back(hardware_.storage().drives.changes().sink(devices));
+    h.push_back(hardware_.storage().allDisks.changes().sink(devices));
+    h.push_back(hardware_.gpus().gpus.changes().sink(devices));
+    h.push_back(hardware_.power().battery.changes().sink(devices));
     subscriptions_->displayListener = std::make_shared<SourceDisplayListener>(this);
-    DisplayManager::shared().addListener(subscriptions_->displayListener);
+    hardware_.displays().addListener(subscriptions_->displayListener);
 }
 
 LiveHardwareSource::~LiveHardwareSource()
 {
-    DisplayManager::shared().removeListener(subscriptions_->displayListener);
+    hardware_.displays().removeListener(subscriptions_->displayListener);
 }
 
 MachineState LiveHardwareSource::state() const
 {
     MachineState s;
-    const SystemInfo& info = SystemInfo::shared();
+    const SystemInfo& info = hardware_.systemInfo();
     auto& id = s.identity;
     id.modelName = info.modelName;
     id.modelIdentifier = info.modelIdentifier;
@@ -152,16 +153,16 @@ MachineState LiveHardwareSource::state() const
     id.cpuName = info.cpuName;
     id.ramSizeString = info.ramSizeString;
     id.isAppleCPU = info.isAppleCPU;
-    auto& storage = StorageManager::shared();
+    auto& storage = hardware_.storage();
     s.internalStorageDescription = storage.internalCapacityDescription();
     for (const auto& d : storage.drives.value())
         s.drives.push_back(d);
     s.allDisks = storage.allDisks.value();
-    s.gpus = MavrelGPUManager::shared().gpus.value();
-    s.primaryGPUName = MavrelGPUManager::shared().primaryGPUName();
-    s.displays = DisplayManager::shared().allDevices();
-    s.battery = Power::shared().battery.value();
-    s.sensors = SensorManager::shared()->tables();
+    s.gpus = hardware_.gpus().gpus.value();
+    s.primaryGPUName = hardware_.gpus().primaryGPUName();
+    s.displays = hardware_.displays().allDevices();
+    s.battery = hardware_.power().battery.value();
+    s.sensors = hardware_.sensors()->tables();
     s.histories = histories_.histories();
     s.temperatureUnit = widgetDataFormat::temperatureUnitFormat();
     s.benchmarkingDriveId = benchmarkingDrive();

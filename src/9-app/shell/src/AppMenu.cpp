@@ -134,7 +134,7 @@ void AppMenu::install(Commands commands)
     help->addAction(Localized::appMenuReportProblem(), [bar] { reportAProblem(bar->window()); });
     help->addSeparator();
     // One report manager for the menu's life; each choice collects its own report.
-    auto* reports = new SystemReportManager(&report::machineReportEnvironment, bar);
+    auto* reports = new SystemReportManager(commands.reportEnvironment, bar);
     auto* report = help->addAction(QStringLiteral("Export System Report…"), [reports, bar] { reports->generateReportWithSavePanel(bar->window()); });
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
 }

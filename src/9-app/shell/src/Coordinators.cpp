@@ -10,6 +10,7 @@
 #include "mavrel/shell/SubPages.h"
 
 #include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/storage/StorageManager.h"
 #include "mavrel/system/Power.h"
 
@@ -23,6 +24,7 @@
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
@@ -211,9 +213,12 @@ QWidget* AppCoordinator::monitorPage()
 
 AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : settings_(settings), theme_(theme)
 {
-    router_ = std::make_unique<Router>([] { return Power::shared().battery.value().has_value(); });
+    // The machine's models, built by the start-up queue (the power model here, on the GUI thread).
+    hardware_ = std::make_unique<HardwareModels>();
+    panelDefaults::setHardwareQuery([hardware = hardware_.get()] { return panelDefaults::liveHardware(hardware->sensors()); });
+    router_ = std::make_unique<Router>([hardware = hardware_.get()] { return hardware->power().battery.value().has_value(); });
     // Recompute on every battery value, after the power model holds it.
-    batteryRoutes_ = Power::shared().battery.publisher().sink([router = router_.get()](const auto&) {
+    batteryRoutes_ = hardware_->power().battery.publisher().sink([router = router_.get()](const auto&) {
         QTimer::singleShot(0, router, [router] { router->updateRoutes(); });
     });
     ContentView::registerPage(AppRoute::monitor, [this] { return monitorPage(); });
@@ -233,9 +238,10 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
                                  [this](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
                                  [this](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(uninstaller()); });
-    hardware_ = std::make_unique<HardwareRoutes>(*this);
-    hardware_->registerPages();
-    optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; }, settings_, *hardware_);
+    hardwareRoutes_ = std::make_unique<HardwareRoutes>(*this);
+    hardwareRoutes_->registerPages();
+    optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; }, settings_,
+                                                             *hardwareRoutes_, *hardware_);
     optimizerFeatures_->registerPages();
     QPointer<AppCoordinator> self(this);
     main_ = std::make_unique<MainCoordinator>(*router_, settings_, [self] {
@@ -307,7 +313,7 @@ void AppCoordinator::startMonitorCoordinator()
 {
     Q_ASSERT(tolvane::isMainThread());
     if (!monitorCoordinator_)
-        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(settings_.monitorStore(), MonitorEditorDataProvider::machine());
+        monitorCoordinator_ = std::make_unique<MonitorCoordinator>(settings_.monitorStore(), MonitorEditorDataProvider::machine(*hardware_));
 }
 
 void AppCoordinator::startMeasuring()
@@ -316,7 +322,7 @@ void AppCoordinator::startMeasuring()
     if (loop_)
         return;
     processes_ = std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{});
-    loop_ = std::make_unique<ServiceManager>(ServiceManagerEnvironment::application(processActivityOf(processes_)));
+    loop_ = std::make_unique<ServiceManager>(ServiceManagerEnvironment::application(*hardware_, processActivityOf(processes_)));
     histories_ = std::make_unique<MavrelServiceManager>(*loop_);
 }
 
@@ -333,7 +339,7 @@ void AppCoordinator::startMonitorWhenReady()
     // on the GUI thread.
     if (monitor_ || !servicesReady_ || !daemonAllowsMonitor_)
         return;
-    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_, *monitorCoordinator_,
+    monitor_ = std::make_unique<MenuBarMonitor>(statusItem_->backend(), *statusItem_, *loop_, *hardware_, *monitorCoordinator_,
                                                 settings_.monitorStore(), widgetViews_);
 }
 

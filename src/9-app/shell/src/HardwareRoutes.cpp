@@ -33,7 +33,7 @@ pages::LiveHardwareSource& HardwareRoutes::liveSource()
 {
     // Lives as long as the application: pages made from it are children of the main window.
     if (!source_)
-        source_ = new pages::LiveHardwareSource(app_.histories(), qApp);
+        source_ = new pages::LiveHardwareSource(app_.hardware(), app_.histories(), qApp);
     return *source_;
 }
 

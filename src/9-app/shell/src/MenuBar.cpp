@@ -159,11 +159,11 @@ void ShellStatusItem::adoptInto(QWidget* monitorStrip)
 
 // ----- The menu-bar monitor -----
 
-MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
-                               MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views)
+MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, HardwareModels& hardware,
+                               MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views)
 {
     // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
-    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources());
+    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources(hardware));
     auto& live = *live_;
     std::shared_ptr<WidgetDataProvider> data(&live, [](WidgetDataProvider*) {});
     auto style = coordinator.model()->panelStyle();

@@ -8,6 +8,7 @@
 #include "mavrel/optimizerui/BenchmarkModel.h"
 #include "mavrel/optimizerui/OptimizerPages.h"
 #include "mavrel/storage/DiskClasses.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/storage/StorageManager.h"
 
 #include <QUrl>
@@ -50,18 +51,19 @@ private:
     AppSettings& store_;
 };
 
-std::vector<std::shared_ptr<const Drive>> optimizerDrives()
+std::vector<std::shared_ptr<const Drive>> optimizerDrives(StorageManager& storage)
 {
     std::vector<std::shared_ptr<const Drive>> out;
-    for (const auto& d : StorageManager::shared().drives.value())
+    for (const auto& d : storage.drives.value())
         out.push_back(d);
     return out;
 }
 
 } // namespace
 
-OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& hardware)
-    : hardware_(hardware)
+OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store,
+                                     HardwareRoutes& routes, HardwareModels& hardware)
+    : routes_(routes), hardware_(hardware)
 {
     auto services = optimizerui::SystemOptimizerServices::forCurrentUser([daemon](const QString& unitPath, bool enabled) {
         auto client = optimizerDaemon(daemon);
@@ -76,11 +78,11 @@ OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient:
     benchmark_ = std::make_unique<optimizerui::BenchmarkSession>(std::make_unique<PreferencesBenchmarkHistoryStorage>(store), std::make_unique<DiskBenchmark>());
     // The drive under test carries its "Benchmarking…" badge on the storage pages while a run lasts.
     QObject::connect(benchmark_.get(), &optimizerui::BenchmarkSession::liveChanged, benchmark_.get(),
-                     [session = benchmark_.get(), &hardware, shown = std::optional<QString>()]() mutable {
+                     [session = benchmark_.get(), &routes, shown = std::optional<QString>()]() mutable {
                          const auto& live = session->live();
                          const auto now = live.running ? std::optional<QString>(live.driveId) : std::nullopt;
                          if (now != shown)
-                             hardware.setBenchmarkingDrive(shown = now);
+                             routes.setBenchmarkingDrive(shown = now);
                      });
 }
 
@@ -101,12 +103,12 @@ void OptimizerFeatures::registerPages()
     ContentView::registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });
     ContentView::registerSubPage(K::diskBenchmark, [this](const SubRoute& route) -> QWidget* {
         const QString id = route.diskIdentifier;
-        return hardware_.whenServicesReady(id, [this, id] {
+        return routes_.whenServicesReady(id, [this, id] {
             optimizerui::DiskBenchmarkPage::Environment env;
-            for (const auto& d : optimizerDrives())
+            for (const auto& d : optimizerDrives(hardware_.storage()))
                 if (d->id() == id)
                     env.drive = d;
-            env.drives = optimizerDrives;
+            env.drives = [&hardware = hardware_] { return optimizerDrives(hardware.storage()); };
             return new optimizerui::DiskBenchmarkPage(*benchmark_, std::move(env));
         });
     });

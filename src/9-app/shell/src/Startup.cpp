@@ -6,8 +6,7 @@
 #include "mavrel/shell/Startup.h"
 #include "mavrel/shell/Theme.h"
 
-#include "mavrel/graphics/DisplayManager.h"
-#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
@@ -15,14 +14,11 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
-#include "mavrel/network/NetworkManager.h"
-#include "mavrel/sensors/SensorManager.h"
-#include "mavrel/storage/StorageManager.h"
+#include "mavrel/report/SystemReportCollector.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/support/FileUrl.h"
 #include "mavrel/system/Power.h"
-#include "mavrel/system/SystemInfo.h"
 #include "tolvane/Bundle.h"
 #include "tolvane/Log.h"
 
@@ -112,6 +108,10 @@ void AppDelegate::willFinishLaunching()
         if (coordinator_)
             coordinator_->closeRequested();
     };
+    commands.reportEnvironment = [this] {
+        // The coordinator is made before the first event; without it the report reads nothing.
+        return coordinator_ ? report::machineReportEnvironment(coordinator_->hardware()) : report::ReportEnvironment{};
+    };
     AppMenu::install(std::move(commands));
     settings_ = AppSettings::forUser();
     // On the GUI thread, which its palette and portal signals belong to.
@@ -146,22 +146,23 @@ void AppDelegate::startServices()
 {
     StartupPlan plan;
     plan.first = {
-        [] { Power::shared().start(); },
-        // Its creation subscribes to the measuring loop half a second later on the GUI thread.
+        // The machine's models belong to the coordinator; the power model starts here on the GUI thread, the
+        // queue below builds the others off it. Making the loop subscribes to it half a second later.
         [this] {
             coordinator_ = std::make_unique<AppCoordinator>(*settings_, *theme_);
+            coordinator_->hardware().power().start();
             coordinator_->startMeasuring();
         },
         // Before the monitor model is read (its widgets decode through the kinds' codecs) and before any panel view.
         [] { installWidgetKinds(); },
     };
     plan.queued = {
-        {[] { SystemInfo::shared(); }, QStringLiteral("System Info initialized")},
-        {[] { StorageManager::shared(); }, QStringLiteral("Storage Manager initialized")},
-        {[] { SensorManager::shared(); }, QStringLiteral("Sensor Manager initialized")},
-        {[] { MavrelGPUManager::shared(); }, QStringLiteral("GPU Manager initialized")},
-        {[] { DisplayManager::shared(); }, QStringLiteral("Display Manager initialized")},
-        {[] { NetworkManager::shared(); }, QStringLiteral("Network Manager initialized")},
+        {[this] { coordinator_->hardware().systemInfo(); }, QStringLiteral("System Info initialized")},
+        {[this] { coordinator_->hardware().storage(); }, QStringLiteral("Storage Manager initialized")},
+        {[this] { coordinator_->hardware().sensors(); }, QStringLiteral("Sensor Manager initialized")},
+        {[this] { coordinator_->hardware().gpus(); }, QStringLiteral("GPU Manager initialized")},
+        {[this] { coordinator_->hardware().displays(); }, QStringLiteral("Display Manager initialized")},
+        {[this] { coordinator_->hardware().network(); }, QStringLiteral("Network Manager initialized")},
     };
     // The coordinator's sample data reads icons, which only the GUI thread may; it comes last, after the services
     // it reads exist, so the GUI thread never waits for a slow device here.

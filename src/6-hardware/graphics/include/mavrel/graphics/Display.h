@@ -104,6 +104,7 @@ struct DisplayEnvironment {
     QString iconsPlistPath = QStringLiteral("/System/Library/Displays/Contents/Resources/Overrides/Icons.plist");
     QString coreTypesFolder = QStringLiteral("/System/Library/CoreServices/CoreTypes.bundle/Contents/Resources/");
     std::function<QString()> machineManufactureDate;  // the computer's own date text
+    std::function<bool()> machineHasAppleCPU;         // whether the computer's processor is the maker's own (none: no)
     std::function<std::optional<QImage>()> wallpaper; // the picture laid under composed icons
     std::vector<ScreenInfo> screens;                  // the screen list as last copied on the GUI thread
 };

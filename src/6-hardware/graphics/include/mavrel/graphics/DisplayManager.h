@@ -26,7 +26,9 @@ public:
 
 class DisplayManager {
 public:
-    static DisplayManager& shared();
+    // A manager of this machine's displays that follows the GUI's screen list; `environment` gives the machine's
+    // facts (the wallpaper defaults to the built-in picture).
+    static std::unique_ptr<DisplayManager> machine(DisplayEnvironment environment);
     explicit DisplayManager(std::shared_ptr<DisplaySource> source, DisplayEnvironment environment = {});
     ~DisplayManager();
     DisplayManager(const DisplayManager&) = delete;
@@ -40,7 +42,7 @@ public:
     void handleDisplayReconfiguration();
     // Runs on the update queue.
     void refreshDisplays();
-    // The registry entry a display is built from; `appleCPU` replaces the machine description's answer.
+    // The registry entry a display is built from; `appleCPU` replaces the environment's answer.
     tolvane::Json registryProperties(const DisplayFacts& display, std::optional<bool> appleCPU = std::nullopt) const;
 
     // The GUI's screen list, copied on the GUI thread; schedules a refresh.

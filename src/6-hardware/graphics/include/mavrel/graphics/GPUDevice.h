@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace platform::graphics {
 struct GpuCard;
 }
 class PCIDatabase;
+
+// The machine's memory in bytes, for a GPU that shares it; asked only when needed.
+using MachineMemory = std::function<uint64_t()>;
 
 // The accelerator's property table and its PCI function's (its parent); either may be empty.
 struct GPUPropertyPair {
@@ -86,8 +90,9 @@ struct GPUDevice {
     uint64_t mtlDeviceID = 0;
 
     GPUDevice() = default;
+    // `machineMemory` is asked only for a GPU built into the processor, which shares the machine's memory.
     GPUDevice(const GPUDeviceHandle& device, const tolvane::Json& acceleratorProperties, const tolvane::Json& pciProperties,
-              PCIDatabase& names);
+              PCIDatabase& names, const MachineMemory& machineMemory = {});
 
     // Hash and equality over the identifying fields: registry id, name, part and card ids, kind, firmware
     // compile date and revision.

@@ -1,7 +1,7 @@
 #pragma once
 // The GPU lists: GPUManager follows the machine's graphics processors (sorted by registry id, published on
-// the GUI thread); MavrelGPUManager, the application's shared list, turns them into GPUDevice descriptions;
-// MonitorServiceGPUObserver keeps the measuring loop's table of GPU facts.
+// the GUI thread); MavrelGPUManager, the application's list (one in its hardware models), turns them into
+// GPUDevice descriptions; MonitorServiceGPUObserver keeps the measuring loop's table of GPU facts.
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/graphics/GPUStatistics.h"
 #include "tolvane/Dispatch.h"
@@ -31,8 +31,8 @@ public:
     virtual ~GPUDeviceSource() = default;
     virtual std::vector<GPUDeviceHandle> copyAllDevicesWithObserver(Handler handler, std::shared_ptr<void>& token) = 0;
 
-    // The machine's cards (DRM under SystemRoot::current(), followed through udev).
-    static std::shared_ptr<GPUDeviceSource> machine();
+    // The machine's cards (DRM under SystemRoot::current(), followed through udev), named through `names`.
+    static std::shared_ptr<GPUDeviceSource> machine(std::shared_ptr<PCIDatabase> names);
 };
 
 // A source that tests drive by hand.
@@ -50,7 +50,8 @@ private:
 
 class GPUManager {
 public:
-    explicit GPUManager(std::shared_ptr<GPUDeviceSource> source = nullptr);
+    // Follows `source` (none: no devices).
+    explicit GPUManager(std::shared_ptr<GPUDeviceSource> source);
     virtual ~GPUManager();
     GPUManager(const GPUManager&) = delete;
     GPUManager& operator=(const GPUManager&) = delete;
@@ -79,9 +80,9 @@ private:
 
 class MavrelGPUManager : public GPUManager {
 public:
-    explicit MavrelGPUManager(std::shared_ptr<GPUDeviceSource> source = nullptr, std::shared_ptr<PCIDatabase> names = nullptr);
+    // Describes the devices of `source` with the names of `names`; `machineMemory` for GPUs that share it.
+    MavrelGPUManager(std::shared_ptr<GPUDeviceSource> source, std::shared_ptr<PCIDatabase> names, MachineMemory machineMemory = {});
     ~MavrelGPUManager() override;
-    static MavrelGPUManager& shared();
 
     // Assigned on the GUI thread only, one GPUDevice per device in the same order.
     tolvane::Published<std::vector<std::shared_ptr<const GPUDevice>>> gpus;
@@ -90,6 +91,7 @@ public:
 
 private:
     std::shared_ptr<PCIDatabase> names_;
+    MachineMemory machineMemory_;
     tolvane::CancellableBag cancellables_;
 };
 
@@ -97,7 +99,7 @@ private:
 class MonitorServiceGPUObserver : public GPUManager {
 public:
     MonitorServiceGPUObserver(MonitorServicePropertiesCache& cache, tolvane::SerialQueue& monitorQueue,
-                              std::shared_ptr<GPUDeviceSource> source = nullptr);
+                              std::shared_ptr<GPUDeviceSource> source, MachineMemory machineMemory = {});
     // Empties the cache's table on the monitor queue (never while a monitor reads it).
     ~MonitorServiceGPUObserver() override;
 
@@ -107,6 +109,7 @@ protected:
 private:
     MonitorServicePropertiesCache& cache_;
     tolvane::SerialQueue& monitorQueue_;
+    MachineMemory machineMemory_;
 };
 
 } // namespace mavrel

@@ -2,6 +2,7 @@
 // The GPU performance statistics: their vocabulary, the two measurement services of the measuring loop that
 // read them (statistics and usage), the GPU facts the loop keeps for them, and the reports' histories.
 #include "mavrel/CappedCollection.h"
+#include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/monitor/MonitorService.h"
 #include "tolvane/Json.h"
 
@@ -142,10 +143,9 @@ struct GPUDeviceInfo {
     bool operator==(const GPUDeviceInfo&) const = default;
 };
 
-struct GPUDeviceHandle;
-// The facts of one device: for a name containing "apple" the machine's memory; else the registry's video
-// memory (mebibytes), else the driver's GART size.
-GPUDeviceInfo makeGPUDeviceInfo(const GPUDeviceHandle& device);
+// The facts of one device: for a name containing "apple" the machine's memory (none without `machineMemory`);
+// else the registry's video memory (mebibytes), else the driver's GART size.
+GPUDeviceInfo makeGPUDeviceInfo(const GPUDeviceHandle& device, const MachineMemory& machineMemory = {});
 
 struct GPUStatisticsSample {
     GPUStatisticsMap values;

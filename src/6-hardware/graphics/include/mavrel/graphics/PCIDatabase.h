@@ -18,8 +18,8 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr double idleSeconds = 10.0;
 
-    // The one instance, over the table built into the program.
-    static std::shared_ptr<PCIDatabase> shared();
+    // A table over the one built into the program.
+    static std::shared_ptr<PCIDatabase> builtIn();
     // A table read from `path` (a file or a ":/" resource); `clock` replaces the steady clock in tests.
     static std::shared_ptr<PCIDatabase> make(QString path, Clock clock = {});
 

@@ -33,8 +33,8 @@ public:
     NetworkManager(const NetworkManager&) = delete;
     NetworkManager& operator=(const NetworkManager&) = delete;
 
-    // The process-wide manager on this machine, created on first use.
-    static NetworkManager& shared();
+    // A manager over this machine's interfaces (netlink, sysfs, the network service over D-Bus).
+    static std::unique_ptr<NetworkManager> machine();
 
     // Sorted by BSD name (text order); a Wi-Fi element is a WirelessInterface.
     tolvane::Published<std::vector<std::shared_ptr<NetworkInterface>>> interfaces;

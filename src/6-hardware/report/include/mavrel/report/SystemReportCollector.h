@@ -14,6 +14,7 @@
 
 namespace mavrel {
 class Drive;
+class HardwareModels;
 class SystemInfo;
 struct SystemPlatform;
 namespace smart {
@@ -95,8 +96,9 @@ private:
     ReportEnvironment env_;
 };
 
-// The running machine as the application's shared models describe it.
-ReportEnvironment machineReportEnvironment();
+// The running machine as its hardware models describe it; the environment reads `hardware` when asked, so the
+// bundle must outlive it.
+ReportEnvironment machineReportEnvironment(HardwareModels& hardware);
 
 // The mounted volumes of the machine (mountinfo and statvfs), pseudo file systems left out.
 std::vector<VolumeFacts> machineVolumes(const platform::SystemRoot& root);

@@ -32,8 +32,6 @@ struct SensorTables {
 
 class SensorManager : public std::enable_shared_from_this<SensorManager> {
 public:
-    // The shared instance, made on first use (thread-safe).
-    static const std::shared_ptr<SensorManager>& shared();
     // A manager of the machine's SMC with the current machine flags; its load starts on a worker thread.
     static std::shared_ptr<SensorManager> create();
     // A manager of the given transport. With startLoading the load starts on a worker thread at once;

@@ -28,7 +28,8 @@ void from_json(const tolvane::Json& j, SensorReport& r);
 
 class SensorMonitor : public MonitorService<SensorReport> {
 public:
-    // Creates a manager of its own (not the shared one), which starts loading at once.
+    // Creates a manager of its own (not the one of the application's hardware models), which starts loading at
+    // once.
     SensorMonitor();
     explicit SensorMonitor(std::shared_ptr<SensorManager> manager);
 

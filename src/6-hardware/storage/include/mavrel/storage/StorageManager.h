@@ -59,8 +59,8 @@ public:
     StorageManager(const StorageManager&) = delete;
     StorageManager& operator=(const StorageManager&) = delete;
 
-    // The process-wide manager on this machine's disks, created on first use.
-    static StorageManager& shared();
+    // A manager over this machine's disks (udev, /sys/class/block, mountinfo).
+    static std::unique_ptr<StorageManager> machine();
 
     // Published state. Assign drives through setDrives (which rebuilds allDisks first).
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;

@@ -31,7 +31,8 @@ public:
     using CounterReader = std::function<std::optional<DiskCounters>(uint32_t service)>;
     using Clock = std::function<double()>; // seconds, monotonic
 
-    StorageStatisticsManager();
+    // Over the disks of `dm` and the monotonic clock.
+    explicit StorageStatisticsManager(std::shared_ptr<const platform::DiskManagement> dm);
     StorageStatisticsManager(CounterReader reader, Clock clock);
 
     std::optional<StorageStatisticsReport> getUpdate(MonitorServicePropertiesCache& cache) override;

@@ -93,8 +93,8 @@ private:
 
 class Power {
 public:
-    // The shared instance over the platform registry and the Linux power-source services.
-    static Power& shared();
+    // A model over the installed platform registry and the Linux power-source services.
+    static std::unique_ptr<Power> machine();
 
     Power(std::shared_ptr<platform::Registry> registry, std::shared_ptr<const PowerSourceInfo> info,
           std::shared_ptr<PowerSourceNotifications> notifications);
@@ -123,12 +123,11 @@ private:
 // The battery monitor of the measuring loop: the power model's current snapshot, measured by nothing here.
 class TempBatteryMonitor : public MonitorService<Battery> {
 public:
-    TempBatteryMonitor() = default;
-    explicit TempBatteryMonitor(Power* power) : power_(power) {}
+    explicit TempBatteryMonitor(Power& power) : power_(power) {}
     std::optional<Battery> getUpdate(MonitorServicePropertiesCache& propertiesCache) override;
 
 private:
-    Power* power_ = nullptr;
+    Power& power_;
 };
 
 } // namespace mavrel

@@ -35,12 +35,7 @@ public:
         QString text;
     };
 
-    // The shared description: built on first use by the calling thread (others wait), from
-    // SystemPlatform::current() or the platform given to useShared() before.
-    static const SystemInfo& shared();
-    // Chooses the platform the shared description is built from; ignored once it is built.
-    static void useSharedPlatform(SystemPlatform platform);
-    // A description of the given platform, built now (tests, inspection).
+    // A description of the given platform, built now (registry walks and file reads: off the GUI thread).
     static std::unique_ptr<SystemInfo> build(SystemPlatform platform);
 
     SystemInfo(const SystemInfo&) = delete;

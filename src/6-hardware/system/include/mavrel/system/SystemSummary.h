@@ -85,20 +85,5 @@ void from_json(const tolvane::Json& j, SystemInfo& v);
 size_t qHash(const PerformanceLevel& v, size_t seed = 0);
 size_t qHash(const SystemInfo& v, size_t seed = 0);
 
-// The holder of the one summary of the process, read on first use.
-class System {
-public:
-    static const System& shared();
-    // A copy of the shared summary.
-    static SystemInfo info() { return shared().info_; }
-
-    System(const System&) = delete;
-    System& operator=(const System&) = delete;
-
-private:
-    explicit System(SystemInfo info) : info_(std::move(info)) {}
-    const SystemInfo info_;
-};
-
 } // namespace kit
 } // namespace mavrel

@@ -19,6 +19,10 @@
 #include <set>
 #include <vector>
 
+namespace mavrel {
+class HardwareModels;
+}
+
 namespace mavrel::pages {
 
 struct MachineIdentity {
@@ -99,17 +103,19 @@ private:
     MachineState state_;
 };
 
-// The running application's machine: the shared managers and the service manager's published histories.
-// Create it on the main thread after the start-up block has made the managers.
+// The running application's machine: its hardware models and the service manager's published histories, both of
+// which outlive the source. Create it on the main thread (a model the start-up block has not made yet is made
+// or waited for then).
 class LiveHardwareSource final : public HardwareSource {
     Q_OBJECT
 public:
-    explicit LiveHardwareSource(const MavrelServiceManager& histories, QObject* parent = nullptr);
+    LiveHardwareSource(HardwareModels& hardware, const MavrelServiceManager& histories, QObject* parent = nullptr);
     ~LiveHardwareSource() override;
     MachineState state() const override;
 
 private:
     struct Subscriptions;
+    HardwareModels& hardware_;
     const MavrelServiceManager& histories_;
     std::unique_ptr<Subscriptions> subscriptions_;
 };

@@ -9,6 +9,10 @@
 class QMenuBar;
 class QWidget;
 
+namespace mavrel::report {
+struct ReportEnvironment;
+}
+
 namespace mavrel::shell {
 
 namespace AppMenu {
@@ -19,6 +23,8 @@ struct Commands {
     std::function<void()> checkForUpdates;
     std::function<void()> quit;
     std::function<void()> close;
+    // What the system report reads; the start-up gives the machine's models once they exist.
+    std::function<report::ReportEnvironment()> reportEnvironment;
 };
 // Builds the main menu once; the main window takes it.
 void install(Commands commands);

@@ -20,6 +20,7 @@ class QSystemTrayIcon;
 class QWidget;
 
 namespace mavrel {
+class HardwareModels;
 class MavrelServiceManager;
 class MonitorCoordinator;
 class ProcessActivitySampler;
@@ -156,6 +157,8 @@ public:
     OptimizerFeatures& optimizerFeatures() { return *optimizerFeatures_; }
     // The program's updater, started with the coordinator.
     kit::Updater& updater() { return *updater_; }
+    // The machine's hardware models, made with the coordinator and built by the start-up queue.
+    HardwareModels& hardware() { return *hardware_; }
     // Makes the measuring loop over this machine and the report histories, once, on the main thread; the
     // histories subscribe half a second later. The pages and the menu-bar monitor are handed these.
     void startMeasuring();
@@ -177,6 +180,7 @@ private:
     AppSettings& settings_;
     ThemeManager& theme_;
     // First members: the pages and the menu-bar monitor read them until they go.
+    std::unique_ptr<HardwareModels> hardware_;
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;
@@ -191,7 +195,7 @@ private:
     std::unique_ptr<cleanui::CleanerSession> cleaner_;
     std::unique_ptr<uninstallui::PackageKitBackend> packages_;
     std::unique_ptr<uninstallui::UninstallerSession> uninstaller_;
-    std::unique_ptr<HardwareRoutes> hardware_;
+    std::unique_ptr<HardwareRoutes> hardwareRoutes_;
     std::unique_ptr<OptimizerFeatures> optimizerFeatures_;
     std::unique_ptr<kit::Updater> updater_;
     // Draws the widgets of the menu-bar monitor's panels and status items.

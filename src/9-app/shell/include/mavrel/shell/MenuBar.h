@@ -17,6 +17,7 @@ class QToolButton;
 class QWidget;
 
 namespace mavrel {
+class HardwareModels;
 class MonitorController;
 class MonitorCoordinator;
 class MonitorServiceManager;
@@ -83,10 +84,10 @@ private:
 class MenuBarMonitor : public QObject {
     Q_OBJECT
 public:
-    // The live readings are made here, over `loop`, and registered with it while the monitor lives; `views`
-    // draws the widgets.
-    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, MonitorCoordinator& coordinator,
-                   MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views);
+    // The live readings are made here, over `loop` and the devices of `hardware`, and registered with the loop
+    // while the monitor lives; `views` draws the widgets.
+    MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem, ServiceManager& loop, HardwareModels& hardware,
+                   MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views);
     ~MenuBarMonitor() override;
     MonitorController& controller() const { return *controller_; }
     StatusBarHost& host() const { return *host_; }

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace mavrel {
+class HardwareModels;
+}
+
 namespace mavrel::daemonclient {
 class DaemonClient;
 }
@@ -23,8 +27,10 @@ class HardwareRoutes;
 class OptimizerFeatures {
 public:
     // `daemon` gives the daemon's client once it is connected (nothing before); the benchmark history is kept in
-    // `store`; `hardware` shows the drive under test and holds the benchmark page until the hardware is read.
-    OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& hardware);
+    // `store`; `routes` shows the drive under test and holds the benchmark page until the hardware is read; the
+    // benchmark's drives are those of the storage model of `hardware`, which outlives this.
+    OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& routes,
+                      HardwareModels& hardware);
     ~OptimizerFeatures();
     // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes, until this object
     // goes.
@@ -35,11 +41,12 @@ public:
     optimizerui::BenchmarkSession& benchmark() { return *benchmark_; }
 
 private:
-    HardwareRoutes& hardware_;
+    HardwareRoutes& routes_;
     bool registered_ = false;
     std::unique_ptr<optimizerui::OptimizerController> optimizer_;
     std::unique_ptr<optimizerui::TrimController> trim_;
     std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;
+    HardwareModels& hardware_;
 };
 
 } // namespace mavrel::shell

@@ -11,6 +11,7 @@
 
 namespace mavrel {
 
+class HardwareModels;
 class SensorManager;
 class SystemInfo;
 
@@ -28,9 +29,10 @@ struct MonitorDeviceSources {
 
     // The cores of a machine description.
     void takeCores(const SystemInfo& info);
-    // This machine: the shared description, sensor manager, power model and storage manager, with the given
-    // graphics and network lists.
-    static MonitorDeviceSources machine(std::shared_ptr<MonitorGPUList> gpuList, std::shared_ptr<MonitorNetworkInterfaceList> networkList);
+    // This machine: the description, sensor manager, power model and storage manager of `hardware`, with the
+    // given graphics and network lists.
+    static MonitorDeviceSources machine(HardwareModels& hardware, std::shared_ptr<MonitorGPUList> gpuList,
+                                        std::shared_ptr<MonitorNetworkInterfaceList> networkList);
 };
 
 class MonitorDataProvider : public WidgetDataProvider {

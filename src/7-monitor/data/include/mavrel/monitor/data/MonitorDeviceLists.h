@@ -67,24 +67,26 @@ public:
 };
 
 class GPUManager;
+class HardwareModels;
 class NetworkManager;
 class NetworkInterface;
 
-// The GPUs of a GPU manager; without one given, a manager of its own over this machine's cards (made on the
-// main thread, where the manager publishes).
+// The GPUs of a GPU manager, or of a manager of its own over this machine's cards, named through the PCI names of
+// `hardware` (made on the main thread, where the manager publishes).
 class MachineGPUList final : public MonitorGPUList {
 public:
-    explicit MachineGPUList(std::shared_ptr<GPUManager> manager = nullptr);
+    explicit MachineGPUList(std::shared_ptr<GPUManager> manager);
+    explicit MachineGPUList(HardwareModels& hardware);
     tolvane::Publisher<std::vector<MonitorGPUDevice>> devices() const override;
 
 private:
     std::shared_ptr<GPUManager> manager_;
 };
 
-// The interfaces of a network manager (the process-wide one by default).
+// The interfaces of a network manager, which outlives the list.
 class MachineNetworkInterfaceList final : public MonitorNetworkInterfaceList {
 public:
-    explicit MachineNetworkInterfaceList(NetworkManager* manager = nullptr);
+    explicit MachineNetworkInterfaceList(NetworkManager& manager);
     tolvane::Publisher<std::vector<MonitorNetworkInterface>> interfaces() const override;
 
     static MonitorNetworkInterface describe(const NetworkInterface& interface);

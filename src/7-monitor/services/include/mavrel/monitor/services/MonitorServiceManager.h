@@ -26,8 +26,8 @@ public:
     // Registers with `loop` (when given) as a receiver of its batches. The menu-bar monitor makes the
     // application's on the main thread when it starts, over this machine's device lists (machineSources()).
     MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now = {});
-    // This machine's device lists: a GPU list of its own, the network manager's interfaces.
-    static MonitorDeviceSources machineSources();
+    // The device lists of `hardware`: a GPU list of its own, the network manager's interfaces.
+    static MonitorDeviceSources machineSources(HardwareModels& hardware);
     ~MonitorServiceManager() override;
 
     const std::set<WidgetStatistic>& trackedStatistics() const { return trackedStatistics_; }

@@ -160,6 +160,7 @@ public:
         uint64_t residentSize = 0;
         uint64_t startTime = 0;
     };
+    // `totalRam`: the machine's memory in bytes, the whole of each share (none: the shares are left unscaled).
     explicit ProcessRAMManager(std::shared_ptr<ProcessActivitySource> source, std::optional<uint64_t> totalRam = std::nullopt, Now now = {});
     std::optional<ProcessRAMReport> getUpdate(MonitorServicePropertiesCache& cache) override;
     uint64_t totalRam();

@@ -102,6 +102,7 @@ class RAMManager : public MonitorService<RAMUsageReport> {
 public:
     using Now = std::function<double()>; // seconds since 1970
 
+    // `installedMemory` (bytes) stands in for a /proc/meminfo without MemTotal.
     explicit RAMManager(platform::SystemRoot root = platform::SystemRoot::current(), std::optional<uint64_t> installedMemory = std::nullopt,
                         Now now = {});
 

@@ -18,6 +18,7 @@
 
 namespace mavrel {
 
+class HardwareModels;
 class ProcessActivitySource;
 
 // One beat's batch for one subscriber: service raw value → encoded report. Shared read-only by the receivers.
@@ -59,16 +60,16 @@ struct ServiceManagerEnvironment {
     using GPUObserverFactory = std::function<std::shared_ptr<void>(MonitorServicePropertiesCache&, tolvane::SerialQueue&)>;
 
     HeartbeatTimerFactory timers;
-    MonitorFactory monitors;
+    MonitorFactory monitors; // none: a loop without monitors
     std::function<tolvane::Publisher<DriveList>()> drives;
     std::function<tolvane::Publisher<InterfaceList>()> interfaces;
     // Only gates the delivery of interface lists; its values are not kept.
     std::function<tolvane::Publisher<int>()> networkServiceCount;
     GPUObserverFactory gpuObserver;
 
-    // The application's: real timers, this machine's monitors (the process monitors over `processes`), the
-    // storage manager's drive list.
-    static ServiceManagerEnvironment application(std::shared_ptr<ProcessActivitySource> processes);
+    // The application's: real timers, this machine's monitors over `hardware` (the process monitors over
+    // `processes`), the storage manager's drive list; `hardware` must outlive the loop.
+    static ServiceManagerEnvironment application(HardwareModels& hardware, std::shared_ptr<ProcessActivitySource> processes);
 };
 
 class ServiceManager {
@@ -88,9 +89,9 @@ public:
     void setSubscription(int32_t key, const ServiceSubscription& services);
     void waitForSubscriptions();
 
-    // The monitor of a service from the table of services (GPU and network monitors come from the environment);
-    // none for the process services when no process source is given.
-    static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service,
+    // The monitor of a service from the table of services over `hardware` (GPU and network monitors come from the
+    // environment); none for the process services when no process source is given.
+    static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service, HardwareModels& hardware,
                                                            const std::shared_ptr<ProcessActivitySource>& processes = nullptr);
 
     tolvane::SerialQueue& queue() { return queue_; }

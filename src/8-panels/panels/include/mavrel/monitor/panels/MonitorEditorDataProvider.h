@@ -19,8 +19,8 @@ public:
         std::optional<QImage> diskIcon;
     };
     MonitorEditorDataProvider(MonitorDeviceSources sources, Options options);
-    // This machine's devices, theme icons.
-    static std::shared_ptr<MonitorEditorDataProvider> machine();
+    // The devices of `hardware`, theme icons.
+    static std::shared_ptr<MonitorEditorDataProvider> machine(HardwareModels& hardware);
 
     static std::optional<double> sampleMaximum(WidgetStatistic statistic);
     std::vector<WidgetValueReading> sampleReadings(std::optional<double> maximum) const;

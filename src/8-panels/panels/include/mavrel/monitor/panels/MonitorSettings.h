@@ -11,6 +11,8 @@
 
 namespace mavrel {
 
+class SensorManager;
+
 using PanelArray = ObservableArray<PanelItem>;
 
 class PanelStore : public ObservableObject {
@@ -114,7 +116,11 @@ struct MachineHardware {
     bool fans = false;
     bool operator==(const MachineHardware&) const = default;
 };
-// The machine's hardware as the hardware model knows it now (sensor tables loaded first); tests replace it.
+// The machine as its hardware models describe it: a battery among the power sources, sensors and fans in the
+// tables of `sensors` (loaded here if the loading has not finished; none: no sensors or fans).
+MachineHardware liveHardware(const std::shared_ptr<SensorManager>& sensors);
+// What machineHardware() answers: the program installs a query over its sensor manager, tests their own; without
+// one, liveHardware() without sensors.
 void setHardwareQuery(std::function<MachineHardware()> query);
 MachineHardware machineHardware();
 // Whether this machine has a battery (battery widgets).
