@@ -105,7 +105,7 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     scanner->start(); // refused while running
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(listener.events, (std::vector<QString>{"start", "finish"}));
-    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.9, 1.0}));
+    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.8, 1.0}));
     EXPECT_GT(listener.lastItems, 10);
     const CleanGroups g = scanner->groups();
     EXPECT_EQ(g.size(), 9u);

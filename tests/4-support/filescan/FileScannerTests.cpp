@@ -81,4 +81,12 @@ TEST(ScanProcedures, GroupScanMergesTotalsAndDiskMapBuildsTheTree)
     ASSERT_TRUE(map->output().success());
     ASSERT_TRUE(map->output().success()->root);
     EXPECT_EQ(map->output().success()->totalFilesScanned, 2);
+
+    // A group cancelled before it ran still sets its output: nothing scanned, no time taken.
+    auto never = GroupFileScanProcedure::make({t.root() + "/one"}, {std::make_shared<FileCollector>()});
+    never->cancel();
+    ASSERT_TRUE(never->waitUntilFinished(10000));
+    ASSERT_TRUE(never->output().success());
+    EXPECT_EQ(never->output().success()->totalFilesScanned, 0);
+    EXPECT_EQ(never->output().success()->elapsed, 0.0);
 }
