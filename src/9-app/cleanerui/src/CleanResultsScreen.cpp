@@ -2,6 +2,7 @@
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 #include <mavrel/strings/Localized.h>
+#include <mavrel/ui/presentation/Overlays.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,8 +134,8 @@ void CleanResultsScreen::askAndDelete()
     if (confirm) {
         yes = confirm(n, size);
     } else {
-        QMessageBox box(QMessageBox::Information, Localized::generalConfirmDeleteItemsTitle(n), Localized::generalActionIrreversible(), QMessageBox::NoButton, this);
-        box.setInformativeText(CleanResultsProvider::deleteSheetTitle(entries));
+        QMessageBox box(QMessageBox::Information, Localized::cleanTitle(), Localized::generalConfirmDeleteItemsTitle(n), QMessageBox::NoButton, this);
+        box.setInformativeText(Localized::generalActionIrreversible());
         auto* del = box.addButton(Localized::generalDeleteItems(n), QMessageBox::DestructiveRole);
         box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
         box.exec();
@@ -146,11 +147,20 @@ void CleanResultsScreen::askAndDelete()
     refresh();
 }
 
-void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64, qint64 failed)
+void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64 deleted, qint64 failed)
 {
     lastFailure_.clear();
-    if (failed == 0)
-        return;
+    lastSuccess_.clear();
+    if (failed > 0)
+        showFailures(report, failed);
+    if (deleted > 0) {
+        lastSuccess_ = Localized::cleanDeleteSuccess(deleted);
+        ui::overlays::presentMessageOverlay(this, {QStringLiteral("checkSuccess"), lastSuccess_, {}});
+    }
+}
+
+void CleanResultsScreen::showFailures(const clean::DeletionReport& report, qint64 failed)
+{
     QStringList lines;
     for (const auto& [path, why] : report.failed) {
         if (lines.size() == 20) {
@@ -160,8 +170,12 @@ void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64,
         lines << path + QStringLiteral(": ") + why;
     }
     lastFailure_ = Localized::cleanDeleteFailMessage(failed);
-    QMessageBox box(QMessageBox::Warning, Localized::cleanDeleteFailTitle(), lastFailure_, QMessageBox::Ok, this);
+    // The daemon gave no answer at all: its own words say why.
+    if (!report.helperError.isEmpty())
+        lastFailure_ += QLatin1Char('\n') + Localized::agentUninstallErrorReturned(report.helperError);
+    QMessageBox box(QMessageBox::Warning, Localized::cleanTitle(), Localized::cleanDeleteFailTitle(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(lastFailure_);
     box.setDetailedText(lines.join(QLatin1Char('\n')));
     if (!confirm) // tests answer questions themselves and see no alerts
         box.exec();
