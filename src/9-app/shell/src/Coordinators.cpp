@@ -245,7 +245,7 @@ AppCoordinator::AppCoordinator()
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     // The feature routes open on their intro; its action leads to the working page.
-    registerFeatureIntroPages(*router_);
+    registerFeatureIntroPages(*router_, cleaner_.get());
     ContentView::registerSubPage(SubRoute::Kind::cleanResults,
                                  [](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(AppCoordinator::shared().cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,

@@ -1,6 +1,7 @@
 #include "mavrel/shell/FeaturePages.h"
 
 #include "mavrel/screens/IntroProviders.h"
+#include "mavrel/cleanui/CleanerSession.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
@@ -22,7 +23,7 @@ QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
 }
 } // namespace
 
-void registerFeatureIntroPages(Router& router)
+void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner)
 {
     QPointer<Router> weak(&router);
     auto pusher = [weak](SubRoute::Kind kind) {
@@ -35,7 +36,19 @@ void registerFeatureIntroPages(Router& router)
         };
     };
     using K = SubRoute::Kind;
-    ContentView::registerPage(AppRoute::clean, [pusher] { return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults))); });
+    QPointer<cleanui::CleanerSession> session(cleaner);
+    ContentView::registerPage(AppRoute::clean, [pusher, session] {
+        auto savedItems = [session]() -> std::optional<int> {
+            if (!session || !session->results())
+                return std::nullopt;
+            return int(uninstall::totalItems(session->results()->groups));
+        };
+        auto clearSaved = [session] {
+            if (session)
+                session->clearResults();
+        };
+        return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults), savedItems, clearSaved));
+    });
     ContentView::registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
     ContentView::registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
     ContentView::registerPage(AppRoute::uninstaller, [pusher] {

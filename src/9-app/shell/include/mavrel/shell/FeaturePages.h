@@ -5,9 +5,15 @@
 
 class QDialog;
 
+namespace mavrel::cleanui {
+class CleanerSession;
+}
+
 namespace mavrel::shell {
 class Router;
-void registerFeatureIntroPages(Router& router);
+// The cleaner's intro offers the results the session keeps (and a new scan) when it has any; without a session
+// it only leads to the results page.
+void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner = nullptr);
 
 // The onboarding steps' settings, backed by the application's settings store.
 screens::OnboardingSettings onboardingSettings();
