@@ -40,6 +40,9 @@ public:
     // The last success message ("Deleted %d items"; empty when nothing was deleted).
     const QString& lastSuccessText() const { return lastSuccess_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     void refreshProgress();
