@@ -52,6 +52,12 @@ TEST(FileScanner, ReportsMatchesOnTheMainThreadAndCanStartAgain)
     scanner->stop();
     EXPECT_FALSE(scanner->isRunning());
     scanner->stop(); // idle: nothing happens
+    // After a stop the scanner starts again, and the new search reports its end.
+    const int before = finishes;
+    scanner->start();
+    EXPECT_TRUE(scanner->isRunning());
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finishes > before && !scanner->isRunning(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(scannerNames(found), (QSet<QString>{"inside.iso", "disk.iso"}));
 }
 
 TEST(ScanProcedures, GroupScanMergesTotalsAndDiskMapBuildsTheTree)
