@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
+
 #include <QThread>
 #include <tolvane/Dispatch.h>
 
@@ -271,4 +273,28 @@ TEST(Procedures, MainQueueHelpersAlwaysQueueOnTheMainThread)
     stopped->cancel();
     ProcedureResultWrapper<int>(*stopped).handle([&](const ProcedureError&) { calls << "failed"; }, nullptr, nullptr);
     EXPECT_EQ(calls, QStringList{"5"});
+}
+
+TEST(Procedures, TheWatchdogWarnsOnlyForItsOwnDelay)
+{
+    kittest::ScopedLog log;
+    const QString warning = "Block not finished after ";
+    struct Case {
+        ProcedureError error;
+        int warnings;
+    };
+    const Case cases[] = {{ProcedureError::timedOut(AsyncProcedure::defaultTimeoutInterval()), 1},
+                          {ProcedureError::timedOut(AsyncProcedure::defaultTimeoutInterval() + 1), 0},
+                          {ProcedureError::cancelled(), 0}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        auto p = std::make_shared<AsyncProcedure>(false, [](AsyncProcedure&) {});
+        ProcedureQueue queue;
+        queue.add(p);
+        p->cancel(c.error);
+        ASSERT_TRUE(p->waitUntilFinished(waitMs));
+        EXPECT_EQ(p->error(), c.error);
+        expected += c.warnings;
+        EXPECT_EQ(log.capture->count(warning), expected);
+    }
 }
