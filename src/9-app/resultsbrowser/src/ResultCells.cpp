@@ -101,9 +101,12 @@ QIcon resultsNamedIcon(const QString& name)
         return {};
     if (name.startsWith(QLatin1Char('/')))
         return QIcon(name);
+    // The theme first: an application's icon name may equal one of the catalogue's.
+    if (QIcon themed = QIcon::fromTheme(name); !themed.isNull())
+        return themed;
     if (auto asset = assets::imageNamed(name))
         return resultsTemplateIcon(*asset);
-    return QIcon::fromTheme(name);
+    return {};
 }
 } // namespace
 

@@ -53,8 +53,8 @@ ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disc
 // A click on the check box reports the new state: true only when the box ends on (a mixed box turns on).
 bool checkClickResult(uninstall::CheckState before);
 
-// The picture of a row or group: a file's own path, else the application's catalogue, else the desktop theme;
-// the fallback (looked up the same way) when none has it.
+// The picture of a row or group: a file's own path, else the desktop theme's, else the application's catalogue
+// (its line drawings in the text colour); the fallback (looked up the same way) when none has it.
 QIcon resultsIcon(const QString& name, const QString& fallback);
 
 } // namespace mavrel::resultsui
