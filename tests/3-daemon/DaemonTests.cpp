@@ -373,6 +373,24 @@ TEST_F(DaemonTest, DeleteFilesInRootOnlyAreasNeedsAuthorisation)
     EXPECT_FALSE(exists(path(QStringLiteral("var/log/old.log"))));
 }
 
+TEST_F(DaemonTest, TheJournalAndLoginRecordsStayEvenWhenAuthorised)
+{
+    const QStringList kept{QStringLiteral("var/log/journal/abc/system.journal"), QStringLiteral("var/log/wtmp"), QStringLiteral("var/log/btmp.1"),
+                           QStringLiteral("var/log/lastlog"), QStringLiteral("var/log/faillog")};
+    for (const QString& k : kept)
+        ASSERT_TRUE(writeFile(path(k), "k"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("var/log/syslog.1")), "l"));
+    start({QStringLiteral("--authority"), QStringLiteral("allow")});
+    QStringList asked;
+    for (const QString& k : kept)
+        asked << path(k);
+    asked << path(QStringLiteral("var/log/journal")) << path(QStringLiteral("var/log/syslog.1"));
+    EXPECT_EQ(deleteFiles(asked), (std::vector<bool>{false, false, false, false, false, false, true}));
+    for (const QString& k : kept)
+        EXPECT_TRUE(exists(path(k))) << k.toStdString();
+    EXPECT_FALSE(exists(path(QStringLiteral("var/log/syslog.1"))));
+}
+
 // ---------------- TRIM ----------------
 
 TEST_F(DaemonTest, TrimIsSwitchedOnlyWhenAuthorised)

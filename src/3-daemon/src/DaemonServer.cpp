@@ -359,8 +359,12 @@ void DaemonServer::registerFileRoutes()
         for (const QString& path : paths) {
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
+            const QString logFolder = config.systemPath(QStringLiteral("/var/log")) + QLatin1Char('/');
             if (auto refusal = refusalForPath(path)) {
                 result.failure = *refusal;
+            } else if (auto kept = path.startsWith(logFolder) ? protectedLogRefusal(path.mid(logFolder.size())) : std::nullopt) {
+                // The audit trail stays, whoever asks and whatever polkit says.
+                result.failure = *kept;
             } else {
                 bool rootOnly = false;
                 for (const char* area : rootAreas) {

@@ -1,8 +1,14 @@
 #include "mavrel/operations/AsyncProcedure.h"
+#include "mavrel/operations/MainQueue.h"
 #include "mavrel/operations/ProcedureQueue.h"
 #include "mavrel/operations/Results.h"
 
 #include <gtest/gtest.h>
+
+#include "LogCapture.h"
+
+#include <QThread>
+#include <tolvane/Dispatch.h>
 
 #include <atomic>
 #include <mutex>
@@ -223,4 +229,72 @@ TEST(Groups, EmptyGroupFinishesAtOnce)
     queue.add(group);
     ASSERT_TRUE(group->waitUntilFinished(waitMs));
     EXPECT_FALSE(group->error());
+}
+
+TEST(Procedures, MainQueueHelpersAlwaysQueueOnTheMainThread)
+{
+    ProcedureQueue queue;
+    QThread* mainThread = QThread::currentThread();
+    std::vector<QString> seen;
+    // The block and the finish observer run on the main thread, after the call that caused them returned.
+    auto block = mainQueueBlockProcedure([&] { seen.push_back(QThread::currentThread() == mainThread ? "block on main" : "block elsewhere"); });
+    addMainQueueFinishObserver<BlockProcedure>(block, [&](BlockProcedure&, const OptionalError& e) {
+        seen.push_back(QThread::currentThread() == mainThread && !e ? "finished on main" : "finished wrongly");
+    });
+    queue.add(block);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return seen.size() == 2; }, std::chrono::milliseconds(waitMs)));
+    EXPECT_EQ(seen, (std::vector<QString>{"block on main", "finished on main"}));
+
+    // Finishing on the main thread itself still queues the observer's handler.
+    auto direct = std::make_shared<IntProcedure>(1);
+    bool told = false;
+    addMainQueueFinishObserver<IntProcedure>(direct, [&](IntProcedure&, const OptionalError&) { told = true; });
+    direct->finish();
+    EXPECT_FALSE(told);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return told; }, std::chrono::milliseconds(waitMs)));
+
+    // A cancelled display procedure finishes at once; a running one finishes on the main thread.
+    auto cancelled = displayErrorProcedure(ProcedureError::failed("x"));
+    cancelled->cancel();
+    EXPECT_TRUE(cancelled->isFinished());
+    auto shown = displayErrorProcedure(ProcedureError::failed("x"));
+    queue.add(shown);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return shown->isFinished(); }, std::chrono::milliseconds(waitMs)));
+    EXPECT_FALSE(shown->error());
+
+    // The wrapper hands each case to its own handler only.
+    auto value = std::make_shared<IntProcedure>(5);
+    value->setOutput(5);
+    value->finish();
+    QStringList calls;
+    ProcedureResultWrapper<int>(*value).handle([&](const ProcedureError&) { calls << "failed"; }, [&] { calls << "cancelled"; },
+                                               [&](const int& v) { calls << QString::number(v); });
+    auto stopped = std::make_shared<IntProcedure>(5);
+    stopped->cancel();
+    ProcedureResultWrapper<int>(*stopped).handle([&](const ProcedureError&) { calls << "failed"; }, nullptr, nullptr);
+    EXPECT_EQ(calls, QStringList{"5"});
+}
+
+TEST(Procedures, TheWatchdogWarnsOnlyForItsOwnDelay)
+{
+    kittest::ScopedLog log;
+    const QString warning = "Block not finished after ";
+    struct Case {
+        ProcedureError error;
+        int warnings;
+    };
+    const Case cases[] = {{ProcedureError::timedOut(AsyncProcedure::defaultTimeoutInterval()), 1},
+                          {ProcedureError::timedOut(AsyncProcedure::defaultTimeoutInterval() + 1), 0},
+                          {ProcedureError::cancelled(), 0}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        auto p = std::make_shared<AsyncProcedure>(false, [](AsyncProcedure&) {});
+        ProcedureQueue queue;
+        queue.add(p);
+        p->cancel(c.error);
+        ASSERT_TRUE(p->waitUntilFinished(waitMs));
+        EXPECT_EQ(p->error(), c.error);
+        expected += c.warnings;
+        EXPECT_EQ(log.capture->count(warning), expected);
+    }
 }

@@ -60,3 +60,16 @@ TEST(FileRemoval, APathThroughALinkFailsAndSaysWhy)
     EXPECT_FALSE(r.failure.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(outside.path() + "/victim/file.txt"));
 }
+
+TEST(ProtectedLogs, TheJournalAndLoginRecordsAreNeverRemoved)
+{
+    // Paths relative to the system log folder; a pure rule, nothing is touched.
+    const std::pair<const char*, bool> cases[] = {
+        {"journal", true},          {"journal/abc/system.journal", true}, {"wtmp", true},   {"wtmp.1", true},     {"btmp", true},
+        {"btmp.1.gz", true},        {"lastlog", true},                    {"faillog", true}, {"wtmp-20240101", true}, {"sub/wtmp", true},
+        {"syslog.1", false},        {"journalctl.log.1", false},          {"apt/history.log.2.gz", false}, {"wtmpx.log", false},
+        {"journal-old/x.1", false}, {"mylastlog.1", false},
+    };
+    for (const auto& [relative, kept] : cases)
+        EXPECT_EQ(mavrel::platform::protectedLogRefusal(QString::fromUtf8(relative)).has_value(), kept) << relative;
+}

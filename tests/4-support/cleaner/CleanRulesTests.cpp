@@ -150,6 +150,11 @@ TEST(CleanItems, EqualityNamesSizesAndCopies)
     EXPECT_EQ(grouped[0]->name(), QString("a.txt (2 copies)"));
     EXPECT_EQ(grouped[0]->size(), 12u);
     EXPECT_EQ(grouped[0]->deletionPaths(), (QStringList{"/m/1/a.txt", "/m/2/a.txt"}));
+    // The copies show the first copy's picture; a single file keeps its own.
+    EXPECT_EQ(grouped[0]->iconName(), node("/m/1/a.txt", 5)->iconName());
+    EXPECT_EQ(grouped[0]->iconName(), QString("text-plain"));
+    EXPECT_TRUE(grouped[1]->iconName().isEmpty());
+    EXPECT_EQ(FileNode::make("/m", nullptr, 0, NodeType::directory)->iconName(), QString("folder"));
     EXPECT_EQ(cleanScanGroupFromRaw("userLogs"), CleanScanGroup::userLogs);
     EXPECT_FALSE(cleanScanGroupFromRaw("UserLogs").has_value());
     EXPECT_FALSE(cleanScanGroupFromRaw("").has_value());

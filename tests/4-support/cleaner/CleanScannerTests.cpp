@@ -1,7 +1,6 @@
 #include "ScanTree.h"
 
 #include "mavrel/clean/CleanDeletion.h"
-#include "mavrel/clean/CleanResults.h"
 #include "mavrel/clean/CleanScanner.h"
 
 #include <tolvane/Dispatch.h>
@@ -18,11 +17,19 @@ struct RecordingListener : CleanScannerListener {
     std::vector<QString> events;
     std::vector<double> fractions;
     qint64 lastItems = 0;
+    qint64 lastBytes = 0;
+    QString lastFolder;
     void scanDidStart() override { events.push_back("start"); }
     void scanDidFinish() override { events.push_back("finish"); }
     void scanDidStop() override { events.push_back("stop"); }
     void progressUpdate(double f, const QString&) override { fractions.push_back(f); }
-    void scanProgress(const mavrel::filescan::ScanProgress& p) override { lastItems = std::max(lastItems, p.items); }
+    void scanProgress(const mavrel::filescan::ScanProgress& p) override
+    {
+        lastItems = std::max(lastItems, p.items);
+        lastBytes = std::max(lastBytes, p.bytes);
+        if (!p.folder.isEmpty())
+            lastFolder = p.folder;
+    }
 };
 
 QSet<QString> cleanNames(const CleanItemSet& items)
@@ -83,6 +90,32 @@ void buildCleanHome(const ScanTree& t)
     t.file("home/user/Library/Containers/com.apple.mail/Data/Library/Mail Downloads/.DS_Store", 1);
     t.folder("home/user/Documents/Attachments");
     t.file("home/user/Documents/Attachments/secret.pdf", 50);
+    // Links that lead out of the scanned folders: nothing behind them may be found, measured or offered.
+    t.folder("outside/big");
+    t.file("outside/big/leak.deb", 100'000'010);
+    t.file("outside/big/leak.iso", 30);
+    t.folder("outside/big/Attachments");
+    t.file("outside/big/Attachments/leak.pdf", 5);
+    const QByteArray outside = QFile::encodeName(t.root()) + "/outside/big";
+    t.link(outside, "home/user/Downloads/linked");
+    t.link(outside + "/leak.deb", "home/user/Downloads/linked.deb");
+    t.link(outside, "home/user/Desktop/linked");
+    t.link(outside, "home/user/Videos/linked");
+    t.link(outside, "home/user/.cache/org.example.Editor/linked");
+    t.link(outside, "home/user/.cache/pip/linked");
+    t.link(outside, "var/log/apt/linked");
+    t.link(outside, "home/user/Library/Mail/V8/ABC-1/box/Attachments/linked");
+    t.link(outside, "home/user/Library/Containers/com.apple.mail/Data/Library/Mail Downloads/linked");
+}
+
+// Every path an item (or a container's child) stands for.
+void cleanCollectPaths(const CleanItemSet& items, QStringList& out)
+{
+    for (const auto& i : items) {
+        if (i->file())
+            out << i->file()->path();
+        cleanCollectPaths(i->children(), out);
+    }
 }
 
 std::shared_ptr<CleanScanner> makeCleanScanner(const ScanTree& t)
@@ -105,10 +138,21 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     scanner->start(); // refused while running
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(listener.events, (std::vector<QString>{"start", "finish"}));
-    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.9, 1.0}));
+    EXPECT_EQ(listener.fractions, (std::vector<double>{0.05, 0.15, 0.25, 0.35, 0.45, 0.65, 0.8, 0.8, 1.0}));
+    // Progress tells the items and bytes found so far and the folder being read, all inside the fixture.
     EXPECT_GT(listener.lastItems, 10);
+    EXPECT_GT(listener.lastBytes, 100'000'000);
+    EXPECT_TRUE(listener.lastFolder.startsWith(t.root() + "/")) << listener.lastFolder.toStdString();
     const CleanGroups g = scanner->groups();
     EXPECT_EQ(g.size(), 9u);
+    for (const auto& [group, items] : g) {
+        QStringList paths;
+        cleanCollectPaths(items, paths);
+        for (const QString& p : paths) {
+            EXPECT_FALSE(p.contains("/outside/")) << p.toStdString();
+            EXPECT_FALSE(p.contains("linked")) << p.toStdString();
+        }
+    }
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::userCache)), (QSet<QString>{"Editor Caches", "loose.bin"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::userLogs)), (QSet<QString>{"editor-logs"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::systemLogs)), (QSet<QString>{"syslog.1", "history.log.2.gz"}));
@@ -145,15 +189,39 @@ TEST(CleanScanner, StopAlwaysStopsAndTheScannerStartsAgain)
     auto scanner = makeCleanScanner(t);
     RecordingListener listener;
     scanner->addListener(&listener);
-    scanner->start();
-    scanner->stop();
-    EXPECT_FALSE(scanner->isRunning());
-    EXPECT_TRUE(scanner->groups().empty());
+    for (int round = 0; round < 3; ++round) {
+        scanner->start();
+        // Let the run get under way (a scan step reading), then stop it.
+        tolvane::processMainEventsUntil([&] { return listener.lastItems > 0; }, std::chrono::milliseconds(round * 20));
+        scanner->stop();
+        EXPECT_FALSE(scanner->isRunning());
+        EXPECT_TRUE(scanner->groups().empty());
+    }
     scanner->start();
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
-    EXPECT_EQ(listener.events, (std::vector<QString>{"stop", "start", "finish"}));
+    // The stopped runs tell nothing after their stop: only the last run starts and finishes.
+    ASSERT_GE(listener.events.size(), 5u);
+    EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), QString("stop")), 3);
+    EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), QString("finish")), 1);
+    EXPECT_EQ(listener.events.back(), "finish");
     EXPECT_EQ(scanner->groups().size(), 9u);
     scanner->removeListener(&listener);
+}
+
+TEST(CleanScanner, ListenersAreTheirOwnObjectsNotEqualValues)
+{
+    ScanTree t;
+    auto scanner = makeCleanScanner(t);
+    // Two pages' listeners alike in every field: the new one registers before the old one leaves.
+    RecordingListener oldPage, newPage;
+    scanner->addListener(&oldPage);
+    scanner->addListener(&newPage);
+    scanner->removeListener(&oldPage);
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(newPage.events, (std::vector<QString>{"start", "finish"}));
+    EXPECT_TRUE(oldPage.events.empty());
+    scanner->removeListener(&newPage);
 }
 
 namespace {
@@ -209,32 +277,4 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     EXPECT_TRUE(QFileInfo::exists(elsewhere.root() + "/victim/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(paths.home + "/.ssh/huge.key"));
     EXPECT_TRUE(QFileInfo::exists(outsideRoots));
-}
-
-TEST(CleanResults, AFailedDeletionLeavesItsItemsAndSaysWhich)
-{
-    const auto node = [](const char* p, qint64 s) { return FileNode::make(p, nullptr, s, mavrel::filescan::NodeType::file); };
-    CleanGroups groups;
-    groups[CleanScanGroup::downloads] = {CleanScanItem::make(node("/h/Downloads/a", 10)), CleanScanItem::make(node("/h/Downloads/b", 20))};
-    groups[CleanScanGroup::mailAttachments] = {
-        CleanScanItem::make(nullptr, {CleanScanItem::make(node("/m/1/x", 5)), CleanScanItem::make(node("/m/2/x", 7))}, QString("x (2 copies)"))};
-    CleanResults results(groups);
-    EXPECT_FALSE(results.canConfirm());
-    results.setGroupChecked(0, true);
-    results.setGroupChecked(1, true); // groups come largest first: downloads, then mail
-    EXPECT_TRUE(results.canConfirm());
-    EXPECT_EQ(results.checkedSize(), 42u);
-    EXPECT_EQ(results.checkedPaths().size(), 4);
-    DeletionReport report;
-    report.deleted = {"/h/Downloads/b", "/m/1/x"};
-    report.failed = {{"/h/Downloads/a", "busy"}, {"/m/2/x", "busy"}};
-    results.apply(report);
-    ASSERT_EQ(results.groups()[0].entries.size(), 1u);
-    EXPECT_EQ(results.groups()[0].entries[0].item->file()->path(), "/h/Downloads/a");
-    EXPECT_TRUE(results.groups()[0].entries[0].checked);
-    ASSERT_EQ(results.groups()[1].entries.size(), 1u);
-    EXPECT_EQ(results.groups()[1].group, CleanScanGroup::mailAttachments);
-    EXPECT_EQ(results.groups()[1].entries[0].item->size(), 7u);
-    EXPECT_EQ(results.groups()[2].entries.size(), 0u);
-    EXPECT_EQ(results.lastFailures().size(), 2u);
 }

@@ -28,6 +28,8 @@ public:
             b += char(e.second);
         return add(b);
     }
+    // The index the next object will get (for objects that refer to themselves).
+    int nextIndex() const { return int(objects_.size()); }
     // One-byte references and two-byte offsets: up to 255 objects.
     QByteArray finish(int top) const
     {

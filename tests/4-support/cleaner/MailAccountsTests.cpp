@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <random>
+
 using namespace mavrel::clean;
 
 namespace {
@@ -72,6 +74,47 @@ TEST(MailAccounts, KeyedArchivesServeMailOnlyAsDictionariesWithTheMailKey)
     EXPECT_FALSE(dataClassesServeMail(damaged));
     EXPECT_FALSE(dataClassesServeMail(QByteArray()));
     EXPECT_FALSE(dataClassesServeMail("<plist><dict/></plist>"));
+}
+
+TEST(MailAccounts, HostileArchivesEndWithoutServingMail)
+{
+    // Objects that refer to themselves: an array holding itself as the dictionary's keys, and a class
+    // reference that points back at the dictionary.
+    {
+        BinaryPlistWriter w;
+        const int self = w.nextIndex();
+        const int loop = w.array({self});
+        const int root = w.dict({{w.text("NS.keys"), loop}, {w.text("$class"), w.uid(1)}});
+        const int top = w.dict({{w.text("$top"), w.dict({{w.text("root"), w.uid(0)}})}, {w.text("$objects"), w.array({root})}});
+        EXPECT_FALSE(dataClassesServeMail(w.finish(top)));
+    }
+    {
+        BinaryPlistWriter w;
+        const int self = w.nextIndex();
+        const int cyclic = w.dict({{self, self}});
+        EXPECT_FALSE(dataClassesServeMail(w.finish(cyclic)));
+    }
+    // Every archive made by flipping, cutting or repeating bytes of a mail archive is read to an end; none that
+    // lost the mail key's text can serve mail.
+    const QByteArray good = keyedArchive({"com.apple.Dataclass.Calendars", mailClass});
+    ASSERT_TRUE(dataClassesServeMail(good));
+    std::mt19937 random(20261216);
+    const auto pick = [&](qsizetype n) { return qsizetype(random() % quint32(std::max<qsizetype>(n, 1))); };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes = good;
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            switch (random() % 4) {
+            case 0: bytes[pick(bytes.size())] = char(random()); break;
+            case 1: bytes.truncate(pick(bytes.size())); break;
+            case 2: bytes.insert(pick(bytes.size()), bytes.mid(pick(bytes.size()), 1 + pick(16))); break;
+            default: bytes[bytes.size() - 1 - pick(std::min<qsizetype>(bytes.size(), 32))] = char(0xFF); break; // the trailer
+            }
+        }
+        const bool serves = dataClassesServeMail(bytes);
+        if (serves)
+            EXPECT_TRUE(bytes.contains(mailClass.toLatin1())) << "round " << round;
+    }
 }
 
 TEST(MailAccounts, AccountsAreGroupedFromTheirMailChildren)

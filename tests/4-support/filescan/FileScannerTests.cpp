@@ -52,6 +52,12 @@ TEST(FileScanner, ReportsMatchesOnTheMainThreadAndCanStartAgain)
     scanner->stop();
     EXPECT_FALSE(scanner->isRunning());
     scanner->stop(); // idle: nothing happens
+    // After a stop the scanner starts again, and the new search reports its end.
+    const int before = finishes;
+    scanner->start();
+    EXPECT_TRUE(scanner->isRunning());
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finishes > before && !scanner->isRunning(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(scannerNames(found), (QSet<QString>{"inside.iso", "disk.iso"}));
 }
 
 TEST(ScanProcedures, GroupScanMergesTotalsAndDiskMapBuildsTheTree)
@@ -81,4 +87,12 @@ TEST(ScanProcedures, GroupScanMergesTotalsAndDiskMapBuildsTheTree)
     ASSERT_TRUE(map->output().success());
     ASSERT_TRUE(map->output().success()->root);
     EXPECT_EQ(map->output().success()->totalFilesScanned, 2);
+
+    // A group cancelled before it ran still sets its output: nothing scanned, no time taken.
+    auto never = GroupFileScanProcedure::make({t.root() + "/one"}, {std::make_shared<FileCollector>()});
+    never->cancel();
+    ASSERT_TRUE(never->waitUntilFinished(10000));
+    ASSERT_TRUE(never->output().success());
+    EXPECT_EQ(never->output().success()->totalFilesScanned, 0);
+    EXPECT_EQ(never->output().success()->elapsed, 0.0);
 }

@@ -52,6 +52,8 @@ TEST(CleanResultsProvider, GroupsAndEntriesAreSortedBySizeAndNothingIsChecked)
     EXPECT_EQ(cache[0]->path, "/t/c/file");
     EXPECT_EQ(cache[1]->role(), NodeRole::subGroup);
     EXPECT_EQ(cache[1]->title(), "Unknown");
+    EXPECT_TRUE(cache[1]->iconName.isEmpty()); // a bundle without a picture of its own (a mail account) has none
+    EXPECT_EQ(cache[0]->iconName, "application-octet-stream");
     EXPECT_TRUE(cache[1]->path.isEmpty());
     EXPECT_TRUE(cache[1]->toolTip.isEmpty());
     // Below a bundle: the nested bundle (16) before the plain file (1); a child without children is a file entry.

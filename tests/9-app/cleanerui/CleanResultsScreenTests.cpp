@@ -96,6 +96,7 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(screen.lastFailureText(), QStringLiteral("1 items could not be deleted."));
+    EXPECT_EQ(screen.lastSuccessText(), QStringLiteral("Deleted 1 items"));
     EXPECT_FALSE(QFileInfo::exists(plain));
     EXPECT_TRUE(QFileInfo::exists(home.elsewhere.path() + "/target/inner.txt"));
     // What failed stays in the tree, still checked with its group, and the button stays usable for it.
@@ -129,4 +130,53 @@ TEST(CleanResultsScreen, AScanStartsWhenThereAreNoResultsAndCanBeStopped)
     // The stored results outlive the page: a new page shows them without scanning again.
     cleanui::CleanResultsScreen again(session);
     EXPECT_FALSE(session.isScanning());
+}
+
+namespace {
+
+// A daemon that never answers (its connection is gone).
+struct CleanUiSilentHelper : clean::SystemFileRemover {
+    int asked = 0;
+    std::vector<bool> deleteFiles(const QStringList&) override
+    {
+        ++asked;
+        throw std::runtime_error("the daemon is not connected");
+    }
+};
+
+} // namespace
+
+TEST(CleanResultsScreen, AHelperThatGivesNoAnswerIsNamedAndItsFilesStay)
+{
+    CleanUiHome home;
+    const QString rotated = home.paths.systemLogs + "/syslog.1";
+    QDir().mkpath(home.paths.systemLogs);
+    QFile f(rotated);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("log");
+    f.close();
+    auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+    CleanUiSilentHelper helper;
+    const QString inside = home.root.path() + "/";
+    cleanui::CleanerSession session(scanner, &helper, [inside](const QString& p) {
+        EXPECT_TRUE(p.startsWith(inside)) << p.toStdString();
+        return platform::RemovalResult{false, "not expected here"};
+    });
+    clean::CleanGroups groups;
+    groups[clean::CleanScanGroup::systemLogs] = {clean::CleanScanItem::make(FileNode::make(rotated, nullptr, 3, NodeType::file))};
+    session.setResults(groups);
+    cleanui::CleanResultsScreen screen(session);
+    screen.confirm = [](int, const QString&) { return true; };
+    session.mutableResults()->allGroups.at(0)->setChecked(true);
+    screen.browser()->refresh(false);
+    bool finished = false;
+    QObject::connect(&session, &cleanui::CleanerSession::deletionFinished, [&] { finished = true; });
+    screen.deleteButton()->click();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(helper.asked, 1);
+    EXPECT_EQ(screen.lastFailureText(), QStringLiteral("1 items could not be deleted.\nHelper returned error: the daemon is not connected"));
+    EXPECT_TRUE(screen.lastSuccessText().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(rotated));
+    ASSERT_EQ(session.results()->allGroups.size(), 1u);
+    EXPECT_EQ(session.results()->allGroups[0]->children().size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/screens/Intro.h"
+#include "mavrel/cleanui/CleanerSession.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -53,4 +54,42 @@ TEST(FeatureIntroPages, EachRouteShowsItsIntroAndTheButtonPushesTheWorkingPage)
         ASSERT_TRUE(std::holds_alternative<SubRoute>(router.path().back()));
         EXPECT_EQ(std::get<SubRoute>(router.path().back()).kind, kind);
     }
+}
+
+TEST(FeatureIntroPages, TheCleanersIntroOffersTheKeptResultsAndANewScan)
+{
+    QTemporaryDir root;
+    auto scanner = std::make_shared<mavrel::clean::CleanScanner>(mavrel::clean::CleanPaths::underRoot(root.path()), [] {
+        return std::make_shared<mavrel::filescan::FixtureMetadataQuery>(std::vector<mavrel::filescan::FileNode::Ptr>{});
+    });
+    mavrel::cleanui::CleanerSession session(scanner, nullptr);
+    Router router([] { return true; });
+    registerFeatureIntroPages(router, &session);
+    ContentView view(router);
+    const auto titles = [&] {
+        router.navigate(AppRoute::dashboard);
+        router.navigate(AppRoute::clean);
+        auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
+        QStringList out;
+        if (intro)
+            for (const auto& a : intro->introProvider()->actions())
+                out << a.title;
+        return out;
+    };
+    EXPECT_EQ(titles(), QStringList{"View Items"});
+    // A finished scan with twelve items (names only: nothing here touches the disk).
+    mavrel::clean::CleanItemSet items;
+    for (int i = 0; i < 12; ++i)
+        items.push_back(mavrel::clean::CleanScanItem::make(
+            mavrel::filescan::FileNode::make(QStringLiteral("/nowhere/%1").arg(i), nullptr, i, mavrel::filescan::NodeType::file)));
+    session.setResults({{mavrel::clean::CleanScanGroup::downloads, items}});
+    EXPECT_EQ(titles(), (QStringList{"New Scan", "Show 12 Items"}));
+    auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
+    ASSERT_TRUE(intro);
+    intro->introProvider()->actions().front().didPerformCallback();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(session.results().has_value());
+    ASSERT_FALSE(router.path().empty());
+    EXPECT_EQ(std::get<SubRoute>(router.path().back()).kind, SubRoute::Kind::cleanResults);
+    EXPECT_EQ(titles(), QStringList{"View Items"});
 }

@@ -5,10 +5,14 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <tolvane/Dispatch.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -16,13 +20,42 @@ using namespace mavrel;
 using filescan::FileNode;
 using filescan::NodeType;
 
+// A search of the home folder that tells where it is and then waits until it is stopped, so that the page is
+// drawn while its scan runs.
+class GalleryHeldQuery : public filescan::MetadataQuery {
+public:
+    std::vector<std::vector<FileNode::Ptr>> run(const QString& home, const std::vector<filescan::MetadataPredicate>& predicates,
+                                                const filescan::DiskScanner::ProgressHandler& progress) override
+    {
+        if (progress)
+            progress(filescan::ScanProgress{48'213, 61'734'000'000, home + QStringLiteral("/Videos/Holiday 2024/raw footage/day three")});
+        std::unique_lock lock(mutex_);
+        stopped_.wait(lock, [this] { return isStopped_; });
+        return std::vector<std::vector<FileNode::Ptr>>(predicates.size());
+    }
+    void stop() override
+    {
+        std::lock_guard lock(mutex_);
+        isStopped_ = true;
+        stopped_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool isStopped_ = false;
+};
+
 // Owns the session of one rendered page (the page does not own it).
 class GalleryCleanPage : public QWidget {
 public:
     explicit GalleryCleanPage(std::function<void(cleanui::CleanerSession&, cleanui::CleanResultsScreen&)> prepare, bool withResults)
     {
-        auto scanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::underRoot(dir_.path()),
-                                                             [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+        auto scanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::underRoot(dir_.path()), [withResults]() -> std::shared_ptr<filescan::MetadataQuery> {
+            if (!withResults)
+                return std::make_shared<GalleryHeldQuery>();
+            return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{});
+        });
         session_ = std::make_unique<cleanui::CleanerSession>(scanner, nullptr);
         if (withResults)
             session_->setResults(galleryGroups());
@@ -98,7 +131,13 @@ const bool cleanPagesRegistered = [] {
                           [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen&) { s.setResults({}); }, true);
                   }});
     gallery::add({area, QStringLiteral("clean-scanning"), QSize(820, 360), [] {
-                      return new GalleryCleanPage([](cleanui::CleanerSession&, cleanui::CleanResultsScreen&) {}, false);
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen&) {
+                              // The plan reaches the held search of the home folder.
+                              tolvane::processMainEventsUntil([&] { return s.progress().items > 0 && s.fraction() > 0.6; },
+                                                              std::chrono::milliseconds(5000));
+                          },
+                          false);
                   }});
     return true;
 }();

@@ -1,5 +1,7 @@
 #include "mavrel/platform/FileRemoval.h"
 
+#include <QRegularExpression>
+
 #include "mavrel/platform/UniqueFd.h"
 
 #include <QFile>
@@ -208,6 +210,16 @@ std::optional<QString> refusalForPath(const QString& path)
     }
     if (parts.size() < 2)
         return QStringLiteral("the root and the top-level folders are never removed");
+    return std::nullopt;
+}
+
+std::optional<QString> protectedLogRefusal(const QString& relative)
+{
+    if (relative == QLatin1String("journal") || relative.startsWith(QLatin1String("journal/")))
+        return QStringLiteral("the system journal is never removed");
+    static const QRegularExpression loginRecords(QStringLiteral(R"(^(wtmp|btmp|lastlog|faillog)([.-].*)?$)"));
+    if (loginRecords.match(relative.section(QLatin1Char('/'), -1)).hasMatch())
+        return QStringLiteral("login records are never removed");
     return std::nullopt;
 }
 

@@ -35,7 +35,8 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
     try {
         answers = system->deleteFiles(viaSystem);
     } catch (const std::exception& e) {
-        why = QStringLiteral("the helper did not answer: ") + QString::fromUtf8(e.what());
+        report.helperError = QString::fromUtf8(e.what());
+        why = QStringLiteral("the helper did not answer: ") + report.helperError;
     }
     for (qsizetype i = 0; i < viaSystem.size(); ++i) {
         // A short answer (a broken connection) counts the unanswered paths as not deleted.

@@ -208,7 +208,9 @@ CleanItemSet itemsGroupedByName(const std::vector<FileNode::Ptr>& nodes)
         std::vector<CleanScanItem::Ptr> children;
         for (const auto& n : list)
             children.push_back(CleanScanItem::make(n));
-        out.push_back(CleanScanItem::make(nullptr, std::move(children), Localized::cleanGroupCopies(name, static_cast<qint64>(list.size()))));
+        // The copies show the first one's picture.
+        out.push_back(CleanScanItem::make(nullptr, std::move(children), Localized::cleanGroupCopies(name, static_cast<qint64>(list.size())),
+                                          list.front()->iconName()));
     }
     return out;
 }

@@ -111,12 +111,9 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
         return refusal;
     if (needsSystemRemoval(path, paths)) {
         const QString relative = path.mid(paths.systemLogs.size() + 1);
-        static const QRegularExpression loginRecords(QStringLiteral(R"(^(wtmp|btmp|lastlog|faillog)([.-].*)?$)"));
-        if (relative == QLatin1String("journal") || relative.startsWith(QLatin1String("journal/")))
-            return QStringLiteral("the system journal is never offered");
+        if (auto refusal = platform::protectedLogRefusal(relative))
+            return refusal;
         const QString leaf = relative.section(QLatin1Char('/'), -1);
-        if (loginRecords.match(leaf).hasMatch())
-            return QStringLiteral("login records are never offered");
         if (!isRotatedLogName(leaf))
             return QStringLiteral("only rotated system logs are offered");
         return std::nullopt;

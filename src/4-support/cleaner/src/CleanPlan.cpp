@@ -123,7 +123,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                 });
                 g[CleanScanGroup::developer] = items;
             });
-            self->reportProgress(run, CleanScanGroup::mailAttachments, 0.9);
+            self->reportProgress(run, CleanScanGroup::mailAttachments, 0.8);
         }
     }));
     enqueueMail(run, steps);

@@ -73,6 +73,14 @@ QString FileNode::kind() const
     return mimeDatabase.mimeTypeForFile(info).comment();
 }
 
+QString FileNode::iconName() const
+{
+    if (type_ == NodeType::directory)
+        return QStringLiteral("folder");
+    static const QMimeDatabase iconMimeDatabase;
+    return iconMimeDatabase.mimeTypeForFile(path_, QMimeDatabase::MatchExtension).iconName();
+}
+
 size_t FileNodeHash::operator()(const FileNode::Ptr& n) const
 {
     return n ? qHash(n->path()) : 0;

@@ -29,6 +29,8 @@ void FileScanner::start()
         tolvane::logError(QStringLiteral("File Scanner is already running"));
         return;
     }
+    // Each search has its own number: the end of a stopped one, already under way, leaves a newer one alone.
+    const quint64 search = ++search_;
     auto collector = std::make_shared<SearchFileCollector>(evaluators_);
     std::weak_ptr<FileScanner> weak = weak_from_this();
     updateTimer_->setEventHandler([weak, collector] {
@@ -40,12 +42,12 @@ void FileScanner::start()
     DiskScanSettings settings;
     settings.searchBundles = true;
     auto scan = std::make_shared<FileScanProcedure>(folder_, std::vector<std::shared_ptr<FileCollector>>{collector}, settings);
-    auto finishing = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult& result) {
+    auto finishing = ops::resultProcessingProcedure(scan, [weak, collector, search](const DiskScanResult& result) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || self->search_ != search)
             return;
-        tolvane::mainAsync([weak, files = collector->files(), scanned = result.totalFilesScanned] {
-            if (auto s = weak.lock(); s && s->callbacks_.didFinishScanningFiles)
+        tolvane::mainAsync([weak, files = collector->files(), scanned = result.totalFilesScanned, search] {
+            if (auto s = weak.lock(); s && s->search_ == search && s->callbacks_.didFinishScanningFiles)
                 s->callbacks_.didFinishScanningFiles(files, scanned);
         });
         self->running_ = false;
@@ -60,6 +62,7 @@ void FileScanner::stop()
     if (!running_)
         return;
     tolvane::logInfo(QStringLiteral("Stop: Cancel all Filescanner operations"));
+    ++search_;
     queue_->cancelAll();
     updateTimer_->suspend();
     // The finishing step was cancelled with the search; the scanner is idle again and may start anew.

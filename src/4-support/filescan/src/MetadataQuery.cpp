@@ -45,7 +45,17 @@ std::vector<std::vector<FileNode::Ptr>> metadataSortedMatches(const std::vector<
 std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& home, const std::vector<MetadataPredicate>& predicates,
                                                                const DiskScanner::ProgressHandler& progress)
 {
-    auto scanner = std::make_shared<DiskScanner>(progress);
+    // A stop that reaches the scanner before its run began is caught at the run's next progress tick.
+    auto made = std::make_shared<std::weak_ptr<DiskScanner>>();
+    auto scanner = std::make_shared<DiskScanner>([this, made, progress](const ScanProgress& p) {
+        if (isStopped()) {
+            if (auto s = made->lock())
+                s->stop();
+        }
+        if (progress)
+            progress(p);
+    });
+    *made = scanner;
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
@@ -61,6 +71,12 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
     settings.skipHiddenFolders = true;
     scanner->scan(home, {collector}, settings);
     return metadataSortedMatches(collector->files(), home, predicates);
+}
+
+bool WalkMetadataQuery::isStopped()
+{
+    std::lock_guard lock(mutex_);
+    return stopped_;
 }
 
 void WalkMetadataQuery::stop()

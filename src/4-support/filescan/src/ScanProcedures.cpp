@@ -13,7 +13,18 @@ FileScanProcedure::FileScanProcedure(QString folder, std::vector<std::shared_ptr
 
 void FileScanProcedure::execute()
 {
-    auto scanner = std::make_shared<DiskScanner>(progress_);
+    // A cancel that reaches the scanner after it was made but before its run began would be lost: each
+    // progress tick of the run (15 a second) checks the procedure again.
+    auto made = std::make_shared<std::weak_ptr<DiskScanner>>();
+    auto scanner = std::make_shared<DiskScanner>([this, made](const ScanProgress& p) {
+        if (isCancelled()) {
+            if (auto s = made->lock())
+                s->stop();
+        }
+        if (progress_)
+            progress_(p);
+    });
+    *made = scanner;
     {
         std::lock_guard lock(scannerMutex_);
         // A cancel that came before the scanner existed must still stop the run.
@@ -60,7 +71,9 @@ std::shared_ptr<GroupFileScanProcedure> GroupFileScanProcedure::make(const QStri
         if (!self)
             return;
         DiskScanResult merged;
-        merged.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->start_).count();
+        // A group cancelled before it ran never started its clock.
+        if (self->start_ != std::chrono::steady_clock::time_point{})
+            merged.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->start_).count();
         for (const auto& r : self->scanResults()) {
             merged.totalFilesScanned += r.totalFilesScanned;
             merged.totalBytes += r.totalBytes;

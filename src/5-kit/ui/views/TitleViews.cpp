@@ -114,6 +114,9 @@ GroupResultHeaderView::GroupResultHeaderView(QWidget* parent)
     titleLabel->setText(Localized::groupedNoGroupSelected());
     descriptionLabel->setText(Localized::groupedNoGroupSelectedDescription());
     separatorView->setBackgroundColor(ColorRef::named(ColorRef::Role::separator));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void GroupResultHeaderView::setup(const Model& model)
@@ -121,6 +124,19 @@ void GroupResultHeaderView::setup(const Model& model)
     titleLabel->setText(textOrEmpty(model.title));
     descriptionLabel->setText(textOrEmpty(model.description));
     layoutLabels();
+    updateGeometry();
+}
+
+int GroupResultHeaderView::heightForWidth(int width) const
+{
+    const int w = width - 32;
+    return 12 + titleLabel->fontMetrics().height() + 4 + descriptionLabel->heightForWidth(w) + 12;
+}
+
+QSize GroupResultHeaderView::sizeHint() const
+{
+    const int w = std::max(width(), 320);
+    return {w, heightForWidth(w)};
 }
 
 void GroupResultHeaderView::resizeEvent(QResizeEvent*) { layoutLabels(); }

@@ -3,7 +3,6 @@
 #include <mavrel/strings/Localized.h>
 #include <tolvane/SharedFormatters.h>
 
-#include <QMimeDatabase>
 #include <QSet>
 
 #include <algorithm>
@@ -15,14 +14,12 @@ using uninstall::NodeRole;
 
 namespace {
 
+// The item's own picture, else its file's; a bundle without either (a mail account) has none.
 QString cleanTreeIconName(const clean::CleanScanItem& item)
 {
     if (!item.iconName().isEmpty())
         return item.iconName();
-    if (!item.file() || item.file()->isDirectory())
-        return QStringLiteral("folder");
-    static const QMimeDatabase cleanTreeMimes;
-    return cleanTreeMimes.mimeTypeForFile(item.file()->path(), QMimeDatabase::MatchExtension).iconName();
+    return item.file() ? item.file()->iconName() : QString();
 }
 
 std::vector<clean::CleanScanItem::Ptr> cleanTreeBySize(std::vector<clean::CleanScanItem::Ptr> items)

@@ -2,6 +2,8 @@
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 #include <mavrel/strings/Localized.h>
+#include <mavrel/ui/presentation/Overlays.h>
+#include <mavrel/ui/views/ViewSupport.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,10 +33,9 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * 1.15);
     f.setBold(true);
     status_->setFont(f);
-    detail_ = new QLabel(loading);
+    detail_ = new ui::PlainLabel(loading, ui::ColorRef::named(ui::ColorRef::Role::secondaryLabel));
     detail_->setTextFormat(Qt::PlainText);
     detail_->setAlignment(Qt::AlignCenter);
-    detail_->setEnabled(false);
     // A deep folder path must not widen the page.
     detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar_ = new QProgressBar(loading);
@@ -89,6 +90,12 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
 
 CleanResultsScreen::~CleanResultsScreen() = default;
 
+void CleanResultsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshProgress();
+}
+
 QPushButton* CleanResultsScreen::deleteButton() const
 {
     return browser_->deleteButton();
@@ -112,10 +119,12 @@ void CleanResultsScreen::refreshProgress()
         return;
     const auto& p = session_.progress();
     status_->setText(session_.message().isEmpty() ? Localized::cleanScanning() : session_.message());
-    // Items and bytes found so far, and the folder being read.
-    const QString text = QStringLiteral("%1 · %2 · %3")
-                             .arg(QLocale().toString(p.items), resultsui::resultsBytes(static_cast<quint64>(std::max<qint64>(0, p.bytes))), p.folder);
-    detail_->setText(detail_->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(200, width() - 80)));
+    // Items and bytes found so far, and the folder being read: a long folder gives way in its middle, the counts
+    // always show.
+    const QString counts = QStringLiteral("%1 · %2 · ").arg(QLocale().toString(p.items), resultsui::resultsBytes(static_cast<quint64>(std::max<qint64>(0, p.bytes))));
+    const QFontMetrics fm = detail_->fontMetrics();
+    const int room = std::max(80, std::max(detail_->width(), width() - 80) - fm.horizontalAdvance(counts));
+    detail_->setText(counts + fm.elidedText(p.folder, Qt::ElideMiddle, room));
     bar_->setValue(static_cast<int>(std::clamp(session_.fraction(), 0.0, 1.0) * 1000));
 }
 
@@ -133,8 +142,8 @@ void CleanResultsScreen::askAndDelete()
     if (confirm) {
         yes = confirm(n, size);
     } else {
-        QMessageBox box(QMessageBox::Information, Localized::generalConfirmDeleteItemsTitle(n), Localized::generalActionIrreversible(), QMessageBox::NoButton, this);
-        box.setInformativeText(CleanResultsProvider::deleteSheetTitle(entries));
+        QMessageBox box(QMessageBox::Information, Localized::cleanTitle(), Localized::generalConfirmDeleteItemsTitle(n), QMessageBox::NoButton, this);
+        box.setInformativeText(Localized::generalActionIrreversible());
         auto* del = box.addButton(Localized::generalDeleteItems(n), QMessageBox::DestructiveRole);
         box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
         box.exec();
@@ -146,11 +155,20 @@ void CleanResultsScreen::askAndDelete()
     refresh();
 }
 
-void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64, qint64 failed)
+void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64 deleted, qint64 failed)
 {
     lastFailure_.clear();
-    if (failed == 0)
-        return;
+    lastSuccess_.clear();
+    if (failed > 0)
+        showFailures(report, failed);
+    if (deleted > 0) {
+        lastSuccess_ = Localized::cleanDeleteSuccess(deleted);
+        ui::overlays::presentMessageOverlay(this, {QStringLiteral("checkSuccess"), lastSuccess_, {}});
+    }
+}
+
+void CleanResultsScreen::showFailures(const clean::DeletionReport& report, qint64 failed)
+{
     QStringList lines;
     for (const auto& [path, why] : report.failed) {
         if (lines.size() == 20) {
@@ -160,8 +178,12 @@ void CleanResultsScreen::showReport(const clean::DeletionReport& report, qint64,
         lines << path + QStringLiteral(": ") + why;
     }
     lastFailure_ = Localized::cleanDeleteFailMessage(failed);
-    QMessageBox box(QMessageBox::Warning, Localized::cleanDeleteFailTitle(), lastFailure_, QMessageBox::Ok, this);
+    // The daemon gave no answer at all: its own words say why.
+    if (!report.helperError.isEmpty())
+        lastFailure_ += QLatin1Char('\n') + Localized::agentUninstallErrorReturned(report.helperError);
+    QMessageBox box(QMessageBox::Warning, Localized::cleanTitle(), Localized::cleanDeleteFailTitle(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(lastFailure_);
     box.setDetailedText(lines.join(QLatin1Char('\n')));
     if (!confirm) // tests answer questions themselves and see no alerts
         box.exec();

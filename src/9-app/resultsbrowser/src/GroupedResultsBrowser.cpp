@@ -1,4 +1,5 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/ResultCells.h"
 
 #include "ResultCellDelegate.h"
 
@@ -46,11 +47,6 @@ Qt::CheckState browserQtState(CheckState s)
     return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
-QIcon browserIcon(const QString& name, const char* fallback)
-{
-    QIcon icon = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
-    return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(fallback)) : icon;
-}
 
 } // namespace
 
@@ -113,7 +109,7 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return n->title();
     case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
     case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return browserIcon(n->iconName, n->isSubGroup() ? "folder" : "text-x-generic");
+    case Qt::DecorationRole: return resultsIcon(n->iconName, n->isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
     default: return {};
     }
 }
@@ -308,7 +304,7 @@ void GroupedResultsBrowser::refresh(bool structure)
         item->setText(g->title() + QLatin1Char('\n') + Localized::groupedItems(qint64(g->children().size())) + QStringLiteral(" · ")
                       + resultsBytes(g->size));
         item->setToolTip(g->identifier.toHtmlEscaped());
-        item->setIcon(browserIcon(g->iconName, "application-x-executable"));
+        item->setIcon(resultsIcon(g->iconName, QStringLiteral("application-x-executable")));
         item->setCheckState(browserQtState(g->state));
     }
     groups_->setCurrentRow(current >= 0 && current < groups_->count() ? current : -1);

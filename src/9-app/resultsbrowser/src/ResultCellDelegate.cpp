@@ -20,8 +20,7 @@ QIcon resultCellIcon(const ItemCellModel& m)
 {
     if (!m.iconName)
         return {};
-    QIcon icon = m.iconName->startsWith(QLatin1Char('/')) ? QIcon(*m.iconName) : QIcon::fromTheme(*m.iconName);
-    return icon.isNull() ? QIcon::fromTheme(m.expandable ? QStringLiteral("folder") : QStringLiteral("text-x-generic")) : icon;
+    return resultsIcon(*m.iconName, m.expandable ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
 }
 
 } // namespace

@@ -1,5 +1,12 @@
 #include "mavrel/resultsui/ResultCells.h"
 
+#include <mavrel/support/AssetTypes.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
 namespace mavrel::resultsui {
 
 ItemCellModel itemCellModel(const uninstall::GroupedResultNode& node, const QString& sizeText)
@@ -65,6 +72,48 @@ ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disc
 bool checkClickResult(uninstall::CheckState before)
 {
     return before != uninstall::CheckState::on;
+}
+
+namespace {
+// The catalogue's pictures are line drawings: drawn in the text colour (the highlighted text's on a selected row),
+// like the sidebar's, so that they show in dark and light alike.
+QIcon resultsTemplateIcon(const QIcon& drawing)
+{
+    const QPalette palette = QGuiApplication::palette();
+    QIcon out;
+    for (const int side : {16, 24, 32, 48}) {
+        const QPixmap source = drawing.pixmap(QSize(side, side), 2.0);
+        for (const auto& [mode, role] : {std::pair{QIcon::Normal, QPalette::Text}, std::pair{QIcon::Selected, QPalette::HighlightedText}}) {
+            QImage img = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&img);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(img.rect(), palette.color(QPalette::Active, role));
+            p.end();
+            out.addPixmap(QPixmap::fromImage(img), mode);
+        }
+    }
+    return out;
+}
+
+QIcon resultsNamedIcon(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    if (name.startsWith(QLatin1Char('/')))
+        return QIcon(name);
+    // The theme first: an application's icon name may equal one of the catalogue's.
+    if (QIcon themed = QIcon::fromTheme(name); !themed.isNull())
+        return themed;
+    if (auto asset = assets::imageNamed(name))
+        return resultsTemplateIcon(*asset);
+    return {};
+}
+} // namespace
+
+QIcon resultsIcon(const QString& name, const QString& fallback)
+{
+    const QIcon icon = resultsNamedIcon(name);
+    return icon.isNull() ? resultsNamedIcon(fallback) : icon;
 }
 
 } // namespace mavrel::resultsui

@@ -233,7 +233,7 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     // The feature routes open on their intro; its action leads to the working page.
-    registerFeatureIntroPages(*router_, uninstaller_.get());
+    registerFeatureIntroPages(*router_, cleaner_.get(), uninstaller_.get());
     ContentView::registerSubPage(SubRoute::Kind::cleanResults,
                                  [this](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(cleaner()); });
     ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,

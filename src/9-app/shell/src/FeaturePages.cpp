@@ -1,6 +1,7 @@
 #include "mavrel/shell/FeaturePages.h"
 
 #include "mavrel/screens/IntroProviders.h"
+#include "mavrel/cleanui/CleanerSession.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
@@ -23,7 +24,7 @@ QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
 }
 } // namespace
 
-void registerFeatureIntroPages(Router& router, uninstallui::UninstallerSession* uninstaller)
+void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner, uninstallui::UninstallerSession* uninstaller)
 {
     QPointer<Router> weak(&router);
     auto pusher = [weak](SubRoute::Kind kind) {
@@ -36,11 +37,23 @@ void registerFeatureIntroPages(Router& router, uninstallui::UninstallerSession* 
         };
     };
     using K = SubRoute::Kind;
-    ContentView::registerPage(AppRoute::clean, [pusher] { return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults))); });
+    QPointer<cleanui::CleanerSession> cleanerSession(cleaner);
+    ContentView::registerPage(AppRoute::clean, [pusher, session = cleanerSession] {
+        auto savedItems = [session]() -> std::optional<int> {
+            if (!session || !session->results())
+                return std::nullopt;
+            return int(uninstall::totalItems(session->results()->groups));
+        };
+        auto clearSaved = [session] {
+            if (session)
+                session->clearResults();
+        };
+        return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults), savedItems, clearSaved));
+    });
     ContentView::registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
     ContentView::registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
-    QPointer<uninstallui::UninstallerSession> session(uninstaller);
-    ContentView::registerPage(AppRoute::uninstaller, [pusher, session] {
+    QPointer<uninstallui::UninstallerSession> uninstallerSession(uninstaller);
+    ContentView::registerPage(AppRoute::uninstaller, [pusher, session = uninstallerSession] {
         // After a scan: "New Scan" forgets the results (the results page then scans again) or they are shown.
         auto saved = [session]() -> std::optional<int> {
             if (!session || !session->hasResults())

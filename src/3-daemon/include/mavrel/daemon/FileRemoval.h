@@ -11,6 +11,7 @@ namespace mavrel::daemon {
 
 using platform::maximumRemovalDepth;
 using platform::openParentNoFollow;
+using platform::protectedLogRefusal;
 using platform::refusalForPath;
 using platform::RemovalResult;
 using platform::removeItem;

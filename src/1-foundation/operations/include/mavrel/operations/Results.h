@@ -6,6 +6,7 @@
 #include <tolvane/Dispatch.h>
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <variant>
 
@@ -127,6 +128,17 @@ public:
 
     Case kind() const { return case_; }
     bool didSucceed() const { return case_ == Case::succeeded; }
+    // Calls the one of the three that matches (a missing one does nothing).
+    void handle(const std::function<void(const ProcedureError&)>& failed, const std::function<void()>& cancelled,
+                const std::function<void(const T&)>& succeeded) const
+    {
+        if (case_ == Case::failed && failed)
+            failed(error_);
+        else if (case_ == Case::cancelled && cancelled)
+            cancelled();
+        else if (case_ == Case::succeeded && succeeded)
+            succeeded(*value_);
+    }
     const std::optional<T>& value() const { return value_; }
     const ProcedureError& error() const { return error_; }
 

@@ -14,6 +14,11 @@ namespace mavrel::platform {
 // top-level folders are never removed.
 std::optional<QString> refusalForPath(const QString& path);
 
+// Why an entry of the system log folder is never removed, given its path relative to that folder: the journal
+// (and everything in it) and the login records (wtmp, btmp, lastlog, faillog and their rotations) are the
+// machine's audit trail. Nothing for any other entry.
+std::optional<QString> protectedLogRefusal(const QString& relative);
+
 struct RemovalResult {
     bool removed = false;
     QString failure; // readable reason when not removed

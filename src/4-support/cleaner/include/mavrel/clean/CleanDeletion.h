@@ -22,6 +22,7 @@ public:
 struct DeletionReport {
     QStringList deleted;
     std::vector<std::pair<QString, QString>> failed; // path and reason
+    QString helperError; // why the daemon gave no answer at all (its files then all failed); empty otherwise
 
     bool allDeleted() const { return failed.empty(); }
 };

@@ -47,6 +47,8 @@ public:
     std::vector<Ptr> allParents() const;
     // The type's description from the MIME database; empty when the item cannot be read.
     QString kind() const;
+    // The desktop theme's name of the item's picture: "folder" for a directory, else its type's by the name.
+    QString iconName() const;
 
 private:
     QString path_;

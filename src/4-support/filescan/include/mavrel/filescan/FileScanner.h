@@ -30,6 +30,7 @@ private:
 
     Callbacks callbacks_;
     std::atomic<bool> running_{false};
+    std::atomic<quint64> search_{0};
     QString folder_;
     std::vector<SearchFileCollector::Predicate> evaluators_;
     std::shared_ptr<RepeatingTimer> updateTimer_;

@@ -37,12 +37,18 @@ public:
     std::function<bool(int count, const QString& size)> confirm;
     // The last alert about failed entries (for tests; empty when none was needed).
     const QString& lastFailureText() const { return lastFailure_; }
+    // The last success message ("Deleted %d items"; empty when nothing was deleted).
+    const QString& lastSuccessText() const { return lastSuccess_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void refreshProgress();
     void askAndDelete();
     void showReport(const clean::DeletionReport& report, qint64 deleted, qint64 failed);
+    void showFailures(const clean::DeletionReport& report, qint64 failed);
 
     CleanerSession& session_;
     QStackedWidget* stack_;
@@ -52,6 +58,7 @@ private:
     resultsui::GroupedResultsBrowser* browser_;
     QPushButton* scan_;
     QString lastFailure_;
+    QString lastSuccess_;
     uninstall::GroupedResultsState emptyState_;
 };
 

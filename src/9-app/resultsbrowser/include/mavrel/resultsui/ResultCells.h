@@ -3,6 +3,7 @@
 // kind, and where its parts sit. Pure, so the numbers are tested; the delegate only paints what this says.
 #include <mavrel/uninstall/GroupedResults.h>
 
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -51,5 +52,9 @@ ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disc
 
 // A click on the check box reports the new state: true only when the box ends on (a mixed box turns on).
 bool checkClickResult(uninstall::CheckState before);
+
+// The picture of a row or group: a file's own path, else the desktop theme's, else the application's catalogue
+// (its line drawings in the text colour); the fallback (looked up the same way) when none has it.
+QIcon resultsIcon(const QString& name, const QString& fallback);
 
 } // namespace mavrel::resultsui

@@ -8,12 +8,17 @@ class QDialog;
 namespace mavrel::uninstallui {
 class UninstallerSession;
 }
+namespace mavrel::cleanui {
+class CleanerSession;
+}
 
 namespace mavrel::shell {
 class AppSettings;
 class Router;
-// `uninstaller`: the session whose last results the uninstaller's intro offers (none in tests).
-void registerFeatureIntroPages(Router& router, uninstallui::UninstallerSession* uninstaller = nullptr);
+// The cleaner's and the uninstaller's intros offer the results their sessions keep (and a new scan) when they
+// have any; without a session (tests) they only lead to the results pages.
+void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner = nullptr,
+                               uninstallui::UninstallerSession* uninstaller = nullptr);
 
 // The onboarding steps' settings, backed by the application's settings store.
 screens::OnboardingSettings onboardingSettings(AppSettings& store);

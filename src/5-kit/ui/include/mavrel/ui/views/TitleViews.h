@@ -53,6 +53,11 @@ public:
     LineLimitedLabel* descriptionLabel;
     BackgroundView* separatorView;
 
+    // Tall enough for the title and every line of the description above the separator.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
