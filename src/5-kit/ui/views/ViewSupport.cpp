@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <cmath>
@@ -244,7 +245,25 @@ void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key,
         ip.end();
         it = cache.emplace(k, std::move(image)).first;
     }
-    p.drawImage(at, it->second);
+    const QImage& image = it->second;
+    // Only the part the repaint exposes is copied: a figure that changes inside a card repaints a few pixels of
+    // the card, and copying all of it each time costs a full-size blend (which Qt spreads over its thread pool).
+    QRect part(QPoint(0, 0), image.size());
+    if (const QPaintEngine* engine = p.paintEngine(); engine && p.deviceTransform().type() <= QTransform::TxScale) {
+        const QRegion exposed = engine->systemClip();
+        bool invertible = false;
+        const QTransform toLogical = p.deviceTransform().inverted(&invertible);
+        if (!exposed.isEmpty() && invertible) {
+            const QRectF logical = toLogical.mapRect(QRectF(exposed.boundingRect())).translated(-at);
+            // In the image's pixels, widened to whole pixels so the copy is exact.
+            const int x0 = int(std::floor(logical.left() * dpr)), y0 = int(std::floor(logical.top() * dpr));
+            const QRect pixels(x0, y0, int(std::ceil(logical.right() * dpr)) - x0, int(std::ceil(logical.bottom() * dpr)) - y0);
+            part = part.intersected(pixels);
+        }
+    }
+    if (part.isEmpty())
+        return;
+    p.drawImage(QRectF(at + QPointF(part.topLeft()) / dpr, QSizeF(part.size()) / dpr), image, QRectF(part));
 }
 
 void paintTinted(QPainter& p, const QRectF& rect, const ImageRef& image, const QColor& color)
