@@ -246,24 +246,33 @@ void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key,
         it = cache.emplace(k, std::move(image)).first;
     }
     const QImage& image = it->second;
-    // Only the part the repaint exposes is copied: a figure that changes inside a card repaints a few pixels of
-    // the card, and copying all of it each time costs a full-size blend (which Qt spreads over its thread pool).
-    QRect part(QPoint(0, 0), image.size());
-    if (const QPaintEngine* engine = p.paintEngine(); engine && p.deviceTransform().type() <= QTransform::TxScale) {
-        const QRegion exposed = engine->systemClip();
-        bool invertible = false;
-        const QTransform toLogical = p.deviceTransform().inverted(&invertible);
-        if (!exposed.isEmpty() && invertible) {
-            const QRectF logical = toLogical.mapRect(QRectF(exposed.boundingRect())).translated(-at);
-            // In the image's pixels, widened to whole pixels so the copy is exact.
-            const int x0 = int(std::floor(logical.left() * dpr)), y0 = int(std::floor(logical.top() * dpr));
-            const QRect pixels(x0, y0, int(std::ceil(logical.right() * dpr)) - x0, int(std::ceil(logical.bottom() * dpr)) - y0);
-            part = part.intersected(pixels);
+    // Only the parts the repaint exposes are copied: a figure that changes inside a card repaints a few pixels of
+    // it. The copy goes in bands of 64 lines: Qt hands a blend of more lines to its drawing threads, and waking
+    // them costs more than copying a card's part here.
+    const QRect whole(QPoint(0, 0), image.size());
+    auto copy = [&](const QRect& part) {
+        for (int y = part.top(); y <= part.bottom(); y += 64) {
+            const QRect band(part.left(), y, part.width(), std::min(64, part.bottom() + 1 - y));
+            p.drawImage(QRectF(at + QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr), image, QRectF(band));
         }
-    }
-    if (part.isEmpty())
+    };
+    const QPaintEngine* engine = p.paintEngine();
+    const QRegion exposed = engine ? engine->systemClip() : QRegion();
+    bool invertible = false;
+    const QTransform toLogical = p.deviceTransform().inverted(&invertible);
+    if (exposed.isEmpty() || !invertible || p.deviceTransform().type() > QTransform::TxScale) {
+        copy(whole);
         return;
-    p.drawImage(QRectF(at + QPointF(part.topLeft()) / dpr, QSizeF(part.size()) / dpr), image, QRectF(part));
+    }
+    for (const QRect& r : exposed) {
+        const QRectF logical = toLogical.mapRect(QRectF(r)).translated(-at);
+        // In the image's pixels, widened to whole pixels so the copy is exact.
+        const int x0 = int(std::floor(logical.left() * dpr)), y0 = int(std::floor(logical.top() * dpr));
+        const QRect part = whole.intersected(
+            QRect(x0, y0, int(std::ceil(logical.right() * dpr)) - x0, int(std::ceil(logical.bottom() * dpr)) - y0));
+        if (!part.isEmpty())
+            copy(part);
+    }
 }
 
 void paintTinted(QPainter& p, const QRectF& rect, const ImageRef& image, const QColor& color)

@@ -159,6 +159,14 @@ TEST(DeviceOverviewView, ARepaintOfPartOfTheCardDrawsWhatAWholeRepaintDraws)
                     untouched = partial.pixel(x, y) == qRgb(255, 255, 255);
         EXPECT_TRUE(untouched) << part.x() << "," << part.y();
     }
+    // Two figures far apart: a region of two rectangles, each copied where it lies, taller than a copy band.
+    const QRegion two = QRegion(10, 40, 120, 140) + QRegion(200, 150, 80, 20);
+    QImage partial(view.size(), QImage::Format_ARGB32_Premultiplied);
+    partial.fill(Qt::white);
+    view.render(&partial, two.boundingRect().topLeft(), two);
+    for (const QRect& r : two)
+        EXPECT_EQ(partial.copy(r), whole.copy(r)) << r.x() << "," << r.y();
+    EXPECT_EQ(partial.pixel(150, 100), qRgb(255, 255, 255)); // between the two
 }
 
 TEST(ChartEntriesWidget, RowsAreRebuiltOnlyWhenTheIdentifierSequenceChanges)
