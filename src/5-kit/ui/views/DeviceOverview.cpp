@@ -165,6 +165,8 @@ void ChartEntriesEntryView::setup(const Model& model)
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     colorView->setBackgroundColor(model.color);
+    // A longer value ("9.8 GB" after "10.1 GB") takes its width from the title, as at a resize.
+    resizeEvent(nullptr);
 }
 
 void ChartEntriesEntryView::resizeEvent(QResizeEvent*)

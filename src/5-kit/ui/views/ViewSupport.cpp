@@ -179,6 +179,8 @@ BackgroundView::BackgroundView(QWidget* parent) : QWidget(parent)
 
 void BackgroundView::setBackgroundColor(std::optional<ColorRef> color)
 {
+    if (backgroundColor_ == color)
+        return;
     backgroundColor_ = std::move(color);
     update();
 }
