@@ -82,10 +82,13 @@ DeviceBarWidgetView::DeviceBarWidgetView(QWidget* parent)
 
 void DeviceBarWidgetView::setup(const Model& model)
 {
+    const bool valueChanged = valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     barView->setup({std::nullopt, nullptr, model.fraction, ColorRef::accent(), std::nullopt});
-    resizeEvent(nullptr);
+    // The value's width is measured again only when it changed.
+    if (valueChanged)
+        resizeEvent(nullptr);
 }
 
 void DeviceBarWidgetView::resizeEvent(QResizeEvent*)
@@ -116,11 +119,13 @@ DeviceBottomEntryView::DeviceBottomEntryView(QWidget* parent)
 void DeviceBottomEntryView::setup(const Model& model)
 {
     // The labels repaint themselves when their text changes; this view draws only the icon.
+    const bool rightChanged = rightLabel->text() != model.rightTitle;
     leftLabel->setText(model.leftTitle);
     rightLabel->setText(model.rightTitle);
     const bool iconChanged = icon_ != model.icon;
     icon_ = model.icon;
-    resizeEvent(nullptr);
+    if (rightChanged || iconChanged)
+        resizeEvent(nullptr);
     if (iconChanged)
         update();
 }
@@ -162,11 +167,13 @@ ChartEntriesEntryView::ChartEntriesEntryView(QWidget* parent)
 
 void ChartEntriesEntryView::setup(const Model& model)
 {
+    const bool valueChanged = valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     colorView->setBackgroundColor(model.color);
-    // A longer value ("9.8 GB" after "10.1 GB") takes its width from the title, as at a resize.
-    resizeEvent(nullptr);
+    // A longer value ("10.1 GB" after "9.8 GB") takes its width from the title, as at a resize.
+    if (valueChanged)
+        resizeEvent(nullptr);
 }
 
 void ChartEntriesEntryView::resizeEvent(QResizeEvent*)
