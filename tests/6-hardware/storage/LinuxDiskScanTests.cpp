@@ -147,6 +147,40 @@ TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
     EXPECT_EQ(counters->at(DiskStatisticsType::readBytes), 800u * 512);
     EXPECT_EQ(counters->at(DiskStatisticsType::writeTotalTime), 30u * 1'000'000);
     EXPECT_FALSE(counters->count(DiskStatisticsType::readErrors)); // the kernel keeps no such counter
+
+    // The stat file stays open between readings and each reading sees the counters of that moment.
+    put(dir.path(), "sys/block/sda/stat", "  150 0 900 40 55 0 400 30 0 60 70 0 0 0 0\n");
+    counters = IOServiceDiskStatistics(dm, media);
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(counters->at(DiskStatisticsType::readOperations), 150u);
+    EXPECT_EQ(counters->at(DiskStatisticsType::writeOperations), 55u);
+    put(dir.path(), "sys/block/sda/stat", "garbage\n");
+    EXPECT_FALSE(IOServiceDiskStatistics(dm, media));
+}
+
+TEST(LinuxDiskScanTest, BlockStatTextParsesOrIsRefused)
+{
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> readOps, readBytes;
+    };
+    const std::vector<Case> cases{
+        {"  100 0 800 40 50 0 400 30 0 60 70\n", 100, 800 * 512},             // 11 fields (older kernels)
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n", 1, 3 * 512},          // 17 fields
+        {"18446744073709551615 0 18446744073709551615 0 0 0 0 0", UINT64_MAX, UINT64_MAX}, // saturates
+        {"1 2 3 4 5 6 7\n", std::nullopt, std::nullopt},                      // too few
+        {"1 2 x 4 5 6 7 8 9\n", std::nullopt, std::nullopt},                  // not a number
+        {"1 2 3 4 -5 6 7 8 9\n", std::nullopt, std::nullopt},                 // signed
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = platform::parseBlockStat(c.text);
+        ASSERT_EQ(parsed.has_value(), c.readOps.has_value()) << c.text;
+        if (!parsed)
+            continue;
+        EXPECT_EQ((*parsed)["Operations (Read)"].get<uint64_t>(), *c.readOps) << c.text;
+        EXPECT_EQ((*parsed)["Bytes (Read)"].get<uint64_t>(), *c.readBytes) << c.text;
+    }
 }
 
 // Space as df and statvfs define it: used = blocks - free blocks, free = free blocks, available = blocks available to

@@ -67,13 +67,15 @@ struct Harness {
     std::unique_ptr<ServiceManager> loop;
     Recorder first, second;
 
+    std::vector<double> intervals;
+
     Harness()
     {
         for (auto s : daemonService::allCases())
             counts[s] = std::make_shared<Counted>();
         ServiceManagerEnvironment env;
         env.timers = [this](double interval, tolvane::SerialQueue&, double leeway) -> std::shared_ptr<HeartbeatTimer> {
-            EXPECT_DOUBLE_EQ(interval, 1.0);
+            intervals.push_back(interval);
             EXPECT_DOUBLE_EQ(leeway, 0.2);
             auto t = std::make_shared<ManualHeartbeatTimer>();
             timers.push_back(t);
@@ -131,23 +133,80 @@ TEST(ServiceManager, ApplicationSubscriptionFollowsTheWorkedBeatNumbers)
     std::set<int> six = twoBeat;
     six.insert(int(DaemonService::battery));
 
-    h.beat(); // beat 1: nothing due, nothing delivered
-    EXPECT_EQ(h.first.batches.size(), 1u);
-    h.beat(); // 2
+    // Nothing is due on odd seconds: the timer fires every two, and each of its beats has work.
+    ASSERT_EQ(h.intervals.size(), 1u);
+    EXPECT_DOUBLE_EQ(h.intervals[0], 2.0);
+    h.beat(); // second 2
     EXPECT_EQ(h.keys(h.first.batches.back()), twoBeat);
-    h.beat(); // 3
+    EXPECT_EQ(h.cycles(), 2);
     h.beat(); // 4
     EXPECT_EQ(h.keys(h.first.batches.back()), four);
-    h.beat(); // 5
     h.beat(); // 6
     EXPECT_EQ(h.keys(h.first.batches.back()), six);
-    for (int b = 7; b <= 12; ++b)
+    for (int b = 8; b <= 12; b += 2)
         h.beat();
     EXPECT_EQ(h.first.batches.back().size(), 12u);
+    EXPECT_EQ(h.first.batches.size(), 7u); // one per beat, none empty
     // Each batch went to both receivers.
     EXPECT_EQ(h.first.batches, h.second.batches);
-    // Every due service ran once per beat: CPU on beats 48, 2, 4, …, 12.
+    // Every due service ran once per beat: CPU on seconds 48, 2, 4, …, 12.
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 7);
+}
+
+TEST(ServiceManager, TheTimerSleepsUntilTheNextBeatWithWork)
+{
+    // The timer's interval is the greatest common divisor of the wanted beat counts, in seconds.
+    struct Case {
+        ServiceSubscription wanted;
+        double interval;
+    };
+    const std::vector<Case> cases{
+        {{{DaemonService::cpu, {F::fast}}, {DaemonService::ram, {F::medium}}}, 2},
+        {{{DaemonService::cpu, {F::slow}}, {DaemonService::ram, {F::verySlow}}}, 6},
+        {{{DaemonService::cpu, {F::medium, F::slow}}}, 2},
+        {{{DaemonService::cpu, {F::ultraSlow}}}, 48},
+        {{{DaemonService::cpu, {F::fast}}, {DaemonService::ram, {F::veryFast}}}, 1},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.loop->setSubscription(0, c.wanted);
+        h.loop->waitForSubscriptions();
+        ASSERT_FALSE(h.intervals.empty());
+        EXPECT_DOUBLE_EQ(h.intervals.back(), c.interval);
+        // Over two full cycles each service runs as often as at one beat a second, and a beat without work
+        // happens only where the counts share no step (every fourth and sixth second: none on the tenth).
+        h.first.batches.clear();
+        const int beats = int(96 / c.interval);
+        for (int b = 0; b < beats; ++b)
+            h.beat();
+        int secondsWithWork = 0;
+        for (int second = 1; second <= 96; ++second) {
+            bool any = false;
+            for (const auto& [service, frequencies] : c.wanted)
+                for (auto f : frequencies)
+                    any = any || second % statisticUpdateFrequency::cycleCount(f) == 0;
+            secondsWithWork += any;
+        }
+        EXPECT_EQ(h.first.batches.size(), size_t(secondsWithWork));
+        for (const auto& [service, frequencies] : c.wanted) {
+            int expected = 0;
+            for (int second = 1; second <= 96; ++second)
+                for (auto f : frequencies)
+                    if (second % statisticUpdateFrequency::cycleCount(f) == 0) {
+                        ++expected;
+                        break;
+                    }
+            EXPECT_EQ(h.counts[service]->runs, 1 + expected) << int(service);
+        }
+        EXPECT_EQ(h.cycles(), 0);
+    }
+    // A second subscriber that wants more often wakes the loop more often.
+    Harness h;
+    h.loop->setSubscription(0, {{DaemonService::cpu, {F::verySlow}}});
+    h.loop->waitForSubscriptions();
+    h.loop->setSubscription(1, {{DaemonService::ram, {F::fast}}});
+    h.loop->waitForSubscriptions();
+    EXPECT_EQ(h.intervals, (std::vector<double>{12, 2}));
 }
 
 TEST(ServiceManager, CounterWrapsAtFortyEightAndEachServiceRunsOncePerBeat)
@@ -173,10 +232,8 @@ TEST(ServiceManager, TwoSubscribersGetTheirOwnBatchesFromOneRun)
     h.loop->waitForSubscriptions();
     h.first.batches.clear();
     const int before = h.counts[DaemonService::cpu]->runs;
-    h.beat(); // 1: nothing
-    h.beat(); // 2: subscriber 1 only
+    h.beat(); // second 2: subscriber 1 only
     EXPECT_EQ(h.first.batches.size(), 1u);
-    h.beat(); // 3
     h.beat(); // 4: both, one run
     EXPECT_EQ(h.first.batches.size(), 3u);
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs - before, 2);

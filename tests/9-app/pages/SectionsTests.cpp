@@ -163,6 +163,43 @@ TEST(Dashboard, PercentagesTruncateRoundOrClampAsEachCardWants)
     EXPECT_EQ(processor.appEntries.size(), 5u);
 }
 
+TEST(Dashboard, MemoryRingAndPressureBarRoundThroughOneRule)
+{
+    struct Case {
+        std::vector<double> parts;
+        std::vector<unsigned> percents;
+    };
+    const std::vector<Case> cases{
+        {{0.107, 0.076, 0.0}, {11, 7, 0}},          // 18.3 %: truncating each part would ring 17 %
+        {{0.333, 0.333, 0.334}, {33, 33, 34}},      // exactly whole
+        {{0.0049, 0.0049, 0.0049}, {1, 0, 0}},      // 1.47 %: the first of equal remainders takes the point
+        {{0.125, 0.125}, {13, 12}},                 // 25 %
+        {{std::nan(""), -0.2, 0.5}, {0, 0, 50}},    // nonsense reads as nothing
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundedPercentParts(c.parts), c.percents) << c.parts.size();
+    EXPECT_EQ(roundedPercent(0.1851), 19u);
+    EXPECT_EQ(roundedPercent(0.1849), 18u);
+    EXPECT_EQ(roundedPercent(-1), 0u);
+
+    // A reading of /proc/meminfo: the ring's total and the bar agree to the point.
+    MachineState s = samples::notebook(3);
+    auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
+    for (uint64_t availableKb : {20'113'408ull, 19'864'000ull, 24'000'000ull, 1'000ull, 12'345'678ull}) {
+        RAMUsageReport ram;
+        ram.ramUsage = RAMUsageSample::fromMeminfo({24'576'000, availableKb, 1'123'456, std::nullopt});
+        h->ramReports.push(std::make_shared<const RAMUsageReport>(ram));
+        s.histories = h;
+        const auto card = *ramCard(s);
+        unsigned ring = 0;
+        for (const auto& e : card.usageEntries)
+            ring += e.percent;
+        EXPECT_EQ(ring, card.barEntries[0].percent) << availableKb;
+        EXPECT_EQ(card.barEntries[0].percent, roundedPercent(double(24'576'000 - availableKb) / 24'576'000)) << availableKb;
+    }
+}
+
 TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
 {
     const MachineState s = samples::desktop(1);

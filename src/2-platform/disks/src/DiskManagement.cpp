@@ -1,6 +1,11 @@
 #include "mavrel/platform/disks/DiskManagement.h"
 
+#include "mavrel/platform/KeptFile.h"
+
 #include <QFile>
+
+#include <charconv>
+#include <map>
 
 using tolvane::Json;
 
@@ -68,8 +73,24 @@ bool DMFilesystem::canBeFormatted() const { return asFlag(field(&raw, "canBeForm
 bool DMFilesystem::shouldBeUserFormattable() const { return asFlag(field(&raw, "shouldBeUserFormattable")); }
 bool DMFilesystem::supportsJournaling() const { return asFlag(field(&raw, "supportsJournaling")); }
 
-DiskManagement::DiskManagement() : graph_(std::make_shared<const Json>(Json::object())) {}
-DiskManagement::DiskManagement(Json graph) : graph_(std::make_shared<const Json>(std::move(graph))) {}
+// The block statistics files read so far, open for the next reading. Disks come and go rarely; a file whose
+// reading fails (its disk went away) is closed and opened again next time.
+struct DiskManagement::KeptStatFiles {
+    std::mutex mutex;
+    std::map<std::string, KeptFile> files;
+    std::string buffer;
+};
+
+DiskManagement::DiskManagement()
+    : graph_(std::make_shared<const Json>(Json::object()))
+    , statFiles_(std::make_shared<KeptStatFiles>())
+{
+}
+DiskManagement::DiskManagement(Json graph)
+    : graph_(std::make_shared<const Json>(std::move(graph)))
+    , statFiles_(std::make_shared<KeptStatFiles>())
+{
+}
 
 void DiskManagement::setGraph(Json graph)
 {
@@ -488,6 +509,34 @@ std::optional<Json> DiskManagement::entryProperties(uint32_t id) const
     return out;
 }
 
+std::optional<Json> DiskManagement::entryStatistics(uint32_t id) const
+{
+    auto g = graph();
+    const Json* e = entry(*g, id);
+    if (!e)
+        return std::nullopt;
+    const Json* statFile = field(e, "statFile");
+    if (!statFile || !statFile->is_string()) {
+        const Json* statistics = sub(e, "properties", "Statistics");
+        return statistics ? std::optional<Json>(*statistics) : std::nullopt;
+    }
+    const std::string& path = statFile->get_ref<const std::string&>();
+    std::lock_guard lock(statFiles_->mutex);
+    auto it = statFiles_->files.find(path);
+    if (it == statFiles_->files.end()) {
+        KeptFile opened(QString::fromStdString(path));
+        if (!opened.isOpen())
+            return std::nullopt;
+        it = statFiles_->files.emplace(path, std::move(opened)).first;
+    }
+    std::string_view text;
+    if (!it->second.read(statFiles_->buffer, text)) {
+        statFiles_->files.erase(it);
+        return std::nullopt;
+    }
+    return parseBlockStat(text);
+}
+
 bool DiskManagement::entryConformsTo(uint32_t id, const QString& className) const
 {
     auto g = graph();
@@ -509,16 +558,30 @@ std::optional<Json> readBlockStatFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto parts = QString::fromLatin1(f.readAll()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() < 8)
-        return std::nullopt;
+    const QByteArray text = f.readAll();
+    return parseBlockStat(std::string_view(text.constData(), size_t(text.size())));
+}
+
+std::optional<Json> parseBlockStat(std::string_view text)
+{
+    // Whitespace-separated unsigned counters; the kernel writes 11, 15 or 17 of them.
     std::vector<uint64_t> v;
-    for (const auto& p : parts) {
-        bool ok = false;
-        v.push_back(p.toULongLong(&ok));
-        if (!ok)
+    v.reserve(20);
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
+            ++i;
+        if (i == text.size())
+            break;
+        uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+        if (ec != std::errc() || (end != text.data() + text.size() && *end != ' ' && *end != '\t' && *end != '\n'))
             return std::nullopt;
+        v.push_back(value);
+        i = size_t(end - text.data());
     }
+    if (v.size() < 8)
+        return std::nullopt;
     // reads, merged, sectors, ms, writes, merged, sectors, ms, …; sectors are 512 bytes, times in ms.
     auto mul = [](uint64_t a, uint64_t b) { return a > UINT64_MAX / b ? UINT64_MAX : a * b; };
     Json s = Json::object();

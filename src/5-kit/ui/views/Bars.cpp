@@ -28,6 +28,9 @@ BarView::BarView(QWidget* parent) : QWidget(parent)
 
 void BarView::setup(const Model& model)
 {
+    // The same figures again draw nothing: a beat whose values did not change costs no paint.
+    if (model_ && *model_ == model)
+        return;
     model_ = model;
     update();
 }
@@ -105,6 +108,8 @@ NSCircularBar::NSCircularBar(QWidget* parent) : QWidget(parent)
 
 void NSCircularBar::setup(const Model& model)
 {
+    if (model_ == model)
+        return;
     model_ = model;
     update();
 }
@@ -208,6 +213,8 @@ void NSBlockChartView::setup(const Model& model)
     values.reserve(model.values.size());
     for (int64_t v : model.values)
         values.push_back(rounded(v));
+    if (values == values_ && model.color == color_)
+        return;
     values_ = std::move(values);
     color_ = model.color;
     update();

@@ -12,6 +12,8 @@ ColoredView::ColoredView(QWidget* parent) : QWidget(parent)
 
 void ColoredView::setBackgroundColor(std::optional<ColorRef> color)
 {
+    if (color_ == color)
+        return;
     color_ = std::move(color);
     update();
 }

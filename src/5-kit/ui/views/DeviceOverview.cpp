@@ -82,10 +82,13 @@ DeviceBarWidgetView::DeviceBarWidgetView(QWidget* parent)
 
 void DeviceBarWidgetView::setup(const Model& model)
 {
+    const bool valueChanged = valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     barView->setup({std::nullopt, nullptr, model.fraction, ColorRef::accent(), std::nullopt});
-    resizeEvent(nullptr);
+    // The value's width is measured again only when it changed.
+    if (valueChanged)
+        resizeEvent(nullptr);
 }
 
 void DeviceBarWidgetView::resizeEvent(QResizeEvent*)
@@ -115,11 +118,16 @@ DeviceBottomEntryView::DeviceBottomEntryView(QWidget* parent)
 
 void DeviceBottomEntryView::setup(const Model& model)
 {
+    // The labels repaint themselves when their text changes; this view draws only the icon.
+    const bool rightChanged = rightLabel->text() != model.rightTitle;
     leftLabel->setText(model.leftTitle);
     rightLabel->setText(model.rightTitle);
+    const bool iconChanged = icon_ != model.icon;
     icon_ = model.icon;
-    resizeEvent(nullptr);
-    update();
+    if (rightChanged || iconChanged)
+        resizeEvent(nullptr);
+    if (iconChanged)
+        update();
 }
 
 void DeviceBottomEntryView::resizeEvent(QResizeEvent*)
@@ -159,9 +167,13 @@ ChartEntriesEntryView::ChartEntriesEntryView(QWidget* parent)
 
 void ChartEntriesEntryView::setup(const Model& model)
 {
+    const bool valueChanged = valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     colorView->setBackgroundColor(model.color);
+    // A longer value ("10.1 GB" after "9.8 GB") takes its width from the title, as at a resize.
+    if (valueChanged)
+        resizeEvent(nullptr);
 }
 
 void ChartEntriesEntryView::resizeEvent(QResizeEvent*)
@@ -311,6 +323,11 @@ void DeviceOverviewView::setup(const Model& model)
     // The same figures again change nothing on screen.
     if (model_ && *model_ == model)
         return;
+    // The card draws its look, icon and separator; the figures are child views that repaint themselves when
+    // theirs change. Repainting the whole card on every new figure would redraw every label of it.
+    const double separatorBefore = separatorY();
+    const ImageRef iconBefore = model_ ? model_->icon : nullptr;
+    const bool wasSet = model_.has_value();
     model_ = model;
     const double columnWidth = std::max(0.0, width() - 2 * sideInset - NSCircularBar::height - sideInset);
     widgets_.apply(model.widgetViewModels, columnWidth);
@@ -319,7 +336,17 @@ void DeviceOverviewView::setup(const Model& model)
     titleLabel_->setText(textOrEmpty(model.title));
     circularBar_->setup(model.circularBarData);
     layoutContent();
-    update();
+    if (!wasSet || iconBefore != model.icon || separatorBefore != separatorY())
+        update();
+}
+
+double DeviceOverviewView::separatorY() const
+{
+    if (!separatorShown_)
+        return -1;
+    const double top = topInset + titleArea + titleGap;
+    const double center = std::max(NSCircularBar::height, widgets_.totalHeight(widgetSpacing));
+    return top + center + centerGap + separatorArea / 2;
 }
 
 void DeviceOverviewView::resizeEvent(QResizeEvent*)
@@ -351,9 +378,7 @@ void DeviceOverviewView::paintEvent(QPaintEvent*)
         p.drawImage(QRectF(sideInset, topInset, titleArea, titleArea), *model_->icon);
     }
     if (separatorShown_) {
-        const double top = topInset + titleArea + titleGap;
-        const double center = std::max(NSCircularBar::height, widgets_.totalHeight(widgetSpacing));
-        const double y = top + center + centerGap + separatorArea / 2;
+        const double y = separatorY();
         p.fillRect(QRectF(sideInset, y - 0.5, width() - 2 * sideInset, 1), ColorRef::named(ColorRef::Role::separator).resolved());
     }
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <cmath>
@@ -178,6 +179,8 @@ BackgroundView::BackgroundView(QWidget* parent) : QWidget(parent)
 
 void BackgroundView::setBackgroundColor(std::optional<ColorRef> color)
 {
+    if (backgroundColor_ == color)
+        return;
     backgroundColor_ = std::move(color);
     update();
 }
@@ -244,7 +247,34 @@ void paintCached(QPainter& p, const QPointF& at, QSize size, const QString& key,
         ip.end();
         it = cache.emplace(k, std::move(image)).first;
     }
-    p.drawImage(at, it->second);
+    const QImage& image = it->second;
+    // Only the parts the repaint exposes are copied: a figure that changes inside a card repaints a few pixels of
+    // it. The copy goes in bands of 64 lines: Qt hands a blend of more lines to its drawing threads, and waking
+    // them costs more than copying a card's part here.
+    const QRect whole(QPoint(0, 0), image.size());
+    auto copy = [&](const QRect& part) {
+        for (int y = part.top(); y <= part.bottom(); y += 64) {
+            const QRect band(part.left(), y, part.width(), std::min(64, part.bottom() + 1 - y));
+            p.drawImage(QRectF(at + QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr), image, QRectF(band));
+        }
+    };
+    const QPaintEngine* engine = p.paintEngine();
+    const QRegion exposed = engine ? engine->systemClip() : QRegion();
+    bool invertible = false;
+    const QTransform toLogical = p.deviceTransform().inverted(&invertible);
+    if (exposed.isEmpty() || !invertible || p.deviceTransform().type() > QTransform::TxScale) {
+        copy(whole);
+        return;
+    }
+    for (const QRect& r : exposed) {
+        const QRectF logical = toLogical.mapRect(QRectF(r)).translated(-at);
+        // In the image's pixels, widened to whole pixels so the copy is exact.
+        const int x0 = int(std::floor(logical.left() * dpr)), y0 = int(std::floor(logical.top() * dpr));
+        const QRect part = whole.intersected(
+            QRect(x0, y0, int(std::ceil(logical.right() * dpr)) - x0, int(std::ceil(logical.bottom() * dpr)) - y0));
+        if (!part.isEmpty())
+            copy(part);
+    }
 }
 
 void paintTinted(QPainter& p, const QRectF& rect, const ImageRef& image, const QColor& color)

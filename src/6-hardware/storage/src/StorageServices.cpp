@@ -22,14 +22,11 @@ std::optional<DiskCounters> IOServiceDiskStatistics(const platform::DiskManageme
     const uint32_t parent = dm.parentEntry(service);
     if (!parent)
         return std::nullopt;
-    auto props = dm.entryProperties(parent);
-    if (!props || !props->is_object())
-        return std::nullopt;
-    auto it = props->find("Statistics");
-    if (it == props->end() || !it->is_object())
+    const auto statistics = dm.entryStatistics(parent);
+    if (!statistics || !statistics->is_object())
         return std::nullopt;
     DiskCounters out;
-    for (auto s = it->begin(); s != it->end(); ++s) {
+    for (auto s = statistics->begin(); s != statistics->end(); ++s) {
         if (!s.value().is_number_unsigned() && !(s.value().is_number_integer() && s.value().get<int64_t>() >= 0))
             return std::nullopt; // not a dictionary of unsigned counters
         if (auto type = diskStatisticsType::fromRawValue(QString::fromStdString(s.key())))

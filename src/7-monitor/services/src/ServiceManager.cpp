@@ -19,6 +19,7 @@
 #include "mavrel/system/SystemInfo.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace mavrel {
 
@@ -293,14 +294,28 @@ std::vector<ServiceBatchReceiver*> ServiceManager::currentReceivers() const
     return receivers_;
 }
 
+int ServiceManager::beatStride() const
+{
+    // The greatest common divisor of the wanted beat counts: every beat it skips would have had nothing due.
+    int stride = 0;
+    for (const auto& [key, wanted] : subscribers_)
+        for (const auto& [service, frequencies] : wanted)
+            for (auto f : frequencies)
+                stride = std::gcd(stride, freq::cycleCount(f));
+    return stride > 0 ? stride : 1;
+}
+
 void ServiceManager::startHeartbeat()
 {
-    updateCycles_ = freq::fullCycleCount() - 1;
+    // The timer fires only on beats that have work: a loop whose most frequent service is due every second beat
+    // sleeps two seconds at a time. The counter still counts seconds, so what is due on which beat is unchanged.
+    beatStride_ = beatStride();
+    updateCycles_ = freq::fullCycleCount() - beatStride_;
     if (heartbeatTimer_) {
         heartbeatTimer_->suspend();
         heartbeatTimer_.reset();
     }
-    heartbeatTimer_ = env_.timers(freq::cycleDuration(), queue_, 0.2);
+    heartbeatTimer_ = env_.timers(freq::cycleDuration() * beatStride_, queue_, 0.2);
     std::weak_ptr<int> alive = alive_;
     heartbeatTimer_->setEventHandler([this, alive] {
         if (alive.lock())
@@ -326,7 +341,7 @@ std::optional<tolvane::Json> ServiceManager::runService(DaemonService service)
 void ServiceManager::tick()
 {
     const int full = freq::fullCycleCount();
-    ++updateCycles_;
+    updateCycles_ += beatStride_;
     dueFrequencies_.clear();
     for (auto f : freq::allCases())
         if (updateCycles_ % freq::cycleCount(f) == 0)

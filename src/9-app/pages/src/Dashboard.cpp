@@ -8,6 +8,7 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mavrel::pages {
@@ -25,6 +26,38 @@ QString factText(const QString& v) { return factText(std::optional<QString>(v));
 constexpr double dashboardHeaderHeight = 186;
 
 unsigned dashPercent(double fraction) { return checkedIntegral<unsigned>(finiteOrZero(fraction) * 100); }
+
+} // namespace
+
+unsigned roundedPercent(double fraction)
+{
+    return checkedIntegral<unsigned>(std::round(std::max(0.0, finiteOrZero(fraction)) * 100));
+}
+
+std::vector<unsigned> roundedPercentParts(const std::vector<double>& fractions)
+{
+    // Largest remainder: each part gets its whole percent, then the parts that lost most to truncation get one
+    // more each until the parts add up to the rounded sum.
+    double sum = 0;
+    std::vector<unsigned> out;
+    std::vector<std::pair<double, size_t>> remainders;
+    for (size_t i = 0; i < fractions.size(); ++i) {
+        const double percent = std::max(0.0, finiteOrZero(fractions[i])) * 100;
+        sum += percent;
+        out.push_back(checkedIntegral<unsigned>(std::floor(percent)));
+        remainders.emplace_back(percent - std::floor(percent), i);
+    }
+    unsigned given = 0;
+    for (unsigned p : out)
+        given = saturatingAdd(given, p);
+    const unsigned target = roundedPercent(sum / 100);
+    std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t k = 0; given < target && k < remainders.size(); ++k, ++given)
+        ++out[remainders[k].second];
+    return out;
+}
+
+namespace {
 
 QString memoryBytes(uint64_t bytes)
 {
@@ -220,24 +253,36 @@ std::optional<RAMOverviewViewItem::Model> ramCard(const MachineState& s)
     const RAMUsageReport& r = **newestReport;
     const ColorRef black = ColorRef::fixedColor(Qt::black);
     RAMOverviewViewItem::Model m;
-    const unsigned pressure = checkedIntegral<unsigned>(std::round(finiteOrZero(r.ramUsage.pressureFraction) * 100));
+    const unsigned pressure = roundedPercent(r.ramUsage.pressureFraction);
     m.barEntries = {{Localized::dashboardMemoryPressure(), pressure, percentageString(pressure), black}};
     // A machine without swap gets no swap bar, rather than one reading "Zero KB".
     if (r.swapUsage.total > 0)
         m.barEntries.push_back({Localized::dashboardMemorySwapFile(), dashPercent(r.swapUsage.fractionUsed), r.swapUsage.formattedValue, black});
     const auto values = r.ramUsage.allValues();
     using T = RAMUsageSample::UsageType;
-    auto entry = [&](T t) {
+    auto entry = [&](T t, unsigned percent) {
         const auto it = values.find(t);
         const uint64_t bytes = it == values.end() ? 0 : it->second.first;
-        const double fraction = it == values.end() ? 0 : it->second.second;
-        return RAMOverviewViewItem::ValueEntry{ramUsageType::localizedName(t), dashPercent(fraction), memoryBytes(bytes), ramColor(t)};
+        return RAMOverviewViewItem::ValueEntry{ramUsageType::localizedName(t), percent, memoryBytes(bytes), ramColor(t)};
     };
+    auto fractionOf = [&](T t) {
+        const auto it = values.find(t);
+        return it == values.end() ? 0.0 : it->second.second;
+    };
+    std::vector<T> parts;
     for (T t : {T::wired, T::active, T::compressed})
         // Where nothing compresses memory the row is left out rather than shown as zero.
         if (t != T::compressed || r.ramUsage.compressedKnown)
-            m.usageEntries.push_back(entry(t));
-    m.freeEntry = entry(T::available);
+            parts.push_back(t);
+    // The ring's parts add up to their rounded sum, which the pressure bar shows too (used ÷ total, rounded the
+    // same way): the two never read a point apart.
+    std::vector<double> fractions;
+    for (T t : parts)
+        fractions.push_back(fractionOf(t));
+    const std::vector<unsigned> percents = roundedPercentParts(fractions);
+    for (size_t i = 0; i < parts.size(); ++i)
+        m.usageEntries.push_back(entry(parts[i], percents[i]));
+    m.freeEntry = entry(T::available, dashPercent(fractionOf(T::available)));
     if (const auto p = h.processRAMReports.last())
         for (size_t i = 0; i < (*p)->memoryUsages.size() && i < 5; ++i) {
             const auto& u = (*p)->memoryUsages[i];

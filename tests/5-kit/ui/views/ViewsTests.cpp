@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPointer>
 
 #include <memory>
@@ -133,6 +134,39 @@ TEST(DeviceOverviewView, RowsStayWhileTheirTypesStayAndTheSeparatorFollowsTheBot
     m.title.reset();
     view.setup(m);
     EXPECT_EQ(view.titleLabel()->text(), QString());
+}
+
+TEST(DeviceOverviewView, ARepaintOfPartOfTheCardDrawsWhatAWholeRepaintDraws)
+{
+    // A changed figure repaints only its own rectangle; the card's kept look is copied for that part alone.
+    DeviceOverviewView view;
+    view.resize(300, 262);
+    view.setup({QString("CPU"), nullptr, {}, {chartRow("u"), barRow("t")}, {bottomRow("1")}});
+    QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::white);
+    view.render(&whole);
+    for (const QRect part : {QRect(0, 0, 40, 30), QRect(151, 97, 57, 23), QRect(250, 230, 50, 32), QRect(1, 120, 298, 1)}) {
+        QImage partial(view.size(), QImage::Format_ARGB32_Premultiplied);
+        partial.fill(Qt::white);
+        view.render(&partial, part.topLeft(), QRegion(part)); // the part lands where it lies in the card
+        EXPECT_EQ(partial.copy(part), whole.copy(part)) << part.x() << "," << part.y();
+        // Outside the part nothing was drawn.
+        const QRect outside(QPoint(0, 0), view.size());
+        bool untouched = true;
+        for (int y = 0; y < outside.height() && untouched; y += 7)
+            for (int x = 0; x < outside.width() && untouched; x += 7)
+                if (!part.contains(x, y))
+                    untouched = partial.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_TRUE(untouched) << part.x() << "," << part.y();
+    }
+    // Two figures far apart: a region of two rectangles, each copied where it lies, taller than a copy band.
+    const QRegion two = QRegion(10, 40, 120, 140) + QRegion(200, 150, 80, 20);
+    QImage partial(view.size(), QImage::Format_ARGB32_Premultiplied);
+    partial.fill(Qt::white);
+    view.render(&partial, two.boundingRect().topLeft(), two);
+    for (const QRect& r : two)
+        EXPECT_EQ(partial.copy(r), whole.copy(r)) << r.x() << "," << r.y();
+    EXPECT_EQ(partial.pixel(150, 100), qRgb(255, 255, 255)); // between the two
 }
 
 TEST(ChartEntriesWidget, RowsAreRebuiltOnlyWhenTheIdentifierSequenceChanges)

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 #include <map>
 #include <optional>
@@ -40,6 +41,10 @@ std::optional<ui::BatteryOverviewViewItem::Model> batteryCard(const MachineState
 std::optional<ui::StorageOverviewViewItem::Model> storageCard(const MachineState& s);
 std::optional<ui::CPUOverviewViewItem::Model> cpuCard(const MachineState& s);
 std::optional<ui::RAMOverviewViewItem::Model> ramCard(const MachineState& s);
+// A fraction as a whole percent, rounded half up (negative and unfinite read as 0).
+unsigned roundedPercent(double fraction);
+// Whole percents of parts of one whole that add up to the rounded percent of their sum (largest remainder).
+std::vector<unsigned> roundedPercentParts(const std::vector<double>& fractions);
 ui::GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& gpu);
 // The GPU's temperature in Celsius when its own report has none: its sensor, the GPU group, and on machines
 // whose processor holds the GPU the CPU group.

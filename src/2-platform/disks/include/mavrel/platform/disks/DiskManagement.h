@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,9 +134,13 @@ public:
     uint32_t parentEntry(uint32_t entry) const;
     // The whole property table; "Statistics" is read fresh when the entry names a stat file.
     std::optional<tolvane::Json> entryProperties(uint32_t entry) const;
+    // The entry's "Statistics" alone: read from its stat file, which stays open for the next reading (one pread
+    // a reading, as the measuring loop asks every few seconds), else from its properties.
+    std::optional<tolvane::Json> entryStatistics(uint32_t entry) const;
     bool entryConformsTo(uint32_t entry, const QString& className) const;
 
 private:
+    struct KeptStatFiles;
     const tolvane::Json* node(const tolvane::Json& g, const DiskRef& d) const;
     template <class F>
     auto withNode(const DiskRef& d, F f) const;
@@ -144,11 +149,14 @@ private:
 
     mutable std::mutex mutex_;
     std::shared_ptr<const tolvane::Json> graph_;
+    std::shared_ptr<KeptStatFiles> statFiles_;
 };
 
 // Reads /sys/block/<name>/stat into the statistics dictionary (keys of the block driver's "Statistics").
 // Counters the kernel does not keep are absent.
 std::optional<tolvane::Json> readBlockStatFile(const QString& path);
+// The same from the text of such a file.
+std::optional<tolvane::Json> parseBlockStat(std::string_view text);
 
 enum class DiskEventKind { appeared, disappeared, changed };
 struct DiskEvent {

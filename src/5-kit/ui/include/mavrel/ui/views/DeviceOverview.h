@@ -193,6 +193,8 @@ protected:
 
 private:
     void layoutContent();
+    // Where the separator line is drawn; -1 when none is.
+    double separatorY() const;
     std::optional<Model> model_;
     NSCircularBar* circularBar_;
     QLabel* titleLabel_;

@@ -1,7 +1,8 @@
 #pragma once
-// The one heartbeat of the live measurements: subscribers say which services they want and how often; every
-// second the due services run once each on the heartbeat queue, their reports are encoded as property
-// dictionaries and every subscriber's batch goes to the receivers (the report histories, then the widget data).
+// The one heartbeat of the live measurements: subscribers say which services they want and how often (in
+// seconds, counted as beats); on every beat that has work the due services run once each on the heartbeat queue,
+// their reports are encoded as property dictionaries and every subscriber's batch goes to the receivers (the
+// report histories, then the widget data). Beats with nothing due are never woken for.
 #include "mavrel/monitor/MonitorService.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Json.h"
@@ -95,8 +96,10 @@ public:
                                                            const std::shared_ptr<ProcessActivitySource>& processes = nullptr);
 
     tolvane::SerialQueue& queue() { return queue_; }
-    // Read on the heartbeat queue (tests call them through queue().sync).
+    // Read on the heartbeat queue (tests call them through queue().sync). The counter counts seconds; a beat
+    // advances it by beatStride() seconds.
     int64_t updateCycles() const { return updateCycles_; }
+    int currentBeatStride() const { return beatStride_; }
     bool isRunning() const { return static_cast<bool>(heartbeatTimer_); }
     std::set<DaemonService> runningServices() const;
     MonitorServicePropertiesCache& propertiesCache() { return propertiesCache_; }
@@ -107,6 +110,7 @@ public:
 
 private:
     void startHeartbeat();
+    int beatStride() const;
     void updateObservers();
     std::optional<tolvane::Json> runService(DaemonService service);
     // Runs the storage usage service out of turn and hands its report to the receivers.
@@ -122,6 +126,7 @@ private:
     std::shared_ptr<void> gpuObserver_;
     std::shared_ptr<HeartbeatTimer> heartbeatTimer_;
     int64_t updateCycles_ = 0;
+    int beatStride_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     mutable std::mutex receiversMutex_;
