@@ -29,6 +29,7 @@ GroupedResultNode::Ptr barTestGroup(const QString& name, int files)
         auto f = GroupedResultNode::make(NodeRole::item, QStringLiteral("file%1").arg(i));
         f->path = QStringLiteral("/nonexistent/%1/file%2").arg(name).arg(i);
         f->size = 10;
+        f->iconName = QStringLiteral("caches-icon"); // one of the application's own pictures
         category->append(f);
     }
     category->updateSize();

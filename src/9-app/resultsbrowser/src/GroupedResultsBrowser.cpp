@@ -378,17 +378,22 @@ void GroupedResultsBrowser::clearChecks()
 
 void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
 {
-    const int shown = ui::LoginItemDeleteView::shownIconCount(top.size());
+    // Only the entries that have a picture take part, in order.
+    std::vector<QIcon> pictures;
+    for (const auto& n : top)
+        if (QIcon icon = browserEntryIcon(*n); !icon.isNull())
+            pictures.push_back(std::move(icon));
+    const int shown = ui::LoginItemDeleteView::shownIconCount(pictures.size());
     const int side = int(ui::LoginItemDeleteView::iconSize);
     for (int i = 0; i < int(barIcons_.size()); ++i) {
         QLabel* icon = barIcons_[size_t(i)];
         if (i < shown)
-            icon->setPixmap(browserEntryIcon(*top[size_t(i)]).pixmap(QSize(side, side), devicePixelRatioF()));
+            icon->setPixmap(pictures[size_t(i)].pixmap(QSize(side, side), devicePixelRatioF()));
         else
             icon->clear();
         icon->setVisible(i < shown);
     }
-    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(top.size()));
+    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(pictures.size()));
     barOverflow_->setVisible(!barOverflow_->text().isEmpty());
 }
 
