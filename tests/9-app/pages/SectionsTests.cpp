@@ -586,8 +586,8 @@ TEST(CardItem, FixedSizeAndPartsInPlace)
     const auto bare = CardItemView::geometry({QStringLiteral("GPU"), std::nullopt, nullptr, std::nullopt}, tf, sf, bf);
     EXPECT_FALSE(bare.image || bare.subtitle || bare.badge);
     EXPECT_DOUBLE_EQ(bare.title.top(), 16);
-    // An empty badge text still has its tinted box.
-    EXPECT_TRUE(CardItemView::geometry({QStringLiteral("x"), std::nullopt, nullptr, QString()}, tf, sf, bf).badge);
+    // An empty badge text draws no box at all.
+    EXPECT_FALSE(CardItemView::geometry({QStringLiteral("x"), std::nullopt, nullptr, QString()}, tf, sf, bf).badge);
     CardItemView view;
     view.setup(full);
     EXPECT_EQ(view.size(), QSize(270, 220));

@@ -26,24 +26,31 @@ TEST(EntryActions, ShortcutsNeedTheirExactModifiers)
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
+        bool fileEntry;
         std::optional<EntryAction> expected;
     };
     const Qt::KeyboardModifiers cs = Qt::ControlModifier | Qt::ShiftModifier;
     const Case cases[] = {
-        {Qt::Key_F, cs, EntryAction::showInFolder},
-        {Qt::Key_O, cs, EntryAction::open},
-        {Qt::Key_Return, Qt::ControlModifier, EntryAction::toggleSelection},
-        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, EntryAction::toggleSelection},
-        {Qt::Key_F, Qt::ControlModifier, std::nullopt},                    // Shift missing
-        {Qt::Key_F, cs | Qt::AltModifier, std::nullopt},                   // one modifier too many
-        {Qt::Key_O, Qt::ShiftModifier, std::nullopt},
-        {Qt::Key_Return, Qt::NoModifier, std::nullopt},
-        {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
-        {Qt::Key_P, cs, std::nullopt},
+        {Qt::Key_F, cs, true, EntryAction::showInFolder},
+        {Qt::Key_O, cs, true, EntryAction::open},
+        {Qt::Key_Return, Qt::ControlModifier, true, EntryAction::toggleSelection},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, true, EntryAction::toggleSelection},
+        {Qt::Key_F, Qt::ControlModifier, true, std::nullopt},                    // Shift missing
+        {Qt::Key_F, cs | Qt::AltModifier, true, std::nullopt},                   // one modifier too many
+        {Qt::Key_O, Qt::ShiftModifier, true, std::nullopt},
+        {Qt::Key_Return, Qt::NoModifier, true, std::nullopt},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, true, std::nullopt},
+        {Qt::Key_P, cs, true, std::nullopt},
+        // A category has no file: it is only checked or unchecked.
+        {Qt::Key_Return, Qt::ControlModifier, false, EntryAction::toggleSelection},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false, EntryAction::toggleSelection},
+        {Qt::Key_F, cs, false, std::nullopt},
+        {Qt::Key_O, cs, false, std::nullopt},
+        {Qt::Key_Return, Qt::NoModifier, false, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QKeySequence(c.key | int(c.mods)).toString().toStdString());
-        EXPECT_EQ(resultsui::entryActionForKey(c.key, c.mods), c.expected);
+        SCOPED_TRACE(QKeySequence(c.key | int(c.mods)).toString().toStdString() + (c.fileEntry ? " file" : " category"));
+        EXPECT_EQ(resultsui::entryActionForKey(c.key, c.mods, c.fileEntry), c.expected);
     }
 }
 

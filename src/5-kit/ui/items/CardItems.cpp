@@ -266,7 +266,8 @@ void CardViewItem::setup(const Model& m)
     titleLabel->setText(textOrEmpty(m.title));
     subtitleLabel->setText(textOrEmpty(m.subtitle));
     badgeLabel->setText(textOrEmpty(m.badgeText));
-    badgeLabel->setHidden(!m.badgeText);
+    // An empty text would leave a bare coloured pill.
+    badgeLabel->setHidden(!m.badgeText || m.badgeText->isEmpty());
     image_ = m.image;
     resizeEvent(nullptr);
     update();

@@ -231,7 +231,8 @@ CardItemView::Geometry CardItemView::geometry(const Model& m, const QFont& title
         const QRectF box = sf.boundingRect(QRectF(content.left(), y, content.width(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, *m.subtitle);
         g.subtitle = QRectF(content.left(), y, content.width(), std::min(box.height(), 2 * sf.lineSpacing()));
     }
-    if (m.badgeText) {
+    // An empty text would leave a bare tinted box.
+    if (m.badgeText && !m.badgeText->isEmpty()) {
         const QFontMetricsF bf(badgeFont);
         const double w = bf.horizontalAdvance(*m.badgeText) + 16, h = bf.height() + 8;
         g.badge = QRectF(content.right() - 8 - w, content.top() + 8, w, h);

@@ -7,11 +7,11 @@
 
 namespace mavrel::resultsui {
 
-std::optional<EntryAction> entryActionForKey(int key, Qt::KeyboardModifiers modifiers)
+std::optional<EntryAction> entryActionForKey(int key, Qt::KeyboardModifiers modifiers, bool fileEntry)
 {
     // The keypad flag says where the key sits, not what the user held.
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
-    if (held == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (fileEntry && held == (Qt::ControlModifier | Qt::ShiftModifier)) {
         if (key == Qt::Key_F)
             return EntryAction::showInFolder;
         if (key == Qt::Key_O)

@@ -5,8 +5,10 @@
 
 #include <mavrel/kit/Screens.h>
 #include <mavrel/strings/Localized.h>
+#include <mavrel/support/PlainText.h>
 #include <tolvane/SharedFormatters.h>
 
+#include "mavrel/ui/views/PanelViews.h"
 #include "mavrel/ui/views/TitleViews.h"
 
 #include <QContextMenuEvent>
@@ -23,6 +25,7 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include <algorithm>
 #include <limits>
 
 namespace mavrel::resultsui {
@@ -45,6 +48,12 @@ namespace {
 Qt::CheckState browserQtState(CheckState s)
 {
     return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+// The picture of an entry, in the outline and in the delete bar alike.
+QIcon browserEntryIcon(const GroupedResultNode& n)
+{
+    return resultsIcon(n.iconName, n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
 }
 
 
@@ -107,9 +116,9 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
         return role == Qt::DisplayRole ? QVariant(resultsBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     switch (role) {
     case Qt::DisplayRole: return n->title();
-    case Qt::ToolTipRole: return n->toolTip.toHtmlEscaped();
+    case Qt::ToolTipRole: return plainToolTip(n->toolTip);
     case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return resultsIcon(n->iconName, n->isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    case Qt::DecorationRole: return browserEntryIcon(*n);
     default: return {};
     }
 }
@@ -173,8 +182,9 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     groups_->setTextElideMode(Qt::ElideRight);
     groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groups_->setWordWrap(false);
-    // Titles and sizes stay readable however the splitter starts.
-    groups_->setMinimumWidth(200);
+    // The list keeps its titles and sizes readable and leaves the rest of the width to the entries.
+    left->setMinimumWidth(groupListMinWidth);
+    left->setMaximumWidth(groupListMaxWidth);
     ll->addWidget(search_);
     ll->addWidget(groups_, 1);
 
@@ -223,14 +233,29 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     rl->addWidget(outline_, 1);
     rl->addWidget(previewPanel_);
     rl->addWidget(preview_);
+    split->setChildrenCollapsible(false);
     split->setStretchFactor(1, 1);
-    split->setSizes({240, 560});
+    split->setSizes({groupListMinWidth, 560});
 
     auto* bar = new QHBoxLayout;
     selection_ = new QLabel(this);
     selection_->setTextFormat(Qt::PlainText);
+    bar->addWidget(selection_);
+    for (int i = 0; i < ui::LoginItemDeleteView::maxIconCount; ++i) {
+        auto* icon = new QLabel(this);
+        icon->setFixedSize(int(ui::LoginItemDeleteView::iconSize), int(ui::LoginItemDeleteView::iconSize));
+        icon->hide();
+        bar->addWidget(icon);
+        barIcons_.push_back(icon);
+    }
+    barOverflow_ = new QLabel(this);
+    barOverflow_->setTextFormat(Qt::PlainText);
+    barOverflow_->hide();
+    bar->addWidget(barOverflow_);
+    bar->addStretch(1);
+    cancel_ = new QPushButton(Localized::generalCancel(), this);
     delete_ = new QPushButton(QStringLiteral("Delete"), this);
-    bar->addWidget(selection_, 1);
+    bar->addWidget(cancel_);
     bar->addWidget(delete_);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 8, 12, 12);
@@ -276,6 +301,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     emptyMessage_ = QStringLiteral("No applications were found.");
     noMatch_ = QStringLiteral("No application matches the search.");
     connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
+    connect(cancel_, &QPushButton::clicked, this, &GroupedResultsBrowser::clearChecks);
     refresh();
 }
 
@@ -303,7 +329,7 @@ void GroupedResultsBrowser::refresh(bool structure)
         // The count is of the group's direct entries (a bundle counts once).
         item->setText(g->title() + QLatin1Char('\n') + Localized::groupedItems(qint64(g->children().size())) + QStringLiteral(" · ")
                       + resultsBytes(g->size));
-        item->setToolTip(g->identifier.toHtmlEscaped());
+        item->setToolTip(plainToolTip(g->identifier));
         item->setIcon(resultsIcon(g->iconName, QStringLiteral("application-x-executable")));
         item->setCheckState(browserQtState(g->state));
     }
@@ -337,12 +363,61 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
                     g ? given(g->description).value_or(Localized::groupedNoGroupSelectedDescription()) : Localized::groupedNoGroupSelectedDescription()});
 }
 
+void GroupedResultsBrowser::clearChecks()
+{
+    auto& s = state_();
+    bool any = false;
+    for (const auto& g : s.groups) {
+        any = any || g->state != CheckState::off;
+        g->setChecked(false);
+    }
+    refresh(false);
+    if (any)
+        Q_EMIT checksChanged();
+}
+
+void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
+{
+    // Only the entries that have a picture take part, in order.
+    std::vector<QIcon> pictures;
+    for (const auto& n : top)
+        if (QIcon icon = browserEntryIcon(*n); !icon.isNull())
+            pictures.push_back(std::move(icon));
+    const int shown = ui::LoginItemDeleteView::shownIconCount(pictures.size());
+    const int side = int(ui::LoginItemDeleteView::iconSize);
+    for (int i = 0; i < int(barIcons_.size()); ++i) {
+        QLabel* icon = barIcons_[size_t(i)];
+        if (i < shown)
+            icon->setPixmap(pictures[size_t(i)].pixmap(QSize(side, side), devicePixelRatioF()));
+        else
+            icon->clear();
+        icon->setVisible(i < shown);
+    }
+    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(pictures.size()));
+    barOverflow_->setVisible(!barOverflow_->text().isEmpty());
+}
+
+int GroupedResultsBrowser::deleteBarIconCount() const
+{
+    return int(std::count_if(barIcons_.begin(), barIcons_.end(), [](const QLabel* l) { return !l->isHidden(); }));
+}
+
+QString GroupedResultsBrowser::deleteBarOverflowText() const
+{
+    return barOverflow_->isHidden() ? QString() : barOverflow_->text();
+}
+
 void GroupedResultsBrowser::updateDeleteBar()
 {
     auto& s = state_();
+    // The checked entries whose parent is not wholly checked, in group order: what the bar's icons stand for.
+    const auto topItems = uninstall::selectedItems(s.groups, true, false, false);
+    showDeleteBarIcons(topItems);
+    const bool anyChecked = std::any_of(s.groups.begin(), s.groups.end(), [](const auto& g) { return g->state != CheckState::off; });
+    cancel_->setEnabled(deleteEnabled_ && anyChecked);
     if (selectionText) {
         std::vector<GroupedResultNode::Ptr> top;
-        for (const auto& n : uninstall::selectedItems(s.groups, true, false, false))
+        for (const auto& n : topItems)
             if (!n->path.isEmpty())
                 top.push_back(n);
         selection_->setText(selectionText(top));
@@ -421,7 +496,8 @@ QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)
 
 void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResultNode* node)
 {
-    if (!node || node->path.isEmpty())
+    // Checking works on any entry; the rest needs a file.
+    if (!node || (action != EntryAction::toggleSelection && node->path.isEmpty()))
         return;
     switch (action) {
     case EntryAction::showInFolder:
@@ -489,7 +565,8 @@ bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         GroupedResultNode* n = currentEntry();
-        if (auto action = entryActionForKey(key->key(), key->modifiers()); action && n && n->role() == uninstall::NodeRole::item) {
+        const bool fileEntry = n && n->role() == uninstall::NodeRole::item && !n->path.isEmpty();
+        if (auto action = entryActionForKey(key->key(), key->modifiers(), fileEntry); action && n && n->isItem()) {
             performEntryAction(*action, n);
             return true;
         }

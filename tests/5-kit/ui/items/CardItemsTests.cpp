@@ -92,13 +92,16 @@ TEST(LineChartItem, SeriesWindowLabelsAndEquality)
     EXPECT_EQ(qHash(a, 9), qHash(b, 9));
 }
 
-TEST(CardItem, PillFollowsThePresenceOfTheBadgeText)
+TEST(CardItem, PillOnlyForABadgeText)
 {
     CardViewItem card;
     card.setup({QString("Drive"), std::nullopt, nullptr, std::nullopt});
     EXPECT_FALSE(card.badgeShown());
-    card.setup({QString("Drive"), std::nullopt, nullptr, QString()});
+    card.setup({std::nullopt, std::nullopt, nullptr, QString("Benchmarking\u2026")});
     EXPECT_TRUE(card.badgeShown());
+    // A present but empty text draws no pill, and the pill comes back with a text.
+    card.setup({QString("Drive"), std::nullopt, nullptr, QString()});
+    EXPECT_FALSE(card.badgeShown());
     card.setup({std::nullopt, std::nullopt, nullptr, QString("Benchmarking\u2026")});
     EXPECT_TRUE(card.badgeShown());
     EXPECT_EQ(card.titleLabel->text(), QString());

@@ -12,7 +12,8 @@ namespace mavrel::resultsui {
 enum class EntryAction { showInFolder, open, preview, toggleSelection };
 
 // Shift+Ctrl+F, Shift+Ctrl+O and Ctrl+Return (the keypad's Enter too); the modifiers must match exactly.
-std::optional<EntryAction> entryActionForKey(int key, Qt::KeyboardModifiers modifiers);
+// An entry without a file of its own (a category, a bundle) has only Ctrl+Return, which checks or unchecks it.
+std::optional<EntryAction> entryActionForKey(int key, Qt::KeyboardModifiers modifiers, bool fileEntry = true);
 // The shortcut shown next to an action in the menu (none for the preview).
 QKeySequence entryActionShortcut(EntryAction action);
 

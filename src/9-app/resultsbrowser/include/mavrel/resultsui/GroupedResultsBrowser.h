@@ -60,6 +60,14 @@ public:
     void refresh(bool structure = true);
     void setDeleteEnabled(bool enabled);
     QPushButton* deleteButton() const { return delete_; }
+    // Unchecks every group and entry of the groups shown.
+    QPushButton* cancelButton() const { return cancel_; }
+    // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
+    int deleteBarIconCount() const;
+    QString deleteBarOverflowText() const;
+    // The group list's width range, in pixels.
+    static constexpr int groupListMinWidth = 340;
+    static constexpr int groupListMaxWidth = 500;
     // The cleaner's list has no search field.
     void setSearchEnabled(bool enabled);
     // What the entries pane says when there are no groups: with and without a search text.
@@ -92,6 +100,8 @@ private:
     void showHighlightedGroup(bool reset);
     void updateDeleteBar();
     void showPreview(const uninstall::GroupedResultNode* node);
+    void clearChecks();
+    void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
 
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
@@ -105,6 +115,9 @@ private:
     QString emptyTitle_, emptyMessage_, noMatch_;
     QLabel* selection_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::vector<QLabel*> barIcons_;
+    QLabel* barOverflow_ = nullptr;
     bool deleteEnabled_ = true;
     bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;

@@ -1,0 +1,151 @@
+#include "mavrel/resultsui/GroupedResultsBrowser.h"
+
+#include <mavrel/support/PlainText.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextDocumentFragment>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+using uninstall::CheckState;
+using uninstall::GroupedResultNode;
+using uninstall::NodeRole;
+
+namespace {
+
+// An application with a category of `files` leftovers, each with a path that exists nowhere.
+GroupedResultNode::Ptr barTestGroup(const QString& name, int files)
+{
+    auto group = GroupedResultNode::make(NodeRole::group, name);
+    group->identifier = name + QStringLiteral(" & co");
+    auto category = GroupedResultNode::make(NodeRole::subGroup, QStringLiteral("Caches"));
+    for (int i = 0; i < files; ++i) {
+        auto f = GroupedResultNode::make(NodeRole::item, QStringLiteral("file%1").arg(i));
+        f->path = QStringLiteral("/nonexistent/%1/file%2").arg(name).arg(i);
+        f->size = 10;
+        f->iconName = QStringLiteral("caches-icon"); // one of the application's own pictures
+        category->append(f);
+    }
+    category->updateSize();
+    group->append(category);
+    group->updateSize();
+    return group;
+}
+
+QString barTestShownText(const QString& toolTip)
+{
+    // What the tooltip shows: Qt takes it as rich text when it looks like markup, else literally.
+    return Qt::mightBeRichText(toolTip) ? QTextDocumentFragment::fromHtml(toolTip).toPlainText() : toolTip;
+}
+
+} // namespace
+
+TEST(GroupedResultsBrowser, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcons)
+{
+    uninstall::GroupedResultsState state({barTestGroup("A", 9), barTestGroup("B", 2)});
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    int changed = 0;
+    QObject::connect(&browser, &resultsui::GroupedResultsBrowser::checksChanged, [&] { ++changed; });
+    EXPECT_FALSE(browser.cancelButton()->isEnabled());
+    EXPECT_EQ(browser.deleteBarIconCount(), 0);
+
+    // The bar shows the checked files (a wholly checked category stands for its files), seven at most, then "+N".
+    state.groups[0]->children()[0]->children()[0]->setChecked(true);
+    state.groups[1]->children()[0]->children()[0]->setChecked(true);
+    browser.refresh(false);
+    EXPECT_TRUE(browser.cancelButton()->isEnabled());
+    EXPECT_EQ(browser.deleteBarIconCount(), 2);
+    EXPECT_EQ(browser.deleteBarOverflowText(), QString());
+    state.groups[0]->setChecked(true);
+    browser.refresh(false);
+    EXPECT_EQ(browser.deleteBarIconCount(), 7);
+    EXPECT_EQ(browser.deleteBarOverflowText(), QStringLiteral("+3"));
+
+    browser.cancelButton()->click();
+    for (const auto& g : state.groups) {
+        EXPECT_EQ(g->state, CheckState::off);
+        for (const auto& d : g->descendants())
+            EXPECT_EQ(d->state, CheckState::off);
+    }
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(browser.cancelButton()->isEnabled());
+    EXPECT_FALSE(browser.deleteButton()->isEnabled());
+    EXPECT_EQ(browser.deleteBarIconCount(), 0);
+}
+
+TEST(GroupedResultsBrowser, GroupListWidthStaysInItsRange)
+{
+    uninstall::GroupedResultsState state({barTestGroup("A", 1)});
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    auto* split = browser.findChild<QSplitter*>();
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->widget(0)->minimumWidth(), 340);
+    EXPECT_EQ(split->widget(0)->maximumWidth(), 500);
+    browser.resize(1800, 700);
+    browser.show();
+    QCoreApplication::processEvents();
+    const std::pair<QList<int>, int> cases[] = {{{100, 1500}, 340}, {{1200, 400}, 500}, {{420, 1200}, 420}};
+    for (const auto& [asked, expected] : cases) {
+        split->setSizes(asked);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(split->widget(0)->width(), expected) << asked.value(0);
+    }
+}
+
+TEST(GroupedResultsBrowser, CtrlReturnChecksACategory)
+{
+    uninstall::GroupedResultsState state({barTestGroup("A", 2)});
+    state.highlightedGroupIndex = 1;
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    QStringList shown;
+    browser.showInFolder = [&](const QString& p) {
+        shown << p;
+        return true;
+    };
+    const auto category = state.groups[0]->children()[0];
+    browser.setCurrentEntry(category.get());
+    ASSERT_EQ(browser.currentEntry(), category.get());
+    auto* outline = browser.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+
+    QKeyEvent finder(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("F"));
+    QCoreApplication::sendEvent(outline, &finder);
+    EXPECT_TRUE(shown.isEmpty());
+
+    QKeyEvent toggle(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(outline, &toggle);
+    EXPECT_EQ(category->state, CheckState::on);
+    EXPECT_EQ(category->children()[1]->state, CheckState::on);
+    EXPECT_EQ(state.groups[0]->state, CheckState::on);
+    EXPECT_TRUE(browser.deleteButton()->isEnabled());
+    QCoreApplication::sendEvent(outline, &toggle);
+    EXPECT_EQ(category->state, CheckState::off);
+    EXPECT_EQ(state.groups[0]->state, CheckState::off);
+}
+
+TEST(GroupedResultsBrowser, ToolTipsShowNamesLiterally)
+{
+    auto group = barTestGroup("Tom & Jerry <b>", 1);
+    group->children()[0]->toolTip = QStringLiteral("R&D <i>notes</i>");
+    uninstall::GroupedResultsState state({group});
+    state.highlightedGroupIndex = 1;
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+
+    auto* list = browser.findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(barTestShownText(list->item(0)->toolTip()), QStringLiteral("Tom & Jerry <b> & co"));
+
+    auto* outline = browser.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+    const QModelIndex row = outline->model()->index(0, 0);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(barTestShownText(row.data(Qt::ToolTipRole).toString()), QStringLiteral("R&D <i>notes</i>"));
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), plainToolTip(QStringLiteral("R&D <i>notes</i>")));
+}
