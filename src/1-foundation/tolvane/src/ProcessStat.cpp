@@ -1,6 +1,9 @@
 #include "tolvane/ProcessStat.h"
 
 #include <charconv>
+#include <cstring>
+
+#include <string.h> // memrchr
 
 namespace tolvane {
 
@@ -16,10 +19,13 @@ bool processStatNumber(const char* begin, const char* end, T& out)
 
 std::optional<ProcessStatLine> parseProcessStatLine(std::string_view line)
 {
-    const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    // memchr and memrchr run a word at a time; the name sits near the start and the fields fill the rest.
+    const auto* first = static_cast<const char*>(std::memchr(line.data(), '(', line.size()));
+    const auto* last = static_cast<const char*>(::memrchr(line.data(), ')', line.size()));
+    if (!first || !last || last < first)
         return std::nullopt;
+    const size_t open = size_t(first - line.data());
+    const size_t close = size_t(last - line.data());
     ProcessStatLine out;
     out.comm = line.substr(open + 1, close - open - 1);
     ProcessStat& s = out.stat;
