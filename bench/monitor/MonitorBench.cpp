@@ -12,6 +12,7 @@
 #include "mavrel/storagesmart/DriveHealthSmartReader.h"
 #include "mavrel/system/CPUUsage.h"
 #include "mavrel/system/Power.h"
+#include "tolvane/ProcessStat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -215,15 +216,15 @@ static void BM_ProcessSample(benchmark::State& state)
 BENCHMARK(BM_ProcessSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Parsing one /proc/<pid>/stat line, as the sampler does for a process that ran (a name with blanks and
-// parentheses, the fields past the name read with a scanner of its own).
+// parentheses).
 static void BM_ParsePidStat(benchmark::State& state)
 {
     const std::string line = "48213 (Web Content (x)) S 48120 2215 2215 0 -1 4194560 1284377 0 412 0 98231 12877 0 0 20 0 31 0 "
                              "1204377 3281084416 101223 18446744073709551615 1 1 0 0 0 0 0 4096 17663 0 0 0 17 5 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
     uint64_t sum = 0;
     for (auto _ : state) {
-        auto st = parsePidStat(line);
-        sum += st ? st->utime + st->rss : 0;
+        const auto st = tolvane::parseProcessStatLine(line);
+        sum += st ? st->stat.utime + st->stat.rss : 0;
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -261,14 +261,6 @@ TEST(TaskIdentity, ApplicationPathsUnitsAndDesktopEntries)
     EXPECT_EQ(taskinfo::applicationPath("/usr/libexec/foo"), "/usr/libexec/foo");
 
 
-    auto st = parsePidStat("42 (a) b) c) R 7 1 1 0 -1 64 0 0 3 0 11 12 0 0 20 0 1 0 555 1 2 0", true);
-    ASSERT_TRUE(st);
-    EXPECT_EQ(st->comm, "a) b) c");
-    EXPECT_EQ(st->ppid, 7);
-    EXPECT_EQ(st->majflt, 3u);
-    EXPECT_EQ(st->utime, 11u);
-    EXPECT_EQ(st->starttime, 555u);
-    EXPECT_FALSE(parsePidStat("42 (a) R 7"));
 }
 
 TEST(TaskIdentity, CommandNames)

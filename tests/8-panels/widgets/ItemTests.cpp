@@ -100,7 +100,10 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
         } else {
             EXPECT_TRUE(live.empty());
         }
-        const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped || dataKind == WidgetDataKind::multipleGrouped;
+        // A network-service widget on a machine without one is a widget for absent hardware: it shows the
+        // placeholder in preview too, rather than an empty card on the editor's canvas.
+        const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped ||
+                                    dataKind == WidgetDataKind::multipleGrouped || dataKind == WidgetDataKind::networkService;
         if (hasPlaceholder) {
             ASSERT_EQ(preview.size(), 1u);
             EXPECT_EQ(preview[0].type, T::missingData);
@@ -113,6 +116,21 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
     const auto none = widgetItems(*shortcuts, *empty);
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].value, QStringLiteral("No shortcuts."));
+}
+
+TEST_F(WidgetItemsTest, ANetworkServiceWidgetWithoutAServiceSaysSoInEveryMode)
+{
+    // An existing but empty table is what a machine with a cable alone gives (loopback has no service).
+    auto none = providerOf({{S::networkService, {}}});
+    for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
+        SCOPED_TRACE(int(context));
+        const auto live = widgetItems(*widget(WidgetKind::networkService, context), *none);
+        ASSERT_EQ(types(live), std::vector<T>{T::text});
+        EXPECT_EQ(live[0].value, QStringLiteral("Not connected"));
+        const auto preview = widgetItems(*widget(WidgetKind::networkService, context), *none, {.preview = true});
+        ASSERT_EQ(types(preview), std::vector<T>{T::missingData});
+        EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
+    }
 }
 
 TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)

@@ -1,5 +1,7 @@
 #include "mavrel/routes/Peer.h"
 
+#include "tolvane/ProcessStat.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -68,35 +70,14 @@ std::optional<unsigned long long> processStartTime(pid_t pid)
     if (fd < 0)
         return std::nullopt;
     char buf[2048];
-    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    const ssize_t n = ::read(fd, buf, sizeof(buf));
     ::close(fd);
     if (n <= 0)
         return std::nullopt;
-    buf[n] = '\0';
-    // The command name may hold blanks and parentheses: fields start after the last ')'.
-    const char* p = std::strrchr(buf, ')');
-    if (!p)
+    const auto line = tolvane::parseProcessStatLine(std::string_view(buf, size_t(n)));
+    if (!line)
         return std::nullopt;
-    ++p;
-    // After ')' come field 3 (state) onwards; the start time is field 22.
-    int field = 2;
-    while (*p && field < 22) {
-        while (*p == ' ')
-            ++p;
-        ++field;
-        if (field == 22)
-            break;
-        while (*p && *p != ' ')
-            ++p;
-    }
-    if (field != 22 || !*p)
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(p, &end, 10);
-    if (errno != 0 || end == p)
-        return std::nullopt;
-    return v;
+    return line->stat.starttime;
 }
 
 namespace {

@@ -116,56 +116,6 @@ uint64_t monotonicNanoseconds()
 
 } // namespace
 
-std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm)
-{
-    // "pid (comm) state ppid …": the name may hold blanks and parentheses, so fields start after the last ')'.
-    const size_t open = text.find('(');
-    const size_t close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-        return std::nullopt;
-    ProcStat st;
-    if (wantComm)
-        st.comm = QString::fromUtf8(text.data() + open + 1, qsizetype(close - open - 1));
-    std::string_view rest = text.substr(close + 1);
-    // Fields from 3 (state) on; the ones read: 4 ppid, 9 flags, 12 majflt, 14 utime, 15 stime, 20 threads,
-    // 22 starttime, 24 rss.
-    uint64_t v = 0;
-    for (int field = 3; field <= 24; ++field) {
-        const std::string_view f = nextField(rest);
-        if (f.empty())
-            return std::nullopt;
-        switch (field) {
-        case 4:
-        case 9:
-        case 12:
-        case 14:
-        case 15:
-        case 20:
-        case 22:
-        case 24:
-            if (field == 4) {
-                int64_t ppid = 0;
-                if (std::from_chars(f.data(), f.data() + f.size(), ppid).ec != std::errc())
-                    return std::nullopt;
-                st.ppid = int32_t(ppid);
-                break;
-            }
-            if (!parseU64(f, v))
-                return std::nullopt;
-            if (field == 9) st.flags = uint32_t(v);
-            else if (field == 12) st.majflt = v;
-            else if (field == 14) st.utime = v;
-            else if (field == 15) st.stime = v;
-            else if (field == 20) st.threads = v;
-            else if (field == 22) st.starttime = v;
-            else st.rss = v;
-            break;
-        default:
-            break;
-        }
-    }
-    return st;
-}
 
 
 ProcessActivitySampler::ProcessActivitySampler(Options options) : opt_(std::move(options))
@@ -322,9 +272,10 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
         }
         return false;
     }
-    auto st = parsePidStat(text);
-    if (!st)
+    const auto line = tolvane::parseProcessStatLine(text);
+    if (!line)
         return false;
+    const ProcStat* st = &line->stat;
     if (p.seen != 0 && st->starttime != p.starttime)
         return false; // another process now holds the pid: the caller starts it afresh
     p.starttime = st->starttime;

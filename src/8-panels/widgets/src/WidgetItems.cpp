@@ -535,8 +535,11 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
     case WidgetDataKind::networkService: {
         const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model);
         const auto list = m ? data.data<NetworkServiceWidgetData>(statistics) : nullptr;
-        if (!list)
+        // A machine without a network service (a cable alone, loopback) says so rather than draw an empty card.
+        if (!list || list->items().empty()) {
+            missing();
             break;
+        }
         if (panel) {
             panelNetworkService(*list, m->detailed, out);
         } else {

@@ -5,6 +5,7 @@
 #include "mavrel/platform/KeptFile.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "tolvane/Json.h"
+#include "tolvane/ProcessStat.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,19 +72,8 @@ QString applicationPath(const QString& path);
 QString commandName(const QString& comm, const QString& argv0, bool inMemoryExecutable);
 } // namespace taskinfo
 
-// Fields of a /proc/<pid>/stat line that the sampler reads.
-struct ProcStat {
-    int32_t ppid = 0;
-    uint32_t flags = 0;
-    uint64_t majflt = 0;
-    uint64_t utime = 0; // clock ticks
-    uint64_t stime = 0;
-    uint64_t starttime = 0;
-    uint64_t threads = 0;
-    uint64_t rss = 0; // resident pages
-    QString comm;
-};
-std::optional<ProcStat> parsePidStat(std::string_view text, bool wantComm = false);
+// The fields of a /proc/<pid>/stat line that the sampler reads.
+using ProcStat = tolvane::ProcessStat;
 
 class ProcessActivitySampler {
 public:
