@@ -1,6 +1,7 @@
 #include "Samples.h"
 
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/shell/MainWindow.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/viewkit/Environment.h"
 
@@ -14,6 +15,12 @@ HardwareModels& machine()
 {
     static auto* models = new HardwareModels();
     return *models;
+}
+
+shell::PageRegistry& windowPages()
+{
+    static auto* pages = new shell::PageRegistry;
+    return *pages;
 }
 
 

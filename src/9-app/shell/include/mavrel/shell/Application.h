@@ -58,6 +58,7 @@ namespace mavrel::shell {
 class AppSettings;
 class HardwareRoutes;
 class MainWindow;
+class PageRegistry;
 class ThemeManager;
 class OptimizerFeatures;
 class MenuBarMonitor;
@@ -103,8 +104,9 @@ private:
 class MainCoordinator : public QObject {
     Q_OBJECT
 public:
-    // The window keeps its frame in `store`; `windowWillClose` runs when the user closes it.
-    MainCoordinator(Router& router, AppSettings& store, std::function<void()> windowWillClose);
+    // The window keeps its frame in `store` and shows the pages of `pages`; `windowWillClose` runs when the user
+    // closes it.
+    MainCoordinator(Router& router, const PageRegistry& pages, AppSettings& store, std::function<void()> windowWillClose);
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
     // `manager` looks after the daemon; the onboarding sheets follow its status.
@@ -181,6 +183,8 @@ private:
     ThemeManager& theme_;
     // First members: the pages and the menu-bar monitor read them until they go.
     std::unique_ptr<HardwareModels> hardware_;
+    // The pages behind the window's routes, given by the parts below.
+    std::unique_ptr<PageRegistry> pages_;
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;
