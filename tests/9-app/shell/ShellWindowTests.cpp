@@ -175,8 +175,8 @@ TEST(AppMenuTest, MenuTreeAndItsCommands)
     commands.showSettings = [&] { ran.push_back("settings"); };
     commands.checkForUpdates = [&] { ran.push_back("updates"); };
     commands.quit = [&] { ran.push_back("quit"); };
-    AppMenu::install(std::move(commands));
-    QMenuBar* bar = AppMenu::mainMenu();
+    std::unique_ptr<QMenuBar> menu(AppMenu::makeMainMenu(std::move(commands)));
+    QMenuBar* bar = menu.get();
     ASSERT_NE(bar, nullptr);
     QStringList titles;
     for (QAction* a : bar->actions())

@@ -102,8 +102,8 @@ QWidget* windowOn(AppRoute route, const QString& notice = {})
 QWidget* menuOf(int index)
 {
     useScratchSettings();
-    AppMenu::install({});
-    QMenuBar* bar = AppMenu::mainMenu();
+    // The gallery's own menu, kept for the process: the copies below share its actions.
+    static QMenuBar* bar = AppMenu::makeMainMenu({});
     QMenu* menu = bar->actions().value(index)->menu();
     auto* copy = new QMenu;
     for (QAction* a : menu->actions())

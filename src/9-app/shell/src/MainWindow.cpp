@@ -251,8 +251,6 @@ MainWindow::MainWindow(Router& router, const PageRegistry& pages, AppSettings& s
         if (shown != store_.value(SettingsKeys::showSidebar()))
             store_.setValue(SettingsKeys::showSidebar(), shown);
     });
-    if (QMenuBar* menu = AppMenu::mainMenu())
-        setMenuBar(menu);
     setMinimumSize(minSize);
     resize(minSize);
     const QByteArray saved = store_.rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();

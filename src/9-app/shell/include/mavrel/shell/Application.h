@@ -16,6 +16,7 @@
 class QAction;
 class QLocalServer;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -249,6 +250,8 @@ public:
     AppCoordinator* coordinator() const { return coordinator_.get(); }
 
 private:
+    // The main menu, until the main window takes it.
+    std::unique_ptr<QMenuBar> menu_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<AppearanceManager> appearance_;
     std::unique_ptr<ThemeManager> theme_;
