@@ -1,6 +1,7 @@
 #include "Samples.h"
 
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/viewkit/Environment.h"
@@ -16,6 +17,8 @@ HardwareModels& machine()
     static auto* models = new HardwareModels();
     return *models;
 }
+
+panelDefaults::MachineHardware machineHardware() { return panelDefaults::liveHardware(machine().sensors()); }
 
 shell::PageRegistry& windowPages()
 {

@@ -81,6 +81,8 @@ void useScratchSettings()
         mavrel::gallery::windowPages().registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
         mavrel::gallery::windowPages().registerPage(AppRoute::monitor, [] {
             static mavrel::MonitorSettingsStore store(scratchFolder().filePath(QStringLiteral("monitor")));
+            static const bool fitted = (store.setHardwareQuery([] { return mavrel::gallery::machineHardware(); }), true);
+            (void)fitted;
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine(mavrel::gallery::machine()));
             return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });

@@ -215,7 +215,7 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
 {
     // The machine's models, built by the start-up queue (the power model here, on the GUI thread).
     hardware_ = std::make_unique<HardwareModels>();
-    panelDefaults::setHardwareQuery([hardware = hardware_.get()] { return panelDefaults::liveHardware(hardware->sensors()); });
+    settings_.monitorStore().setHardwareQuery([hardware = hardware_.get()] { return panelDefaults::liveHardware(hardware->sensors()); });
     router_ = std::make_unique<Router>([hardware = hardware_.get()] { return hardware->power().battery.value().has_value(); });
     // Recompute on every battery value, after the power model holds it.
     batteryRoutes_ = hardware_->power().battery.publisher().sink([router = router_.get()](const auto&) {
