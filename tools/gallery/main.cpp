@@ -76,8 +76,6 @@ int main(int argc, char** argv)
     QApplication::setStyle(mavrel::applicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The live pages read this machine.
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
-    // The default panels leave out what this machine lacks, as the program's do.
-    mavrel::panelDefaults::setHardwareQuery([] { return mavrel::panelDefaults::liveHardware(mavrel::gallery::machine().sensors()); });
 
     QString folder;
     QString filter;

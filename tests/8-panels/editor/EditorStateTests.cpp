@@ -15,17 +15,16 @@ protected:
     void SetUp() override
     {
         installWidgetKinds();
-        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         coordinator = std::make_unique<MonitorCoordinator>(*store, nullptr, clock);
         editor = std::make_unique<WidgetEditorState>(*coordinator);
     }
-    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     PanelEditorState& state() { return editor->state(); }
     std::vector<PanelPtr> panels() const { return coordinator->model()->panelStore()->panels()->items(); }
     std::shared_ptr<MonitorSettings> stored() const
     {
-        return MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+        return MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()), store->hardware());
     }
     void turn() { QCoreApplication::processEvents(); }
 
@@ -51,7 +50,7 @@ TEST_F(EditorSequence, StartsOnTheFirstEnabledPanel)
 TEST_F(EditorSequence, AnEmptyPanelListFallsBackToTheDefaults)
 {
     auto model = std::make_shared<MonitorSettings>(std::make_shared<PanelStore>(std::vector<PanelPtr>{}), std::make_shared<PanelStyle>(),
-                                                   std::make_shared<StatusStyle>(), 2);
+                                                   std::make_shared<StatusStyle>(), 2, store->hardware());
     PanelEditorState empty(model);
     EXPECT_FALSE(model->panelStore()->panels()->items().empty());
     EXPECT_TRUE(empty.selection());
@@ -192,9 +191,8 @@ TEST_F(EditorSequence, NamesCreateAndDelete)
 TEST_F(EditorSequence, ATitleOfAKindTheListLeavesOutIsAFreeName)
 {
     // A machine without sensors gets no sensors panel: no panel shows that title, so a custom panel may take it.
-    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, false, false}; });
     auto model = std::make_shared<MonitorSettings>(std::make_shared<PanelStore>(std::vector<PanelPtr>{}), std::make_shared<PanelStyle>(),
-                                                   std::make_shared<StatusStyle>(), 2);
+                                                   std::make_shared<StatusStyle>(), 2, panelDefaults::MachineHardware{false, false, false});
     PanelEditorState bare(model);
     const QString sensors = panelItemKind::localizedTitle(PanelItemKind::sensors);
     for (const auto& p : model->panelStore()->panels()->items())

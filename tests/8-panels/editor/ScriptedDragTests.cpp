@@ -48,8 +48,8 @@ protected:
     void SetUp() override
     {
         installWidgetKinds();
-        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         coordinator = std::make_unique<MonitorCoordinator>(*store, nullptr, clock);
         editor = std::make_unique<WidgetEditorState>(*coordinator);
         EditorEnvironment env;
@@ -91,7 +91,6 @@ protected:
     {
         view.reset();
         pump();
-        panelDefaults::setHardwareQuery(nullptr);
     }
     // An empty custom panel to build in.
     PanelPtr customPanel()
@@ -101,7 +100,7 @@ protected:
     }
     std::vector<QUuid> storedPanelWidgets()
     {
-        const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+        const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()), store->hardware());
         std::vector<QUuid> ids;
         if (const auto p = model->panelStore()->panel(editor->state().selection()->id()))
             for (const auto& w : p->widgetStore()->panelWidgets()->items())
@@ -294,7 +293,7 @@ TEST_F(ScriptedDrag, APanelsSwitchShowsItInTheStatusBarAndIsStored)
     memorySwitch->setChecked(!wasOn);
     EXPECT_EQ(editor->model()->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
     clock.advance(0.2);
-    const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()));
+    const auto model = MonitorSettings::decodeText(store->read(monitorKeys::monitorSettings).value_or(QByteArray()), store->hardware());
     EXPECT_EQ(model->panelStore()->enabledIds().count(memory->id()) > 0, !wasOn);
 }
 

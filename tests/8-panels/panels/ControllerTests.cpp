@@ -15,12 +15,11 @@ class Controller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<MonitorSettingsStore>(dir.path());
-        model = std::make_shared<MonitorSettings>();
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        model = std::make_shared<MonitorSettings>(store->hardware());
         monitorKeys::writeModel(*store, *model);
     }
-    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     std::vector<QString> names() const
     {
         std::vector<QString> n;
@@ -89,7 +88,7 @@ TEST_F(Controller, DisablingClearsEverythingAndEnablingBringsBackTheItems)
 
 TEST_F(Controller, AStartWithAPanelWithoutStatusStatisticsNeverShowsItsItem)
 {
-    auto custom = panelDefaults::defaultItem(PanelItemKind::custom);
+    auto custom = panelDefaults::defaultItem(PanelItemKind::custom, store->hardware());
     model->panelStore()->panels()->append(custom);
     auto ids = model->panelStore()->enabledIds();
     ids.erase(model->panelStore()->combinedPanel()->id());

@@ -17,11 +17,10 @@ class Coordinator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         writes = store->changes(monitorKeys::monitorSettings).sink([this](const QByteArray&) { ++writeCount; });
     }
-    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
     std::unique_ptr<MonitorCoordinator> make() { return std::make_unique<MonitorCoordinator>(*store, nullptr, clock); }
     void storeText(const QByteArray& text)
     {
@@ -87,7 +86,7 @@ TEST_F(Coordinator, ReplacingThePanelListSavesAChangeInsideAPanelDoesNot)
     c->model()->panelStore()->panels()->items()[1]->setCustomName("x");
     clock.advance(0.3);
     EXPECT_EQ(writeCount, 0);
-    c->model()->panelStore()->panels()->append(panelDefaults::defaultItem(PanelItemKind::custom));
+    c->model()->panelStore()->panels()->append(panelDefaults::defaultItem(PanelItemKind::custom, store->hardware()));
     clock.advance(0.3);
     EXPECT_EQ(writeCount, 1);
 }
@@ -103,7 +102,7 @@ TEST_F(Coordinator, NothingStoredUsesTheDefaultsAndWritesNothing)
 
 TEST_F(Coordinator, VersionOneIsMigratedAndWrittenOnce)
 {
-    MonitorSettings m;
+    MonitorSettings m(store->hardware());
     Json j = m.encode();
     j["version"] = 1;
     j["panelStyle"]["shape"] = "rectangular";
@@ -134,7 +133,7 @@ TEST_F(Coordinator, CorruptTextIsBackedUpAndLeftUntilTheFirstEdit)
 
 TEST_F(Coordinator, ALaterVersionIsNeverWrittenAsVersionTwo)
 {
-    MonitorSettings m;
+    MonitorSettings m(store->hardware());
     Json j = m.encode();
     j["version"] = 5;
     j["futurePart"] = Json{{"a", 1}};
@@ -158,7 +157,7 @@ TEST_F(Coordinator, SaveActionsAndRefusedRename)
     EXPECT_EQ(log.capture->count("Saved Monitor model due to save action."), 1);
 
     auto& editor = c->editorState();
-    const auto custom = panelDefaults::defaultItem(PanelItemKind::custom);
+    const auto custom = panelDefaults::defaultItem(PanelItemKind::custom, store->hardware());
     c->model()->panelStore()->panels()->append(custom);
     editor.select(custom);
     EXPECT_FALSE(c->rename("CPU & GPU")); // taken

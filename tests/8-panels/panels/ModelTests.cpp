@@ -12,8 +12,8 @@ using tolvane::Json;
 namespace {
 
 struct NotPortable : ::testing::Test {
-    void SetUp() override { panelDefaults::setHardwareQuery([this] { return panelDefaults::MachineHardware{portable, true, true}; }); }
-    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
+    // The machine the defaults are fitted to.
+    panelDefaults::MachineHardware hw() const { return {portable, true, true}; }
     bool portable = false;
 };
 
@@ -34,7 +34,7 @@ using DefaultPanels = NotPortable;
 
 TEST_F(DefaultPanels, SevenPanelsCombinedFirstLinkingToThemedPanelsOfTheSameCall)
 {
-    const auto panels = panelDefaults::defaultPanels();
+    const auto panels = panelDefaults::defaultPanels(hw());
     using K = PanelItemKind;
     EXPECT_EQ(kinds(panels), (std::vector<K>{K::combined, K::cpuGpu, K::memory, K::storage, K::sensors, K::network, K::power}));
     std::set<QUuid> themed;
@@ -51,7 +51,7 @@ TEST_F(DefaultPanels, SevenPanelsCombinedFirstLinkingToThemedPanelsOfTheSameCall
     EXPECT_EQ(panels[6]->widgetStore()->panelWidgets()->count(), 2u);
     EXPECT_EQ(panels[6]->widgetStore()->statusWidgets()->items().front()->kind(), WidgetKind::processUsage);
 
-    const auto again = panelDefaults::defaultPanels();
+    const auto again = panelDefaults::defaultPanels(hw());
     for (size_t i = 0; i < panels.size(); ++i) {
         EXPECT_NE(panels[i]->id(), again[i]->id());
         EXPECT_TRUE(panels[i]->matches(*again[i], false) || i == 0) << i;
@@ -121,11 +121,11 @@ TEST(DefaultPanelsOfAMachine, LeaveOutWhatTheMachineLacks)
 TEST_F(DefaultPanels, PortableMachineGetsBatteryWidgetsAndCombinedLinksFollowTheLaterPanelOfAKind)
 {
     portable = true;
-    const auto power = panelDefaults::defaultItem(PanelItemKind::power);
+    const auto power = panelDefaults::defaultItem(PanelItemKind::power, hw());
     EXPECT_EQ(power->widgetStore()->panelWidgets()->items().front()->kind(), WidgetKind::batteryUsage);
-    auto m1 = panelDefaults::defaultItem(PanelItemKind::memory);
-    auto m2 = panelDefaults::defaultItem(PanelItemKind::memory);
-    const auto combined = panelDefaults::defaultCombinedItem({m1, m2});
+    auto m1 = panelDefaults::defaultItem(PanelItemKind::memory, hw());
+    auto m2 = panelDefaults::defaultItem(PanelItemKind::memory, hw());
+    const auto combined = panelDefaults::defaultCombinedItem({m1, m2}, hw());
     ASSERT_EQ(combined->widgetStore()->panelWidgets()->count(), 9u);
     for (const auto& w : combined->widgetStore()->panelWidgets()->items()) {
         if (w->kind() == WidgetKind::ramUsage) {
@@ -136,16 +136,16 @@ TEST_F(DefaultPanels, PortableMachineGetsBatteryWidgetsAndCombinedLinksFollowThe
         }
     }
     kittest::ScopedLog log;
-    panelDefaults::defaultItem(PanelItemKind::combined);
+    panelDefaults::defaultItem(PanelItemKind::combined, hw());
     EXPECT_EQ(log.capture->count("Should not attempt to get Combined default item"), 1);
-    const auto custom = panelDefaults::defaultItem(PanelItemKind::custom);
+    const auto custom = panelDefaults::defaultItem(PanelItemKind::custom, hw());
     EXPECT_TRUE(custom->name().isEmpty());
     EXPECT_EQ(custom->widgetStore()->panelWidgets()->count(), 0u);
 }
 
 TEST_F(DefaultPanels, StatusWidgetsAreInTheStatusContext)
 {
-    const auto memory = panelDefaults::defaultItem(PanelItemKind::memory);
+    const auto memory = panelDefaults::defaultItem(PanelItemKind::memory, hw());
     EXPECT_EQ(memory->widgetStore()->statusWidgets()->items().front()->context(), WidgetContext::status);
     EXPECT_EQ(memory->widgetStore()->panelWidgets()->items().front()->context(), WidgetContext::panel);
     EXPECT_TRUE(memory->widgetStore()->statistics(WidgetContext::panel).count(WidgetStatistic::ramWired));
@@ -157,7 +157,7 @@ TEST_F(Document, WorkedExampleDecodesWithoutFallbackAndWritesTheSameText)
 {
     DecodeReport report;
     bool usable = false;
-    auto m = MonitorSettings::decodeText(workedExample, &report, &usable);
+    auto m = MonitorSettings::decodeText(workedExample, hw(), &report, &usable);
     ASSERT_TRUE(usable);
     EXPECT_FALSE(report.lossy());
     EXPECT_EQ(m->panelStyle()->shape(), PanelStyle::Shape::rectangular);
@@ -170,7 +170,7 @@ TEST_F(Document, WorkedExampleDecodesWithoutFallbackAndWritesTheSameText)
 
 TEST_F(Document, DefaultModelRoundTripsWithSortedKeysAndUpperCaseIds)
 {
-    MonitorSettings m;
+    MonitorSettings m(hw());
     const QByteArray text = m.encodeText();
     EXPECT_FALSE(text.contains(' '));
     EXPECT_FALSE(text.contains('\n'));
@@ -179,7 +179,7 @@ TEST_F(Document, DefaultModelRoundTripsWithSortedKeysAndUpperCaseIds)
     const QString firstId = m.panelStore()->panels()->items()[0]->id().toString(QUuid::WithoutBraces);
     EXPECT_TRUE(s.contains(firstId.toUpper()));
     EXPECT_FALSE(s.contains(firstId.toLower()) && firstId.toLower() != firstId.toUpper());
-    auto back = MonitorSettings::decodeText(text);
+    auto back = MonitorSettings::decodeText(text, hw());
     EXPECT_EQ(back->encodeText(), text);
     const auto& a = m.panelStore()->panels()->items();
     const auto& b = back->panelStore()->panels()->items();
@@ -218,7 +218,7 @@ TEST_F(Document, HostileDocuments)
     for (const auto& c : cases) {
         DecodeReport report;
         bool usable = true;
-        auto m = MonitorSettings::decodeText(QByteArray::fromStdString(c.text), &report, &usable);
+        auto m = MonitorSettings::decodeText(QByteArray::fromStdString(c.text), hw(), &report, &usable);
         EXPECT_EQ(usable, c.usable) << c.name;
         EXPECT_EQ(report.panelStoreReplaced, c.storeReplaced) << c.name;
         EXPECT_EQ(report.panelStyleReplaced, c.styleReplaced) << c.name;
@@ -239,7 +239,7 @@ TEST_F(Document, UnreadablePanelsAndWidgetsAreKeptAndWrittenBackInPlace)
     widgets.push_back(Json{{"kind", "uptime"}, {"widget", Json::object()}});
     DecodeReport report;
     bool usable = false;
-    auto m = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), &report, &usable);
+    auto m = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), hw(), &report, &usable);
     ASSERT_TRUE(usable);
     EXPECT_FALSE(report.panelStoreReplaced);
     EXPECT_EQ(m->panelStore()->panels()->count(), 2u);
@@ -257,12 +257,12 @@ TEST_F(Document, EnabledIdsCollapseAndAListWithoutCombinedGetsOne)
     Json j = Json::parse(workedExample);
     const std::string work = "2B0C6A55-3D4E-4F21-9A7B-5C1D2E3F4A60";
     j["panelStore"]["enabledIds"] = Json::array({work, work, "00000000-0000-4000-8000-000000000000"});
-    auto m = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
+    auto m = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), hw());
     EXPECT_EQ(m->panelStore()->enabledIds().size(), 2u);
     EXPECT_EQ(m->panelStore()->enabledPanels().size(), 1u);
 
     j["panelStore"]["panels"].erase(0);
-    auto n = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
+    auto n = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), hw());
     ASSERT_TRUE(n->panelStore()->combinedPanel());
     EXPECT_EQ(n->panelStore()->panels()->items()[0]->kind(), PanelItemKind::combined);
     EXPECT_EQ(n->panelStore()->panels()->count(), 2u);
@@ -272,7 +272,7 @@ TEST_F(Document, MigrationResetsOldPanelsAndLeavesLaterVersionsAlone)
 {
     Json j = Json::parse(workedExample);
     j["version"] = 1;
-    auto old = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
+    auto old = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), hw());
     ASSERT_TRUE(old->needsMigration());
     // A target this program can't write is refused, never stamped on content it lacks.
     const Json before = Json::parse(old->encodeText().toStdString());
@@ -289,7 +289,7 @@ TEST_F(Document, MigrationResetsOldPanelsAndLeavesLaterVersionsAlone)
     j["version"] = 3;
     j["panelStyle"]["glass"] = "frosted";
     j["layouts"] = Json::array({1, 2});
-    auto later = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()));
+    auto later = MonitorSettings::decodeText(QByteArray::fromStdString(j.dump()), hw());
     EXPECT_FALSE(later->needsMigration());
     EXPECT_TRUE(later->migrate(2));
     EXPECT_FALSE(later->migrate(4));
@@ -299,7 +299,7 @@ TEST_F(Document, MigrationResetsOldPanelsAndLeavesLaterVersionsAlone)
 
 TEST_F(Document, PanelStoreQuestions)
 {
-    auto store = std::make_shared<PanelStore>(panelDefaults::defaultPanels());
+    auto store = std::make_shared<PanelStore>(panelDefaults::defaultPanels(hw()));
     const auto& panels = store->panels()->items();
     ASSERT_TRUE(store->isCombinedMode());
     // Combined mode: the combined panel and the themed panels it links to (power is not linked here).
@@ -332,7 +332,7 @@ TEST_F(Document, PanelStoreQuestions)
 
 TEST_F(Document, PanelCopyMatchAndMerge)
 {
-    const auto original = panelDefaults::defaultItem(PanelItemKind::cpuGpu);
+    const auto original = panelDefaults::defaultItem(PanelItemKind::cpuGpu, hw());
     const auto copy = original->copy();
     EXPECT_TRUE(copy->matches(*original, true));
     EXPECT_NE(copy->widgetStore()->panelWidgets()->items()[0], original->widgetStore()->panelWidgets()->items()[0]);

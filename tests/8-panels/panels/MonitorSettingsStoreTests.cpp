@@ -77,12 +77,11 @@ TEST(MonitorSettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
 
         // The coordinator starts on the defaults and saves over the freed path.
         tolvane::ManualScheduler clock;
-        panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
+        store.setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
         MonitorCoordinator coordinator(store, nullptr, clock);
         EXPECT_FALSE(coordinator.model()->panelStore()->panels()->items().empty());
         coordinator.saveChanges();
         EXPECT_TRUE(store.read("monitorSettings").has_value());
-        panelDefaults::setHardwareQuery(nullptr);
     }
 }
 
@@ -91,8 +90,8 @@ TEST(MonitorSettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
     MonitorSettingsStore store(dir.path());
+    store.setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
     ASSERT_TRUE(store.write("monitorSettings", "{\"version\":2}"));
     tolvane::ManualScheduler clock;
     kittest::ScopedLog log;
@@ -113,5 +112,4 @@ TEST(MonitorSettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
     EXPECT_FALSE(coordinator.hasUnsavedChanges());
     EXPECT_EQ(log.capture->count("Saved Monitor model after an earlier failure."), 1);
     EXPECT_NE(settingsFileText(dir.filePath("monitorSettings.json")), "{\"version\":2}");
-    panelDefaults::setHardwareQuery(nullptr);
 }

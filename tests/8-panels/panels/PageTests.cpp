@@ -14,8 +14,8 @@ using A = PanelAction;
 
 TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
 {
-    panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-    auto model = std::make_shared<MonitorSettings>();
+    const panelDefaults::MachineHardware hardware{false, true, true};
+    auto model = std::make_shared<MonitorSettings>(hardware);
     PanelEditorState state(model);
     EXPECT_EQ(state.selection(), model->panelStore()->panels()->items()[0]); // the first enabled panel
     state.select(nullptr);
@@ -32,7 +32,7 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
     state.select(panels[2]);
     state.select(panels[1]);
     EXPECT_EQ(actionsFor(state), (std::vector<A>{A::resetToDefault, A::editPanel}));
-    auto custom = panelDefaults::defaultItem(PanelItemKind::custom);
+    auto custom = panelDefaults::defaultItem(PanelItemKind::custom, hardware);
     model->panelStore()->panels()->append(custom);
     state.select(custom);
     EXPECT_EQ(actionsFor(state), (std::vector<A>{A::deletePanel, A::rename, A::editPanel}));
@@ -40,7 +40,7 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
     // Edit mode: Cancel, and Save only once the working copy changed.
     state.setEditorMode(true);
     EXPECT_EQ(actionsFor(state), std::vector<A>{A::cancel});
-    state.workingCopy()->widgetStore()->panelWidgets()->append(panelDefaults::defaultItem(PanelItemKind::cpuGpu)->widgetStore()->panelWidgets()->items()[0]);
+    state.workingCopy()->widgetStore()->panelWidgets()->append(panelDefaults::defaultItem(PanelItemKind::cpuGpu, hardware)->widgetStore()->panelWidgets()->items()[0]);
     state.recompute();
     EXPECT_EQ(actionsFor(state), (std::vector<A>{A::cancel, A::saveChanges}));
     state.cancelChanges();
@@ -52,7 +52,6 @@ TEST(MonitorPageTest, ToolbarActionsFollowTheSelectionEditModeAndFlags)
     EXPECT_FALSE(model->panelStore()->panel(custom->id()));
     EXPECT_EQ(state.selection(), model->panelStore()->panels()->items().back());
     EXPECT_EQ(deletePanelMessage(*panels[2]), "Do you want to delete Memory? This action cannot be reversed.");
-    panelDefaults::setHardwareQuery(nullptr);
 }
 
 TEST(MonitorPageTest, StartStopFlipsTheSettingAndTheLabelFollowsIt)

@@ -7,8 +7,8 @@ using namespace mavrel;
 namespace {
 
 struct Runtime : ::testing::Test {
-    void SetUp() override { panelDefaults::setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; }); }
-    void TearDown() override { panelDefaults::setHardwareQuery(nullptr); }
+    // The machine the default panels are fitted to.
+    const panelDefaults::MachineHardware hardware{false, true, true};
 };
 
 std::set<QUuid> idsOf(const std::vector<PanelPtr>& panels)
@@ -23,7 +23,7 @@ std::set<QUuid> idsOf(const std::vector<PanelPtr>& panels)
 
 TEST_F(Runtime, StatusItemPlanFollowsTheEnabledPanelsAndSkipsPanelsWithoutStatusStatistics)
 {
-    MonitorSettings m;
+    MonitorSettings m(hardware);
     auto& store = *m.panelStore();
     const auto panels = store.panels()->items();
     const QUuid combined = panels[0]->id();
@@ -102,8 +102,8 @@ TEST(Placement, DetailGoesRightWhenThereIsRoomElseLeftAndStaysBetweenMainTopAndS
 
 TEST_F(Runtime, DetailHoverStateMachine)
 {
-    MonitorSettings settings;
-    auto model = std::make_shared<MonitorSettings>();
+    MonitorSettings settings(hardware);
+    auto model = std::make_shared<MonitorSettings>(hardware);
     const auto combined = model->panelStore()->panels()->items()[0];
     const auto& widgets = combined->widgetStore()->panelWidgets()->items();
     std::map<QUuid, QRectF> frames;

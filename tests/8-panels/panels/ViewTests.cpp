@@ -14,7 +14,7 @@ namespace {
 
 PanelPtr panelWith(int panelWidgets, int statusWidgets)
 {
-    auto panel = panelDefaults::defaultItem(PanelItemKind::custom);
+    auto panel = panelDefaults::defaultItem(PanelItemKind::custom, {});
     std::vector<WidgetPtr> p, s;
     for (int i = 0; i < panelWidgets; ++i)
         p.push_back(MonitorWidget::makeDefault(WidgetKind::cpuUsage));

@@ -113,7 +113,7 @@ protected:
 std::vector<Machine> machines()
 {
     return {
-        {"this machine", [] { return thisMachine(); }, [] { return panelDefaults::defaultPanels(); }},
+        {"this machine", [] { return thisMachine(); }, [] { return panelDefaults::defaultPanels(panelDefaults::liveHardware(nullptr)); }},
         {"fixture machine", [] { return makeSampleWidgetData(WidgetSample::typical); },
          [] { return panelDefaults::defaultPanels(panelDefaults::MachineHardware{true, true, true}); }},
     };

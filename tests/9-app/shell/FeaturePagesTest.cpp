@@ -37,11 +37,12 @@ TEST(FirstLaunch, AFreshHomeFolderGetsTheOnboardingUntilBothStepsAreSettled)
 TEST(FeatureIntroPages, EachRouteShowsItsIntroAndTheButtonPushesTheWorkingPage)
 {
     Router router([] { return true; });
-    registerFeatureIntroPages(router);
+    PageRegistry pages;
+    registerFeatureIntroPages(pages, router);
     using K = SubRoute::Kind;
     const std::pair<AppRoute, K> cases[] = {
         {AppRoute::clean, K::cleanResults}, {AppRoute::optimizer, K::optimizer}, {AppRoute::trim, K::trim}, {AppRoute::uninstaller, K::uninstallerResults}};
-    ContentView view(router);
+    ContentView view(router, pages);
     for (auto [route, kind] : cases) {
         router.navigate(route);
         auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
@@ -64,8 +65,9 @@ TEST(FeatureIntroPages, TheCleanersIntroOffersTheKeptResultsAndANewScan)
     });
     mavrel::cleanui::CleanerSession session(scanner, nullptr);
     Router router([] { return true; });
-    registerFeatureIntroPages(router, &session);
-    ContentView view(router);
+    PageRegistry pages;
+    registerFeatureIntroPages(pages, router, &session);
+    ContentView view(router, pages);
     const auto titles = [&] {
         router.navigate(AppRoute::dashboard);
         router.navigate(AppRoute::clean);

@@ -36,7 +36,8 @@ TEST(RootNavigation, EveryVisibilityButDetailOnlyShowsTheSidebar)
 {
     SettingsFile settings;
     Router router([] { return false; });
-    MainWindow window(router, settings.store);
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
     EXPECT_EQ(window.columnVisibility(), ColumnVisibility::doubleColumn); // first launch
     struct Case {
         ColumnVisibility set;
@@ -55,7 +56,8 @@ TEST(RootNavigation, TheSidebarMovesInAndOutOnScreenAndTheAuroraIsBehind)
     SettingsFile settings;
     kit::ManualAnimationClock clock;
     Router router([] { return false; });
-    MainWindow window(router, settings.store);
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
     window.show();
     QApplication::processEvents();
     auto* aurora = qobject_cast<viewkit::AuroraBackgroundView*>(window.background());

@@ -130,7 +130,7 @@ TEST(MenuBar, MonitorStartsWhenConnectedOrWhenThereIsNoDaemon)
 TEST(MenuBar, TrackedStatisticsFollowTheEnabledPanelsAndTheSwitch)
 {
     installWidgetKinds();
-    auto model = std::make_shared<MonitorSettings>();
+    auto model = std::make_shared<MonitorSettings>(panelDefaults::liveHardware(nullptr));
     const auto all = trackedStatistics(*model, true);
     EXPECT_FALSE(all.empty());
     EXPECT_EQ(all, model->panelStore()->trackedStatistics());
@@ -172,7 +172,7 @@ TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
 TEST(MenuBar, TheDefaultPanelsGiveStatusItems)
 {
     installWidgetKinds();
-    auto model = std::make_shared<MonitorSettings>();
+    auto model = std::make_shared<MonitorSettings>(panelDefaults::liveHardware(nullptr));
     const auto plan = planStatusItems(*model->panelStore(), {});
     EXPECT_FALSE(plan.add.empty());
 }

@@ -37,7 +37,8 @@ TEST(MainWindowTest, MinimumSizeAndProposedSizes)
     EXPECT_EQ(MainWindow::allowedSize({1200, 800}), QSize(1200, 800));
     SettingsFile settings;
     Router router([] { return false; });
-    MainWindow window(router, settings.store);
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
     EXPECT_EQ(window.minimumSize(), QSize(980, 612));
     EXPECT_EQ(window.size(), QSize(980, 612));
 }
@@ -47,13 +48,14 @@ TEST(MainWindowTest, TitleFollowsTheRoute)
     SettingsFile settings;
     Router router([] { return true; });
     QPointer<QWidget> monitor;
-    ContentView::registerPage(AppRoute::monitor, [&monitor] {
+    PageRegistry pages;
+    pages.registerPage(AppRoute::monitor, [&monitor] {
         auto* page = new QWidget;
         page->setWindowTitle(QStringLiteral("Monitor — Running"));
         monitor = page;
         return page;
     });
-    MainWindow window(router, settings.store);
+    MainWindow window(router, pages, settings.store);
     const QString name = QGuiApplication::applicationDisplayName();
     router.navigate(AppRoute::monitor);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Monitor — Running"));
@@ -64,19 +66,19 @@ TEST(MainWindowTest, TitleFollowsTheRoute)
     EXPECT_EQ(window.windowTitle(), name);
     router.navigate(AppRoute::settings);
     EXPECT_EQ(window.windowTitle(), name);
-    ContentView::registerPage(AppRoute::monitor, nullptr);
 }
 
 TEST(MainWindowTest, FrameIsSavedAndRestored)
 {
     SettingsFile settings;
     Router router([] { return false; });
+    PageRegistry pages;
     {
-        MainWindow window(router, settings.store);
+        MainWindow window(router, pages, settings.store);
         window.resize(1111, 700);
         window.saveFrame();
     }
-    MainWindow again(router, settings.store);
+    MainWindow again(router, pages, settings.store);
     EXPECT_EQ(again.size(), QSize(1111, 700));
 }
 
@@ -115,8 +117,9 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
     mavrel::AppearanceManager appearance(noPortal);
     ThemeManager theme(settings.store, appearance);
     mavrel::kit::Updater updater;
-    ContentView::registerPage(AppRoute::settings, [&] { return new SettingsPage(settings.store, theme, updater); });
-    ContentView content(router);
+    PageRegistry pages;
+    pages.registerPage(AppRoute::settings, [&] { return new SettingsPage(settings.store, theme, updater); });
+    ContentView content(router, pages);
     for (AppRoute r : appRoute::allCases()) {
         router.navigate(r);
         ASSERT_NE(content.currentPage(), nullptr) << qPrintable(appRoute::rawValue(r));
@@ -130,7 +133,6 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
     EXPECT_EQ(content.navigationTitle(), "nvme0n1");
     router.pop();
     EXPECT_EQ(content.currentPage(), root);
-    ContentView::registerPage(AppRoute::settings, nullptr);
 }
 
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
@@ -173,8 +175,8 @@ TEST(AppMenuTest, MenuTreeAndItsCommands)
     commands.showSettings = [&] { ran.push_back("settings"); };
     commands.checkForUpdates = [&] { ran.push_back("updates"); };
     commands.quit = [&] { ran.push_back("quit"); };
-    AppMenu::install(std::move(commands));
-    QMenuBar* bar = AppMenu::mainMenu();
+    std::unique_ptr<QMenuBar> menu(AppMenu::makeMainMenu(std::move(commands)));
+    QMenuBar* bar = menu.get();
     ASSERT_NE(bar, nullptr);
     QStringList titles;
     for (QAction* a : bar->actions())

@@ -1,6 +1,8 @@
 #include "Samples.h"
 
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/panels/MonitorSettings.h"
+#include "mavrel/shell/MainWindow.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/viewkit/Environment.h"
 
@@ -14,6 +16,14 @@ HardwareModels& machine()
 {
     static auto* models = new HardwareModels();
     return *models;
+}
+
+panelDefaults::MachineHardware machineHardware() { return panelDefaults::liveHardware(machine().sensors()); }
+
+shell::PageRegistry& windowPages()
+{
+    static auto* pages = new shell::PageRegistry;
+    return *pages;
 }
 
 

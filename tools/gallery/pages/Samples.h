@@ -15,12 +15,22 @@
 namespace mavrel {
 class HardwareModels;
 }
+namespace mavrel::shell {
+class PageRegistry;
+}
+namespace mavrel::panelDefaults {
+struct MachineHardware;
+}
 
 namespace mavrel::gallery {
 
 // The gallery program's own hardware models, for the pages that show this machine: made on first use and kept
 // for the process (a page may be drawn at any time).
 HardwareModels& machine();
+// What of this machine the default panels are fitted to, as the program's are.
+panelDefaults::MachineHardware machineHardware();
+// The pages the gallery's main windows show behind their routes, kept for the process.
+shell::PageRegistry& windowPages();
 
 struct Sample {
     QString name;

@@ -157,7 +157,7 @@ const bool registered = [] {
     // The main window's hardware routes show these pages (over the notebook).
     using mavrel::shell::AppRoute;
     for (AppRoute r : {AppRoute::dashboard, AppRoute::cooling, AppRoute::battery, AppRoute::storage, AppRoute::graphics})
-        mavrel::shell::ContentView::registerPage(r, [r]() -> QWidget* {
+        mavrel::gallery::windowPages().registerPage(r, [r]() -> QWidget* {
             HardwarePages pages(sourceOf(QStringLiteral("notebook")), noNavigation());
             switch (r) {
             case AppRoute::dashboard: return pages.dashboard();

@@ -1,6 +1,7 @@
 // The widget editor: the canvas in preview and in edit mode, the inspector's panel list and sidebar, the style
 // page, and every kind's settings view.
 #include "Gallery.h"
+#include "Samples.h"
 
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
@@ -21,6 +22,7 @@ EditorEnvironment scratchEditor()
     static QTemporaryDir dir;
     static int serial = 0;
     auto* store = new MonitorSettingsStore(dir.filePath(QStringLiteral("editor-%1").arg(++serial)));
+    store->setHardwareQuery([] { return gallery::machineHardware(); });
     auto* coordinator = new MonitorCoordinator(*store, makeSampleWidgetData(WidgetSample::typical));
     EditorEnvironment env;
     env.editor = new WidgetEditorState(*coordinator);

@@ -73,7 +73,7 @@ std::vector<PanelPtr> panels()
 // The live pages show the defaults this machine gets: what it lacks is left out.
 std::vector<PanelPtr> livePanels()
 {
-    static const std::vector<PanelPtr> list = panelDefaults::defaultPanels();
+    static const std::vector<PanelPtr> list = panelDefaults::defaultPanels(gallery::machineHardware());
     return list;
 }
 
@@ -174,7 +174,7 @@ QWidget* strip(bool combined, bool live = false)
     for (size_t i = combined ? 0 : 1; i < (combined ? 1 : list.size()); ++i)
         layout->addWidget(new StatusItemView(list[i], live ? liveData() : sampleData(), style, views));
     if (!combined && !live)
-        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom), sampleData(), style, views));
+        layout->addWidget(new StatusItemView(panelDefaults::defaultItem(PanelItemKind::custom, gallery::machineHardware()), sampleData(), style, views));
     layout->addStretch();
     return row;
 }

@@ -77,10 +77,12 @@ void useScratchSettings()
     static const bool once = [] {
         // The monitor page over a scratch model of the default panels, with the editor's sample data.
         mavrel::installWidgetKinds();
-        registerFeatureIntroPages(galleryRouter());
-        ContentView::registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
-        ContentView::registerPage(AppRoute::monitor, [] {
+        registerFeatureIntroPages(mavrel::gallery::windowPages(), galleryRouter());
+        mavrel::gallery::windowPages().registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
+        mavrel::gallery::windowPages().registerPage(AppRoute::monitor, [] {
             static mavrel::MonitorSettingsStore store(scratchFolder().filePath(QStringLiteral("monitor")));
+            static const bool fitted = (store.setHardwareQuery([] { return mavrel::gallery::machineHardware(); }), true);
+            (void)fitted;
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine(mavrel::gallery::machine()));
             return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });
@@ -93,7 +95,7 @@ void useScratchSettings()
 QWidget* windowOn(AppRoute route, const QString& notice = {})
 {
     useScratchSettings();
-    auto* w = new MainWindow(galleryRouter(), gallerySettings());
+    auto* w = new MainWindow(galleryRouter(), mavrel::gallery::windowPages(), gallerySettings());
     galleryRouter().navigate(route);
     w->sidebar()->setNotice(notice);
     return w;
@@ -102,8 +104,8 @@ QWidget* windowOn(AppRoute route, const QString& notice = {})
 QWidget* menuOf(int index)
 {
     useScratchSettings();
-    AppMenu::install({});
-    QMenuBar* bar = AppMenu::mainMenu();
+    // The gallery's own menu, kept for the process: the copies below share its actions.
+    static QMenuBar* bar = AppMenu::makeMainMenu({});
     QMenu* menu = bar->actions().value(index)->menu();
     auto* copy = new QMenu;
     for (QAction* a : menu->actions())

@@ -364,7 +364,7 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     bottom->setWidgetResizable(true);
     bottom->setFrameShape(QFrame::NoFrame);
     bottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* library = new WidgetLibraryView(env_, panelDefaults::isPortable());
+    auto* library = new WidgetLibraryView(env_, env_.editor->model()->hardware().battery);
     bottom->setWidget(library);
     library->setAutoFillBackground(false);
     bottom->viewport()->setAutoFillBackground(false);

@@ -68,8 +68,8 @@ void PanelEditorState::setEditorMode(bool on)
 PanelPtr PanelEditorState::defaultFor(const PanelItem& panel) const
 {
     if (panel.kind() == PanelItemKind::combined)
-        return panelDefaults::defaultCombinedItem(model_->panelStore()->panels()->items());
-    return panelDefaults::defaultItem(panel.kind());
+        return panelDefaults::defaultCombinedItem(model_->panelStore()->panels()->items(), model_->hardware());
+    return panelDefaults::defaultItem(panel.kind(), model_->hardware());
 }
 
 void PanelEditorState::recompute()
@@ -188,7 +188,7 @@ MonitorCoordinator::MonitorCoordinator(MonitorSettingsStore& store, std::shared_
     const auto stored = store_.read(monitorKeys::monitorSettings);
     DecodeReport report;
     bool usable = false;
-    auto model = MonitorSettings::decodeText(stored.value_or(QByteArray()), &report, &usable);
+    auto model = MonitorSettings::decodeText(stored.value_or(QByteArray()), store_.hardware(), &report, &usable);
     // Nothing the user stored is overwritten without a copy: text that fell back (wholly or in part) is kept
     // beside the setting before anything is written over it.
     if (stored && !stored->isEmpty() && (!usable || report.lossy())) {

@@ -144,7 +144,7 @@ Json PanelStore::encode() const
     return j;
 }
 
-std::shared_ptr<PanelStore> PanelStore::decode(const Json& j)
+std::shared_ptr<PanelStore> PanelStore::decode(const Json& j, const panelDefaults::MachineHardware& hardware)
 {
     const Json& list = tolvane::coding::require(j, "panels");
     if (!list.is_array())
@@ -171,7 +171,7 @@ std::shared_ptr<PanelStore> PanelStore::decode(const Json& j)
     const bool hasCombined = std::any_of(panels.begin(), panels.end(), [](const PanelPtr& p) { return p->kind() == PanelItemKind::combined; });
     if (!hasCombined) {
         logWarn(QStringLiteral("The stored panel list holds no combined panel; adding the default one."));
-        panels.insert(panels.begin(), panelDefaults::defaultCombinedItem(panels));
+        panels.insert(panels.begin(), panelDefaults::defaultCombinedItem(panels, hardware));
         for (auto& entry : unreadable)
             ++entry.first;
     }
@@ -184,15 +184,15 @@ std::shared_ptr<PanelStore> PanelStore::decode(const Json& j)
 
 // ---- monitor settings ----
 
-MonitorSettings::MonitorSettings()
-    : MonitorSettings(std::make_shared<PanelStore>(panelDefaults::defaultPanels()), std::make_shared<PanelStyle>(), std::make_shared<StatusStyle>(),
-                      currentVersion)
+MonitorSettings::MonitorSettings(const panelDefaults::MachineHardware& hardware)
+    : MonitorSettings(std::make_shared<PanelStore>(panelDefaults::defaultPanels(hardware)), std::make_shared<PanelStyle>(), std::make_shared<StatusStyle>(),
+                      currentVersion, hardware)
 {
 }
 
 MonitorSettings::MonitorSettings(std::shared_ptr<PanelStore> store, std::shared_ptr<PanelStyle> panelStyle, std::shared_ptr<StatusStyle> statusStyle,
-                                 int version)
-    : panelStore_(std::move(store)), panelStyle_(std::move(panelStyle)), statusStyle_(std::move(statusStyle)), version_(version)
+                                 int version, const panelDefaults::MachineHardware& hardware)
+    : panelStore_(std::move(store)), panelStyle_(std::move(panelStyle)), statusStyle_(std::move(statusStyle)), version_(version), hardware_(hardware)
 {
 }
 
@@ -211,7 +211,7 @@ bool MonitorSettings::migrate(int target)
 
 void MonitorSettings::resetPanels()
 {
-    auto panels = panelDefaults::defaultPanels();
+    auto panels = panelDefaults::defaultPanels(hardware_);
     std::set<QUuid> ids;
     for (const auto& p : panels)
         ids.insert(p->id());
@@ -229,7 +229,7 @@ Json MonitorSettings::encode() const
     return j;
 }
 
-std::shared_ptr<MonitorSettings> MonitorSettings::decode(const Json& j, DecodeReport* report)
+std::shared_ptr<MonitorSettings> MonitorSettings::decode(const Json& j, const panelDefaults::MachineHardware& hardware, DecodeReport* report)
 {
     DecodeReport local;
     DecodeReport& r = report ? *report : local;
@@ -258,10 +258,10 @@ std::shared_ptr<MonitorSettings> MonitorSettings::decode(const Json& j, DecodeRe
         throw CodingError(CodingError::Kind::typeMismatch, "Expected to decode Int for key \"version\"");
     std::shared_ptr<PanelStore> store;
     try {
-        store = PanelStore::decode(tolvane::coding::require(j, "panelStore"));
+        store = PanelStore::decode(tolvane::coding::require(j, "panelStore"), hardware);
     } catch (const std::exception& error) {
         logWarn(QStringLiteral("Using the default panels: %1.").arg(QString::fromUtf8(error.what())));
-        store = std::make_shared<PanelStore>(panelDefaults::defaultPanels());
+        store = std::make_shared<PanelStore>(panelDefaults::defaultPanels(hardware));
         r.panelStoreReplaced = j.contains("panelStore");
     }
     r.unreadableElements = store->unreadablePanels().size();
@@ -269,7 +269,7 @@ std::shared_ptr<MonitorSettings> MonitorSettings::decode(const Json& j, DecodeRe
         r.unreadableElements += p->widgetStore()->unreadableCount();
     const int64_t v = version.get<int64_t>();
     const int clamped = int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    auto settings = std::make_shared<MonitorSettings>(std::move(store), std::move(panelStyle), std::move(statusStyle), clamped);
+    auto settings = std::make_shared<MonitorSettings>(std::move(store), std::move(panelStyle), std::move(statusStyle), clamped, hardware);
     settings->unknownMembers = extraMembers(j, {"version", "panelStore", "panelStyle", "statusStyle"});
     return settings;
 }
@@ -280,23 +280,24 @@ QByteArray MonitorSettings::encodeText() const
     return QByteArray::fromStdString(text);
 }
 
-std::shared_ptr<MonitorSettings> MonitorSettings::decodeText(const QByteArray& text, DecodeReport* report, bool* usable)
+std::shared_ptr<MonitorSettings> MonitorSettings::decodeText(const QByteArray& text, const panelDefaults::MachineHardware& hardware, DecodeReport* report,
+                                                             bool* usable)
 {
     if (usable)
         *usable = false;
     if (report)
         *report = {};
     if (text.isEmpty())
-        return std::make_shared<MonitorSettings>();
+        return std::make_shared<MonitorSettings>(hardware);
     try {
         const Json j = Json::parse(text.toStdString());
-        auto m = decode(j, report);
+        auto m = decode(j, hardware, report);
         if (usable)
             *usable = true;
         return m;
     } catch (const std::exception& error) {
         logWarn(QStringLiteral("The stored monitor model cannot be read: %1.").arg(QString::fromUtf8(error.what())));
-        return std::make_shared<MonitorSettings>();
+        return std::make_shared<MonitorSettings>(hardware);
     }
 }
 

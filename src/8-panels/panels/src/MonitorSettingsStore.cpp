@@ -133,13 +133,29 @@ bool MonitorSettingsStore::boolValue(const QString& key, bool fallback) const
     return fallback;
 }
 
+void MonitorSettingsStore::setHardwareQuery(std::function<panelDefaults::MachineHardware()> query)
+{
+    std::lock_guard lock(mutex_);
+    hardwareQuery_ = std::move(query);
+}
+
+panelDefaults::MachineHardware MonitorSettingsStore::hardware() const
+{
+    std::function<panelDefaults::MachineHardware()> query;
+    {
+        std::lock_guard lock(mutex_);
+        query = hardwareQuery_;
+    }
+    return query ? query() : panelDefaults::liveHardware(nullptr);
+}
+
 bool MonitorSettingsStore::setBool(const QString& key, bool value) { return write(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false")); }
 
 namespace monitorKeys {
 
 std::shared_ptr<MonitorSettings> readModel(const MonitorSettingsStore& store, DecodeReport* report, bool* usable)
 {
-    return MonitorSettings::decodeText(store.read(monitorSettings).value_or(QByteArray()), report, usable);
+    return MonitorSettings::decodeText(store.read(monitorSettings).value_or(QByteArray()), store.hardware(), report, usable);
 }
 
 bool writeModel(MonitorSettingsStore& store, const MonitorSettings& model)
@@ -159,7 +175,7 @@ tolvane::Publisher<std::shared_ptr<MonitorSettings>> modelPublisher(const Monito
     const MonitorSettingsStore* s = &store;
     using P = tolvane::Publisher<std::shared_ptr<MonitorSettings>>;
     return P([s](P::Receiver r) {
-        auto c = s->changes(monitorSettings).sink([r](const QByteArray& text) { r(MonitorSettings::decodeText(text)); });
+        auto c = s->changes(monitorSettings).sink([r, s](const QByteArray& text) { r(MonitorSettings::decodeText(text, s->hardware())); });
         r(readModel(*s));
         return c;
     });

@@ -6,20 +6,12 @@
 #include "mavrel/system/Power.h"
 #include "tolvane/Log.h"
 
-#include <mutex>
 
 namespace mavrel::panelDefaults {
 
 using tolvane::Json;
 
 namespace {
-
-std::mutex queryMutex;
-std::function<MachineHardware()>& hardwareQuery()
-{
-    static std::function<MachineHardware()> query;
-    return query;
-}
 
 // A model of the kind made the way the widget library makes it, with the given settings on top. Settings are
 // the model's own members; a kind whose model is not registered keeps them in its stored model.
@@ -160,26 +152,6 @@ MachineHardware liveHardware(const std::shared_ptr<SensorManager>& sensors)
     return hw;
 }
 
-void setHardwareQuery(std::function<MachineHardware()> query)
-{
-    std::lock_guard lock(queryMutex);
-    hardwareQuery() = std::move(query);
-}
-
-MachineHardware machineHardware()
-{
-    std::function<MachineHardware()> query;
-    {
-        std::lock_guard lock(queryMutex);
-        query = hardwareQuery();
-    }
-    return query ? query() : liveHardware(nullptr);
-}
-
-bool isPortable() { return machineHardware().battery; }
-
-PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels) { return defaultCombinedItem(panels, machineHardware()); }
-
 PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels, const MachineHardware& hw)
 {
     using K = WidgetKind;
@@ -209,7 +181,6 @@ PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels, const MachineH
     return build(P::combined, panel, status, links);
 }
 
-PanelPtr defaultItem(PanelItemKind kind) { return defaultItem(kind, machineHardware()); }
 
 PanelPtr defaultItem(PanelItemKind kind, const MachineHardware& hw)
 {
@@ -220,7 +191,6 @@ PanelPtr defaultItem(PanelItemKind kind, const MachineHardware& hw)
     return themed(kind, hw);
 }
 
-std::vector<PanelPtr> defaultPanels() { return defaultPanels(machineHardware()); }
 
 std::vector<PanelPtr> defaultPanels(const MachineHardware& hw)
 {

@@ -53,22 +53,9 @@ QString AppMenu::applicationName()
     return name.isEmpty() ? QStringLiteral("App") : name;
 }
 
-namespace {
-QPointer<QMenuBar>& menuSlot()
+QMenuBar* AppMenu::makeMainMenu(Commands commands)
 {
-    static QPointer<QMenuBar> bar;
-    return bar;
-}
-} // namespace
-
-QMenuBar* AppMenu::mainMenu() { return menuSlot(); }
-
-void AppMenu::install(Commands commands)
-{
-    if (menuSlot())
-        return;
     auto* bar = new QMenuBar;
-    menuSlot() = bar;
     const QString name = applicationName();
     QMenu* app = bar->addMenu(name);
     // Lives as long as the menu bar.
@@ -137,6 +124,7 @@ void AppMenu::install(Commands commands)
     auto* reports = new SystemReportManager(commands.reportEnvironment, bar);
     auto* report = help->addAction(QStringLiteral("Export System Report…"), [reports, bar] { reports->generateReportWithSavePanel(bar->window()); });
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    return bar;
 }
 
 

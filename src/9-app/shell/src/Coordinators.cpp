@@ -137,8 +137,8 @@ void OnboardingCoordinator::received(DaemonStatus status)
 
 // ----- Main coordinator -----
 
-MainCoordinator::MainCoordinator(Router& router, AppSettings& store, std::function<void()> windowWillClose)
-    : store_(store), window_(new MainWindow(router, store))
+MainCoordinator::MainCoordinator(Router& router, const PageRegistry& pages, AppSettings& store, std::function<void()> windowWillClose)
+    : store_(store), window_(new MainWindow(router, pages, store))
 {
     window_->setCloseHandler(std::move(windowWillClose));
     // Shown at once, whatever the launch.
@@ -215,16 +215,17 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
 {
     // The machine's models, built by the start-up queue (the power model here, on the GUI thread).
     hardware_ = std::make_unique<HardwareModels>();
-    panelDefaults::setHardwareQuery([hardware = hardware_.get()] { return panelDefaults::liveHardware(hardware->sensors()); });
+    settings_.monitorStore().setHardwareQuery([hardware = hardware_.get()] { return panelDefaults::liveHardware(hardware->sensors()); });
     router_ = std::make_unique<Router>([hardware = hardware_.get()] { return hardware->power().battery.value().has_value(); });
     // Recompute on every battery value, after the power model holds it.
     batteryRoutes_ = hardware_->power().battery.publisher().sink([router = router_.get()](const auto&) {
         QTimer::singleShot(0, router, [router] { router->updateRoutes(); });
     });
-    ContentView::registerPage(AppRoute::monitor, [this] { return monitorPage(); });
+    pages_ = std::make_unique<PageRegistry>();
+    pages_->registerPage(AppRoute::monitor, [this] { return monitorPage(); });
     updater_ = std::make_unique<kit::Updater>();
     widgetViews_ = makeWidgetKindViews();
-    ContentView::registerPage(AppRoute::settings, [this] { return new SettingsPage(settings_, theme_, *updater_); });
+    pages_->registerPage(AppRoute::settings, [this] { return new SettingsPage(settings_, theme_, *updater_); });
     systemRemover_ = std::make_unique<DaemonFileRemover>();
     const clean::CleanPaths cleanPaths = clean::CleanPaths::native();
     auto cleanScanner = std::make_shared<clean::CleanScanner>(
@@ -233,18 +234,18 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
     // The feature routes open on their intro; its action leads to the working page.
-    registerFeatureIntroPages(*router_, cleaner_.get(), uninstaller_.get());
-    ContentView::registerSubPage(SubRoute::Kind::cleanResults,
-                                 [this](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(cleaner()); });
-    ContentView::registerSubPage(SubRoute::Kind::uninstallerResults,
-                                 [this](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(uninstaller()); });
+    registerFeatureIntroPages(*pages_, *router_, cleaner_.get(), uninstaller_.get());
+    pages_->registerSubPage(SubRoute::Kind::cleanResults,
+                            [this](const SubRoute&) -> QWidget* { return new cleanui::CleanResultsScreen(cleaner()); });
+    pages_->registerSubPage(SubRoute::Kind::uninstallerResults,
+                            [this](const SubRoute&) -> QWidget* { return new uninstallui::UninstallerPage(uninstaller()); });
     hardwareRoutes_ = std::make_unique<HardwareRoutes>(*this);
-    hardwareRoutes_->registerPages();
+    hardwareRoutes_->registerPages(*pages_);
     optimizerFeatures_ = std::make_unique<OptimizerFeatures>([this] { return daemon_ ? daemon_->client() : nullptr; }, settings_,
                                                              *hardwareRoutes_, *hardware_);
-    optimizerFeatures_->registerPages();
+    optimizerFeatures_->registerPages(*pages_);
     QPointer<AppCoordinator> self(this);
-    main_ = std::make_unique<MainCoordinator>(*router_, settings_, [self] {
+    main_ = std::make_unique<MainCoordinator>(*router_, *pages_, settings_, [self] {
         if (self)
             self->mainWindowWillClose();
     });
@@ -302,11 +303,9 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
 
 AppCoordinator::~AppCoordinator()
 {
-    // The content view's factories read this coordinator: none may outlive it.
-    for (AppRoute route : {AppRoute::monitor, AppRoute::settings})
-        ContentView::registerPage(route, nullptr);
-    for (SubRoute::Kind kind : {SubRoute::Kind::cleanResults, SubRoute::Kind::uninstallerResults})
-        ContentView::registerSubPage(kind, nullptr);
+    // The content view's factories read this coordinator: none may outlive it (the window may).
+    if (pages_)
+        *pages_ = PageRegistry();
 }
 
 void AppCoordinator::startMonitorCoordinator()

@@ -24,7 +24,7 @@ QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
 }
 } // namespace
 
-void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner, uninstallui::UninstallerSession* uninstaller)
+void registerFeatureIntroPages(PageRegistry& registry, Router& router, cleanui::CleanerSession* cleaner, uninstallui::UninstallerSession* uninstaller)
 {
     QPointer<Router> weak(&router);
     auto pusher = [weak](SubRoute::Kind kind) {
@@ -38,7 +38,7 @@ void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner,
     };
     using K = SubRoute::Kind;
     QPointer<cleanui::CleanerSession> cleanerSession(cleaner);
-    ContentView::registerPage(AppRoute::clean, [pusher, session = cleanerSession] {
+    registry.registerPage(AppRoute::clean, [pusher, session = cleanerSession] {
         auto savedItems = [session]() -> std::optional<int> {
             if (!session || !session->results())
                 return std::nullopt;
@@ -50,10 +50,10 @@ void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner,
         };
         return featureIntroPage(std::make_unique<screens::CleanIntroProvider>(pusher(K::cleanResults), savedItems, clearSaved));
     });
-    ContentView::registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
-    ContentView::registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
+    registry.registerPage(AppRoute::optimizer, [pusher] { return featureIntroPage(std::make_unique<screens::OptimizerIntroProvider>(pusher(K::optimizer))); });
+    registry.registerPage(AppRoute::trim, [pusher] { return featureIntroPage(std::make_unique<screens::TrimIntroProvider>(pusher(K::trim))); });
     QPointer<uninstallui::UninstallerSession> uninstallerSession(uninstaller);
-    ContentView::registerPage(AppRoute::uninstaller, [pusher, session = uninstallerSession] {
+    registry.registerPage(AppRoute::uninstaller, [pusher, session = uninstallerSession] {
         // After a scan: "New Scan" forgets the results (the results page then scans again) or they are shown.
         auto saved = [session]() -> std::optional<int> {
             if (!session || !session->hasResults())

@@ -21,12 +21,12 @@ constexpr SubRoute::Kind hardwareSubRoutes[] = {SubRoute::Kind::diskHealth, SubR
 HardwareRoutes::~HardwareRoutes()
 {
     // The factories read this object: none may outlive it.
-    if (!registered_)
+    if (!registry_)
         return;
     for (AppRoute r : hardwareRoutes)
-        ContentView::registerPage(r, nullptr);
+        registry_->registerPage(r, nullptr);
     for (SubRoute::Kind kind : hardwareSubRoutes)
-        ContentView::registerSubPage(kind, nullptr);
+        registry_->registerSubPage(kind, nullptr);
 }
 
 pages::LiveHardwareSource& HardwareRoutes::liveSource()
@@ -104,13 +104,13 @@ void HardwareRoutes::setBenchmarkingDrive(const std::optional<QString>& driveId)
         liveSource().setBenchmarkingDrive(driveId);
 }
 
-void HardwareRoutes::registerPages()
+void HardwareRoutes::registerPages(PageRegistry& registry)
 {
-    registered_ = true;
+    registry_ = &registry;
     for (AppRoute r : hardwareRoutes)
-        ContentView::registerPage(r, [this, r] { return page(r); });
+        registry.registerPage(r, [this, r] { return page(r); });
     for (SubRoute::Kind kind : hardwareSubRoutes)
-        ContentView::registerSubPage(kind, [this](const SubRoute& route) { return subPage(route); });
+        registry.registerSubPage(kind, [this](const SubRoute& route) { return subPage(route); });
 }
 
 } // namespace mavrel::shell

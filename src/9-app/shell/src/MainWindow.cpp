@@ -39,18 +39,6 @@ using detail::sectionHeader;
 
 namespace {
 
-std::map<AppRoute, ContentView::PageFactory>& pageFactories()
-{
-    static std::map<AppRoute, ContentView::PageFactory> factories;
-    return factories;
-}
-
-std::map<SubRoute::Kind, ContentView::SubPageFactory>& subPageFactories()
-{
-    static std::map<SubRoute::Kind, ContentView::SubPageFactory> factories;
-    return factories;
-}
-
 QString subRouteTitle(const SubRoute& s)
 {
     using K = SubRoute::Kind;
@@ -94,7 +82,22 @@ QWidget* makeEmptyState(const QString& title, const QString& message, QWidget* p
     return w;
 }
 
-ContentView::ContentView(Router& router, QWidget* parent) : QWidget(parent), router_(router)
+void PageRegistry::registerPage(AppRoute route, PageFactory factory) { pages_[route] = std::move(factory); }
+void PageRegistry::registerSubPage(SubRoute::Kind kind, SubPageFactory factory) { subPages_[kind] = std::move(factory); }
+
+QWidget* PageRegistry::makePage(AppRoute route) const
+{
+    auto it = pages_.find(route);
+    return it != pages_.end() && it->second ? it->second() : nullptr;
+}
+
+QWidget* PageRegistry::makeSubPage(const SubRoute& sub) const
+{
+    auto it = subPages_.find(sub.kind);
+    return it != subPages_.end() && it->second ? it->second(sub) : nullptr;
+}
+
+ContentView::ContentView(Router& router, const PageRegistry& pages, QWidget* parent) : QWidget(parent), router_(router), pages_(pages)
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -121,9 +124,6 @@ ContentView::ContentView(Router& router, QWidget* parent) : QWidget(parent), rou
     showRoute();
 }
 
-void ContentView::registerPage(AppRoute route, PageFactory factory) { pageFactories()[route] = std::move(factory); }
-void ContentView::registerSubPage(SubRoute::Kind kind, SubPageFactory factory) { subPageFactories()[kind] = std::move(factory); }
-
 QWidget* ContentView::currentPage() const { return stack_->currentWidget(); }
 QString ContentView::navigationTitle() const { return title_->text(); }
 
@@ -148,9 +148,8 @@ QString ContentView::navigationTitle(AppRoute route)
 
 QWidget* ContentView::pageFor(AppRoute route)
 {
-    if (auto it = pageFactories().find(route); it != pageFactories().end() && it->second)
-        if (QWidget* page = it->second())
-            return page;
+    if (QWidget* page = pages_.makePage(route))
+        return page;
     switch (route) {
     case AppRoute::feedback: return new FeedbackView;
     default: break;
@@ -160,9 +159,8 @@ QWidget* ContentView::pageFor(AppRoute route)
 
 QWidget* ContentView::pageFor(const SubRoute& sub)
 {
-    if (auto it = subPageFactories().find(sub.kind); it != subPageFactories().end() && it->second)
-        if (QWidget* page = it->second(sub))
-            return page;
+    if (QWidget* page = pages_.makeSubPage(sub))
+        return page;
     return makeEmptyState(subRouteTitle(sub), QStringLiteral("This page is not available in this version yet."));
 }
 
@@ -219,7 +217,7 @@ void ContentView::followPageTitle()
 
 // ----- Window -----
 
-MainWindow::MainWindow(Router& router, AppSettings& store, QWidget* parent) : QMainWindow(parent), store_(store)
+MainWindow::MainWindow(Router& router, const PageRegistry& pages, AppSettings& store, QWidget* parent) : QMainWindow(parent), store_(store)
 {
     const QString name = QGuiApplication::applicationDisplayName();
     setWindowTitle(name);
@@ -231,7 +229,7 @@ MainWindow::MainWindow(Router& router, AppSettings& store, QWidget* parent) : QM
     sidebar_ = new SidebarMenu(router, split_);
     // One fixed width; the sidebar is either shown at it or collapsed away.
     sidebar_->setFixedWidth(sidebarWidth);
-    content_ = new ContentView(router, split_);
+    content_ = new ContentView(router, pages, split_);
     // The title follows the route: a page's own title while it shows, the application's name otherwise.
     auto retitle = [this, name] { setWindowTitle(windowTitleFor(name, content_->pageTitle())); };
     connect(content_, &ContentView::pageTitleChanged, this, retitle);
@@ -253,8 +251,6 @@ MainWindow::MainWindow(Router& router, AppSettings& store, QWidget* parent) : QM
         if (shown != store_.value(SettingsKeys::showSidebar()))
             store_.setValue(SettingsKeys::showSidebar(), shown);
     });
-    if (QMenuBar* menu = AppMenu::mainMenu())
-        setMenuBar(menu);
     setMinimumSize(minSize);
     resize(minSize);
     const QByteArray saved = store_.rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();

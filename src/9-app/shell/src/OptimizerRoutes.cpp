@@ -89,19 +89,19 @@ OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient:
 OptimizerFeatures::~OptimizerFeatures()
 {
     // The factories read this object: none may outlive it.
-    if (!registered_)
+    if (!registry_)
         return;
     for (SubRoute::Kind kind : {SubRoute::Kind::optimizer, SubRoute::Kind::trim, SubRoute::Kind::diskBenchmark})
-        ContentView::registerSubPage(kind, nullptr);
+        registry_->registerSubPage(kind, nullptr);
 }
 
-void OptimizerFeatures::registerPages()
+void OptimizerFeatures::registerPages(PageRegistry& registry)
 {
-    registered_ = true;
+    registry_ = &registry;
     using K = SubRoute::Kind;
-    ContentView::registerSubPage(K::optimizer, [this](const SubRoute&) -> QWidget* { return new optimizerui::OptimizerPage(*optimizer_); });
-    ContentView::registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });
-    ContentView::registerSubPage(K::diskBenchmark, [this](const SubRoute& route) -> QWidget* {
+    registry.registerSubPage(K::optimizer, [this](const SubRoute&) -> QWidget* { return new optimizerui::OptimizerPage(*optimizer_); });
+    registry.registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });
+    registry.registerSubPage(K::diskBenchmark, [this](const SubRoute& route) -> QWidget* {
         const QString id = route.diskIdentifier;
         return routes_.whenServicesReady(id, [this, id] {
             optimizerui::DiskBenchmarkPage::Environment env;

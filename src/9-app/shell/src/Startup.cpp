@@ -2,6 +2,7 @@
 // Procedure" queue, then the application coordinator.
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/AppMenu.h"
+#include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/Startup.h"
 #include "mavrel/shell/Theme.h"
@@ -23,6 +24,7 @@
 #include "tolvane/Log.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 
 namespace mavrel::shell {
@@ -112,7 +114,7 @@ void AppDelegate::willFinishLaunching()
         // The coordinator is made before the first event; without it the report reads nothing.
         return coordinator_ ? report::machineReportEnvironment(coordinator_->hardware()) : report::ReportEnvironment{};
     };
-    AppMenu::install(std::move(commands));
+    menu_.reset(AppMenu::makeMainMenu(std::move(commands)));
     settings_ = AppSettings::forUser();
     // On the GUI thread, which its palette and portal signals belong to.
     appearance_ = std::make_unique<AppearanceManager>();
@@ -150,6 +152,9 @@ void AppDelegate::startServices()
         // queue below builds the others off it. Making the loop subscribes to it half a second later.
         [this] {
             coordinator_ = std::make_unique<AppCoordinator>(*settings_, *theme_);
+            // The window takes the menu (and deletes it with itself).
+            if (menu_)
+                coordinator_->main().window()->setMenuBar(menu_.release());
             coordinator_->hardware().power().start();
             coordinator_->startMeasuring();
         },

@@ -26,9 +26,8 @@ struct Commands {
     // What the system report reads; the start-up gives the machine's models once they exist.
     std::function<report::ReportEnvironment()> reportEnvironment;
 };
-// Builds the main menu once; the main window takes it.
-void install(Commands commands);
-QMenuBar* mainMenu();
+// A new main menu, owned by the caller until the main window takes it.
+QMenuBar* makeMainMenu(Commands commands);
 void reportAProblem(QWidget* parent);
 void openWebsite();
 // The application's name in its menu ("App" when unknown).

@@ -16,6 +16,7 @@
 class QAction;
 class QLocalServer;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -58,6 +59,7 @@ namespace mavrel::shell {
 class AppSettings;
 class HardwareRoutes;
 class MainWindow;
+class PageRegistry;
 class ThemeManager;
 class OptimizerFeatures;
 class MenuBarMonitor;
@@ -103,8 +105,9 @@ private:
 class MainCoordinator : public QObject {
     Q_OBJECT
 public:
-    // The window keeps its frame in `store`; `windowWillClose` runs when the user closes it.
-    MainCoordinator(Router& router, AppSettings& store, std::function<void()> windowWillClose);
+    // The window keeps its frame in `store` and shows the pages of `pages`; `windowWillClose` runs when the user
+    // closes it.
+    MainCoordinator(Router& router, const PageRegistry& pages, AppSettings& store, std::function<void()> windowWillClose);
     ~MainCoordinator() override;
     MainWindow* window() const { return window_; }
     // `manager` looks after the daemon; the onboarding sheets follow its status.
@@ -181,6 +184,8 @@ private:
     ThemeManager& theme_;
     // First members: the pages and the menu-bar monitor read them until they go.
     std::unique_ptr<HardwareModels> hardware_;
+    // The pages behind the window's routes, given by the parts below.
+    std::unique_ptr<PageRegistry> pages_;
     std::shared_ptr<ProcessActivitySampler> processes_;
     std::unique_ptr<ServiceManager> loop_;
     std::unique_ptr<MavrelServiceManager> histories_;
@@ -245,6 +250,8 @@ public:
     AppCoordinator* coordinator() const { return coordinator_.get(); }
 
 private:
+    // The main menu, until the main window takes it.
+    std::unique_ptr<QMenuBar> menu_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<AppearanceManager> appearance_;
     std::unique_ptr<ThemeManager> theme_;

@@ -14,10 +14,11 @@ class CleanerSession;
 
 namespace mavrel::shell {
 class AppSettings;
+class PageRegistry;
 class Router;
 // The cleaner's and the uninstaller's intros offer the results their sessions keep (and a new scan) when they
-// have any; without a session (tests) they only lead to the results pages.
-void registerFeatureIntroPages(Router& router, cleanui::CleanerSession* cleaner = nullptr,
+// have any; without a session (tests) they only lead to the results pages. The pages go to `registry`.
+void registerFeatureIntroPages(PageRegistry& registry, Router& router, cleanui::CleanerSession* cleaner = nullptr,
                                uninstallui::UninstallerSession* uninstaller = nullptr);
 
 // The onboarding steps' settings, backed by the application's settings store.

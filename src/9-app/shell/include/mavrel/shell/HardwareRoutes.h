@@ -18,6 +18,7 @@ class LiveHardwareSource;
 namespace mavrel::shell {
 
 class AppCoordinator;
+class PageRegistry;
 
 // The hardware pages of one application: they read its report histories through one live source, made when a
 // page first needs it, and open their detail pages through its router.
@@ -25,8 +26,8 @@ class HardwareRoutes {
 public:
     explicit HardwareRoutes(AppCoordinator& app);
     ~HardwareRoutes();
-    // Gives the content view the factories of these routes, until this object goes.
-    void registerPages();
+    // Gives `registry` the factories of these routes, until this object goes.
+    void registerPages(PageRegistry& registry);
     QWidget* page(AppRoute route);
     QWidget* subPage(const SubRoute& route);
     // The page `make` builds, or a holder saying the hardware is being read until the start-up block is done, so
@@ -42,7 +43,7 @@ private:
 
     AppCoordinator& app_;
     pages::LiveHardwareSource* source_ = nullptr;
-    bool registered_ = false;
+    PageRegistry* registry_ = nullptr;
     std::unique_ptr<pages::HardwarePages> pages_;
 };
 

@@ -70,18 +70,31 @@ private:
     std::map<AppRoute, SidebarItem*> items_;
 };
 
-// The page of the current route with the detail pages pushed above it.
-class ContentView : public QWidget {
-    Q_OBJECT
+// The factories of the pages behind the routes, owned by whoever makes the window (the application coordinator,
+// the gallery, a test) and handed to its content view. A route without a factory shows its empty state.
+class PageRegistry {
 public:
     using PageFactory = std::function<QWidget*()>;
     using SubPageFactory = std::function<QWidget*(const SubRoute&)>;
 
-    explicit ContentView(Router& router, QWidget* parent = nullptr);
+    // A null factory removes the route's page.
+    void registerPage(AppRoute route, PageFactory factory);
+    void registerSubPage(SubRoute::Kind kind, SubPageFactory factory);
+    // The page the route's factory makes, null where there is no factory or it makes none.
+    QWidget* makePage(AppRoute route) const;
+    QWidget* makeSubPage(const SubRoute& sub) const;
 
-    // Later subsystems give their pages here; a route without a factory shows its empty state.
-    static void registerPage(AppRoute route, PageFactory factory);
-    static void registerSubPage(SubRoute::Kind kind, SubPageFactory factory);
+private:
+    std::map<AppRoute, PageFactory> pages_;
+    std::map<SubRoute::Kind, SubPageFactory> subPages_;
+};
+
+// The page of the current route with the detail pages pushed above it.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    // `pages` makes the routes' pages; it outlives the view.
+    ContentView(Router& router, const PageRegistry& pages, QWidget* parent = nullptr);
 
     QWidget* currentPage() const;
     QString navigationTitle() const;
@@ -101,6 +114,7 @@ private:
     QWidget* pageFor(const SubRoute& sub);
 
     Router& router_;
+    const PageRegistry& pages_;
     QLabel* title_;
     QPushButton* back_;
     QStackedWidget* stack_;
@@ -138,8 +152,9 @@ public:
     static constexpr const char* frameName = "Main";
     static constexpr int sidebarWidth = 200;
 
-    // `store` keeps the sidebar's state and the window's frame.
-    MainWindow(Router& router, AppSettings& store, QWidget* parent = nullptr);
+    // `store` keeps the sidebar's state and the window's frame; `pages` makes the routes' pages and outlives the
+    // window.
+    MainWindow(Router& router, const PageRegistry& pages, AppSettings& store, QWidget* parent = nullptr);
 
     SidebarMenu* sidebar() const { return sidebar_; }
     bool isSidebarVisible() const;

@@ -23,6 +23,7 @@ namespace mavrel::shell {
 
 class AppSettings;
 class HardwareRoutes;
+class PageRegistry;
 
 class OptimizerFeatures {
 public:
@@ -32,9 +33,8 @@ public:
     OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& routes,
                       HardwareModels& hardware);
     ~OptimizerFeatures();
-    // Gives the content view the factories of the optimizer, TRIM and disk benchmark sub-routes, until this object
-    // goes.
-    void registerPages();
+    // Gives `registry` the factories of the optimizer, TRIM and disk benchmark sub-routes, until this object goes.
+    void registerPages(PageRegistry& registry);
 
     optimizerui::OptimizerController& optimizer() { return *optimizer_; }
     optimizerui::TrimController& trim() { return *trim_; }
@@ -42,7 +42,7 @@ public:
 
 private:
     HardwareRoutes& routes_;
-    bool registered_ = false;
+    PageRegistry* registry_ = nullptr;
     std::unique_ptr<optimizerui::OptimizerController> optimizer_;
     std::unique_ptr<optimizerui::TrimController> trim_;
     std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;

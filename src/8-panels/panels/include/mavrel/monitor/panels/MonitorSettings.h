@@ -13,6 +13,16 @@ namespace mavrel {
 
 class SensorManager;
 
+namespace panelDefaults {
+// What of the machine the default widgets need. The defaults leave out widgets of hardware the machine lacks.
+struct MachineHardware {
+    bool battery = false;
+    bool temperatureSensors = false;
+    bool fans = false;
+    bool operator==(const MachineHardware&) const = default;
+};
+} // namespace panelDefaults
+
 using PanelArray = ObservableArray<PanelItem>;
 
 class PanelStore : public ObservableObject {
@@ -44,8 +54,8 @@ public:
     // "enabledIds" is written sorted, so that equal models give equal text.
     tolvane::Json encode() const;
     // Throws CodingError when "panels" or "enabledIds" is missing or malformed; a panel that cannot be read is kept
-    // aside; a list without a combined panel gets a default one in front.
-    static std::shared_ptr<PanelStore> decode(const tolvane::Json& j);
+    // aside; a list without a combined panel gets a default one (fitted to `hardware`) in front.
+    static std::shared_ptr<PanelStore> decode(const tolvane::Json& j, const panelDefaults::MachineHardware& hardware);
 
 private:
     std::set<QUuid> enabledIds_;
@@ -71,9 +81,14 @@ class MonitorSettings : public ObservableObject {
 public:
     static constexpr int currentVersion = 2;
 
-    // The seven default panels, all switched on; default styles; version 2.
-    MonitorSettings();
-    MonitorSettings(std::shared_ptr<PanelStore> store, std::shared_ptr<PanelStyle> panelStyle, std::shared_ptr<StatusStyle> statusStyle, int version);
+    // The seven default panels fitted to `hardware`, all switched on; default styles; version 2.
+    explicit MonitorSettings(const panelDefaults::MachineHardware& hardware);
+    // `hardware` fits the defaults the model goes back to.
+    MonitorSettings(std::shared_ptr<PanelStore> store, std::shared_ptr<PanelStyle> panelStyle, std::shared_ptr<StatusStyle> statusStyle, int version,
+                    const panelDefaults::MachineHardware& hardware);
+
+    // The machine the model's defaults are fitted to (resetting the panels, a panel's default).
+    const panelDefaults::MachineHardware& hardware() const { return hardware_; }
 
     const std::shared_ptr<PanelStore>& panelStore() const { return panelStore_; }
     const std::shared_ptr<PanelStyle>& panelStyle() const { return panelStyle_; }
@@ -91,12 +106,14 @@ public:
     tolvane::Json encode() const;
     // Throws CodingError when the document is not an object or "version" is not an integer; every other part falls
     // back on its own.
-    static std::shared_ptr<MonitorSettings> decode(const tolvane::Json& j, DecodeReport* report = nullptr);
+    static std::shared_ptr<MonitorSettings> decode(const tolvane::Json& j, const panelDefaults::MachineHardware& hardware,
+                                                   DecodeReport* report = nullptr);
 
     // The stored text: compact, keys sorted. Throws CodingError when the model cannot be encoded.
     QByteArray encodeText() const;
     // The model of a stored text; the default model for nothing or text that does not decode.
-    static std::shared_ptr<MonitorSettings> decodeText(const QByteArray& text, DecodeReport* report = nullptr, bool* usable = nullptr);
+    static std::shared_ptr<MonitorSettings> decodeText(const QByteArray& text, const panelDefaults::MachineHardware& hardware,
+                                                       DecodeReport* report = nullptr, bool* usable = nullptr);
 
     tolvane::Json unknownMembers = tolvane::Json::object();
 
@@ -105,35 +122,20 @@ private:
     std::shared_ptr<PanelStyle> panelStyle_;
     std::shared_ptr<StatusStyle> statusStyle_;
     int version_ = currentVersion;
+    panelDefaults::MachineHardware hardware_;
 };
 
 // ---- default panels ----
 namespace panelDefaults {
-// What of the machine the default widgets need. The defaults leave out widgets of hardware the machine lacks.
-struct MachineHardware {
-    bool battery = false;
-    bool temperatureSensors = false;
-    bool fans = false;
-    bool operator==(const MachineHardware&) const = default;
-};
 // The machine as its hardware models describe it: a battery among the power sources, sensors and fans in the
 // tables of `sensors` (loaded here if the loading has not finished; none: no sensors or fans).
 MachineHardware liveHardware(const std::shared_ptr<SensorManager>& sensors);
-// What machineHardware() answers: the program installs a query over its sensor manager, tests their own; without
-// one, liveHardware() without sensors.
-void setHardwareQuery(std::function<MachineHardware()> query);
-MachineHardware machineHardware();
-// Whether this machine has a battery (battery widgets).
-bool isPortable();
 // Combined first, then cpuGpu, memory, storage, sensors (only with sensors or fans), network, power; the
 // combined panel's widgets link to them.
-std::vector<PanelPtr> defaultPanels();
 std::vector<PanelPtr> defaultPanels(const MachineHardware& hardware);
 // A new default panel of a themed kind, or an empty custom one; the combined kind logs a warning and gets no links.
-PanelPtr defaultItem(PanelItemKind kind);
 PanelPtr defaultItem(PanelItemKind kind, const MachineHardware& hardware);
 // The combined panel linking to the panels of the list by kind (a later panel of a kind wins).
-PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels);
 PanelPtr defaultCombinedItem(const std::vector<PanelPtr>& panels, const MachineHardware& hardware);
 } // namespace panelDefaults
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -39,6 +40,11 @@ public:
 
     static bool isValidKey(const QString& key);
 
+    // What the default panels of the models read from this store are fitted to: the program sets a query over its
+    // hardware models, tests their own; without one, the machine's power sources and no sensors.
+    void setHardwareQuery(std::function<panelDefaults::MachineHardware()> query);
+    panelDefaults::MachineHardware hardware() const;
+
 private:
     QString path(const QString& key) const;
     QString backupPath(const QString& key) const;
@@ -48,6 +54,7 @@ private:
     QString folder_;
     mutable std::mutex mutex_;
     tolvane::Subject<std::pair<QString, QByteArray>> written_;
+    std::function<panelDefaults::MachineHardware()> hardwareQuery_;
 };
 
 // The typed keys of the monitor.
