@@ -1,5 +1,6 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 
+#include <mavrel/strings/Localized.h>
 #include <mavrel/support/PlainText.h>
 
 #include <QCoreApplication>
@@ -54,11 +55,13 @@ TEST(GroupedResultsBrowser, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcon
     QObject::connect(&browser, &resultsui::GroupedResultsBrowser::checksChanged, [&] { ++changed; });
     EXPECT_FALSE(browser.cancelButton()->isEnabled());
     EXPECT_EQ(browser.deleteBarIconCount(), 0);
+    EXPECT_FALSE(browser.isDeleteBarShown());
 
     // The bar shows the checked files (a wholly checked category stands for its files), seven at most, then "+N".
     state.groups[0]->children()[0]->children()[0]->setChecked(true);
     state.groups[1]->children()[0]->children()[0]->setChecked(true);
     browser.refresh(false);
+    EXPECT_TRUE(browser.isDeleteBarShown());
     EXPECT_TRUE(browser.cancelButton()->isEnabled());
     EXPECT_EQ(browser.deleteBarIconCount(), 2);
     EXPECT_EQ(browser.deleteBarOverflowText(), QString());
@@ -74,9 +77,51 @@ TEST(GroupedResultsBrowser, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcon
             EXPECT_EQ(d->state, CheckState::off);
     }
     EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(browser.isDeleteBarShown());
     EXPECT_FALSE(browser.cancelButton()->isEnabled());
     EXPECT_FALSE(browser.deleteButton()->isEnabled());
     EXPECT_EQ(browser.deleteBarIconCount(), 0);
+}
+
+TEST(GroupedResultsBrowser, DeleteBarFollowsTheChecksAndItsButtonsAreCatalogueTexts)
+{
+    uninstall::GroupedResultsState state({barTestGroup("A", 2)});
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    EXPECT_EQ(browser.deleteButton()->text(), Localized::generalActionDelete());
+    EXPECT_EQ(browser.cancelButton()->text(), Localized::generalActionCancel());
+    EXPECT_FALSE(browser.isDeleteBarShown());
+    const auto file = state.groups[0]->children()[0]->children()[0];
+    file->setChecked(true);
+    browser.refresh(false);
+    EXPECT_TRUE(browser.isDeleteBarShown());
+    file->setChecked(false);
+    browser.refresh(false);
+    EXPECT_FALSE(browser.isDeleteBarShown());
+
+    // A page that writes its own text hides the bar the same way.
+    browser.selectionText = [](const std::vector<GroupedResultNode::Ptr>& top) { return QString::number(top.size()); };
+    state.groups[0]->setChecked(true);
+    browser.refresh(false);
+    EXPECT_TRUE(browser.isDeleteBarShown());
+    state.groups[0]->setChecked(false);
+    browser.refresh(false);
+    EXPECT_FALSE(browser.isDeleteBarShown());
+}
+
+TEST(GroupedResultsBrowser, GroupListWidthRangeKeepsTheEntriesWider)
+{
+    using Range = resultsui::GroupedResultsBrowser::WidthRange;
+    // total width -> allowed list width: entries >= 1.2 x list, within 340..500, the minimum winning when narrow.
+    const std::pair<int, Range> cases[] = {
+        {0, {340, 340}},    {-5, {340, 340}},   {600, {340, 340}},  {748, {340, 340}},  {749, {340, 340}},
+        {770, {340, 350}},  {880, {340, 400}},  {1099, {340, 499}}, {1100, {340, 500}}, {4000, {340, 500}},
+    };
+    for (const auto& [total, expected] : cases) {
+        const Range r = resultsui::GroupedResultsBrowser::groupListWidthRange(total);
+        EXPECT_EQ(r, expected) << total << ": " << r.min << ".." << r.max;
+        if (r.max > 340) // where the ratio binds, the entries really get 1.2 times the list
+            EXPECT_GE(5 * (total - r.max), 6 * r.max) << total;
+    }
 }
 
 TEST(GroupedResultsBrowser, GroupListWidthStaysInItsRange)
@@ -96,6 +141,16 @@ TEST(GroupedResultsBrowser, GroupListWidthStaysInItsRange)
         QCoreApplication::processEvents();
         EXPECT_EQ(split->widget(0)->width(), expected) << asked.value(0);
     }
+    // A window made narrower: the list gives way so that the entries stay 1.2 times as wide, with no gap.
+    split->setSizes({500, split->width() - split->handleWidth() - 500});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(split->widget(0)->width(), 500);
+    browser.resize(1000, 700);
+    QCoreApplication::processEvents();
+    const int list = split->widget(0)->width();
+    EXPECT_LT(list, 500);
+    EXPECT_GE(5 * split->widget(1)->width(), 6 * list);
+    EXPECT_EQ(split->widget(1)->geometry().left(), list + split->handleWidth());
 }
 
 TEST(GroupedResultsBrowser, CtrlReturnChecksACategory)

@@ -167,10 +167,27 @@ QVariant GroupedResultsModel::headerData(int section, Qt::Orientation o, int rol
 
 // ----- browser -----
 
+namespace {
+// A splitter that re-applies the list's width rule once it has laid out a new width.
+class GroupListSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> afterResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (afterResize)
+            afterResize();
+    }
+};
+} // namespace
+
 GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent)
     : QWidget(parent), state_(std::move(state))
 {
-    auto* split = new QSplitter(this);
+    auto* split = new GroupListSplitter(this);
     auto* left = new QWidget(split);
     auto* ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
@@ -237,30 +254,36 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     split->setStretchFactor(1, 1);
     split->setSizes({groupListMinWidth, 560});
 
-    auto* bar = new QHBoxLayout;
-    selection_ = new QLabel(this);
+    // The delete bar exists only while something is checked (updateDeleteBar shows and hides it).
+    deleteBar_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(deleteBar_);
+    bar->setContentsMargins(0, 8, 0, 0);
+    selection_ = new QLabel(deleteBar_);
     selection_->setTextFormat(Qt::PlainText);
     bar->addWidget(selection_);
     for (int i = 0; i < ui::LoginItemDeleteView::maxIconCount; ++i) {
-        auto* icon = new QLabel(this);
+        auto* icon = new QLabel(deleteBar_);
         icon->setFixedSize(int(ui::LoginItemDeleteView::iconSize), int(ui::LoginItemDeleteView::iconSize));
         icon->hide();
         bar->addWidget(icon);
         barIcons_.push_back(icon);
     }
-    barOverflow_ = new QLabel(this);
+    barOverflow_ = new QLabel(deleteBar_);
     barOverflow_->setTextFormat(Qt::PlainText);
     barOverflow_->hide();
     bar->addWidget(barOverflow_);
     bar->addStretch(1);
-    cancel_ = new QPushButton(Localized::generalCancel(), this);
-    delete_ = new QPushButton(QStringLiteral("Delete"), this);
+    cancel_ = new QPushButton(Localized::generalActionCancel(), deleteBar_);
+    delete_ = new QPushButton(Localized::generalActionDelete(), deleteBar_);
     bar->addWidget(cancel_);
     bar->addWidget(delete_);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 8, 12, 12);
     l->addWidget(split, 1);
-    l->addLayout(bar);
+    l->addWidget(deleteBar_);
+    deleteBar_->hide();
+    split_ = split;
+    split->afterResize = [this] { applyGroupListWidthRange(); };
 
     connect(search_, &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
     connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -397,6 +420,11 @@ void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNo
     barOverflow_->setVisible(!barOverflow_->text().isEmpty());
 }
 
+bool GroupedResultsBrowser::isDeleteBarShown() const
+{
+    return !deleteBar_->isHidden();
+}
+
 int GroupedResultsBrowser::deleteBarIconCount() const
 {
     return int(std::count_if(barIcons_.begin(), barIcons_.end(), [](const QLabel* l) { return !l->isHidden(); }));
@@ -420,8 +448,10 @@ void GroupedResultsBrowser::updateDeleteBar()
         for (const auto& n : topItems)
             if (!n->path.isEmpty())
                 top.push_back(n);
-        selection_->setText(selectionText(top));
+        if (!top.empty())
+            selection_->setText(selectionText(top));
         delete_->setEnabled(deleteEnabled_ && !top.empty());
+        deleteBar_->setVisible(!top.empty());
         return;
     }
     // What the list shows: a group the search hides contributes nothing.
@@ -437,9 +467,30 @@ void GroupedResultsBrowser::updateDeleteBar()
     for (const auto& g : s.groups)
         if (g->state == CheckState::on && g->children().empty())
             ++count;
-    selection_->setText(count == 0 ? QStringLiteral("Nothing selected")
-                                   : QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
+    if (count > 0)
+        selection_->setText(QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);
+    deleteBar_->setVisible(count > 0);
+}
+
+GroupedResultsBrowser::WidthRange GroupedResultsBrowser::groupListWidthRange(int total)
+{
+    // The entries keep at least 1.2 times the list's width: list <= total / 2.2. A window too narrow for both
+    // rules keeps the list at its minimum, so its titles stay readable.
+    const int byRatio = int((qint64(std::max(total, 0)) * 5) / 11);
+    return {groupListMinWidth, std::clamp(byRatio, groupListMinWidth, groupListMaxWidth)};
+}
+
+void GroupedResultsBrowser::applyGroupListWidthRange()
+{
+    const int total = split_->width() - split_->handleWidth();
+    const WidthRange range = groupListWidthRange(total);
+    QWidget* list = split_->widget(0);
+    list->setMinimumWidth(range.min);
+    list->setMaximumWidth(range.max);
+    // The splitter keeps its own idea of the list's share when it shrinks; give the excess to the entries.
+    if (split_->sizes().value(0) > range.max)
+        split_->setSizes({range.max, std::max(total - range.max, 0)});
 }
 
 void GroupedResultsBrowser::setSearchEnabled(bool enabled)

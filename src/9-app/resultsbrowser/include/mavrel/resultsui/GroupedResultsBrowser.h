@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 class QUrl;
 
@@ -68,6 +69,15 @@ public:
     // The group list's width range, in pixels.
     static constexpr int groupListMinWidth = 340;
     static constexpr int groupListMaxWidth = 500;
+    // The list's allowed width for a splitter of `total` pixels (handle excluded): the limits above, narrowed so
+    // that the entries pane is at least 1.2 times as wide as the list.
+    struct WidthRange {
+        int min, max;
+        bool operator==(const WidthRange&) const = default;
+    };
+    static WidthRange groupListWidthRange(int total);
+    // The delete bar shows only while something is checked.
+    bool isDeleteBarShown() const;
     // The cleaner's list has no search field.
     void setSearchEnabled(bool enabled);
     // What the entries pane says when there are no groups: with and without a search text.
@@ -102,6 +112,7 @@ private:
     void showPreview(const uninstall::GroupedResultNode* node);
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
+    void applyGroupListWidthRange();
 
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
@@ -113,6 +124,8 @@ private:
     QLabel* previewPanel_ = nullptr;
     const uninstall::GroupedResultNode* previewed_ = nullptr;
     QString emptyTitle_, emptyMessage_, noMatch_;
+    QSplitter* split_ = nullptr;
+    QWidget* deleteBar_ = nullptr;
     QLabel* selection_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* cancel_ = nullptr;
