@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -38,6 +39,7 @@ struct Value {
     double value = 0;
 };
 void to_json(Json& j, const Value& v) { j = Json{{"value", v.value}}; }
+void from_json(const Json& j, Value& v) { v.value = j.at("value").get<double>(); }
 
 class CountingMonitor final : public MonitorService<Value> {
 public:
@@ -148,7 +150,10 @@ TEST(ServiceManager, ApplicationSubscriptionFollowsTheWorkedBeatNumbers)
     EXPECT_EQ(h.first.batches.back().size(), 12u);
     EXPECT_EQ(h.first.batches.size(), 7u); // one per beat, none empty
     // Each batch went to both receivers.
-    EXPECT_EQ(h.first.batches, h.second.batches);
+    ASSERT_EQ(h.first.batches.size(), h.second.batches.size());
+    for (size_t i = 0; i < h.first.batches.size(); ++i)
+        for (const auto& [service, report] : h.first.batches[i])
+            EXPECT_EQ(report.encoded(), h.second.batches[i].at(service).encoded());
     // Every due service ran once per beat: CPU on seconds 48, 2, 4, …, 12.
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 7);
 }
@@ -239,7 +244,7 @@ TEST(ServiceManager, TwoSubscribersGetTheirOwnBatchesFromOneRun)
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs - before, 2);
 }
 
-TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
+TEST(ServiceManager, SilentReportsAreLeftOutOfTheBatch)
 {
     Harness h;
     h.counts[DaemonService::cpu]->report = false;
@@ -248,10 +253,15 @@ TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
     h.loop->setSubscription(0, {{DaemonService::cpu, {F::veryFast}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::battery, {F::veryFast}}});
     h.loop->waitForSubscriptions();
     ASSERT_EQ(h.first.batches.size(), 1u);
-    EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::battery}));
-    EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)), (Json{{"value", 3.0}}));
+    // Reports go on as values: one with a number JSON cannot hold is refused only where it would be encoded.
+    EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::ram, DaemonService::battery}));
+    EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)).encoded(), (Json{{"value", 3.0}}));
+    EXPECT_TRUE(std::isnan(h.first.batches[0].at(int(DaemonService::ram)).as<Value>()->value));
+    MonitorServicePropertiesCache cache;
+    EXPECT_FALSE(CountingMonitor(h.counts[DaemonService::ram]).getEncodedUpdate(cache));
 
     h.counts[DaemonService::battery]->report = false;
+    h.counts[DaemonService::ram]->report = false;
     h.beat();
     ASSERT_EQ(h.first.batches.size(), 2u);
     EXPECT_TRUE(h.first.batches[1].empty()); // due services that all gave nothing: an empty batch

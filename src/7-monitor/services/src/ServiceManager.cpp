@@ -277,11 +277,11 @@ void ServiceManager::runStorageUsageNow()
         wanted = wanted || services.count(DaemonService::storageUsage);
     if (!wanted)
         return;
-    auto encoded = runService(DaemonService::storageUsage);
-    if (!encoded)
+    auto report = runService(DaemonService::storageUsage);
+    if (!report)
         return;
     auto batch = std::make_shared<ServiceBatch>();
-    batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*encoded));
+    batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*report));
     ServiceBatchPtr shared = std::move(batch);
     BeatMainDelivery delivery;
     for (auto* receiver : currentReceivers())
@@ -325,14 +325,15 @@ void ServiceManager::startHeartbeat()
     heartbeatTimer_->resume();
 }
 
-std::optional<tolvane::Json> ServiceManager::runService(DaemonService service)
+std::optional<MonitorReport> ServiceManager::runService(DaemonService service)
 {
     auto it = serviceManagers_.find(service);
     if (it == serviceManagers_.end() || !it->second)
         return std::nullopt;
-    // The monitor encodes its own report type; a failure of any kind leaves the service out of this beat.
+    // The report goes on as the monitor's own value, never encoded on the way; a failure of any kind leaves
+    // the service out of this beat.
     try {
-        return it->second->getEncodedUpdate(propertiesCache_);
+        return it->second->getReport(propertiesCache_);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -364,8 +365,8 @@ void ServiceManager::tick()
 
     results_.clear();
     for (DaemonService service : toRun_)
-        if (auto encoded = runService(service))
-            results_.emplace(service, std::move(*encoded));
+        if (auto report = runService(service))
+            results_.emplace(service, std::move(*report));
 
     const std::vector<ServiceBatchReceiver*> receivers = currentReceivers();
     // Whatever the receivers send to the main thread for this beat goes over in one delivery, after all of them.

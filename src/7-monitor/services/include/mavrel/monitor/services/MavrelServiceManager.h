@@ -1,6 +1,6 @@
 #pragma once
 // The application's one subscriber of the measuring loop and the keeper of the report histories that the
-// dashboard and hardware pages draw from. Reports are decoded as they arrive, on the loop's queue; readers get an
+// dashboard and hardware pages draw from. Reports are stored as they arrive, on the loop's queue; readers get an
 // immutable snapshot, replaced as a whole after each batch and announced on the main thread with the beat's other
 // readings.
 #include "mavrel/CappedCollection.h"
@@ -63,7 +63,7 @@ public:
     void waitUntilIdle() { loop_.waitForSubscriptions(); }
 
 private:
-    void update(DaemonService service, const tolvane::Json& report, Histories& next);
+    void update(DaemonService service, const MonitorReport& report, Histories& next);
 
     ServiceManager& loop_;
     std::mutex receiveMutex_;

@@ -1,5 +1,5 @@
 #pragma once
-// The live widget data of the menu-bar monitor: the measuring loop's second receiver, which decodes every beat's
+// The live widget data of the menu-bar monitor: the measuring loop's second receiver, which turns every beat's
 // reports on the main thread into readings of the entries its data provider laid out, and which empties the
 // histories of statistics that stop being shown.
 #include "mavrel/monitor/data/MonitorDataProvider.h"
@@ -39,9 +39,9 @@ public:
 
     // On the heartbeat queue: hands the batch to the main thread and returns.
     void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) override;
-    // Main thread: decodes one report and turns it into readings.
+    // Main thread: turns one report into readings.
     using MonitorDataProvider::update;
-    void update(DaemonService service, const tolvane::Json& report);
+    void update(DaemonService service, const MonitorReport& report);
 
     void updateGPUUsage(const GPUUsageReport& report);
     void updateStorageUsage(const StorageUsageReport& report);

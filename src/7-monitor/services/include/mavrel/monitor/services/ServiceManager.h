@@ -1,8 +1,8 @@
 #pragma once
 // The one heartbeat of the live measurements: subscribers say which services they want and how often (in
 // seconds, counted as beats); on every beat that has work the due services run once each on the heartbeat queue,
-// their reports are encoded as property dictionaries and every subscriber's batch goes to the receivers (the
-// report histories, then the widget data). Beats with nothing due are never woken for.
+// and every subscriber's batch of their reports, as shared values, goes to the receivers (the report histories,
+// then the widget data). Beats with nothing due are never woken for.
 #include "mavrel/monitor/MonitorService.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Json.h"
@@ -22,8 +22,8 @@ namespace mavrel {
 class HardwareModels;
 class ProcessActivitySource;
 
-// One beat's batch for one subscriber: service raw value → encoded report. Shared read-only by the receivers.
-using ServiceBatch = std::map<int, tolvane::Json>;
+// One beat's batch for one subscriber: service raw value → report. Shared read-only by the receivers.
+using ServiceBatch = std::map<int, MonitorReport>;
 using ServiceBatchPtr = std::shared_ptr<const ServiceBatch>;
 using ServiceSubscription = std::map<DaemonService, std::set<StatisticUpdateFrequency>>;
 
@@ -112,7 +112,7 @@ private:
     void startHeartbeat();
     int beatStride() const;
     void updateObservers();
-    std::optional<tolvane::Json> runService(DaemonService service);
+    std::optional<MonitorReport> runService(DaemonService service);
     // Runs the storage usage service out of turn and hands its report to the receivers.
     void runStorageUsageNow();
     std::vector<ServiceBatchReceiver*> currentReceivers() const;
@@ -135,7 +135,7 @@ private:
     // Reused every beat so a beat allocates only its reports.
     std::vector<int> dueFrequencies_;
     std::vector<DaemonService> toRun_;
-    std::map<DaemonService, tolvane::Json> results_;
+    std::map<DaemonService, MonitorReport> results_;
 
     // Last member: destroyed first, so no beat outlives the state above.
     tolvane::SerialQueue queue_;
