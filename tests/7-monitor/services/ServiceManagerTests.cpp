@@ -504,3 +504,67 @@ TEST(ServiceManager, EveryReceiverOfABeatReachesTheMainThreadInOneDelivery)
     h.loop->removeReceiver(&a);
     h.loop->removeReceiver(&b);
 }
+
+// Services on demand run only while something that shows them holds a demand; the rest of the beat is unchanged
+// and the heartbeat is not restarted for them.
+TEST(ServiceManager, OnDemandServicesRunOnlyWhileDemanded)
+{
+    Harness h;
+    const auto processes = MavrelServiceManager::processServices();
+    auto processRuns = [&] { return h.counts[DaemonService::processCPUUsage]->runs + h.counts[DaemonService::processRAMUsage]->runs; };
+    auto delivered = [&](DaemonService s) { return h.first.batches.back().count(int(s)) == 1; };
+    auto running = [&](DaemonService s) {
+        bool r = false;
+        h.loop->queue().sync([&] { r = h.loop->runningServices().count(s) == 1; });
+        return r;
+    };
+    h.loop->setOnDemand(processes);
+    h.loop->setSubscription(0, MavrelServiceManager::applicationSubscription());
+    h.loop->waitForSubscriptions();
+    ASSERT_EQ(h.first.batches.size(), 1u); // the full first beat, without the process services
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    EXPECT_FALSE(running(DaemonService::processCPUUsage));
+    h.beat(); // second 2
+    h.beat(); // second 4: the process services would be due
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processRAMUsage));
+    EXPECT_EQ(processRuns(), 0);
+
+    // Two views show processes; the first reading comes on the next beat they are due.
+    auto shown = h.loop->demand(processes);
+    auto alsoShown = h.loop->demand(processes);
+    h.loop->waitForSubscriptions();
+    EXPECT_TRUE(running(DaemonService::processCPUUsage));
+    EXPECT_EQ(h.timers.size(), 1u);
+    h.beat(); // second 6
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    h.beat(); // second 8
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    EXPECT_TRUE(delivered(DaemonService::processRAMUsage));
+    EXPECT_EQ(processRuns(), 2);
+
+    // One view goes: the other still holds them.
+    shown.reset();
+    h.loop->waitForSubscriptions();
+    h.beat();
+    h.beat(); // second 12
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 4);
+
+    // The last goes: they stop, and the rest goes on on the same timer.
+    alsoShown.reset();
+    h.loop->waitForSubscriptions();
+    EXPECT_FALSE(running(DaemonService::processCPUUsage));
+    h.beat();
+    h.beat(); // second 16
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 4);
+    EXPECT_EQ(h.timers.size(), 1u);
+
+    // A demand that outlives the loop is let go quietly.
+    auto late = h.loop->demand(processes);
+    h.loop.reset();
+    late.reset();
+}

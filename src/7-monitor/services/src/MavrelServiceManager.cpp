@@ -27,6 +27,13 @@ const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& MavrelServ
     return services;
 }
 
+const std::set<DaemonService>& MavrelServiceManager::processServices()
+{
+    static const std::set<DaemonService> services{DaemonService::processCPUUsage, DaemonService::processRAMUsage,
+                                                  DaemonService::processEnergyUsage};
+    return services;
+}
+
 ServiceSubscription MavrelServiceManager::applicationSubscription()
 {
     ServiceSubscription out;
@@ -40,6 +47,8 @@ MavrelServiceManager::MavrelServiceManager(ServiceManager& loop, double subscrib
 {
     loop_.addReceiver(this);
     if (subscribeDelay >= 0) {
+        // Sampling every process is most of the loop's cost; its readings are seen only in a few places.
+        loop_.setOnDemand(processServices());
         // The scheduled work holds the subscription and the loop, not this manager.
         ServiceManager* target = &loop_;
         auto subscription = applicationSubscription();

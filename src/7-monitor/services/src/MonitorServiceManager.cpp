@@ -3,6 +3,7 @@
 #include "Now.h"
 
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/sensors/SensorManager.h"
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
@@ -86,6 +87,12 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
     if (tracked == trackedStatistics_)
         return;
     trackedStatistics_ = tracked;
+    const bool showsProcesses = tracked.count(S::processCPUUsage) || tracked.count(S::processRAMUsage) ||
+                                tracked.count(S::processRAMRealUsage) || tracked.count(S::processEnergyUsage);
+    if (!showsProcesses)
+        processDemand_.reset();
+    else if (!processDemand_ && loop_)
+        processDemand_ = loop_->demand(MavrelServiceManager::processServices());
     QStringList names;
     for (S statistic : trackedStatistics_)
         names << QLatin1Char('"') + widgetStatistic::rawValue(statistic) + QLatin1Char('"');

@@ -46,9 +46,12 @@ public:
     static const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& applicationServices();
     static ServiceSubscription applicationSubscription();
 
-    // Registers as the loop's first receiver; subscribes after `subscribeDelay` seconds on the main thread
-    // (a negative delay leaves the subscription to the caller). The application makes one on the main thread
-    // during start-up, over its loop.
+    // The services that sample every process: run only while something shows their readings.
+    static const std::set<DaemonService>& processServices();
+
+    // Registers as the loop's first receiver; subscribes after `subscribeDelay` seconds on the main thread,
+    // with the process services on demand (a negative delay leaves the subscription to the caller). The
+    // application makes one on the main thread during start-up, over its loop.
     explicit MavrelServiceManager(ServiceManager& loop, double subscribeDelay = 0.5);
     ~MavrelServiceManager() override;
 
@@ -58,6 +61,9 @@ public:
     std::shared_ptr<const Histories> histories() const;
     // The services of each handled batch, on the main thread, after that batch is in histories().
     tolvane::Publisher<std::set<DaemonService>> updatePublisher() const { return updates_.publisher(); }
+
+    // Keeps the process services running while held: views that show process lists hold it while shown.
+    std::shared_ptr<void> demandProcesses() const { return loop_.demand(processServices()); }
 
     // Test support: waits until the beats under way are stored (a batch handed over directly is stored at once).
     void waitUntilIdle() { loop_.waitForSubscriptions(); }

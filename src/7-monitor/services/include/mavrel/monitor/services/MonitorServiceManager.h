@@ -34,7 +34,7 @@ public:
     // One signal after every change of the tracked set.
     tolvane::Publisher<tolvane::Unit> needsDaemonRegistration() const { return needsDaemonRegistration_.publisher(); }
     // The statistics the enabled panels show (the panel store's tracked statistics): the histories of those
-    // that are no longer shown are emptied.
+    // that are no longer shown are emptied. While one of them is a process list, the loop's process services run.
     void updateTracking(const std::set<WidgetStatistic>& tracked);
 
     // On the heartbeat queue: hands the batch to the main thread and returns.
@@ -76,6 +76,8 @@ private:
     std::vector<MonitorGPUDevice> gpuDevices_;
     std::vector<MonitorNetworkInterface> activeInterfaces_;
     tolvane::CancellableBag lists_;
+    // Held while a tracked statistic is a process list.
+    std::shared_ptr<void> processDemand_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

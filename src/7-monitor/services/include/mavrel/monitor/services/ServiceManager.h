@@ -90,6 +90,14 @@ public:
     void setSubscription(int32_t key, const ServiceSubscription& services);
     void waitForSubscriptions();
 
+    // Services that run only while something that shows them holds a demand for them (costly ones whose
+    // readings no one sees otherwise). Subscribed but not demanded, they are not run and not delivered; a new
+    // demand brings them back from their next due beat. Any thread; the change applies on the heartbeat queue.
+    void setOnDemand(const std::set<DaemonService>& services);
+    // A demand for `services`, released when the last copy of the handle goes (on any thread, also after the
+    // loop has gone).
+    std::shared_ptr<void> demand(const std::set<DaemonService>& services);
+
     // The monitor of a service from the table of services over `hardware` (GPU and network monitors come from the
     // environment); none for the process services when no process source is given.
     static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service, HardwareModels& hardware,
@@ -110,6 +118,11 @@ public:
 
 private:
     void startHeartbeat();
+    // Makes the running monitors, observers and timer follow the subscriptions and demands; `restart` restarts
+    // the heartbeat (with a first beat) even when its stride is unchanged.
+    void applySubscriptions(bool restart);
+    void changeDemand(const std::set<DaemonService>& services, int delta);
+    bool isWanted(DaemonService service) const;
     int beatStride() const;
     void updateObservers();
     std::optional<MonitorReport> runService(DaemonService service);
@@ -119,6 +132,8 @@ private:
 
     ServiceManagerEnvironment env_;
     std::map<int32_t, ServiceSubscription> subscribers_;
+    std::set<DaemonService> onDemand_;
+    std::map<DaemonService, int> demands_;
     std::map<DaemonService, std::unique_ptr<MonitorServiceBase>> serviceManagers_;
     MonitorServicePropertiesCache propertiesCache_;
     std::optional<tolvane::Cancellable> storageObserver_;
