@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -38,6 +39,7 @@ struct Value {
     double value = 0;
 };
 void to_json(Json& j, const Value& v) { j = Json{{"value", v.value}}; }
+void from_json(const Json& j, Value& v) { v.value = j.at("value").get<double>(); }
 
 class CountingMonitor final : public MonitorService<Value> {
 public:
@@ -148,7 +150,10 @@ TEST(ServiceManager, ApplicationSubscriptionFollowsTheWorkedBeatNumbers)
     EXPECT_EQ(h.first.batches.back().size(), 12u);
     EXPECT_EQ(h.first.batches.size(), 7u); // one per beat, none empty
     // Each batch went to both receivers.
-    EXPECT_EQ(h.first.batches, h.second.batches);
+    ASSERT_EQ(h.first.batches.size(), h.second.batches.size());
+    for (size_t i = 0; i < h.first.batches.size(); ++i)
+        for (const auto& [service, report] : h.first.batches[i])
+            EXPECT_EQ(report.encoded(), h.second.batches[i].at(service).encoded());
     // Every due service ran once per beat: CPU on seconds 48, 2, 4, …, 12.
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs, 7);
 }
@@ -239,7 +244,7 @@ TEST(ServiceManager, TwoSubscribersGetTheirOwnBatchesFromOneRun)
     EXPECT_EQ(h.counts[DaemonService::cpu]->runs - before, 2);
 }
 
-TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
+TEST(ServiceManager, SilentReportsAreLeftOutOfTheBatch)
 {
     Harness h;
     h.counts[DaemonService::cpu]->report = false;
@@ -248,10 +253,15 @@ TEST(ServiceManager, SilentAndUnencodableReportsAreLeftOutOfTheBatch)
     h.loop->setSubscription(0, {{DaemonService::cpu, {F::veryFast}}, {DaemonService::ram, {F::veryFast}}, {DaemonService::battery, {F::veryFast}}});
     h.loop->waitForSubscriptions();
     ASSERT_EQ(h.first.batches.size(), 1u);
-    EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::battery}));
-    EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)), (Json{{"value", 3.0}}));
+    // Reports go on as values: one with a number JSON cannot hold is refused only where it would be encoded.
+    EXPECT_EQ(h.keys(h.first.batches[0]), raw({DaemonService::ram, DaemonService::battery}));
+    EXPECT_EQ(h.first.batches[0].at(int(DaemonService::battery)).encoded(), (Json{{"value", 3.0}}));
+    EXPECT_TRUE(std::isnan(h.first.batches[0].at(int(DaemonService::ram)).as<Value>()->value));
+    MonitorServicePropertiesCache cache;
+    EXPECT_FALSE(CountingMonitor(h.counts[DaemonService::ram]).getEncodedUpdate(cache));
 
     h.counts[DaemonService::battery]->report = false;
+    h.counts[DaemonService::ram]->report = false;
     h.beat();
     ASSERT_EQ(h.first.batches.size(), 2u);
     EXPECT_TRUE(h.first.batches[1].empty()); // due services that all gave nothing: an empty batch
@@ -493,4 +503,68 @@ TEST(ServiceManager, EveryReceiverOfABeatReachesTheMainThreadInOneDelivery)
     h.loop->waitForSubscriptions();
     h.loop->removeReceiver(&a);
     h.loop->removeReceiver(&b);
+}
+
+// Services on demand run only while something that shows them holds a demand; the rest of the beat is unchanged
+// and the heartbeat is not restarted for them.
+TEST(ServiceManager, OnDemandServicesRunOnlyWhileDemanded)
+{
+    Harness h;
+    const auto processes = MavrelServiceManager::processServices();
+    auto processRuns = [&] { return h.counts[DaemonService::processCPUUsage]->runs + h.counts[DaemonService::processRAMUsage]->runs; };
+    auto delivered = [&](DaemonService s) { return h.first.batches.back().count(int(s)) == 1; };
+    auto running = [&](DaemonService s) {
+        bool r = false;
+        h.loop->queue().sync([&] { r = h.loop->runningServices().count(s) == 1; });
+        return r;
+    };
+    h.loop->setOnDemand(processes);
+    h.loop->setSubscription(0, MavrelServiceManager::applicationSubscription());
+    h.loop->waitForSubscriptions();
+    ASSERT_EQ(h.first.batches.size(), 1u); // the full first beat, without the process services
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    EXPECT_FALSE(running(DaemonService::processCPUUsage));
+    h.beat(); // second 2
+    h.beat(); // second 4: the process services would be due
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processRAMUsage));
+    EXPECT_EQ(processRuns(), 0);
+
+    // Two views show processes; the first reading comes on the next beat they are due.
+    auto shown = h.loop->demand(processes);
+    auto alsoShown = h.loop->demand(processes);
+    h.loop->waitForSubscriptions();
+    EXPECT_TRUE(running(DaemonService::processCPUUsage));
+    EXPECT_EQ(h.timers.size(), 1u);
+    h.beat(); // second 6
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    h.beat(); // second 8
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    EXPECT_TRUE(delivered(DaemonService::processRAMUsage));
+    EXPECT_EQ(processRuns(), 2);
+
+    // One view goes: the other still holds them.
+    shown.reset();
+    h.loop->waitForSubscriptions();
+    h.beat();
+    h.beat(); // second 12
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 4);
+
+    // The last goes: they stop, and the rest goes on on the same timer.
+    alsoShown.reset();
+    h.loop->waitForSubscriptions();
+    EXPECT_FALSE(running(DaemonService::processCPUUsage));
+    h.beat();
+    h.beat(); // second 16
+    EXPECT_TRUE(delivered(DaemonService::cpu));
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 4);
+    EXPECT_EQ(h.timers.size(), 1u);
+
+    // A demand that outlives the loop is let go quietly.
+    auto late = h.loop->demand(processes);
+    h.loop.reset();
+    late.reset();
 }

@@ -140,3 +140,48 @@ TEST(PageLifecycle, AVanishedDeviceShowsNotFoundAndNoStaleFigures)
         }
     }
 }
+
+// The dashboard's process lists keep the per-process readings coming only while the page can be seen: hidden,
+// in a minimised window, behind another page, or gone, it lets them go.
+TEST(PageLifecycle, DashboardHoldsProcessReadingsOnlyWhileShown)
+{
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    QWidget window;
+    auto* dashboard = pages.dashboard();
+    dashboard->setParent(&window);
+    auto* other = new QWidget(&window);
+    other->hide();
+    EXPECT_EQ(source.processViewers(), 0); // made but never shown
+    window.resize(800, 600);
+    window.show();
+    settle();
+    EXPECT_EQ(source.processViewers(), 1);
+
+    window.setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_EQ(source.processViewers(), 0);
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    settle();
+    EXPECT_EQ(source.processViewers(), 1);
+
+    // Another page takes its place.
+    dashboard->hide();
+    other->show();
+    settle();
+    EXPECT_EQ(source.processViewers(), 0);
+    other->hide();
+    dashboard->show();
+    settle();
+    EXPECT_EQ(source.processViewers(), 1);
+
+    window.hide();
+    settle();
+    EXPECT_EQ(source.processViewers(), 0);
+    window.show();
+    settle();
+    EXPECT_EQ(source.processViewers(), 1);
+    delete dashboard;
+    EXPECT_EQ(source.processViewers(), 0);
+}

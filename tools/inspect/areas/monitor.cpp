@@ -24,7 +24,7 @@ public:
     {
         std::lock_guard lock(m);
         for (const auto& [raw, report] : *batch)
-            reports[std::to_string(raw)] = report;
+            reports[std::to_string(raw)] = report.encoded();
     }
     void printBeat()
     {

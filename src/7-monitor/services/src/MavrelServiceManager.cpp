@@ -27,6 +27,13 @@ const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& MavrelServ
     return services;
 }
 
+const std::set<DaemonService>& MavrelServiceManager::processServices()
+{
+    static const std::set<DaemonService> services{DaemonService::processCPUUsage, DaemonService::processRAMUsage,
+                                                  DaemonService::processEnergyUsage};
+    return services;
+}
+
 ServiceSubscription MavrelServiceManager::applicationSubscription()
 {
     ServiceSubscription out;
@@ -40,6 +47,8 @@ MavrelServiceManager::MavrelServiceManager(ServiceManager& loop, double subscrib
 {
     loop_.addReceiver(this);
     if (subscribeDelay >= 0) {
+        // Sampling every process is most of the loop's cost; its readings are seen only in a few places.
+        loop_.setOnDemand(processServices());
         // The scheduled work holds the subscription and the loop, not this manager.
         ServiceManager* target = &loop_;
         auto subscription = applicationSubscription();
@@ -61,8 +70,9 @@ std::shared_ptr<const MavrelServiceManager::Histories> MavrelServiceManager::his
 
 void MavrelServiceManager::receive(const ServiceBatchPtr& batch, const std::vector<int>&)
 {
-    // Decoded here, on the loop's queue, where the batch already is: a thread of its own would only add a wakeup
-    // per beat. One batch at a time, so no two build on the same published histories.
+    // Stored here, on the loop's queue, where the batch already is: a thread of its own would only add a wakeup
+    // per beat. The reports are shared as they came, not copied. One batch at a time, so no two build on the
+    // same published histories.
     std::lock_guard receiving(receiveMutex_);
     // Work on a copy of the published histories; their reports are shared, never changed.
     Histories next = *histories();
@@ -85,33 +95,32 @@ void MavrelServiceManager::receive(const ServiceBatchPtr& batch, const std::vect
     });
 }
 
-void MavrelServiceManager::update(DaemonService service, const Json& report, Histories& next)
+void MavrelServiceManager::update(DaemonService service, const MonitorReport& report, Histories& next)
 {
     try {
-        tolvane::DictionaryDecoder decoder;
         switch (service) {
         case DaemonService::battery:
-            next.batteryReports.append(std::make_shared<const Battery>(decoder.decode<Battery>(report)));
+            next.batteryReports.append(report.as<Battery>());
             break;
         case DaemonService::ram:
-            next.ramReports.append(std::make_shared<const RAMUsageReport>(decoder.decode<RAMUsageReport>(report)));
+            next.ramReports.append(report.as<RAMUsageReport>());
             break;
         case DaemonService::cpu:
-            next.cpuReports.append(std::make_shared<const CPUUsageReport>(decoder.decode<CPUUsageReport>(report)));
+            next.cpuReports.append(report.as<CPUUsageReport>());
             break;
         case DaemonService::processCPUUsage:
-            next.processCPUReports.append(std::make_shared<const ProcessCPUReport>(decoder.decode<ProcessCPUReport>(report)));
+            next.processCPUReports.append(report.as<ProcessCPUReport>());
             break;
         case DaemonService::processRAMUsage:
-            next.processRAMReports.append(std::make_shared<const ProcessRAMReport>(decoder.decode<ProcessRAMReport>(report)));
+            next.processRAMReports.append(report.as<ProcessRAMReport>());
             break;
         case DaemonService::gpuStatistics:
         case DaemonService::gpuUsage: {
             auto collector = std::make_shared<GPUReportCollector>(*next.gpuReportsCollector);
             if (service == DaemonService::gpuUsage)
-                collector->append(decoder.decode<GPUUsageReport>(report));
+                collector->append(*report.as<GPUUsageReport>());
             else
-                collector->append(decoder.decode<GPUStatisticsReport>(report));
+                collector->append(*report.as<GPUStatisticsReport>());
             next.gpuReportsCollector = std::move(collector);
             break;
         }
@@ -120,17 +129,17 @@ void MavrelServiceManager::update(DaemonService service, const Json& report, His
         case DaemonService::storageUsage: {
             auto collector = std::make_shared<StorageReportCollector>(*next.storageReportsCollector);
             if (service == DaemonService::storageSmart)
-                collector->append(decoder.decode<StorageSmartReport>(report));
+                collector->append(*report.as<StorageSmartReport>());
             else if (service == DaemonService::storageStatistics)
-                collector->append(decoder.decode<StorageStatisticsReport>(report));
+                collector->append(*report.as<StorageStatisticsReport>());
             else
-                collector->append(decoder.decode<StorageUsageReport>(report));
+                collector->append(*report.as<StorageUsageReport>());
             next.storageReportsCollector = std::move(collector);
             break;
         }
         case DaemonService::sensors: {
             auto collector = std::make_shared<SensorReportCollector>(*next.sensorReportsCollector);
-            collector->append(decoder.decode<SensorReport>(report));
+            collector->append(*report.as<SensorReport>());
             next.sensorReportsCollector = std::move(collector);
             break;
         }

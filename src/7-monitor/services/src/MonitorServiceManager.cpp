@@ -3,6 +3,7 @@
 #include "Now.h"
 
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/sensors/SensorManager.h"
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
@@ -86,6 +87,12 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
     if (tracked == trackedStatistics_)
         return;
     trackedStatistics_ = tracked;
+    const bool showsProcesses = tracked.count(S::processCPUUsage) || tracked.count(S::processRAMUsage) ||
+                                tracked.count(S::processRAMRealUsage) || tracked.count(S::processEnergyUsage);
+    if (!showsProcesses)
+        processDemand_.reset();
+    else if (!processDemand_ && loop_)
+        processDemand_ = loop_->demand(MavrelServiceManager::processServices());
     QStringList names;
     for (S statistic : trackedStatistics_)
         names << QLatin1Char('"') + widgetStatistic::rawValue(statistic) + QLatin1Char('"');
@@ -111,28 +118,29 @@ void MonitorServiceManager::receive(const ServiceBatchPtr& batch, const std::vec
     });
 }
 
-void MonitorServiceManager::update(DaemonService service, const Json& report)
+void MonitorServiceManager::update(DaemonService service, const MonitorReport& report)
 {
     try {
-        tolvane::DictionaryDecoder decoder;
         switch (service) {
-        case DaemonService::battery: updateBattery(decoder.decode<Battery>(report)); break;
-        case DaemonService::power: updatePower(decoder.decode<PowerReport>(report)); break;
-        case DaemonService::gpuUsage: updateGPUUsage(decoder.decode<GPUUsageReport>(report)); break;
-        case DaemonService::ram: updateRAMUsage(decoder.decode<RAMUsageReport>(report)); break;
-        case DaemonService::cpu: updateCPUUsage(decoder.decode<CPUUsageReport>(report)); break;
-        case DaemonService::storageUsage: updateStorageUsage(decoder.decode<StorageUsageReport>(report)); break;
-        case DaemonService::sensors: updateSensors(decoder.decode<SensorReport>(report)); break;
-        case DaemonService::networkService: updateNetworkServices(decoder.decode<NetworkServiceReport>(report)); break;
+        case DaemonService::battery: updateBattery(*report.as<Battery>()); break;
+        case DaemonService::power: updatePower(*report.as<PowerReport>()); break;
+        case DaemonService::gpuUsage: updateGPUUsage(*report.as<GPUUsageReport>()); break;
+        case DaemonService::ram: updateRAMUsage(*report.as<RAMUsageReport>()); break;
+        case DaemonService::cpu: updateCPUUsage(*report.as<CPUUsageReport>()); break;
+        case DaemonService::storageUsage: updateStorageUsage(*report.as<StorageUsageReport>()); break;
+        case DaemonService::sensors: updateSensors(*report.as<SensorReport>()); break;
+        case DaemonService::networkService: updateNetworkServices(*report.as<NetworkServiceReport>()); break;
         case DaemonService::processCPUUsage: {
-            const auto r = decoder.decode<ProcessCPUReport>(report);
+            const auto holder = report.as<ProcessCPUReport>();
+            const auto& r = *holder;
             updateRankedRows<ProcessCPUReport::ProcessCPUActivity>(S::processCPUUsage, r.topTasks, r.timestamp, [&](const auto& a) {
                 return fractionReading(float(a.usageFraction), r.timestamp);
             });
             break;
         }
         case DaemonService::processRAMUsage: {
-            const auto r = decoder.decode<ProcessRAMReport>(report);
+            const auto holder = report.as<ProcessRAMReport>();
+            const auto& r = *holder;
             auto bytes = [&](const ProcessRAMReport::ProcessRAMActivity& a) {
                 return valueReading(double(a.usageBytes), float(a.usageFraction), r.timestamp);
             };
@@ -141,7 +149,8 @@ void MonitorServiceManager::update(DaemonService service, const Json& report)
             break;
         }
         case DaemonService::processEnergyUsage: {
-            const auto r = decoder.decode<ProcessEnergyReport>(report);
+            const auto holder = report.as<ProcessEnergyReport>();
+            const auto& r = *holder;
             updateRankedRows<ProcessEnergyReport::ProcessEnergyActivity>(S::processEnergyUsage, r.topTasks, r.timestamp, [&](const auto& a) {
                 return fractionReading(float(a.usageFraction), r.timestamp);
             });

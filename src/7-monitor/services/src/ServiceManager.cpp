@@ -190,36 +190,84 @@ void ServiceManager::setSubscription(int32_t key, const ServiceSubscription& ser
     // processes), and the caller is the GUI thread. Changes still apply in the order they were asked for.
     queue_.async([this, key, services] {
         subscribers_[key] = services;
+        applySubscriptions(true);
+    });
+}
 
-        std::set<DaemonService> needed;
-        for (const auto& [k, wanted] : subscribers_)
-            for (const auto& [service, frequencies] : wanted)
+void ServiceManager::setOnDemand(const std::set<DaemonService>& services)
+{
+    queue_.async([this, services] {
+        onDemand_ = services;
+        applySubscriptions(false);
+    });
+}
+
+std::shared_ptr<void> ServiceManager::demand(const std::set<DaemonService>& services)
+{
+    changeDemand(services, 1);
+    std::weak_ptr<int> alive = alive_;
+    // The handle's release goes through the queue too; a loop that has gone has nothing to release.
+    return std::shared_ptr<void>(new int(0), [this, alive, services](int* p) {
+        delete p;
+        if (alive.lock())
+            changeDemand(services, -1);
+    });
+}
+
+void ServiceManager::changeDemand(const std::set<DaemonService>& services, int delta)
+{
+    queue_.async([this, services, delta] {
+        bool changed = false;
+        for (DaemonService service : services) {
+            int& count = demands_[service];
+            const bool before = count > 0;
+            count = std::max(0, count + delta);
+            changed = changed || before != (count > 0);
+        }
+        if (changed)
+            applySubscriptions(false);
+    });
+}
+
+bool ServiceManager::isWanted(DaemonService service) const
+{
+    if (!onDemand_.count(service))
+        return true;
+    auto it = demands_.find(service);
+    return it != demands_.end() && it->second > 0;
+}
+
+void ServiceManager::applySubscriptions(bool restart)
+{
+    std::set<DaemonService> needed;
+    for (const auto& [k, wanted] : subscribers_)
+        for (const auto& [service, frequencies] : wanted)
+            if (isWanted(service))
                 needed.insert(service);
 
-        for (auto it = serviceManagers_.begin(); it != serviceManagers_.end();) {
-            if (!needed.count(it->first))
-                it = serviceManagers_.erase(it);
-            else
-                ++it;
-        }
-        for (DaemonService service : needed) {
-            if (serviceManagers_.count(service))
-                continue;
-            if (auto monitor = env_.monitors(service))
-                serviceManagers_.emplace(service, std::move(monitor));
-        }
+    for (auto it = serviceManagers_.begin(); it != serviceManagers_.end();) {
+        if (!needed.count(it->first))
+            it = serviceManagers_.erase(it);
+        else
+            ++it;
+    }
+    for (DaemonService service : needed) {
+        if (serviceManagers_.count(service))
+            continue;
+        if (auto monitor = env_.monitors(service))
+            serviceManagers_.emplace(service, std::move(monitor));
+    }
 
-        updateObservers();
+    updateObservers();
 
-        if (needed.empty()) {
-            if (heartbeatTimer_) {
-                heartbeatTimer_->suspend();
-                heartbeatTimer_.reset();
-            }
-        } else {
-            startHeartbeat();
+    if (needed.empty()) {
+        if (heartbeatTimer_) {
+            heartbeatTimer_->suspend();
+            heartbeatTimer_.reset();
         }
-    });
+    } else if (restart || !heartbeatTimer_ || beatStride() != beatStride_) {
+        startHeartbeat();
+    }
 }
 
 void ServiceManager::waitForSubscriptions()
@@ -277,11 +325,11 @@ void ServiceManager::runStorageUsageNow()
         wanted = wanted || services.count(DaemonService::storageUsage);
     if (!wanted)
         return;
-    auto encoded = runService(DaemonService::storageUsage);
-    if (!encoded)
+    auto report = runService(DaemonService::storageUsage);
+    if (!report)
         return;
     auto batch = std::make_shared<ServiceBatch>();
-    batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*encoded));
+    batch->emplace(static_cast<int>(DaemonService::storageUsage), std::move(*report));
     ServiceBatchPtr shared = std::move(batch);
     BeatMainDelivery delivery;
     for (auto* receiver : currentReceivers())
@@ -300,8 +348,9 @@ int ServiceManager::beatStride() const
     int stride = 0;
     for (const auto& [key, wanted] : subscribers_)
         for (const auto& [service, frequencies] : wanted)
-            for (auto f : frequencies)
-                stride = std::gcd(stride, freq::cycleCount(f));
+            if (isWanted(service))
+                for (auto f : frequencies)
+                    stride = std::gcd(stride, freq::cycleCount(f));
     return stride > 0 ? stride : 1;
 }
 
@@ -325,14 +374,15 @@ void ServiceManager::startHeartbeat()
     heartbeatTimer_->resume();
 }
 
-std::optional<tolvane::Json> ServiceManager::runService(DaemonService service)
+std::optional<MonitorReport> ServiceManager::runService(DaemonService service)
 {
     auto it = serviceManagers_.find(service);
     if (it == serviceManagers_.end() || !it->second)
         return std::nullopt;
-    // The monitor encodes its own report type; a failure of any kind leaves the service out of this beat.
+    // The report goes on as the monitor's own value, never encoded on the way; a failure of any kind leaves
+    // the service out of this beat.
     try {
-        return it->second->getEncodedUpdate(propertiesCache_);
+        return it->second->getReport(propertiesCache_);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -359,13 +409,13 @@ void ServiceManager::tick()
     toRun_.clear();
     for (const auto& [key, wanted] : subscribers_)
         for (const auto& [service, frequencies] : wanted)
-            if (isDue(frequencies) && std::find(toRun_.begin(), toRun_.end(), service) == toRun_.end())
+            if (isWanted(service) && isDue(frequencies) && std::find(toRun_.begin(), toRun_.end(), service) == toRun_.end())
                 toRun_.push_back(service);
 
     results_.clear();
     for (DaemonService service : toRun_)
-        if (auto encoded = runService(service))
-            results_.emplace(service, std::move(*encoded));
+        if (auto report = runService(service))
+            results_.emplace(service, std::move(*report));
 
     const std::vector<ServiceBatchReceiver*> receivers = currentReceivers();
     // Whatever the receivers send to the main thread for this beat goes over in one delivery, after all of them.
@@ -374,7 +424,7 @@ void ServiceManager::tick()
         bool anyDue = false;
         auto batch = std::make_shared<ServiceBatch>();
         for (const auto& [service, frequencies] : wanted) {
-            if (!isDue(frequencies))
+            if (!isWanted(service) || !isDue(frequencies))
                 continue;
             anyDue = true;
             auto r = results_.find(service);

@@ -135,6 +135,32 @@ private:
 
 bool wantsDevices(const std::set<int>&, bool devices) { return devices; }
 
+// Holds the source's process readings while the watched page is shown: hidden, minimised or behind another page,
+// it lets them go.
+class ProcessViewerHold final : public QObject {
+public:
+    ProcessViewerHold(QWidget* page, HardwareSource& source) : QObject(page), source_(&source)
+    {
+        page->installEventFilter(this);
+        if (page->isVisible())
+            hold_ = source.showProcesses();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !hold_ && source_)
+            hold_ = source_->showProcesses();
+        else if (e->type() == QEvent::Hide)
+            hold_.reset();
+        return false;
+    }
+
+private:
+    QPointer<HardwareSource> source_;
+    std::shared_ptr<void> hold_;
+};
+
 } // namespace
 
 HardwarePages::HardwarePages(HardwareSource& source, PageNavigator navigator) : source_(&source), navigator_(std::move(navigator)) {}
@@ -156,6 +182,8 @@ QWidget* HardwarePages::dashboard() const
     // The cards follow each reading on the widgets they have; an unchanged card is not touched.
     s->dataSource().reconfiguresKeptItems = true;
     s->setEntitiesProvider(std::move(p));
+    // The CPU and memory cards list the busiest processes.
+    new ProcessViewerHold(s, *source_);
     return s;
 }
 

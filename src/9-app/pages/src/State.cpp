@@ -68,6 +68,17 @@ void HardwareSource::setBenchmarkingDrive(const std::optional<QString>& driveId)
     }, Qt::QueuedConnection);
 }
 
+std::shared_ptr<void> HardwareSource::showProcesses()
+{
+    std::weak_ptr<int> count = processViewers_;
+    ++*processViewers_;
+    return std::shared_ptr<void>(new std::shared_ptr<void>(demandProcesses()), [count](std::shared_ptr<void>* demand) {
+        delete demand;
+        if (auto c = count.lock())
+            --*c;
+    });
+}
+
 void FixedHardwareSource::announce(const std::set<DaemonService>& services, bool devicesChanged)
 {
     const auto raw = serviceRawValues(services);

@@ -1,6 +1,7 @@
 #pragma once
 // Vocabulary of the measuring loop: the measurement services, their update frequencies, the base class of
 // every monitor and the per-beat cache the monitors share.
+#include "tolvane/DictionaryCoding.h"
 #include "tolvane/Json.h"
 #include "tolvane/Reactive.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <optional>
 #include <vector>
 
@@ -103,12 +105,79 @@ public:
     }
 };
 
-// Base of every monitor, with the report coded as a property dictionary so the loop can treat all alike.
+// One beat's report of one service as the loop hands it on: the monitor's own value, shared and never changed,
+// so receivers on any thread read it without copying or decoding. A report that came as a property dictionary
+// (a monitor that only encodes) is decoded on first typed access. encoded() gives the dictionary for what is
+// stored or sent to another process.
+class MonitorReport {
+public:
+    MonitorReport() = default;
+    // A dictionary-form report.
+    MonitorReport(tolvane::Json dictionary) // NOLINT(google-explicit-constructor): batches are written as dictionaries in tools
+        : json_(std::make_shared<const tolvane::Json>(std::move(dictionary)))
+    {
+    }
+    template <class T>
+    static MonitorReport of(std::shared_ptr<const T> value)
+    {
+        MonitorReport r;
+        r.type_ = &typeid(T);
+        r.encode_ = [](const void* p) { return tolvane::Json(*static_cast<const T*>(p)); };
+        r.value_ = std::move(value);
+        return r;
+    }
+
+    bool isEmpty() const { return !value_ && !json_; }
+    template <class T>
+    bool holds() const
+    {
+        return type_ && *type_ == typeid(T);
+    }
+
+    // The value as T: the shared value itself when it is one, else decoded from the dictionary (throws
+    // tolvane::CodingError when it does not decode as T, or when the report holds another type).
+    template <class T>
+    std::shared_ptr<const T> as() const
+    {
+        if (holds<T>())
+            return std::static_pointer_cast<const T>(value_);
+        if (json_)
+            return std::make_shared<const T>(tolvane::DictionaryDecoder().decode<T>(*json_));
+        throw tolvane::CodingError(tolvane::CodingError::Kind::typeMismatch, "report holds another type");
+    }
+
+    // The property dictionary of the report (null for an empty one).
+    tolvane::Json encoded() const
+    {
+        if (json_)
+            return *json_;
+        if (value_ && encode_)
+            return encode_(value_.get());
+        return tolvane::Json();
+    }
+
+private:
+    std::shared_ptr<const void> value_;
+    const std::type_info* type_ = nullptr;
+    tolvane::Json (*encode_)(const void*) = nullptr;
+    std::shared_ptr<const tolvane::Json> json_;
+};
+
+// Base of every monitor. The loop takes each beat's report as a value (getReport); the property dictionary
+// (getEncodedUpdate) is for tools and what leaves the process.
 class MonitorServiceBase {
 public:
     virtual ~MonitorServiceBase() = default;
     // The report of this beat as a property dictionary, or nothing. Encoding failures give nothing.
     virtual std::optional<tolvane::Json> getEncodedUpdate(MonitorServicePropertiesCache& cache) = 0;
+    // The report of this beat, or nothing; by default the dictionary form.
+    virtual std::optional<MonitorReport> getReport(MonitorServicePropertiesCache& cache)
+    {
+        auto encoded = getEncodedUpdate(cache);
+        if (!encoded)
+            return std::nullopt;
+        return MonitorReport(std::move(*encoded));
+    }
 };
 
 template <class Report>
@@ -137,6 +206,14 @@ public:
         } catch (const std::exception&) {
             return std::nullopt;
         }
+    }
+
+    std::optional<MonitorReport> getReport(MonitorServicePropertiesCache& cache) override
+    {
+        auto report = getUpdate(cache);
+        if (!report)
+            return std::nullopt;
+        return MonitorReport::of<Report>(std::make_shared<const Report>(std::move(*report)));
     }
 };
 

@@ -75,13 +75,22 @@ public:
     // drive cards follow at once.
     void setBenchmarkingDrive(const std::optional<QString>& driveId);
     const std::optional<QString>& benchmarkingDrive() const { return benchmarkingDrive_; }
+    // Keeps the per-process readings coming while held: a page that shows process lists holds it while shown.
+    // Counted, so fixtures can tell; the live source also asks the measuring loop.
+    std::shared_ptr<void> showProcesses();
+    int processViewers() const { return *processViewers_; }
 
 Q_SIGNALS:
     // The measuring loop's services that produced new reports (as their raw values), or the device lists.
     void changed(const std::set<int>& services, bool devicesChanged);
 
+protected:
+    // The live source's demand on the measuring loop, held with the count.
+    virtual std::shared_ptr<void> demandProcesses() { return nullptr; }
+
 private:
     std::optional<QString> benchmarkingDrive_;
+    std::shared_ptr<int> processViewers_ = std::make_shared<int>(0);
 };
 
 // A state fixed at construction: fixtures, the gallery and benchmarks. `announce` stands in for a tick.
@@ -112,6 +121,9 @@ public:
     LiveHardwareSource(HardwareModels& hardware, const MavrelServiceManager& histories, QObject* parent = nullptr);
     ~LiveHardwareSource() override;
     MachineState state() const override;
+
+protected:
+    std::shared_ptr<void> demandProcesses() override { return histories_.demandProcesses(); }
 
 private:
     struct Subscriptions;

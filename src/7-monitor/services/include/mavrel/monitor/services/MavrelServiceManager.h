@@ -1,6 +1,6 @@
 #pragma once
 // The application's one subscriber of the measuring loop and the keeper of the report histories that the
-// dashboard and hardware pages draw from. Reports are decoded as they arrive, on the loop's queue; readers get an
+// dashboard and hardware pages draw from. Reports are stored as they arrive, on the loop's queue; readers get an
 // immutable snapshot, replaced as a whole after each batch and announced on the main thread with the beat's other
 // readings.
 #include "mavrel/CappedCollection.h"
@@ -46,9 +46,12 @@ public:
     static const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& applicationServices();
     static ServiceSubscription applicationSubscription();
 
-    // Registers as the loop's first receiver; subscribes after `subscribeDelay` seconds on the main thread
-    // (a negative delay leaves the subscription to the caller). The application makes one on the main thread
-    // during start-up, over its loop.
+    // The services that sample every process: run only while something shows their readings.
+    static const std::set<DaemonService>& processServices();
+
+    // Registers as the loop's first receiver; subscribes after `subscribeDelay` seconds on the main thread,
+    // with the process services on demand (a negative delay leaves the subscription to the caller). The
+    // application makes one on the main thread during start-up, over its loop.
     explicit MavrelServiceManager(ServiceManager& loop, double subscribeDelay = 0.5);
     ~MavrelServiceManager() override;
 
@@ -59,11 +62,14 @@ public:
     // The services of each handled batch, on the main thread, after that batch is in histories().
     tolvane::Publisher<std::set<DaemonService>> updatePublisher() const { return updates_.publisher(); }
 
+    // Keeps the process services running while held: views that show process lists hold it while shown.
+    std::shared_ptr<void> demandProcesses() const { return loop_.demand(processServices()); }
+
     // Test support: waits until the beats under way are stored (a batch handed over directly is stored at once).
     void waitUntilIdle() { loop_.waitForSubscriptions(); }
 
 private:
-    void update(DaemonService service, const tolvane::Json& report, Histories& next);
+    void update(DaemonService service, const MonitorReport& report, Histories& next);
 
     ServiceManager& loop_;
     std::mutex receiveMutex_;

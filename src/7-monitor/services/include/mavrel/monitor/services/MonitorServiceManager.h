@@ -1,5 +1,5 @@
 #pragma once
-// The live widget data of the menu-bar monitor: the measuring loop's second receiver, which decodes every beat's
+// The live widget data of the menu-bar monitor: the measuring loop's second receiver, which turns every beat's
 // reports on the main thread into readings of the entries its data provider laid out, and which empties the
 // histories of statistics that stop being shown.
 #include "mavrel/monitor/data/MonitorDataProvider.h"
@@ -34,14 +34,14 @@ public:
     // One signal after every change of the tracked set.
     tolvane::Publisher<tolvane::Unit> needsDaemonRegistration() const { return needsDaemonRegistration_.publisher(); }
     // The statistics the enabled panels show (the panel store's tracked statistics): the histories of those
-    // that are no longer shown are emptied.
+    // that are no longer shown are emptied. While one of them is a process list, the loop's process services run.
     void updateTracking(const std::set<WidgetStatistic>& tracked);
 
     // On the heartbeat queue: hands the batch to the main thread and returns.
     void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) override;
-    // Main thread: decodes one report and turns it into readings.
+    // Main thread: turns one report into readings.
     using MonitorDataProvider::update;
-    void update(DaemonService service, const tolvane::Json& report);
+    void update(DaemonService service, const MonitorReport& report);
 
     void updateGPUUsage(const GPUUsageReport& report);
     void updateStorageUsage(const StorageUsageReport& report);
@@ -76,6 +76,8 @@ private:
     std::vector<MonitorGPUDevice> gpuDevices_;
     std::vector<MonitorNetworkInterface> activeInterfaces_;
     tolvane::CancellableBag lists_;
+    // Held while a tracked statistic is a process list.
+    std::shared_ptr<void> processDemand_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

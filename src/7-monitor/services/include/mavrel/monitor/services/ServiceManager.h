@@ -1,8 +1,8 @@
 #pragma once
 // The one heartbeat of the live measurements: subscribers say which services they want and how often (in
 // seconds, counted as beats); on every beat that has work the due services run once each on the heartbeat queue,
-// their reports are encoded as property dictionaries and every subscriber's batch goes to the receivers (the
-// report histories, then the widget data). Beats with nothing due are never woken for.
+// and every subscriber's batch of their reports, as shared values, goes to the receivers (the report histories,
+// then the widget data). Beats with nothing due are never woken for.
 #include "mavrel/monitor/MonitorService.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Json.h"
@@ -22,8 +22,8 @@ namespace mavrel {
 class HardwareModels;
 class ProcessActivitySource;
 
-// One beat's batch for one subscriber: service raw value → encoded report. Shared read-only by the receivers.
-using ServiceBatch = std::map<int, tolvane::Json>;
+// One beat's batch for one subscriber: service raw value → report. Shared read-only by the receivers.
+using ServiceBatch = std::map<int, MonitorReport>;
 using ServiceBatchPtr = std::shared_ptr<const ServiceBatch>;
 using ServiceSubscription = std::map<DaemonService, std::set<StatisticUpdateFrequency>>;
 
@@ -90,6 +90,14 @@ public:
     void setSubscription(int32_t key, const ServiceSubscription& services);
     void waitForSubscriptions();
 
+    // Services that run only while something that shows them holds a demand for them (costly ones whose
+    // readings no one sees otherwise). Subscribed but not demanded, they are not run and not delivered; a new
+    // demand brings them back from their next due beat. Any thread; the change applies on the heartbeat queue.
+    void setOnDemand(const std::set<DaemonService>& services);
+    // A demand for `services`, released when the last copy of the handle goes (on any thread, also after the
+    // loop has gone).
+    std::shared_ptr<void> demand(const std::set<DaemonService>& services);
+
     // The monitor of a service from the table of services over `hardware` (GPU and network monitors come from the
     // environment); none for the process services when no process source is given.
     static std::unique_ptr<MonitorServiceBase> serviceType(DaemonService service, HardwareModels& hardware,
@@ -110,15 +118,22 @@ public:
 
 private:
     void startHeartbeat();
+    // Makes the running monitors, observers and timer follow the subscriptions and demands; `restart` restarts
+    // the heartbeat (with a first beat) even when its stride is unchanged.
+    void applySubscriptions(bool restart);
+    void changeDemand(const std::set<DaemonService>& services, int delta);
+    bool isWanted(DaemonService service) const;
     int beatStride() const;
     void updateObservers();
-    std::optional<tolvane::Json> runService(DaemonService service);
+    std::optional<MonitorReport> runService(DaemonService service);
     // Runs the storage usage service out of turn and hands its report to the receivers.
     void runStorageUsageNow();
     std::vector<ServiceBatchReceiver*> currentReceivers() const;
 
     ServiceManagerEnvironment env_;
     std::map<int32_t, ServiceSubscription> subscribers_;
+    std::set<DaemonService> onDemand_;
+    std::map<DaemonService, int> demands_;
     std::map<DaemonService, std::unique_ptr<MonitorServiceBase>> serviceManagers_;
     MonitorServicePropertiesCache propertiesCache_;
     std::optional<tolvane::Cancellable> storageObserver_;
@@ -135,7 +150,7 @@ private:
     // Reused every beat so a beat allocates only its reports.
     std::vector<int> dueFrequencies_;
     std::vector<DaemonService> toRun_;
-    std::map<DaemonService, tolvane::Json> results_;
+    std::map<DaemonService, MonitorReport> results_;
 
     // Last member: destroyed first, so no beat outlives the state above.
     tolvane::SerialQueue queue_;
