@@ -111,8 +111,9 @@ TEST(BenchmarkFolders, ManualChoiceLoop)
                                        [&](const QString& f) { return s.writable.count(f) > 0; }};
         EXPECT_EQ(resolveBenchmarkFolder(std::nullopt, QString("Disk A"), prompts), s.expected);
         EXPECT_EQ(int(alerts), s.alerts);
-        if (choices)
+        if (choices) {
             EXPECT_EQ(title, "Choose a directory on Disk A");
+        }
     }
     BenchmarkFolderPrompts never{[] {
                                      ADD_FAILURE() << "asked";
