@@ -130,7 +130,9 @@ double StorageOverviewEntryView::usedFraction(uint64_t used, uint64_t total)
 
 QString StorageOverviewEntryView::percentText(double fraction)
 {
-    return percentageString(checkedIntegral<int64_t>(fraction * 100));
+    // Whole percents are cut, not rounded; the nudge keeps a fraction made from a whole percent (0.29 * 100 is
+    // 28.999…) on its own number.
+    return percentageString(checkedIntegral<int64_t>(std::floor(fraction * 100 + 1e-9)));
 }
 
 void StorageOverviewEntryView::setup(const Model& model)

@@ -247,6 +247,9 @@ TEST(StorageEntry, FractionAndTextsTruncate)
     EXPECT_EQ(StorageOverviewEntryView::usedFraction(5, 0), 0);
     EXPECT_EQ(StorageOverviewEntryView::percentText(0.999), QString("99\u2008%"));
     EXPECT_EQ(StorageOverviewEntryView::percentText(0.4567), QString("45\u2008%"));
+    // A drive's share is given as df's whole percent over 100: each must print as that percent (0.29 once gave 28).
+    for (int percent = 0; percent <= 100; ++percent)
+        EXPECT_EQ(StorageOverviewEntryView::percentText(percent / 100.0), QString::number(percent) + QString("\u2008%")) << percent;
     EXPECT_EQ(StorageOverviewEntryView::percentText(StorageOverviewEntryView::usedFraction(30, 20)), QString("150\u2008%"));
     StorageOverviewEntryView row;
     row.setup({"<b>Data</b>", nullptr, 0, 0});
