@@ -1,6 +1,7 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 #include "mavrel/resultsui/ResultCells.h"
 
+#include "BrowserPictures.h"
 #include "ResultCellDelegate.h"
 
 #include <mavrel/kit/Screens.h>
@@ -41,128 +42,6 @@ QString resultsBytes(quint64 bytes)
 QString entryPreviewLine(const GroupedResultNode& node)
 {
     return (node.path.isEmpty() ? node.title() : node.path) + QStringLiteral(" — ") + resultsBytes(node.size);
-}
-
-namespace {
-
-Qt::CheckState browserQtState(CheckState s)
-{
-    return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
-}
-
-// The picture of an entry, in the outline and in the delete bar alike.
-QIcon browserEntryIcon(const GroupedResultNode& n)
-{
-    return resultsIcon(n.iconName, n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
-}
-
-
-} // namespace
-
-// ----- model -----
-
-void GroupedResultsModel::setGroup(GroupedResultNode::Ptr group)
-{
-    beginResetModel();
-    group_ = std::move(group);
-    endResetModel();
-}
-
-GroupedResultNode* GroupedResultsModel::nodeAt(const QModelIndex& index) const
-{
-    return index.isValid() ? static_cast<GroupedResultNode*>(index.internalPointer()) : nullptr;
-}
-
-GroupedResultNode* GroupedResultsModel::holder(const QModelIndex& parent) const
-{
-    return parent.isValid() ? nodeAt(parent) : group_.get();
-}
-
-QModelIndex GroupedResultsModel::index(int row, int column, const QModelIndex& parent) const
-{
-    const GroupedResultNode* h = holder(parent);
-    if (!h || row < 0 || size_t(row) >= h->children().size())
-        return {};
-    return createIndex(row, column, h->children()[size_t(row)].get());
-}
-
-QModelIndex GroupedResultsModel::parent(const QModelIndex& child) const
-{
-    GroupedResultNode* n = nodeAt(child);
-    GroupedResultNode* p = n ? n->parent() : nullptr;
-    if (!p || p == group_.get() || !p->parent())
-        return {};
-    const auto& siblings = p->parent()->children();
-    for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == p)
-            return createIndex(int(i), 0, p);
-    return {};
-}
-
-int GroupedResultsModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() && parent.column() != 0)
-        return 0;
-    const GroupedResultNode* h = holder(parent);
-    return h ? int(h->children().size()) : 0;
-}
-
-QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
-{
-    const GroupedResultNode* n = nodeAt(index);
-    if (!n)
-        return {};
-    if (index.column() == 1)
-        return role == Qt::DisplayRole ? QVariant(resultsBytes(n->size)) : role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    switch (role) {
-    case Qt::DisplayRole: return n->title();
-    case Qt::ToolTipRole: return plainToolTip(n->toolTip);
-    case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return browserEntryIcon(*n);
-    default: return {};
-    }
-}
-
-bool GroupedResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    GroupedResultNode* n = nodeAt(index);
-    if (!n || role != Qt::CheckStateRole)
-        return false;
-    n->setChecked(value.toInt() != Qt::Unchecked && n->state != CheckState::on);
-    refreshAll();
-    Q_EMIT checksChanged();
-    return true;
-}
-
-void GroupedResultsModel::refreshAll()
-{
-    // Marks change up and down the tree: every row repaints.
-    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        const int rows = rowCount(parent);
-        if (rows == 0)
-            return;
-        Q_EMIT dataChanged(index(0, 0, parent), index(rows - 1, 1, parent));
-        for (int r = 0; r < rows; ++r)
-            walk(index(r, 0, parent));
-    };
-    walk({});
-}
-
-Qt::ItemFlags GroupedResultsModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-QVariant GroupedResultsModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
 }
 
 // ----- browser -----

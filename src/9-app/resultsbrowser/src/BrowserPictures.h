@@ -1,0 +1,12 @@
+#pragma once
+// What the group list, the entries outline and the delete bar show alike of a node: its check state and picture.
+#include <mavrel/uninstall/GroupedResults.h>
+
+#include <QIcon>
+
+namespace mavrel::resultsui {
+
+Qt::CheckState browserQtState(uninstall::CheckState s);
+QIcon browserEntryIcon(const uninstall::GroupedResultNode& n);
+
+} // namespace mavrel::resultsui
