@@ -18,14 +18,14 @@ import sys
 import tempfile
 import time
 
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
 def threads_of(pid):
-    """Per thread: its name and its (voluntary, involuntary) context switches so far."""
+    """Per thread: its name, its (voluntary, involuntary) context switches so far and its time on a CPU in
+    nanoseconds (the scheduler's own count: clock ticks are 10 ms, too coarse for a program idling at 0.2 %)."""
     out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ran = int(f.read().split()[0])
             switches = {}
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
@@ -36,38 +36,34 @@ def threads_of(pid):
                 name = f.read().strip()
         except (OSError, ValueError):
             continue
-        out[tid] = (name, (switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0)))
+        out[tid] = (name, (switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0)), ran)
     return out
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
 def sample(pid):
-    return threads_of(pid), cpu_seconds(pid), time.monotonic()
+    return threads_of(pid), time.monotonic()
 
 
 def report(name, before, after):
-    (threads_before, cpu_before, t0), (threads_after, cpu_after, t1) = before, after
+    (threads_before, t0), (threads_after, t1) = before, after
     elapsed = t1 - t0
     woke = []
-    for tid, (thread, (voluntary, involuntary)) in threads_after.items():
-        was = threads_before.get(tid, (thread, (0, 0)))[1]
-        woke.append((voluntary - was[0] + involuntary - was[1], voluntary - was[0], thread, tid))
+    for tid, (thread, (voluntary, involuntary), ran) in threads_after.items():
+        _, was, ran_before = threads_before.get(tid, (thread, (0, 0), 0))
+        woke.append((voluntary - was[0] + involuntary - was[1], voluntary - was[0], thread, tid, (ran - ran_before) / 1e9))
     woke.sort(reverse=True)
-    total = sum(w for w, _, _, _ in woke)
-    voluntary = sum(v for _, v, _, _ in woke)
-    figures = (100 * (cpu_after - cpu_before) / elapsed, total / elapsed, len(threads_after))
+    total = sum(w[0] for w in woke)
+    voluntary = sum(w[1] for w in woke)
+    # A thread that ended within the seconds is not counted; one that began is counted whole.
+    figures = (100 * sum(w[4] for w in woke) / elapsed, total / elapsed, len(threads_after))
     # Involuntary switches are the machine's load taking the processor away; voluntary ones are the program's own
     # waits ending (timers, events, work handed over).
     print(f"{name} over {elapsed:.0f} s: CPU {figures[0]:.2f} %, {figures[1]:.1f} wakeups/s "
           f"({voluntary / elapsed:.1f} voluntary), {figures[2]} threads")
-    for w, v, thread, tid in woke[:8]:
+    for w, v, thread, tid, ran in woke[:8]:
         if w:
-            print(f"  {thread:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s ({v / elapsed:.2f} voluntary)")
+            print(f"  {thread:<20} (tid {tid}): {w / elapsed:.2f} wakeups/s ({v / elapsed:.2f} voluntary), "
+                  f"CPU {100 * ran / elapsed:.3f} %")
     return figures
 
 

@@ -3,6 +3,7 @@
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
+#include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/platform/PlatformContext.h"
 
@@ -48,6 +49,14 @@ void scheduleScreenshots(mavrel::shell::AppCoordinator& coordinator)
         if (auto* monitor = coordinator.menuBarMonitor())
         {
             std::printf("status items: %zu\n", monitor->host().items().size());
+            // An open panel (opened by a click on its item, from outside) is saved too.
+            const std::pair<QWidget*, QString> panels[] = {{monitor->controller().mainWindow(), QStringLiteral("mavrel-panel.png")},
+                                                           {monitor->controller().detailWindow(), QStringLiteral("mavrel-panel-detail.png")}};
+            for (const auto& [panel, name] : panels)
+                if (panel && panel->isVisible()) {
+                    const QString file = QDir(dir).filePath(name);
+                    std::printf("%s %s\n", panel->grab().save(file) ? "saved" : "could not save", qPrintable(file));
+                }
             if (qEnvironmentVariableIsSet("MAVREL_DEBUG_STRIP") && monitor->strip())
                 monitor->strip()->grab().scaled(monitor->strip()->size() * 4).save(QDir(dir).filePath("strip-4x.png"));
         }

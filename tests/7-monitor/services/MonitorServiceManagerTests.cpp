@@ -1,4 +1,5 @@
 #include "mavrel/monitor/services/MonitorServiceManager.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/platform/smc/SmcTransport.h"
 #include "mavrel/sensors/SensorManager.h"
 
@@ -72,6 +73,27 @@ protected:
     std::shared_ptr<tolvane::LogSink> previous;
     Machine machine;
 };
+
+// Beats come only when a test fires them; the monitors report nothing.
+class StillTimer final : public HeartbeatTimer {
+public:
+    void setEventHandler(std::function<void()>) override {}
+    void resume() override {}
+    void suspend() override {}
+};
+
+class SilentMonitor final : public MonitorService<ProcessCPUReport> {
+public:
+    std::optional<ProcessCPUReport> getUpdate(MonitorServicePropertiesCache&) override { return std::nullopt; }
+};
+
+ServiceManagerEnvironment silentEnvironment()
+{
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) -> std::shared_ptr<HeartbeatTimer> { return std::make_shared<StillTimer>(); };
+    env.monitors = [](DaemonService) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<SilentMonitor>(); };
+    return env;
+}
 
 Json cpuReport(int cores, double t)
 {
@@ -277,4 +299,43 @@ TEST_F(MonitorServiceManagerTest, NetworkReadingsFollowTheActiveInterfaces)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->rssi);
     EXPECT_EQ(plain->timestamp, 4.0);
+}
+
+TEST_F(MonitorServiceManagerTest, ProcessServicesRunOnlyWhileAProcessListIsOnScreen)
+{
+    ServiceManager loop(silentEnvironment());
+    loop.setOnDemand(MavrelServiceManager::processServices());
+    loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    MonitorServiceManager m(&loop, machine.sources(2), [] { return 1.0; });
+    auto processesRun = [&loop] {
+        loop.waitForSubscriptions();
+        bool running = false;
+        loop.queue().sync([&] { running = loop.runningServices().count(DaemonService::processCPUUsage) == 1; });
+        return running;
+    };
+    const std::set<S> strip{S::cpuUsage, S::ramAvailable};
+    std::set<S> panel = strip;
+    panel.insert(S::processCPUUsage);
+    m.updateTracking(panel);
+    EXPECT_FALSE(processesRun()); // tracked, but the panel is closed
+
+    struct Step {
+        std::set<S> shown;
+        bool runs;
+    };
+    const std::vector<Step> steps{{strip, false}, {panel, true}, {panel, true}, {{S::processRAMUsage}, true},
+                                  {{S::processEnergyUsage}, true}, {strip, false}, {{}, false}, {panel, true}, {strip, false}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        m.updateShown(steps[i].shown);
+        EXPECT_EQ(processesRun(), steps[i].runs) << "step " << i;
+    }
+
+    // Shown again later, the list starts empty instead of showing processes as they were when it closed.
+    m.updateShown(panel);
+    m.update(DaemonService::processCPUUsage, Json(ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a"}}}, 3}));
+    ASSERT_TRUE(entry(m, S::processCPUUsage, 0)->lastReading());
+    m.updateShown(strip);
+    EXPECT_FALSE(entry(m, S::processCPUUsage, 0)->lastReading());
+    EXPECT_EQ(m.dataCount(S::processCPUUsage), 15); // the rows stay laid out
+    EXPECT_TRUE(m.trackedStatistics().count(S::processCPUUsage));
 }

@@ -531,26 +531,33 @@ TEST(ServiceManager, OnDemandServicesRunOnlyWhileDemanded)
     EXPECT_FALSE(delivered(DaemonService::processRAMUsage));
     EXPECT_EQ(processRuns(), 0);
 
-    // Two views show processes; the first reading comes on the next beat they are due.
+    // Two views show processes: they are sampled at once (rates need a reading before), delivered on the very
+    // next beat though not due on it, then at their own frequency again.
     auto shown = h.loop->demand(processes);
     auto alsoShown = h.loop->demand(processes);
     h.loop->waitForSubscriptions();
     EXPECT_TRUE(running(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 2); // one reading each, not one per demand
+    EXPECT_EQ(h.first.batches.size(), 3u); // nothing delivered before the beat
     EXPECT_EQ(h.timers.size(), 1u);
     h.beat(); // second 6
-    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
-    h.beat(); // second 8
     EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
     EXPECT_TRUE(delivered(DaemonService::processRAMUsage));
-    EXPECT_EQ(processRuns(), 2);
+    EXPECT_TRUE(h.second.batches.back().count(int(DaemonService::processCPUUsage)));
+    EXPECT_EQ(processRuns(), 4);
+    h.beat(); // second 8
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 6);
+    h.beat(); // second 10: not due, and no longer new
+    EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
+    EXPECT_EQ(processRuns(), 6);
 
     // One view goes: the other still holds them.
     shown.reset();
     h.loop->waitForSubscriptions();
-    h.beat();
     h.beat(); // second 12
     EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
-    EXPECT_EQ(processRuns(), 4);
+    EXPECT_EQ(processRuns(), 8);
 
     // The last goes: they stop, and the rest goes on on the same timer.
     alsoShown.reset();
@@ -560,8 +567,19 @@ TEST(ServiceManager, OnDemandServicesRunOnlyWhileDemanded)
     h.beat(); // second 16
     EXPECT_TRUE(delivered(DaemonService::cpu));
     EXPECT_FALSE(delivered(DaemonService::processCPUUsage));
-    EXPECT_EQ(processRuns(), 4);
+    EXPECT_EQ(processRuns(), 8);
     EXPECT_EQ(h.timers.size(), 1u);
+
+    // Demanded again: a fresh reading at once, which the next beat's rates build on.
+    auto again = h.loop->demand(processes);
+    h.loop->waitForSubscriptions();
+    EXPECT_EQ(processRuns(), 10);
+    bool sampleKept = true;
+    h.loop->queue().sync([&] { sampleKept = static_cast<bool>(h.loop->propertiesCache().processStatistics); });
+    EXPECT_FALSE(sampleKept); // the beat takes a sample of its own
+    h.beat(); // second 18
+    EXPECT_TRUE(delivered(DaemonService::processCPUUsage));
+    again.reset();
 
     // A demand that outlives the loop is let go quietly.
     auto late = h.loop->demand(processes);

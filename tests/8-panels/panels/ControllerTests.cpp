@@ -255,6 +255,21 @@ TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
     EXPECT_TRUE(c.isPanelVisible());
 }
 
+TEST_F(Controller, ThePanelsShowingAndHidingAreToldHoweverTheyCameAbout)
+{
+    MonitorController c(*store, host, nullptr, nullptr, clock);
+    std::vector<bool> told;
+    c.onPanelShown = [&told](bool shown) { told.push_back(shown); };
+    const QUuid combined = model->panelStore()->combinedPanel()->id();
+    c.handleClick(combined, false, QString("A"));
+    c.handleClick(combined, false, QString("A")); // a click closes it
+    c.handleClick(combined, false, QString("A"));
+    c.closeAllPanels();
+    c.handleClick(combined, false, QString("A"));
+    c.mainWindow()->hide(); // not through the controller
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
 TEST_F(Controller, AnotherApplicationBecomingActiveClosesThePanelOnTheNextTurn)
 {
     MonitorController c(*store, host, nullptr, nullptr, clock);

@@ -147,6 +147,23 @@ TEST(MenuBar, TrackedStatisticsFollowTheEnabledPanelsAndTheSwitch)
     EXPECT_NE(trackedStatistics(*model, true), all);
 }
 
+TEST(MenuBar, ProcessListsAreOnScreenOnlyWhileAPanelIsOpen)
+{
+    installWidgetKinds();
+    auto model = std::make_shared<MonitorSettings>(panelDefaults::liveHardware(nullptr));
+    const auto all = trackedStatistics(*model, true);
+    ASSERT_TRUE(all.count(WidgetStatistic::processCPUUsage)); // the default panels list processes
+    EXPECT_EQ(shownStatistics(*model, true, true), all);
+    const auto closed = shownStatistics(*model, true, false);
+    EXPECT_FALSE(closed.empty()); // the status items
+    EXPECT_EQ(closed, model->panelStore()->statusStatistics());
+    EXPECT_FALSE(closed.count(WidgetStatistic::processCPUUsage));
+    EXPECT_FALSE(closed.count(WidgetStatistic::processRAMUsage));
+    for (auto s : closed)
+        EXPECT_TRUE(all.count(s));
+    EXPECT_TRUE(shownStatistics(*model, false, true).empty());
+}
+
 TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
 {
     QTemporaryDir dir;

@@ -8,6 +8,8 @@
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace mavrel {
@@ -87,18 +89,33 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
     if (tracked == trackedStatistics_)
         return;
     trackedStatistics_ = tracked;
-    const bool showsProcesses = tracked.count(S::processCPUUsage) || tracked.count(S::processRAMUsage) ||
-                                tracked.count(S::processRAMRealUsage) || tracked.count(S::processEnergyUsage);
-    if (!showsProcesses)
-        processDemand_.reset();
-    else if (!processDemand_ && loop_)
-        processDemand_ = loop_->demand(MavrelServiceManager::processServices());
     QStringList names;
     for (S statistic : trackedStatistics_)
         names << QLatin1Char('"') + widgetStatistic::rawValue(statistic) + QLatin1Char('"');
     logInfo(QStringLiteral("Update tracked stats: [%1]").arg(names.join(QStringLiteral(", "))),
             tolvane::SourceLocation(__FILE__, "updateTracking(for:)", __LINE__));
     needsDaemonRegistration_.send(tolvane::Unit{});
+}
+
+void MonitorServiceManager::updateShown(const std::set<WidgetStatistic>& shown)
+{
+    static constexpr S processLists[] = {S::processCPUUsage, S::processRAMUsage, S::processRAMRealUsage, S::processEnergyUsage};
+    const bool showsProcesses = std::any_of(std::begin(processLists), std::end(processLists),
+                                            [&shown](S statistic) { return shown.count(statistic) > 0; });
+    if (showsProcesses) {
+        if (!processDemand_ && loop_)
+            processDemand_ = loop_->demand(MavrelServiceManager::processServices());
+        return;
+    }
+    if (!processDemand_)
+        return;
+    processDemand_.reset();
+    // A list opened again later starts empty rather than showing processes as they were.
+    for (S statistic : processLists)
+        if (const Table* table = tableOf(statistic))
+            for (const auto& [index, entry] : *table)
+                if (entry)
+                    entry->clear();
 }
 
 // ---- Delivery ----

@@ -218,14 +218,30 @@ void ServiceManager::changeDemand(const std::set<DaemonService>& services, int d
 {
     queue_.async([this, services, delta] {
         bool changed = false;
+        std::vector<DaemonService> started;
         for (DaemonService service : services) {
             int& count = demands_[service];
             const bool before = count > 0;
             count = std::max(0, count + delta);
             changed = changed || before != (count > 0);
+            if (!before && count > 0)
+                started.push_back(service);
         }
-        if (changed)
-            applySubscriptions(false);
+        if (!changed)
+            return;
+        applySubscriptions(false);
+        // A view that starts showing these would otherwise wait for their next due beat, and rates need a
+        // reading before: take that reading now and deliver on the next beat.
+        bool primed = false;
+        for (DaemonService service : started) {
+            if (!heartbeatTimer_ || !serviceManagers_.count(service))
+                continue;
+            runService(service);
+            dueNext_.insert(service);
+            primed = true;
+        }
+        if (primed)
+            propertiesCache_.empty();
     });
 }
 
@@ -406,10 +422,14 @@ void ServiceManager::tick()
         return false;
     };
 
+    auto isDueNow = [this, &isDue](DaemonService service, const std::set<StatisticUpdateFrequency>& frequencies) {
+        return isWanted(service) && (isDue(frequencies) || dueNext_.count(service));
+    };
+
     toRun_.clear();
     for (const auto& [key, wanted] : subscribers_)
         for (const auto& [service, frequencies] : wanted)
-            if (isWanted(service) && isDue(frequencies) && std::find(toRun_.begin(), toRun_.end(), service) == toRun_.end())
+            if (isDueNow(service, frequencies) && std::find(toRun_.begin(), toRun_.end(), service) == toRun_.end())
                 toRun_.push_back(service);
 
     results_.clear();
@@ -424,7 +444,7 @@ void ServiceManager::tick()
         bool anyDue = false;
         auto batch = std::make_shared<ServiceBatch>();
         for (const auto& [service, frequencies] : wanted) {
-            if (!isWanted(service) || !isDue(frequencies))
+            if (!isDueNow(service, frequencies))
                 continue;
             anyDue = true;
             auto r = results_.find(service);
@@ -438,6 +458,7 @@ void ServiceManager::tick()
             receiver->receive(shared, dueFrequencies_);
     }
     results_.clear();
+    dueNext_.clear();
     propertiesCache_.empty();
 }
 

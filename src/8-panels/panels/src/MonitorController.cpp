@@ -291,9 +291,11 @@ std::optional<QRectF> FakeStatusBarHost::itemGeometry(const QUuid& id) const
 // ---- controller ----
 
 namespace {
-class CloseKeyFilter : public QObject {
+// Ctrl+W closes the panel; its showing and hiding, however caused, are told on.
+class PanelWindowFilter : public QObject {
 public:
-    explicit CloseKeyFilter(std::function<void()> close) : close_(std::move(close)) {}
+    PanelWindowFilter(std::function<void()> close, std::function<void(bool)> shown)
+        : close_(std::move(close)), shown_(std::move(shown)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
@@ -302,11 +304,14 @@ public:
                 close_();
             return true;
         }
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            shown_(event->type() == QEvent::Show);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> close_;
+    std::function<void(bool)> shown_;
 };
 
 std::vector<QRectF> visibleScreens()
@@ -364,9 +369,12 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     });
     detail_->layout()->addWidget(detailView);
 
-    keyFilter_ = std::make_unique<CloseKeyFilter>([this] { hidePanel(); });
-    main_->installEventFilter(keyFilter_.get());
     std::weak_ptr<bool> alive = alive_;
+    keyFilter_ = std::make_unique<PanelWindowFilter>([this] { hidePanel(); }, [this, alive](bool shown) {
+        if (!alive.expired() && onPanelShown)
+            onPanelShown(shown);
+    });
+    main_->installEventFilter(keyFilter_.get());
 
     if (host_.drawsImages()) {
         images_ = std::make_unique<StatusImageUpdater>(

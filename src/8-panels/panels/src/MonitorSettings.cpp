@@ -84,18 +84,20 @@ std::vector<PanelPtr> PanelStore::enabledPanels() const
 
 std::set<WidgetStatistic> PanelStore::trackedStatistics() const
 {
-    std::set<WidgetStatistic> s;
-    const auto shown = enabledPanels();
-    for (const auto& p : shown) {
+    std::set<WidgetStatistic> s = statusStatistics();
+    for (const auto& p : enabledPanels()) {
         const auto part = p->widgetStore()->statistics(WidgetContext::panel);
         s.insert(part.begin(), part.end());
     }
-    if (isCombinedMode()) {
-        const auto part = combinedPanel()->widgetStore()->statistics(WidgetContext::status);
-        s.insert(part.begin(), part.end());
-        return s;
-    }
-    for (const auto& p : shown) {
+    return s;
+}
+
+std::set<WidgetStatistic> PanelStore::statusStatistics() const
+{
+    if (isCombinedMode())
+        return combinedPanel()->widgetStore()->statistics(WidgetContext::status);
+    std::set<WidgetStatistic> s;
+    for (const auto& p : enabledPanels()) {
         const auto part = p->widgetStore()->statistics(WidgetContext::status);
         s.insert(part.begin(), part.end());
     }

@@ -38,6 +38,13 @@ std::set<WidgetStatistic> trackedStatistics(const MonitorSettings& model, bool e
     return model.panelStore()->trackedStatistics();
 }
 
+std::set<WidgetStatistic> shownStatistics(const MonitorSettings& model, bool enabled, bool panelOpen)
+{
+    if (!enabled || !model.panelStore())
+        return {};
+    return panelOpen ? model.panelStore()->trackedStatistics() : model.panelStore()->statusStatistics();
+}
+
 bool monitorMayStart(daemonclient::DaemonStatus status)
 {
     using S = daemonclient::DaemonStatus;
@@ -185,10 +192,19 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
         host_ = std::move(strip);
     }
     controller_ = std::make_unique<MonitorController>(store, *host_, data, views);
-    controller_->onModel = [&live](const MonitorSettings& model, bool enabled) { live.updateTracking(trackedStatistics(model, enabled)); };
+    controller_->onModel = [this](const MonitorSettings& model, bool enabled) {
+        enabled_ = enabled;
+        live_->updateTracking(trackedStatistics(model, enabled));
+        live_->updateShown(shownStatistics(model, enabled, controller_->isPanelVisible()));
+    };
+    // A closed panel's process lists need no sampling; opening it starts them again.
+    controller_->onPanelShown = [this](bool shown) {
+        if (controller_->model())
+            live_->updateShown(shownStatistics(*controller_->model(), enabled_, shown));
+    };
     // The first model was delivered while the controller was being made, before the hook existed.
     if (controller_->model())
-        live.updateTracking(trackedStatistics(*controller_->model(), store.boolValue(monitorKeys::enableMonitor, true)));
+        controller_->onModel(*controller_->model(), store.boolValue(monitorKeys::enableMonitor, true));
 }
 
 MenuBarMonitor::~MenuBarMonitor()

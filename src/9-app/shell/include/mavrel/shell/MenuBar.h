@@ -44,6 +44,8 @@ bool statusNotifierWatcherRunning();
 // The statistics the measuring side keeps histories for: those of the enabled panels' widgets (panel and status),
 // none while the monitor is switched off.
 std::set<WidgetStatistic> trackedStatistics(const MonitorSettings& model, bool enabled);
+// Those on screen: the status items' and, while a panel is open, the panels' too.
+std::set<WidgetStatistic> shownStatistics(const MonitorSettings& model, bool enabled, bool panelOpen);
 
 // Whether the menu-bar monitor may start at this daemon status: connected, or absent where nothing can connect
 // (no systemd, not installed). Nothing the monitor shows needs the daemon on this system.
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<StatusBarHost> host_;
     std::unique_ptr<MonitorController> controller_;
     QTimer* refresh_ = nullptr;
+    bool enabled_ = true;
 };
 
 } // namespace mavrel::shell

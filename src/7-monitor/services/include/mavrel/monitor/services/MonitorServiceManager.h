@@ -34,8 +34,12 @@ public:
     // One signal after every change of the tracked set.
     tolvane::Publisher<tolvane::Unit> needsDaemonRegistration() const { return needsDaemonRegistration_.publisher(); }
     // The statistics the enabled panels show (the panel store's tracked statistics): the histories of those
-    // that are no longer shown are emptied. While one of them is a process list, the loop's process services run.
+    // that are no longer shown are emptied.
     void updateTracking(const std::set<WidgetStatistic>& tracked);
+    // The statistics on screen now (the status items', and an open panel's). Sampling every process is most of
+    // the loop's cost, so the process services run only while one of these is a process list; when none is, the
+    // process lists are emptied.
+    void updateShown(const std::set<WidgetStatistic>& shown);
 
     // On the heartbeat queue: hands the batch to the main thread and returns.
     void receive(const ServiceBatchPtr& batch, const std::vector<int>& dueFrequencies) override;
@@ -76,7 +80,7 @@ private:
     std::vector<MonitorGPUDevice> gpuDevices_;
     std::vector<MonitorNetworkInterface> activeInterfaces_;
     tolvane::CancellableBag lists_;
-    // Held while a tracked statistic is a process list.
+    // Held while a shown statistic is a process list.
     std::shared_ptr<void> processDemand_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

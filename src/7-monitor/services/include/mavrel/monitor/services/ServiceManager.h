@@ -150,6 +150,8 @@ private:
     // Reused every beat so a beat allocates only its reports.
     std::vector<int> dueFrequencies_;
     std::vector<DaemonService> toRun_;
+    // Services just demanded: sampled once at once, then part of the next beat whatever its due frequencies.
+    std::set<DaemonService> dueNext_;
     std::map<DaemonService, MonitorReport> results_;
 
     // Last member: destroyed first, so no beat outlives the state above.

@@ -124,6 +124,8 @@ public:
     const std::shared_ptr<PanelViewModel>& detailPanelModel() const { return detailModel_; }
     // Told every delivered model and "enableMonitor", so the measuring side tracks what the shown widgets need.
     std::function<void(const MonitorSettings&, bool enabled)> onModel;
+    // Told when the panel window shows and hides, however it came about.
+    std::function<void(bool shown)> onPanelShown;
     // Only for hosts that draw images.
     const StatusImageUpdater* statusImages() const { return images_.get(); }
     // Brings every item's image up to date (normally run after the readings of a beat).

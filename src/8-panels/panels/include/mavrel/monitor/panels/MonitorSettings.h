@@ -43,7 +43,10 @@ public:
     const PanelPtr& combinedPanel() const;
     bool isCombinedMode() const;
     std::vector<PanelPtr> enabledPanels() const;
+    // What the enabled panels' widgets show, in their panels and in their status items.
     std::set<WidgetStatistic> trackedStatistics() const;
+    // What the status items show: all that is on screen while no panel is open.
+    std::set<WidgetStatistic> statusStatistics() const;
     PanelPtr panel(const QUuid& id) const;
     // The panel that the widget with this id links to.
     PanelPtr linkedPanel(const QUuid& widgetId) const;
