@@ -100,10 +100,11 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
         } else {
             EXPECT_TRUE(live.empty());
         }
-        // A network-service widget on a machine without one is a widget for absent hardware: it shows the
-        // placeholder in preview too, rather than an empty card on the editor's canvas.
+        // A network-service or storage widget on a machine without either is a widget for absent hardware: it
+        // shows the placeholder in preview too, rather than an empty card on the editor's canvas.
         const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped ||
-                                    dataKind == WidgetDataKind::multipleGrouped || dataKind == WidgetDataKind::networkService;
+                                    dataKind == WidgetDataKind::multipleGrouped || dataKind == WidgetDataKind::networkService ||
+                                    dataKind == WidgetDataKind::storage;
         if (hasPlaceholder) {
             ASSERT_EQ(preview.size(), 1u);
             EXPECT_EQ(preview[0].type, T::missingData);
@@ -118,18 +119,22 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
     EXPECT_EQ(none[0].value, QStringLiteral("No shortcuts."));
 }
 
-TEST_F(WidgetItemsTest, ANetworkServiceWidgetWithoutAServiceSaysSoInEveryMode)
+TEST_F(WidgetItemsTest, AWidgetWithAnEmptyDeviceListSaysSoInEveryMode)
 {
-    // An existing but empty table is what a machine with a cable alone gives (loopback has no service).
-    auto none = providerOf({{S::networkService, {}}});
-    for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
-        SCOPED_TRACE(int(context));
-        const auto live = widgetItems(*widget(WidgetKind::networkService, context), *none);
-        ASSERT_EQ(types(live), std::vector<T>{T::text});
-        EXPECT_EQ(live[0].value, QStringLiteral("Not connected"));
-        const auto preview = widgetItems(*widget(WidgetKind::networkService, context), *none, {.preview = true});
-        ASSERT_EQ(types(preview), std::vector<T>{T::missingData});
-        EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
+    // An existing but empty table: a cable alone (loopback has no service), a container whose drives are not listed.
+    const std::vector<std::tuple<WidgetKind, S, QString>> cases{{WidgetKind::networkService, S::networkService, "Not connected"},
+                                                                {WidgetKind::storageUsage, S::storageUsage, "No drives"}};
+    for (const auto& [kind, statistic, absent] : cases) {
+        auto none = providerOf({{statistic, {}}});
+        for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
+            SCOPED_TRACE(absent.toStdString() + " " + std::to_string(int(context)));
+            const auto live = widgetItems(*widget(kind, context), *none);
+            ASSERT_EQ(types(live), std::vector<T>{T::text});
+            EXPECT_EQ(live[0].value, absent);
+            const auto preview = widgetItems(*widget(kind, context), *none, {.preview = true});
+            ASSERT_EQ(types(preview), std::vector<T>{T::missingData});
+            EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
+        }
     }
 }
 

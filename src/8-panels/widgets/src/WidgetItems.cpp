@@ -523,8 +523,11 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
     case WidgetDataKind::storage: {
         const auto* m = dynamic_cast<const StorageUsageWidget*>(&model);
         const auto drives = m ? data.data<StorageWidgetData>(statistics) : nullptr;
-        if (!drives)
+        // A machine whose drives are not listed (a container) says so rather than draw an empty card.
+        if (!drives || drives->items().empty()) {
+            missing();
             break;
+        }
         if (panel)
             panelStorage(*drives, *m, out);
         else
