@@ -94,6 +94,13 @@ TEST(GroupedResultsBrowser, DeleteBarFollowsTheChecksAndItsButtonsAreCatalogueTe
     file->setChecked(true);
     browser.refresh(false);
     EXPECT_TRUE(browser.isDeleteBarShown());
+    EXPECT_EQ(browser.deleteBarTitle(), QStringLiteral("10 bytes selected"));
+    state.groups[0]->setChecked(true);
+    browser.refresh(false);
+    EXPECT_EQ(browser.deleteBarTitle(), QStringLiteral("20 bytes selected"));
+    state.groups[0]->setChecked(false);
+    file->setChecked(true);
+    browser.refresh(false);
     file->setChecked(false);
     browser.refresh(false);
     EXPECT_FALSE(browser.isDeleteBarShown());

@@ -304,6 +304,8 @@ bool GroupedResultsBrowser::isDeleteBarShown() const
     return !deleteBar_->isHidden();
 }
 
+QString GroupedResultsBrowser::deleteBarTitle() const { return selection_->text(); }
+
 int GroupedResultsBrowser::deleteBarIconCount() const
 {
     return int(std::count_if(barIcons_.begin(), barIcons_.end(), [](const QLabel* l) { return !l->isHidden(); }));
@@ -347,7 +349,7 @@ void GroupedResultsBrowser::updateDeleteBar()
         if (g->state == CheckState::on && g->children().empty())
             ++count;
     if (count > 0)
-        selection_->setText(QStringLiteral("%1 %2 selected, %3").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"), resultsBytes(bytes)));
+        selection_->setText(Localized::generalSizeSelected(resultsBytes(bytes)));
     delete_->setEnabled(deleteEnabled_ && count > 0);
     deleteBar_->setVisible(count > 0);
 }

@@ -65,6 +65,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
     int deleteBarIconCount() const;
+    // The bar's title: the size of what is checked ("… selected").
+    QString deleteBarTitle() const;
     QString deleteBarOverflowText() const;
     // The group list's width range, in pixels.
     static constexpr int groupListMinWidth = 340;
