@@ -1,6 +1,11 @@
 // The shell's runtime decisions: the order in which services come up, the status-item backend, when the menu-bar
 // monitor may start, the statistics it tracks, and the monitor's two settings shared with the monitor's store.
 #include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/panels/MonitorController.h"
+#include "mavrel/monitor/panels/MonitorCoordinator.h"
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/ServiceManager.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
@@ -162,6 +167,64 @@ TEST(MenuBar, ProcessListsAreOnScreenOnlyWhileAPanelIsOpen)
     for (auto s : closed)
         EXPECT_TRUE(all.count(s));
     EXPECT_TRUE(shownStatistics(*model, false, true).empty());
+}
+
+namespace {
+// Beats come only when a test fires them; the monitors report nothing.
+class StillTimer final : public HeartbeatTimer {
+public:
+    void setEventHandler(std::function<void()>) override {}
+    void resume() override {}
+    void suspend() override {}
+};
+
+class SilentMonitor final : public MonitorService<ProcessCPUReport> {
+public:
+    std::optional<ProcessCPUReport> getUpdate(MonitorServicePropertiesCache&) override { return std::nullopt; }
+};
+} // namespace
+
+TEST(MenuBar, TheProcessServicesRunWhileThePanelIsOpenAndStopWhenItCloses)
+{
+    installWidgetKinds();
+    QTemporaryDir dir;
+    MonitorSettingsStore store(dir.filePath("monitor"));
+    HardwareModels hardware;
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) -> std::shared_ptr<HeartbeatTimer> { return std::make_shared<StillTimer>(); };
+    env.monitors = [](DaemonService) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<SilentMonitor>(); };
+    ServiceManager loop(env);
+    loop.setOnDemand(MavrelServiceManager::processServices());
+    loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    auto processesRun = [&loop] {
+        loop.waitForSubscriptions();
+        bool running = false;
+        loop.queue().sync([&] { running = loop.runningServices().count(DaemonService::processCPUUsage) == 1; });
+        return running;
+    };
+    MonitorCoordinator coordinator(store, nullptr);
+    ShellStatusItem shellItem(StatusBackend::strip);
+    MenuBarMonitor monitor(StatusBackend::strip, shellItem, loop, hardware, coordinator, store, nullptr);
+    QCoreApplication::processEvents();
+    auto& controller = monitor.controller();
+    ASSERT_TRUE(controller.model());
+    const QUuid combined = controller.model()->panelStore()->combinedPanel()->id();
+    ASSERT_TRUE(monitor.host().itemGeometry(combined));
+    EXPECT_FALSE(processesRun()); // only the status items are on screen
+
+    controller.handleClick(combined, false, QString("A"));
+    ASSERT_TRUE(controller.isPanelVisible());
+    EXPECT_TRUE(processesRun());
+    controller.handleClick(combined, false, QString("A"));
+    EXPECT_FALSE(controller.isPanelVisible());
+    EXPECT_FALSE(processesRun());
+
+    // Switched off while open: nothing is shown, nothing runs.
+    controller.handleClick(combined, false, QString("A"));
+    EXPECT_TRUE(processesRun());
+    store.setBool(monitorKeys::enableMonitor, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(processesRun());
 }
 
 TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
