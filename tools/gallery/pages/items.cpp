@@ -124,9 +124,9 @@ RAMOverviewViewItem::Model ramSample(bool empty)
 StorageOverviewViewItem::Model storageSample(bool longTexts)
 {
     const ImageRef drive = assetImage(Asset::Icons::diskImageIcon, QSize(32, 32), QColor(140, 140, 150));
-    return {{{longTexts ? longName : QStringLiteral("Samsung SSD 980 PRO 1TB"), drive, 612'000'000'000ull, 1'000'204'886'016ull},
-             {QStringLiteral("Backup"), nullptr, 0, 0},
-             {QStringLiteral("Full stick"), drive, 33'000'000'000ull, 32'000'000'000ull}}};
+    return {{{longTexts ? longName : QStringLiteral("Samsung SSD 980 PRO 1TB"), drive, 612'000'000'000ull, 1'000'204'886'016ull, {}},
+             {QStringLiteral("Backup"), nullptr, 0, 0, {}},
+             {QStringLiteral("Full stick"), drive, 33'000'000'000ull, 32'000'000'000ull, {}}}};
 }
 
 QWidget* overviewPage(bool empty, bool longTexts)
@@ -221,7 +221,7 @@ QWidget* simplePage()
     page->addItem<ArticleViewItem>({QStringLiteral("Article"), longName + QStringLiteral(" ") + longName});
     page->addItem<SpacerViewItem>({24, true});
     using A = ActionViewItem::Action;
-    page->addItem<ActionViewItem>({{A{QStringLiteral("Export firmware"), MavrelButtonView::Style::primary, {}}, A{QStringLiteral("Statistics")}}});
+    page->addItem<ActionViewItem>({{A{QStringLiteral("Export firmware"), MavrelButtonView::Style::primary, {}}, A{QStringLiteral("Statistics"), {}, {}}}});
     page->addItem<ActionViewItem>({{A{longName, MavrelButtonView::Style::destructive, {}}}});
     page->addItem<GenericViewItem>({DataSetupableViewModel::make<InfoTableView>(
         QStringLiteral("info table"),

@@ -19,18 +19,18 @@ std::vector<ApplicationLeftovers> galleryApplications()
     using C = LeftoverCategory;
     const QString h = QStringLiteral("/home/user");
     ApplicationLeftovers editor{{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QStringLiteral("accessories-text-editor"),
-                                 QStringLiteral("editor"), {}, ApplicationSource::user, {}},
+                                 QStringLiteral("editor"), {}, ApplicationSource::user, {}, {}},
                                 {{h + "/.local/share/applications/org.example.Editor.desktop", C::binaries, false, 412},
                                  {h + "/.config/org.example.Editor", C::preferences, false, 18'400},
                                  {h + "/.cache/org.example.Editor", C::caches, false, 734'003'200},
                                  {h + "/.local/share/org.example.Editor", C::support, false, 52'428'800}}};
     ApplicationLeftovers maps{{QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps"), QStringLiteral("maps"), QStringLiteral("gnome-maps"), {},
-                               ApplicationSource::package, QStringLiteral("gnome-maps")},
+                               ApplicationSource::package, QStringLiteral("gnome-maps"), {}},
                               {{h + "/.cache/org.gnome.Maps", C::caches, false, 120'000'000},
                                {QStringLiteral("/var/cache/org.gnome.Maps"), C::caches, true, 4'096}}};
     ApplicationLeftovers longName{{QStringLiteral("com.example.a.very.long.identifier.that.goes.on"),
                                    QStringLiteral("An application with a very long name that does not fit in the list at all"), {}, {}, {},
-                                   ApplicationSource::flatpak, QStringLiteral("com.example.a.very.long.identifier.that.goes.on")},
+                                   ApplicationSource::flatpak, QStringLiteral("com.example.a.very.long.identifier.that.goes.on"), {}},
                                   {{h + "/.var/app/com.example.a.very.long.identifier.that.goes.on", C::containers, false, 9'000'000},
                                    {h + "/.config/com.example.a.very.long.identifier.that.goes.on.conf\nwith a line break", C::preferences, false, 0}}};
     return {editor, maps, longName};
