@@ -2,7 +2,7 @@
 """What Mavrel costs when left alone, beside a peer doing the same: starts it with a fresh settings folder (the
 default status items, panels closed) under its own Xvfb and, when installed, GNOME System Monitor under another
 Xvfb at the same one-second refresh; lets both settle, then measures both over the same seconds (the same load on
-the machine) and prints for each its CPU use, its wakeups a second (voluntary and involuntary context switches
+the machine) and prints for each its CPU use (the scheduler's nanosecond count per thread), its wakeups a second (voluntary and involuntary context switches
 from /proc/<pid>/task/*/status, summed over threads, the voluntary ones apart) and its threads, with the threads
 that woke most, then Mavrel's figures as ratios of the peer's. Everything it started is ended when the script returns.
 
