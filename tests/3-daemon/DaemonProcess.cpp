@@ -58,7 +58,6 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
         // As root the daemon runs only inside the sandbox: whatever it removes, it can reach nothing but these two.
         args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path()
              << QStringLiteral("--");
-        sandboxed_ = true;
     }
     args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
              QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};

@@ -22,8 +22,6 @@ public:
     ~DaemonProcess();
 
     bool started() const { return pid_ > 0 && ready_; }
-    // True when the daemon runs inside the test sandbox (always as root; see SandboxLaunch.cpp).
-    bool sandboxed() const { return sandboxed_; }
     // Whether a root daemon can be sandboxed here (private mount namespaces allowed).
     static bool sandboxAvailable();
     QString socketPath() const { return socket_; }
@@ -48,7 +46,6 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
     bool exited_ = false;
-    bool sandboxed_ = false;
 };
 
 // The unprivileged user the identity tests act as.

@@ -201,14 +201,12 @@ TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
     start();
     ASSERT_TRUE(writeFile(path(QStringLiteral("keep/file")), "k"));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("x"))));
-    QStringList refused = {
+    const QStringList refused = {
         QStringLiteral("relative/path"), QString(), path(QStringLiteral("x/../keep")), path(QStringLiteral("x/./../keep/file")),
         path(QStringLiteral("keep/")), root_ + QStringLiteral("//keep"),
     };
-    // System folders go only to a sandboxed daemon, where they are read-only or private whatever the rule says
-    // (the rule itself is checked on its own, as a pure function).
-    if (daemon_->sandboxed())
-        refused += {QStringLiteral("/"), QStringLiteral("/tmp"), QStringLiteral("/etc")};
+    // Only this test's own folder is named here: the rule's refusal of the root and of system folders is checked
+    // as a pure function, which touches nothing.
     const auto results = deleteFiles(refused);
     ASSERT_EQ(results.size(), static_cast<size_t>(refused.size()));
     for (int i = 0; i < refused.size(); ++i)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -92,23 +93,36 @@ TEST(FileOperations, MediaFiles)
 
 TEST(FileOperations, PerUserFolders)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The user's folders are this test's own: a folder resolved wrongly is never removed, nor one in a real home.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray dataWas = qgetenv("XDG_DATA_HOME"), cacheWas = qgetenv("XDG_CACHE_HOME");
+    const bool dataSet = qEnvironmentVariableIsSet("XDG_DATA_HOME"), cacheSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    const auto restore = qScopeGuard([&] {
+        dataSet ? qputenv("XDG_DATA_HOME", dataWas) : qunsetenv("XDG_DATA_HOME");
+        cacheSet ? qputenv("XDG_CACHE_HOME", cacheWas) : qunsetenv("XDG_CACHE_HOME");
+    });
+    const auto removeOwn = [&home](const QString& folder) {
+        ASSERT_TRUE(folder.startsWith(home.path() + "/")) << folder.toStdString();
+        QDir(folder).removeRecursively();
+    };
     const auto name = files::bundleName();
     ASSERT_TRUE(name);
     const QString base = files::userAppSupportDirectory();
-    EXPECT_TRUE(base.endsWith("/" + *name));
+    EXPECT_EQ(base, home.filePath("data/") + *name);
     const QString deeper = files::userAppSupportDirectory("a/b");
     EXPECT_EQ(deeper, base + "/a/b");
-    QDir(base).removeRecursively();
+    removeOwn(base);
     EXPECT_FALSE(files::fileExists(deeper)); // resolving creates neither
     EXPECT_EQ(files::makeUserAppSupportDirectory("a/b"), deeper);
     EXPECT_TRUE(QFileInfo(deeper).isDir());
     const QString cache = files::makeUserCacheDirectory();
-    EXPECT_TRUE(cache.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    EXPECT_EQ(cache, home.filePath("cache/") + *name);
     EXPECT_TRUE(QFileInfo(cache).isDir());
-    QDir(base).removeRecursively();
-    QDir(cache).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
+    removeOwn(base);
+    removeOwn(cache);
 
     const AppSupportError wrapped(AppSupportError::Kind::unableToCreateAppSupportDir,
                                   AppSupportError(AppSupportError::Kind::missingDir, missingBundleText).description());
