@@ -65,7 +65,7 @@ void MonitorDataProvider::start()
         populateIndexedData(S::cpuCore, sources_.physicalCoreNumber.value_or(0));
     else
         populateIndexedData(S::cpuCore, sources_.coreNames, std::nullopt);
-    for (S s : {S::processCPUUsage, S::processRAMUsage, S::processRAMRealUsage, S::processEnergyUsage})
+    for (S s : widgetStatistic::processLists)
         populateIndexedData(s, processRowCount);
 
     // The subscriptions end with the provider (its bag goes first), so a late delivery never reaches it.

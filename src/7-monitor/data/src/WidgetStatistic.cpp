@@ -4,6 +4,8 @@
 
 #include "mavrel/strings/Localized.h"
 
+#include <algorithm>
+
 namespace mavrel {
 
 namespace {
@@ -113,6 +115,11 @@ std::optional<QString> optionalText(const char* t)
 } // namespace
 
 namespace widgetStatistic {
+
+bool isProcessList(WidgetStatistic s)
+{
+    return std::find(processLists.begin(), processLists.end(), s) != processLists.end();
+}
 
 const std::array<WidgetStatistic, count>& allCases()
 {

@@ -79,10 +79,7 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
     for (S statistic : trackedStatistics_) {
         if (tracked.count(statistic))
             continue;
-        if (const Table* table = tableOf(statistic))
-            for (const auto& [index, entry] : *table)
-                if (entry)
-                    entry->clear();
+        clearHistories(statistic);
         logInfo(QStringLiteral("Cleared data object for %1.").arg(widgetStatistic::rawValue(statistic)),
                 tolvane::SourceLocation(__FILE__, "updateTracking(for:)", __LINE__));
     }
@@ -99,9 +96,7 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
 
 void MonitorServiceManager::updateShown(const std::set<WidgetStatistic>& shown)
 {
-    static constexpr S processLists[] = {S::processCPUUsage, S::processRAMUsage, S::processRAMRealUsage, S::processEnergyUsage};
-    const bool showsProcesses = std::any_of(std::begin(processLists), std::end(processLists),
-                                            [&shown](S statistic) { return shown.count(statistic) > 0; });
+    const bool showsProcesses = std::any_of(shown.begin(), shown.end(), widgetStatistic::isProcessList);
     if (showsProcesses) {
         if (!processDemand_ && loop_)
             processDemand_ = loop_->demand(MavrelServiceManager::processServices());
@@ -111,11 +106,16 @@ void MonitorServiceManager::updateShown(const std::set<WidgetStatistic>& shown)
         return;
     processDemand_.reset();
     // A list opened again later starts empty rather than showing processes as they were.
-    for (S statistic : processLists)
-        if (const Table* table = tableOf(statistic))
-            for (const auto& [index, entry] : *table)
-                if (entry)
-                    entry->clear();
+    for (S statistic : widgetStatistic::processLists)
+        clearHistories(statistic);
+}
+
+void MonitorServiceManager::clearHistories(WidgetStatistic statistic)
+{
+    if (const Table* table = tableOf(statistic))
+        for (const auto& [index, entry] : *table)
+            if (entry)
+                entry->clear();
 }
 
 // ---- Delivery ----

@@ -232,15 +232,13 @@ void ServiceManager::changeDemand(const std::set<DaemonService>& services, int d
         applySubscriptions(false);
         // A view that starts showing these would otherwise wait for their next due beat, and rates need a
         // reading before: take that reading now and deliver on the next beat.
-        bool primed = false;
         for (DaemonService service : started) {
             if (!heartbeatTimer_ || !serviceManagers_.count(service))
                 continue;
             runService(service);
             dueNext_.insert(service);
-            primed = true;
         }
-        if (primed)
+        if (!dueNext_.empty())
             propertiesCache_.empty();
     });
 }

@@ -61,7 +61,7 @@ std::vector<WidgetValueReading> MonitorEditorDataProvider::sampleReadings(std::o
 std::optional<QImage> MonitorEditorDataProvider::sampleIcon(WidgetStatistic s) const
 {
     using S = WidgetStatistic;
-    if (s == S::processCPUUsage || s == S::processRAMUsage || s == S::processRAMRealUsage || s == S::processEnergyUsage)
+    if (widgetStatistic::isProcessList(s))
         return options_.appIcon;
     if (s == S::storageUsage)
         return options_.diskIcon;

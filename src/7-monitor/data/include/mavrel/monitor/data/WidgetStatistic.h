@@ -4,6 +4,7 @@
 #include "mavrel/monitor/data/WidgetVocabulary.h"
 #include "mavrel/sensors/SensorVocabulary.h"
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -41,6 +42,10 @@ std::optional<QString> symbol(WidgetStatistic s);
 std::optional<WidgetDataFormat> format(WidgetStatistic s);
 // The title of the entry at a zero-based index ("Core #1" for 0), for the statistics that number their entries.
 std::optional<QString> indexedTitle(WidgetStatistic s, int index);
+// The lists of the busiest processes, one row per process.
+constexpr std::array<WidgetStatistic, 4> processLists{WidgetStatistic::processCPUUsage, WidgetStatistic::processRAMUsage,
+                                                      WidgetStatistic::processRAMRealUsage, WidgetStatistic::processEnergyUsage};
+bool isProcessList(WidgetStatistic s);
 } // namespace widgetStatistic
 
 void to_json(tolvane::Json& j, WidgetStatistic s);

@@ -68,6 +68,8 @@ protected:
     void populateData(WidgetStatistic statistic) override;
 
 private:
+    // Empties every entry's history of the statistic; the entries stay laid out.
+    void clearHistories(WidgetStatistic statistic);
     template <class Activity>
     void updateRankedRows(WidgetStatistic statistic, const std::vector<Activity>& list, double timestamp,
                           std::function<WidgetValueReading(const Activity&)> reading);
