@@ -197,12 +197,17 @@ QWidget* AppCoordinator::monitorPage()
         return new MonitorPage(coordinator, settings_.monitorStore(),
                                [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
     };
+    return whenServicesReady(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), make);
+}
+
+QWidget* AppCoordinator::whenServicesReady(const QString& title, const QString& waitingText, std::function<QWidget*()> make)
+{
     if (areServicesReady())
         return make();
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* waiting = makeEmptyState(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), holder);
+    QWidget* waiting = makeEmptyState(title, waitingText, holder);
     layout->addWidget(waiting);
     QObject::connect(this, &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
         delete waiting;

@@ -6,8 +6,6 @@
 
 #include "mavrel/pages/HardwarePages.h"
 
-#include <QVBoxLayout>
-
 namespace mavrel::shell {
 
 HardwareRoutes::HardwareRoutes(AppCoordinator& app) : app_(app) {}
@@ -18,22 +16,14 @@ constexpr SubRoute::Kind hardwareSubRoutes[] = {SubRoute::Kind::diskHealth, SubR
                                                 SubRoute::Kind::gpuStatistics, SubRoute::Kind::gpuEntities};
 } // namespace
 
-HardwareRoutes::~HardwareRoutes()
-{
-    // The factories read this object: none may outlive it.
-    if (!registry_)
-        return;
-    for (AppRoute r : hardwareRoutes)
-        registry_->registerPage(r, nullptr);
-    for (SubRoute::Kind kind : hardwareSubRoutes)
-        registry_->registerSubPage(kind, nullptr);
-}
+HardwareRoutes::~HardwareRoutes() = default;
 
 pages::LiveHardwareSource& HardwareRoutes::liveSource()
 {
-    // Lives as long as the application: pages made from it are children of the main window.
+    // Goes with these routes, before the models and histories it reads; the pages (children of the main window,
+    // which may outlive it) hold it weakly.
     if (!source_)
-        source_ = new pages::LiveHardwareSource(app_.hardware(), app_.histories(), qApp);
+        source_ = std::make_unique<pages::LiveHardwareSource>(app_.hardware(), app_.histories());
     return *source_;
 }
 
@@ -56,18 +46,7 @@ pages::HardwarePages& HardwareRoutes::pages()
 
 QWidget* HardwareRoutes::whenServicesReady(const QString& title, std::function<QWidget*()> make)
 {
-    if (app_.areServicesReady())
-        return make();
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* waiting = makeEmptyState(title, QStringLiteral("Reading the hardware…"), holder);
-    layout->addWidget(waiting);
-    QObject::connect(&app_, &AppCoordinator::servicesBecameReady, holder, [layout, waiting, make] {
-        delete waiting;
-        layout->addWidget(make());
-    });
-    return holder;
+    return app_.whenServicesReady(title, QStringLiteral("Reading the hardware…"), std::move(make));
 }
 
 QWidget* HardwareRoutes::page(AppRoute route)
@@ -106,7 +85,6 @@ void HardwareRoutes::setBenchmarkingDrive(const std::optional<QString>& driveId)
 
 void HardwareRoutes::registerPages(PageRegistry& registry)
 {
-    registry_ = &registry;
     for (AppRoute r : hardwareRoutes)
         registry.registerPage(r, [this, r] { return page(r); });
     for (SubRoute::Kind kind : hardwareSubRoutes)

@@ -86,18 +86,10 @@ OptimizerFeatures::OptimizerFeatures(std::function<std::shared_ptr<daemonclient:
                      });
 }
 
-OptimizerFeatures::~OptimizerFeatures()
-{
-    // The factories read this object: none may outlive it.
-    if (!registry_)
-        return;
-    for (SubRoute::Kind kind : {SubRoute::Kind::optimizer, SubRoute::Kind::trim, SubRoute::Kind::diskBenchmark})
-        registry_->registerSubPage(kind, nullptr);
-}
+OptimizerFeatures::~OptimizerFeatures() = default;
 
 void OptimizerFeatures::registerPages(PageRegistry& registry)
 {
-    registry_ = &registry;
     using K = SubRoute::Kind;
     registry.registerSubPage(K::optimizer, [this](const SubRoute&) -> QWidget* { return new optimizerui::OptimizerPage(*optimizer_); });
     registry.registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });

@@ -151,6 +151,9 @@ public:
     // The start-up block has created the services; the menu-bar monitor may start once the daemon allows.
     void servicesReady();
     bool areServicesReady() const { return servicesReady_; }
+    // The page `make` builds, or a holder titled `title` saying `waiting` until the start-up block is done, so a
+    // page opened early never blocks on a slow device.
+    QWidget* whenServicesReady(const QString& title, const QString& waiting, std::function<QWidget*()> make);
     MenuBarMonitor* menuBarMonitor() const { return monitor_.get(); }
     // The cleaner for the application's lifetime (its scanner and last results).
     cleanui::CleanerSession& cleaner() { return *cleaner_; }

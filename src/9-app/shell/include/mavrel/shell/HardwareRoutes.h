@@ -26,7 +26,7 @@ class HardwareRoutes {
 public:
     explicit HardwareRoutes(AppCoordinator& app);
     ~HardwareRoutes();
-    // Gives `registry` the factories of these routes, until this object goes.
+    // Gives `registry` the factories of these routes; its owner clears them before this object goes.
     void registerPages(PageRegistry& registry);
     QWidget* page(AppRoute route);
     QWidget* subPage(const SubRoute& route);
@@ -42,8 +42,7 @@ private:
     pages::HardwarePages& pages();
 
     AppCoordinator& app_;
-    pages::LiveHardwareSource* source_ = nullptr;
-    PageRegistry* registry_ = nullptr;
+    std::unique_ptr<pages::LiveHardwareSource> source_;
     std::unique_ptr<pages::HardwarePages> pages_;
 };
 

@@ -33,7 +33,8 @@ public:
     OptimizerFeatures(std::function<std::shared_ptr<daemonclient::DaemonClient>()> daemon, AppSettings& store, HardwareRoutes& routes,
                       HardwareModels& hardware);
     ~OptimizerFeatures();
-    // Gives `registry` the factories of the optimizer, TRIM and disk benchmark sub-routes, until this object goes.
+    // Gives `registry` the factories of the optimizer, TRIM and disk benchmark sub-routes; its owner clears them
+    // before this object goes.
     void registerPages(PageRegistry& registry);
 
     optimizerui::OptimizerController& optimizer() { return *optimizer_; }
@@ -42,7 +43,6 @@ public:
 
 private:
     HardwareRoutes& routes_;
-    PageRegistry* registry_ = nullptr;
     std::unique_ptr<optimizerui::OptimizerController> optimizer_;
     std::unique_ptr<optimizerui::TrimController> trim_;
     std::unique_ptr<optimizerui::BenchmarkSession> benchmark_;
