@@ -143,6 +143,25 @@ TEST(DiskScanner, StopEndsTheRunAndTheScannerStartsAgain)
     EXPECT_EQ(again->totalSize(), 4000);
 }
 
+TEST(DiskScanner, AStopBeforeTheFirstScanEndsItAndTheNextStartsAfresh)
+{
+    ScanTree t;
+    for (int d = 0; d < 40; ++d) {
+        const QByteArray folder = "d" + QByteArray::number(d);
+        t.folder(folder);
+        for (int f = 0; f < 100; ++f)
+            t.file(folder + "/f" + QByteArray::number(f), 1);
+    }
+    DiskScanner scanner;
+    scanner.stop(); // a cancel that came between the scanner's making and its run
+    const auto stopped = scanner.scan(t.root(), {}, {});
+    EXPECT_TRUE(scanner.isCancelled());
+    EXPECT_LT(stopped.totalFilesScanned, 4040);
+    const auto full = scanner.scan(t.root(), {}, {});
+    EXPECT_FALSE(scanner.isCancelled());
+    EXPECT_EQ(full.totalFilesScanned, 4040);
+}
+
 TEST(DiskScanner, ProgressReportsItemsBytesAndFolder)
 {
     ScanTree t;

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/statvfs.h>
@@ -178,6 +179,9 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     {
         std::lock_guard lock(runMutex_);
         run_ = run;
+        // A stop that came before the first run (between the scanner's making and its scan) ends it at once.
+        if (std::exchange(stopBeforeRun_, false))
+            run->walk->cancel();
     }
     // The root itself may not be a link either; the folders above it are the user's choice of path. This thread
     // reports progress while the walk's threads read.
@@ -204,6 +208,8 @@ void DiskScanner::stop()
     std::lock_guard lock(runMutex_);
     if (run_)
         run_->walk->cancel();
+    else
+        stopBeforeRun_ = true;
 }
 
 bool DiskScanner::isCancelled() const

@@ -45,17 +45,8 @@ std::vector<std::vector<FileNode::Ptr>> metadataSortedMatches(const std::vector<
 std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& home, const std::vector<MetadataPredicate>& predicates,
                                                                const DiskScanner::ProgressHandler& progress)
 {
-    // A stop that reaches the scanner before its run began is caught at the run's next progress tick.
-    auto made = std::make_shared<std::weak_ptr<DiskScanner>>();
-    auto scanner = std::make_shared<DiskScanner>([this, made, progress](const ScanProgress& p) {
-        if (isStopped()) {
-            if (auto s = made->lock())
-                s->stop();
-        }
-        if (progress)
-            progress(p);
-    });
-    *made = scanner;
+    // A stop after this point reaches the scanner, before or during its run.
+    auto scanner = std::make_shared<DiskScanner>(progress);
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
@@ -71,12 +62,6 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
     settings.skipHiddenFolders = true;
     scanner->scan(home, {collector}, settings);
     return metadataSortedMatches(collector->files(), home, predicates);
-}
-
-bool WalkMetadataQuery::isStopped()
-{
-    std::lock_guard lock(mutex_);
-    return stopped_;
 }
 
 void WalkMetadataQuery::stop()

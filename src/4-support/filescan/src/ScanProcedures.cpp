@@ -13,18 +13,8 @@ FileScanProcedure::FileScanProcedure(QString folder, std::vector<std::shared_ptr
 
 void FileScanProcedure::execute()
 {
-    // A cancel that reaches the scanner after it was made but before its run began would be lost: each
-    // progress tick of the run (15 a second) checks the procedure again.
-    auto made = std::make_shared<std::weak_ptr<DiskScanner>>();
-    auto scanner = std::make_shared<DiskScanner>([this, made](const ScanProgress& p) {
-        if (isCancelled()) {
-            if (auto s = made->lock())
-                s->stop();
-        }
-        if (progress_)
-            progress_(p);
-    });
-    *made = scanner;
+    // A cancel after this point reaches the scanner through procedureDidCancel, before or during its run.
+    auto scanner = std::make_shared<DiskScanner>(progress_);
     {
         std::lock_guard lock(scannerMutex_);
         // A cancel that came before the scanner existed must still stop the run.

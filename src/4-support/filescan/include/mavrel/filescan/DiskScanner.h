@@ -44,7 +44,8 @@ public:
 
     // Scans the folder and returns when every thread of the run has ended (early after stop()).
     DiskScanResult scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings);
-    // Stops the running scan from any thread; the scan returns what it found within one buffer of entries.
+    // Stops the running scan from any thread; the scan returns what it found within one buffer of entries. A stop
+    // before the scanner's first scan ends that scan at once; a later scan starts afresh.
     void stop();
     bool isCancelled() const;
     ScanProgress progress() const;
@@ -59,6 +60,7 @@ public:
 private:
     ProgressHandler progressHandler_;
     std::shared_ptr<Run> run_;
+    bool stopBeforeRun_ = false; // guarded by runMutex_
     mutable std::mutex runMutex_;
 };
 

@@ -42,8 +42,6 @@ public:
     void stop() override;
 
 private:
-    bool isStopped();
-
     std::mutex mutex_;
     std::shared_ptr<DiskScanner> scanner_;
     bool stopped_ = false;
