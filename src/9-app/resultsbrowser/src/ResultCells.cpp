@@ -1,9 +1,10 @@
 #include "mavrel/resultsui/ResultCells.h"
 
+#include <mavrel/kit/Shapes.h>
 #include <mavrel/support/AssetTypes.h>
 
 #include <QGuiApplication>
-#include <QPainter>
+#include <QHash>
 #include <QPalette>
 #include <QPixmap>
 
@@ -82,17 +83,27 @@ QIcon resultsTemplateIcon(const QIcon& drawing)
     const QPalette palette = QGuiApplication::palette();
     QIcon out;
     for (const int side : {16, 24, 32, 48}) {
-        const QPixmap source = drawing.pixmap(QSize(side, side), 2.0);
-        for (const auto& [mode, role] : {std::pair{QIcon::Normal, QPalette::Text}, std::pair{QIcon::Selected, QPalette::HighlightedText}}) {
-            QImage img = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QPainter p(&img);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(img.rect(), palette.color(QPalette::Active, role));
-            p.end();
-            out.addPixmap(QPixmap::fromImage(img), mode);
-        }
+        const QImage source = drawing.pixmap(QSize(side, side), 2.0).toImage();
+        for (const auto& [mode, role] : {std::pair{QIcon::Normal, QPalette::Text}, std::pair{QIcon::Selected, QPalette::HighlightedText}})
+            out.addPixmap(QPixmap::fromImage(kit::shapes::tinted(source, palette.color(QPalette::Active, role))), mode);
     }
     return out;
+}
+
+// Drawn once per picture for the palette in use: the browser asks again for every group on every check.
+QIcon cachedTemplateIcon(const QString& name, const QIcon& drawing)
+{
+    static qint64 paletteKey = 0;
+    static QHash<QString, QIcon> drawn;
+    const qint64 key = QGuiApplication::palette().cacheKey();
+    if (key != paletteKey) {
+        drawn.clear();
+        paletteKey = key;
+    }
+    auto it = drawn.find(name);
+    if (it == drawn.end())
+        it = drawn.insert(name, resultsTemplateIcon(drawing));
+    return *it;
 }
 
 QIcon resultsNamedIcon(const QString& name)
@@ -105,7 +116,7 @@ QIcon resultsNamedIcon(const QString& name)
     if (QIcon themed = QIcon::fromTheme(name); !themed.isNull())
         return themed;
     if (auto asset = assets::imageNamed(name))
-        return resultsTemplateIcon(*asset);
+        return cachedTemplateIcon(name, *asset);
     return {};
 }
 } // namespace
