@@ -350,6 +350,7 @@ void DaemonServer::registerFileRoutes()
     Authority* authority = authority_.get();
     const DaemonConfig config = config_;
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
+    const QString logFolder = config.systemPath(QStringLiteral("/var/log")) + QLatin1Char('/');
 
     s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
         std::vector<bool> results;
@@ -359,7 +360,6 @@ void DaemonServer::registerFileRoutes()
         for (const QString& path : paths) {
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
-            const QString logFolder = config.systemPath(QStringLiteral("/var/log")) + QLatin1Char('/');
             if (auto refusal = refusalForPath(path)) {
                 result.failure = *refusal;
             } else if (auto kept = path.startsWith(logFolder) ? protectedLogRefusal(path.mid(logFolder.size())) : std::nullopt) {

@@ -2,7 +2,6 @@
 
 #include "mavrel/platform/KeptFile.h"
 
-#include <QFile>
 
 #include <charconv>
 #include <map>
@@ -500,8 +499,8 @@ std::optional<Json> DiskManagement::entryProperties(uint32_t id) const
         return std::nullopt;
     const Json* props = field(e, "properties");
     Json out = props && props->is_object() ? *props : Json::object();
-    if (auto stat = asText(field(e, "statFile"))) {
-        if (auto s = readBlockStatFile(*stat))
+    if (field(e, "statFile")) {
+        if (auto s = entryStatistics(id))
             out["Statistics"] = *s;
         else
             out.erase("Statistics");
@@ -551,15 +550,6 @@ bool DiskManagement::entryConformsTo(uint32_t id, const QString& className) cons
             if (c.is_string() && c.get<std::string>() == wanted)
                 return true;
     return false;
-}
-
-std::optional<Json> readBlockStatFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = f.readAll();
-    return parseBlockStat(std::string_view(text.constData(), size_t(text.size())));
 }
 
 std::optional<Json> parseBlockStat(std::string_view text)

@@ -152,10 +152,8 @@ private:
     std::shared_ptr<KeptStatFiles> statFiles_;
 };
 
-// Reads /sys/block/<name>/stat into the statistics dictionary (keys of the block driver's "Statistics").
+// The text of /sys/block/<name>/stat as the statistics dictionary (keys of the block driver's "Statistics").
 // Counters the kernel does not keep are absent.
-std::optional<tolvane::Json> readBlockStatFile(const QString& path);
-// The same from the text of such a file.
 std::optional<tolvane::Json> parseBlockStat(std::string_view text);
 
 enum class DiskEventKind { appeared, disappeared, changed };
