@@ -210,13 +210,18 @@ LargeLineChartViewItem::LargeLineChartViewItem(QWidget* parent)
 
 void LargeLineChartViewItem::setup(const Model& m)
 {
-    titleLabel->setText(textOrEmpty(m.title));
-    titleLabel->setHidden(!m.title || m.title->isEmpty());
-    descriptionLabel->setText(textOrEmpty(m.description));
-    descriptionLabel->setHidden(!m.description || m.description->isEmpty());
+    const QString title = textOrEmpty(m.title), description = textOrEmpty(m.description);
+    const bool textsChanged = title != titleLabel->text() || description != descriptionLabel->text()
+                              || titleLabel->isHidden() != title.isEmpty() || descriptionLabel->isHidden() != description.isEmpty();
+    titleLabel->setText(title);
+    titleLabel->setHidden(title.isEmpty());
+    descriptionLabel->setText(description);
+    descriptionLabel->setHidden(description.isEmpty());
     chartView->setLabelFormatter(m.formatter);
     chartView->setPoints(chartPoints(m.values, m.maxCount, m.drawEmptySpace));
-    resizeEvent(nullptr);   // the text column follows the title
+    // The text column follows the title; the chart's new points alone move nothing.
+    if (textsChanged)
+        resizeEvent(nullptr);
 }
 
 int LargeLineChartViewItem::textColumnWidth(int cardWidth, int titleWidth)
