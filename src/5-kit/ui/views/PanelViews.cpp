@@ -7,8 +7,6 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/Speedometer.h"
 
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,6 @@
 
 #include "PanelColors.h"
 
-#include "mavrel/strings/Localized.h"
 #include "mavrel/support/Appearance.h"
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/visuals/VisualizationView.h"
@@ -16,7 +15,6 @@
 #include <QRegion>
 #include <QVariantAnimation>
 
-#include <cmath>
 
 namespace mavrel::ui {
 

@@ -196,11 +196,11 @@ void GPUManager::gpuConnectEvent(const std::vector<GPUDeviceHandle>& changed, Fi
 
 MavrelGPUManager::MavrelGPUManager(std::shared_ptr<GPUDeviceSource> source, std::shared_ptr<PCIDatabase> names,
                                    MachineMemory machineMemory)
-    : GPUManager(std::move(source)), names_(std::move(names)), machineMemory_(std::move(machineMemory))
+    : GPUManager(std::move(source)), names_(std::move(names))
 {
     std::weak_ptr<bool> weak = alive_;
     auto namesRef = names_;
-    auto memory = machineMemory_;
+    auto memory = std::move(machineMemory);
     tolvane::SerialQueue* q = &queue();
     devices.publisher()
         .sink([this, weak, q, namesRef, memory](const std::vector<GPUDeviceHandle>& list) {

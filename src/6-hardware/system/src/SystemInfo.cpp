@@ -7,14 +7,11 @@
 #include "mavrel/PropertyList.h"
 #include "mavrel/Sysctl.h"
 #include "mavrel/platform/PlatformContext.h"
-#include "tolvane/Dispatch.h"
-#include "tolvane/Log.h"
 
 #include <QFile>
 #include <QLocale>
 
 #include <algorithm>
-#include <mutex>
 
 namespace mavrel {
 

@@ -230,11 +230,6 @@ SystemInfo SystemInfo::read(const SystemPlatform& platform)
     return s;
 }
 
-SystemInfo SystemInfo::read()
-{
-    return read(SystemPlatform::current());
-}
-
 // MARK: coding and hashing
 
 void to_json(Json& j, const PerformanceLevel& v)

@@ -1,11 +1,9 @@
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 
-#include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
 
 namespace mavrel {
 
-using tolvane::Json;
 using F = StatisticUpdateFrequency;
 
 const std::map<DaemonService, std::vector<StatisticUpdateFrequency>>& MavrelServiceManager::applicationServices()

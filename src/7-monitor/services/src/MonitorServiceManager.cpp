@@ -5,7 +5,6 @@
 #include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/monitor/services/MavrelServiceManager.h"
 #include "mavrel/sensors/SensorManager.h"
-#include "tolvane/DictionaryCoding.h"
 #include "tolvane/Log.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 
 namespace mavrel {
 
-using tolvane::Json;
 using S = WidgetStatistic;
 using Reading = WidgetValueReading;
 

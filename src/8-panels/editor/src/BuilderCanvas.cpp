@@ -10,15 +10,11 @@
 #include "LookPainting.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QCursor>
-#include <QPointer>
-#include <QRadialGradient>
 #include <QVariantAnimation>
 
 #include "mavrel/kit/Animation.h"

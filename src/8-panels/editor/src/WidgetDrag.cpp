@@ -11,18 +11,14 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QDragEnterEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QCursor>
 #include <QPointer>
 #include <QRadialGradient>
 #include <QVariantAnimation>
 
 #include "mavrel/kit/Animation.h"
-#include <QToolButton>
 
 
 namespace mavrel {

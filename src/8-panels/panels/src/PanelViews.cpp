@@ -12,7 +12,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <mutex>
 
 namespace mavrel {
 

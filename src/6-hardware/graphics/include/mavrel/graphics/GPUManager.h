@@ -91,7 +91,6 @@ public:
 
 private:
     std::shared_ptr<PCIDatabase> names_;
-    MachineMemory machineMemory_;
     tolvane::CancellableBag cancellables_;
 };
 

@@ -73,8 +73,6 @@ struct SystemInfo {
     DeviceType deviceType = DeviceType::unknown;
     bool operator==(const SystemInfo&) const = default;
 
-    // Reads the running machine (the shared platform).
-    static SystemInfo read();
     static SystemInfo read(const SystemPlatform& platform);
 };
 

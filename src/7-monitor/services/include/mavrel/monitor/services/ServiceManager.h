@@ -107,7 +107,6 @@ public:
     // Read on the heartbeat queue (tests call them through queue().sync). The counter counts seconds; a beat
     // advances it by beatStride() seconds.
     int64_t updateCycles() const { return updateCycles_; }
-    int currentBeatStride() const { return beatStride_; }
     bool isRunning() const { return static_cast<bool>(heartbeatTimer_); }
     std::set<DaemonService> runningServices() const;
     MonitorServicePropertiesCache& propertiesCache() { return propertiesCache_; }
