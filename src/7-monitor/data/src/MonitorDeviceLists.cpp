@@ -10,7 +10,8 @@ namespace mavrel {
 MachineGPUList::MachineGPUList(std::shared_ptr<GPUManager> manager) : manager_(std::move(manager)) {}
 
 MachineGPUList::MachineGPUList(HardwareModels& hardware)
-    : manager_(std::make_shared<GPUManager>(GPUDeviceSource::machine(hardware.pciNames())))
+    // The models' own manager: one scan of the cards and one device watcher for the whole program.
+    : manager_(std::shared_ptr<GPUManager>(std::shared_ptr<void>(), &hardware.gpus()))
 {
 }
 

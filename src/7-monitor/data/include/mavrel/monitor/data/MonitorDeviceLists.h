@@ -71,8 +71,8 @@ class HardwareModels;
 class NetworkManager;
 class NetworkInterface;
 
-// The GPUs of a GPU manager, or of a manager of its own over this machine's cards, named through the PCI names of
-// `hardware` (made on the main thread, where the manager publishes).
+// The GPUs of a GPU manager, or of the GPU manager of `hardware`, which outlives the list (made on the main thread,
+// where the manager publishes).
 class MachineGPUList final : public MonitorGPUList {
 public:
     explicit MachineGPUList(std::shared_ptr<GPUManager> manager);

@@ -26,7 +26,7 @@ public:
     // Registers with `loop` (when given) as a receiver of its batches. The menu-bar monitor makes the
     // application's on the main thread when it starts, over this machine's device lists (machineSources()).
     MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now = {});
-    // The device lists of `hardware`: a GPU list of its own, the network manager's interfaces.
+    // The device lists of `hardware`: its GPU manager's cards, its network manager's interfaces.
     static MonitorDeviceSources machineSources(HardwareModels& hardware);
     ~MonitorServiceManager() override;
 
