@@ -80,7 +80,8 @@ void useScratchSettings()
         registerFeatureIntroPages(mavrel::gallery::windowPages(), galleryRouter());
         mavrel::gallery::windowPages().registerPage(AppRoute::settings, [] { return new SettingsPage(gallerySettings(), galleryTheme(), galleryUpdater()); });
         mavrel::gallery::windowPages().registerPage(AppRoute::monitor, [] {
-            static mavrel::MonitorSettingsStore store(scratchFolder().filePath(QStringLiteral("monitor")));
+            // The settings' own monitor store, over the gallery's machine as the application's is over this one.
+            mavrel::MonitorSettingsStore& store = gallerySettings().monitorStore();
             static const bool fitted = (store.setHardwareQuery([] { return mavrel::gallery::machineHardware(); }), true);
             (void)fitted;
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine(mavrel::gallery::machine()));

@@ -16,16 +16,12 @@ namespace mavrel::uninstallui {
 
 namespace {
 
-QLabel* uninstallPlainLabel(const QString& text, QWidget* parent, double scale = 1.0, bool bold = false)
+QLabel* uninstallPlainLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    l->setFont(f);
     return l;
 }
 
