@@ -36,19 +36,6 @@ namespace mavrel {
 
 namespace {
 
-// The sidebar's section title: 13 points, medium, 18 high.
-QLabel* editorHeader(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Medium);
-    l->setFont(f);
-    l->setFixedHeight(18);
-    return l;
-}
-
 // One tile of the library: the kind's symbol over the caption on a card that, under the pointer, tilts toward
 // it, shifts its content and shows a border and a glare.
 class LibraryTile : public QWidget {
@@ -195,6 +182,16 @@ private:
 
 } // namespace
 
+void editor::fadeIn(QWidget* widget)
+{
+    QPointer<QWidget> incoming = widget;
+    kit::setOpacity(incoming, 0);
+    kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
+        if (incoming)
+            incoming->setGraphicsEffect(nullptr);
+    });
+}
+
 // ---- library ----
 
 WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidget* parent) : QWidget(parent), env_(std::move(env))
@@ -203,12 +200,7 @@ WidgetLibraryView::WidgetLibraryView(EditorEnvironment env, bool portable, QWidg
     layout->setContentsMargins(12, 12, 12, 12);
     // Group headers, rows and groups 12 points apart; below the title only its own 10 points.
     layout->setSpacing(0);
-    auto* title = new QLabel(QStringLiteral("Widgets"));
-    title->setTextFormat(Qt::PlainText);
-    QFont tf = title->font();
-    tf.setPixelSize(13);
-    tf.setWeight(QFont::Medium);
-    title->setFont(tf);
+    QLabel* title = editor::sidebarHeader(QStringLiteral("Widgets"), false);
     title->setContentsMargins(0, 0, 0, 10);
     title->setFixedHeight(18 + 10);
     layout->addWidget(title);
@@ -334,7 +326,7 @@ QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::s
     }
     // The kind's name in the sidebar header's look, then the parts 12 points apart.
     v->setSpacing(12);
-    v->addWidget(editorHeader(widgetKind::title(widget->kind())));
+    v->addWidget(editor::sidebarHeader(widgetKind::title(widget->kind()), false));
     // Every kind has its own view; a kind without settings shows an empty one.
     v->addWidget(makeWidgetSettings(std::dynamic_pointer_cast<MonitorWidget>(widget)));
     if (store)
@@ -430,13 +422,7 @@ void MenuEditorInspector::follow()
     stack_->setCurrentIndex(editing ? 1 : 0);
     if (first)
         return;
-    // The column's new content fades in; the effect goes once it is opaque.
-    QPointer<QWidget> incoming = stack_->currentWidget();
-    kit::setOpacity(incoming, 0);
-    kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
-        if (incoming)
-            incoming->setGraphicsEffect(nullptr);
-    });
+    editor::fadeIn(stack_->currentWidget());
 }
 
 WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
@@ -498,15 +484,8 @@ void WidgetEditorView::follow()
         return;
     const bool first = !showedSettings_;
     showedSettings_ = settings;
-    if (!first) {
-        // The page that comes in fades in; the effect goes once it is opaque, so drawing stays direct.
-        QPointer<QWidget> incoming = main_->currentWidget();
-        kit::setOpacity(incoming, 0);
-        kit::animateOpacity(incoming, 1, {editor::transitions::standard.seconds, kit::CubicBezierCurve::easeInOut()}, [incoming] {
-            if (incoming)
-                incoming->setGraphicsEffect(nullptr);
-        });
-    }
+    if (!first)
+        editor::fadeIn(main_->currentWidget());
     if (!first && !settings) {
         // A panel back before the last one finished leaving: the new strip slides in alone.
         if (leaving_) {

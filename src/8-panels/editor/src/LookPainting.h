@@ -1,6 +1,6 @@
 #pragma once
 // Painting of the editing looks: the soft shadow, the blurred glare disc and a canvas widget or library tile
-// dressed by its look. The looks themselves are computed in EditorLooks.
+// dressed by its look (the looks themselves are computed in EditorLooks); and the sidebar's shared pieces.
 #include "mavrel/monitor/editor/EditorLooks.h"
 
 #include <QColor>
@@ -12,7 +12,9 @@
 #include <functional>
 #include <QPixmap>
 
+class QLabel;
 class QPainter;
+class QWidget;
 
 namespace mavrel {
 struct EditorEnvironment;
@@ -88,5 +90,12 @@ struct BuilderWidgetColors {
 // at the look's opacity and tilted about the frame's centre.
 void paintBuilderWidget(QPainter& p, const QRectF& frame, const QPixmap& content, const BuilderWidgetLook& look,
                         const BuilderWidgetColors& colors);
+
+// The sidebar's section title: 13 pixels, medium, 18 high; with the list's outer padding (12 above, 10 below)
+// unless told not.
+QLabel* sidebarHeader(const QString& title, bool outerPadding = true);
+// Fades a column's new content in over the standard transition; the effect goes once it is opaque, so drawing
+// stays direct.
+void fadeIn(QWidget* incoming);
 
 } // namespace mavrel::editor

@@ -127,20 +127,6 @@ protected:
     }
 };
 
-QLabel* sidebarHeader(const QString& title, bool outerPadding = true)
-{
-    auto* l = new QLabel(title);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Medium);
-    l->setFont(f);
-    // The list adds 12 points above a header, the header itself 10 below.
-    l->setFixedHeight(outerPadding ? 18 + 10 + 12 : 18);
-    if (outerPadding)
-        l->setContentsMargins(0, 12, 0, 10);
-    return l;
-}
 
 // Holds one custom row and slides it sideways while it enters or leaves; a leaving row's holder goes when the
 // slide ends. The height stays the row's own throughout.
@@ -197,6 +183,21 @@ void clearRows(QVBoxLayout* rows)
 }
 
 } // namespace
+
+QLabel* editor::sidebarHeader(const QString& title, bool outerPadding)
+{
+    auto* l = new QLabel(title);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
+    l->setFont(f);
+    // The list adds 12 points above a header, the header itself 10 below.
+    l->setFixedHeight(outerPadding ? 18 + 10 + 12 : 18);
+    if (outerPadding)
+        l->setContentsMargins(0, 12, 0, 10);
+    return l;
+}
 
 PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {
@@ -280,13 +281,13 @@ void PanelListView::rebuild()
     fixedRows_->addWidget(settingsRow);
     if (sections.combined)
         fixedRows_->addWidget(panelRow(sections.combined));
-    rows_->addWidget(sidebarHeader(QStringLiteral("Panels")));
+    rows_->addWidget(editor::sidebarHeader(QStringLiteral("Panels")));
     for (const auto& p : sections.builtIn)
         rows_->addWidget(panelRow(p));
     auto* customHeader = new QWidget;
     auto* ch = new QHBoxLayout(customHeader);
     ch->setContentsMargins(0, 12, 0, 10);
-    ch->addWidget(sidebarHeader(QStringLiteral("Custom"), false), 1);
+    ch->addWidget(editor::sidebarHeader(QStringLiteral("Custom"), false), 1);
     auto* add = new QPushButton;
     add->setFlat(true);
     add->setToolTip(QStringLiteral("New Panel"));
