@@ -16,11 +16,12 @@ namespace mavrel {
 
 namespace {
 
-template <class T, class Make, class Default>
-T& builtOnce(std::once_flag& once, T& value, const Make& make, const Default& fallback)
+// Builds a model the first time it is asked for, on whichever thread asks first.
+template <class Slot, class Make>
+auto& builtOnce(Slot& slot, const Make& make)
 {
-    std::call_once(once, [&] { value = make ? make() : fallback(); });
-    return value;
+    std::call_once(slot.once, [&] { slot.value = make(); });
+    return slot.value;
 }
 
 } // namespace
@@ -32,7 +33,9 @@ HardwareModels::~HardwareModels() = default;
 
 const SystemInfo& HardwareModels::systemInfo()
 {
-    return *builtOnce(systemInfo_.once, systemInfo_.value, makers_.systemInfo, [] {
+    return *builtOnce(systemInfo_, [this] {
+        if (makers_.systemInfo)
+            return makers_.systemInfo();
         // Registry walks and file reads: the start-up queue builds this, never the GUI thread.
         if (tolvane::isMainThread())
             logWarn(QStringLiteral("SystemInfo is being built on the main thread"));
@@ -42,56 +45,52 @@ const SystemInfo& HardwareModels::systemInfo()
 
 StorageManager& HardwareModels::storage()
 {
-    return *builtOnce(storage_.once, storage_.value, makers_.storage, [] { return StorageManager::machine(); });
+    return *builtOnce(storage_, [this] { return makers_.storage ? makers_.storage() : StorageManager::machine(); });
 }
 
 const std::shared_ptr<SensorManager>& HardwareModels::sensors()
 {
-    return builtOnce(sensors_.once, sensors_.value, makers_.sensors, [] { return SensorManager::create(); });
+    return builtOnce(sensors_, [this] { return makers_.sensors ? makers_.sensors() : SensorManager::create(); });
 }
 
 NetworkManager& HardwareModels::network()
 {
-    return *builtOnce(network_.once, network_.value, makers_.network, [] { return NetworkManager::machine(); });
+    return *builtOnce(network_, [this] { return makers_.network ? makers_.network() : NetworkManager::machine(); });
 }
 
 Power& HardwareModels::power()
 {
-    return *builtOnce(power_.once, power_.value, makers_.power, [] { return Power::machine(); });
+    return *builtOnce(power_, [this] { return makers_.power ? makers_.power() : Power::machine(); });
 }
 
 const std::shared_ptr<PCIDatabase>& HardwareModels::pciNames()
 {
-    return builtOnce(pciNames_.once, pciNames_.value, makers_.pciNames, [] { return PCIDatabase::builtIn(); });
+    return builtOnce(pciNames_, [this] { return makers_.pciNames ? makers_.pciNames() : PCIDatabase::builtIn(); });
 }
 
 quint64 HardwareModels::machineMemory() { return systemInfo().ramSize; }
 
 MavrelGPUManager& HardwareModels::gpus()
 {
-    auto make = [this] {
+    return *builtOnce(gpus_, [this] {
         if (makers_.gpus)
             return makers_.gpus(*this);
         const auto names = pciNames();
         return std::make_unique<MavrelGPUManager>(GPUDeviceSource::machine(names), names,
                                                   [this] { return uint64_t(machineMemory()); });
-    };
-    std::call_once(gpus_.once, [&] { gpus_.value = make(); });
-    return *gpus_.value;
+    });
 }
 
 DisplayManager& HardwareModels::displays()
 {
-    auto make = [this] {
+    return *builtOnce(displays_, [this] {
         if (makers_.displays)
             return makers_.displays(*this);
         DisplayEnvironment environment;
         environment.machineManufactureDate = [this] { return systemInfo().manufactureDate; };
         environment.machineHasAppleCPU = [this] { return systemInfo().isAppleCPU; };
         return DisplayManager::machine(std::move(environment));
-    };
-    std::call_once(displays_.once, [&] { displays_.value = make(); });
-    return *displays_.value;
+    });
 }
 
 } // namespace mavrel
