@@ -162,8 +162,8 @@ TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
 
 TEST(Overlays, APresentedMessageRunsItsCompletionAfterItsDismissal)
 {
-    // The presenter sets the overlay up before its host takes it in, and frees it once dismissed: the
-    // completion still runs, held by the host's window, and never once that window has gone.
+    // The presenter frees the overlay once dismissed (here before the completion's delay ends): the completion
+    // still runs, held by the host's window, and never once that window has gone.
     ManualAnimationClock clock;
     int runs = 0;
     {

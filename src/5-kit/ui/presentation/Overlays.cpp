@@ -195,20 +195,8 @@ void MessageOverlayView::setup(const MessageOverlayModel& model)
     animationView->setParent(nullptr);
     animationView->setParent(artworkContainerView);
     animationView->play(animationNamed(model.animation), false, [self, completion](bool) {
-        if (!completion || !self)
-            return;
-        QWidget* top = self->window();
-        if (!qobject_cast<OverlayContainer*>(top)) {
-            QTimer::singleShot(completionDelayMs, top, completion);
-            return;
-        }
-        // An overlay being presented is set up before its host takes it in: the host's window, reached a turn
-        // later, holds the completion (the overlay itself is freed when it is dismissed).
-        QPointer<QWidget> overlay(top);
-        QTimer::singleShot(0, top, [overlay, completion] {
-            if (overlay)
-                QTimer::singleShot(completionDelayMs, overlay->window(), completion);
-        });
+        if (completion && self)
+            QTimer::singleShot(completionDelayMs, self->window(), completion);
     });
     animationView->show();
     resizeEvent(nullptr);
@@ -277,7 +265,8 @@ void presentOverlay(QWidget* host, const DataSetupableViewModel& model)
         }
         dismissOverlay(host);
     }
-    auto* overlay = scenes::Overlay{model}.instantiate();
+    // Made inside its host, so that its content is set up knowing the window that holds it.
+    auto* overlay = scenes::Overlay{model}.instantiate(host);
     overlayAnimator(host)->animatePresentation(overlay, host);
 }
 
