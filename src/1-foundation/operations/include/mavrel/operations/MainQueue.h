@@ -45,7 +45,8 @@ inline std::shared_ptr<BlockProcedure> mainQueueBlockProcedure(std::function<voi
     });
 }
 
-// Finishes on the main thread (at once when it was cancelled); the error is carried for whoever shows it.
+// Finishes on the main thread (at once when it was cancelled). The error is taken and not used: showing it is
+// the caller's own.
 inline std::shared_ptr<BlockProcedure> displayErrorProcedure(ProcedureError)
 {
     return BlockProcedure::make([](BlockProcedure& self) {
