@@ -37,6 +37,17 @@ void buildHostileTree(const ScanTree& t, const ScanTree& outside)
     t.link(QFile::encodeName(outside.root()) + "/secret/outside.bin", "escape-file");
 }
 
+// 40 folders of 100 one-byte files: 4,040 items, long enough to stop part-way.
+void fillWideTree(const ScanTree& t)
+{
+    for (int d = 0; d < 40; ++d) {
+        const QByteArray folder = "d" + QByteArray::number(d);
+        t.folder(folder);
+        for (int f = 0; f < 100; ++f)
+            t.file(folder + "/f" + QByteArray::number(f), 1);
+    }
+}
+
 } // namespace
 
 TEST(DiskScanner, NeverFollowsLinksAndKeepsHostileNames)
@@ -119,12 +130,7 @@ TEST(DiskScanner, DepthBundleAndTreeRules)
 TEST(DiskScanner, StopEndsTheRunAndTheScannerStartsAgain)
 {
     ScanTree t;
-    for (int d = 0; d < 40; ++d) {
-        const QByteArray folder = "d" + QByteArray::number(d);
-        t.folder(folder);
-        for (int f = 0; f < 100; ++f)
-            t.file(folder + "/f" + QByteArray::number(f), 1);
-    }
+    fillWideTree(t);
     auto all = std::make_shared<FileCollector>();
     DiskScanner scanner;
     // Stopped from the first progress report: the run ends early and reports what it found.
@@ -146,12 +152,7 @@ TEST(DiskScanner, StopEndsTheRunAndTheScannerStartsAgain)
 TEST(DiskScanner, AStopBeforeTheFirstScanEndsItAndTheNextStartsAfresh)
 {
     ScanTree t;
-    for (int d = 0; d < 40; ++d) {
-        const QByteArray folder = "d" + QByteArray::number(d);
-        t.folder(folder);
-        for (int f = 0; f < 100; ++f)
-            t.file(folder + "/f" + QByteArray::number(f), 1);
-    }
+    fillWideTree(t);
     DiskScanner scanner;
     scanner.stop(); // a cancel that came between the scanner's making and its run
     const auto stopped = scanner.scan(t.root(), {}, {});
