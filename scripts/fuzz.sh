@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*_fuzz.cpp) with clang and runs each for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_JOBS (default 2).
+# Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_JOBS (build jobs, default 2), FUZZ_PARALLEL (targets run
+# side by side, default 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-2}
-# A clang whose libFuzzer runtime is installed (a newer one first). Otherwise the distribution's default clang is
-# installed with its runtime package: on Debian 12 that is clang 14 with libclang-rt-14-dev (there is no
-# libclang-rt-15-dev there).
+# A clang whose libFuzzer runtime is installed (a newer one first). The code needs std::source_location, which
+# clang has from 16 on; Debian 12 has clang-16 with its runtime in libclang-rt-16-dev.
 fuzzer_runtime() { echo "$("$1" -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a"; }
 find_clang() {
-  for cxx in clang++-15 clang++-14 clang++; do
+  for cxx in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
+    command -v "$cxx" >/dev/null || continue
+    [ "$("$cxx" -dumpversion | cut -d. -f1)" -ge 16 ] || continue
     if command -v "$cxx" >/dev/null && [ -f "$(fuzzer_runtime "$cxx")" ]; then
       echo "$cxx"
       return 0
@@ -24,14 +26,8 @@ find_clang() {
 if ! cxx=$(find_clang); then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends clang
-  major=$(clang++ -dumpversion | cut -d. -f1)
-  runtime=libclang-common-$major-dev
-  if apt-cache policy "libclang-rt-$major-dev" | grep -q "Candidate: [0-9]"; then
-    runtime=libclang-rt-$major-dev
-  fi
-  $sudo apt-get install -y -qq --no-install-recommends "$runtime"
-  cxx=$(find_clang) || { echo "no clang with a libFuzzer runtime could be installed" >&2; exit 1; }
+  $sudo apt-get install -y -qq --no-install-recommends clang-16 libclang-rt-16-dev
+  cxx=$(find_clang) || { echo "no clang 16 or later with a libFuzzer runtime could be installed" >&2; exit 1; }
 fi
 cc=${cxx/clang++/clang}
 echo "== fuzzing with $($cxx --version | head -1)"
@@ -54,18 +50,37 @@ ninja -C "$build" -j"$jobs" "${targets[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-status=0
-for t in "${targets[@]}"; do
-  corpus="$build/fuzz-corpus/$t"
-  artifacts="$build/fuzz-artifacts/$t/"
+run_target() {
+  local t=$1
+  local corpus="$build/fuzz-corpus/$t" artifacts="$build/fuzz-artifacts/$t/"
   mkdir -p "$corpus" "$artifacts"
-  seeds=()
+  local seeds=()
   [ -d "$root/fuzz/corpus/$t" ] && seeds+=("$root/fuzz/corpus/$t")
-  echo "== $t for ${seconds}s"
   if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}"; then
-    echo "!! $t found a failure; inputs in $artifacts" >&2
-    status=1
+       -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}" >"$build/fuzz-$t.log" 2>&1; then
+    echo "!! $t found a failure; inputs in $artifacts, log in $build/fuzz-$t.log" >&2
+    return 1
+  fi
+}
+# One line per target: executions and crashes (artifacts written).
+summary() {
+  local t=$1 runs crashes
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$' || echo "?")
+  crashes=$(find "$build/fuzz-artifacts/$t" -type f | wc -l)
+  echo "$t: ${runs:-?} executions, $crashes crash inputs"
+}
+parallel=${FUZZ_PARALLEL:-1}
+status=0
+pids=()
+names=()
+for t in "${targets[@]}"; do
+  echo "== $t for ${seconds}s"
+  run_target "$t" & pids+=($!); names+=("$t")
+  if [ "${#pids[@]}" -ge "$parallel" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
   fi
 done
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+for t in "${targets[@]}"; do summary "$t"; done
 exit $status
