@@ -13,7 +13,8 @@
 using namespace mavrel;
 using tolvane::ByteCountFormatter;
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace formatting_tests_fixtures {
 
 const QString pct = QStringLiteral("\u2008%");
 
@@ -30,7 +31,8 @@ private:
     QLocale saved_;
 };
 
-} // namespace
+} // namespace formatting_tests_fixtures
+using namespace formatting_tests_fixtures;
 
 TEST(ShortestText, MatchesTheShortestRoundTripForm)
 {

@@ -17,7 +17,8 @@ using platform::Registry;
 using platformtest::fixture;
 using tolvane::Json;
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace registry_access_tests_fixtures {
 
 // Installs the Mac-like snapshot as the process registry for one test.
 class PlatformMacRegistry : public ::testing::Test {
@@ -27,7 +28,8 @@ protected:
 
 QByteArray bytesOf(const Json& v) { return platform::registryBytes(v).value_or(QByteArray("<not data>")); }
 
-} // namespace
+} // namespace registry_access_tests_fixtures
+using namespace registry_access_tests_fixtures;
 
 TEST_F(PlatformMacRegistry, LookupsThatFindNothingGiveEmptyValues)
 {
@@ -156,7 +158,8 @@ TEST(PlatformRegistryAccess, SensitiveKeysAreRemovedAtEveryDepth)
 
 // ---- NVRAM -------------------------------------------------------------------------------------------------
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace registry_access_tests_fixtures {
 class PlatformNvramFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,7 +175,8 @@ protected:
     std::shared_ptr<platform::FileNvramStore> store;
     std::unique_ptr<platform::ScopedPlatformContext> installed;
 };
-} // namespace
+} // namespace registry_access_tests_fixtures
+using namespace registry_access_tests_fixtures;
 
 TEST_F(PlatformNvramFile, EnableTrimIsWrittenAsExactlyOneByteAndRemoved)
 {

@@ -16,7 +16,8 @@
 using namespace mavrel;
 using namespace mavrel::strings;
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace accessor_tests_fixtures {
 
 // Leaves the process English-only and in the C locale for the next test.
 class StringsAccessor : public ::testing::Test {
@@ -41,7 +42,8 @@ const strings_test::UnreadStatic* nextUnreadStatic()
     return i < std::size(strings_test::kUnreadStatics) ? &strings_test::kUnreadStatics[i] : nullptr;
 }
 
-} // namespace
+} // namespace accessor_tests_fixtures
+using namespace accessor_tests_fixtures;
 
 TEST_F(StringsAccessor, EnglishDefaultsExactlyAsPublished)
 {

@@ -12,7 +12,8 @@
 
 using namespace mavrel::ui;
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace collection_view_tests_fixtures {
 
 int madeCells = 0;
 int setupCalls = 0;
@@ -77,7 +78,8 @@ struct Fixture : ::testing::Test {
     CollectionViewDataSource dataSource;
 };
 
-} // namespace
+} // namespace collection_view_tests_fixtures
+using namespace collection_view_tests_fixtures;
 
 TEST(CellModels, IdentityIsTheIdentifierAlone)
 {

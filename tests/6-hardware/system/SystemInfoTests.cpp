@@ -13,7 +13,8 @@ using mavrel::SystemPlatform;
 using tolvane::Json;
 using Kind = SystemInfo::CPUCore::Kind;
 
-namespace {
+// Fixtures have external linkage so that the test classes deriving from them may too.
+namespace system_info_tests_fixtures {
 
 const QString kDir = QStringLiteral(MAVREL_FIXTURES_DIR "/system");
 
@@ -60,7 +61,8 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
-} // namespace
+} // namespace system_info_tests_fixtures
+using namespace system_info_tests_fixtures;
 
 TEST_F(SystemInfoTest, AppleProcessorNotebookFromItsFixture)
 {
