@@ -58,7 +58,6 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
     }});
     DiskScanSettings settings;
     settings.searchBundles = true;
-    settings.sameDevice = true;
     settings.skipHiddenFolders = true;
     scanner->scan(home, {collector}, settings);
     return metadataSortedMatches(collector->files(), home, predicates);

@@ -67,6 +67,7 @@ std::shared_ptr<GroupFileScanProcedure> GroupFileScanProcedure::make(const QStri
         for (const auto& r : self->scanResults()) {
             merged.totalFilesScanned += r.totalFilesScanned;
             merged.totalBytes += r.totalBytes;
+            merged.gaps += r.gaps;
         }
         self->setOutput(std::move(merged));
     });
