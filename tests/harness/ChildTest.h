@@ -12,7 +12,9 @@
 //   }
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +101,22 @@ inline ChildOutcome runTestInChild(bool privateMounts)
     }
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+// The descriptor limit (RLIMIT_NOFILE) at which exactly `free` more descriptors can be opened, the lowest free
+// numbers being used first. For a test run through runTestInChild: the limit is the whole process's.
+inline rlim_t descriptorLimitLeaving(int free)
+{
+    std::vector<int> open;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        open.push_back(std::stoi(e.path().filename().string()));
+    // Not the listing's own descriptor, closed by now.
+    std::erase_if(open, [](int fd) { return ::fcntl(fd, F_GETFD) < 0; });
+    for (rlim_t limit = 1;; ++limit) {
+        const auto below = std::count_if(open.begin(), open.end(), [&](int fd) { return static_cast<rlim_t>(fd) < limit; });
+        if (static_cast<rlim_t>(below) + static_cast<rlim_t>(free) == limit)
+            return limit;
+    }
 }
 
 // A bind mount for a test run through runTestInChild(true): both paths lie in the test's own temporary folder, and

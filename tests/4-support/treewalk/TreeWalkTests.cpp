@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include <cstdio>
 #include <sys/resource.h>
 
 using namespace mavrel::treewalk;
@@ -52,21 +51,6 @@ int openDescriptors()
 std::string rootOf(const ScanTree& t)
 {
     return QFile::encodeName(t.root()).toStdString();
-}
-
-// The descriptor limit at which exactly `free` more descriptors can be opened (the lowest free numbers are used).
-rlim_t limitLeaving(int free)
-{
-    std::vector<int> open;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
-        open.push_back(std::stoi(e.path().filename().string()));
-    // Not the listing's own descriptor, closed by now.
-    std::erase_if(open, [](int fd) { return ::fcntl(fd, F_GETFD) < 0; });
-    for (rlim_t limit = 1;; ++limit) {
-        const auto below = std::count_if(open.begin(), open.end(), [&](int fd) { return static_cast<rlim_t>(fd) < limit; });
-        if (static_cast<rlim_t>(below) + static_cast<rlim_t>(free) == limit)
-            return limit;
-    }
 }
 
 } // namespace
@@ -288,7 +272,7 @@ TEST(TreeWalk, AWalkHoldsADescriptorPerThreadNotPerLevelAndCountsTheFoldersItCou
         RecordingVisitor visitor;
         TreeWalk walk(visitor, {c.threads, true});
         struct rlimit lowered = original;
-        lowered.rlim_cur = limitLeaving(c.spare);
+        lowered.rlim_cur = mavreltest::descriptorLimitLeaving(c.spare);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         const bool ran = walk.run(rootOf(t), std::make_shared<std::string>());
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
