@@ -99,6 +99,42 @@ TEST(ScanGaps, AGroupOfScansAddsUpWhatEachLeftOut)
     EXPECT_FALSE(group->output().success()->complete());
 }
 
+TEST(ScanGaps, TheSizeOfAnItemAndTheSearchOfTheHomeFolderSayWhatTheyLeftOut)
+{
+    ScanTree t;
+    t.file("fine.iso", 10);
+    t.file("odd\xff.iso", 20);
+    t.file("odd\xfe.deb", 30);
+    struct Case {
+        const char* name;
+        std::function<ScanGaps()> run;
+        qint64 leftOut;
+    };
+    const Case cases[] = {
+        {"size", [&] {
+             auto size = SizeProcedure::make(t.root());
+             mavrel::ops::ProcedureQueue queue;
+             queue.add(size);
+             EXPECT_TRUE(size->waitUntilFinished(5000));
+             EXPECT_EQ(size->output().success() ? *size->output().success() : -1, 10); // the files it could name
+             return size->gaps();
+         }, 2},
+        {"home search by walking", [&] {
+             WalkMetadataQuery walk;
+             const auto found = walk.run(t.root(), {MetadataPredicate::nameEndsWith({".iso"})}, {});
+             EXPECT_EQ(found.size(), 1u);
+             EXPECT_EQ(found.empty() ? 0u : found[0].size(), 1u);
+             return walk.gaps();
+         }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScanGaps gaps = c.run();
+        EXPECT_EQ(gaps.undecodableNames, c.leftOut);
+        EXPECT_EQ(gaps.complete(), c.leftOut == 0);
+    }
+}
+
 TEST(ScanGaps, AScanOutOfDescriptorsSaysSoWithCountsAndOneWithEnoughReadsEverything)
 {
     if (!mavreltest::inChildTest()) {

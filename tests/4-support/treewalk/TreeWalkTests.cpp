@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include <climits>
 #include <sys/resource.h>
 
 using namespace mavrel::treewalk;
@@ -328,5 +329,66 @@ TEST(TreeWalk, AFolderMovedOrReplacedBeforeItsTurnIsNotReadUnderItsOldNameAndIsC
         EXPECT_EQ(walk.stats().foldersMoved, 1);
         EXPECT_EQ(walk.stats().foldersRead, 1);
         EXPECT_FALSE(walk.stats().complete());
+    }
+}
+
+TEST(TreeWalk, FoldersWhosePathsAreLongerThanTheKernelResolvesAtOnceAreStillRead)
+{
+    // 48 levels of 200-character names: the deepest paths are twice as long as one open may name.
+    ScanTree t;
+    // Taken down from the bottom through descriptors (a removal by path could not name the deepest folders).
+    struct LongChain {
+        std::string root;
+        std::vector<std::string> names;
+        ~LongChain()
+        {
+            std::vector<int> fds{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+            for (const auto& name : names)
+                fds.push_back(fds.back() < 0 ? -1 : ::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            for (std::size_t i = names.size(); i > 0; --i) {
+                if (fds[i] >= 0) {
+                    ::unlinkat(fds[i], "f", 0);
+                    ::close(fds[i]);
+                }
+                if (fds[i - 1] >= 0)
+                    ::unlinkat(fds[i - 1], names[i - 1].c_str(), AT_REMOVEDIR);
+            }
+            if (fds[0] >= 0)
+                ::close(fds[0]);
+        }
+    } chain{rootOf(t), {}};
+    ReferenceListing expected;
+    const int root = ::open(rootOf(t).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    int dir = root;
+    std::string relative;
+    for (int level = 0; level < 48; ++level) {
+        const std::string name = std::string(199, static_cast<char>('a' + level % 26)) + std::to_string(level % 10);
+        chain.names.push_back(name);
+        ASSERT_EQ(::mkdirat(dir, name.c_str(), 0755), 0);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        const int file = ::openat(next, "f", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, level + 1), 0);
+        ::close(file);
+        if (dir != root)
+            ::close(dir);
+        dir = next;
+        relative += "/" + name;
+        expected[relative] = {DT_DIR, 0};
+        expected[relative + "/f"] = {DT_REG, level + 1};
+    }
+    ::close(dir);
+    ::close(root);
+    ASSERT_GT(relative.size(), 2u * PATH_MAX);
+    for (bool oneMount : {true, false}) {
+        SCOPED_TRACE(oneMount ? "one mount" : "every mount");
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {2, oneMount});
+        ASSERT_TRUE(walk.run(rootOf(t), std::make_shared<std::string>()));
+        EXPECT_EQ(visitor.seen, expected);
+        EXPECT_TRUE(walk.stats().complete());
+        EXPECT_EQ(walk.stats().foldersRead, 49);
     }
 }

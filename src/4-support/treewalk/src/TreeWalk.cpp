@@ -53,9 +53,6 @@ void releaseWalkThread()
     walkThreadsInUse.fetch_sub(1);
 }
 
-// Cleared once the kernel says it has no openat2; folders are then opened one component at a time.
-std::atomic<bool> walkHasOpenat2{true};
-
 MountFacts walkMountFacts(const struct statx& sx)
 {
     MountFacts f;
@@ -136,6 +133,8 @@ struct TreeWalk::State {
     MountFacts rootMount;
     std::atomic<bool> cancelled{false};
     std::atomic<int> openFolders{0}; // descriptors of folders below the root open right now
+    // Cleared once the kernel says it has no openat2; folders are then opened one component at a time.
+    mutable std::atomic<bool> hasOpenat2{true};
     std::atomic<std::int64_t> foldersRead{0};
     std::atomic<std::int64_t> foldersDenied{0};
     std::atomic<std::int64_t> foldersOutOfDescriptors{0};
@@ -299,7 +298,7 @@ struct TreeWalk::State {
     int openBelowRoot(const std::string& path) const
     {
         constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        if (walkHasOpenat2.load(std::memory_order_relaxed)) {
+        if (hasOpenat2.load(std::memory_order_relaxed)) {
             open_how how {};
             how.flags = flags;
             how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (options.oneMount ? RESOLVE_NO_XDEV : 0);
@@ -307,7 +306,7 @@ struct TreeWalk::State {
             if (fd >= 0 || (errno != ENOSYS && errno != ENAMETOOLONG))
                 return fd;
             if (errno == ENOSYS)
-                walkHasOpenat2.store(false, std::memory_order_relaxed);
+                hasOpenat2.store(false, std::memory_order_relaxed);
         }
         // One component at a time, each checked as openat2 would; at most two descriptors at once.
         int dir = rootFd;

@@ -1,10 +1,10 @@
 #pragma once
-// Walks a folder and everything below it through TreeWalk: each directory is listed with getdents64 through a
-// descriptor opened with openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's, files are measured with statx, and
-// symbolic links are never followed and no mount point is crossed (so a scan never leaves its root's mount through
-// one, a bind mount of the same file system included). Every file and directory becomes
-// a FileNode offered to the collectors (files only add up when every collector just sums sizes). Large trees spread
-// over the walk threads, whose number is capped for the whole process however many scans run at once.
+// Walks a folder and everything below it through TreeWalk: each directory is opened beneath the root's descriptor
+// (no link followed, no mount point crossed, checked to be the folder that was listed) and listed with getdents64,
+// entries are measured with statx, so a scan never leaves its root, nor its root's mount (a bind mount of the same
+// file system included). Every file and directory becomes a FileNode offered to the collectors (files only add up
+// when every collector just sums sizes). Large trees spread over the walk threads, whose number is capped for the
+// whole process however many scans run at once. What could not be read or named is counted in the result's gaps.
 #include "mavrel/filescan/FileCollector.h"
 #include "mavrel/filescan/FileNode.h"
 
