@@ -7,11 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 struct ScanTree {
     QTemporaryDir dir;
+    ScanTree() = default;
+    // QTemporaryDir leaves names that are not text behind; everything goes by its bytes first (links not followed).
+    ~ScanTree()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString(), ignored);
+    }
+    ScanTree(const ScanTree&) = delete;
+    ScanTree& operator=(const ScanTree&) = delete;
     QString root() const { return dir.path(); }
 
     QByteArray inside(const QByteArray& relative) const

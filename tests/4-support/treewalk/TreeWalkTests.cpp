@@ -1,3 +1,4 @@
+#include "ChildTest.h"
 #include "ReferenceWalk.h"
 
 #include "mavrel/treewalk/TreeWalk.h"
@@ -8,6 +9,9 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <climits>
+#include <sys/resource.h>
 
 using namespace mavrel::treewalk;
 
@@ -161,4 +165,230 @@ TEST(TreeWalk, WalksAtOnceShareTheProcessCapAndTheCallerHearsTicks)
     EXPECT_TRUE(ticksOnCaller.load());
     EXPECT_EQ(first.seen, second.seen);
     EXPECT_EQ(first.seen.size(), 60u + 240u + 240u * 12u);
+}
+
+TEST(TreeWalk, TheMountRuleComparesMountIdsAndElseDevicesAndMountRoots)
+{
+    const auto withId = [](std::uint64_t id, std::uint64_t device) { return MountFacts{id, true, device, false, false}; };
+    const auto withoutId = [](std::uint64_t device, bool knowsRoot, bool isRoot) { return MountFacts{0, false, device, isRoot, knowsRoot}; };
+    struct Case {
+        const char* name;
+        MountFacts root;
+        MountFacts item;
+        bool same;
+    };
+    const Case cases[] = {
+        {"same mount", withId(40, 7), withId(40, 7), true},
+        {"bind mount of the same file system", withId(40, 7), withId(41, 7), false},
+        {"another file system", withId(40, 7), withId(52, 9), false},
+        {"no ids, same device", withoutId(7, true, false), withoutId(7, true, false), true},
+        {"no ids, same device, root of a mount", withoutId(7, true, false), withoutId(7, true, true), false},
+        {"no ids, same device, mount roots unknown", withoutId(7, false, false), withoutId(7, false, false), true},
+        {"no ids, another device", withoutId(7, true, false), withoutId(9, true, false), false},
+        {"only the root has an id, same device", withId(40, 7), withoutId(7, true, false), true},
+        {"only the root has an id, root of a mount", withId(40, 7), withoutId(7, true, true), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(onRootMount(c.root, c.item), c.same) << c.name;
+}
+
+TEST(TreeWalk, ABindMountBelowTheRootIsLeftOutUnlessAskedFor)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    t.folder("root/bm");
+    t.file("root/own", 10);
+    t.file("root/bound-file", 0);
+    t.folder("elsewhere/deep");
+    t.file("elsewhere/deep/movie.mkv", 5000);
+    t.file("lone.iso", 7000);
+    const std::string base = rootOf(t);
+    mavreltest::ChildBindMount folder(base + "/elsewhere", base + "/root/bm", base);
+    mavreltest::ChildBindMount file(base + "/lone.iso", base + "/root/bound-file", base);
+    if (!folder.mounted() || !file.mounted())
+        GTEST_SKIP() << "bind mount: " << folder.error();
+    struct Case {
+        bool oneMount;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {true, {"/own"}},
+        {false, {"/bm", "/bm/deep", "/bm/deep/movie.mkv", "/bound-file", "/own"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.oneMount ? "one mount" : "every mount");
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {4, c.oneMount});
+        ASSERT_TRUE(walk.run(base + "/root", std::make_shared<std::string>()));
+        std::vector<std::string> listed;
+        for (const auto& [path, entry] : visitor.seen)
+            listed.push_back(path);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_TRUE(walk.stats().complete());
+        if (!c.oneMount) {
+            EXPECT_EQ(visitor.seen["/bound-file"].size, 7000);
+        }
+    }
+}
+
+TEST(TreeWalk, AWalkHoldsADescriptorPerThreadNotPerLevelAndCountsTheFoldersItCouldNotOpen)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    // 150 levels, each with a file: a walk that kept a descriptor per level would run out long before the end.
+    ScanTree t;
+    QByteArray path = "x";
+    for (int level = 0; level < 150; ++level) {
+        t.folder(path);
+        t.file(path + "/leaf", level);
+        path += "/x";
+    }
+    t.folder("y/z");
+    ReferenceListing expected;
+    referenceWalk(rootOf(t), "", expected);
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    struct Case {
+        const char* name;
+        int threads;
+        int spare; // descriptors left for the walk
+        bool everything;
+        std::int64_t read;
+        std::int64_t outOfDescriptors;
+    };
+    const Case cases[] = {
+        // The root's and one per thread (two while a folder is opened a component at a time).
+        {"one thread", 1, 3, true, 153, 0},
+        {"four threads", 4, 9, true, 153, 0},
+        // Only the root's: its two subfolders cannot be opened and are counted.
+        {"only the root", 4, 1, false, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {c.threads, true});
+        struct rlimit lowered = original;
+        lowered.rlim_cur = mavreltest::descriptorLimitLeaving(c.spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const bool ran = walk.run(rootOf(t), std::make_shared<std::string>());
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        ASSERT_TRUE(ran);
+        const WalkStats stats = walk.stats();
+        EXPECT_EQ(stats.foldersRead, c.read);
+        EXPECT_EQ(stats.foldersOutOfDescriptors, c.outOfDescriptors);
+        EXPECT_EQ(stats.foldersUnread(), c.outOfDescriptors);
+        EXPECT_EQ(stats.complete(), c.everything);
+        if (c.everything) {
+            EXPECT_EQ(visitor.seen, expected);
+        } else {
+            EXPECT_EQ(visitor.seen.size(), 2u); // the root's own entries
+        }
+    }
+}
+
+TEST(TreeWalk, AFolderMovedOrReplacedBeforeItsTurnIsNotReadUnderItsOldNameAndIsCounted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ScanTree&)> change;
+    };
+    const Case cases[] = {
+        {"renamed", [](const ScanTree& t) { ASSERT_EQ(::rename(t.inside("a").constData(), t.inside("gone").constData()), 0); }},
+        {"replaced by another folder", [](const ScanTree& t) {
+             ASSERT_EQ(::rename(t.inside("a").constData(), t.inside("gone").constData()), 0);
+             t.folder("a");
+             t.file("a/impostor", 1);
+         }},
+        {"replaced by a link", [](const ScanTree& t) {
+             ASSERT_EQ(::rename(t.inside("a").constData(), t.inside("gone").constData()), 0);
+             t.link("gone", "a");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        t.folder("a/b");
+        t.file("a/b/inside", 5);
+        t.file("top", 1);
+        RecordingVisitor visitor;
+        std::atomic<bool> changed{false};
+        // The root's listing is the first batch; the change comes before any subfolder is opened.
+        visitor.onBatch = [&] {
+            if (!changed.exchange(true))
+                c.change(t);
+        };
+        TreeWalk walk(visitor, {1, true});
+        ASSERT_TRUE(walk.run(rootOf(t), std::make_shared<std::string>()));
+        for (const auto& [path, entry] : visitor.seen)
+            EXPECT_NE(path.rfind("/a/", 0), 0u) << path;
+        EXPECT_EQ(walk.stats().foldersMoved, 1);
+        EXPECT_EQ(walk.stats().foldersRead, 1);
+        EXPECT_FALSE(walk.stats().complete());
+    }
+}
+
+TEST(TreeWalk, FoldersWhosePathsAreLongerThanTheKernelResolvesAtOnceAreStillRead)
+{
+    // 48 levels of 200-character names: the deepest paths are twice as long as one open may name.
+    ScanTree t;
+    // Taken down from the bottom through descriptors (a removal by path could not name the deepest folders).
+    struct LongChain {
+        std::string root;
+        std::vector<std::string> names;
+        ~LongChain()
+        {
+            std::vector<int> fds{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+            for (const auto& name : names)
+                fds.push_back(fds.back() < 0 ? -1 : ::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            for (std::size_t i = names.size(); i > 0; --i) {
+                if (fds[i] >= 0) {
+                    ::unlinkat(fds[i], "f", 0);
+                    ::close(fds[i]);
+                }
+                if (fds[i - 1] >= 0)
+                    ::unlinkat(fds[i - 1], names[i - 1].c_str(), AT_REMOVEDIR);
+            }
+            if (fds[0] >= 0)
+                ::close(fds[0]);
+        }
+    } chain{rootOf(t), {}};
+    ReferenceListing expected;
+    const int root = ::open(rootOf(t).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    int dir = root;
+    std::string relative;
+    for (int level = 0; level < 48; ++level) {
+        const std::string name = std::string(199, static_cast<char>('a' + level % 26)) + std::to_string(level % 10);
+        chain.names.push_back(name);
+        ASSERT_EQ(::mkdirat(dir, name.c_str(), 0755), 0);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        const int file = ::openat(next, "f", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, level + 1), 0);
+        ::close(file);
+        if (dir != root)
+            ::close(dir);
+        dir = next;
+        relative += "/" + name;
+        expected[relative] = {DT_DIR, 0};
+        expected[relative + "/f"] = {DT_REG, level + 1};
+    }
+    ::close(dir);
+    ::close(root);
+    ASSERT_GT(relative.size(), 2u * PATH_MAX);
+    for (bool oneMount : {true, false}) {
+        SCOPED_TRACE(oneMount ? "one mount" : "every mount");
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {2, oneMount});
+        ASSERT_TRUE(walk.run(rootOf(t), std::make_shared<std::string>()));
+        EXPECT_EQ(visitor.seen, expected);
+        EXPECT_TRUE(walk.stats().complete());
+        EXPECT_EQ(walk.stats().foldersRead, 49);
+    }
 }

@@ -47,7 +47,6 @@ std::shared_ptr<SystemLogScanProcedure> SystemLogScanProcedure::make(const QStri
         [journal](const FileNode& n) { return !n.path().startsWith(journal + QLatin1Char('/')); }});
     filescan::DiskScanSettings settings;
     settings.depthLimit = 3;
-    settings.sameDevice = true;
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<SystemLogScanProcedure> weak = p;

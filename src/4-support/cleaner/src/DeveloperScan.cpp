@@ -25,7 +25,6 @@ std::shared_ptr<filescan::FileScanProcedure> developerFolderScan(const QString& 
 {
     filescan::DiskScanSettings settings;
     settings.depthLimit = 1;
-    settings.sameDevice = true;
     return std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{std::move(collector)},
                                                          settings, std::move(progress));
 }

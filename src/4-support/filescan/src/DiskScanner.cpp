@@ -1,6 +1,7 @@
 #include "mavrel/filescan/DiskScanner.h"
 
 #include <mavrel/treewalk/TreeWalk.h>
+#include <tolvane/Log.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,6 +51,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     std::unique_ptr<treewalk::TreeWalk> walk;
     std::atomic<qint64> items{0};
     std::atomic<qint64> bytes{0};
+    std::atomic<qint64> undecodable{0};
     // The folder being read is copied out only when someone asked since the last copy, so the walk threads share
     // no lock per folder.
     mutable std::atomic<bool> folderWanted{true};
@@ -111,6 +113,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
         qint64 batchItems = 0;
         qint64 batchBytes = 0;
         qint64 countedOnly = 0;
+        qint64 leftOut = 0;
         QString name;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
@@ -122,14 +125,18 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             if (!isDir && !filesNeedNodes) {
                 // Measuring only: no node, no text for the name (one that could not be addressed again is left
                 // out here as well, so that the counts agree with a scan that makes nodes).
-                if (!scannerNameIsAscii(e.name, e.length) && !scannerNameRoundTrips(e.name, e.length, name))
+                if (!scannerNameIsAscii(e.name, e.length) && !scannerNameRoundTrips(e.name, e.length, name)) {
+                    ++leftOut;
                     continue;
+                }
                 countedOnly += e.size;
                 ++batchItems;
                 continue;
             }
-            if (!scannerNameRoundTrips(e.name, e.length, name))
+            if (!scannerNameRoundTrips(e.name, e.length, name)) {
+                ++leftOut;
                 continue;
+            }
             if (prefix.isEmpty())
                 prefix = node->path() == QLatin1String("/") ? node->path() : node->path() + QLatin1Char('/');
             auto child = FileNode::make(prefix + name, node, e.size, isDir ? NodeType::directory : NodeType::file);
@@ -147,6 +154,8 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
         addToAncestors(node.get(), batchBytes);
         items.fetch_add(batchItems, std::memory_order_relaxed);
         bytes.fetch_add(batchBytes, std::memory_order_relaxed);
+        if (leftOut != 0)
+            undecodable.fetch_add(leftOut, std::memory_order_relaxed);
     }
 };
 
@@ -171,7 +180,7 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     run->settings = settings;
     run->filesNeedNodes = settings.buildTree
         || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
-    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.sameDevice});
+    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount});
     QString rootPath = folder;
     while (rootPath.size() > 1 && rootPath.endsWith(QLatin1Char('/')))
         rootPath.chop(1);
@@ -200,6 +209,14 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     result.elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     result.totalFilesScanned = run->items.load();
     result.totalBytes = run->bytes.load();
+    const treewalk::WalkStats walked = run->walk->stats();
+    result.gaps.foldersDenied = walked.foldersDenied;
+    result.gaps.foldersOutOfDescriptors = walked.foldersOutOfDescriptors;
+    result.gaps.foldersMoved = walked.foldersMoved;
+    result.gaps.foldersFailed = walked.foldersFailed;
+    result.gaps.undecodableNames = run->undecodable.load();
+    if (!result.complete())
+        logWarn(QStringLiteral("Scan of %1 is incomplete: %2").arg(rootPath, result.gaps.description()));
     return result;
 }
 

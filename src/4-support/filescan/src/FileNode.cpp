@@ -1,6 +1,7 @@
 #include "mavrel/filescan/FileNode.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -91,6 +92,31 @@ bool FileNodeEqual::operator()(const FileNode::Ptr& a, const FileNode::Ptr& b) c
     if (!a || !b)
         return a == b;
     return a->path() == b->path();
+}
+
+ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
+{
+    foldersDenied += other.foldersDenied;
+    foldersOutOfDescriptors += other.foldersOutOfDescriptors;
+    foldersMoved += other.foldersMoved;
+    foldersFailed += other.foldersFailed;
+    undecodableNames += other.undecodableNames;
+    return *this;
+}
+
+QString ScanGaps::description() const
+{
+    QStringList parts;
+    const auto add = [&](qint64 count, const char* what) {
+        if (count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+    };
+    add(foldersDenied, "folders unread (permission denied)");
+    add(foldersOutOfDescriptors, "folders unread (out of file descriptors)");
+    add(foldersMoved, "folders unread (moved or gone during the scan)");
+    add(foldersFailed, "folders unread (read error)");
+    add(undecodableNames, "names left out (not valid UTF-8)");
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace mavrel::filescan

@@ -58,10 +58,19 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
     }});
     DiskScanSettings settings;
     settings.searchBundles = true;
-    settings.sameDevice = true;
     settings.skipHiddenFolders = true;
-    scanner->scan(home, {collector}, settings);
+    const DiskScanResult result = scanner->scan(home, {collector}, settings);
+    {
+        std::lock_guard lock(mutex_);
+        gaps_ = result.gaps;
+    }
     return metadataSortedMatches(collector->files(), home, predicates);
+}
+
+ScanGaps WalkMetadataQuery::gaps() const
+{
+    std::lock_guard lock(mutex_);
+    return gaps_;
 }
 
 void WalkMetadataQuery::stop()

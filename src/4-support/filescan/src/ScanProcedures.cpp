@@ -67,6 +67,7 @@ std::shared_ptr<GroupFileScanProcedure> GroupFileScanProcedure::make(const QStri
         for (const auto& r : self->scanResults()) {
             merged.totalFilesScanned += r.totalFilesScanned;
             merged.totalBytes += r.totalBytes;
+            merged.gaps += r.gaps;
         }
         self->setOutput(std::move(merged));
     });
@@ -129,12 +130,23 @@ std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)
     settings.searchBundles = true;
     auto scan = std::make_shared<FileScanProcedure>(path, std::vector<std::shared_ptr<FileCollector>>{collector}, settings);
     std::weak_ptr<SizeProcedure> weak = p;
-    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult&) {
-        if (auto self = weak.lock())
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult& scanned) {
+        if (auto self = weak.lock()) {
+            {
+                std::lock_guard lock(self->gapsMutex_);
+                self->gaps_ = scanned.gaps;
+            }
             self->setOutput(collector->totalSize());
+        }
     });
     p->addChildren({scan, result});
     return p;
+}
+
+ScanGaps SizeProcedure::gaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return gaps_;
 }
 
 } // namespace mavrel::filescan

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <mavrel/treewalk/TreeWalk.h>
 #include <tolvane/AtomicFile.h>
 
 #include <fcntl.h>
@@ -136,6 +137,15 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
     if (!answer)
         return walk_.run(home, predicates, progress);
     usedIndex_ = true;
+    // Only what a walk of the home folder would find: files on the home folder's own mount (the index also
+    // names files below bind mounts and other file systems mounted inside it).
+    std::optional<treewalk::MountFacts> homeMount;
+    if (const int homeFd = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(home), O_PATH | O_DIRECTORY); homeFd >= 0) {
+        homeMount = treewalk::mountFactsOf(homeFd);
+        ::close(homeFd);
+    }
+    if (!homeMount)
+        return std::vector<std::vector<FileNode::Ptr>>(predicates.size());
     std::vector<FileNode::Ptr> candidates;
     for (const auto& [path, indexedSize] : trackerParseRows(*answer)) {
         if (!path.startsWith(home + QLatin1Char('/')))
@@ -146,9 +156,12 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
             continue;
         struct stat st{};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const auto mount = treewalk::mountFactsOf(fd);
         ::close(fd);
         if (!regular)
             continue; // the index is behind the disk
+        if (!mount || !treewalk::onRootMount(*homeMount, *mount))
+            continue;
         candidates.push_back(FileNode::make(path, nullptr, static_cast<qint64>(st.st_size), NodeType::file));
     }
     return metadataSortedMatches(candidates, home, predicates);

@@ -9,8 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -50,23 +53,64 @@ void releaseWalkThread()
     walkThreadsInUse.fetch_sub(1);
 }
 
+MountFacts walkMountFacts(const struct statx& sx)
+{
+    MountFacts f;
+    f.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
+    f.mountId = f.hasMountId ? sx.stx_mnt_id : 0;
+    f.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    f.knowsMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    f.isMountRoot = f.knowsMountRoot && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return f;
+}
+
+// Closes a descriptor the walk opened for one folder.
+struct WalkOpenFolder {
+    int fd = -1;
+    std::atomic<int>* open = nullptr;
+    WalkOpenFolder() = default;
+    WalkOpenFolder(const WalkOpenFolder&) = delete;
+    WalkOpenFolder& operator=(const WalkOpenFolder&) = delete;
+    ~WalkOpenFolder()
+    {
+        if (open && fd >= 0) {
+            ::close(fd);
+            open->fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+};
+
 } // namespace
+
+bool onRootMount(const MountFacts& root, const MountFacts& item)
+{
+    if (root.hasMountId && item.hasMountId)
+        return root.mountId == item.mountId;
+    return root.device == item.device && !(item.knowsMountRoot && item.isMountRoot);
+}
+
+std::optional<MountFacts> mountFactsOf(int fd)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0)
+        return std::nullopt;
+    return walkMountFacts(sx);
+}
 
 // Named (not anonymous): the walk's state holds them.
 namespace walkparts {
 
-// A folder's descriptor, shared by its subfolders still to be opened relative to it; closed with the last.
-struct WalkDirFd {
-    int fd;
-    explicit WalkDirFd(int f) : fd(f) {}
-    ~WalkDirFd() { ::close(fd); }
-    WalkDirFd(const WalkDirFd&) = delete;
-    WalkDirFd& operator=(const WalkDirFd&) = delete;
+// Which folder a listing named: it must still be that one when it is opened.
+struct WalkFolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const WalkFolderId&) const = default;
 };
 
+// A folder to read, by its path below the root (empty for the root itself); it holds no descriptor.
 struct WalkTask {
-    std::shared_ptr<WalkDirFd> parent; // absent for the root, whose name is its path
-    std::string name;
+    std::string path;
+    WalkFolderId id;
     FolderToken token;
     int depth = 0;
 };
@@ -78,15 +122,24 @@ struct WalkWorker {
 
 } // namespace walkparts
 
-using walkparts::WalkDirFd;
+using walkparts::WalkFolderId;
 using walkparts::WalkTask;
 using walkparts::WalkWorker;
 
 struct TreeWalk::State {
     WalkVisitor& visitor;
     WalkOptions options;
-    dev_t rootDevice = 0;
+    int rootFd = -1;
+    MountFacts rootMount;
     std::atomic<bool> cancelled{false};
+    std::atomic<int> openFolders{0}; // descriptors of folders below the root open right now
+    // Cleared once the kernel says it has no openat2; folders are then opened one component at a time.
+    mutable std::atomic<bool> hasOpenat2{true};
+    std::atomic<std::int64_t> foldersRead{0};
+    std::atomic<std::int64_t> foldersDenied{0};
+    std::atomic<std::int64_t> foldersOutOfDescriptors{0};
+    std::atomic<std::int64_t> foldersMoved{0};
+    std::atomic<std::int64_t> foldersFailed{0};
     std::atomic<int> pending{0}; // folders queued or being read
     std::atomic<int> queued{0}; // folders queued
     std::atomic<int> started{0}; // workers whose slot is in use (their queues may be stolen from)
@@ -198,15 +251,14 @@ struct TreeWalk::State {
     {
         // Whole words, so that the records getdents64 writes are aligned.
         const auto buffer = std::make_unique_for_overwrite<std::uint64_t[]>(kListingBufferBytes / sizeof(std::uint64_t));
-        std::vector<WalkEntry> entries;
-        std::vector<Descent> descend;
+        Listing listing;
         WalkTask task;
         while (!finished()) {
             if (!take(self, task)) {
                 waitForWork();
                 continue;
             }
-            readFolder(self, task, reinterpret_cast<char*>(buffer.get()), entries, descend);
+            readFolder(self, task, reinterpret_cast<char*>(buffer.get()), listing);
             task = {};
             taskDone();
         }
@@ -214,41 +266,151 @@ struct TreeWalk::State {
         workerEnded();
     }
 
-    // Size (and, when the listing did not say, the type) of one entry, never following a link.
-    static bool measure(int dirfd, const char* name, unsigned char& type, std::int64_t& size)
+    struct Listing {
+        std::vector<WalkEntry> entries;
+        std::vector<WalkFolderId> ids; // per entry; meaningful for folders
+        std::vector<Descent> descend;
+    };
+
+    // Size (and, when the listing did not say, the type) of one entry, its identity when it is a folder, and
+    // whether it lies on the root's mount; never following a link. False when it is gone or on another mount.
+    bool examine(int dirfd, const char* name, unsigned char& type, std::int64_t& size, WalkFolderId& id) const
     {
         struct statx sx {};
-        const unsigned mask = type == DT_UNKNOWN ? (STATX_TYPE | STATX_SIZE) : STATX_SIZE;
+        unsigned mask = type == DT_DIR ? STATX_INO : STATX_SIZE;
+        if (type == DT_UNKNOWN)
+            mask = STATX_TYPE | STATX_SIZE | STATX_INO;
+        if (options.oneMount)
+            mask |= STATX_MNT_ID;
         if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) != 0)
+            return false;
+        if (options.oneMount && !onRootMount(rootMount, walkMountFacts(sx)))
             return false;
         if (type == DT_UNKNOWN)
             type = IFTODT(sx.stx_mode);
         size = type == DT_DIR ? 0 : static_cast<std::int64_t>(sx.stx_size);
+        if (type == DT_DIR)
+            id = {(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
         return true;
     }
 
-    void readFolder(int self, WalkTask& task, char* buffer, std::vector<WalkEntry>& entries, std::vector<Descent>& descend)
+    // A folder below the root by its path: no link, nothing outside the root, and (one mount) no mount crossed.
+    int openBelowRoot(const std::string& path) const
+    {
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        if (hasOpenat2.load(std::memory_order_relaxed)) {
+            open_how how {};
+            how.flags = flags;
+            how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (options.oneMount ? RESOLVE_NO_XDEV : 0);
+            const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
+            if (fd >= 0 || (errno != ENOSYS && errno != ENAMETOOLONG))
+                return fd;
+            if (errno == ENOSYS)
+                hasOpenat2.store(false, std::memory_order_relaxed);
+        }
+        // One component at a time, each checked as openat2 would; at most two descriptors at once.
+        int dir = rootFd;
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = path.find('/', start);
+            const bool last = slash == std::string::npos;
+            const std::string name = path.substr(start, last ? std::string::npos : slash - start);
+            const int next = ::openat(dir, name.c_str(), (last ? flags : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
+            const int error = errno;
+            if (dir != rootFd)
+                ::close(dir);
+            if (next < 0) {
+                errno = error;
+                return -1;
+            }
+            if (last)
+                return next; // its mount is checked with its identity
+            struct statx sx {};
+            if (options.oneMount
+                && (::statx(next, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !onRootMount(rootMount, walkMountFacts(sx)))) {
+                ::close(next);
+                errno = EXDEV;
+                return -1;
+            }
+            dir = next;
+            start = slash + 1;
+        }
+    }
+
+    void countUnread(int error)
+    {
+        switch (error) {
+        case EMFILE:
+        case ENFILE:
+            foldersOutOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+            break;
+        case EACCES:
+        case EPERM:
+            foldersDenied.fetch_add(1, std::memory_order_relaxed);
+            break;
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case EXDEV:
+            foldersMoved.fetch_add(1, std::memory_order_relaxed);
+            break;
+        default:
+            foldersFailed.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    // Opens a queued folder and checks that it is the one that was listed; counts it when it cannot be read.
+    bool openQueued(const WalkTask& task, WalkOpenFolder& folder)
+    {
+        int fd = openBelowRoot(task.path);
+        // Out of descriptors while other threads of this walk hold folders open: theirs close within a listing.
+        for (int wait = 0; fd < 0 && (errno == EMFILE || errno == ENFILE) && wait < 100 && openFolders.load() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (cancelled.load(std::memory_order_relaxed))
+                return false;
+            fd = openBelowRoot(task.path);
+        }
+        if (fd < 0) {
+            countUnread(errno);
+            return false;
+        }
+        openFolders.fetch_add(1, std::memory_order_relaxed);
+        folder.fd = fd;
+        folder.open = &openFolders;
+        struct statx sx {};
+        if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &sx) != 0) {
+            countUnread(errno);
+            return false;
+        }
+        const WalkFolderId found{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
+        // Moved or replaced since it was listed: the walk stops here rather than read another folder under its name.
+        if (found != task.id || (options.oneMount && !onRootMount(rootMount, walkMountFacts(sx)))) {
+            foldersMoved.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+
+    void readFolder(int self, WalkTask& task, char* buffer, Listing& listing)
     {
         if (cancelled.load(std::memory_order_relaxed))
             return;
-        const int fd = ::openat(task.parent ? task.parent->fd : AT_FDCWD, task.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        WalkOpenFolder opened;
+        if (!task.path.empty() && !openQueued(task, opened))
             return;
-        task.parent.reset();
-        std::shared_ptr<WalkDirFd> dir = std::make_shared<WalkDirFd>(fd);
-        if (options.sameDevice) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0 || st.st_dev != rootDevice)
-                return;
-        }
+        const int fd = task.path.empty() ? rootFd : opened.fd;
         visitor.folderOpened(task.token);
         for (;;) {
             if (cancelled.load(std::memory_order_relaxed))
                 return;
             const long n = ::syscall(SYS_getdents64, fd, buffer, kListingBufferBytes);
-            if (n <= 0)
+            if (n < 0) {
+                countUnread(errno);
+                return;
+            }
+            if (n == 0)
                 break;
-            entries.clear();
+            listing.entries.clear();
+            listing.ids.clear();
             for (long off = 0; off < n;) {
                 auto* e = reinterpret_cast<WalkDirent64*>(buffer + off);
                 off += e->d_reclen;
@@ -257,18 +419,23 @@ struct TreeWalk::State {
                     continue;
                 unsigned char type = e->d_type;
                 std::int64_t size = 0;
-                if (type != DT_DIR && !measure(fd, name, type, size))
-                    continue; // gone meanwhile
-                entries.push_back({name, static_cast<std::uint32_t>(std::strlen(name)), type, size});
+                WalkFolderId id;
+                if (!examine(fd, name, type, size, id))
+                    continue; // gone meanwhile, or on another mount
+                listing.entries.push_back({name, static_cast<std::uint32_t>(std::strlen(name)), type, size});
+                listing.ids.push_back(id);
             }
-            descend.clear();
-            visitor.batch(task.token, task.depth, entries, descend);
-            queueSubfolders(self, dir, task.depth + 1, entries, descend);
+            listing.descend.clear();
+            visitor.batch(task.token, task.depth, listing.entries, listing.descend);
+            queueSubfolders(self, task.path, task.depth + 1, listing);
         }
+        foldersRead.fetch_add(1, std::memory_order_relaxed);
     }
 
-    void queueSubfolders(int self, const std::shared_ptr<WalkDirFd>& dir, int depth, const std::vector<WalkEntry>& entries, std::vector<Descent>& descend)
+    void queueSubfolders(int self, const std::string& parent, int depth, Listing& listing)
     {
+        const auto& entries = listing.entries;
+        auto& descend = listing.descend;
         const auto wanted = [&](const Descent& d) { return d.token && d.entry < entries.size() && entries[d.entry].type == DT_DIR; };
         const int added = static_cast<int>(std::count_if(descend.begin(), descend.end(), wanted));
         if (added == 0)
@@ -285,7 +452,12 @@ struct TreeWalk::State {
                 if (!wanted(d))
                     continue;
                 const auto& e = entries[d.entry];
-                own.tasks.push_back({dir, std::string(e.name, e.length), std::move(d.token), depth});
+                std::string path;
+                path.reserve(parent.size() + 1 + e.length);
+                if (!parent.empty())
+                    path.append(parent).push_back('/');
+                path.append(e.name, e.length);
+                own.tasks.push_back({std::move(path), listing.ids[d.entry], std::move(d.token), depth});
             }
             ownQueue = own.tasks.size();
         }
@@ -344,16 +516,50 @@ int TreeWalk::peakThreads() const
     return state_->started.load();
 }
 
+WalkStats TreeWalk::stats() const
+{
+    const auto& s = *state_;
+    WalkStats out;
+    out.foldersRead = s.foldersRead.load();
+    out.foldersDenied = s.foldersDenied.load();
+    out.foldersOutOfDescriptors = s.foldersOutOfDescriptors.load();
+    out.foldersMoved = s.foldersMoved.load();
+    out.foldersFailed = s.foldersFailed.load();
+    return out;
+}
+
 bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
 {
     auto& s = *state_;
     struct stat st {};
     if (root.empty() || ::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    s.rootDevice = st.st_dev;
+    // Every folder below is opened beneath this descriptor; it is closed when the walk's threads have ended.
+    s.rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (s.rootFd < 0) {
+        const int error = errno;
+        if (error == ENOTDIR || error == ELOOP || error == ENOENT)
+            return false; // replaced since the check above
+        s.countUnread(error);
+        return true;
+    }
+    struct RootClose {
+        int& fd;
+        ~RootClose()
+        {
+            ::close(fd);
+            fd = -1;
+        }
+    } rootClose{s.rootFd};
+    struct statx sx {};
+    if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0) {
+        s.countUnread(errno);
+        return true;
+    }
+    s.rootMount = walkMountFacts(sx);
     s.pending.store(1);
     s.queued.store(1);
-    WalkTask first{nullptr, root, std::move(rootToken), 0};
+    WalkTask first{std::string(), {}, std::move(rootToken), 0};
     // The first worker waits for a slot when other walks hold them all.
     while (!s.startWorker(&first)) {
         if (s.threadFailed.load())
@@ -380,7 +586,6 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
     for (auto& t : s.threads)
         t.join();
     s.threads.clear();
-    // Folders left queued by a cancel close their parents' descriptors here.
     for (auto& w : s.workers) {
         std::lock_guard q(w.mutex);
         w.tasks.clear();

@@ -71,7 +71,6 @@ quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer)
     if (!S_ISDIR(st.st_mode) || !sizer)
         return quint64(st.st_size);
     filescan::DiskScanSettings settings;
-    settings.sameDevice = true;
     settings.searchBundles = true;
     return quint64(std::max<qint64>(0, sizer->scan(path, {}, settings).totalBytes));
 }

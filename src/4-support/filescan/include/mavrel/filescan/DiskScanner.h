@@ -1,9 +1,10 @@
 #pragma once
-// Walks a folder and everything below it through TreeWalk: each directory is listed with getdents64 through a
-// descriptor opened with openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's, files are measured with statx, and
-// symbolic links are never followed (so a scan never leaves its root through one). Every file and directory becomes
-// a FileNode offered to the collectors (files only add up when every collector just sums sizes). Large trees spread
-// over the walk threads, whose number is capped for the whole process however many scans run at once.
+// Walks a folder and everything below it through TreeWalk: each directory is opened beneath the root's descriptor
+// (no link followed, no mount point crossed, checked to be the folder that was listed) and listed with getdents64,
+// entries are measured with statx, so a scan never leaves its root, nor its root's mount (a bind mount of the same
+// file system included). Every file and directory becomes a FileNode offered to the collectors (files only add up
+// when every collector just sums sizes). Large trees spread over the walk threads, whose number is capped for the
+// whole process however many scans run at once. What could not be read or named is counted in the result's gaps.
 #include "mavrel/filescan/FileCollector.h"
 #include "mavrel/filescan/FileNode.h"
 
@@ -23,13 +24,13 @@ struct DiskScanSettings {
     bool buildTree = false; // link nodes into a tree and sum directory sizes
     bool searchBundles = false; // false: folders whose name ends in ".app" or "kext" are not entered
     std::optional<int> depthLimit; // folders this many levels below the root are listed as nodes, not read
-    bool sameDevice = false; // folders on another device than the root are not entered
+    bool oneMount = true; // items on another mount than the root's (a bind mount included) are left out
     bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
 };
 
 namespace ScannerConstants {
 inline constexpr int maxActiveThreads = 16;
-// Folders nested deeper than this are not read: every level keeps its descriptor open while its children run.
+// Folders nested deeper than this are not read (their paths would no longer be usable).
 inline constexpr int maxFolderDepth = 256;
 } // namespace ScannerConstants
 

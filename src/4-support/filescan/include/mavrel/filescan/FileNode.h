@@ -66,12 +66,33 @@ struct FileNodeEqual {
     bool operator()(const FileNode::Ptr& a, const FileNode::Ptr& b) const;
 };
 
+// What a scan could not read or could not list, by cause. The sizes and nodes of a scan with gaps are short.
+struct ScanGaps {
+    qint64 foldersDenied = 0; // no permission to read them
+    qint64 foldersOutOfDescriptors = 0; // the process had no descriptor left to open them
+    qint64 foldersMoved = 0; // gone or replaced while the scan ran: the scan stopped there
+    qint64 foldersFailed = 0; // any other error while reading them
+    // Entries whose names are not text in the path encoding (not valid UTF-8): they cannot be named again to
+    // open or delete them, so they become no node; a file's size still counts, a folder is not entered.
+    qint64 undecodableNames = 0;
+
+    qint64 foldersUnread() const { return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed; }
+    bool complete() const { return foldersUnread() == 0 && undecodableNames == 0; }
+    ScanGaps& operator+=(const ScanGaps& other);
+    bool operator==(const ScanGaps&) const = default;
+    // One line naming each cause with its count ("2 folders unreadable (permission denied), ..."); empty when
+    // complete.
+    QString description() const;
+};
+
 // One run of the directory scanner.
 struct DiskScanResult {
     FileNode::Ptr root; // absent in a result that sums several scans
     double elapsed = 0; // seconds
     qint64 totalFilesScanned = 0; // nodes created, the root not counted
     qint64 totalBytes = 0; // sizes of the files seen (links and other entries included)
+    ScanGaps gaps; // what the counts and sizes leave out
+    bool complete() const { return gaps.complete(); }
 };
 
 } // namespace mavrel::filescan

@@ -33,6 +33,8 @@ public:
                                                         const DiskScanner::ProgressHandler& progress) = 0;
     // From any thread; run() then returns what it has.
     virtual void stop() = 0;
+    // What the last run could not read (a walk's unread folders and unnamed entries); none for an index.
+    virtual ScanGaps gaps() const { return {}; }
 };
 
 class WalkMetadataQuery : public MetadataQuery {
@@ -40,11 +42,13 @@ public:
     std::vector<std::vector<FileNode::Ptr>> run(const QString& home, const std::vector<MetadataPredicate>& predicates,
                                                 const DiskScanner::ProgressHandler& progress) override;
     void stop() override;
+    ScanGaps gaps() const override;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::shared_ptr<DiskScanner> scanner_;
     bool stopped_ = false;
+    ScanGaps gaps_;
 };
 
 // Answers from a fixed list of nodes, as an index would.
@@ -115,6 +119,7 @@ public:
     std::vector<std::vector<FileNode::Ptr>> run(const QString& home, const std::vector<MetadataPredicate>& predicates,
                                                 const DiskScanner::ProgressHandler& progress) override;
     void stop() override;
+    ScanGaps gaps() const override { return usedIndex_ ? ScanGaps{} : walk_.gaps(); }
     bool usedIndex() const { return usedIndex_; }
 
 private:

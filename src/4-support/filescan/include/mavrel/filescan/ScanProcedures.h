@@ -72,6 +72,13 @@ private:
 class SizeProcedure : public ops::OutputGroup<qint64, ops::GroupProcedure> {
 public:
     static std::shared_ptr<SizeProcedure> make(const QString& path);
+    // What the size leaves out (folders that could not be read, entries that could not be named); final once
+    // the output is ready.
+    ScanGaps gaps() const;
+
+private:
+    mutable std::mutex gapsMutex_;
+    ScanGaps gaps_;
 };
 
 } // namespace mavrel::filescan

@@ -1,15 +1,18 @@
 #pragma once
-// A parallel walk of a folder tree that never follows a symbolic link. Every folder is opened with
-// openat(O_NOFOLLOW|O_DIRECTORY) relative to its parent's descriptor and listed with getdents64 into a buffer of the
-// thread's own; every entry that is not a folder is measured with statx relative to the same descriptor, without
-// following it. The entries reach a visitor one buffer at a time, which chooses the subfolders to read.
+// A parallel walk of a folder tree that never follows a symbolic link and, unless told otherwise, never leaves the
+// root's mount (a bind mount of the same file system is another mount). Every entry is examined with statx relative
+// to its folder's descriptor, without following it; every folder is opened beneath the root's descriptor with
+// openat2 (no link, no mount crossed, nothing outside the root), checked to be the folder that was listed, and
+// listed with getdents64 into a buffer of the thread's own. The entries reach a visitor one buffer at a time, which
+// chooses the subfolders to read. A queued folder holds no descriptor: a walk holds its root's and one per thread.
 // Each thread keeps its own queue of folders (depth first) and idle threads steal the oldest folder of another's
 // queue, so no lock is shared per folder, let alone per entry. The threads of all walks of the process together
-// never exceed threadCap().
+// never exceed threadCap(). Folders that could not be read are counted by cause (stats()).
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,7 +46,33 @@ public:
 
 struct WalkOptions {
     int threads = 16; // the most threads this walk uses; the process-wide cap applies as well
-    bool sameDevice = false; // folders on another device than the root are not read
+    bool oneMount = true; // entries on another mount than the root's are left out (neither listed nor entered)
+};
+
+// What statx tells of an item's mount.
+struct MountFacts {
+    std::uint64_t mountId = 0;
+    bool hasMountId = false;
+    std::uint64_t device = 0;
+    bool isMountRoot = false;
+    bool knowsMountRoot = false;
+};
+
+// Whether an item below the root lies on the root's mount: the same mount id where the kernel gives both (a bind
+// mount of the same file system has an id of its own); otherwise the same device and not the root of a mount.
+bool onRootMount(const MountFacts& root, const MountFacts& item);
+// The facts of an open descriptor's item; none when statx fails.
+std::optional<MountFacts> mountFactsOf(int fd);
+
+// Folders the walk could not read, by cause; the root counts as a folder.
+struct WalkStats {
+    std::int64_t foldersRead = 0;
+    std::int64_t foldersDenied = 0; // no permission to open or list
+    std::int64_t foldersOutOfDescriptors = 0; // the process had no descriptor left to open it
+    std::int64_t foldersMoved = 0; // gone, or not the folder that was listed, when its turn came
+    std::int64_t foldersFailed = 0; // any other error while opening or listing it
+    std::int64_t foldersUnread() const { return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed; }
+    bool complete() const { return foldersUnread() == 0; }
 };
 
 class TreeWalk {
@@ -64,6 +93,8 @@ public:
     bool isCancelled() const;
     // The most threads this walk ran at once.
     int peakThreads() const;
+    // What was read and what not; final once run() has returned.
+    WalkStats stats() const;
 
     // The process-wide number of walk threads: the CPUs this process may use, 2 to 16.
     static int threadCap();
