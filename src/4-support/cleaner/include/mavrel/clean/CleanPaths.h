@@ -42,8 +42,8 @@ struct CleanPaths {
 // (keys, keyrings, settings) other than the cache and state folders and the developer caches.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
-// platform protects (the journal, the login records) and every live log; only rotated logs may go. The cleaner,
-// the uninstaller and the daemon share this rule.
+// platform protects (the journal, the login records, which the daemon refuses too) and every live log; only
+// rotated logs may go. The cleaner and the uninstaller both offer and delete by this rule.
 std::optional<QString> systemLogRefusal(const QString& relative);
 // True for a rotated log name ("syslog.1", "kern.log.2.gz", "dpkg.log.old", "messages-20240101").
 bool isRotatedLogName(const QString& name);
