@@ -335,7 +335,7 @@ TEST(SeededHome, BindMountsInsideTheSelectionAreNeverCrossed)
     child.start(QStringLiteral(MAVREL_TEST_SANDBOX),
                 {QStringLiteral("--writable"), dir.path(), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
                  QStringLiteral("--gtest_filter=SeededHome.InsideAPrivateMountNamespace")});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(90000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
