@@ -220,6 +220,49 @@ TEST(UninstallOwnership, APackagedApplicationIsItsPackagesFiles)
     EXPECT_EQ(selectedPaths({*g}), QStringList({paths.home + "/.config/org.gnome.Maps"}));
 }
 
+// Flatpak and snap applications are what their managers installed too: the deployment, the snap's package files.
+TEST(UninstallOwnership, FlatpakAndSnapApplicationsAreWhatTheirManagersInstalled)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString r = dir.path();
+    const QString userFlatpak = paths.home + "/.local/share/flatpak";
+    ownWrite(userFlatpak + "/exports/share/applications/org.app.Flat.desktop", ownEntry("Flat", "flatpak run org.app.Flat"));
+    ownWrite(userFlatpak + "/app/org.app.Flat/current/active/files/bin/flat", QByteArray(700, 'f'));
+    ownWrite(userFlatpak + "/app/org.app.Other/current/active/files/bin/other", "o");
+    ownWrite(r + "/var/lib/snapd/desktop/applications/snappy_snappy.desktop", ownEntry("Snappy", "/snap/bin/snappy"));
+    ownWrite(r + "/var/lib/snapd/snaps/snappy_12.snap", QByteArray(300, 's'));
+    ownWrite(r + "/var/lib/snapd/snaps/snappy_13.snap", QByteArray(200, 's'));
+    ownWrite(r + "/var/lib/snapd/snaps/snappyx_1.snap", "x");
+    std::atomic<bool> stop{false};
+    mavrel::filescan::DiskScanner sizer;
+    const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
+    struct Case {
+        const char* identifier;
+        QStringList content;
+        quint64 bytes;
+    };
+    const Case cases[] = {
+        {"org.app.Flat", {userFlatpak + "/app/org.app.Flat"}, 700},
+        {"snappy_snappy", {r + "/var/lib/snapd/snaps/snappy_12.snap", r + "/var/lib/snapd/snaps/snappy_13.snap"}, 500},
+    };
+    for (const Case& c : cases) {
+        const auto it = std::find_if(result.applications.begin(), result.applications.end(),
+                                     [&](const auto& a) { return a.application.identifier == QLatin1String(c.identifier); });
+        ASSERT_NE(it, result.applications.end()) << c.identifier;
+        QStringList content;
+        quint64 bytes = 0;
+        for (const auto& l : it->leftovers) {
+            if (l.packaged) {
+                content << l.path;
+                bytes += l.size;
+            }
+        }
+        EXPECT_EQ(content, c.content) << c.identifier;
+        EXPECT_EQ(bytes, c.bytes) << c.identifier;
+    }
+}
+
 // A stop while the leftovers are measured ends the measuring: the sizer forgets a stop once its run has ended, so
 // the rest of the application's folders must not be measured after it.
 TEST(UninstallOwnership, AStopWhileMeasuringEndsTheMeasuring)

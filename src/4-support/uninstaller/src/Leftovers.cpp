@@ -111,6 +111,24 @@ std::vector<Leftover> uninstallPackageFiles(const PackageOwners& owners, const Q
     return out;
 }
 
+// A Flatpak application's deployment ("<installation>/app/<id>", the installation being where its entry is
+// exported from) or a snap's package files ("<name>_<revision>.snap"): what its manager installed.
+std::vector<Leftover> uninstallManagedContent(const InstalledApplication& app, const UninstallPaths& paths)
+{
+    std::vector<Leftover> out;
+    if (app.source == ApplicationSource::flatpak) {
+        const QString installation = app.desktopFile.section(QStringLiteral("/exports/share/applications/"), 0, 0);
+        const QString deployed = installation + QStringLiteral("/app/") + app.identifier;
+        if (installation != app.desktopFile && isDistinctIdentifier(app.identifier) && QFileInfo(deployed).isDir())
+            out.push_back({deployed, LeftoverCategory::binaries, true, 0, true});
+    } else if (app.source == ApplicationSource::snap && isDistinctExactName(app.package)) {
+        const QString snaps = paths.systemRoot + QStringLiteral("/var/lib/snapd/snaps");
+        for (const QString& f : QDir(snaps).entryList({app.package + QStringLiteral("_*.snap")}, QDir::Files, QDir::Name))
+            out.push_back({snaps + QLatin1Char('/') + f, LeftoverCategory::binaries, true, 0, true});
+    }
+    return out;
+}
+
 ApplicationSource uninstallSourceOf(const QString& folder, const QString& desktopFile, const QStringList& userFolders,
                                     const PackageOwners& owners, QString& package)
 {
@@ -325,10 +343,10 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     }
     for (auto& r : out) {
         // A packaged application is its package's files: listed for their size, removed only with the package.
-        if (r.application.source == ApplicationSource::package && !r.application.package.isEmpty()) {
-            auto files = uninstallPackageFiles(owners, r.application.package);
-            r.leftovers.insert(r.leftovers.begin(), files.begin(), files.end());
-        }
+        auto files = r.application.source == ApplicationSource::package && !r.application.package.isEmpty()
+            ? uninstallPackageFiles(owners, r.application.package)
+            : uninstallManagedContent(r.application, paths);
+        r.leftovers.insert(r.leftovers.begin(), files.begin(), files.end());
         // A user's own entry is part of what goes with the application.
         if (!r.application.userEntry.isEmpty())
             r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, LeftoverCategory::binaries, false, 0});

@@ -101,8 +101,9 @@ std::optional<size_t> owningApplication(const QString& entryName, const std::vec
 // One application per identifier. The user's entry of an identifier that a system folder also holds is an
 // override: the application is the system's, and the user's entry goes with its leftovers.
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
-// Each application with its leftovers in the roots (package-owned entries left out) and, for a packaged one,
-// the files of its package (marked `packaged`, never deleted by us); sizes not yet measured.
+// Each application with its leftovers in the roots (package-owned entries left out) and what its manager
+// installed: a package's files, a Flatpak deployment, a snap's package files (marked `packaged`, never deleted by
+// us); sizes not yet measured.
 std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
                                                  const PackageOwners& owners);
 
