@@ -3,7 +3,16 @@
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
 
+#include <mavrel/support/DesktopEntry.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace mavrel::clean;
 using mavrel::filescan::FileNode;
@@ -35,13 +44,31 @@ TEST(CleanPathRule, WhatIsNeverOffered)
     const Case cases[] = {
         {"/home/u/Downloads/tool.deb", true},
         {"/home/u/.cache/mozilla", true},
-        {"/home/u/.local/state/wireplumber", true},
+        // The state folder: logs only, never an application's state.
+        {"/home/u/.local/state/wireplumber", false},  // the sound server's saved defaults
+        {"/home/u/.local/state/nvim", false},         // an editor's undo history
+        {"/home/u/.local/state/nvim/undo/file", false},
+        {"/home/u/.local/state/lesshst", false},
+        {"/home/u/.local/state/catalog", false},       // "log" inside a word is no log
+        {"/home/u/.local/state/logs", true},
+        {"/home/u/.local/state/editor-logs", true},
+        {"/home/u/.local/state/editor-logs/today", true},
+        {"/home/u/.local/state/session.log", true},
+        {"/home/u/.local/state/session.LOG.1", true},
+        {"/home/u/.local/state/app/log", true},
+        {"/home/u/.local/state/app/x.log.gz", true},
         {"/home/u/Videos/big.mkv", true},
         {"/var/log/syslog.1", true},
         {"/var/log/apt/history.log.2.gz", true},
         {"/var/log/dpkg.log.old", true},
         {"/var/log/messages-20240101", true},
-        {"/var/log/syslog", false},          // live log
+        {"/var/log/syslog", false},          // live logs
+        {"/var/log/auth.log", false},
+        {"/var/log/kern.log", false},
+        {"/var/log/Xorg.0.log", false},
+        {"/var/log/cups/access_log", false},
+        {"/var/log/auth.log.1", true},
+        {"/var/log/kern.log.2.gz", true},
         {"/var/log/journal", false},         // the journal
         {"/var/log/journal/abc/system@x.journal~", false},
         {"/var/log/journal/abc/system.journal.1", false},
@@ -73,6 +100,37 @@ TEST(CleanPathRule, WhatIsNeverOffered)
     EXPECT_FALSE(needsSystemRemoval("/var/logs/x", p));
 }
 
+// The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,
+// the journal or a login record wherever it lies.
+TEST(CleanPathRule, SystemLogRuleKeepsLiveLogsJournalAndLoginRecords)
+{
+    struct Case {
+        const char* relative;
+        bool removable;
+    };
+    const Case cases[] = {
+        {"auth.log", false}, {"syslog", false}, {"kern.log", false}, {"dpkg.log", false}, {"apache2/access.log", false},
+        {"apache2", false},  {"journal", false}, {"journal/x/system.journal.1", false}, {"wtmp.1", false}, {"btmp.1.gz", false},
+        {"auth.log.1", true}, {"syslog.2.gz", true}, {"dpkg.log.old", true}, {"apache2/access.log.3", true}, {"messages-20240101", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!systemLogRefusal(c.relative).has_value(), c.removable) << c.relative;
+    struct NameCase {
+        const char* name;
+        bool rotated;
+        bool userLog;
+    };
+    const NameCase names[] = {
+        {"auth.log", false, true}, {"auth.log.1", true, true}, {"syslog", false, false}, {"syslog.1", true, false},
+        {"logs", false, true},     {"Logs", false, true},      {"backlog", false, false}, {"wireplumber", false, false},
+        {"lesshst", false, false}, {"x.log.gz", false, true},  {"x-log", false, true},    {"changelog", false, false},
+    };
+    for (const NameCase& c : names) {
+        EXPECT_EQ(isRotatedLogName(c.name), c.rotated) << c.name;
+        EXPECT_EQ(isUserLogName(c.name), c.userLog) << c.name;
+    }
+}
+
 TEST(CleanPathRule, OnlyTheToolsCachesOfHiddenFoldersAreOffered)
 {
     const CleanPaths p = CleanPaths::underRoot("/r");
@@ -101,6 +159,46 @@ TEST(CleanPathRule, OnlyTheToolsCachesOfHiddenFoldersAreOffered)
     };
     for (const Case& c : cases)
         EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+}
+
+// An entry that runs a shell, an interpreter, a launcher or a version-control tool has no program of its own: its
+// program's name never names another program's folders after it.
+TEST(CleanApplications, SharedProgramsAreNoApplicationsOwn)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* id;
+        const char* exec;
+        const char* program; // what the entry keeps
+    };
+    const Case cases[] = {
+        {"git-gui", "git gui", ""},
+        {"bash-run", "bash -c \"tool --x\"", ""},
+        {"py", "/usr/bin/python3.12 /opt/app/main.py", ""},
+        {"env-run", "env GDK_BACKEND=x11 editor", ""},
+        {"flat", "/usr/bin/flatpak run org.app.Flat", ""},
+        {"node", "node18 app.js", ""},
+        {"firefox", "/usr/lib/firefox/firefox %u", "firefox"},
+        {"gitg", "gitg --no-wd", "gitg"},
+        {"bashtop", "bashtop", "bashtop"},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.id) + ".desktop"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Desktop Entry]\nType=Application\nName=Launcher ") + c.id + "\nExec=" + c.exec + "\n");
+    }
+    const auto apps = installedApplications({dir.path()});
+    ASSERT_EQ(apps.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto it = std::find_if(apps.begin(), apps.end(), [&](const ApplicationBundle& a) { return a.identifier == c.id; });
+        ASSERT_NE(it, apps.end()) << c.id;
+        EXPECT_EQ(it->program, QString::fromLatin1(c.program)) << c.id;
+        // Nothing called "git", "bash" or "python3.12" is named after such an entry.
+        if (*c.program == 0) {
+            const QString runs = QFileInfo(mavrel::splitDesktopExec(QString::fromLatin1(c.exec)).value(0)).fileName();
+            EXPECT_FALSE(applicationForEntry(runs, apps).has_value()) << c.id;
+        }
+    }
 }
 
 TEST(CleanApplications, EntriesAreNamedAfterTheirApplications)
@@ -172,7 +270,8 @@ TEST(MailStore, IdentifiersThatCouldLeaveTheStoreAreRefused)
     for (const Case& c : cases) {
         const auto folder = mailStoreFolder(home, c.identifier);
         EXPECT_EQ(folder.has_value(), c.accepted) << c.identifier;
-        if (folder)
+        if (folder) {
             EXPECT_EQ(*folder, "/home/u/Library/Mail/V8/" + QString(c.identifier));
+        }
     }
 }

@@ -53,6 +53,11 @@ void buildCleanHome(const ScanTree& t)
     t.file("home/user/.cache/org.example.Editor/sub/blob", 4000);
     t.file("home/user/.cache/loose.bin", 10);
     t.folder("home/user/.local/state/editor-logs");
+    // Application state beside the logs: never offered as a log.
+    t.folder("home/user/.local/state/wireplumber");
+    t.file("home/user/.local/state/wireplumber/default-nodes", 20);
+    t.folder("home/user/.local/state/nvim/undo");
+    t.file("home/user/.local/state/lesshst", 3);
     t.folder("home/user/Downloads/inner");
     t.file("home/user/Downloads/tool.deb", 300);
     t.file("home/user/Downloads/distro.iso", 500);
@@ -75,6 +80,7 @@ void buildCleanHome(const ScanTree& t)
     t.file("var/log/journal/abc/system.journal.1", 5);
     t.file("var/log/syslog", 5);
     t.file("var/log/syslog.1", 6);
+    t.file("var/log/auth.log", 9); // live: never taken for a rotated log
     t.file("var/log/wtmp.1", 7);
     t.folder("var/log/apt");
     t.file("var/log/apt/history.log.2.gz", 8);
@@ -176,8 +182,9 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     }
     // The cache folder was listed with size 0 and measured afterwards.
     for (const auto& i : g.at(CleanScanGroup::userCache)) {
-        if (i->name() == QString("Editor Caches"))
+        if (i->name() == QString("Editor Caches")) {
             EXPECT_EQ(i->size(), 4000u);
+        }
     }
     scanner->removeListener(&listener);
 }

@@ -166,7 +166,9 @@ TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
     EXPECT_EQ(tool->application.source, ApplicationSource::user);
     EXPECT_EQ(flat->application.source, ApplicationSource::flatpak);
     // The link is offered as itself (removal never follows it); the package's autostart file is not offered.
-    EXPECT_EQ(leftoverNames(*maps), QStringList({".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+    // A packaged application's own files come first: its package's, listed but never deleted by us.
+    EXPECT_EQ(leftoverNames(*maps), QStringList({"applications/org.gnome.Maps.desktop", "autostart/org.gnome.Maps.desktop", ".config/org.gnome.Maps",
+                                                 ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
     EXPECT_EQ(leftoverNames(*tool), QStringList({"applications/com.example.Tool.desktop", ".config/com.example.Tool.conf",
                                                  "autostart/com.example.Tool.desktop", ".cache/tool"}));
     EXPECT_EQ(leftoverNames(*flat), QStringList({"app/org.app.Flat"}));
@@ -239,11 +241,31 @@ TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
     FakePackages backend;
     EXPECT_TRUE(removeManagedApplications({a}, &backend).empty());
     EXPECT_EQ(backend.removed, QStringList({"gnome-maps"}));
+    // Without the package service, and for Flatpak and snap applications, nothing is asked of it: each fails with
+    // plain words naming what would remove it.
+    auto flat = app("org.app.Flat", "Flat", "flat");
+    flat.source = ApplicationSource::flatpak;
+    flat.package = QStringLiteral("org.app.Flat");
+    auto snap = app("io.snap.Tool", "Snappy", "snappy");
+    snap.source = ApplicationSource::snap;
+    snap.package = QStringLiteral("snappy");
+    backend.removed.clear();
+    const auto notAsked = removeManagedApplications({flat, snap}, &backend);
+    EXPECT_TRUE(backend.removed.isEmpty());
+    ASSERT_EQ(notAsked.size(), 2u);
+    EXPECT_TRUE(notAsked[0].second.contains(QStringLiteral("flatpak uninstall org.app.Flat"))) << qPrintable(notAsked[0].second);
+    EXPECT_TRUE(notAsked[1].second.contains(QStringLiteral("snap remove snappy"))) << qPrintable(notAsked[1].second);
     backend.running = false;
     const auto failed = removeManagedApplications({a}, &backend);
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].second, QStringLiteral("installed by the system"));
+    EXPECT_TRUE(failed[0].second.contains(QStringLiteral("no package service is running"))) << qPrintable(failed[0].second);
+    EXPECT_TRUE(failed[0].second.contains(QStringLiteral("gnome-maps"))) << qPrintable(failed[0].second);
+    EXPECT_TRUE(backend.removed.isEmpty());
     EXPECT_EQ(removeManagedApplications({a}, nullptr).size(), 1u);
+    // What the confirmation promises is what happens.
+    EXPECT_TRUE(managedRemoval(a, true).byPackageService);
+    for (const auto& [who, running] : {std::pair{a, false}, std::pair{flat, true}, std::pair{snap, true}})
+        EXPECT_FALSE(managedRemoval(who, running).byPackageService) << qPrintable(who.identifier);
 }
 
 TEST(UninstallScanner, RunsEndAndCanRunAgain)
@@ -340,7 +362,8 @@ TEST(UninstallScan, ALinkedRootOffersNothing)
     for (const auto& a : all)
         for (const auto& l : a.leftovers)
             EXPECT_FALSE(l.path.startsWith(m.home + "/.local/state/")) << qPrintable(l.path);
-    EXPECT_EQ(leftoverNames(*uninstallFind(all, "org.gnome.Maps")), QStringList({".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+    EXPECT_EQ(leftoverNames(*uninstallFind(all, "org.gnome.Maps")), QStringList({"applications/org.gnome.Maps.desktop", "autostart/org.gnome.Maps.desktop",
+                                                                                 ".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
 }
 
 // The user's entry of an identifier the system also installs overrides it: the application stays the system's

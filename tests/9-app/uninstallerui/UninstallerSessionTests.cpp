@@ -92,7 +92,8 @@ class FakePackageBackend : public PackageBackend {
 public:
     std::map<QString, QString> refusals; // package → the system's message
     QStringList removed;
-    bool isAvailable() const override { return true; }
+    bool available = true;
+    bool isAvailable() const override { return available; }
     std::optional<QString> removePackage(const QString& package) override
     {
         if (auto it = refusals.find(package); it != refusals.end())
@@ -171,6 +172,49 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
     page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
     EXPECT_FALSE(session.isDeleting());
     EXPECT_TRUE(backend.removed.isEmpty());
+}
+
+// Only what the running package service will do is promised: without it, and for Flatpak and snap applications,
+// nothing is asked of it, and the alert names the command that removes each.
+TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
+{
+    struct Case {
+        ApplicationSource source;
+        bool serviceRunning;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ApplicationSource::package, false, "no package service is running"},
+        {ApplicationSource::flatpak, true, "flatpak uninstall com.example.App"},
+        {ApplicationSource::snap, true, "snap remove pkg-app"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        FakePackageBackend backend;
+        backend.available = c.serviceRunning;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &backend, [&](const QString& p) {
+            ADD_FAILURE() << "no file removal expected: " << p.toStdString();
+            return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+        });
+        auto a = packagedApp("com.example.App", c.source == ApplicationSource::flatpak ? "com.example.App" : "pkg-app");
+        a.application.source = c.source;
+        session.setResults({a});
+        uninstallui::UninstallerPage page(session);
+        bool promised = false;
+        page.confirmPackages = [&](const QStringList&) { return promised = true; };
+        QString alerted;
+        page.alert = [&](const QString&, const QString& text) { alerted = text; };
+        session.state().allGroups[0]->setChecked(true);
+        session.notifyChecksChanged();
+        bool finished = false;
+        QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
+        page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+        EXPECT_FALSE(promised) << c.said;
+        EXPECT_TRUE(backend.removed.isEmpty()) << c.said;
+        EXPECT_TRUE(alerted.contains(QString::fromLatin1(c.said))) << qPrintable(alerted);
+        EXPECT_EQ(session.state().allGroups.size(), 1u) << c.said; // still installed: still listed
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace mavrel::clean {
@@ -36,6 +37,21 @@ bool cleanTokenRunIn(const QString& haystack, const QString& token)
 
 } // namespace
 
+bool isSharedProgram(const QString& fileName)
+{
+    // Versioned forms count too ("python3.12", "node18", "lua5.4").
+    static const QRegularExpression shared(QStringLiteral(
+        R"(^(sh|bash|dash|zsh|ksh|mksh|csh|tcsh|fish|busybox|env|exec|nohup|setsid|nice|ionice|taskset|timeout|stdbuf|chrt|)"
+        R"(sudo|pkexec|doas|su|gksu|gksudo|kdesu|kdesudo|runuser|xdg-open|xdg-terminal-exec|gio|gtk-launch|gtk4-launch|)"
+        R"(kioclient\d*|kde-open\d*|exo-open|dbus-launch|dbus-run-session|dbus-send|gdbus|systemd-run|systemd-cat|)"
+        R"(flatpak|flatpak-spawn|snap|firejail|bwrap|distrobox|distrobox-enter|toolbox|podman|docker|wine|wine64|proton|)"
+        R"(x-terminal-emulator|x-www-browser|sensible-browser|sensible-editor|sensible-terminal|run-parts|)"
+        R"(python[\d.]*|pypy[\d.]*|perl[\d.]*|ruby[\d.]*|node(js)?[\d.]*|deno|bun|java|javaw|php[\d.]*|lua[\d.]*|luajit|)"
+        R"(tclsh[\d.]*|wish[\d.]*|gjs|cjs|mono|dotnet|electron\d*|appimage-run|steam-run|osascript|)"
+        R"(git|hg|svn|bzr|brz|cvs|fossil|darcs)$)"));
+    return shared.match(fileName).hasMatch();
+}
+
 std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
 {
     std::vector<ApplicationBundle> out;
@@ -53,7 +69,10 @@ std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
             if (!entry || entry->name.isEmpty())
                 continue;
             const QStringList argv = splitDesktopExec(entry->exec);
-            out.push_back({id, entry->name, entry->icon, argv.isEmpty() ? QString() : QFileInfo(argv.first()).fileName()});
+            QString program = argv.isEmpty() ? QString() : QFileInfo(argv.first()).fileName();
+            if (isSharedProgram(program))
+                program.clear();
+            out.push_back({id, entry->name, entry->icon, program});
         }
     }
     return out;

@@ -96,6 +96,22 @@ bool isRotatedLogName(const QString& name)
     return rotated.match(name).hasMatch();
 }
 
+bool isUserLogName(const QString& name)
+{
+    static const QRegularExpression log(QStringLiteral(R"(^(.+[._-])?logs?(\.\d+|\.old|-\d{8})?(\.(gz|xz|bz2|zst|lz4))?$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return log.match(name).hasMatch();
+}
+
+std::optional<QString> systemLogRefusal(const QString& relative)
+{
+    if (auto refusal = platform::protectedLogRefusal(relative))
+        return refusal;
+    if (!isRotatedLogName(relative.section(QLatin1Char('/'), -1)))
+        return QStringLiteral("only rotated system logs are offered");
+    return std::nullopt;
+}
+
 bool needsSystemRemoval(const QString& path, const CleanPaths& paths)
 {
     for (const QString& r : paths.systemRoots()) {
@@ -110,13 +126,7 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     if (auto refusal = platform::refusalForPath(path))
         return refusal;
     if (needsSystemRemoval(path, paths)) {
-        const QString relative = path.mid(paths.systemLogs.size() + 1);
-        if (auto refusal = platform::protectedLogRefusal(relative))
-            return refusal;
-        const QString leaf = relative.section(QLatin1Char('/'), -1);
-        if (!isRotatedLogName(leaf))
-            return QStringLiteral("only rotated system logs are offered");
-        return std::nullopt;
+        return systemLogRefusal(path.mid(paths.systemLogs.size() + 1));
     }
     const QStringList roots = paths.userRoots();
     const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return cleanIsBelow(path, r); });
@@ -132,6 +142,12 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     for (const QString& r : {paths.cache, paths.state, paths.downloads, paths.desktop}) {
         if (path == r)
             return QStringLiteral("a cleaner folder itself is never offered");
+    }
+    // The state folder holds the applications' state beside their logs: a log, or what lies in a log folder.
+    if (cleanIsBelow(path, paths.state)) {
+        const QStringList parts = path.mid(paths.state.size() + 1).split(QLatin1Char('/'));
+        if (std::none_of(parts.begin(), parts.end(), [](const QString& p) { return isUserLogName(p); }))
+            return QStringLiteral("only logs of the state folder are offered");
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // The plan of one cleaner run: library folders matched to applications, Downloads and Desktop, a search of the
 // home folder for installers, disk images and large files, tidying, then the sizes of the folder items.
+#include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/CleanProcedures.h"
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/DeveloperScan.h"
@@ -37,8 +38,9 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const auto progress = progressFor(run);
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
     std::vector<ops::Procedure::Ptr> steps;
-    const auto matching = [&](const QString& folder, CleanScanGroup group, CleanScanGroup next, double fraction) {
-        auto scan = CleanMatchingScanProcedure::make(folder, applications, progress);
+    const auto matching = [&](const QString& folder, CleanScanGroup group, CleanScanGroup next, double fraction,
+                              CleanMatchingScanProcedure::NameFilter offered) {
+        auto scan = CleanMatchingScanProcedure::make(folder, applications, progress, std::move(offered));
         steps.push_back(scan);
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction](const CleanItemSet& items) {
             if (auto self = weak.lock()) {
@@ -47,8 +49,9 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
             }
         }));
     };
-    matching(paths_.state, CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
-    matching(paths_.cache, CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+    // The state folder keeps the applications' state beside their logs; only the logs are offered.
+    matching(paths_.state, CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15, isUserLogName);
+    matching(paths_.cache, CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25, {});
 
     auto systemLogs = SystemLogScanProcedure::make(paths_.systemLogs, progress);
     steps.push_back(systemLogs);

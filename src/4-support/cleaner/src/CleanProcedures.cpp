@@ -16,7 +16,7 @@ CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<Appl
 }
 
 std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(const QString& folder, std::vector<ApplicationBundle> applications,
-                                                                             filescan::DiskScanner::ProgressHandler progress)
+                                                                             filescan::DiskScanner::ProgressHandler progress, NameFilter offered)
 {
     auto p = std::make_shared<CleanMatchingScanProcedure>();
     p->name = QStringLiteral("CleanMatchingScanProcedure ") + folder;
@@ -26,10 +26,12 @@ std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(con
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<CleanMatchingScanProcedure> weak = p;
-    auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications)](const filescan::DiskScanResult&) {
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications),
+                                                        offered = std::move(offered)](const filescan::DiskScanResult&) {
         CleanItemSet items;
         for (const auto& node : collector->files())
-            items.push_back(matchedItem(node, applications));
+            if (!offered || offered(node->name()))
+                items.push_back(matchedItem(node, applications));
         if (auto self = weak.lock())
             self->setOutput(std::move(items));
     });

@@ -94,14 +94,18 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     report(0.35, LeftoverCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (stopFlag) {
-            out.stopped = true;
-            break;
-        }
-        for (auto& l : out.applications[i].leftovers)
+    // The sizer forgets a stop once its run has ended, so the flag is asked before every measurement: a stop
+    // during one ends the whole measuring, not just that folder.
+    for (size_t i = 0; i < n && !out.stopped; ++i) {
+        for (auto& l : out.applications[i].leftovers) {
+            if (stopFlag) {
+                out.stopped = true;
+                break;
+            }
             l.size = uninstallMeasure(l.path, sizer);
-        report(0.35 + 0.5 * double(i + 1) / double(n), LeftoverCategory::support);
+        }
+        if (!out.stopped)
+            report(0.35 + 0.5 * double(i + 1) / double(n), LeftoverCategory::support);
     }
     if (n == 0)
         report(0.85, LeftoverCategory::support);
@@ -114,6 +118,29 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     std::stable_sort(out.applications.begin(), out.applications.end(),
                      [&](const auto& a, const auto& b) { return total(a) > total(b); });
     return out;
+}
+
+ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning)
+{
+    const QString name = app.name.isEmpty() ? app.identifier : app.name;
+    switch (app.source) {
+    case ApplicationSource::package:
+        if (app.package.isEmpty())
+            break;
+        if (packageServiceRunning)
+            return {true, QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, once an "
+                                         "administrator approves. Your own files listed here are removed with it.").arg(name, app.package)};
+        return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the package "
+                                      "\u201c%2\u201d: remove it with the system's package manager (apt remove %2).").arg(name, app.package)};
+    case ApplicationSource::flatpak:
+        return {false, QStringLiteral("%1: not removed here. It is a Flatpak application: remove it with "
+                                      "\u201cflatpak uninstall %2\u201d.").arg(name, app.package)};
+    case ApplicationSource::snap:
+        return {false, QStringLiteral("%1: not removed here. It is a snap: remove it with \u201csnap remove %2\u201d.").arg(name, app.package)};
+    case ApplicationSource::user: return {false, QStringLiteral("%1: removed with its own entry.").arg(name)};
+    case ApplicationSource::unmanaged: break;
+    }
+    return {false, QStringLiteral("%1: not removed, because no package manager knows it; only its files listed here are removed.").arg(name)};
 }
 
 QString uninstallProgressMessage(const QString& category)
@@ -164,9 +191,10 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend)
 {
     std::vector<std::pair<QString, QString>> failed;
+    const bool running = backend && backend->isAvailable();
     for (const auto& a : apps) {
-        if (a.package.isEmpty() || !backend || !backend->isAvailable()) {
-            failed.emplace_back(a.identifier, QStringLiteral("installed by the system"));
+        if (const auto plan = managedRemoval(a, running); !plan.byPackageService) {
+            failed.emplace_back(a.identifier, plan.text);
             continue;
         }
         if (const auto why = backend->removePackage(a.package))

@@ -1,6 +1,7 @@
 #include "mavrel/uninstall/Leftovers.h"
 
 #include <mavrel/clean/Applications.h>
+#include <mavrel/clean/CleanPaths.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/DesktopEntry.h>
@@ -47,6 +48,7 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.leftoverRoots = {
         {config, C::preferences, false, false},
         {config + QStringLiteral("/autostart"), C::launchItems, false, true},
+        {config + QStringLiteral("/systemd/user"), C::launchItems, false, false, true},
         {cache, C::caches, false, false},
         {data, C::support, false, false},
         {state, C::logs, false, false},
@@ -58,6 +60,7 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     };
     p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
     p.systemRoot = root;
+    p.systemLogs = root + QStringLiteral("/var/log");
     return p;
 }
 
@@ -82,6 +85,48 @@ const QSet<QString>& uninstallSharedNames()
         QStringLiteral("private"), QStringLiteral("backgrounds"), QStringLiteral("thumbnails"), QStringLiteral("app"),
     };
     return names;
+}
+
+const QStringList& uninstallUnitSuffixes()
+{
+    static const QStringList suffixes = {QStringLiteral(".service"), QStringLiteral(".timer"), QStringLiteral(".socket"), QStringLiteral(".path")};
+    return suffixes;
+}
+
+// A target's folder of links in a unit folder ("default.target.wants").
+bool uninstallIsUnitLinkFolder(const QString& name)
+{
+    return name.size() > 6 && (name.endsWith(QLatin1String(".wants")) || name.endsWith(QLatin1String(".requires")));
+}
+
+// The application's own package files that exist and are no folders: folders are shared with other packages.
+std::vector<Leftover> uninstallPackageFiles(const PackageOwners& owners, const QString& package)
+{
+    std::vector<Leftover> out;
+    for (const QString& f : owners.filesOf(package)) {
+        const QFileInfo info(f);
+        if ((info.exists() || info.isSymLink()) && (info.isSymLink() || !info.isDir()))
+            out.push_back({f, LeftoverCategory::binaries, true, 0, true});
+    }
+    return out;
+}
+
+// A Flatpak application's deployment ("<installation>/app/<id>", the installation being where its entry is
+// exported from) or a snap's package files ("<name>_<revision>.snap"): what its manager installed.
+std::vector<Leftover> uninstallManagedContent(const InstalledApplication& app, const UninstallPaths& paths)
+{
+    std::vector<Leftover> out;
+    if (app.source == ApplicationSource::flatpak) {
+        const QString installation = app.desktopFile.section(QStringLiteral("/exports/share/applications/"), 0, 0);
+        const QString deployed = installation + QStringLiteral("/app/") + app.identifier;
+        if (installation != app.desktopFile && isDistinctIdentifier(app.identifier) && QFileInfo(deployed).isDir())
+            out.push_back({deployed, LeftoverCategory::binaries, true, 0, true});
+    } else if (app.source == ApplicationSource::snap && isDistinctExactName(app.package)) {
+        const QString snaps = paths.systemRoot + QStringLiteral("/var/lib/snapd/snaps");
+        for (const QString& f : QDir(snaps).entryList({app.package + QStringLiteral("_*.snap")}, QDir::Files, QDir::Name))
+            out.push_back({snaps + QLatin1Char('/') + f, LeftoverCategory::binaries, true, 0, true});
+    }
+    return out;
 }
 
 ApplicationSource uninstallSourceOf(const QString& folder, const QString& desktopFile, const QStringList& userFolders,
@@ -157,14 +202,35 @@ bool isDistinctExactName(const QString& name)
         && !uninstallSharedNames().contains(name);
 }
 
-int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry)
+QString leftoverEntryStem(const QString& entryName, EntryForm form)
 {
-    QString name = entryName;
-    if (desktopFileEntry) {
-        if (!name.endsWith(QLatin1String(".desktop")))
-            return 0;
-        name.chop(8);
+    switch (form) {
+    case EntryForm::plain: return entryName;
+    case EntryForm::desktopFile:
+        return entryName.endsWith(QLatin1String(".desktop")) ? entryName.chopped(8) : QString();
+    case EntryForm::unit:
+        for (const QString& suffix : uninstallUnitSuffixes()) {
+            if (entryName.endsWith(suffix)) {
+                const QString unit = entryName.chopped(suffix.size());
+                return unit.section(QLatin1Char('@'), 0, 0);
+            }
+        }
+        return {};
     }
+    return {};
+}
+
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry, bool systemFolder)
+{
+    return leftoverMatchStrength(entryName, app, desktopFileEntry ? EntryForm::desktopFile : EntryForm::plain, systemFolder);
+}
+
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, EntryForm form, bool systemFolder)
+{
+    // A user's own entry may name itself anything ("auth.log"): it never claims what the system keeps.
+    if (systemFolder && app.source == ApplicationSource::user)
+        return 0;
+    const QString name = leftoverEntryStem(entryName, form);
     if (!isDistinctExactName(name))
         return 0;
     if (identifierTokenRunIn(name, app.identifier))
@@ -173,19 +239,28 @@ int leftoverMatchStrength(const QString& entryName, const InstalledApplication& 
     // package often share a program ("gnome-system-monitor" and its "-kde" variant).
     if (isDistinctExactName(app.identifier) && name == app.identifier)
         return 2;
+    // The name and program of an overridden application are the user's words, not the system's.
+    if (systemFolder && !app.userEntry.isEmpty())
+        return 0;
     for (const QString& exact : {app.program, app.name})
-        if (isDistinctExactName(exact) && name == exact)
+        if (isDistinctExactName(exact) && name == exact && !(exact == app.program && clean::isSharedProgram(exact)))
             return 1;
     return 0;
 }
 
-std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry)
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry,
+                                        bool systemFolder)
+{
+    return owningApplication(entryName, apps, desktopFileEntry ? EntryForm::desktopFile : EntryForm::plain, systemFolder);
+}
+
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, EntryForm form, bool systemFolder)
 {
     int best = 0;
     std::optional<size_t> owner;
     bool tie = false;
     for (size_t i = 0; i < apps.size(); ++i) {
-        const int s = leftoverMatchStrength(entryName, apps[i], desktopFileEntry);
+        const int s = leftoverMatchStrength(entryName, apps[i], form, systemFolder);
         if (s > best) {
             best = s;
             owner = i;
@@ -240,24 +315,42 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     QSet<QString> rootSet;
     for (const auto& r : paths.leftoverRoots)
         rootSet.insert(r.path);
+    const auto listed = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
     for (const auto& root : paths.leftoverRoots) {
         // A root that is a link lists another folder's entries: nothing there is this root's to offer (and the
         // removal, which follows no link, would refuse them).
         if (QFileInfo(root.path).isSymLink())
             continue;
-        const QStringList entries = QDir(root.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& e : entries) {
-            const QString path = root.path + QLatin1Char('/') + e;
-            if (rootSet.contains(path) || owners.ownsAnythingWithin(path))
-                continue;
-            if (const auto i = owningApplication(e, apps, root.entriesAreDesktopFiles))
+        const EntryForm form = root.entriesAreUnits ? EntryForm::unit : root.entriesAreDesktopFiles ? EntryForm::desktopFile : EntryForm::plain;
+        const auto offer = [&](const QString& path, const QString& name) {
+            if (rootSet.contains(path) || owners.ownsAnythingWithin(path) || uninstallPathRefusal(path, paths, owners))
+                return;
+            if (const auto i = owningApplication(name, apps, form, root.system))
                 out[*i].leftovers.push_back({path, root.category, root.system, 0});
+        };
+        for (const QString& e : listed(root.path)) {
+            const QString path = root.path + QLatin1Char('/') + e;
+            // A unit is enabled by a link in its target's folder: the link goes with the unit.
+            if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e) && !QFileInfo(path).isSymLink()) {
+                for (const QString& link : listed(path))
+                    offer(path + QLatin1Char('/') + link, link);
+                continue;
+            }
+            offer(path, e);
         }
     }
-    // A user's own entry is part of what goes with the application.
-    for (auto& r : out)
+    for (auto& r : out) {
+        // A packaged application is its package's files: listed for their size, removed only with the package.
+        auto files = r.application.source == ApplicationSource::package && !r.application.package.isEmpty()
+            ? uninstallPackageFiles(owners, r.application.package)
+            : uninstallManagedContent(r.application, paths);
+        r.leftovers.insert(r.leftovers.begin(), files.begin(), files.end());
+        // A user's own entry is part of what goes with the application.
         if (!r.application.userEntry.isEmpty())
             r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, LeftoverCategory::binaries, false, 0});
+    }
     return out;
 }
 
@@ -271,12 +364,25 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
     for (const auto& root : paths.leftoverRoots) {
         if (root.path == path)
             return QStringLiteral("a scanned folder itself is never removed");
-        inRoot = inRoot || root.path == parent;
+        if (root.entriesAreUnits) {
+            // Unit files and the links enabling them; never a target's folder of links itself.
+            const bool unitHere = root.path == parent
+                || (parent.section(QLatin1Char('/'), 0, -2) == root.path && uninstallIsUnitLinkFolder(parent.section(QLatin1Char('/'), -1)));
+            if (unitHere && leftoverEntryStem(name, EntryForm::unit).isEmpty())
+                return QStringLiteral("not a unit of the user's services");
+            inRoot = inRoot || unitHere;
+        } else {
+            inRoot = inRoot || root.path == parent;
+        }
     }
     if (!inRoot && !(paths.userApplicationFolders.contains(parent) && name.endsWith(QLatin1String(".desktop"))))
         return QStringLiteral("not an entry of a scanned folder");
     if (uninstallSharedNames().contains(name))
         return QStringLiteral("a folder that every program shares");
+    // The live logs, the journal and the login records stay, whoever's name they carry.
+    if (!paths.systemLogs.isEmpty() && path.startsWith(paths.systemLogs + QLatin1Char('/')))
+        if (auto r = clean::systemLogRefusal(path.mid(paths.systemLogs.size() + 1)))
+            return r;
     if (owners.ownsAnythingWithin(path))
         return QStringLiteral("installed by the system");
     return std::nullopt;

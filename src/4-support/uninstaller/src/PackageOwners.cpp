@@ -29,6 +29,13 @@ void PackageOwners::add(const QString& package, const QString& path)
     if (p == QLatin1String("/."))
         p = QStringLiteral("/");
     owners_.emplace(p, package);
+    files_[package] << p;
+}
+
+QStringList PackageOwners::filesOf(const QString& package) const
+{
+    const auto it = files_.find(package);
+    return it == files_.end() ? QStringList() : it->second;
 }
 
 std::optional<QString> PackageOwners::owner(const QString& path) const

@@ -48,7 +48,9 @@ std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<Appli
             std::vector<GroupedResultNode::Ptr> leaves;
             for (const Leftover* l : items) {
                 auto n = GroupedResultNode::make(NodeRole::item, l->path.section(QLatin1Char('/'), -1));
-                n->path = l->path;
+                // A package's file is shown and counted, but only its package manager removes it: no path to delete.
+                if (!l->packaged)
+                    n->path = l->path;
                 n->toolTip = l->path;
                 n->size = l->size;
                 leaves.push_back(n);

@@ -42,7 +42,8 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     alert = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
     confirmPackages = [this](const QStringList& names) {
         QMessageBox box(QMessageBox::Question, names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
-                        QStringLiteral("The system's package manager will remove:\n%1").arg(names.join(QLatin1Char('\n'))),
+                        QStringLiteral("The system's package manager removes these packages with all their files, once an administrator "
+                                       "approves:\n%1\n\nYour own files listed with them are removed too.").arg(names.join(QLatin1Char('\n'))),
                         QMessageBox::Yes | QMessageBox::Cancel, this);
         box.setTextFormat(Qt::PlainText);
         return box.exec() == QMessageBox::Yes;
@@ -95,14 +96,17 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
             return;
         if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
             return;
-        // The package manager asks for the administrator's approval itself; we ask the user first.
+        // The package manager asks for the administrator's approval itself; we ask the user first, and promise
+        // only what the running package service will do (the others are named with their command afterwards).
+        const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
         QStringList names;
         for (const auto& a : apps)
-            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
+            if (uninstall::managedRemoval(a, serviceRunning).byPackageService)
+                names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
         if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
             return;
         if (!names.isEmpty()) {
-            status_->setText(QStringLiteral("Removing %1 with the system's package manager…").arg(names.join(QStringLiteral(", "))));
+            status_->setText(QStringLiteral("The system's package manager is removing %1…").arg(names.join(QStringLiteral(", "))));
             status_->show();
         }
         session_.deleteChecked();

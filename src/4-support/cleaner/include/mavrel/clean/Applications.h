@@ -13,8 +13,14 @@ struct ApplicationBundle {
     QString identifier;
     QString name;
     QString iconName;
-    QString program; // the file name of the entry's program ("firefox")
+    // The file name of the entry's program ("firefox"), only when the program is the application's own: empty
+    // when the entry runs a shell, an interpreter, a launcher or a version-control tool ("git gui", "bash -c").
+    QString program;
 };
+
+// True for a program that many applications' entries run (shells, interpreters, launchers, sandboxes, terminals'
+// launch helpers, version-control tools): its name never stands for one application.
+bool isSharedProgram(const QString& fileName);
 
 // Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
 std::vector<ApplicationBundle> installedApplications(const QStringList& folders);

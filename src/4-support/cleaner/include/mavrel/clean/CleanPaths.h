@@ -37,11 +37,19 @@ struct CleanPaths {
 
 // Why a path is never offered (nothing when it may be): a path that is not absolute and normalised; a root itself
 // or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog and their
-// rotations) and anything else of the system log folder that is not a rotated log; the home folder's hidden
-// folders (keys, keyrings, settings) other than the cache and state folders and the developer caches.
+// rotations) and anything else of the system log folder that is not a rotated log; anything of the state folder
+// that is not a log (applications keep their undo history and settings there); the home folder's hidden folders
+// (keys, keyrings, settings) other than the cache and state folders and the developer caches.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
+// Why an entry of the system log folder is never removed, given its path relative to that folder: what the
+// platform protects (the journal, the login records, which the daemon refuses too) and every live log; only
+// rotated logs may go. The cleaner and the uninstaller both offer and delete by this rule.
+std::optional<QString> systemLogRefusal(const QString& relative);
 // True for a rotated log name ("syslog.1", "kern.log.2.gz", "dpkg.log.old", "messages-20240101").
 bool isRotatedLogName(const QString& name);
+// True for the name of a log in the user's state folder: a log file ("session.log"), a rotated or compressed one
+// ("session.log.1", "x.log.gz") or a folder named for logs ("logs", "editor-logs"). Letter case does not matter.
+bool isUserLogName(const QString& name);
 // True when the path lies below a root-owned root (removed through the daemon).
 bool needsSystemRemoval(const QString& path, const CleanPaths& paths);
 

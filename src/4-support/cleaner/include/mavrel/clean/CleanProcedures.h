@@ -6,14 +6,17 @@
 
 #include <mavrel/filescan/ScanProcedures.h>
 
+#include <functional>
+
 namespace mavrel::clean {
 
-// Lists a folder one level deep; every entry becomes an item, named "%@ Caches" after the application it
-// belongs to, with that application's icon.
+// Lists a folder one level deep; every entry (every one whose name `offered` accepts, when given) becomes an item,
+// named "%@ Caches" after the application it belongs to, with that application's icon.
 class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
 public:
+    using NameFilter = std::function<bool(const QString& name)>;
     static std::shared_ptr<CleanMatchingScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
-                                                            filescan::DiskScanner::ProgressHandler progress = {});
+                                                            filescan::DiskScanner::ProgressHandler progress = {}, NameFilter offered = {});
 };
 
 CleanScanItem::Ptr matchedItem(const filescan::FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications);

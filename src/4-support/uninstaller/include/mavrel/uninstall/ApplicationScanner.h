@@ -64,8 +64,17 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
                                            clean::SystemFileRemover* system,
                                            const clean::OwnFileRemover& removeOwn = platform::removeItem);
 
-// Removes package-managed applications through the backend; without one (or when it is not running) each fails
-// with "installed by the system".
+// What becomes of an application managed by the system when the user asks to remove it, in plain words: only a
+// distribution package is removed, by the system's package service while it runs; Flatpak and snap applications
+// and packages without the service are left, with the command that removes them.
+struct ManagedRemoval {
+    bool byPackageService = false;
+    QString text;
+};
+ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning);
+
+// Removes package-managed applications through the backend; those it cannot remove (see managedRemoval) fail with
+// that text, unasked.
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend);
 
 } // namespace mavrel::uninstall

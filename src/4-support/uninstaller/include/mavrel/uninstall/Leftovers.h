@@ -22,6 +22,9 @@ struct LeftoverRoot {
     LeftoverCategory category;
     bool system = false; // root-owned: removed through the daemon
     bool entriesAreDesktopFiles = false; // autostart folders: "<identifier>.desktop"
+    // The user's systemd units: "<name>.service" (".timer", ".socket", ".path") and the links that enable them in
+    // "<target>.wants" and "<target>.requires".
+    bool entriesAreUnits = false;
 };
 
 struct UninstallPaths {
@@ -31,6 +34,7 @@ struct UninstallPaths {
     std::vector<LeftoverRoot> leftoverRoots;
     QString dpkgInfo;
     QString systemRoot; // empty on this machine; a fixture's root in tests
+    QString systemLogs; // the system log folder: its entries pass the cleaner's rule of the system logs
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
 
@@ -62,6 +66,8 @@ struct Leftover {
     LeftoverCategory category;
     bool system = false;
     quint64 size = 0;
+    // A file of the application's package: part of its size and content, removed only with the package.
+    bool packaged = false;
 };
 
 struct ApplicationLeftovers {
@@ -75,22 +81,35 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
+// How entries of a root are named: plainly, as "<id>.desktop", or as systemd units ("<name>.service").
+enum class EntryForm { plain, desktopFile, unit };
+// The name an entry is matched by: the entry's name, the desktop file's id, or the unit's name without its
+// suffix and instance ("syncthing@.service" → "syncthing"); empty when the entry is not of that form.
+QString leftoverEntryStem(const QString& entryName, EntryForm form);
 // How strongly the application claims the entry name: 0 none; the exact identifier above an exact program or
-// name, identifier runs above both, longer identifiers above shorter ones.
-int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry);
+// name, identifier runs above both, longer identifiers above shorter ones. In a system folder (`systemFolder`)
+// a user's own entry claims nothing, and an application whose entry the user overrides claims only by its
+// identifier.
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry, bool systemFolder = false);
+int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, EntryForm form, bool systemFolder);
 // The index of the one application claiming the entry; none when none or when two claim it equally.
-std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry);
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, bool desktopFileEntry,
+                                        bool systemFolder = false);
+std::optional<size_t> owningApplication(const QString& entryName, const std::vector<InstalledApplication>& apps, EntryForm form,
+                                        bool systemFolder);
 
 // One application per identifier. The user's entry of an identifier that a system folder also holds is an
 // override: the application is the system's, and the user's entry goes with its leftovers.
 std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
-// Each application with its leftovers in the roots (package-owned entries left out); sizes not yet measured.
+// Each application with its leftovers in the roots (package-owned entries left out) and what its manager
+// installed: a package's files, a Flatpak deployment, a snap's package files (marked `packaged`, never deleted by
+// us); sizes not yet measured.
 std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
                                                  const PackageOwners& owners);
 
 // The one rule of what the uninstaller may delete; nothing when the path may be tried. The path must be
-// normalised, a direct entry of a leftover root (or a user's own desktop entry), not a root, and own nothing a
-// package owns.
+// normalised, a direct entry of a leftover root (or a user's own desktop entry, or a unit's link in a target's
+// folder), not a root, own nothing a package owns, and in the system log folder pass the cleaner's rule of it.
 std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners);
 bool needsSystemUninstall(const QString& path, const UninstallPaths& paths);
 

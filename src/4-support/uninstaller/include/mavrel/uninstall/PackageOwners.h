@@ -3,6 +3,7 @@
 // /var/lib/dpkg/info, read only). A file a package owns is never deleted by the uninstaller: the package manager
 // removes it with its package.
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -20,9 +21,12 @@ public:
     // True when the path or anything below it belongs to a package.
     bool ownsAnythingWithin(const QString& path) const;
     bool isEmpty() const { return owners_.empty(); }
+    // Every path the package's list names (folders included), in the list's order.
+    QStringList filesOf(const QString& package) const;
 
 private:
     std::map<QString, QString> owners_; // path → package
+    std::map<QString, QStringList> files_; // package → paths
 };
 
 // Where removal of a package-managed application goes. The real one asks the system's package service; tests and

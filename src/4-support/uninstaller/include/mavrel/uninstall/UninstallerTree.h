@@ -1,6 +1,7 @@
 #pragma once
 // The uninstaller's results as the browser shows them: one group per application (its identifier, its name, a
-// line saying how it is removed), one sub-group per category, one item per leftover. Largest first throughout;
+// line saying how it is removed), one sub-group per category, one item per leftover (a package's files with no
+// path to delete: they go only with their package). Largest first throughout;
 // an application without leftovers is listed too (it is what a package manager would remove).
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/GroupedResults.h"

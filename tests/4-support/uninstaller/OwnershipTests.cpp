@@ -1,0 +1,291 @@
+#include "mavrel/uninstall/ApplicationScanner.h"
+#include "mavrel/uninstall/UninstallerTree.h"
+
+#include <mavrel/filescan/DiskScanner.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace mavrel::uninstall;
+
+namespace {
+
+void ownWrite(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray ownEntry(const char* name, const char* exec)
+{
+    return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\n";
+}
+
+// Who claims each path: the identifier of the application whose leftovers hold it, empty when none does.
+QString ownClaimant(const std::vector<ApplicationLeftovers>& all, const QString& path)
+{
+    for (const auto& a : all)
+        for (const auto& l : a.leftovers)
+            if (l.path == path)
+                return a.application.identifier;
+    return {};
+}
+
+// A machine below a temporary folder where entries run shared tools, a user's entry is named like the live system
+// logs, and a user overrides a packaged application with words of their own.
+struct SharedToolsMachine {
+    QTemporaryDir dir;
+    UninstallPaths paths;
+    QString home, root;
+    SharedToolsMachine()
+    {
+        root = dir.path();
+        paths = UninstallPaths::underRoot(root);
+        home = paths.home;
+        const QString apps = root + "/usr/share/applications/";
+        ownWrite(apps + "git-gui.desktop", ownEntry("Git GUI", "git gui"));
+        ownWrite(apps + "org.example.Runner.desktop", ownEntry("Runner", "bash -c \"runner --x\""));
+        ownWrite(apps + "org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps %U"));
+        ownWrite(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
+        const QString mine = home + "/.local/share/applications/";
+        ownWrite(mine + "my-logs.desktop", ownEntry("auth.log", "syslog"));
+        ownWrite(mine + "org.gnome.Maps.desktop", ownEntry("kern.log", "/usr/bin/faillog"));
+    }
+};
+
+} // namespace
+
+// A program claims leftovers only when it is the application's own; a user's entry claims nothing of the system's,
+// and the live logs, the journal and the login records are never offered, whoever's name they carry.
+TEST(UninstallOwnership, SharedToolsAndUserEntriesClaimNothingOfOthers)
+{
+    SharedToolsMachine m;
+    const QString h = m.home, r = m.root;
+    struct Case {
+        QString path;
+        const char* claimant; // empty: nobody's
+    };
+    const Case cases[] = {
+        {h + "/.config/git", ""},                   // "git gui": git's settings are not Git GUI's
+        {h + "/.cache/git", ""},
+        {h + "/.local/state/bash", ""},             // "bash -c": the shell's state
+        {r + "/var/log/auth.log", ""},              // a user's entry named like a live log
+        {r + "/var/log/syslog", ""},                // ... and running a program named like one
+        {r + "/var/log/faillog", ""},
+        {r + "/var/log/kern.log", ""},
+        {r + "/etc/xdg/auth.log", ""},              // a user's entry never claims a system file
+        {r + "/var/cache/kern.log", ""},            // the user's words for a system application
+        {r + "/var/cache/org.gnome.Maps", "org.gnome.Maps"}, // its identifier still does
+        {h + "/.config/auth.log", "my-logs"},       // the user's own folders are the user's entry's
+        {h + "/.config/org.example.Runner", "org.example.Runner"},
+        {r + "/var/log/org.example.Runner.log.1", "org.example.Runner"}, // a rotated log of its own
+        {r + "/var/log/org.example.Runner.log", ""}, // but never its live one
+        {h + "/.config/git-gui", "git-gui"},
+    };
+    for (const Case& c : cases)
+        ownWrite(c.path + "/x", "x");
+    const auto owners = m.paths.readOwners();
+    const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
+    for (const Case& c : cases)
+        EXPECT_EQ(ownClaimant(all, c.path), QString::fromLatin1(c.claimant)) << qPrintable(c.path);
+}
+
+// The deletion rule is the same one: whatever reaches it, the system log folder gives up only rotated logs.
+TEST(UninstallOwnership, TheDeletionRuleKeepsTheSystemLogs)
+{
+    SharedToolsMachine m;
+    const auto owners = m.paths.readOwners();
+    const QString logs = m.root + "/var/log/";
+    struct Case {
+        const char* name;
+        bool removable;
+    };
+    const Case cases[] = {
+        {"auth.log", false}, {"syslog", false}, {"journal", false}, {"wtmp", false}, {"btmp.1", false}, {"lastlog", false},
+        {"apache2", false},  {"auth.log.1", true}, {"syslog.2.gz", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!uninstallPathRefusal(logs + c.name, m.paths, owners).has_value(), c.removable) << c.name;
+}
+
+// An application's user service and the link that enables it are offered with it, its packaged one's too; nothing
+// else of the unit folder is.
+TEST(UninstallOwnership, UserServicesAndTheirLinksGoWithTheApplication)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString h = paths.home;
+    const QString units = h + "/.config/systemd/user";
+    ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+    ownWrite(dir.path() + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
+    ownWrite(dir.path() + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
+    ownWrite(units + "/tool.service", "[Service]\n");
+    ownWrite(units + "/tool@.service", "[Service]\n");
+    ownWrite(units + "/org.gnome.Maps.timer", "[Timer]\n");
+    ownWrite(units + "/tool.conf", "x");
+    ownWrite(units + "/other.service", "[Service]\n");
+    QDir().mkpath(units + "/default.target.wants");
+    QDir().mkpath(units + "/timers.target.wants");
+    ASSERT_TRUE(QFile::link(units + "/tool.service", units + "/default.target.wants/tool.service"));
+    ASSERT_TRUE(QFile::link(units + "/other.service", units + "/default.target.wants/other.service"));
+    ASSERT_TRUE(QFile::link(units + "/org.gnome.Maps.timer", units + "/timers.target.wants/org.gnome.Maps.timer"));
+    const auto owners = paths.readOwners();
+    const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
+    struct Case {
+        QString path;
+        const char* claimant;
+    };
+    const Case cases[] = {
+        {units + "/tool.service", "com.example.Tool"},
+        {units + "/tool@.service", "com.example.Tool"},
+        {units + "/default.target.wants/tool.service", "com.example.Tool"},
+        {units + "/org.gnome.Maps.timer", "org.gnome.Maps"},
+        {units + "/timers.target.wants/org.gnome.Maps.timer", "org.gnome.Maps"},
+        {units + "/tool.conf", ""},
+        {units + "/other.service", ""},
+        {units + "/default.target.wants", ""},
+        {units, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ownClaimant(all, c.path), QString::fromLatin1(c.claimant)) << qPrintable(c.path);
+    for (const QString& refused : {units + "/default.target.wants", units + "/tool.conf", units})
+        EXPECT_TRUE(uninstallPathRefusal(refused, paths, owners).has_value()) << qPrintable(refused);
+    for (const auto& a : all) {
+        for (const auto& l : a.leftovers) {
+            if (l.path.startsWith(units)) {
+                EXPECT_EQ(l.category, LeftoverCategory::launchItems) << qPrintable(l.path);
+            }
+        }
+    }
+
+    // Removing the service and its link removes the link itself; the neighbours stay.
+    const auto report = deleteUninstallPaths({units + "/default.target.wants/tool.service", units + "/tool.service"}, paths, owners, nullptr);
+    EXPECT_EQ(report.deleted.size(), 2);
+    EXPECT_FALSE(QFileInfo(units + "/default.target.wants/tool.service").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(units + "/tool.service"));
+    EXPECT_TRUE(QFileInfo(units + "/default.target.wants/other.service").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(units + "/other.service"));
+}
+
+// A packaged application is its package's files: listed and summed as its content, never deleted by us.
+TEST(UninstallOwnership, APackagedApplicationIsItsPackagesFiles)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString r = dir.path();
+    ownWrite(r + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
+    ownWrite(r + "/usr/bin/gnome-maps", QByteArray(1000, 'b'));
+    ownWrite(r + "/usr/share/gnome-maps/data.bin", QByteArray(500, 'd'));
+    ASSERT_TRUE(QFile::link(QStringLiteral("data.bin"), r + "/usr/share/gnome-maps/current"));
+    ownWrite(r + "/var/lib/dpkg/info/gnome-maps.list",
+             "/.\n/usr\n/usr/bin\n/usr/bin/gnome-maps\n/usr/share\n/usr/share/applications\n/usr/share/applications/org.gnome.Maps.desktop\n"
+             "/usr/share/gnome-maps\n/usr/share/gnome-maps/data.bin\n/usr/share/gnome-maps/current\n/usr/share/gnome-maps/gone.bin\n");
+    ownWrite(paths.home + "/.config/org.gnome.Maps/settings", "12345");
+    std::atomic<bool> stop{false};
+    mavrel::filescan::DiskScanner sizer;
+    const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
+    const auto it = std::find_if(result.applications.begin(), result.applications.end(),
+                                 [](const auto& a) { return a.application.identifier == QLatin1String("org.gnome.Maps"); });
+    ASSERT_NE(it, result.applications.end());
+    QStringList packaged;
+    quint64 packagedBytes = 0;
+    for (const auto& l : it->leftovers) {
+        if (!l.packaged)
+            continue;
+        packaged << l.path.mid(r.size());
+        packagedBytes += l.size;
+        EXPECT_EQ(l.category, LeftoverCategory::binaries);
+        EXPECT_TRUE(uninstallPathRefusal(l.path, paths, paths.readOwners()).has_value()) << qPrintable(l.path);
+    }
+    // Files and links of the list, no folders (shared with other packages), nothing that is not there.
+    EXPECT_EQ(packaged, QStringList({"/usr/bin/gnome-maps", "/usr/share/applications/org.gnome.Maps.desktop", "/usr/share/gnome-maps/data.bin",
+                                     "/usr/share/gnome-maps/current"}));
+    EXPECT_GE(packagedBytes, 1500u + 8u);
+
+    // In the tree the application is not "0 items · Zero KB"; its package's files carry no path to delete.
+    const auto groups = buildUninstallerTree(result.applications);
+    const auto g = std::find_if(groups.begin(), groups.end(), [](const auto& n) { return n->identifier == QLatin1String("org.gnome.Maps"); });
+    ASSERT_NE(g, groups.end());
+    EXPECT_GE((*g)->size, packagedBytes + 5);
+    EXPECT_GE(totalItems({*g}), 5);
+    (*g)->setChecked(true);
+    EXPECT_EQ(selectedPaths({*g}), QStringList({paths.home + "/.config/org.gnome.Maps"}));
+}
+
+// Flatpak and snap applications are what their managers installed too: the deployment, the snap's package files.
+TEST(UninstallOwnership, FlatpakAndSnapApplicationsAreWhatTheirManagersInstalled)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString r = dir.path();
+    const QString userFlatpak = paths.home + "/.local/share/flatpak";
+    ownWrite(userFlatpak + "/exports/share/applications/org.app.Flat.desktop", ownEntry("Flat", "flatpak run org.app.Flat"));
+    ownWrite(userFlatpak + "/app/org.app.Flat/current/active/files/bin/flat", QByteArray(700, 'f'));
+    ownWrite(userFlatpak + "/app/org.app.Other/current/active/files/bin/other", "o");
+    ownWrite(r + "/var/lib/snapd/desktop/applications/snappy_snappy.desktop", ownEntry("Snappy", "/snap/bin/snappy"));
+    ownWrite(r + "/var/lib/snapd/snaps/snappy_12.snap", QByteArray(300, 's'));
+    ownWrite(r + "/var/lib/snapd/snaps/snappy_13.snap", QByteArray(200, 's'));
+    ownWrite(r + "/var/lib/snapd/snaps/snappyx_1.snap", "x");
+    std::atomic<bool> stop{false};
+    mavrel::filescan::DiskScanner sizer;
+    const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
+    struct Case {
+        const char* identifier;
+        QStringList content;
+        quint64 bytes;
+    };
+    const Case cases[] = {
+        {"org.app.Flat", {userFlatpak + "/app/org.app.Flat"}, 700},
+        {"snappy_snappy", {r + "/var/lib/snapd/snaps/snappy_12.snap", r + "/var/lib/snapd/snaps/snappy_13.snap"}, 500},
+    };
+    for (const Case& c : cases) {
+        const auto it = std::find_if(result.applications.begin(), result.applications.end(),
+                                     [&](const auto& a) { return a.application.identifier == QLatin1String(c.identifier); });
+        ASSERT_NE(it, result.applications.end()) << c.identifier;
+        QStringList content;
+        quint64 bytes = 0;
+        for (const auto& l : it->leftovers) {
+            if (l.packaged) {
+                content << l.path;
+                bytes += l.size;
+            }
+        }
+        EXPECT_EQ(content, c.content) << c.identifier;
+        EXPECT_EQ(bytes, c.bytes) << c.identifier;
+    }
+}
+
+// A stop while the leftovers are measured ends the measuring: the sizer forgets a stop once its run has ended, so
+// the rest of the application's folders must not be measured after it.
+TEST(UninstallOwnership, AStopWhileMeasuringEndsTheMeasuring)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    ownWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
+    for (const char* folder : {"/.config/com.example.Tool", "/.cache/com.example.Tool", "/.local/state/com.example.Tool"})
+        ownWrite(paths.home + folder + "/data", QByteArray(100, 'x'));
+    std::atomic<bool> stop{false};
+    // The scanner's own stop, as the uninstaller's stop button does it, once the first folder has been measured.
+    std::unique_ptr<mavrel::filescan::DiskScanner> sizer;
+    sizer = std::make_unique<mavrel::filescan::DiskScanner>([&](const mavrel::filescan::ScanProgress& p) {
+        if (p.folder.isEmpty() || stop)
+            return;
+        stop = true;
+        sizer->stop();
+    });
+    const auto result = ApplicationScanner::scanNow(paths, {}, stop, sizer.get());
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(result.applications.size(), 1u);
+    int measured = 0;
+    for (const auto& l : result.applications[0].leftovers)
+        measured += l.size > 0 ? 1 : 0;
+    EXPECT_LE(measured, 2) << "measured after the stop"; // the entry file and the folder being read at the stop
+}
