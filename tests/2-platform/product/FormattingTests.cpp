@@ -13,8 +13,7 @@
 using namespace mavrel;
 using tolvane::ByteCountFormatter;
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace formatting_tests_fixtures {
+namespace {
 
 const QString pct = QStringLiteral("\u2008%");
 
@@ -31,8 +30,7 @@ private:
     QLocale saved_;
 };
 
-} // namespace formatting_tests_fixtures
-using namespace formatting_tests_fixtures;
+} // namespace
 
 TEST(ShortestText, MatchesTheShortestRoundTripForm)
 {

@@ -17,8 +17,7 @@ using platform::Registry;
 using platformtest::fixture;
 using tolvane::Json;
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace registry_access_tests_fixtures {
+namespace {
 
 // Installs the Mac-like snapshot as the process registry for one test.
 class PlatformMacRegistry : public ::testing::Test {
@@ -28,8 +27,7 @@ protected:
 
 QByteArray bytesOf(const Json& v) { return platform::registryBytes(v).value_or(QByteArray("<not data>")); }
 
-} // namespace registry_access_tests_fixtures
-using namespace registry_access_tests_fixtures;
+} // namespace
 
 TEST_F(PlatformMacRegistry, LookupsThatFindNothingGiveEmptyValues)
 {
@@ -158,8 +156,7 @@ TEST(PlatformRegistryAccess, SensitiveKeysAreRemovedAtEveryDepth)
 
 // ---- NVRAM -------------------------------------------------------------------------------------------------
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace registry_access_tests_fixtures {
+namespace {
 class PlatformNvramFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,8 +172,7 @@ protected:
     std::shared_ptr<platform::FileNvramStore> store;
     std::unique_ptr<platform::ScopedPlatformContext> installed;
 };
-} // namespace registry_access_tests_fixtures
-using namespace registry_access_tests_fixtures;
+} // namespace
 
 TEST_F(PlatformNvramFile, EnableTrimIsWrittenAsExactlyOneByteAndRemoved)
 {

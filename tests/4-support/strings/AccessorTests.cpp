@@ -16,8 +16,7 @@
 using namespace mavrel;
 using namespace mavrel::strings;
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace accessor_tests_fixtures {
+namespace {
 
 // Leaves the process English-only and in the C locale for the next test.
 class StringsAccessor : public ::testing::Test {
@@ -42,8 +41,7 @@ const strings_test::UnreadStatic* nextUnreadStatic()
     return i < std::size(strings_test::kUnreadStatics) ? &strings_test::kUnreadStatics[i] : nullptr;
 }
 
-} // namespace accessor_tests_fixtures
-using namespace accessor_tests_fixtures;
+} // namespace
 
 TEST_F(StringsAccessor, EnglishDefaultsExactlyAsPublished)
 {

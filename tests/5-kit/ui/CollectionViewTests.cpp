@@ -12,8 +12,7 @@
 
 using namespace mavrel::ui;
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace collection_view_tests_fixtures {
+namespace {
 
 int madeCells = 0;
 int setupCalls = 0;
@@ -78,8 +77,7 @@ struct Fixture : ::testing::Test {
     CollectionViewDataSource dataSource;
 };
 
-} // namespace collection_view_tests_fixtures
-using namespace collection_view_tests_fixtures;
+} // namespace
 
 TEST(CellModels, IdentityIsTheIdentifierAlone)
 {

@@ -13,8 +13,7 @@ using mavrel::SystemPlatform;
 using tolvane::Json;
 using Kind = SystemInfo::CPUCore::Kind;
 
-// Fixtures have external linkage so that the test classes deriving from them may too.
-namespace system_info_tests_fixtures {
+namespace {
 
 const QString kDir = QStringLiteral(MAVREL_FIXTURES_DIR "/system");
 
@@ -61,8 +60,7 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
-} // namespace system_info_tests_fixtures
-using namespace system_info_tests_fixtures;
+} // namespace
 
 TEST_F(SystemInfoTest, AppleProcessorNotebookFromItsFixture)
 {
