@@ -109,6 +109,9 @@ function(mavrel_speed_up_build)
         continue()
       endif()
       set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MAVREL_UNITY_BATCH_SIZE})
+      # In a batch every source is an included file, so GCC takes a fixture in a file's anonymous namespace for
+      # a header's type and warns about each test class that derives from it.
+      target_compile_options(${_t} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
       get_target_property(_dir ${_t} SOURCE_DIR)
       get_target_property(_sources ${_t} SOURCES)
       foreach(_s IN LISTS _sources)
