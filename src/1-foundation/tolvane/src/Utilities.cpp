@@ -39,7 +39,7 @@ QString shortestDecimalText(double value)
         out += digits.substr(0, 1);
         if (digits.size() > 1)
             out += "." + digits.substr(1);
-        char ex[8];
+        char ex[16]; // room for any int, though a double's exponent has at most three digits
         std::snprintf(ex, sizeof ex, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += ex;
     } else if (exponent < 0) {
