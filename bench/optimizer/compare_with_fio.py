@@ -3,6 +3,10 @@
 read with direct I/O, side by side in one run. Prints both throughputs and our/fio ratio (goal: within 10 %).
 
   bench/optimizer/compare_with_fio.py [--folder DIR] [--size BYTES] [--bs BYTES] [--rounds N] [--bench PATH]
+  bench/optimizer/compare_with_fio.py --app-settings [--folder DIR] [--rounds N] [--bench PATH]
+
+With --app-settings our side runs exactly as the application does (its pass size, block and duration); fio
+(--direct=1) then uses the block and pass size our run reports and repeats its passes as often as ours did.
 
 The folder defaults to a fresh one under /var/tmp (it must lie on a drive, not on tmpfs); only the scratch folder
 this script creates is removed.
@@ -21,18 +25,20 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def run_ours(bench, folder, size, bs):
-    out = subprocess.run([bench, "--folder", folder, "--size", str(size), "--chunk", str(bs), "--duration", "0"],
-                         check=True, capture_output=True, text=True).stdout
-    data = json.loads(out)
+    """Our engine once; size and bs None: the application's own settings."""
+    cmd = [bench, "--folder", folder]
+    if size is not None:
+        cmd += ["--size", str(size), "--chunk", str(bs), "--duration", "0"]
+    data = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
     if not data["directIO"]:
         print("note: our engine fell back to buffered I/O here", file=sys.stderr)
-    return data["write"], data["read"]
+    return data
 
 
-def run_fio(folder, size, bs):
+def run_fio(folder, size, bs, loops=1):
     """One fio process: the write job, then (stonewall) the read job of the same file, as our engine does."""
     common = ["--directory=" + folder, "--filename=fio-scratch", "--bs=" + str(bs), "--size=" + str(size),
-              "--direct=1", "--ioengine=psync", "--numjobs=1"]
+              "--direct=1", "--ioengine=psync", "--numjobs=1", "--loops=" + str(loops)]
     cmd = (["fio", "--output-format=json", "--name=seqwrite", "--rw=write", "--end_fsync=1"] + common
            + ["--name=seqread", "--stonewall", "--rw=read"] + common)
     jobs = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)["jobs"]
@@ -46,17 +52,26 @@ def main():
     ap.add_argument("--bs", type=int, default=8 << 20)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "optimizer", "mavrel-diskbench"))
+    ap.add_argument("--app-settings", action="store_true",
+                    help="run our engine with the application's settings; fio follows its block and pass size")
     args = ap.parse_args()
     if shutil.which("fio") is None:
         sys.exit("fio is missing: scripts/install-deps.sh installs it")
     scratch = tempfile.mkdtemp(prefix="mavrel-fio-compare.", dir=args.folder)
     try:
         ours_w, ours_r, fio_w, fio_r = [], [], [], []
+        size, bs, direct = args.size, args.bs, True
         for _ in range(args.rounds):
-            w, r = run_ours(args.bench, scratch, args.size, args.bs)
-            ours_w.append(w)
-            ours_r.append(r)
-            w, r = run_fio(scratch, args.size, args.bs)
+            if args.app_settings:
+                data = run_ours(args.bench, scratch, None, None)
+                size, bs, loops = data["bytesPerPass"], data["chunk"], len(data["writes"])
+            else:
+                data = run_ours(args.bench, scratch, args.size, args.bs)
+                loops = 1
+            direct = direct and data["directIO"]
+            ours_w.append(data["write"])
+            ours_r.append(data["read"])
+            w, r = run_fio(scratch, size, bs, loops)
             fio_w.append(w)
             fio_r.append(r)
             os.unlink(os.path.join(scratch, "fio-scratch"))
@@ -65,8 +80,10 @@ def main():
         if os.path.lexists(fio_file):
             os.unlink(fio_file)
         os.rmdir(scratch)
-    print(f"folder {args.folder}, {args.size} bytes per pass, block {args.bs} bytes, direct I/O, "
-          f"median of {args.rounds} rounds")
+    settings = "the application's settings, " if args.app_settings else ""
+    mode = "direct I/O" if direct else "ours BUFFERED (direct I/O refused)"
+    print(f"folder {args.folder}, {settings}{size} bytes per pass, block {bs} bytes, {mode}, "
+          f"fio --direct=1, median of {args.rounds} rounds")
     print(f"{'':6} {'ours MB/s':>10} {'fio MB/s':>10} {'ratio':>7}")
     worst = 0.0
     for name, ours, fio in (("write", ours_w, fio_w), ("read", ours_r, fio_r)):
