@@ -64,6 +64,8 @@ StorageManager::~StorageManager()
     queue_.sync([] {});
 }
 
+std::unique_ptr<StorageManager> StorageManager::machine() { return machine(Options{}); }
+
 std::unique_ptr<StorageManager> StorageManager::machine(Options options)
 {
     auto backend = std::make_shared<platform::LinuxDiskBackend>();

@@ -62,7 +62,8 @@ public:
     StorageManager& operator=(const StorageManager&) = delete;
 
     // A manager over this machine's disks (udev, /sys/class/block, mountinfo).
-    static std::unique_ptr<StorageManager> machine(Options options = {});
+    static std::unique_ptr<StorageManager> machine();
+    static std::unique_ptr<StorageManager> machine(Options options);
 
     // Published state. Assign drives through setDrives (which rebuilds allDisks first).
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
