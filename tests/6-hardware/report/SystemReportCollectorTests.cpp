@@ -272,7 +272,7 @@ TEST(ReportCollector, MemoryFreeAndUsedAddUpAndWiredIsTheDashboards)
     const std::map<QString, QString> machine = {
         {QStringLiteral("MemTotal"), QStringLiteral("16000000 kB")}, {QStringLiteral("MemFree"), QStringLiteral("2000000 kB")},
         {QStringLiteral("MemAvailable"), QStringLiteral("12000000 kB")}, {QStringLiteral("Inactive"), QStringLiteral("5000000 kB")},
-        {QStringLiteral("Unevictable"), QStringLiteral("0 kB")}, {QStringLiteral("SlabUnreclaim"), QStringLiteral("90000 kB")},
+        {QStringLiteral("Unevictable"), QStringLiteral("0 kB")}, {QStringLiteral("SUnreclaim"), QStringLiteral("90000 kB")},
         {QStringLiteral("KernelStack"), QStringLiteral("12000 kB")}, {QStringLiteral("PageTables"), QStringLiteral("35000 kB")}};
     auto tiny = machine;
     tiny[QStringLiteral("MemAvailable")] = QStringLiteral("16383900 kB");

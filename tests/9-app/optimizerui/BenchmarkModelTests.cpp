@@ -261,7 +261,9 @@ TEST(DiskBenchmarkPage, ReopenedPageShowsTheRunsResultAndItsMode)
     }
 
     Q_EMIT engine.benchmarkDidStart();
-    DiskBenchmarkPage page(session, {drive});
+    DiskBenchmarkPage::Environment running;
+    running.drive = drive;
+    DiskBenchmarkPage page(session, running);
     EXPECT_FALSE(page.modeNote()->isVisibleTo(&page)) << "not known before the passes begin";
     Q_EMIT engine.benchmarkDidChooseMode(true);
     EXPECT_FALSE(page.modeNote()->isVisibleTo(&page));

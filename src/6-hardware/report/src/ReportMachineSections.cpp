@@ -55,7 +55,7 @@ Report::MemoryInfo SystemReportCollector::memoryFromMeminfo(qint64 totalSize, co
     // Linux keeps no wired count: what the kernel can neither reclaim nor page out stands for it, the same four
     // counters the memory monitor adds up for the dashboard.
     qint64 wired = 0;
-    for (const char* key : {"Unevictable", "SlabUnreclaim", "KernelStack", "PageTables"})
+    for (const char* key : {"Unevictable", "SUnreclaim", "KernelStack", "PageTables"})
         wired += meminfoBytes(meminfo, key).value_or(0);
     p.wired = std::min(wired, p.used);
     // Compressed pages exist only with zswap.
