@@ -6,7 +6,7 @@ read with direct I/O, side by side in one run. Prints both throughputs and our/f
   bench/optimizer/compare_with_fio.py --app-settings [--folder DIR] [--rounds N] [--bench PATH]
 
 With --app-settings our side runs exactly as the application does (its pass size, block and duration); fio
-(--direct=1) then uses the block and pass size our run reports and repeats its passes as often as ours did.
+(--direct=1) then uses the block and pass size our run reports and makes as many write-then-read pairs as ours did.
 
 The folder defaults to a fresh one under /var/tmp (it must lie on a drive, not on tmpfs); only the scratch folder
 this script creates is removed.
@@ -35,14 +35,19 @@ def run_ours(bench, folder, size, bs):
     return data
 
 
-def run_fio(folder, size, bs, loops=1):
-    """One fio process: the write job, then (stonewall) the read job of the same file, as our engine does."""
+def run_fio(folder, size, bs, pairs=1):
+    """One fio process with the pattern of our engine: `pairs` times a write pass, then (stonewall) a read pass of
+    the same file; the mean of the passes' speeds, as our engine averages its passes."""
     common = ["--directory=" + folder, "--filename=fio-scratch", "--bs=" + str(bs), "--size=" + str(size),
-              "--direct=1", "--ioengine=psync", "--numjobs=1", "--loops=" + str(loops)]
-    cmd = (["fio", "--output-format=json", "--name=seqwrite", "--rw=write", "--end_fsync=1"] + common
-           + ["--name=seqread", "--stonewall", "--rw=read"] + common)
+              "--direct=1", "--ioengine=psync", "--numjobs=1"]
+    cmd = ["fio", "--output-format=json"]
+    for i in range(pairs):
+        cmd += ["--name=seqwrite%d" % i, "--stonewall", "--rw=write", "--end_fsync=1"] + common
+        cmd += ["--name=seqread%d" % i, "--stonewall", "--rw=read"] + common
     jobs = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)["jobs"]
-    return jobs[0]["write"]["bw_bytes"], jobs[1]["read"]["bw_bytes"]
+    writes = [j["write"]["bw_bytes"] for j in jobs if j["jobname"].startswith("seqwrite")]
+    reads = [j["read"]["bw_bytes"] for j in jobs if j["jobname"].startswith("seqread")]
+    return statistics.mean(writes), statistics.mean(reads)
 
 
 def main():
@@ -64,14 +69,14 @@ def main():
         for _ in range(args.rounds):
             if args.app_settings:
                 data = run_ours(args.bench, scratch, None, None)
-                size, bs, loops = data["bytesPerPass"], data["chunk"], len(data["writes"])
+                size, bs, pairs = data["bytesPerPass"], data["chunk"], len(data["writes"])
             else:
                 data = run_ours(args.bench, scratch, args.size, args.bs)
-                loops = 1
+                pairs = 1
             direct = direct and data["directIO"]
             ours_w.append(data["write"])
             ours_r.append(data["read"])
-            w, r = run_fio(scratch, size, bs, loops)
+            w, r = run_fio(scratch, size, bs, pairs)
             fio_w.append(w)
             fio_r.append(r)
             os.unlink(os.path.join(scratch, "fio-scratch"))
