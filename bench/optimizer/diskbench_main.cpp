@@ -1,5 +1,6 @@
 // Runs the disk benchmark once in a folder and prints its figures as one JSON line:
 //   mavrel-diskbench --folder DIR [--size BYTES] [--chunk BYTES] [--duration SECONDS] [--no-direct]
+// Without the optional arguments it runs exactly as the application does.
 #include "mavrel/optimizer/DiskBenchmark.h"
 
 #include <QCoreApplication>
@@ -40,9 +41,11 @@ int main(int argc, char** argv)
             parts << QString::number(x);
         return parts.join(QStringLiteral(", "));
     };
-    std::printf("{\"write\": %llu, \"read\": %llu, \"writes\": [%s], \"reads\": [%s], \"directIO\": %s}\n",
+    std::printf("{\"write\": %llu, \"read\": %llu, \"writes\": [%s], \"reads\": [%s], \"directIO\": %s, "
+                "\"chunk\": %llu, \"bytesPerPass\": %llu}\n",
                 static_cast<unsigned long long>(out.result.writeBytesPerSecond),
                 static_cast<unsigned long long>(out.result.readBytesPerSecond), qPrintable(list(out.writeResults)),
-                qPrintable(list(out.readResults)), out.directIO ? "true" : "false");
+                qPrintable(list(out.readResults)), out.directIO ? "true" : "false",
+                static_cast<unsigned long long>(out.chunkSize), static_cast<unsigned long long>(out.bytesPerPass));
     return out.cleanUpError.isEmpty() ? 0 : 1;
 }

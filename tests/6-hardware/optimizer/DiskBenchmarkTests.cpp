@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 #include <linux/magic.h>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace mavrel;
 
@@ -211,4 +215,74 @@ TEST(DiskBenchmarkEngine, AFailedRunIsReportedAsAborted)
     EXPECT_FALSE(aborted->isEmpty());
     EXPECT_FALSE(finished);
     EXPECT_FALSE(engine.isRunning());
+}
+
+TEST(DiskBenchmarkArithmetic, DirectIOChunkIsTheNearestWholeBlockCount)
+{
+    const struct {
+        uint64_t asked, used;
+    } cases[] = {
+        {10'000'000, 9'998'336}, // 2441 blocks: nearer than 2442 (10,002,432)
+        {8 * 1024 * 1024, 8 * 1024 * 1024},
+        {4096, 4096},
+        {6143, 4096},
+        {6144, 8192}, // half way rounds up
+        {1, 4096},    // never less than one block
+        {0, 4096},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(directIOChunkSize(c.asked), c.used) << c.asked;
+}
+
+namespace {
+// Whether the folder's file system takes O_DIRECT with an aligned block, found independently of the engine.
+bool folderTakesDirectIO(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + "/direct-probe");
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    void* block = std::aligned_alloc(4096, 4096);
+    std::memset(block, 0, 4096);
+    const bool ok = ::pwrite(fd, block, 4096, 0) == 4096;
+    std::free(block);
+    ::close(fd);
+    ::unlink(path.constData());
+    return ok;
+}
+} // namespace
+
+// The application's block size is no multiple of 4096; its passes must still bypass the page cache, with the
+// nearest aligned block, wherever the file system allows it, and say when it does not.
+TEST(DiskBenchmarkRunner, DirectIOWithAnAlignedChunkWhereverTheFileSystemTakesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const bool takesDirect = folderTakesDirectIO(dir.path());
+    const struct {
+        bool allow;
+        uint64_t chunk;
+        bool direct;
+        uint64_t usedChunk;
+    } cases[] = {
+        {true, 1'000'000, takesDirect, takesDirect ? 999'424u : 1'000'000u},
+        {true, 1024 * 1024, takesDirect, 1024 * 1024},
+        {false, 1'000'000, false, 1'000'000},
+    };
+    for (const auto& c : cases) {
+        DiskBenchmarkConfig config = smallBenchConfig();
+        config.allowDirectIO = c.allow;
+        config.chunkSize = c.chunk;
+        std::optional<bool> reported;
+        DiskBenchmarkRunner::Events events;
+        events.mode = [&](bool direct) { reported = direct; };
+        std::atomic<bool> abort{false};
+        const DiskBenchmarkOutcome out = DiskBenchmarkRunner(config).run(dir.path(), events, abort);
+        ASSERT_TRUE(out.ok()) << out.message.toStdString();
+        EXPECT_EQ(out.directIO, c.direct) << c.chunk << " allowed " << c.allow;
+        EXPECT_EQ(reported, std::optional<bool>(c.direct));
+        EXPECT_EQ(out.chunkSize, c.usedChunk);
+        EXPECT_EQ(out.bytesPerPass, config.dataSize / c.usedChunk * c.usedChunk);
+        EXPECT_TRUE(benchEntries(dir.path()).isEmpty());
+    }
 }

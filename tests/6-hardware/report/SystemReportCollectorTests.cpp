@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace mavrel;
 using namespace mavrel::report;
 
@@ -175,6 +177,46 @@ TEST(ReportCollector, StorageDevicesFromDrivesAndSmartSummary)
     EXPECT_FALSE(SystemReportCollector::smartSummary(smartReport({}, smart::SmartStatus::ok)).attributes);
 }
 
+// A drive formatted whole and mounted at "/" (a virtual disk), its file system with a large share of blocks
+// reserved for root: the export shows what df shows (available to a user, used = total − free blocks), measured
+// when the report is made, whether the collector measures now or takes the storage model's scan.
+TEST(ReportCollector, DriveStorageFiguresAreDfs)
+{
+    constexpr uint64_t block = 4096;
+    constexpr uint64_t total = 66053021 * block, freeBlocks = 61560562 * block, available = 20591838 * block;
+    auto drive = std::make_shared<Drive>(nullptr, QStringLiteral("vda"));
+    drive->size = 274877906944ULL;
+    drive->mountPoint = QStringLiteral("/");
+    drive->volumeTotalSize = total;
+    drive->freeSpace = freeBlocks;
+    drive->availableSpace = available;
+    drive->usedSpace = total - freeBlocks;
+    const DiskSpace now = DiskSpace::ofVolume(total, freeBlocks - 1000 * block, available - 1000 * block);
+
+    const struct {
+        const char* name;
+        std::function<std::optional<DiskSpace>(const QString&)> measure;
+        uint64_t used, available;
+    } cases[] = {
+        {"the last scan", {}, total - freeBlocks, available},
+        {"measured now", [&](const QString& mp) { return mp == QLatin1String("/") ? std::optional<DiskSpace>(now) : std::nullopt; },
+         total - freeBlocks + 1000 * block, available - 1000 * block},
+        {"measuring fails", [](const QString&) { return std::nullopt; }, total - freeBlocks, available},
+    };
+    for (const auto& c : cases) {
+        ReportEnvironment env;
+        env.drives = [&] { return std::vector<std::shared_ptr<Drive>>{drive}; };
+        env.volumeSpace = c.measure;
+        const auto info = SystemReportCollector(env).collectStorageInfo();
+        ASSERT_EQ(info.devices.size(), 1u) << c.name;
+        const auto& d = info.devices[0];
+        EXPECT_EQ(d.capacity, 274877906944LL) << c.name;
+        EXPECT_EQ(d.available, qint64(c.available)) << c.name;
+        EXPECT_EQ(d.used, qint64(c.used)) << c.name;
+        EXPECT_NEAR(d.usagePercent, double(c.used) / double(c.used + c.available) * 100.0, 1e-9) << c.name;
+    }
+}
+
 TEST(ReportCollector, VolumeFallbackCountsLikeDf)
 {
     ReportEnvironment env;
@@ -210,8 +252,8 @@ TEST(ReportCollector, MemoryFromMeminfoInBytes)
         {QStringLiteral("SwapTotal"), QStringLiteral("4096 kB")}, {QStringLiteral("SwapFree"), QStringLiteral("1024 kB")}};
     const auto m = SystemReportCollector::memoryFromMeminfo(17179869184LL, meminfo);
     ASSERT_TRUE(m.pressure);
-    EXPECT_EQ(m.pressure->free, 1024000);
-    EXPECT_EQ(m.pressure->used, 17179869184LL - 1024000) << "without MemAvailable: everything not free";
+    EXPECT_EQ(m.pressure->free, 1200 * 1024) << "without MemAvailable: free plus inactive";
+    EXPECT_EQ(m.pressure->used, 17179869184LL - 1200 * 1024) << "everything not free";
     EXPECT_EQ(m.pressure->cached, 204800);
     EXPECT_EQ(m.pressure->appMemory, 307200);
     EXPECT_EQ(m.pressure->wired, 10240);
@@ -220,11 +262,37 @@ TEST(ReportCollector, MemoryFromMeminfoInBytes)
     EXPECT_TRUE(m.modules.empty());
     EXPECT_FALSE(SystemReportCollector::memoryFromMeminfo(42, {}).pressure);
 
-    // With the kernel's own figures, in use as `free` counts it: total less available.
-    auto withAvailable = meminfo;
-    withAvailable[QStringLiteral("MemTotal")] = QStringLiteral("16000000 kB");
-    withAvailable[QStringLiteral("MemAvailable")] = QStringLiteral("12000000 kB");
-    EXPECT_EQ(SystemReportCollector::memoryFromMeminfo(17179869184LL, withAvailable).pressure->used, 4000000LL * 1024);
+}
+
+// Free and used are one reading: free is what the kernel could hand out (MemAvailable, as the dashboard and
+// `free` show it), used the rest of the total, so the two add up to the total the report prints; wired is the
+// dashboard's figure (memory the kernel can neither reclaim nor page out), never more than what is used.
+TEST(ReportCollector, MemoryFreeAndUsedAddUpAndWiredIsTheDashboards)
+{
+    const std::map<QString, QString> machine = {
+        {QStringLiteral("MemTotal"), QStringLiteral("16000000 kB")}, {QStringLiteral("MemFree"), QStringLiteral("2000000 kB")},
+        {QStringLiteral("MemAvailable"), QStringLiteral("12000000 kB")}, {QStringLiteral("Inactive"), QStringLiteral("5000000 kB")},
+        {QStringLiteral("Unevictable"), QStringLiteral("0 kB")}, {QStringLiteral("SUnreclaim"), QStringLiteral("90000 kB")},
+        {QStringLiteral("KernelStack"), QStringLiteral("12000 kB")}, {QStringLiteral("PageTables"), QStringLiteral("35000 kB")}};
+    auto tiny = machine;
+    tiny[QStringLiteral("MemAvailable")] = QStringLiteral("16383900 kB");
+    const struct {
+        const char* name;
+        qint64 total;
+        std::map<QString, QString> meminfo;
+        qint64 free, wired;
+    } cases[] = {
+        {"installed size", 17179869184LL, machine, 12000000LL * 1024, 137000LL * 1024},
+        {"kernel's total", 16000000LL * 1024, machine, 12000000LL * 1024, 137000LL * 1024},
+        {"wired capped by used", 16384000LL * 1024, tiny, 16383900LL * 1024, 100LL * 1024},
+    };
+    for (const auto& c : cases) {
+        const auto m = SystemReportCollector::memoryFromMeminfo(c.total, c.meminfo);
+        ASSERT_TRUE(m.pressure) << c.name;
+        EXPECT_EQ(m.pressure->free, c.free) << c.name;
+        EXPECT_EQ(m.pressure->free + m.pressure->used, c.total) << c.name;
+        EXPECT_EQ(m.pressure->wired, c.wired) << c.name;
+    }
 }
 
 TEST(ReportCollector, UsageUsbAndNetworkFromTheSystemTree)

@@ -80,6 +80,7 @@ void buildTree(const QString& r)
     dev("vdb", "254:16", "8192");
     put(r, "sys/block/vdb/dev", "254:16\n");
     put(r, "sys/block/vdb/device/vendor", "0x1af4\n");
+    put(r, "sys/class/block/vdb/device/vendor", "0x1af4\n");
 
     put(r, "run/udev/data/b8:0", "E:ID_BUS=ata\nE:ID_MODEL=Samsung_SSD_860_EVO\nE:ID_PART_TABLE_TYPE=gpt\nE:ID_SERIAL_SHORT=s3z1\nE:ID_REVISION=RVT04B6Q\nE:ID_ATA_FEATURE_SET_SMART=1\n");
     put(r, "run/udev/data/b8:1", "E:ID_FS_TYPE=ext4\nE:ID_FS_LABEL=root\n");
@@ -135,7 +136,7 @@ TEST(LinuxDiskScanTest, GraphFromSysfsUdevAndMountinfo)
     EXPECT_EQ(disks["sdb"]["protocol"], "USB");
     EXPECT_EQ(disks["sdb"]["internal"], false);
     EXPECT_EQ(disks["vdb"]["filesystem"], "ext4"); // from the mount table
-    EXPECT_FALSE(disks["vdb"].contains("busKeys"));
+    EXPECT_EQ(disks["vdb"]["busKeys"], (Json{{"Vendor ID", "1af4"}})); // a maker's number, no name of its own
 
     platform::DiskManagement dm(g);
     auto sda = platform::makeDiskRef(QStringLiteral("sda"));
@@ -260,6 +261,56 @@ TEST(LinuxDiskScanTest, ManagerOverAFakeTree)
     manager.processRecordedNow();
     EXPECT_EQ(manager.drives.value().size(), 3u);
     EXPECT_FALSE(manager.allDisks.value().count("loop0"));
+}
+
+// Virtual and NVMe disks: the serial number virtio keeps on the block device itself (mode 0444, as lsblk's
+// SERIAL reads it), and the maker named from the PCI vendor number where nothing else names it.
+TEST(LinuxDiskScanTest, VirtioAndNvmeDisksGetTheirSerialAndPciMaker)
+{
+    const struct {
+        const char* name;
+        QByteArray devnum;
+        std::vector<std::pair<QString, QByteArray>> files;
+        QByteArray udev;
+        std::optional<QString> serial, vendor;
+    } cases[] = {
+        {"vda", "254:0", {{"serial", "15966461101321945\n"}, {"device/vendor", "0x1af4\n"}}, {}, QStringLiteral("15966461101321945"),
+         QStringLiteral("Red Hat, Inc.")},
+        {"vdc", "254:32", {{"device/vendor", "0x1AF4\n"}}, {}, std::nullopt, QStringLiteral("Red Hat, Inc.")},
+        {"nvme0n1", "259:0", {{"device/device/vendor", "0x144d\n"}, {"device/serial", "S4EWNF0M\n"}}, "E:ID_MODEL=Generic_NVMe\n",
+         QStringLiteral("S4EWNF0M"), QStringLiteral("Samsung Electronics Co Ltd")},
+        {"vde", "254:64", {{"device/vendor", "0xffff\n"}}, {}, std::nullopt, std::nullopt}, // no maker's number
+        {"sdf", "8:80", {{"device/vendor", "ATA\n"}}, "E:ID_BUS=ata\nE:ID_MODEL=Crucial_CT500\n", std::nullopt, QStringLiteral("Crucial")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString r = dir.path();
+        const QString name = QString::fromLatin1(c.name);
+        put(r, "sys/class/block/" + name + "/dev", c.devnum + "\n");
+        put(r, "sys/class/block/" + name + "/size", "8192\n");
+        put(r, "sys/block/" + name + "/dev", c.devnum + "\n");
+        for (const auto& [file, text] : c.files)
+            put(r, "sys/class/block/" + name + "/" + file, text);
+        if (!c.udev.isEmpty())
+            put(r, "run/udev/data/b" + QString::fromLatin1(c.devnum), c.udev);
+        put(r, "proc/self/mountinfo", "27 1 " + c.devnum + " / / rw - ext4 /dev/" + QByteArray(c.name) + " rw\n");
+        auto backend = std::make_shared<platform::LinuxDiskBackend>(platform::LinuxScanOptions{r, false});
+        auto options = StorageManager::Options::onDemand(r);
+        const std::map<QString, QString> pciNames = {{QStringLiteral("1af4"), QStringLiteral("Red Hat, Inc.")},
+                                                     {QStringLiteral("144d"), QStringLiteral("Samsung Electronics Co Ltd")},
+                                                     {QStringLiteral("ffff"), QStringLiteral("Illegal Vendor ID")}};
+        options.pciVendorName = [&](const QString& id) -> std::optional<QString> {
+            const auto it = pciNames.find(id);
+            return it == pciNames.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+        StorageManager manager(backend->diskManagement(), backend, options);
+        manager.processInitialDisks();
+        const auto drives = manager.drives.value();
+        ASSERT_EQ(drives.size(), 1u) << c.name;
+        EXPECT_EQ(drives[0]->serial, c.serial) << c.name;
+        EXPECT_EQ(drives[0]->vendor, c.vendor) << c.name;
+        EXPECT_EQ(drives[0]->mountPoint, QStringLiteral("/")) << c.name;
+    }
 }
 
 TEST(LinuxDiskScanTest, ThisMachineGivesAWellFormedGraph)

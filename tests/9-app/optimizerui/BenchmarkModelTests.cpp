@@ -1,8 +1,13 @@
 #include "OptimizerTestSupport.h"
 
 #include "mavrel/optimizerui/BenchmarkModel.h"
+#include "mavrel/optimizerui/OptimizerPages.h"
 
 #include <mavrel/storage/DiskClasses.h>
+#include <mavrel/ui/views/PanelViews.h>
+#include <mavrel/ui/views/Speedometer.h>
+
+#include <QLabel>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -217,4 +222,51 @@ TEST(BenchmarkSession, FailureCarriesTheReason)
     EXPECT_FALSE(failures[0].isEmpty());
     EXPECT_FALSE(session.live().running);
     EXPECT_TRUE(values.empty());
+}
+
+// A page opened after a run shows that run's result, the figure its history row holds, not the last pass beside
+// it; and it says when the passes could not bypass the file system's cache.
+TEST(DiskBenchmarkPage, ReopenedPageShowsTheRunsResultAndItsMode)
+{
+    std::map<QString, QVariant> values;
+    BenchmarkSession session(std::make_unique<MapHistoryStorage>(values), std::make_unique<DiskBenchmark>());
+    auto drive = std::make_shared<Drive>(nullptr, "vda");
+    drive->name = QStringLiteral("Disk V");
+    DiskBenchmark& engine = session.engine();
+    Q_EMIT engine.benchmarkDidStart();
+    Q_EMIT engine.benchmarkDidChooseMode(false);
+    Q_EMIT engine.benchmarkDidWrite(850'000'000);
+    Q_EMIT engine.benchmarkDidRead(3'153'000'000);
+    Q_EMIT engine.benchmarkDidFinish(drive, BenchResult{2'917'000'000, 771'000'000});
+
+    const struct {
+        QString driveId;
+        double read, write;
+    } cases[] = {
+        {QStringLiteral("vda"), 2917, 771},   // the page of the run's drive
+        {QStringLiteral("vdb"), 3153, 850},   // another drive's page keeps showing the passes it saw
+    };
+    for (const auto& c : cases) {
+        DiskBenchmarkPage::Environment env;
+        env.drive = c.driveId == QLatin1String("vda") ? drive : std::make_shared<Drive>(nullptr, c.driveId);
+        DiskBenchmarkPage page(session, env);
+        page.speedometerView()->leftSpeedometer->finishAnimations();
+        page.speedometerView()->rightSpeedometer->finishAnimations();
+        pumpEvents(50);
+        page.speedometerView()->leftSpeedometer->finishAnimations();
+        page.speedometerView()->rightSpeedometer->finishAnimations();
+        EXPECT_EQ(page.speedometerView()->leftSpeedometer->currentSpeed(), c.read) << c.driveId.toStdString();
+        EXPECT_EQ(page.speedometerView()->rightSpeedometer->currentSpeed(), c.write) << c.driveId.toStdString();
+        EXPECT_TRUE(page.modeNote()->isVisibleTo(&page));
+    }
+
+    Q_EMIT engine.benchmarkDidStart();
+    DiskBenchmarkPage::Environment running;
+    running.drive = drive;
+    DiskBenchmarkPage page(session, running);
+    EXPECT_FALSE(page.modeNote()->isVisibleTo(&page)) << "not known before the passes begin";
+    Q_EMIT engine.benchmarkDidChooseMode(true);
+    EXPECT_FALSE(page.modeNote()->isVisibleTo(&page));
+    Q_EMIT engine.benchmarkDidChooseMode(false);
+    EXPECT_TRUE(page.modeNote()->isVisibleTo(&page));
 }

@@ -333,6 +333,46 @@ TEST(Disk, LockedComesFromTheVolumeAndLeavesShareWithNobody)
     EXPECT_TRUE(diskSections(s, QStringLiteral("sdz9")).empty());
 }
 
+// A drive formatted whole (a virtual disk mounted at "/", no partition table) lists the file system it carries as
+// its one child, as lsblk shows the mount point on the drive's own line; unmounted it has none.
+TEST(Disk, AWholeFormattedDriveListsItsOwnVolume)
+{
+    const struct {
+        std::optional<QString> mountPoint;
+        QString children;
+        std::vector<QString> rows;
+    } cases[] = {
+        {QStringLiteral("/"), QStringLiteral("1"), {QStringLiteral("/|Linux File System • vda")}},
+        {std::nullopt, QStringLiteral("0"), {}},
+    };
+    for (const auto& c : cases) {
+        auto vda = std::make_shared<Drive>(nullptr, QStringLiteral("vda"));
+        vda->mountPoint = c.mountPoint;
+        Filesystem fs;
+        fs.localizedName = QStringLiteral("Linux File System");
+        vda->filesystem = fs;
+        QString children;
+        for (const auto& r : diskInfoRows(*vda))
+            if (r.title == QStringLiteral("Children"))
+                children = r.value;
+        EXPECT_EQ(children, c.children);
+        MachineState s;
+        s.drives = {vda};
+        s.allDisks[vda->id()] = vda;
+        std::vector<QString> rows;
+        for (const auto& r : diskContents(s, *vda)) {
+            rows.push_back(r.title + QLatin1Char('|') + r.subtitle);
+            EXPECT_EQ(r.depth, 0);
+            EXPECT_FALSE(r.sharedWith);
+        }
+        EXPECT_EQ(rows, c.rows);
+        bool hasContents = false;
+        for (const auto& sec : diskSections(s, vda->id()))
+            hasContents = hasContents || sec->identifier == QStringLiteral("children");
+        EXPECT_EQ(hasContents, !c.rows.empty());
+    }
+}
+
 namespace {
 smart::SmartValue healthValue(QString name, smart::SmartValueType type, std::optional<double> current, smart::SmartStatus state)
 {

@@ -360,6 +360,18 @@ void describeLinuxStack(Json& n, LinuxScan& scan, const LinuxBlockDevice& d, con
     }
 }
 
+// A PCI vendor number as sysfs writes it ("0x1af4") in the PCI names' form ("1af4"); none for other text.
+std::optional<QString> linuxPciVendorId(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("0x")) || text.size() < 3 || text.size() > 6)
+        return std::nullopt;
+    bool ok = false;
+    const uint id = text.mid(2).toUInt(&ok, 16);
+    if (!ok || id == 0 || id == 0xFFFF)
+        return std::nullopt;
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+}
+
 // Model, block size, rotation and maker of a whole disk.
 void describeLinuxDiskHardware(Json& n, const LinuxBlockDevice& d)
 {
@@ -380,9 +392,18 @@ void describeLinuxDiskHardware(Json& n, const LinuxBlockDevice& d)
     QString vendor = d.udev.value(QStringLiteral("ID_VENDOR"));
     if (vendor.isEmpty())
         vendor = readText(d.dir + QStringLiteral("/device/vendor"));
-    // "ATA" and PCI vendor numbers name no maker.
+    Json bus = Json::object();
+    // "ATA" and PCI vendor numbers name no maker; a number is kept for the PCI names: a virtio disk's own
+    // ("0x1af4"), else that of the PCI function an NVMe controller hangs off.
     if (!vendor.isEmpty() && vendor != QLatin1String("ATA") && !vendor.startsWith(QLatin1String("0x")))
-        n["busKeys"] = Json{{"Vendor Name", vendor.toStdString()}};
+        bus["Vendor Name"] = vendor.toStdString();
+    auto pciVendor = linuxPciVendorId(vendor);
+    if (!pciVendor)
+        pciVendor = linuxPciVendorId(readText(d.dir + QStringLiteral("/device/device/vendor")));
+    if (pciVendor)
+        bus["Vendor ID"] = pciVendor->toStdString();
+    if (!bus.empty())
+        n["busKeys"] = bus;
 }
 
 // The device's registry properties: serial number, firmware revision, unmap and S.M.A.R.T. support.
@@ -392,6 +413,8 @@ Json linuxDeviceProperties(const LinuxBlockDevice& d)
     QString serial = d.udev.value(QStringLiteral("ID_SERIAL_SHORT"));
     if (serial.isEmpty())
         serial = readText(d.dir + QStringLiteral("/device/serial"));
+    if (serial.isEmpty())
+        serial = readText(d.dir + QStringLiteral("/serial")); // virtio keeps it on the block device
     if (!serial.isEmpty())
         characteristics["Serial Number"] = serial.toStdString();
     QString rev = d.udev.value(QStringLiteral("ID_REVISION"));

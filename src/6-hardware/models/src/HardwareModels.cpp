@@ -45,7 +45,13 @@ const SystemInfo& HardwareModels::systemInfo()
 
 StorageManager& HardwareModels::storage()
 {
-    return *builtOnce(storage_, [this] { return makers_.storage ? makers_.storage() : StorageManager::machine(); });
+    return *builtOnce(storage_, [this] {
+        if (makers_.storage)
+            return makers_.storage();
+        StorageManager::Options options;
+        options.pciVendorName = [names = pciNames()](const QString& id) { return names->findVendor(id); };
+        return StorageManager::machine(std::move(options));
+    });
 }
 
 const std::shared_ptr<SensorManager>& HardwareModels::sensors()

@@ -50,6 +50,9 @@ bool DiskBenchmark::run(std::shared_ptr<const Drive> disk, const QString& target
     const std::shared_ptr<std::atomic<bool>> abort = abortFlag_;
     pool_->start([self, runner, abort, targetFolder, generation] {
         DiskBenchmarkRunner::Events events;
+        events.mode = [self](bool direct) {
+            QMetaObject::invokeMethod(self.data(), [self, direct] { if (self) Q_EMIT self->benchmarkDidChooseMode(direct); }, Qt::QueuedConnection);
+        };
         events.didWrite = [self](uint64_t v) {
             QMetaObject::invokeMethod(self.data(), [self, v] { if (self) Q_EMIT self->benchmarkDidWrite(v); }, Qt::QueuedConnection);
         };

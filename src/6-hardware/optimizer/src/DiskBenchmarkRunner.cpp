@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,12 @@ uint64_t bytesPerSecond(uint64_t bytes, uint64_t nanoseconds)
     return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v);
 }
 
+uint64_t directIOChunkSize(uint64_t chunkSize)
+{
+    const uint64_t blocks = (chunkSize + kBenchAlignment / 2) / kBenchAlignment;
+    return std::max<uint64_t>(1, blocks) * kBenchAlignment;
+}
+
 uint64_t integerMean(const std::vector<uint64_t>& values)
 {
     if (values.empty())
@@ -169,6 +177,25 @@ DiskBenchmarkRunner::DiskBenchmarkRunner(DiskBenchmarkConfig config) : config_(s
 }
 
 namespace {
+
+// Turns the page cache off for the descriptor. Some file systems take the flag and refuse the first aligned
+// write, so one block is written to find out; the file stays buffered where either step fails.
+bool benchTryDirectIO(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
+        return false;
+    BenchBuffer probe(kBenchAlignment);
+    std::memset(probe.data, 0, kBenchAlignment);
+    ssize_t n;
+    do
+        n = ::pwrite(fd, probe.data, kBenchAlignment, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(kBenchAlignment))
+        return true;
+    ::fcntl(fd, F_SETFL, flags);
+    return false;
+}
 
 // Makes the run's own folder and files; fills `outcome` and returns false on failure.
 bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config, BenchScratch& scratch,
@@ -214,21 +241,18 @@ bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config
         return false;
     }
     scratch.madeTemp = true;
-    // Direct I/O needs whole blocks; where the chunk size or the file system does not allow it, the page cache is
-    // dropped before every read pass instead.
-    if (config.allowDirectIO && config.chunkSize % kBenchAlignment == 0) {
-        const int flags = ::fcntl(scratch.fd, F_GETFL);
-        outcome.directIO = flags >= 0 && ::fcntl(scratch.fd, F_SETFL, flags | O_DIRECT) == 0;
-    }
+    outcome.directIO = config.allowDirectIO && benchTryDirectIO(scratch.fd);
+    outcome.chunkSize = outcome.directIO ? directIOChunkSize(config.chunkSize) : config.chunkSize;
+    outcome.bytesPerPass = std::max<uint64_t>(1, config.dataSize / outcome.chunkSize) * outcome.chunkSize;
     return true;
 }
 
 // One timed pass over the whole file; returns the duration, or 0 when a call failed or the run was aborted.
-uint64_t benchPass(int fd, bool write, const DiskBenchmarkConfig& config, const std::vector<unsigned char*>& chunks,
+uint64_t benchPass(int fd, bool write, const DiskBenchmarkOutcome& plan, const std::vector<unsigned char*>& chunks,
                    unsigned char* readBuffer, const std::atomic<bool>& abort)
 {
-    const uint64_t calls = config.dataSize / config.chunkSize;
-    const size_t size = static_cast<size_t>(config.chunkSize);
+    const uint64_t calls = plan.bytesPerPass / plan.chunkSize;
+    const size_t size = static_cast<size_t>(plan.chunkSize);
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -255,21 +279,24 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
     if (benchPrepare(targetFolder, config_, scratch, outcome)) {
         if (events.prepared)
             events.prepared(QFile::decodeName(scratch.folder));
+        if (events.mode)
+            events.mode(outcome.directIO);
         constexpr int kChunkCount = 5;
+        const size_t chunkSize = static_cast<size_t>(outcome.chunkSize);
         std::vector<std::unique_ptr<BenchBuffer>> owned;
         std::vector<unsigned char*> chunks;
         for (int i = 0; i < kChunkCount; ++i) {
-            owned.push_back(std::make_unique<BenchBuffer>(config_.chunkSize));
+            owned.push_back(std::make_unique<BenchBuffer>(chunkSize));
             chunks.push_back(owned.back()->data);
         }
-        BenchBuffer readBuffer(config_.chunkSize);
-        const uint64_t totalBytes = config_.dataSize / config_.chunkSize * config_.chunkSize;
+        BenchBuffer readBuffer(chunkSize);
+        const uint64_t totalBytes = outcome.bytesPerPass;
         double elapsed = 0;
         // Tested after each pair: every run makes at least one pair of passes.
         do {
             for (unsigned char* chunk : chunks)
-                std::memset(chunk, static_cast<int>((::arc4random() >> 8) & 0xFF), config_.chunkSize);
-            const uint64_t writeNs = benchPass(scratch.fd, true, config_, chunks, readBuffer.data, abort);
+                std::memset(chunk, static_cast<int>((::arc4random() >> 8) & 0xFF), chunkSize);
+            const uint64_t writeNs = benchPass(scratch.fd, true, outcome, chunks, readBuffer.data, abort);
             if (writeNs == 0) {
                 outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToWriteData;
                 break;
@@ -281,7 +308,7 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
             // Outside the timing: nothing of the file may be served from memory.
             ::fdatasync(scratch.fd);
             ::posix_fadvise(scratch.fd, 0, 0, POSIX_FADV_DONTNEED);
-            const uint64_t readNs = benchPass(scratch.fd, false, config_, chunks, readBuffer.data, abort);
+            const uint64_t readNs = benchPass(scratch.fd, false, outcome, chunks, readBuffer.data, abort);
             if (readNs == 0) {
                 outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToReadData;
                 break;

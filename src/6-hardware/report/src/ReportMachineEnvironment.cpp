@@ -108,6 +108,10 @@ ReportEnvironment machineReportEnvironment(HardwareModels& hardware)
         return reports;
     };
     env.volumes = [root = env.root] { return machineVolumes(root); };
+    env.volumeSpace = [](const QString& mountPoint) -> std::optional<DiskSpace> {
+        const auto figures = StorageUsageManager::measureVolume(mountPoint);
+        return figures ? StorageUsageManager::volumeSpace(*figures) : std::nullopt;
+    };
     env.sensors = [&hardware] { return machineSensors(hardware.sensors()); };
     env.wifi = [&hardware] { return machineWiFi(hardware.network()); };
     return env;

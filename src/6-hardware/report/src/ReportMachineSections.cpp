@@ -40,18 +40,24 @@ Report::MemoryInfo SystemReportCollector::memoryFromMeminfo(qint64 totalSize, co
 {
     Report::MemoryInfo m;
     m.totalSize = totalSize;
-    const auto free = meminfoBytes(meminfo, "MemFree");
+    // Free is what the kernel could hand out now without swapping, as the dashboard and `free` read it:
+    // MemAvailable (kernels before 3.14 have none: free plus inactive is the nearest they give). In use is the
+    // rest of the total, so the two add up to it.
+    auto free = meminfoBytes(meminfo, "MemAvailable");
+    if (!free)
+        if (const auto memFree = meminfoBytes(meminfo, "MemFree"))
+            free = *memFree + meminfoBytes(meminfo, "Inactive").value_or(0);
     if (!free)
         return m;
     Report::MemoryInfo::MemoryPressure p;
-    p.free = *free;
-    // In use as `free` counts it: what the kernel could not hand out now without swapping. Page cache is not
-    // "used" here, or the figure would disagree with the system's own tools by gigabytes.
-    const auto kernelTotal = meminfoBytes(meminfo, "MemTotal");
-    const auto available = meminfoBytes(meminfo, "MemAvailable");
-    p.used = kernelTotal && available ? std::max<qint64>(0, *kernelTotal - *available) : totalSize - p.free;
-    // Linux keeps no wired count; pages that can never be reclaimed are the nearest thing.
-    p.wired = meminfoBytes(meminfo, "Unevictable").value_or(0);
+    p.free = totalSize > 0 ? std::min(*free, totalSize) : *free;
+    p.used = std::max<qint64>(0, totalSize - p.free);
+    // Linux keeps no wired count: what the kernel can neither reclaim nor page out stands for it, the same four
+    // counters the memory monitor adds up for the dashboard.
+    qint64 wired = 0;
+    for (const char* key : {"Unevictable", "SUnreclaim", "KernelStack", "PageTables"})
+        wired += meminfoBytes(meminfo, key).value_or(0);
+    p.wired = std::min(wired, p.used);
     // Compressed pages exist only with zswap.
     p.compressed = meminfoBytes(meminfo, "Zswap").value_or(0);
     p.cached = meminfoBytes(meminfo, "Inactive").value_or(0);

@@ -249,15 +249,28 @@ Report::StorageInfo::SMARTStatus SystemReportCollector::smartSummary(const smart
 
 Report::StorageInfo::StorageDevice SystemReportCollector::deviceFromDrive(const Drive& drive, const std::optional<smart::SmartReport>& smart)
 {
+    return deviceFromDrive(drive, smart, drive.spaceOfVolumes());
+}
+
+Report::StorageInfo::StorageDevice SystemReportCollector::deviceFromDrive(const Drive& drive, const std::optional<smart::SmartReport>& smart,
+                                                                          const std::optional<DiskSpace>& space)
+{
     auto signedBytes = [](std::optional<uint64_t> v) -> qint64 {
         return v ? qint64(std::min<uint64_t>(*v, uint64_t(std::numeric_limits<qint64>::max()))) : 0;
     };
     Report::StorageInfo::StorageDevice d;
     d.capacity = signedBytes(drive.size);
-    const qint64 free = signedBytes(drive.freeSpace);
-    d.used = signedBytes(drive.usedSpace);
-    d.available = free > 0 ? free : d.capacity - d.used;
-    d.usagePercent = usagePercent(d.used, d.capacity);
+    if (space) {
+        // As df and the dashboard count them: blocks kept for root are neither used nor available.
+        d.used = signedBytes(space->used);
+        d.available = signedBytes(space->available);
+        d.usagePercent = usagePercent(d.used, signedBytes(space->used + space->available));
+    } else {
+        const qint64 free = signedBytes(drive.freeSpace);
+        d.used = signedBytes(drive.usedSpace);
+        d.available = free > 0 ? free : std::max<qint64>(0, d.capacity - d.used);
+        d.usagePercent = usagePercent(d.used, d.capacity);
+    }
     if (smart)
         d.smart = smartSummary(*smart);
     d.name = drive.name.value_or(QStringLiteral("Unknown Drive"));
@@ -308,7 +321,14 @@ Report::StorageInfo SystemReportCollector::collectStorageInfo() const
                 tolvane::logDebug(QStringLiteral("Report: unreadable S.M.A.R.T. report of %1: %2").arg(drive->id(), QString::fromUtf8(e.what())));
             }
         }
-        info.devices.push_back(deviceFromDrive(*drive, smart));
+        // Each mounted file system measured now, as the dashboard measures it.
+        const auto space = drive->spaceOfVolumes([this](const Disk& v) -> std::optional<DiskSpace> {
+            if (v.mountPoint && env_.volumeSpace)
+                if (auto now = env_.volumeSpace(*v.mountPoint))
+                    return now;
+            return v.volumeSpace();
+        });
+        info.devices.push_back(deviceFromDrive(*drive, smart, space));
     }
     if (info.devices.empty() && env_.volumes)
         for (const VolumeFacts& v : env_.volumes())

@@ -72,6 +72,11 @@ std::optional<DiskSpace> Disk::volumeSpace() const
 
 std::optional<DiskSpace> Disk::spaceOfVolumes() const
 {
+    return spaceOfVolumes([](const Disk& d) { return d.volumeSpace(); });
+}
+
+std::optional<DiskSpace> Disk::spaceOfVolumes(const std::function<std::optional<DiskSpace>(const Disk&)>& measure) const
+{
     // A drive's raw size holds partition tables, swap and unallocated space that df never counts; only the
     // mounted file systems do. Volumes shared below several parents (LVM, md) count once.
     std::vector<DiskSpace> spaces;
@@ -79,7 +84,7 @@ std::optional<DiskSpace> Disk::spaceOfVolumes() const
     auto add = [&](const Disk& d) {
         if (!seen.insert(&d).second)
             return;
-        if (auto s = d.volumeSpace())
+        if (auto s = measure(d))
             spaces.push_back(*s);
     };
     add(*this);

@@ -58,14 +58,19 @@ void Drive::update(const DiskContext& ctx)
         if (auto text = jsonText(member(*st, "Status")))
             smartStatus = *text == QLatin1String("Verified") ? SmartStatus::ok : SmartStatus::failed;
     locationDescription = bayName ? *bayName : location;
-    std::optional<QString> busVendor;
-    if (auto keys = dm.busSpecificKeysForDisk(d))
+    std::optional<QString> busVendor, pciVendorId;
+    if (auto keys = dm.busSpecificKeysForDisk(d)) {
         if (auto v = jsonText(member(*keys, "Vendor Name")); v && !v->isEmpty())
             busVendor = v;
+        pciVendorId = jsonText(member(*keys, "Vendor ID"));
+    }
     if (busVendor)
         vendor = busVendor;
     else if (name)
         vendor = diskVendor::vendorForModel(*name);
+    // A virtual or NVMe disk names no maker of its own; the PCI function it hangs off does.
+    if (!vendor && pciVendorId && ctx.pciVendorName)
+        vendor = ctx.pciVendorName(*pciVendorId);
 
     if (auto desc = dm.descriptionForDisk(d))
         if (auto path = jsonText(member(*desc, "DADevicePath"))) {

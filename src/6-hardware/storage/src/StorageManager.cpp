@@ -36,6 +36,7 @@ StorageManager::StorageManager(std::shared_ptr<platform::DiskManagement> dm, std
 {
     registerLogEmoji(QString::fromUtf8(emoji));
     context_.dm = dm_;
+    context_.pciVendorName = options_.pciVendorName;
     // File-system records by personality; personalities without a name are skipped.
     for (const auto& fs : dm_->filesystems()) {
         auto personality = fs.filesystemPersonality();
@@ -63,10 +64,12 @@ StorageManager::~StorageManager()
     queue_.sync([] {});
 }
 
-std::unique_ptr<StorageManager> StorageManager::machine()
+std::unique_ptr<StorageManager> StorageManager::machine() { return machine(Options{}); }
+
+std::unique_ptr<StorageManager> StorageManager::machine(Options options)
 {
     auto backend = std::make_shared<platform::LinuxDiskBackend>();
-    return std::make_unique<StorageManager>(backend->diskManagement(), backend);
+    return std::make_unique<StorageManager>(backend->diskManagement(), backend, std::move(options));
 }
 
 void StorageManager::beginObservation()

@@ -251,16 +251,20 @@ std::optional<DiskSpace> StorageUsageManager::getVolumeSpace(const DiskPtr& disk
     auto f = measurer_(*disk->mountPoint);
     if (!f)
         return std::nullopt;
-    const int64_t total = f->total;
-    const int64_t used = total - f->freeBlocks;
-    if (total < 1 || used < 1) {
-        logWarn(QStringLiteral("Missing disk space info for %1: total %2, used: %3").arg(disk->id()).arg(total).arg(used));
+    const auto space = volumeSpace(*f);
+    if (!space && (f->total < 1 || f->total - f->freeBlocks < 1))
+        logWarn(QStringLiteral("Missing disk space info for %1: total %2, used: %3").arg(disk->id()).arg(f->total).arg(f->total - f->freeBlocks));
+    return space;
+}
+
+std::optional<DiskSpace> StorageUsageManager::volumeSpace(const VolumeFigures& f)
+{
+    const int64_t total = f.total;
+    const int64_t used = total - f.freeBlocks;
+    if (total < 1 || used < 1 || f.available < 0 || f.freeBlocks < 0)
         return std::nullopt;
-    }
-    if (f->available < 0 || f->freeBlocks < 0)
-        return std::nullopt;
-    return DiskSpace::ofVolume(static_cast<uint64_t>(total), static_cast<uint64_t>(f->freeBlocks),
-                               static_cast<uint64_t>(f->available), f->purgeable);
+    return DiskSpace::ofVolume(static_cast<uint64_t>(total), static_cast<uint64_t>(f.freeBlocks),
+                               static_cast<uint64_t>(f.available), f.purgeable);
 }
 
 // ---------------- S.M.A.R.T. ----------------

@@ -105,6 +105,11 @@ BenchmarkSession::BenchmarkSession(std::unique_ptr<BenchmarkHistoryStorage> stor
         live_.progress = 0;
         live_.lastRead.reset();
         live_.lastWrite.reset();
+        live_.directIO.reset();
+        Q_EMIT liveChanged();
+    });
+    connect(e, &DiskBenchmark::benchmarkDidChooseMode, this, [this](bool direct) {
+        live_.directIO = direct;
         Q_EMIT liveChanged();
     });
     connect(e, &DiskBenchmark::benchmarkDidProgress, this, [this](double p) {
@@ -134,6 +139,8 @@ BenchmarkSession::BenchmarkSession(std::unique_ptr<BenchmarkHistoryStorage> stor
         live_.running = false;
         live_.progress = 1;
         live_.result = result;
+        if (drive)
+            live_.driveId = drive->id();
         // Recorded here, where the engine always reports, so a run that ends while no page shows is kept.
         history_.load();
         history_.record(drive.get(), result);

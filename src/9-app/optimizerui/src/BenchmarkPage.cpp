@@ -65,7 +65,7 @@ ui::ImageRef benchmarkRowImage(const std::vector<std::shared_ptr<const Drive>>& 
 DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment environment, QWidget* parent)
     : QWidget(parent), session_(session), env_(std::move(environment)), speedometer_(new ui::BenchmarkSpeedometer),
       runButton_(new ui::MavrelButtonView), cancelButton_(new ui::MavrelButtonView), progress_(new QProgressBar), driveLabel_(new QLabel),
-      collectionView_(new ui::CollectionView), dataSource_(new ui::CollectionViewDataSource(this)), emptyView_(nullptr)
+      modeNote_(new QLabel), collectionView_(new ui::CollectionView), dataSource_(new ui::CollectionViewDataSource(this)), emptyView_(nullptr)
 {
     if (!env_.askToBrowse)
         env_.askToBrowse = benchmarkAskToBrowse;
@@ -92,6 +92,14 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
         driveLabel_->setText(shown + QStringLiteral(" (") + env_.drive->id() + QLatin1Char(')'));
     }
     tl->addWidget(driveLabel_);
+    modeNote_->setParent(top);
+    modeNote_->setAlignment(Qt::AlignCenter);
+    modeNote_->setTextFormat(Qt::PlainText);
+    modeNote_->setWordWrap(true);
+    modeNote_->setForegroundRole(QPalette::PlaceholderText);
+    modeNote_->setText(Localized::storageBenchmarkBuffered());
+    modeNote_->hide();
+    tl->addWidget(modeNote_);
     speedometer_->setParent(top);
     speedometer_->setFixedSize(speedometer_->size());
     speedometer_->leftSpeedometer->setTitle(Localized::benchmarkRead());
@@ -154,12 +162,17 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
         if (alert)
             alert(this, title, message);
     });
-    // A page opened while a run goes on shows its last passes.
+    // A page opened while a run goes on shows its last passes; after a run, the run's result as the history
+    // holds it, never the last pass beside it.
     const auto& live = session_.live();
-    if (live.lastRead)
-        speedometer_->leftSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastRead));
-    if (live.lastWrite)
-        speedometer_->rightSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastWrite));
+    if (!session_.engine().isRunning() && live.result && env_.drive && live.driveId == env_.drive->id()) {
+        onFinished(*live.result);
+    } else {
+        if (live.lastRead)
+            speedometer_->leftSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastRead));
+        if (live.lastWrite)
+            speedometer_->rightSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastWrite));
+    }
     updateRunButton();
     reloadData(false);
 }
@@ -175,6 +188,7 @@ void DiskBenchmarkPage::updateRunButton()
     cancelButton_->setVisible(running);
     progress_->setVisible(running);
     progress_->setValue(int(live.progress * 1000));
+    modeNote_->setVisible(live.directIO == false);
     if (running)
         speedometer_->setState(ui::BenchmarkSpeedometer::State::working);
     else if (speedometer_->state() == ui::BenchmarkSpeedometer::State::working)

@@ -46,6 +46,10 @@ std::vector<DiskRow> volumeRows(const Disk& d, std::vector<DiskRow> leftHead, st
     return left;
 }
 
+// A drive formatted whole (no partition table, as virtual disks often are) carries its mounted file system
+// itself: on its page that volume is its child, as the system's own tools list the mount point on its line.
+bool carriesOwnVolume(const Disk& d) { return dynamic_cast<const Drive*>(&d) && d.isMounted(); }
+
 size_t descendantCount(const Disk& d)
 {
     size_t n = 0;
@@ -93,7 +97,7 @@ std::vector<DiskRow> diskInfoRows(const Disk& d)
                 {Localized::storageDiskThermalThrottlingSupported(), yesNo(drive->thermalThrottlingSupported)},
                 {Localized::hardwareRemovable(), yesNo(d.isRemovable)},
                 {Localized::storageDiskLocked(), yesNo(locked)},
-                {Localized::storageDiskChildren(), QString::number(d.children.size())},
+                {Localized::storageDiskChildren(), QString::number(d.children.size() + (carriesOwnVolume(d) ? 1 : 0))},
                 {Localized::storageDiskBarrierEnabled(), yesNo(drive->barrierSupported)},
                 {Localized::storageDiskSerial(), textOr(drive->serial)},
                 {Localized::storageDiskRevision(), textOr(drive->revision)}};
@@ -130,6 +134,11 @@ std::vector<DiskRow> diskInfoRows(const Disk& d)
 std::vector<DiskContentRow> diskContents(const MachineState&, const Disk& disk)
 {
     std::vector<DiskContentRow> out;
+    if (carriesOwnVolume(disk)) {
+        const QString kind = disk.filesystem && disk.filesystem->localizedName ? *disk.filesystem->localizedName : typeText(disk);
+        out.push_back({0, *disk.mountPoint, kind + QStringLiteral(" • ") + disk.id(), std::nullopt,
+                       std::const_pointer_cast<Disk>(disk.shared_from_this())});
+    }
     appendContents(disk, 0, out);
     return out;
 }
@@ -203,7 +212,7 @@ std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskI
         DiskChildRowItem::Model m{r.title, r.subtitle, r.depth, d.type ? diskType::color(*d.type) : QColor(Qt::black),
                                   d.size ? byteString(*d.size) : QStringLiteral("-"), r.sharedWith};
         CellOptions<DiskChildRowItem> o;
-        if (nav.openDisk)
+        if (nav.openDisk && r.disk != disk) // the drive's own volume is this page
             o.selectionHandler = [open = nav.openDisk, id = d.id()](CollectionView&, IndexPath, DiskChildRowItem&) { open(id); };
         children.push_back(CollectionViewCellModel::make<DiskChildRowItem>(m, std::move(o)));
     }

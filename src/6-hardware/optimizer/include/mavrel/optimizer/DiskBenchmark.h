@@ -45,9 +45,9 @@ QString diskBenchmarkErrorMessage(DiskBenchmarkError error);
 
 struct DiskBenchmarkConfig {
     uint64_t dataSize = 1'000'000'000;  // bytes per pass
-    uint64_t chunkSize = 10'000'000;    // bytes per call
+    uint64_t chunkSize = 10'000'000;    // bytes per call (with direct I/O: the nearest whole number of 4096-byte blocks)
     double testDuration = 30.0;         // seconds of timed I/O that end a run
-    bool allowDirectIO = true;          // O_DIRECT when the chunk size and the file system allow it
+    bool allowDirectIO = true;          // O_DIRECT unless the file system refuses it
     // Whether a folder lies on a memory file system; statfs by default (tests inject their own).
     std::function<bool(const QString& folder)> isMemoryFileSystem;
 };
@@ -58,6 +58,8 @@ bool isMemoryFileSystemMagic(long fsType);
 uint64_t bytesPerSecond(uint64_t bytes, uint64_t nanoseconds);
 // The integer mean of the values (0 for none).
 uint64_t integerMean(const std::vector<uint64_t>& values);
+// The bytes of one call with direct I/O: the whole number of 4096-byte blocks nearest `chunkSize` (at least one).
+uint64_t directIOChunkSize(uint64_t chunkSize);
 
 struct DiskBenchmarkOutcome {
     DiskBenchmarkError error = DiskBenchmarkError::none;
@@ -66,6 +68,8 @@ struct DiskBenchmarkOutcome {
     std::vector<uint64_t> writeResults;
     std::vector<uint64_t> readResults;
     bool directIO = false;           // whether the passes bypassed the page cache with O_DIRECT
+    uint64_t chunkSize = 0;          // bytes per call of the passes
+    uint64_t bytesPerPass = 0;       // bytes each pass moved (the speeds count these)
     // The clean-up failed: the scratch folder stays in place (the run itself may still have succeeded).
     QString cleanUpError;
     bool ok() const { return error == DiskBenchmarkError::none; }
@@ -75,6 +79,8 @@ class DiskBenchmarkRunner {
 public:
     struct Events {
         std::function<void(const QString& scratchFolder)> prepared;
+        // Before the first pass: whether the passes bypass the page cache (false: the file system refused it).
+        std::function<void(bool directIO)> mode;
         std::function<void(uint64_t)> didWrite;
         std::function<void(uint64_t)> didRead;
     };
@@ -111,6 +117,8 @@ public:
 
 Q_SIGNALS:
     void benchmarkDidStart();
+    // Before the first pass: false when the file system refused direct I/O and the figures include its cache.
+    void benchmarkDidChooseMode(bool directIO);
     void benchmarkDidWrite(quint64 bytesPerSecond);
     void benchmarkDidRead(quint64 bytesPerSecond);
     void benchmarkDidProgress(double progress);

@@ -4,6 +4,7 @@
 // models it is given and from files under its system root, so a fixture tree describes a whole machine.
 #include "mavrel/platform/SystemRoot.h"
 #include "mavrel/report/SystemReport.h"
+#include "mavrel/storage/DiskVocabulary.h"
 #include "mavrel/system/Battery.h"
 #include "tolvane/Json.h"
 
@@ -48,6 +49,9 @@ struct ReportEnvironment {
     // The coded S.M.A.R.T. reports of the given drives, by drive identifier, read afresh.
     std::function<std::map<QString, tolvane::Json>(const std::vector<std::shared_ptr<Drive>>&)> smartReports;
     std::function<std::vector<VolumeFacts>()> volumes;
+    // The file system mounted at a path as df reads it now (the dashboard's figures); unset or none: the
+    // storage model's figures of its last scan.
+    std::function<std::optional<DiskSpace>(const QString& mountPoint)> volumeSpace;
     // Temperatures first, then fans, as the sensor model reads them now.
     std::function<std::vector<SystemReport::ThermalInfo::Sensor>()> sensors;
     std::function<std::optional<SystemReport::NetworkInfo::WiFiInfo>()> wifi;
@@ -80,6 +84,11 @@ public:
     // Pure rules, open for tests.
     static SystemReport::BatteryInfo batteryFromModel(const Battery& battery);
     static std::optional<SystemReport::BatteryInfo> batteryFromDescriptions(const std::vector<QVariantMap>& sources);
+    // Used, available and their share as df counts them over the drive's mounted file systems (`space`; the
+    // drive's own figures when none is mounted); capacity is the drive's size.
+    static SystemReport::StorageInfo::StorageDevice deviceFromDrive(const Drive& drive, const std::optional<smart::SmartReport>& smart,
+                                                                    const std::optional<DiskSpace>& space);
+    // The same with the space of the storage model's last scan.
     static SystemReport::StorageInfo::StorageDevice deviceFromDrive(const Drive& drive, const std::optional<smart::SmartReport>& smart);
     static SystemReport::StorageInfo::StorageDevice deviceFromVolume(const VolumeFacts& volume);
     static SystemReport::StorageInfo::SMARTStatus smartSummary(const smart::SmartReport& report);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@ namespace mavrel {
 struct DiskContext {
     std::shared_ptr<const platform::DiskManagement> dm;
     std::map<QString, std::vector<Filesystem>> filesystems;
+    // The maker's name of a PCI vendor number ("1af4"); unset or none: the number names no maker.
+    std::function<std::optional<QString>(const QString& pciVendorId)> pciVendorName;
 };
 
 class Disk;
@@ -69,6 +73,8 @@ public:
     // The file systems on this disk and below it, each counted once, as df reads them: used is the sum of their
     // used space, the fraction used ÷ (used + available). None when nothing here is mounted.
     std::optional<DiskSpace> spaceOfVolumes() const;
+    // The same with each disk's file system measured by `measure` (a disk it gives nothing for is left out).
+    std::optional<DiskSpace> spaceOfVolumes(const std::function<std::optional<DiskSpace>(const Disk&)>& measure) const;
     QString description() const;
 
     virtual DiskKind kind() const { return DiskKind::disk; }

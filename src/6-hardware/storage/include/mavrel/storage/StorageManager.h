@@ -34,6 +34,8 @@ public:
         bool publishOnMain = true;
         // Prefix for the file tests of the visibility rules ("" on the machine, a temporary folder in tests).
         QString fileRoot;
+        // Names a drive's PCI vendor number when nothing else names its maker (virtual and NVMe disks).
+        std::function<std::optional<QString>(const QString& pciVendorId)> pciVendorName;
 
         // For reading the disks on the caller's demand (tools, tests, benchmarks): no quiet-second timer,
         // publishing on the manager's queue.
@@ -61,6 +63,7 @@ public:
 
     // A manager over this machine's disks (udev, /sys/class/block, mountinfo).
     static std::unique_ptr<StorageManager> machine();
+    static std::unique_ptr<StorageManager> machine(Options options);
 
     // Published state. Assign drives through setDrives (which rebuilds allDisks first).
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;

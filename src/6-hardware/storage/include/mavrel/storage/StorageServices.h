@@ -70,6 +70,8 @@ public:
     std::optional<DiskSpace> getVolumeSpace(const DiskPtr& disk);
     // statvfs figures of the volume at the path; none when it can't be read.
     static std::optional<VolumeFigures> measureVolume(const QString& mountPoint);
+    // The volume's space as df reads it; none for figures that can't be a mounted file system's.
+    static std::optional<DiskSpace> volumeSpace(const VolumeFigures& figures);
 
     double refreshInterval = 30.0;
     // How long the first run waits for the first measuring pass, in seconds.

@@ -89,6 +89,7 @@ public:
         std::optional<uint64_t> lastWrite; // the latest pass of the current or last run
         std::optional<uint64_t> lastRead;
         std::optional<BenchResult> result; // the last finished run
+        std::optional<bool> directIO;      // of the current or last run, once its passes began
         QString driveId;                   // of the current or last run
     };
 

@@ -89,6 +89,8 @@ public:
     ui::CollectionView* collectionView() const { return collectionView_; }
     bool showsEmptyHistory() const;
     QProgressBar* progressBar() const { return progress_; }
+    // Shown while the figures come from buffered passes (the file system refused direct I/O).
+    QLabel* modeNote() const { return modeNote_; }
 
 private:
     void updateRunButton();
@@ -101,6 +103,7 @@ private:
     ui::MavrelButtonView* cancelButton_;
     QProgressBar* progress_;
     QLabel* driveLabel_;
+    QLabel* modeNote_;
     ui::CollectionView* collectionView_;
     ui::CollectionViewDataSource* dataSource_;
     QWidget* emptyView_;
