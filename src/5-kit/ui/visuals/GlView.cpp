@@ -20,6 +20,11 @@ const QImage& backdropGrainTile()
     return tile;
 }
 
+bool backdropTicks(bool shown, bool windowActive, bool windowExposed)
+{
+    return shown && windowActive && windowExposed;
+}
+
 std::shared_ptr<GLDevice> GLDevice::createDefault()
 {
     std::shared_ptr<GLDevice> device(new GLDevice);
@@ -187,25 +192,90 @@ void GLVisualView::setBackdrop(const QColor& color)
     update();
 }
 
+void GLVisualView::setStillFrame(QImage frame)
+{
+    frame_ = std::move(frame);
+    update();
+}
+
 bool GLVisualView::isTicking() const
 {
     return timer_->isActive();
 }
 
+// Draws only while seen: a hidden page, a covered or minimised window or one in the background costs nothing.
+void GLVisualView::updateTicking()
+{
+    QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    const bool exposed = handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
+    const bool ticks = device_ && backdropTicks(isVisible(), top->isActiveWindow(), exposed);
+    if (ticks == timer_->isActive())
+        return;
+    if (ticks) {
+        render();
+        timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
+void GLVisualView::watchWindow()
+{
+    QWidget* top = window();
+    if (watchedWindow_ != top) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (watchedHandle_ != handle) {
+        if (watchedHandle_)
+            watchedHandle_->removeEventFilter(this);
+        watchedHandle_ = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool GLVisualView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (watched == watchedWindow_ || watched == watchedHandle_)
+            updateTicking();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void GLVisualView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Draws only while on screen: a hidden page costs nothing.
-    if (device_) {
+    watchWindow();
+    // A view shown behind another window still shows its look, paused.
+    if (device_ && frame_.isNull())
         render();
-        timer_->start();
-    }
+    updateTicking();
 }
 
 void GLVisualView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     timer_->stop();
+}
+
+void GLVisualView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible())
+        updateTicking();
 }
 
 void GLVisualView::paintEvent(QPaintEvent*)

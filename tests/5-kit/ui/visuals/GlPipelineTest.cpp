@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QtGlobal>
 
 #include "mavrel/support/Appearance.h"
@@ -66,6 +67,8 @@ TEST(GlViewTest, GlTicksOnlyWhileShown)
     view.resize(16, 16);
     EXPECT_FALSE(view.isTicking());
     view.show();
+    QApplication::setActiveWindow(&view);   // frames are drawn for the window in front
+    QApplication::processEvents();
     EXPECT_TRUE(view.isTicking());
     EXPECT_GE(view.framesDrawn(), 1);
     view.hide();
