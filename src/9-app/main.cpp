@@ -15,8 +15,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -124,6 +127,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Mavrel"));
     // Closing the window leaves the status items running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's shared pool serves image scaling and conversion and short background reads: a few threads that end soon
+    // after, rather than one per core kept for half a minute.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, std::max(1, QThread::idealThreadCount())));
+    QThreadPool::globalInstance()->setExpiryTimeout(5000);
 
     using namespace mavrel::shell;
     SingleInstance single(SingleInstance::defaultSocketPath());
