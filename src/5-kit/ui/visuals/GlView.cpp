@@ -25,6 +25,60 @@ bool backdropTicks(bool shown, bool windowActive, bool windowExposed)
     return shown && windowActive && windowExposed;
 }
 
+SeenWatcher::SeenWatcher(QWidget* widget, std::function<void()> changed) : QObject(widget), widget_(widget), changed_(std::move(changed))
+{
+    widget_->installEventFilter(this);
+}
+
+bool SeenWatcher::seen() const
+{
+    const QWidget* top = widget_->window();
+    const QWindow* handle = top->windowHandle();
+    const bool exposed = handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
+    return backdropTicks(widget_->isVisible(), top->isActiveWindow(), exposed);
+}
+
+void SeenWatcher::watchWindow()
+{
+    QWidget* top = widget_->window();
+    if (window_ != top) {
+        if (window_ && window_ != widget_)
+            window_->removeEventFilter(this);
+        window_ = top;
+        if (top != widget_)
+            top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (handle_ != handle) {
+        if (handle_)
+            handle_->removeEventFilter(this);
+        handle_ = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool SeenWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched == widget_)
+            watchWindow();
+        [[fallthrough]];
+    case QEvent::Hide:
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (watched == widget_ || watched == window_ || watched == handle_)
+            changed_();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 std::shared_ptr<GLDevice> GLDevice::createDefault()
 {
     std::shared_ptr<GLDevice> device(new GLDevice);
@@ -90,7 +144,7 @@ GLCurrentScope::~GLCurrentScope()
 }
 
 GLVisualView::GLVisualView(std::shared_ptr<GLDevice> device, QWidget* parent)
-    : QWidget(parent), device_(std::move(device)), timer_(new QTimer(this))
+    : QWidget(parent), device_(std::move(device)), timer_(new QTimer(this)), seen_(new SeenWatcher(this, [this] { updateTicking(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     timer_->setInterval(1000 / framesPerSecond);
@@ -206,10 +260,7 @@ bool GLVisualView::isTicking() const
 // Draws only while seen: a hidden page, a covered or minimised window or one in the background costs nothing.
 void GLVisualView::updateTicking()
 {
-    QWidget* top = window();
-    const QWindow* handle = top->windowHandle();
-    const bool exposed = handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
-    const bool ticks = device_ && backdropTicks(isVisible(), top->isActiveWindow(), exposed);
+    const bool ticks = device_ && seen_->seen();
     if (ticks == timer_->isActive())
         return;
     if (ticks) {
@@ -220,45 +271,9 @@ void GLVisualView::updateTicking()
     }
 }
 
-void GLVisualView::watchWindow()
-{
-    QWidget* top = window();
-    if (watchedWindow_ != top) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = top;
-        top->installEventFilter(this);
-    }
-    QWindow* handle = top->windowHandle();
-    if (watchedHandle_ != handle) {
-        if (watchedHandle_)
-            watchedHandle_->removeEventFilter(this);
-        watchedHandle_ = handle;
-        if (handle)
-            handle->installEventFilter(this);
-    }
-}
-
-bool GLVisualView::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Expose:
-    case QEvent::WindowStateChange:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        if (watched == watchedWindow_ || watched == watchedHandle_)
-            updateTicking();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void GLVisualView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    watchWindow();
     // A view shown behind another window still shows its look, paused.
     if (device_ && frame_.isNull())
         render();
@@ -269,13 +284,6 @@ void GLVisualView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     timer_->stop();
-}
-
-void GLVisualView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible())
-        updateTicking();
 }
 
 void GLVisualView::paintEvent(QPaintEvent*)

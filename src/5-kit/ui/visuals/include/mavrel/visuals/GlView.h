@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +33,26 @@ inline constexpr double backdropRenderScale = 0.5;
 // Whether a shown backdrop draws frames: only while its window is the active one and on screen (not minimised,
 // not unmapped). A covered or inactive window keeps its last frame.
 bool backdropTicks(bool shown, bool windowActive, bool windowExposed);
+
+// Follows whether a widget is seen by that rule: calls `changed` whenever its showing, its window's activation,
+// minimising or exposure changes, and answers `seen()`. Moving the widget to another window is followed at its
+// next show.
+class SeenWatcher : public QObject {
+public:
+    SeenWatcher(QWidget* widget, std::function<void()> changed);
+    bool seen() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchWindow();
+
+    QWidget* widget_;
+    std::function<void()> changed_;
+    QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
+};
 
 // A GL context with a surface to make it current on: what pipelines build their objects on.
 class GLDevice {
@@ -136,20 +157,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void releasePipelines(std::vector<std::shared_ptr<GLPipeline>>& list);
     void updateTicking();
-    void watchWindow();
 
     std::shared_ptr<GLDevice> device_;
     std::vector<std::shared_ptr<GLPipeline>> pipelines_;
     std::unique_ptr<QOpenGLFramebufferObject> target_;
     QTimer* timer_;
-    QPointer<QWidget> watchedWindow_;
-    QPointer<QWindow> watchedHandle_;
+    SeenWatcher* seen_;
     QImage frame_;
     QPixmap grain_;
     QColor backdrop_ = Qt::transparent;
