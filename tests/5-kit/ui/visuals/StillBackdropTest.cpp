@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -302,4 +304,49 @@ TEST(StillBackdropTest, GlTheStillFrameLooksLikeTheAnimatedOne)
         EXPECT_NEAR(meanAlpha(still), meanAlpha(gl), meanAlpha(gl) * 0.1);
         EXPECT_LT(meanDifference(gl, still), 3.0) << size.width() << "x" << size.height();
     }
+}
+
+TEST(StillBackdropTest, TheWindowsAppearanceRecordDecidesAndItsProbeAnswerIsFollowed)
+{
+    AppearanceManager appearance([](const char*) -> std::optional<unsigned> { return std::nullopt; });
+    // The probe answers as a session on a graphics processor would.
+    appearance.setRendererProbeCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo 'renderer: Mesa Intel(R) UHD Graphics 620'")});
+    QWidget window;
+    window.resize(200, 120);
+    setBackdropRenderer(&window, &appearance);
+    auto* inner = new QWidget(&window);
+    int devicesMade = 0;
+    auto* host = new VisualizationView(inner, {[&devicesMade] {
+                                                   ++devicesMade;
+                                                   return std::shared_ptr<GLDevice>();
+                                               },
+                                               {},
+                                               {}});
+    host->resize(200, 120);
+    host->setVisualization(Visualization::prism);
+    EXPECT_EQ(backdropRenderer(host), &appearance);
+    EXPECT_EQ(backdropRenderer(&window), &appearance);
+    window.show();
+    // Shown before the answer: the still frame, and no context made.
+    ASSERT_TRUE(host->showsStillFrame());
+    EXPECT_EQ(devicesMade, 0);
+    QEventLoop loop;
+    QObject::connect(&appearance, &AppearanceManager::rendererProbed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+    if (!appearance.renderer())
+        loop.exec();
+    ASSERT_EQ(appearance.renderer(), GLRendererKind::hardware);
+    QApplication::processEvents();
+    EXPECT_EQ(devicesMade, 1);   // then the animated surface is tried
+
+    QWidget elsewhere;   // no record above: the device alone decides
+    VisualizationView lone(&elsewhere, {[&devicesMade] {
+                                            ++devicesMade;
+                                            return std::shared_ptr<GLDevice>();
+                                        },
+                                        {},
+                                        {}});
+    EXPECT_EQ(backdropRenderer(&lone), nullptr);
+    lone.metalView();
+    EXPECT_EQ(devicesMade, 2);
 }
