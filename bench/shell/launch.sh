@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Time from launch to the first painted main window, and resident memory after a minute with the default
-# panels. Runs under its own Xvfb when there is no display; the application and that Xvfb are ended when the
-# script returns, however it returns. Usage: bench/shell/launch.sh [build folder] [seconds]
+# Time from launch to the first painted main window, and resident memory and threads after a minute with the
+# default panels: at the first run (the first launch's steps over the dashboard) or, with "dashboard", as a user who
+# has been through them. Runs under its own Xvfb when there is no display; the application and that Xvfb are ended
+# when the script returns, however it returns. Usage: bench/shell/launch.sh [build folder] [seconds] [first-run|dashboard]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:-$here/build}
 wait_for=${2:-60}
+mode=${3:-first-run}
+case "$mode" in first-run|dashboard) ;; *) echo "unknown mode $mode (first-run or dashboard)" >&2; exit 2 ;; esac
 app="$dir/src/9-app/Mavrel"
 state=$(mktemp -d)
 app_pid=""
@@ -42,6 +45,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export DISPLAY=":$number"
 fi
 # A fresh settings folder, so the default panels are measured.
+if [ "$mode" = dashboard ]; then
+  mkdir -p "$state/config/tolvane"
+  printf '[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n' >"$state/config/tolvane/Mavrel.conf"
+fi
 XDG_CONFIG_HOME="$state/config" XDG_STATE_HOME="$state/state" XDG_RUNTIME_DIR="$state" MAVREL_REPORT_FIRST_PAINT=1 \
   "$app" >"$state/out" 2>"$state/err" &
 app_pid=$!
@@ -49,7 +56,8 @@ for _ in $(seq 1 100); do grep -q "first paint" "$state/out" 2>/dev/null && brea
 grep "first paint" "$state/out" || echo "no first paint seen"
 sleep "$wait_for"
 if kill -0 "$app_pid" 2>/dev/null; then
-  echo "resident memory after ${wait_for} s: $(awk '/VmRSS/ {printf "%.1f MB", $2/1024}' /proc/$app_pid/status)"
+  echo "resident memory after ${wait_for} s ($mode): $(awk '/VmRSS/ {printf "%.1f MB", $2/1024}' /proc/$app_pid/status)," \
+    "$(awk '/^Threads/ {print $2}' /proc/$app_pid/status) threads"
 else
   echo "Mavrel ended before the measurement" >&2
   exit 1

@@ -6,16 +6,22 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/platform/PlatformContext.h"
+#include "mavrel/support/AppearanceManager.h"
 
 #include "tolvane/Bundle.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -67,6 +73,18 @@ void scheduleScreenshots(mavrel::shell::AppCoordinator& coordinator)
     });
 }
 
+// MAVREL_OPEN_PAGE=<route>: opens that page of the sidebar at start (benchmarks of one page, screenshots).
+void openPageAtStart(mavrel::shell::AppCoordinator& coordinator)
+{
+    const QString raw = qEnvironmentVariable("MAVREL_OPEN_PAGE");
+    if (raw.isEmpty())
+        return;
+    if (const auto route = mavrel::shell::appRoute::fromRawValue(raw))
+        coordinator.router().navigate(*route);
+    else
+        std::fprintf(stderr, "MAVREL_OPEN_PAGE: no page %s\n", qPrintable(raw));
+}
+
 // MAVREL_REPORT_FIRST_PAINT=1: prints the milliseconds from the entry to the main window's first paint.
 class FirstPaint : public QObject {
 public:
@@ -93,6 +111,11 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    // The renderer probe: a GL context made and dropped in this short-lived process, never in the application.
+    if (argc == 2 && std::strcmp(argv[1], mavrel::AppearanceManager::rendererProbeArgument) == 0) {
+        QGuiApplication probe(argc, argv);
+        return mavrel::AppearanceManager::printGLRenderer();
+    }
     // Before the first log line: the log's subsystem is the bundle identifier.
     tolvane::Bundle::setMainIdentifier(QLatin1String(mavrel::shell::AppIdentifiers::bundleIdentifier));
     QApplication app(argc, argv);
@@ -104,6 +127,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Mavrel"));
     // Closing the window leaves the status items running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's shared pool serves image scaling and conversion and short background reads: a few threads that end soon
+    // after, rather than one per core kept for half a minute.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, std::max(1, QThread::idealThreadCount())));
+    QThreadPool::globalInstance()->setExpiryTimeout(5000);
 
     using namespace mavrel::shell;
     SingleInstance single(SingleInstance::defaultSocketPath());
@@ -124,6 +151,7 @@ int main(int argc, char** argv)
     FirstPaint firstPaint(clock);
     if (qEnvironmentVariableIsSet("MAVREL_REPORT_FIRST_PAINT"))
         coordinator.main().window()->installEventFilter(&firstPaint);
+    openPageAtStart(coordinator);
     scheduleScreenshots(coordinator);
     return QApplication::exec();
 }

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,29 @@ TEST(MenuBar, TheProcessServicesRunWhileThePanelIsOpenAndStopWhenItCloses)
     store.setBool(monitorKeys::enableMonitor, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(processesRun());
+}
+
+// The tray's icons are drawn after the beats that change their readings, in the wakeup that delivered the beat:
+// no clock of their own wakes the program between beats.
+TEST(MenuBar, TrayIconsKeepNoTimerOfTheirOwn)
+{
+    installWidgetKinds();
+    QTemporaryDir dir;
+    MonitorSettingsStore store(dir.filePath("monitor"));
+    HardwareModels hardware;
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) -> std::shared_ptr<HeartbeatTimer> { return std::make_shared<StillTimer>(); };
+    env.monitors = [](DaemonService) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<SilentMonitor>(); };
+    ServiceManager loop(env);
+    MonitorCoordinator coordinator(store, nullptr);
+    for (const StatusBackend backend : {StatusBackend::tray, StatusBackend::strip}) {
+        ShellStatusItem shellItem(backend);
+        MenuBarMonitor monitor(backend, shellItem, loop, hardware, coordinator, store, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(monitor.controller().model());
+        for (const QTimer* timer : monitor.findChildren<QTimer*>())
+            EXPECT_FALSE(timer->isActive()) << (backend == StatusBackend::tray ? "tray" : "strip") << " timer every " << timer->interval() << " ms";
+    }
 }
 
 TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)

@@ -65,6 +65,15 @@ const bool registered = [] {
                                   v->setVisualization(look);
                                   return static_cast<QWidget*>(v);
                               }});
+    // The same looks as a session without a graphics processor shows them: one frame drawn on the processor.
+    for (auto [name, look] : {std::pair{"prism", Visualization::prism}, std::pair{"blocks", Visualization::blocks}})
+        mavrel::gallery::add({area, QStringLiteral("visuals-backdrop-still-") + QLatin1String(name), QSize(640, 400), [look] {
+                                  VisualizationView::Options options;
+                                  options.renderer = [] { return std::optional<mavrel::GLRendererKind>(mavrel::GLRendererKind::software); };
+                                  auto* v = new VisualizationView(nullptr, options);
+                                  v->setVisualization(look);
+                                  return static_cast<QWidget*>(v);
+                              }});
     mavrel::gallery::add({area, QStringLiteral("visuals-prism-view"), QSize(480, 320), [] {
                               auto* v = new PrismView;
                               v->setColors(mavrel::colors::generateAdjecentColors(QApplication::palette().color(QPalette::Highlight), 5));

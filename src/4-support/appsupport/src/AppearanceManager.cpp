@@ -12,12 +12,35 @@
 #include <QOpenGLFunctions>
 #include <QPalette>
 #include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace mavrel {
 
 namespace {
 constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
+constexpr const char* rendererPrefix = "renderer: ";
+constexpr const char* noContext = "none";
+// A probe that has not answered by then is taken for a software renderer (a stuck driver is no better).
+constexpr int probeTimeoutMs = 5000;
 } // namespace
+
+GLRendererKind classifyGLRenderer(const std::optional<QByteArray>& rendererName)
+{
+    if (!rendererName)
+        return GLRendererKind::none;
+    const QByteArray name = rendererName->trimmed().toLower();
+    // Mesa's rasterisers (llvmpipe, softpipe, the classic swrast), SwiftShader, and any driver that says so.
+    static const char* const software[] = {"llvmpipe", "softpipe", "swrast", "swiftshader", "software"};
+    if (name.isEmpty())
+        return GLRendererKind::software;
+    for (const char* word : software)
+        if (name.contains(word))
+            return GLRendererKind::software;
+    return GLRendererKind::hardware;
+}
 
 AppearanceManager::Style AppearanceManager::resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark)
 {
@@ -45,19 +68,90 @@ AppearanceManager::AppearanceManager(SettingsReader reader, QObject* parent) : Q
     });
 }
 
+void AppearanceManager::setRendererProbeCommand(QString program, QStringList arguments)
+{
+    probeProgram_ = std::move(program);
+    probeArguments_ = std::move(arguments);
+}
+
+void AppearanceManager::probeRenderer()
+{
+    if (probeStarted_ || probeProgram_.isEmpty())
+        return;
+    probeStarted_ = true;
+    probe_ = new QProcess(this);
+    probe_->setProgram(probeProgram_);
+    probe_->setArguments(probeArguments_);
+    probe_->setProcessChannelMode(QProcess::SeparateChannels);
+    probe_->setStandardErrorFile(QProcess::nullDevice());
+    connect(probe_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        finishProbe(rendererFromProbeOutput(probe_->readAllStandardOutput(), status == QProcess::NormalExit && code == 0));
+    });
+    connect(probe_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finishProbe(GLRendererKind::software);
+    });
+    QTimer::singleShot(probeTimeoutMs, probe_, [this] {
+        if (probe_->state() != QProcess::NotRunning) {
+            probe_->kill();
+            finishProbe(GLRendererKind::software);
+        }
+    });
+    probe_->start(QIODevice::ReadOnly);
+}
+
+void AppearanceManager::finishProbe(GLRendererKind kind)
+{
+    if (renderer_.load() >= 0)
+        return;   // the first answer stands (a killed probe also reports its end)
+    renderer_ = int(kind);
+    if (probe_)
+        probe_->deleteLater();
+    Q_EMIT rendererProbed();
+}
+
+std::optional<GLRendererKind> AppearanceManager::renderer() const
+{
+    const int kind = renderer_.load();
+    if (kind < 0)
+        return std::nullopt;
+    return GLRendererKind(kind);
+}
+
 bool AppearanceManager::softwareRenderer() const
 {
-    // The renderer can only be probed on the GUI thread; asked elsewhere first, the GUI thread probes it later.
-    if (!rendererChecked_.load()) {
-        if (tolvane::isMainThread()) {
-            if (!rendererChecked_.exchange(true))
-                softwareRenderer_ = detectSoftwareRenderer();
-        } else {
-            const AppearanceManager* self = this;
-            tolvane::mainAsync([self] { self->softwareRenderer(); });
+    return renderer() != GLRendererKind::hardware;
+}
+
+GLRendererKind AppearanceManager::rendererFromProbeOutput(const QByteArray& output, bool exitedNormally)
+{
+    if (!exitedNormally)
+        return GLRendererKind::software;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith(rendererPrefix))
+            continue;
+        const QByteArray name = line.mid(int(qstrlen(rendererPrefix))).trimmed();
+        return name == noContext ? GLRendererKind::none : classifyGLRenderer(name);
+    }
+    return GLRendererKind::software;
+}
+
+int AppearanceManager::printGLRenderer()
+{
+    std::optional<QByteArray> name;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (context.create() && context.makeCurrent(&surface)) {
+            const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+            name = renderer ? QByteArray(renderer).simplified() : QByteArray();
+            context.doneCurrent();
         }
     }
-    return softwareRenderer_.load();
+    std::printf("%s%s\n", rendererPrefix, name ? name->constData() : noContext);
+    std::fflush(stdout);
+    return 0;
 }
 
 std::optional<AppearanceManager::Style> AppearanceManager::style() const
@@ -111,25 +205,6 @@ bool AppearanceManager::eventFilter(QObject* watched, QEvent* event)
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         update();
     return QObject::eventFilter(watched, event);
-}
-
-bool AppearanceManager::detectSoftwareRenderer()
-{
-    if (qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE"))
-        return true;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
-        return true;
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
-        return true;
-    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
-    context.doneCurrent();
-    return name.isEmpty() || name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swiftshader")
-        || name.contains("software");
 }
 
 } // namespace mavrel

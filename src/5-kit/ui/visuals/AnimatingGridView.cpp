@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "mavrel/visuals/GlView.h"
+
 #include <random>
 
 namespace mavrel::visuals {
@@ -18,7 +20,8 @@ bool AnimatingGridView::Model::operator==(const Model& other) const
     return true;
 }
 
-AnimatingGridView::AnimatingGridView(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
+AnimatingGridView::AnimatingGridView(QWidget* parent)
+    : QWidget(parent), timer_(new QTimer(this)), seen_(new SeenWatcher(this, [this] { updateTicking(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     timer_->setInterval(1000 / framesPerSecond);
@@ -66,13 +69,18 @@ bool AnimatingGridView::isTicking() const
     return timer_->isActive();
 }
 
-// Moves only while on screen, animating and not held.
+// Moves only while seen (shown in the active window on screen), animating and not held. The slides follow the
+// clock, so a grid seen again stands where it would have been.
 void AnimatingGridView::updateTicking()
 {
-    if (isVisible() && conveyor_.isAnimating() && !frozen_)
-        timer_->start();
-    else
+    if (seen_->seen() && conveyor_.isAnimating() && !frozen_) {
+        if (!timer_->isActive()) {
+            tick();
+            timer_->start();
+        }
+    } else {
         timer_->stop();
+    }
 }
 
 void AnimatingGridView::tick()

@@ -20,6 +20,65 @@ const QImage& backdropGrainTile()
     return tile;
 }
 
+bool backdropTicks(bool shown, bool windowActive, bool windowExposed)
+{
+    return shown && windowActive && windowExposed;
+}
+
+SeenWatcher::SeenWatcher(QWidget* widget, std::function<void()> changed) : QObject(widget), widget_(widget), changed_(std::move(changed))
+{
+    widget_->installEventFilter(this);
+}
+
+bool SeenWatcher::seen() const
+{
+    const QWidget* top = widget_->window();
+    const QWindow* handle = top->windowHandle();
+    const bool exposed = handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
+    return backdropTicks(widget_->isVisible(), top->isActiveWindow(), exposed);
+}
+
+void SeenWatcher::watchWindow()
+{
+    QWidget* top = widget_->window();
+    if (window_ != top) {
+        if (window_ && window_ != widget_)
+            window_->removeEventFilter(this);
+        window_ = top;
+        if (top != widget_)
+            top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (handle_ != handle) {
+        if (handle_)
+            handle_->removeEventFilter(this);
+        handle_ = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool SeenWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched == widget_)
+            watchWindow();
+        [[fallthrough]];
+    case QEvent::Hide:
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (watched == widget_ || watched == window_ || watched == handle_)
+            changed_();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 std::shared_ptr<GLDevice> GLDevice::createDefault()
 {
     std::shared_ptr<GLDevice> device(new GLDevice);
@@ -85,7 +144,7 @@ GLCurrentScope::~GLCurrentScope()
 }
 
 GLVisualView::GLVisualView(std::shared_ptr<GLDevice> device, QWidget* parent)
-    : QWidget(parent), device_(std::move(device)), timer_(new QTimer(this))
+    : QWidget(parent), device_(std::move(device)), timer_(new QTimer(this)), seen_(new SeenWatcher(this, [this] { updateTicking(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     timer_->setInterval(1000 / framesPerSecond);
@@ -187,19 +246,38 @@ void GLVisualView::setBackdrop(const QColor& color)
     update();
 }
 
+void GLVisualView::setStillFrame(QImage frame)
+{
+    frame_ = std::move(frame);
+    update();
+}
+
 bool GLVisualView::isTicking() const
 {
     return timer_->isActive();
 }
 
+// Draws only while seen: a hidden page, a covered or minimised window or one in the background costs nothing.
+void GLVisualView::updateTicking()
+{
+    const bool ticks = device_ && seen_->seen();
+    if (ticks == timer_->isActive())
+        return;
+    if (ticks) {
+        render();
+        timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
 void GLVisualView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Draws only while on screen: a hidden page costs nothing.
-    if (device_) {
+    // A view shown behind another window still shows its look, paused.
+    if (device_ && frame_.isNull())
         render();
-        timer_->start();
-    }
+    updateTicking();
 }
 
 void GLVisualView::hideEvent(QHideEvent* event)

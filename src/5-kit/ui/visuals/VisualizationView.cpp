@@ -2,10 +2,12 @@
 
 #include "mavrel/support/Appearance.h"
 #include "mavrel/visuals/Pipelines.h"
+#include "mavrel/visuals/StillFrame.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QTimer>
 
 #include <algorithm>
 #include <random>
@@ -31,6 +33,31 @@ VisualizationLook visualizationLook(Visualization visualization, bool dark)
     return look;
 }
 
+bool backdropAnimates(std::optional<GLRendererKind> renderer)
+{
+    return renderer == GLRendererKind::hardware;
+}
+
+namespace {
+constexpr const char* rendererProperty = "mavrelBackdropRenderer";
+} // namespace
+
+void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance)
+{
+    if (scope)
+        scope->setProperty(rendererProperty, QVariant::fromValue(static_cast<QObject*>(appearance)));
+}
+
+AppearanceManager* backdropRenderer(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(rendererProperty);
+        if (v.isValid())
+            return qobject_cast<AppearanceManager*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
 VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,10 +69,29 @@ VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget
 
 VisualizationView::~VisualizationView() = default;
 
+std::optional<GLRendererKind> VisualizationView::currentRenderer()
+{
+    if (options_.renderer)
+        return options_.renderer();
+    AppearanceManager* record = backdropRenderer(this);
+    if (!record)
+        return GLRendererKind::hardware;   // nobody asked: the device decides
+    if (watchedRenderer_ != record) {
+        if (watchedRenderer_)
+            disconnect(watchedRenderer_, nullptr, this, nullptr);
+        watchedRenderer_ = record;
+        connect(record, &AppearanceManager::rendererProbed, this, &VisualizationView::rendererChanged);
+    }
+    record->probeRenderer();
+    return record->renderer();
+}
+
 GLVisualView* VisualizationView::metalView()
 {
     if (!view_) {
-        view_ = new GLVisualView(options_.makeDevice(), this);
+        // No context is made for a renderer that would spend a core on the backdrop; without one (or where none can
+        // be made) the still frame shows.
+        view_ = new GLVisualView(backdropAnimates(currentRenderer()) ? options_.makeDevice() : nullptr, this);
         view_->setGeometry(rect());
         view_->setRenderScale(backdropRenderScale);
         updateVisualization();
@@ -60,17 +106,70 @@ void VisualizationView::setVisualization(std::optional<Visualization> v)
     updateVisualization();
 }
 
+void VisualizationView::rendererChanged()
+{
+    if (!view_ || backdropAnimates(currentRenderer()) == (view_->device() != nullptr))
+        return;
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+    if (isVisible())
+        metalView();
+}
+
 void VisualizationView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     metalView();
 }
 
+// A hidden backdrop keeps no GL context: the surface goes with its pipelines and device, and the next show makes
+// them again. A still frame is cheap to keep.
+void VisualizationView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (view_ && view_->device()) {
+        view_->hide();
+        view_->deleteLater();
+        view_ = nullptr;
+    }
+}
+
 void VisualizationView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (view_)
+    if (view_) {
         view_->setGeometry(rect());
+        if (!view_->device())
+            scheduleStill();
+    }
+}
+
+// Resizes come in bursts while a window is dragged larger: the still frame is drawn once after them.
+void VisualizationView::scheduleStill()
+{
+    if (stillPending_)
+        return;
+    stillPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        stillPending_ = false;
+        renderStill();
+    });
+}
+
+void VisualizationView::renderStill()
+{
+    if (!view_ || view_->device())
+        return;
+    if (!visualization_) {
+        view_->setStillFrame({});
+        return;
+    }
+    const VisualizationLook look = visualizationLook(*visualization_, isDarkMode());
+    std::optional<StillBlocks> blocks;
+    if (*visualization_ == Visualization::blocks)
+        blocks = StillBlocks{*look.blocksColor, *look.blocksAlpha, {*look.sourceRGB, *look.sourceAlpha, *look.destinationRGB, *look.destinationAlpha}};
+    view_->setStillFrame(renderStillBackdrop(view_->targetSize(), view_->renderScale(), colors_, PrismStyle::center, blocks));
 }
 
 // A change of appearance shows at the next application, as the look is read when applied.
@@ -87,6 +186,7 @@ void VisualizationView::updateVisualization()
         return;   // applied when the surface is made
     if (!visualization_) {
         view_->setPipelines({});
+        renderStill();
         return;
     }
     const QColor accent = QApplication::palette().color(QPalette::Highlight);
@@ -97,6 +197,10 @@ void VisualizationView::updateVisualization()
     viewOpacity_ = look.viewOpacity;
     view_->setGrain(backdropGrainTile(), noiseOpacity_);
     view_->setViewOpacity(viewOpacity_);
+    if (!view_->device()) {
+        renderStill();
+        return;
+    }
     if (*visualization_ == Visualization::prism) {
         setupPrism(colors_);
         return;

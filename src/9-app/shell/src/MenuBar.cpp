@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolButton>
 
 namespace mavrel::shell {
@@ -177,13 +176,8 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
     if (backend == StatusBackend::tray) {
         auto tray = std::make_unique<TrayStatusBarHost>(data, style);
         tray->setContextMenu(shellItem.menu());
-        // The readings change every beat; an icon whose image stayed the same is not sent again.
-        refresh_ = new QTimer(this);
-        refresh_->setInterval(1000);
-        // Within a few milliseconds of the second is soon enough; the kernel may fold its wakeup into others.
-        refresh_->setTimerType(Qt::CoarseTimer);
-        connect(refresh_, &QTimer::timeout, this, [host = tray.get()] { host->refresh(); });
-        refresh_->start();
+        // No timer of its own: the controller draws the icons once after each beat that changed their readings (an
+        // icon whose image stayed the same is not sent again), in the wakeup that delivered the beat.
         host_ = std::move(tray);
     } else {
         auto strip = std::make_unique<StripStatusBarHost>(data, style, views);

@@ -16,6 +16,7 @@
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/report/SystemReportCollector.h"
+#include "mavrel/screens/Visualization.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/support/FileUrl.h"
@@ -118,6 +119,8 @@ void AppDelegate::willFinishLaunching()
     settings_ = AppSettings::forUser();
     // On the GUI thread, which its palette and portal signals belong to.
     appearance_ = std::make_unique<AppearanceManager>();
+    // The program itself answers the renderer probe, in a child that carries the GL driver away when it ends.
+    appearance_->setRendererProbeCommand(QCoreApplication::applicationFilePath(), {QLatin1String(AppearanceManager::rendererProbeArgument)});
     theme_ = std::make_unique<ThemeManager>(*settings_, *appearance_);
     logInfo(QStringLiteral("Appearance Manager initialized"));
     // Widget texts follow the unit chosen in the preferences, which only this store writes.
@@ -155,6 +158,8 @@ void AppDelegate::startServices()
             // The window takes the menu (and deletes it with itself).
             if (menu_)
                 coordinator_->main().window()->setMenuBar(menu_.release());
+            // The backdrops of the window and its sheets ask the appearance what GL draws before they make any.
+            screens::setBackdropRenderer(coordinator_->main().window(), appearance_.get());
             coordinator_->hardware().power().start();
             coordinator_->startMeasuring();
         },

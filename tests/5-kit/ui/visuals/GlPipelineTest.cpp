@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QtGlobal>
 
 #include "mavrel/support/Appearance.h"
@@ -66,6 +67,8 @@ TEST(GlViewTest, GlTicksOnlyWhileShown)
     view.resize(16, 16);
     EXPECT_FALSE(view.isTicking());
     view.show();
+    QApplication::setActiveWindow(&view);   // frames are drawn for the window in front
+    QApplication::processEvents();
     EXPECT_TRUE(view.isTicking());
     EXPECT_GE(view.framesDrawn(), 1);
     view.hide();
@@ -174,7 +177,7 @@ T* pipelineAt(GLVisualView* view, std::size_t i)
 TEST(GlVisualizationTest, GlPrismTwiceKeepsThePrismAndBlocksReplaceIt)
 {
     VISUALS_DEVICE_OR_SKIP(device);
-    VisualizationView host(nullptr, {[device] { return device; }, {}});
+    VisualizationView host(nullptr, {[device] { return device; }, {}, {}});
     host.resize(160, 100);
     host.setVisualization(Visualization::prism);
     EXPECT_EQ(host.loadedMetalView(), nullptr);   // made on first need
@@ -214,7 +217,8 @@ TEST(GlVisualizationTest, GlBlocksThatCannotBeBuiltLeaveThePrismAlone)
                                          ShaderSources broken = BlocksPipeline::defaultShaders();
                                          broken.fragment = "this is not a shader";
                                          return std::make_shared<BlocksPipeline>(std::move(d), broken);
-                                     }});
+                                     },
+                                     {}});
     host.resize(100, 80);
     host.metalView();
     host.setVisualization(Visualization::blocks);
@@ -225,7 +229,7 @@ TEST(GlVisualizationTest, GlBlocksThatCannotBeBuiltLeaveThePrismAlone)
 
 TEST(VisualizationTest, WithoutADeviceTheLookSetsOpacitiesAndInstallsNothing)
 {
-    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}});
+    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
     host.resize(100, 80);
     host.metalView();
     mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::darkAqua);
@@ -278,7 +282,7 @@ TEST(GlViewTest, ReducedScaleDrawsASmallerTargetWithTheSameLook)
 
 TEST(VisualizationTest, AnAppearanceChangeShowsAtTheNextApplication)
 {
-    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}});
+    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
     host.resize(100, 80);
     host.metalView();
     mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::darkAqua);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <set>
 
@@ -181,6 +183,8 @@ TEST(AnimatingGridViewTest, SlidesWhileShownAndStopsOnStop)
     view.setup({icons});
     EXPECT_FALSE(view.isTicking());   // not on screen
     view.show();
+    QApplication::setActiveWindow(&view);   // slides only in the window in front
+    QApplication::processEvents();
     EXPECT_TRUE(view.isTicking());
     view.stop();
     EXPECT_FALSE(view.isTicking());
@@ -200,4 +204,33 @@ TEST(AnimatingGridViewTest, SlidesWhileShownAndStopsOnStop)
     EXPECT_GT(inked, 60);
     for (int x = 0; x < 240; ++x)
         EXPECT_LE(qAlpha(shot.pixel(x, 0)), 4);
+}
+
+TEST(AnimatingGridViewTest, PausesWhileItsWindowIsInTheBackgroundOrMinimised)
+{
+    std::vector<QImage> icons(25, QImage(16, 16, QImage::Format_ARGB32));
+    for (auto& icon : icons)
+        icon.fill(Qt::red);
+    QWidget window;
+    window.resize(240, 240);
+    auto* view = new AnimatingGridView(&window);
+    view->resize(240, 240);
+    view->setup({icons});
+    const auto activate = [](QWidget* w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    };
+    activate(&window);
+    ASSERT_TRUE(window.isActiveWindow());
+    EXPECT_TRUE(view->isTicking());
+    QWidget other;
+    other.resize(40, 40);
+    activate(&other);
+    EXPECT_FALSE(view->isTicking());
+    activate(&window);
+    EXPECT_TRUE(view->isTicking());
+    window.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isTicking());
 }

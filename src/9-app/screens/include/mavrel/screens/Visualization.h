@@ -3,6 +3,7 @@
 #include "mavrel/visuals/VisualizationView.h"
 
 namespace mavrel::screens {
+using visuals::setBackdropRenderer;
 using visuals::Visualization;
 using visuals::VisualizationLook;
 using visuals::VisualizationView;

@@ -12,7 +12,6 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -101,7 +100,6 @@ private:
     std::unique_ptr<MonitorServiceManager> live_;
     std::unique_ptr<StatusBarHost> host_;
     std::unique_ptr<MonitorController> controller_;
-    QTimer* refresh_ = nullptr;
     bool enabled_ = true;
 };
 

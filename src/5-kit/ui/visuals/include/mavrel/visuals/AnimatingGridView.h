@@ -16,6 +16,8 @@ class QTimer;
 
 namespace mavrel::visuals {
 
+class SeenWatcher;
+
 class AnimatingGridView : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     QElapsedTimer clock_;
     std::optional<double> frozen_;
     QTimer* timer_;
+    SeenWatcher* seen_;
     QHash<quint64, QPixmap> icons_;
 };
 

@@ -4,8 +4,11 @@
 // any windowing platform that gives GL, including the offscreen one under a display; without GL there is no device
 // and every frame is skipped.
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +29,30 @@ const QImage& backdropGrainTile();
 // The backdrops draw at half the view's size: blurred fields and blocks a few dozen points wide lose nothing seen
 // through the page's content, and the work per frame falls to a quarter.
 inline constexpr double backdropRenderScale = 0.5;
+
+// Whether a shown backdrop draws frames: only while its window is the active one and on screen (not minimised,
+// not unmapped). A covered or inactive window keeps its last frame.
+bool backdropTicks(bool shown, bool windowActive, bool windowExposed);
+
+// Follows whether a widget is seen by that rule: calls `changed` whenever its showing, its window's activation,
+// minimising or exposure changes, and answers `seen()`. Moving the widget to another window is followed at its
+// next show.
+class SeenWatcher : public QObject {
+public:
+    SeenWatcher(QWidget* widget, std::function<void()> changed);
+    bool seen() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchWindow();
+
+    QWidget* widget_;
+    std::function<void()> changed_;
+    QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
+};
 
 // A GL context with a surface to make it current on: what pipelines build their objects on.
 class GLDevice {
@@ -107,6 +134,9 @@ public:
     bool render();
     // The last drawn frame (premultiplied), empty before the first.
     const QImage& frame() const { return frame_; }
+    // Shows a frame drawn elsewhere (premultiplied, any size: it is scaled to the view), for a view without a
+    // device; an empty image shows nothing but the overlay.
+    void setStillFrame(QImage frame);
     int framesDrawn() const { return framesDrawn_; }
 
     // The whole view's opacity (frame and overlay), and a grain tiled over the frame at its own opacity.
@@ -130,11 +160,13 @@ protected:
 
 private:
     void releasePipelines(std::vector<std::shared_ptr<GLPipeline>>& list);
+    void updateTicking();
 
     std::shared_ptr<GLDevice> device_;
     std::vector<std::shared_ptr<GLPipeline>> pipelines_;
     std::unique_ptr<QOpenGLFramebufferObject> target_;
     QTimer* timer_;
+    SeenWatcher* seen_;
     QImage frame_;
     QPixmap grain_;
     QColor backdrop_ = Qt::transparent;

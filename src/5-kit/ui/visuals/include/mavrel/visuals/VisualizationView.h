@@ -1,10 +1,13 @@
 #pragma once
 // The animated backdrop of the intro, onboarding and TRIM screens: a blurred prism in the accent colours alone
-// (`prism`) or with the blocks layer over it (`blocks`), under a faint tiled grain. Without GL only the grain shows.
+// (`prism`) or with the blocks layer over it (`blocks`), under a faint tiled grain. Where GL is a software
+// rasteriser or none, a still frame of the same look is drawn once instead.
+#include "mavrel/support/AppearanceManager.h"
 #include "mavrel/visuals/GlView.h"
 #include "mavrel/visuals/VisualMath.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -30,6 +33,15 @@ struct VisualizationLook {
 };
 VisualizationLook visualizationLook(Visualization visualization, bool dark);
 
+// Whether a backdrop animates with this session's renderer: only on a graphics processor. A software rasteriser,
+// no GL at all, or a renderer not known yet (the probe still running) gets the still frame.
+bool backdropAnimates(std::optional<GLRendererKind> renderer);
+
+// Makes `appearance` the record that the backdrops inside `scope` (a window and the sheets it parents) ask about the
+// renderer before they make a GL context. A backdrop with none above it animates wherever a device can be made.
+void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance);
+AppearanceManager* backdropRenderer(const QWidget* widget);
+
 class VisualizationView : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +50,8 @@ public:
         std::function<std::shared_ptr<GLDevice>()> makeDevice;
         // The blocks layer for a device; throws PipelineError when it cannot be built (the prism then shows alone).
         std::function<std::shared_ptr<BlocksPipeline>(std::shared_ptr<GLDevice>)> makeBlocks;
+        // This session's renderer (nothing while unknown); unless given, the record found with backdropRenderer().
+        std::function<std::optional<GLRendererKind>()> renderer;
     };
 
     explicit VisualizationView(QWidget* parent = nullptr, Options options = {});
@@ -47,10 +61,15 @@ public:
     // Every assignment applies the look again, with a fresh order of the accent colours.
     void setVisualization(std::optional<Visualization> v);
 
-    // The drawing surface, made (with its GL device) on first need: when the backdrop is first shown or asked for,
-    // so pages built at start-up cost nothing until they are seen.
+    // The drawing surface, made (with its GL device where the backdrop animates) on first need: when the backdrop
+    // is shown or asked for, so pages built at start-up cost nothing until they are seen. Hiding the backdrop
+    // lets the surface go with its GL context.
     GLVisualView* metalView();
     GLVisualView* loadedMetalView() const { return view_; }
+    // Whether the surface shows a still frame (no device) rather than animated layers.
+    bool showsStillFrame() const { return view_ && !view_->device(); }
+    // Decides again with the renderer now known: a surface of the other kind is replaced.
+    void rendererChanged();
 
     const std::vector<QColor>& colors() const { return colors_; }
     double noiseOpacity() const { return noiseOpacity_; }
@@ -58,11 +77,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void updateVisualization();
+    std::optional<GLRendererKind> currentRenderer();
+    void renderStill();
+    void scheduleStill();
     void setupPrism(const std::vector<QColor>& colors);
     void setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
                      const BlendFactors& blend, float alpha);
@@ -73,6 +96,8 @@ private:
     std::vector<QColor> colors_;
     double noiseOpacity_ = 1;
     double viewOpacity_ = 1;
+    bool stillPending_ = false;
+    QPointer<AppearanceManager> watchedRenderer_;
 };
 
 } // namespace mavrel::visuals
