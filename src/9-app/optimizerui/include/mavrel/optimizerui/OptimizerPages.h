@@ -22,6 +22,7 @@ class CollectionEntitiesScreen;
 class CollectionView;
 class CollectionViewDataSource;
 class MavrelButtonView;
+class SettingCardViewItem;
 class TrimView;
 } // namespace mavrel::ui
 
@@ -42,9 +43,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    // The card whose switch was flipped last, and the position the system gave it before.
+    struct FlippedSwitch {
+        QPointer<ui::SettingCardViewItem> item;
+        bool before = false;
+    };
+
 private:
     OptimizerController& controller_;
     ui::CollectionEntitiesScreen* screen_;
+    std::shared_ptr<FlippedSwitch> flipped_ = std::make_shared<FlippedSwitch>();
 };
 
 class TrimPage : public QWidget {
