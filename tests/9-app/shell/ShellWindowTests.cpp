@@ -168,6 +168,24 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     Q_EMIT theme->activated(1);
 }
 
+TEST(SettingsPageTest, ChoicesKeepTheirOwnWidthInAWideWindow)
+{
+    SettingsFile settings;
+    mavrel::AppearanceManager appearance(noPortal);
+    ThemeManager themes(settings.store, appearance);
+    mavrel::kit::Updater updater;
+    SettingsPage page(settings.store, themes, updater);
+    page.resize(1400, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"temperatureUnit", "theme"}) {
+        auto* box = page.findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_LE(box->width(), box->sizeHint().width()) << name;
+        EXPECT_LT(box->width(), 400) << name;
+    }
+}
+
 TEST(AppMenuTest, MenuTreeAndItsCommands)
 {
     std::vector<QString> ran;
