@@ -38,16 +38,15 @@ public:
     explicit OptimizerPage(OptimizerController& controller, QWidget* parent = nullptr);
     AlertFunction alert = messageBoxAlert();
     ui::CollectionEntitiesScreen* screen() const { return screen_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
     // The card whose switch was flipped last, and the position the system gave it before.
     struct FlippedSwitch {
         QPointer<ui::SettingCardViewItem> item;
         bool before = false;
     };
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     OptimizerController& controller_;
