@@ -187,7 +187,7 @@ TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)
 }
 
 // A process without a picture of its own (every process here) still shows in the status item: a program's generic
-// picture in the strip's text colour, with the value; without a value the item stays empty.
+// picture in the strip's text colour, with the value, instead of "Measuring…" for as long as it runs.
 TEST_F(WidgetItemsTest, ATopProcessWithoutAPictureShowsWithAProgramsPicture)
 {
     const WidgetValueReading busy(std::nullopt, 0.98f, std::nullopt, 1);
@@ -206,7 +206,10 @@ TEST_F(WidgetItemsTest, ATopProcessWithoutAPictureShowsWithAProgramsPicture)
                     ink = image.pixel(x, y);
         ASSERT_TRUE(ink) << "the picture is drawn";
         (dark ? darkInk : lightInk) = ink;
-        EXPECT_TRUE(widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *withoutValue, {false, dark}).empty());
+        // Without a reading yet it says so.
+        const auto idle = widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *withoutValue, {false, dark});
+        ASSERT_EQ(types(idle), std::vector<T>{T::text});
+        EXPECT_EQ(idle[0].value, QStringLiteral("Measuring…"));
     }
     EXPECT_NE(*lightInk, *darkInk);
 }
