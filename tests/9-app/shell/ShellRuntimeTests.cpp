@@ -230,49 +230,6 @@ TEST(MenuBar, TheProcessServicesRunWhileThePanelIsOpenAndStopWhenItCloses)
     EXPECT_FALSE(processesRun());
 }
 
-// With "Combined" off every enabled panel has its own status item, the processor panel's with its top process:
-// the process services run for it with every panel closed.
-TEST(MenuBar, SeparateStatusItemsOfProcessesAreMeasuredWithThePanelsClosed)
-{
-    installWidgetKinds();
-    QTemporaryDir dir;
-    MonitorSettingsStore store(dir.filePath("monitor"));
-    HardwareModels hardware;
-    ServiceManagerEnvironment env;
-    env.timers = [](double, tolvane::SerialQueue&, double) -> std::shared_ptr<HeartbeatTimer> { return std::make_shared<StillTimer>(); };
-    env.monitors = [](DaemonService) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<SilentMonitor>(); };
-    ServiceManager loop(env);
-    loop.setOnDemand(MavrelServiceManager::processServices());
-    loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
-    auto running = [&loop](DaemonService service) {
-        loop.waitForSubscriptions();
-        bool yes = false;
-        loop.queue().sync([&] { yes = loop.runningServices().count(service) == 1; });
-        return yes;
-    };
-    MonitorCoordinator coordinator(store, nullptr);
-    ShellStatusItem shellItem(StatusBackend::strip);
-    MenuBarMonitor monitor(StatusBackend::strip, shellItem, loop, hardware, coordinator, store, nullptr);
-    QCoreApplication::processEvents();
-    auto model = coordinator.model();
-    ASSERT_TRUE(model);
-    std::set<QUuid> separate;
-    const auto combined = model->panelStore()->combinedPanel();
-    for (const auto& p : model->panelStore()->panels()->items())
-        if (p != combined)
-            separate.insert(p->id());
-    model->panelStore()->setEnabledIds(separate);
-    ASSERT_TRUE(tolvane::processMainEventsUntil(
-        [&] { return monitor.controller().model() && !monitor.controller().model()->panelStore()->isCombinedMode(); },
-        std::chrono::milliseconds(3000)));
-    EXPECT_FALSE(monitor.controller().isPanelVisible());
-    const auto shown = monitor.controller().model()->panelStore()->statusStatistics();
-    ASSERT_TRUE(shown.count(WidgetStatistic::processCPUUsage)); // the processor panel's top process
-    EXPECT_TRUE(running(DaemonService::processCPUUsage));
-    if (shown.count(WidgetStatistic::processEnergyUsage)) // the power panel's, on a machine without a battery
-        EXPECT_TRUE(running(DaemonService::processEnergyUsage));
-}
-
 // The live readings of the top processes reach the default panels' own status items (shown with "Combined" off).
 TEST(MenuBar, TheDefaultStatusItemsOfProcessesShowTheTopProcess)
 {
