@@ -1,6 +1,8 @@
 // The daemon program under attack: every test runs the real binary on a temporary socket.
 #include "DaemonProcess.h"
 
+#include "mavrel/daemonclient/DaemonClient.h"
+
 #include "mavrel/PropertyList.h"
 #include "mavrel/routes/Channel.h"
 #include "tolvane/CodableDictionary.h"
@@ -100,6 +102,29 @@ TEST_F(DaemonTest, AnswersPingAndNamesUnknownRoutes)
     EXPECT_EQ(unknown.status, 1);
     EXPECT_TRUE(unknown.out.contains("unknown route"));
     EXPECT_TRUE(d.log().contains("Daemon received ping: \n")) << d.log().constData();
+}
+
+// The development recipe: the daemon started by hand on a socket of its own, the application told that socket
+// and the daemon's program. Told nothing, the client accepts only the installed daemon.
+TEST_F(DaemonTest, AClientToldTheDaemonsProgramReachesADaemonStartedByHand)
+{
+    using mavrel::daemonclient::DaemonClient;
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("deny"), QStringLiteral("--application"), self});
+    const QString program = QStringLiteral(MAVREL_DAEMON_BINARY);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(program).constData(), &st), 0);
+    ASSERT_FALSE(DaemonClient::untrustedDaemonExecutable(program, st.st_uid)) << "the build's daemon is writable by others";
+    DaemonClient told(QStringLiteral("test"), DaemonClient::optionsFor(d.socketPath(), program, st.st_uid));
+    EXPECT_NO_THROW(told.ping()) << d.log().constData();
+
+    DaemonClient untold(QStringLiteral("test"), DaemonClient::optionsFor(d.socketPath(), {}, st.st_uid));
+    try {
+        untold.ping();
+        ADD_FAILURE() << "a daemon that is not the installed one answered";
+    } catch (const mavrel::routes::RouteError& e) {
+        EXPECT_EQ(e.kind(), mavrel::routes::RouteError::Kind::untrustedServer);
+    }
 }
 
 TEST_F(DaemonTest, RefusesAClientThatIsNotTheApplication)

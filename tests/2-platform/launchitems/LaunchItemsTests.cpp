@@ -206,3 +206,133 @@ TEST(LoginItems, UserCopiesShadowSystemEntriesAndSwitchingNeverEditsThem)
     gone.url = system + "/../x";
     EXPECT_FALSE(manager.setLoginItem(gone, false).ok);
 }
+
+TEST(SystemdUnits, AUserUnitIsOnByTheLinksOfBothUserFoldersUnlessTheUsersFolderMasksIt)
+{
+    const QByteArray unit = "[Service]\nExecStart=/usr/bin/sync-notes\n[Install]\nWantedBy=default.target\n";
+    enum Link { none, userLink, systemWideLink, both, userMaskOverSystemWideLink };
+    struct Case {
+        const char* name;
+        LaunchItem::JobType type;
+        Link link;
+        bool disabled;
+    };
+    const std::vector<Case> cases{
+        {"system-wide, no link", LaunchItem::JobType::agent, none, true},
+        {"system-wide, enabled by the user (as the switch writes)", LaunchItem::JobType::agent, userLink, false},
+        {"system-wide, enabled for every user", LaunchItem::JobType::agent, systemWideLink, false},
+        {"system-wide, linked in both", LaunchItem::JobType::agent, both, false},
+        {"system-wide, masked by the user", LaunchItem::JobType::agent, userMaskOverSystemWideLink, true},
+        {"the user's own, linked in the user's folder", LaunchItem::JobType::userAgent, userLink, false},
+        {"the user's own, no link", LaunchItem::JobType::userAgent, none, true},
+    };
+    for (const Case& c : cases) {
+        LaunchTree t;
+        const QString home = c.type == LaunchItem::JobType::agent ? t.folders.agents : t.folders.userAgents;
+        launchWrite(home + "/notes.service", unit);
+        auto linkIn = [&](const QString& folder) {
+            QDir().mkpath(folder + "/default.target.wants");
+            ASSERT_TRUE(QFile::link(home + "/notes.service", folder + "/default.target.wants/notes.service"));
+        };
+        if (c.link == userLink || c.link == both)
+            linkIn(t.folders.userAgents);
+        if (c.link == systemWideLink || c.link == both || c.link == userMaskOverSystemWideLink)
+            linkIn(t.folders.agents);
+        if (c.link == userMaskOverSystemWideLink) {
+            QDir().mkpath(t.folders.userAgents);
+            ASSERT_TRUE(QFile::link("/dev/null", t.folders.userAgents + "/notes.service"));
+        }
+        const auto item = readSystemdUnit(home + "/notes.service", t.folders);
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_EQ(item->type, c.type) << c.name;
+        EXPECT_EQ(item->disabled, c.disabled) << c.name;
+        // The pure rule says the same as the reader.
+        EXPECT_EQ(launchUnitEnabled(t.folders, c.type, "notes.service", {"default.target"}), !c.disabled) << c.name;
+    }
+    // A system unit's state comes from the system folder alone.
+    LaunchTree t;
+    launchWrite(t.folders.daemons + "/backup.service", "[Service]\nExecStart=/usr/bin/backup\n[Install]\nWantedBy=multi-user.target\n");
+    QDir().mkpath(t.folders.userAgents + "/multi-user.target.wants");
+    ASSERT_TRUE(QFile::link(t.folders.daemons + "/backup.service", t.folders.userAgents + "/multi-user.target.wants/backup.service"));
+    EXPECT_TRUE(readSystemdUnit(t.folders.daemons + "/backup.service", t.folders)->disabled);
+}
+
+TEST(LoginItems, EntriesTheDesktopHidesAreNotOffered)
+{
+    struct Case {
+        const char* name;
+        QByteArray keys; // lines added to the system entry
+        QStringList desktops;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"plain", "", {"GNOME"}, true},
+        {"NoDisplay", "NoDisplay=true\n", {"GNOME"}, false},
+        {"NoDisplay false", "NoDisplay=false\n", {"GNOME"}, true},
+        {"Hidden system entry", "Hidden=true\n", {"GNOME"}, false},
+        {"OnlyShowIn this desktop", "OnlyShowIn=KDE;GNOME;\n", {"ubuntu", "GNOME"}, true},
+        {"OnlyShowIn another desktop", "OnlyShowIn=KDE;\n", {"GNOME"}, false},
+        {"OnlyShowIn, no desktop known", "OnlyShowIn=KDE;\n", {}, false},
+        {"NotShowIn this desktop", "NotShowIn=GNOME;\n", {"GNOME"}, false},
+        {"NotShowIn another desktop", "NotShowIn=KDE;\n", {"GNOME"}, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString system = dir.filePath("etc/autostart");
+        launchWrite(system + "/entry.desktop", "[Desktop Entry]\nType=Application\nName=Entry\nExec=entry\n" + c.keys);
+        LoginItemsManager manager(dir.filePath("home/autostart"), {system}, c.desktops);
+        manager.loadItems();
+        EXPECT_EQ(manager.loginItems().size(), c.listed ? 1u : 0u) << c.name;
+    }
+
+    // The user's own Hidden=true is the page's switch: still listed, switched off. A user copy the desktop hides
+    // shadows the system entry of its name.
+    QTemporaryDir dir;
+    const QString user = dir.filePath("home/autostart");
+    const QString system = dir.filePath("etc/autostart");
+    launchWrite(system + "/clip.desktop", "[Desktop Entry]\nType=Application\nName=Clip\nExec=clip\n");
+    launchWrite(user + "/clip.desktop", "[Desktop Entry]\nHidden=true\nType=Application\nName=Clip\nExec=clip\n");
+    launchWrite(system + "/dirs.desktop", "[Desktop Entry]\nType=Application\nName=Dirs\nExec=dirs\n");
+    launchWrite(user + "/dirs.desktop", "[Desktop Entry]\nType=Application\nName=Dirs\nExec=dirs\nNoDisplay=true\n");
+    LoginItemsManager manager(user, {system}, {"GNOME"});
+    manager.loadItems();
+    ASSERT_EQ(manager.loginItems().size(), 1u);
+    EXPECT_EQ(manager.loginItems()[0].name, "Clip");
+    EXPECT_FALSE(manager.loginItems()[0].isEnabled);
+}
+
+TEST(SystemdUnits, ASwitchTheServiceManagerDidNotTakeIsAFailure)
+{
+    class StatefulBackend : public SystemdUnitBackend {
+    public:
+        QString after;
+        Result setUnitFilesEnabled(Bus, const QStringList&, bool) override { return {true, {}}; }
+        QString unitFileState(Bus, const QString&) override { return after; }
+    };
+    struct Case {
+        const char* name;
+        LaunchItem::JobType type;
+        bool wanted;
+        QString after;
+        bool ok;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {"off, and off", LaunchItem::JobType::agent, false, "disabled", true, ""},
+        {"off, still on for every user", LaunchItem::JobType::agent, false, "enabled", false, "every user"},
+        {"the user's own, still on", LaunchItem::JobType::userAgent, false, "enabled-runtime", false, "still switched on"},
+        {"on, and on", LaunchItem::JobType::userAgent, true, "enabled", true, ""},
+        {"on, but masked", LaunchItem::JobType::agent, true, "masked", false, "still switched off"},
+        {"systemd cannot be asked", LaunchItem::JobType::agent, false, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        StatefulBackend backend;
+        backend.after = c.after;
+        LaunchItem item;
+        item.fileName = "notes.service";
+        item.type = c.type;
+        const auto r = LaunchAgentsManager::setEnabled(backend, item, c.wanted);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_TRUE(r.message.contains(c.says)) << c.name << ": " << r.message.toStdString();
+    }
+}

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -106,7 +108,8 @@ TEST(Diagnostics, OptionsAndPersonalData)
 TEST(Updater, NeverStartedUntilAskedAndChecksOnlyTellTheUser)
 {
     std::vector<QString> told;
-    Updater updater(std::make_unique<PackageManagerUpdateController>([&](const QString& title, const QString&) { told.push_back(title); }));
+    Updater updater(std::make_unique<PackageManagerUpdateController>([&](const QString& title, const QString&) { told.push_back(title); },
+                                                                     QStringLiteral("/usr/bin/Mavrel")));
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
     EXPECT_FALSE(updater.checksForUpdatesItself()); // so the settings page offers no switch for it
     EXPECT_FALSE(updater.controller().isStarted());
@@ -121,6 +124,37 @@ TEST(Updater, NeverStartedUntilAskedAndChecksOnlyTellTheUser)
     Updater plain;
     EXPECT_FALSE(plain.checksForUpdatesItself());
     EXPECT_FALSE(plain.controller().isStarted());
+}
+
+// Only a program in the package manager's folders is said to be updated by it; a build folder and a program
+// installed by hand are named as what they are.
+TEST(Updater, TheMessageSaysWhoInstalledTheProgram)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("build/src/9-app"));
+    QFile cache(dir.filePath(QStringLiteral("build/CMakeCache.txt")));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.close();
+    const QString built = dir.filePath(QStringLiteral("build/src/9-app/Mavrel"));
+    const auto noFiles = [](const QString&) { return false; };
+    struct Case {
+        QString executable;
+        InstallKind kind;
+    };
+    const std::vector<Case> cases{{built, InstallKind::buildFolder},           {dir.filePath(QStringLiteral("Mavrel")), InstallKind::byHand},
+                                  {QStringLiteral("/usr/bin/Mavrel"), InstallKind::packageManager}, {QStringLiteral("/usr/local/bin/Mavrel"), InstallKind::byHand},
+                                  {QStringLiteral("/opt/mavrel/bin/Mavrel"), InstallKind::byHand}};
+    for (const Case& c : cases)
+        EXPECT_EQ(installKind(c.executable, c.executable == built ? std::function<bool(const QString&)>() : noFiles), c.kind)
+            << c.executable.toStdString();
+
+    std::vector<std::pair<QString, QString>> told;
+    PackageManagerUpdateController fromBuild([&](const QString& t, const QString& m) { told.emplace_back(t, m); }, built);
+    fromBuild.checkForUpdates();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, Localized::kitUpdatesBuildTitle());
+    EXPECT_TRUE(told[0].second.contains(dir.filePath(QStringLiteral("build/src/9-app")))) << told[0].second.toStdString();
+    EXPECT_NE(told[0].first, Localized::kitUpdatesManagedTitle());
 }
 
 // ----- Markdown and about -----

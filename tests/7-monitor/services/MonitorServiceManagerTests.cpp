@@ -301,6 +301,40 @@ TEST_F(MonitorServiceManagerTest, NetworkReadingsFollowTheActiveInterfaces)
     EXPECT_EQ(plain->timestamp, 4.0);
 }
 
+// The application's subscription leaves the energy ranking out; a status item or panel that shows it gets it
+// measured for as long as it is on screen.
+TEST_F(MonitorServiceManagerTest, AShownEnergyRankingIsMeasured)
+{
+    ServiceManager loop(silentEnvironment());
+    loop.setOnDemand(MavrelServiceManager::processServices());
+    loop.setSubscription(0, MavrelServiceManager::applicationSubscription());
+    auto running = [&loop](DaemonService service) {
+        loop.waitForSubscriptions();
+        bool yes = false;
+        loop.queue().sync([&] { yes = loop.runningServices().count(service) == 1; });
+        return yes;
+    };
+    {
+        MonitorServiceManager m(&loop, machine.sources(2), [] { return 1.0; });
+        struct Step {
+            std::set<S> shown;
+            bool energy;
+            bool cpu;
+        };
+        const std::vector<Step> steps{{{S::processEnergyUsage}, true, true},
+                                      {{S::cpuUsage}, false, false},
+                                      {{S::processCPUUsage}, false, true},
+                                      {{S::processCPUUsage, S::processEnergyUsage}, true, true},
+                                      {{S::processEnergyUsage}, true, true}};
+        for (size_t i = 0; i < steps.size(); ++i) {
+            m.updateShown(steps[i].shown);
+            EXPECT_EQ(running(DaemonService::processEnergyUsage), steps[i].energy) << "step " << i;
+            EXPECT_EQ(running(DaemonService::processCPUUsage), steps[i].cpu) << "step " << i;
+        }
+    }
+    EXPECT_FALSE(running(DaemonService::processEnergyUsage)); // the monitor's subscription ended with it
+}
+
 TEST_F(MonitorServiceManagerTest, ProcessServicesRunOnlyWhileAProcessListIsOnScreen)
 {
     ServiceManager loop(silentEnvironment());

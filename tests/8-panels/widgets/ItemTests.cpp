@@ -186,6 +186,34 @@ TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)
     EXPECT_EQ(types(processes), (std::vector<T>{T::statusIcon, T::statusLabel}));
 }
 
+// A process without a picture of its own (every process here) still shows in the status item: a program's generic
+// picture in the strip's text colour, with the value, instead of "Measuring…" for as long as it runs.
+TEST_F(WidgetItemsTest, ATopProcessWithoutAPictureShowsWithAProgramsPicture)
+{
+    const WidgetValueReading busy(std::nullopt, 0.98f, std::nullopt, 1);
+    auto withValue = providerOf({{S::processCPUUsage, {{0, WidgetValueData::create(S::processCPUUsage, QStringLiteral("cc1plus"), {busy})}}}});
+    auto withoutValue = providerOf({{S::processCPUUsage, {{0, WidgetValueData::create(S::processCPUUsage, QStringLiteral("cc1plus"))}}}});
+    std::optional<QRgb> lightInk, darkInk;
+    for (bool dark : {false, true}) {
+        const auto items = widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *withValue, {false, dark});
+        ASSERT_EQ(types(items), (std::vector<T>{T::statusIcon, T::statusLabel})) << dark;
+        ASSERT_TRUE(items[0].icon && !items[0].icon->isNull());
+        const QImage image = items[0].icon->convertToFormat(QImage::Format_ARGB32);
+        std::optional<QRgb> ink;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            for (int x = 0; x < image.width() && !ink; ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    ink = image.pixel(x, y);
+        ASSERT_TRUE(ink) << "the picture is drawn";
+        (dark ? darkInk : lightInk) = ink;
+        // Without a reading yet it says so.
+        const auto idle = widgetItems(*widget(WidgetKind::processUsage, WidgetContext::status), *withoutValue, {false, dark});
+        ASSERT_EQ(types(idle), std::vector<T>{T::text});
+        EXPECT_EQ(idle[0].value, QStringLiteral("Measuring…"));
+    }
+    EXPECT_NE(*lightInk, *darkInk);
+}
+
 TEST_F(WidgetItemsTest, BatteryGradientsFollowTheirThresholds)
 {
     EXPECT_TRUE(chargeGradient(std::nullopt, false).empty());

@@ -4,6 +4,8 @@
 
 #include "tolvane/Dispatch.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mavrel::daemonclient;
 
 namespace {
@@ -19,6 +24,8 @@ namespace {
 struct Harness {
     std::shared_ptr<FixtureServiceBackend> backend;
     std::atomic<bool> answers{true};
+    // Normally the daemon answers only while its unit runs; one started by hand answers without.
+    std::atomic<bool> startedByHand{false};
     std::shared_ptr<DaemonManager> manager;
     std::vector<DaemonStatus> seen;
     tolvane::Cancellable subscription;
@@ -26,7 +33,9 @@ struct Harness {
     explicit Harness(ServiceState initial)
         : backend(std::make_shared<FixtureServiceBackend>(initial))
     {
-        manager = std::make_shared<DaemonManager>(std::nullopt, backend, [this] { return answers.load(); });
+        manager = std::make_shared<DaemonManager>(std::nullopt, backend, [this] {
+            return answers.load() && (startedByHand.load() || backend->state() == ServiceState::enabled);
+        });
         subscription = manager->statusPublisher().sink([this](DaemonStatus s) { seen.push_back(s); });
     }
     bool waitFor(const std::function<bool()>& pred) { return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(5000)); }
@@ -49,12 +58,16 @@ TEST(DaemonManager, StatusFollowsTheServiceAndThePing)
         bool answers;
         DaemonStatus expected;
     };
-    for (const Case& c : {Case{ServiceState::notRegistered, true, DaemonStatus::notRegistered}, Case{ServiceState::unknown, true, DaemonStatus::notRegistered},
-                          Case{ServiceState::requiresApproval, true, DaemonStatus::requiresApproval},
-                          Case{ServiceState::notFound, true, DaemonStatus::notFound}, Case{ServiceState::enabled, true, DaemonStatus::connected},
-                          Case{ServiceState::enabled, false, DaemonStatus::insecure}}) {
+    // A daemon that answers is connected whatever systemd says of its units: one started by hand has none.
+    for (const Case& c : {Case{ServiceState::notRegistered, false, DaemonStatus::notRegistered}, Case{ServiceState::unknown, false, DaemonStatus::notRegistered},
+                          Case{ServiceState::requiresApproval, false, DaemonStatus::requiresApproval},
+                          Case{ServiceState::notFound, false, DaemonStatus::notFound}, Case{ServiceState::enabled, true, DaemonStatus::connected},
+                          Case{ServiceState::enabled, false, DaemonStatus::insecure}, Case{ServiceState::notFound, true, DaemonStatus::connected},
+                          Case{ServiceState::notRegistered, true, DaemonStatus::connected}, Case{ServiceState::unknown, true, DaemonStatus::connected},
+                          Case{ServiceState::requiresApproval, true, DaemonStatus::connected}}) {
         Harness h(c.state);
         h.answers = c.answers;
+        h.startedByHand = true;
         bool done = false;
         h.manager->updateStatus([&] { done = true; });
         ASSERT_TRUE(h.waitFor([&] { return done; }));
@@ -213,3 +226,49 @@ TEST(DaemonSmartDeviceAccess, RefusesBadNamesLocallyAndAnUnreachableDaemonIsNotP
 }
 
 } // namespace
+
+// A daemon started by hand is named to the client through the environment; only a file that its owner alone may
+// change is accepted, so that no other user can put a program of theirs in the daemon's place.
+TEST(DaemonClientOptions, TheDaemonsProgramToldThroughTheEnvironmentMustBeItsOwnersAlone)
+{
+    QTemporaryDir dir;
+    const uid_t me = ::geteuid();
+    auto program = [&](const QString& name, mode_t mode) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    const QString good = program(QStringLiteral("daemon"), 0755);
+    ASSERT_TRUE(QFile::link(good, dir.filePath(QStringLiteral("link"))));
+    struct Case {
+        QString path;
+        uid_t owner;
+        bool trusted;
+    };
+    const std::vector<Case> cases{
+        {good, me, true},
+        {program(QStringLiteral("read-only"), 0500), me, true},
+        {good, me + 1, false},
+        {program(QStringLiteral("group-writable"), 0775), me, false},
+        {program(QStringLiteral("world-writable"), 0757), me, false},
+        {dir.filePath(QStringLiteral("link")), me, false},
+        {dir.path(), me, false},
+        {dir.filePath(QStringLiteral("missing")), me, false},
+        {QStringLiteral("relative/daemon"), me, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!DaemonClient::untrustedDaemonExecutable(c.path, c.owner).has_value(), c.trusted) << c.path.toStdString();
+
+    const auto told = DaemonClient::optionsFor(dir.filePath(QStringLiteral("s.sock")), good, me);
+    EXPECT_EQ(told.socketPath, dir.filePath(QStringLiteral("s.sock")));
+    EXPECT_EQ(told.requirement.executable, QFileInfo(good).canonicalFilePath());
+    EXPECT_EQ(told.requirement.uid, me);
+    // A program anyone may change is not accepted: the installed daemon stays the one the client expects.
+    const auto refused = DaemonClient::optionsFor({}, dir.filePath(QStringLiteral("world-writable")), me);
+    EXPECT_EQ(refused.requirement.executable, DaemonClient::installedDaemonExecutable());
+    EXPECT_EQ(refused.socketPath, QString::fromLatin1(mavrel::routes::defaultSocketPath));
+    EXPECT_EQ(DaemonClient::optionsFor({}, {}).requirement.uid, 0u);
+}

@@ -1,4 +1,5 @@
 // The onboarding sheet's screens over a daemon manager with an in-memory service manager.
+#include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/DaemonOnboardingModel.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include "mavrel/daemonclient/OnboardingArtwork.h"
@@ -36,7 +37,9 @@ struct Sheet {
     std::unique_ptr<DaemonOnboardingModel> model;
 
     explicit Sheet(ServiceState state)
-        : backend(std::make_shared<FixtureServiceBackend>(state)), manager(std::make_shared<DaemonManager>(std::nullopt, backend, [a = answers] { return a->load(); }))
+        : backend(std::make_shared<FixtureServiceBackend>(state)), manager(std::make_shared<DaemonManager>(std::nullopt, backend, [a = answers, b = backend] {
+              return a->load() && b->state() == ServiceState::enabled; // the daemon runs while its unit does
+          }))
     {
         bool done = false;
         manager->updateStatus([&] { done = true; });
@@ -113,6 +116,11 @@ TEST(DaemonOnboarding, WithoutTheDaemonInstalledTheSheetSaysHowAndCloses)
     view.show();
     EXPECT_EQ(view.model().phase().kind, Kind::unavailable);
     EXPECT_TRUE(view.explanationText().contains(QStringLiteral("systemctl enable"))) << view.explanationText().toStdString();
+    // The steps install the daemon where the client looks for it: the build's own prefix, not another one.
+    ASSERT_TRUE(DaemonClient::installedDaemonExecutable().startsWith(DaemonClient::installPrefix() + QLatin1Char('/')));
+    EXPECT_TRUE(view.explanationText().contains(QStringLiteral("(into %1)").arg(DaemonClient::installPrefix())))
+        << view.explanationText().toStdString();
+    EXPECT_FALSE(view.explanationText().contains(QStringLiteral("--prefix"))) << view.explanationText().toStdString();
     ASSERT_TRUE(view.actionButton()->isVisible());
     ASSERT_TRUE(view.actionButton()->isEnabled());
     EXPECT_EQ(view.actionButton()->text(), QStringLiteral("Close"));

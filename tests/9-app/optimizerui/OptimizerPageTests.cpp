@@ -2,6 +2,8 @@
 
 #include "mavrel/optimizerui/OptimizerPages.h"
 
+#include <mavrel/ui/controls/Controls.h>
+#include <mavrel/ui/items/SettingItems.h>
 #include <mavrel/ui/presentation/Overlays.h>
 
 #include <gtest/gtest.h>
@@ -49,4 +51,27 @@ TEST(OptimizerPage, ConfirmsOrAlerts)
     ASSERT_TRUE(controller.setCard(controller.sections().at(0).cards.at(0).identifier, true));
     ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
     EXPECT_EQ(alerts[0], "Permission denied");
+}
+
+// A switch that failed leaves the system as it was, so the card is not set up again: its switch goes back at once
+// instead of showing the position the user asked for until the page is opened again.
+TEST(OptimizerPage, AFailedSwitchPutsTheCardBack)
+{
+    auto services = std::make_shared<PageOptimizerServices>();
+    services->answer = {false, QStringLiteral("Permission denied")};
+    OptimizerController controller(services, poolRunner());
+    OptimizerPage page(controller);
+    int alerts = 0;
+    page.alert = [&](QWidget*, const QString&, const QString&) { ++alerts; };
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return controller.hasLoaded() && !page.findChildren<ui::SettingCardViewItem*>().isEmpty(); }));
+    QPointer<ui::SettingCardViewItem> card = page.findChildren<ui::SettingCardViewItem*>().first();
+    ASSERT_TRUE(card->switchButton->isOn);
+    card->switchButton->setOn(false, false); // the user's flip
+    card->switchButtonPress();
+    ASSERT_TRUE(waitUntil([&] { return alerts == 1; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(card); // the same card: nothing about it changed
+    EXPECT_TRUE(card->switchButton->isOn);
 }

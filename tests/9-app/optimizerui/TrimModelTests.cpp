@@ -162,3 +162,36 @@ TEST(TrimController, StatusReadsAndChangesOnly)
     held.runAll();
     EXPECT_EQ(pending.state(), TrimState::isDisabling);
 }
+
+// Without a daemon the page says what is missing and how to get it, and offers no switch that cannot work; the
+// socket's own error is not the message. Another failure still shows its reason with a usable switch.
+TEST(TrimController, WithoutTheDaemonThePanelSaysWhatIsMissing)
+{
+    class NoDaemon : public TrimService {
+    public:
+        bool missing = true;
+        bool toggleTrim(bool) override { throw TrimDaemonUnavailable("cannot reach the daemon: No such file or directory"); }
+        bool getTrimStatus() override
+        {
+            if (missing)
+                throw TrimDaemonUnavailable("cannot reach the daemon: No such file or directory");
+            throw std::runtime_error("Not authorized");
+        }
+    };
+    auto service = std::make_shared<NoDaemon>();
+    TrimController c(service, inlineRunner(), quickTrim());
+    c.readStatus(true);
+    ASSERT_TRUE(waitUntil([&] { return c.isDaemonUnavailable(); }));
+    const TrimPresentation p = c.presentation();
+    EXPECT_FALSE(p.switchEnabled);
+    EXPECT_FALSE(p.isLoading);
+    EXPECT_TRUE(p.statusMessage.contains(QStringLiteral("background service"))) << p.statusMessage.toStdString();
+    EXPECT_TRUE(p.statusMessage.contains(QStringLiteral("README"))) << p.statusMessage.toStdString();
+    EXPECT_FALSE(p.statusMessage.contains(QStringLiteral("No such file"))) << p.statusMessage.toStdString();
+
+    service->missing = false;
+    c.readStatus(true);
+    ASSERT_TRUE(waitUntil([&] { return !c.isDaemonUnavailable(); }));
+    EXPECT_TRUE(c.presentation().switchEnabled);
+    EXPECT_TRUE(c.presentation().statusMessage.contains(QStringLiteral("Not authorized")));
+}

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -122,35 +125,51 @@ TEST(OnboardingSteps, FolderListingNamesOnlyTheFoldersThatFail)
 {
     QTemporaryDir home;
     QDir(home.path()).mkdir(QStringLiteral("Downloads"));
+    // Desktop cannot be opened (a link to itself); Documents does not exist and needs no access.
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("Desktop")), home.filePath(QStringLiteral("Desktop"))));
     const auto folders = protectedHomeFolders(home.path());
     const auto failed = foldersThatCannotBeListed(folders);
-    ASSERT_EQ(failed.size(), 2u);
+    ASSERT_EQ(failed.size(), 1u);
     EXPECT_TRUE(failed[0].endsWith(QStringLiteral("/Desktop")));
-    EXPECT_TRUE(failed[1].endsWith(QStringLiteral("/Documents")));
+    EXPECT_TRUE(foldersThatCannotBeListed({home.filePath(QStringLiteral("Documents")), home.filePath(QStringLiteral("Downloads"))}).empty());
 }
 
-TEST(OnboardingSteps, AccessIsRecordedOnlyWhenNoFolderFailed)
+TEST(OnboardingSteps, AccessIsRecordedAfterTheAlertToo)
 {
     struct Case {
         std::vector<QString> failed;
-        bool recorded;
         int alerts;
     };
-    for (const Case& c : {Case{{}, true, 0}, Case{{QStringLiteral("/h/Desktop"), QStringLiteral("/h/Documents")}, false, 1}}) {
+    for (const Case& c : {Case{{}, 0}, Case{{QStringLiteral("/h/Desktop"), QStringLiteral("/h/Documents")}, 1}}) {
         MemorySettings settings;
         DiskAccessOnboardingProvider step(settings.api(), {QStringLiteral("/nonexistent")});
         QStringList messages;
         step.showAlert = [&](const QString&, const QString& m) { messages << m; };
         step.handleAccessResult(c.failed);
-        EXPECT_EQ(settings.values[QStringLiteral("fileAccessGranted")], c.recorded);
+        EXPECT_TRUE(settings.values[QStringLiteral("fileAccessGranted")]);
         EXPECT_TRUE(step.wasFulfilled);
         ASSERT_EQ(messages.size(), c.alerts);
         if (c.alerts)
             EXPECT_TRUE(messages[0].contains(QStringLiteral("Desktop, Documents")));
-        bool answer = !c.recorded;
+        // The next launch does not ask again.
+        bool answer = false;
         step.checkCompletion([&](bool v) { answer = v; });
-        EXPECT_EQ(answer, c.recorded);
+        EXPECT_TRUE(answer);
     }
+}
+
+// The welcome picture is the application's own, in its colours: not one flat tint over its shape.
+TEST(OnboardingSteps, TheWelcomePictureKeepsItsColours)
+{
+    WelcomeOnboardingProvider welcome;
+    ASSERT_TRUE(welcome.image);
+    std::set<QRgb> colours;
+    const QImage image = welcome.image->convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y) & 0xffffff);
+    EXPECT_GT(colours.size(), 2u);
 }
 
 TEST(OnboardingSteps, FreshSettingsOpenTheLaunchStepsAndDecliningTheNewsletterCloses)

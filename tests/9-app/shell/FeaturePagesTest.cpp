@@ -3,6 +3,7 @@
 #include "mavrel/shell/Router.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/screens/Intro.h"
+#include "mavrel/screens/Onboarding.h"
 #include "mavrel/cleanui/CleanerSession.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,26 @@ TEST(FirstLaunch, AFreshHomeFolderGetsTheOnboardingUntilBothStepsAreSettled)
     EXPECT_FALSE(stepOnboardingNeeded(*AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")))));
     sheet->reject();
     EXPECT_TRUE(finished);
+}
+
+TEST(FirstLaunch, AStepSettledOnAnEarlierLaunchIsNotShownAgain)
+{
+    QTemporaryDir dir;
+    auto store = AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")));
+    onboardingSettings(*store).setValue(QStringLiteral("newsletterSetupCompleted"), true);
+    ASSERT_TRUE(stepOnboardingNeeded(*store));
+    QWidget window;
+    QDialog* sheet = presentStepOnboarding(&window, *store, {});
+    ASSERT_TRUE(sheet);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    std::vector<mavrel::screens::OnboardingStepProvider*> queued;
+    for (auto* step : sheet->findChildren<mavrel::screens::OnboardingStepView*>())
+        queued.push_back(step->stepProvider().get());
+    EXPECT_EQ(queued.size(), 3u); // welcome, file access, finish
+    for (auto* provider : queued)
+        EXPECT_FALSE(dynamic_cast<mavrel::screens::NewsletterOnboardingProvider*>(provider));
+    sheet->reject();
 }
 
 TEST(FeatureIntroPages, EachRouteShowsItsIntroAndTheButtonPushesTheWorkingPage)

@@ -9,6 +9,8 @@
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/monitor/services/MonitorServiceManager.h"
+#include "mavrel/monitor/widgets/WidgetItems.h"
 #include "mavrel/shell/MenuBar.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Startup.h"
@@ -303,4 +305,28 @@ TEST(SubPages, LookupsNameWhatIsMissing)
     };
     for (const auto& [route, expected] : cases)
         EXPECT_EQ(missingSubject(route, disks, gpus), expected) << route.diskIdentifier.toStdString() << " " << route.deviceId;
+}
+
+// The live readings of the top processes reach the default panels' own status items (shown with "Combined" off).
+TEST(MenuBar, TheDefaultStatusItemsOfProcessesShowTheTopProcess)
+{
+    installWidgetKinds();
+    HardwareModels hardware;
+    MonitorServiceManager live(nullptr, MonitorServiceManager::machineSources(hardware), [] { return 5.0; });
+    const TaskInfo busy{"/usr/lib/gcc/cc1plus", "/usr/lib/gcc/cc1plus", "cc1plus"};
+    live.update(DaemonService::processCPUUsage, tolvane::Json(ProcessCPUReport{{{0.98, busy}}, 5}));
+    live.update(DaemonService::processEnergyUsage, tolvane::Json(ProcessEnergyReport{{{12.5, busy}}, 5}));
+    int seen = 0;
+    for (const auto& panel : panelDefaults::defaultPanels(panelDefaults::MachineHardware{}))
+        for (const auto& w : panel->widgetStore()->statusWidgets()->items()) {
+            if (w->kind() != WidgetKind::processUsage)
+                continue;
+            ++seen;
+            std::vector<WidgetItem::Type> types;
+            for (const auto& i : widgetItems(*w, live))
+                types.push_back(i.type);
+            EXPECT_EQ(types, (std::vector<WidgetItem::Type>{WidgetItem::Type::statusIcon, WidgetItem::Type::statusLabel}))
+                << panelItemKind::rawValue(panel->kind()).toStdString();
+        }
+    EXPECT_EQ(seen, 2); // the processor panel's and, without a battery, the power panel's
 }

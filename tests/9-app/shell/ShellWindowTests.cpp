@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 
 #include "ShellTestSupport.h"
 
@@ -80,6 +81,38 @@ TEST(MainWindowTest, FrameIsSavedAndRestored)
     }
     MainWindow again(router, pages, settings.store);
     EXPECT_EQ(again.size(), QSize(1111, 700));
+}
+
+// The sub-page's back control takes a click anywhere on the square it occupies, not on its glyph alone.
+TEST(MainWindowTest, TheBackControlIsAFullTarget)
+{
+    SettingsFile settings;
+    Router router([] { return true; });
+    PageRegistry pages;
+    pages.registerSubPage(SubRoute::Kind::diskHealth, [](const SubRoute&) { return new QWidget; });
+    MainWindow window(router, pages, settings.store);
+    window.show();
+    router.push(SubRoute::disk(SubRoute::Kind::diskHealth, "nvme0n1"));
+    QCoreApplication::processEvents();
+    QAbstractButton* back = nullptr;
+    for (auto* b : window.findChildren<QAbstractButton*>())
+        if (b->accessibleName() == QStringLiteral("Back") && b->isVisible())
+            back = b;
+    ASSERT_NE(back, nullptr);
+    EXPECT_GE(back->width(), 28);
+    EXPECT_GE(back->height(), 28);
+    const QPoint centre = back->mapTo(&window, back->rect().center());
+    for (int dy = -12; dy <= 12; dy += 4)
+        for (int dx = -12; dx <= 12; dx += 4) {
+            QWidget* at = window.childAt(centre + QPoint(dx, dy));
+            EXPECT_TRUE(at == back || back->isAncestorOf(at)) << dx << "," << dy;
+        }
+    const QPointF corner(3, 3); // far from the glyph in the middle
+    QMouseEvent press(QEvent::MouseButtonPress, corner, back->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(back, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, corner, back->mapToGlobal(corner), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(back, &release);
+    EXPECT_TRUE(router.path().empty());
 }
 
 TEST(SidebarTest, RowsSelectionAndClicks)
@@ -166,6 +199,24 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     EXPECT_EQ(store.value(SettingsKeys::settingsTheme()), "dark");
     EXPECT_EQ(themes.theme(), Theme::dark);
     Q_EMIT theme->activated(1);
+}
+
+TEST(SettingsPageTest, ChoicesKeepTheirOwnWidthInAWideWindow)
+{
+    SettingsFile settings;
+    mavrel::AppearanceManager appearance(noPortal);
+    ThemeManager themes(settings.store, appearance);
+    mavrel::kit::Updater updater;
+    SettingsPage page(settings.store, themes, updater);
+    page.resize(1400, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"temperatureUnit", "theme"}) {
+        auto* box = page.findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_LE(box->width(), box->sizeHint().width()) << name;
+        EXPECT_LT(box->width(), 400) << name;
+    }
 }
 
 TEST(AppMenuTest, MenuTreeAndItsCommands)

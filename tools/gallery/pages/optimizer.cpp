@@ -105,6 +105,7 @@ class GalleryTrimService : public TrimService {
 public:
     bool status = true;
     QString failure;
+    bool noDaemon = false;
     bool toggleTrim(bool enabled) override
     {
         status = enabled;
@@ -112,13 +113,15 @@ public:
     }
     bool getTrimStatus() override
     {
+        if (noDaemon)
+            throw TrimDaemonUnavailable("cannot reach the daemon: No such file or directory");
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
         return status;
     }
 };
 
-enum class GalleryTrim { loading, enabled, disabled, enabling, didEnable, failed };
+enum class GalleryTrim { loading, enabled, disabled, enabling, didEnable, failed, noDaemon };
 
 QWidget* trimGalleryPage(GalleryTrim which)
 {
@@ -145,6 +148,10 @@ QWidget* trimGalleryPage(GalleryTrim which)
         case GalleryTrim::failed:
             service->failure = QStringLiteral("Could not connect to the Mavrel daemon at /run/mavrel/daemon.sock: the daemon is not "
                                               "running or this user may not reach it");
+            c->readStatus();
+            break;
+        case GalleryTrim::noDaemon:
+            service->noDaemon = true;
             c->readStatus();
             break;
         }
@@ -274,6 +281,7 @@ const bool optimizerPagesRegistered = [] {
     add({area, QStringLiteral("trim-enabling"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::enabling); }});
     add({area, QStringLiteral("trim-did-enable"), QSize(760, 520), [] { return trimGalleryPage(GalleryTrim::didEnable); }});
     add({area, QStringLiteral("trim-status-failed"), QSize(560, 520), [] { return trimGalleryPage(GalleryTrim::failed); }});
+    add({area, QStringLiteral("trim-no-daemon"), QSize(560, 520), [] { return trimGalleryPage(GalleryTrim::noDaemon); }});
     add({area, QStringLiteral("smart-symbols-health"), QSize(860, 640), [] { return smartSymbolsGalleryPage(); }});
     add({area, QStringLiteral("benchmark-empty"), QSize(900, 760), [] { return benchmarkGalleryPage(GalleryBench::empty); }});
     add({area, QStringLiteral("benchmark-history"), QSize(900, 840), [] { return benchmarkGalleryPage(GalleryBench::history); }});

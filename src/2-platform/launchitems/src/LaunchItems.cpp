@@ -32,11 +32,22 @@ QString launchExecProgram(const QString& exec)
 
 bool launchUnitIsLinked(const QString& folder, const QString& unit, const QStringList& targets)
 {
+    if (folder.isEmpty())
+        return false;
     for (const QString& target : targets)
         for (const char* kind : {".wants/", ".requires/"})
             if (QFileInfo(folder + QLatin1Char('/') + target + QLatin1String(kind) + unit).isSymLink())
                 return true;
     return false;
+}
+
+// A unit masked in a folder: its name there links to /dev/null.
+bool launchUnitIsMasked(const QString& folder, const QString& unit)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder + QLatin1Char('/') + unit);
+    return info.isSymLink() && info.symLinkTarget() == QLatin1String("/dev/null");
 }
 
 } // namespace
@@ -131,6 +142,17 @@ std::optional<LaunchItem> readLaunchJobPropertyList(const QString& path, const L
     return item;
 }
 
+bool launchUnitEnabled(const LaunchFolders& folders, LaunchItem::JobType type, const QString& unit, const QStringList& targets)
+{
+    if (type == LaunchItem::JobType::daemon)
+        return !launchUnitIsMasked(folders.daemons, unit) && launchUnitIsLinked(folders.daemons, unit, targets);
+    // The user's service manager reads the user's folder before the system-wide one: a mask there wins, and
+    // a link in either folder starts the unit (switching writes the user's folder).
+    if (launchUnitIsMasked(folders.userAgents, unit))
+        return false;
+    return launchUnitIsLinked(folders.userAgents, unit, targets) || launchUnitIsLinked(folders.agents, unit, targets);
+}
+
 std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolders& folders)
 {
     const QFileInfo info(path);
@@ -157,7 +179,7 @@ std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolde
             for (const QString& v : it->second)
                 targets << v.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     item.runAtLoad = !targets.isEmpty();
-    item.disabled = !launchUnitIsLinked(info.path(), item.fileName, targets);
+    item.disabled = !launchUnitEnabled(folders, *type, item.fileName, targets);
     QString program = item.fileName;
     if (auto it = values.find(QStringLiteral("Service/ExecStart")); it != values.end())
         for (const QString& exec : it->second)
@@ -222,6 +244,19 @@ SystemdUnitBackend::Result LaunchAgentsManager::setEnabled(SystemdUnitBackend& b
     SystemdUnitBackend::Result r = backend.setUnitFilesEnabled(bus, {item.fileName}, enabled);
     if (!r.ok && r.message.isEmpty())
         r.message = QStringLiteral("Unable to update launch item: ") + item.fileName;
+    if (!r.ok)
+        return r;
+    // Systemd answers a switch it could not make (a unit enabled for every user stays on when one user disables
+    // it) with success: ask for the state it now resolves, and say so when it did not change.
+    const QString state = backend.unitFileState(bus, item.fileName);
+    const bool nowOn = state == QLatin1String("enabled") || state == QLatin1String("enabled-runtime");
+    const bool nowOff = state == QLatin1String("disabled") || state.startsWith(QLatin1String("masked"));
+    if (!enabled && nowOn)
+        return {false, item.type == LaunchItem::JobType::agent
+                           ? QStringLiteral("%1 is switched on for every user of this computer; only an administrator can switch it off.").arg(item.fileName)
+                           : QStringLiteral("%1 is still switched on.").arg(item.fileName)};
+    if (enabled && nowOff)
+        return {false, QStringLiteral("%1 is still switched off (%2).").arg(item.fileName, state)};
     return r;
 }
 

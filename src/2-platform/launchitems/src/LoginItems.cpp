@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <set>
 #include <cstring>
 #include <unistd.h>
 
@@ -51,6 +52,16 @@ QByteArray loginWithHidden(const QByteArray& text, bool hidden)
     return out.join('\n');
 }
 
+bool loginTrue(const QString& value) { return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+bool loginNamesAny(const QString& list, const QStringList& desktops)
+{
+    for (const QString& d : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (desktops.contains(d.trimmed(), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool loginSafeFileName(const QString& name)
 {
     return name.endsWith(QLatin1String(".desktop")) && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
@@ -58,8 +69,24 @@ bool loginSafeFileName(const QString& name)
 
 } // namespace
 
-LoginItemsManager::LoginItemsManager(QString userFolder, QStringList systemFolders)
-    : userFolder_(std::move(userFolder)), systemFolders_(std::move(systemFolders))
+namespace {
+bool loginEntryShownByDesktop(const std::map<QString, QStringList>& entry, bool userEntry, const QStringList& desktops)
+{
+    // Entries the desktop keeps out of sight (the accessibility bus, the folder-names updater) are its own.
+    if (loginTrue(loginFirst(entry, "NoDisplay")))
+        return false;
+    // A system entry hidden by itself is deleted; the user's Hidden=true is the switch this page turns.
+    if (!userEntry && loginTrue(loginFirst(entry, "Hidden")))
+        return false;
+    const QString only = loginFirst(entry, "OnlyShowIn");
+    if (!only.isEmpty() && !loginNamesAny(only, desktops))
+        return false;
+    return !loginNamesAny(loginFirst(entry, "NotShowIn"), desktops);
+}
+} // namespace
+
+LoginItemsManager::LoginItemsManager(QString userFolder, QStringList systemFolders, QStringList desktops)
+    : userFolder_(std::move(userFolder)), systemFolders_(std::move(systemFolders)), desktops_(std::move(desktops))
 {
 }
 
@@ -69,16 +96,20 @@ LoginItemsManager LoginItemsManager::forCurrentUser()
     const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
     for (const QString& d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         system << d + QStringLiteral("/autostart");
-    return LoginItemsManager(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"), system);
+    return LoginItemsManager(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"), system,
+                             qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts));
 }
 
 void LoginItemsManager::loadItems()
 {
     std::map<QString, LoginAppItem> byFile;
     std::map<QString, bool> fromSystem;
+    std::set<QString> hidden;
     auto readFolder = [&](const QString& folder, bool user) {
         for (const QFileInfo& e : QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
             const QString file = e.fileName();
+            if (hidden.count(file))
+                continue;
             const auto known = byFile.find(file);
             if (!user && known != byFile.end()) {
                 // The first system entry behind the user's copy names the application; the copy decides.
@@ -92,6 +123,11 @@ void LoginItemsManager::loadItems()
             const QString type = loginFirst(v, "Type");
             if (v.empty() || (!type.isEmpty() && type != QLatin1String("Application")))
                 continue;
+            if (!loginEntryShownByDesktop(v, user, desktops_)) {
+                // Left out, and it still shadows a system entry of the same name (as it does for the desktop).
+                hidden.insert(file);
+                continue;
+            }
             LoginAppItem item;
             item.identifier = e.completeBaseName();
             item.name = loginFirst(v, "Name").isEmpty() ? item.identifier : loginFirst(v, "Name");

@@ -3,22 +3,53 @@
 #include "mavrel/strings/Localized.h"
 #include "tolvane/Log.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace mavrel::kit {
 
 // ----- Updates -----
 
-PackageManagerUpdateController::PackageManagerUpdateController(std::function<void(const QString&, const QString&)> notify)
-    : notify_(std::move(notify))
+InstallKind installKind(const QString& executable, const std::function<bool(const QString&)>& isFile)
+{
+    const auto fileThere = isFile ? isFile : [](const QString& path) { return QFileInfo(path).isFile(); };
+    const QString path = QDir::cleanPath(executable);
+    for (QDir folder = QFileInfo(path).dir();; ) {
+        if (fileThere(folder.filePath(QStringLiteral("CMakeCache.txt"))))
+            return InstallKind::buildFolder;
+        if (folder.isRoot() || !folder.cdUp())
+            break;
+    }
+    if (path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/")))
+        return InstallKind::packageManager;
+    return InstallKind::byHand;
+}
+
+PackageManagerUpdateController::PackageManagerUpdateController(std::function<void(const QString&, const QString&)> notify, QString executable)
+    : notify_(std::move(notify)), executable_(std::move(executable))
 {
 }
 
 void PackageManagerUpdateController::checkForUpdates()
 {
-    const QString title = Localized::kitUpdatesManagedTitle();
-    const QString message = Localized::kitUpdatesManagedMessage();
-    logInfo(QStringLiteral("Update check: updates are installed by the package manager."));
+    const QString program = executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
+    QString title = Localized::kitUpdatesManagedTitle();
+    QString message = Localized::kitUpdatesManagedMessage();
+    // Only a packaged program is the package manager's to update; a build says where it lives instead.
+    switch (installKind(program)) {
+    case InstallKind::packageManager: break;
+    case InstallKind::buildFolder:
+        title = Localized::kitUpdatesBuildTitle();
+        message = Localized::kitUpdatesBuildMessage(QFileInfo(program).path());
+        break;
+    case InstallKind::byHand:
+        title = Localized::kitUpdatesManualTitle();
+        message = Localized::kitUpdatesManualMessage(QFileInfo(program).path());
+        break;
+    }
+    logInfo(QStringLiteral("Update check: ") + title);
     if (notify_) {
         notify_(title, message);
         return;

@@ -65,6 +65,8 @@ MonitorServiceManager::MonitorServiceManager(ServiceManager* loop, MonitorDevice
 
 MonitorServiceManager::~MonitorServiceManager()
 {
+    if (loop_ && energySubscribed_)
+        loop_->setSubscription(energySubscriptionKey, {});
     if (loop_)
         loop_->removeReceiver(this);
     alive_.reset();
@@ -94,6 +96,14 @@ void MonitorServiceManager::updateTracking(const std::set<WidgetStatistic>& trac
 
 void MonitorServiceManager::updateShown(const std::set<WidgetStatistic>& shown)
 {
+    const bool energy = shown.count(S::processEnergyUsage) > 0;
+    if (loop_ && energy != energySubscribed_) {
+        energySubscribed_ = energy;
+        ServiceSubscription subscription;
+        if (energy)
+            subscription[DaemonService::processEnergyUsage] = {StatisticUpdateFrequency::medium};
+        loop_->setSubscription(energySubscriptionKey, subscription);
+    }
     const bool showsProcesses = std::any_of(shown.begin(), shown.end(), widgetStatistic::isProcessList);
     if (showsProcesses) {
         if (!processDemand_ && loop_)

@@ -1,6 +1,9 @@
 #include "mavrel/monitor/widgets/WidgetItems.h"
 
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
+#include "mavrel/support/AssetTypes.h"
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -365,7 +368,27 @@ void statusGrouped(WidgetKind kind, const WidgetDataGroup& g, std::vector<Widget
     }
 }
 
-void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArray<WidgetValueData>>& shared, std::vector<WidgetItem>& out)
+// Processes here carry no picture of their own (a program file's icon is the same generic one for all): the top
+// process is shown with that one, in the strip's text colour, rather than not at all.
+QImage programPicture(bool dark)
+{
+    auto make = [](bool onDark) {
+        QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (const auto icon = assets::imageNamed(QStringLiteral("command-tool-icon"))) {
+            QPainter p(&image);
+            icon->paint(&p, image.rect());
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(image.rect(), onDark ? QColor(Qt::white) : QColor(Qt::black));
+        }
+        return image;
+    };
+    static const QImage light = make(false);
+    static const QImage darkImage = make(true);
+    return dark ? darkImage : light;
+}
+
+void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArray<WidgetValueData>>& shared, bool dark, std::vector<WidgetItem>& out)
 {
     const auto& list = *shared;
     const auto& items = list.items();
@@ -380,10 +403,10 @@ void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArra
         break;
     }
     case WidgetKind::processUsage:
-        if (!items.empty() && items.front()->icon() && items.front()->compactFormattedValue()) {
+        if (!items.empty() && items.front()->compactFormattedValue()) {
             WidgetItem icon;
             icon.type = T::statusIcon;
-            icon.icon = items.front()->icon();
+            icon.icon = items.front()->icon() ? items.front()->icon() : std::optional<QImage>(programPicture(dark));
             out.push_back(std::move(icon));
             out.push_back(statusLabel(*items.front()->compactFormattedValue()));
         }
@@ -502,7 +525,7 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
         if (panel)
             panelList(widget, model, *list, options.dark, out);
         else
-            statusList(widget.kind(), list, out);
+            statusList(widget.kind(), list, options.dark, out);
         break;
     }
     case WidgetDataKind::multipleGrouped: {

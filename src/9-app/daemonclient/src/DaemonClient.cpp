@@ -3,23 +3,63 @@
 #include "tolvane/Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace mavrel::daemonclient {
 
 namespace Routes = routes::Routes;
 
-DaemonClient::Options DaemonClient::defaultOptions()
+QString DaemonClient::installPrefix() { return QStringLiteral(MAVREL_INSTALL_PREFIX); }
+
+QString DaemonClient::installedDaemonExecutable() { return installPrefix() + QStringLiteral("/libexec/mavrel/MavrelDaemon"); }
+
+std::optional<QString> DaemonClient::untrustedDaemonExecutable(const QString& path, uid_t owner)
+{
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("not an absolute path");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    if (st.st_uid != owner)
+        return owner == 0 ? QStringLiteral("not owned by root") : QStringLiteral("not owned by the daemon's user");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("writable by others than its owner");
+    return std::nullopt;
+}
+
+DaemonClient::Options DaemonClient::optionsFor(const QString& socket, const QString& executable, uid_t daemonUid)
 {
     Options o;
-    const QByteArray env = qgetenv("MAVREL_DAEMON_SOCKET");
-    o.socketPath = env.isEmpty() ? QString::fromLatin1(routes::defaultSocketPath) : QFile::decodeName(env);
-    o.requirement.uid = 0;
-    o.requirement.executable = QStringLiteral(MAVREL_INSTALLED_DAEMON);
+    o.socketPath = socket.isEmpty() ? QString::fromLatin1(routes::defaultSocketPath) : socket;
+    o.requirement.uid = daemonUid;
+    o.requirement.executable = installedDaemonExecutable();
+    if (executable.isEmpty())
+        return o;
+    if (const auto why = untrustedDaemonExecutable(executable, daemonUid)) {
+        // Anyone could have put a program there: the installed daemon stays the only one accepted.
+        logWarn(QStringLiteral("Not accepting %1 as the daemon: %2").arg(executable, *why));
+        return o;
+    }
+    // The kernel names a process's program by its resolved path.
+    o.requirement.executable = QFileInfo(executable).canonicalFilePath();
     return o;
+}
+
+DaemonClient::Options DaemonClient::defaultOptions()
+{
+    return optionsFor(QFile::decodeName(qgetenv("MAVREL_DAEMON_SOCKET")), QFile::decodeName(qgetenv("MAVREL_DAEMON_EXECUTABLE")));
 }
 
 DaemonClient::DaemonClient(const QString& identifier, Options options)

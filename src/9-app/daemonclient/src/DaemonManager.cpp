@@ -208,8 +208,14 @@ void DaemonManager::updateStatus(std::function<void()> done)
     std::weak_ptr<DaemonManager> weak = weak_from_this();
     offMain<DaemonStatus>(
         [backend = backend_, pinger = pinger_] {
-            switch (backend->state()) {
-            case ServiceState::enabled: return pinger() ? DaemonStatus::connected : DaemonStatus::insecure;
+            const ServiceState state = backend->state();
+            if (state == ServiceState::enabled)
+                return pinger() ? DaemonStatus::connected : DaemonStatus::insecure;
+            // A daemon started by hand (no unit installed, or one not enabled) that answers is connected all the same.
+            if (pinger())
+                return DaemonStatus::connected;
+            switch (state) {
+            case ServiceState::enabled:
             case ServiceState::requiresApproval: return DaemonStatus::requiresApproval;
             case ServiceState::notFound: return DaemonStatus::notFound;
             case ServiceState::notRegistered:

@@ -1,4 +1,6 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
+
+#include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/OnboardingArtwork.h"
 
 #include <QGraphicsOpacityEffect>
@@ -186,9 +188,12 @@ void DaemonOnboardingView::refresh()
     case DaemonOnboardingPhase::Kind::unavailable:
         titleFont.setPointSizeF(font().pointSizeF() * 1.55);
         title_->setText(text("Background Service Not Installed"));
-        explanation_->setText(text("Mavrel runs without it; figures that need root stay empty. To install it: "
-                                   "\"sudo cmake --install build --prefix /usr\", then "
-                                   "\"sudo systemctl enable --now com.tolvane.MavrelDaemon.socket\" (see \"The daemon\" in the README)."));
+        // The build installs where it was configured to, which is where the client looks for the daemon.
+        explanation_->setText(text("Mavrel runs without it; figures that need root stay empty. To install it from the build folder: "
+                                   "\"sudo cmake --install build\" (into %1), then \"sudo systemctl daemon-reload\" and "
+                                   "\"sudo systemctl enable --now com.tolvane.MavrelDaemon.socket\". To start it by hand instead, see "
+                                   "\"The daemon\" in the README.")
+                                  .arg(DaemonClient::installPrefix()));
         button_->setText(text("Close"));
         button_->setEnabled(true);
         break;

@@ -74,7 +74,8 @@ namespace {
 
 class OptimizerProvider : public ui::CollectionEntitiesProvider {
 public:
-    explicit OptimizerProvider(OptimizerController& controller) : controller_(controller)
+    OptimizerProvider(OptimizerController& controller, std::shared_ptr<OptimizerPage::FlippedSwitch> flipped)
+        : controller_(controller), flipped_(std::move(flipped))
     {
         title = Localized::optimizerTitle();
         identifier = QStringLiteral("optimizer");
@@ -117,19 +118,25 @@ private:
         o.identifier = c.identifier;
         o.itemIsSelectable = false;
         OptimizerController* controller = &controller_;
-        o.configurator = [controller, id = c.identifier, on = c.isOn](ui::CollectionView&, ui::SettingCardViewItem& item, const ui::CollectionViewCellModel&) {
+        o.configurator = [controller, flipped = flipped_, id = c.identifier, on = c.isOn](ui::CollectionView&, ui::SettingCardViewItem& item,
+                                                                                          const ui::CollectionViewCellModel&) {
             item.switchButton->setOn(on, false);
             QPointer<ui::SettingCardViewItem> weak(&item);
-            item.callbacks.switchSelectionChanged = [controller, id, on, weak](bool wanted) {
+            item.callbacks.switchSelectionChanged = [controller, flipped, id, on, weak](bool wanted) {
                 // A switch refused (another one is under way) goes back to what the system says.
-                if (!controller->setCard(id, wanted) && weak)
-                    weak->switchButton->setOn(on, true);
+                if (!controller->setCard(id, wanted)) {
+                    if (weak)
+                        weak->switchButton->setOn(on, true);
+                    return;
+                }
+                *flipped = {weak, on};
             };
         };
         return ui::CollectionViewCellModel::make<ui::SettingCardViewItem>(m, std::move(o));
     }
 
     OptimizerController& controller_;
+    std::shared_ptr<OptimizerPage::FlippedSwitch> flipped_;
 };
 
 } // namespace
@@ -140,12 +147,16 @@ OptimizerPage::OptimizerPage(OptimizerController& controller, QWidget* parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(screen_);
-    screen_->setEntitiesProvider(std::make_shared<OptimizerProvider>(controller_));
+    screen_->setEntitiesProvider(std::make_shared<OptimizerProvider>(controller_, flipped_));
     connect(&controller_, &OptimizerController::itemsChanged, this, [this] { screen_->updateViewsForCurrentState(false); });
     connect(&controller_, &OptimizerController::switched, this, [this](const QString& message) {
         ui::overlays::presentMessageOverlay(this, {QStringLiteral("checkSuccess"), message, {}});
     });
     connect(&controller_, &OptimizerController::switchFailed, this, [this](const QString& title, const QString& message) {
+        // Nothing changed, so the card keeps its identity and is not set up again: its switch goes back here.
+        if (flipped_->item)
+            flipped_->item->switchButton->setOn(flipped_->before, true);
+        *flipped_ = {};
         if (alert)
             alert(this, title, message);
     });

@@ -7,9 +7,11 @@ namespace mavrel::optimizerui {
 
 namespace {
 const QString trimRefusedMessage = QStringLiteral("Unable to complete the process. Please try again or contact support.");
+const QString trimWithoutDaemonMessage = QStringLiteral("Trim is switched by the Mavrel background service, which is not "
+                                                        "installed or not running.\nSee \"The daemon\" in the README to install it.");
 } // namespace
 
-TrimPresentation trimPresentation(TrimState state, const QString& error)
+TrimPresentation trimPresentation(TrimState state, const QString& error, bool daemonUnavailable)
 {
     using S = TrimState;
     TrimPresentation p;
@@ -25,7 +27,12 @@ TrimPresentation trimPresentation(TrimState state, const QString& error)
     case S::isEnabled: p.statusMessage = Localized::trimEnabledStatus(); break;
     case S::isDisabled: p.statusMessage = Localized::trimDisabledStatus(); break;
     }
-    if (state == S::notInitialized && !error.isEmpty()) {
+    if (state == S::notInitialized && daemonUnavailable) {
+        // A switch that can reach nothing is not offered; the text says what is missing instead of the socket's error.
+        p.isLoading = false;
+        p.switchEnabled = false;
+        p.statusMessage = trimWithoutDaemonMessage;
+    } else if (state == S::notInitialized && !error.isEmpty()) {
         p.isLoading = false;
         p.statusMessage = Localized::generalErrorOccurred() + QLatin1Char('\n') + error;
     }
@@ -40,12 +47,13 @@ TrimController::TrimController(std::shared_ptr<TrimService> service, BackgroundR
     connect(debounce_, &QTimer::timeout, this, [this] { send(pendingOn_); });
 }
 
-void TrimController::setState(TrimState state, const QString& error)
+void TrimController::setState(TrimState state, const QString& error, bool daemonUnavailable)
 {
-    if (state == state_ && error == statusError_)
+    if (state == state_ && error == statusError_ && daemonUnavailable == daemonUnavailable_)
         return;
     state_ = state;
     statusError_ = error;
+    daemonUnavailable_ = daemonUnavailable;
     Q_EMIT stateChanged(state);
 }
 
@@ -87,6 +95,9 @@ void TrimController::send(bool on)
             done = service->toggleTrim(on);
             if (!done)
                 message = trimRefusedMessage;
+        } catch (const TrimDaemonUnavailable& e) {
+            logError(e);
+            message = trimWithoutDaemonMessage;
         } catch (const std::exception& e) {
             logError(e);
             message = QString::fromUtf8(e.what());
@@ -112,13 +123,18 @@ void TrimController::readStatus(bool overrideLoading)
     runner_([self, service, overrideLoading] {
         std::optional<bool> on;
         QString error;
+        bool unavailable = false;
         try {
             on = service->getTrimStatus();
+        } catch (const TrimDaemonUnavailable& e) {
+            logError(e);
+            error = QString::fromUtf8(e.what());
+            unavailable = true;
         } catch (const std::exception& e) {
             logError(e);
             error = QString::fromUtf8(e.what());
         }
-        deliverTo(self, [self, on, error, overrideLoading] {
+        deliverTo(self, [self, on, error, unavailable, overrideLoading] {
             // A change under way is answered by its own request; a reading taken meanwhile may predate it.
             if (self->sending_ || self->debounce_->isActive())
                 return;
@@ -128,7 +144,7 @@ void TrimController::readStatus(bool overrideLoading)
             if (on)
                 self->setState(*on ? TrimState::isEnabled : TrimState::isDisabled);
             else
-                self->setState(TrimState::notInitialized, error.isEmpty() ? Localized::generalErrorOccurred() : error);
+                self->setState(TrimState::notInitialized, error.isEmpty() ? Localized::generalErrorOccurred() : error, unavailable);
         });
     });
 }

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
 #include <dirent.h>
 
 namespace mavrel::screens {
@@ -26,6 +27,13 @@ std::optional<QImage> onboardingImage(const QIcon& icon)
         return std::nullopt;
     const QImage img = icon.pixmap(QSize(160, 160)).toImage();
     return img.isNull() ? std::nullopt : std::optional<QImage>(img);
+}
+
+// The application's own picture keeps its colours: a flat tint would leave a blank square.
+std::optional<QImage> onboardingApplicationImage()
+{
+    const QIcon app = QApplication::windowIcon();
+    return onboardingImage(app.isNull() ? assets::imageNamed(QStringLiteral("kestrane-icon")).value_or(QIcon()) : app);
 }
 
 std::optional<QImage> onboardingAsset(const char* name)
@@ -53,8 +61,7 @@ WelcomeOnboardingProvider::WelcomeOnboardingProvider()
     auto* done = onboardingButton(Localized::onboardingWelcomeAction(), true);
     QObject::connect(done, &QPushButton::clicked, done, [this] { complete(); });
     supplementaryViews.emplace_back(done);
-    const QIcon app = QApplication::windowIcon();
-    image = app.isNull() ? onboardingAsset("kestrane-icon") : onboardingImage(app);
+    image = onboardingApplicationImage();
 }
 
 void WelcomeOnboardingProvider::setup(OnboardingStepView* view)
@@ -78,7 +85,9 @@ std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folde
         // Listing is what a sandbox's document portal turns into a consent; outside one it simply succeeds.
         DIR* d = ::opendir(QFile::encodeName(f).constData());
         if (!d) {
-            failed.push_back(f);
+            // A folder that does not exist holds nothing to grant access to.
+            if (errno != ENOENT && errno != ENOTDIR)
+                failed.push_back(f);
             continue;
         }
         ::closedir(d);
@@ -152,10 +161,10 @@ void DiskAccessOnboardingProvider::handleAccessResult(const std::vector<QString>
         }
         if (showAlert)
             showAlert(Localized::onboardingDiskAccessWarningTitle(), Localized::onboardingDiskAccessWarningMessage(names.join(QStringLiteral(", "))));
-    } else if (settings_.setValue) {
-        // Recorded only when every folder was granted, so a later launch asks again for the others.
-        settings_.setValue(QStringLiteral("fileAccessGranted"), true);
     }
+    // Asked once: the alert says how to allow the rest later, and the step is not offered at every launch.
+    if (settings_.setValue)
+        settings_.setValue(QStringLiteral("fileAccessGranted"), true);
     complete();
 }
 

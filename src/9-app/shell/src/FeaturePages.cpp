@@ -118,7 +118,12 @@ QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::functio
                 QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, weak);
                 box.exec();
             };
-    view->queueSteps(steps);
+    // Only the steps not yet settled: an answer stored on an earlier launch is not asked for again.
+    QPointer<screens::OnboardingView> weakView(view);
+    screens::getIncompleteSteps(steps, [weakView](std::vector<std::shared_ptr<screens::OnboardingStepProvider>> open) {
+        if (weakView)
+            weakView->queueSteps(open);
+    });
     sheet->resize(600, 460);
     sheet->open();
     return sheet;

@@ -5,6 +5,7 @@
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Animation.h"
 #include "mavrel/kit/Product.h"
+#include "mavrel/kit/StackNavigation.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
@@ -104,10 +105,16 @@ ContentView::ContentView(Router& router, const PageRegistry& pages, QWidget* par
     l->setSpacing(0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 6);
-    back_ = new QPushButton(QStringLiteral("‹"), this);
-    back_->setFixedWidth(32);
-    back_->setFlat(true);
-    back_->setAccessibleName(QStringLiteral("Back"));
+    // The kit's toolbar button: the whole square takes the click and shows it on hover, not the thin glyph alone.
+    auto* back = new kit::ToolbarButton(QStringLiteral("‹"), this);
+    QFont backFont = back->font();
+    backFont.setPointSizeF(backFont.pointSizeF() * 1.6);
+    back->setFont(backFont);
+    back->setFixedSize(32, 32);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setToolTip(QStringLiteral("Back"));
+    back_ = back;
     title_ = plainLabel(QString(), this);
     QFont f = title_->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);
@@ -118,7 +125,7 @@ ContentView::ContentView(Router& router, const PageRegistry& pages, QWidget* par
     l->addLayout(bar);
     stack_ = new QStackedWidget(this);
     l->addWidget(stack_, 1);
-    connect(back_, &QPushButton::clicked, &router_, &Router::pop);
+    connect(back_, &QAbstractButton::clicked, &router_, &Router::pop);
     connect(&router_, &Router::routeChanged, this, &ContentView::showRoute);
     connect(&router_, &Router::pathChanged, this, &ContentView::showPath);
     showRoute();

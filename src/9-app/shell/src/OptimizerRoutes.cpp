@@ -29,14 +29,36 @@ std::shared_ptr<daemonclient::DaemonClient> optimizerDaemon(const DaemonGetter& 
     return client;
 }
 
-// TRIM is switched by the daemon, which runs as root and asks polkit.
+// TRIM is switched by the daemon, which runs as root and asks polkit. No daemon to talk to is told apart from
+// one that answered with a failure, so that the page can say what is missing.
 class DaemonTrimService : public optimizerui::TrimService {
 public:
     explicit DaemonTrimService(DaemonGetter daemon) : daemon_(std::move(daemon)) {}
-    bool toggleTrim(bool enabled) override { return optimizerDaemon(daemon_)->toggleTrim(enabled); }
-    bool getTrimStatus() override { return optimizerDaemon(daemon_)->getTrimStatus(); }
+    bool toggleTrim(bool enabled) override
+    {
+        return reaching([enabled](daemonclient::DaemonClient& c) { return c.toggleTrim(enabled); });
+    }
+    bool getTrimStatus() override
+    {
+        return reaching([](daemonclient::DaemonClient& c) { return c.getTrimStatus(); });
+    }
 
 private:
+    template <class F>
+    bool reaching(F call)
+    {
+        using Kind = routes::RouteError::Kind;
+        const auto client = daemon_ ? daemon_() : nullptr;
+        if (!client)
+            throw optimizerui::TrimDaemonUnavailable("The Mavrel daemon is not connected.");
+        try {
+            return call(*client);
+        } catch (const routes::RouteError& e) {
+            if (e.kind() == Kind::connectionFailed || e.kind() == Kind::untrustedServer)
+                throw optimizerui::TrimDaemonUnavailable(e.what());
+            throw;
+        }
+    }
     DaemonGetter daemon_;
 };
 

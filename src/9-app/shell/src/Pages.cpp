@@ -77,6 +77,8 @@ SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater
     auto* appearance = new QWidget(this);
     auto* form = new QFormLayout(appearance);
     form->setContentsMargins(10, 0, 10, 0);
+    // A choice of a few short words needs no more width than they take, whatever the window's width.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     auto* unit = new QComboBox(appearance);
     unit->setObjectName(QStringLiteral("temperatureUnit"));
     const QStringList unitNames{Localized::settingsTemperatureSystem(), Localized::settingsTemperatureCelsius(),

@@ -50,9 +50,14 @@ struct LaunchFolders {
 // "Disabled"); nothing when it is not a job or lies outside the three folders.
 std::optional<LaunchItem> readLaunchJobPropertyList(const QString& path, const LaunchFolders& folders);
 
+// Whether systemd starts `unit` of that type at load, from the "<target>.wants"/"<target>.requires" links: a system
+// unit by the links of the system folder; a user unit (the user's own or a system-wide one) by the links of the
+// user's folder and of the system-wide user folder, unless the user's folder masks it (a link to /dev/null).
+bool launchUnitEnabled(const LaunchFolders& folders, LaunchItem::JobType type, const QString& unit, const QStringList& targets);
+
 // A systemd unit file (.service or .timer). runAtLoad: the unit has an [Install] section naming a target (it can be
-// enabled); disabled: no "<target>.wants"/"<target>.requires" link in its folder names it. The label is the unit
-// name; the program is the first ExecStart command (the timer's own unit for a timer).
+// enabled); disabled: launchUnitEnabled says no. The label is the unit name; the program is the first ExecStart
+// command (the timer's own unit for a timer).
 std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolders& folders);
 
 // Unit names systemd accepts for the optimizer's switches: [A-Za-z0-9:_.@-]+ ending in .service or .timer.
@@ -90,7 +95,8 @@ public:
     std::vector<LaunchItem> agents() const { return ofType(LaunchItem::JobType::agent); }
     std::vector<LaunchItem> daemons() const { return ofType(LaunchItem::JobType::daemon); }
 
-    // Switches a unit through `backend`: the user's units on the session bus, system units on the system bus.
+    // Switches a unit through `backend`: the user's units on the session bus, system units on the system bus. A
+    // switch systemd accepted but whose state it still resolves the old way is a failure, with the reason.
     static SystemdUnitBackend::Result setEnabled(SystemdUnitBackend& backend, const LaunchItem& item, bool enabled);
 
 private:

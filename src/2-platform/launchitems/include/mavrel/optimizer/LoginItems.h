@@ -32,8 +32,10 @@ public:
         QString message;
     };
 
-    // `userFolder` is ~/.config/autostart; `systemFolders` /etc/xdg/autostart and the like, first wins.
-    LoginItemsManager(QString userFolder, QStringList systemFolders);
+    // `userFolder` is ~/.config/autostart; `systemFolders` /etc/xdg/autostart and the like, first wins. `desktops`
+    // (XDG_CURRENT_DESKTOP) decide OnlyShowIn/NotShowIn; entries with NoDisplay=true, and system entries with
+    // Hidden=true, are not listed, as the desktop does not show them either.
+    LoginItemsManager(QString userFolder, QStringList systemFolders, QStringList desktops = {});
     static LoginItemsManager forCurrentUser();
 
     void loadItems();
@@ -45,6 +47,7 @@ public:
 private:
     QString userFolder_;
     QStringList systemFolders_;
+    QStringList desktops_;
     std::vector<LoginAppItem> items_;
 };
 

@@ -109,10 +109,18 @@ public:
     virtual bool checksForUpdatesItself() const { return true; }
 };
 
+// How the program at `executable` came to be there: run from a build folder (a CMakeCache.txt in a folder above
+// it), in the package manager's folders (under /usr, but not /usr/local), or installed by hand anywhere else.
+// `isFile` answers whether a path is a file (the file system's answer by default).
+enum class InstallKind { packageManager, buildFolder, byHand };
+InstallKind installKind(const QString& executable, const std::function<bool(const QString&)>& isFile = {});
+
 class PackageManagerUpdateController : public UpdateController {
 public:
-    // `notify` shows the title and message (a message box by default).
-    explicit PackageManagerUpdateController(std::function<void(const QString& title, const QString& message)> notify = {});
+    // `notify` shows the title and message (a message box by default); `executable` is the program whose
+    // updates are asked for (the running one when empty), which says who updates it.
+    explicit PackageManagerUpdateController(std::function<void(const QString& title, const QString& message)> notify = {},
+                                            QString executable = {});
     void startUpdater() override { started_ = true; }
     bool isStarted() const override { return started_; }
     void checkForUpdates() override;
@@ -123,6 +131,7 @@ public:
 
 private:
     std::function<void(const QString&, const QString&)> notify_;
+    QString executable_;
     bool started_ = false;
     bool automatic_ = false;
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mavrel::daemonclient {
@@ -20,8 +21,18 @@ public:
         QString socketPath;                    // where the daemon listens
         routes::ServerRequirement requirement; // who may answer there
     };
-    // The installed socket (or $MAVREL_DAEMON_SOCKET for development) and the installed root daemon.
+    // The installed socket (or $MAVREL_DAEMON_SOCKET for development) and the installed root daemon (or
+    // $MAVREL_DAEMON_EXECUTABLE, a daemon started by hand, when that file passes untrustedDaemonExecutable).
     static Options defaultOptions();
+    // The same from given texts (empty: not set); `daemonUid` is the user the daemon runs as and owns its file:
+    // root, except in tests that run their own daemon.
+    static Options optionsFor(const QString& socket, const QString& executable, uid_t daemonUid = 0);
+    // The prefix the build installs into ("cmake --install" without --prefix), and the daemon's program there.
+    static QString installPrefix();
+    static QString installedDaemonExecutable();
+    // Why `path` may not stand for the daemon, or nothing when it may: an absolute path of a regular file (not a
+    // link) owned by `owner` that neither its group nor others may write.
+    static std::optional<QString> untrustedDaemonExecutable(const QString& path, uid_t owner);
 
     explicit DaemonClient(const QString& identifier, Options options = defaultOptions());
 

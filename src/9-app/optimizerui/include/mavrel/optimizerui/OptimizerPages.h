@@ -22,6 +22,7 @@ class CollectionEntitiesScreen;
 class CollectionView;
 class CollectionViewDataSource;
 class MavrelButtonView;
+class SettingCardViewItem;
 class TrimView;
 } // namespace mavrel::ui
 
@@ -37,6 +38,11 @@ public:
     explicit OptimizerPage(OptimizerController& controller, QWidget* parent = nullptr);
     AlertFunction alert = messageBoxAlert();
     ui::CollectionEntitiesScreen* screen() const { return screen_; }
+    // The card whose switch was flipped last, and the position the system gave it before.
+    struct FlippedSwitch {
+        QPointer<ui::SettingCardViewItem> item;
+        bool before = false;
+    };
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +51,7 @@ protected:
 private:
     OptimizerController& controller_;
     ui::CollectionEntitiesScreen* screen_;
+    std::shared_ptr<FlippedSwitch> flipped_ = std::make_shared<FlippedSwitch>();
 };
 
 class TrimPage : public QWidget {

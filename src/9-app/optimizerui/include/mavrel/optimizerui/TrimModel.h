@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 
 namespace mavrel::optimizerui {
 
@@ -23,7 +24,14 @@ struct TrimPresentation {
     QString statusMessage;
     bool operator==(const TrimPresentation&) const = default;
 };
-TrimPresentation trimPresentation(TrimState state, const QString& error = {});
+// `daemonUnavailable`: the last status read found no daemon; the panel says what is missing and the switch rests.
+TrimPresentation trimPresentation(TrimState state, const QString& error = {}, bool daemonUnavailable = false);
+
+// What a TrimService throws when no daemon answers: none installed or running, or another program in its place.
+class TrimDaemonUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The daemon's two TRIM routes. Both block; both throw with the reason when the daemon cannot answer.
 class TrimService {
@@ -47,7 +55,8 @@ public:
     TrimState state() const { return state_; }
     // The system's message of the last failed status read (empty after a good one).
     const QString& statusError() const { return statusError_; }
-    TrimPresentation presentation() const { return trimPresentation(state_, statusError_); }
+    TrimPresentation presentation() const { return trimPresentation(state_, statusError_, daemonUnavailable_); }
+    bool isDaemonUnavailable() const { return daemonUnavailable_; }
 
     // A page opened: it shows the last known state at once and the real one a second later.
     void pageOpened();
@@ -65,7 +74,7 @@ Q_SIGNALS:
     void toggleFailed(const QString& title, const QString& message);
 
 private:
-    void setState(TrimState state, const QString& error = {});
+    void setState(TrimState state, const QString& error = {}, bool daemonUnavailable = false);
     void send(bool on);
 
     std::shared_ptr<TrimService> service_;
@@ -73,6 +82,7 @@ private:
     TrimTimings timings_;
     TrimState state_ = TrimState::notInitialized;
     QString statusError_;
+    bool daemonUnavailable_ = false;
     QTimer* debounce_;
     bool pendingOn_ = false;
     bool sending_ = false;

@@ -105,7 +105,8 @@ public:
     void setup(OnboardingStepView* view) override;
 };
 
-// The folders of the home folder whose contents could not be listed, in the given order.
+// The folders of the home folder whose contents could not be listed, in the given order; one that does not exist
+// is not among them.
 std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folders);
 // Downloads, Desktop and Documents of the user's home folder.
 std::vector<QString> protectedHomeFolders(const QString& home);
@@ -115,7 +116,7 @@ public:
     explicit DiskAccessOnboardingProvider(OnboardingSettings settings, std::vector<QString> folders = {});
     void checkCompletion(std::function<void(bool)> answer) override;
     void grantPress();
-    // The folders that failed (none: all granted); the alert is the view's, the record is here.
+    // The folders that failed (none: all granted), named in the view's alert; access counts as asked either way.
     void handleAccessResult(const std::vector<QString>& failed);
     QPushButton* grantButton() const { return grant_; }
     std::function<void(const QString& title, const QString& message)> showAlert;

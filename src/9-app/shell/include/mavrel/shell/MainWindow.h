@@ -12,6 +12,7 @@ class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
+class QAbstractButton;
 class QPushButton;
 
 namespace mavrel::kit {
@@ -116,7 +117,7 @@ private:
     Router& router_;
     const PageRegistry& pages_;
     QLabel* title_;
-    QPushButton* back_;
+    QAbstractButton* back_;
     QStackedWidget* stack_;
     QMetaObject::Connection pageTitle_;
 };

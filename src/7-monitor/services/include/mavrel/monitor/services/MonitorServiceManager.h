@@ -38,7 +38,7 @@ public:
     void updateTracking(const std::set<WidgetStatistic>& tracked);
     // The statistics on screen now (the status items', and an open panel's). Sampling every process is most of
     // the loop's cost, so the process services run only while one of these is a process list; when none is, the
-    // process lists are emptied.
+    // process lists are emptied. A shown energy ranking is subscribed here: no page of the application asks for it.
     void updateShown(const std::set<WidgetStatistic>& shown);
 
     // On the heartbeat queue: hands the batch to the main thread and returns.
@@ -84,6 +84,9 @@ private:
     tolvane::CancellableBag lists_;
     // Held while a shown statistic is a process list.
     std::shared_ptr<void> processDemand_;
+    // The energy ranking, which the application's own subscription leaves out, subscribed under this key.
+    static constexpr int32_t energySubscriptionKey = 1;
+    bool energySubscribed_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
