@@ -302,7 +302,8 @@ std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
 
 std::shared_ptr<RouteServer::Slot> RouteServer::takeSlot(uid_t uid, Connection* connection)
 {
-    std::lock_guard lock(slotsMutex_);
+    std::optional<uid_t> evicted;
+    std::unique_lock lock(slotsMutex_);
     std::vector<SlotHolder> holders;
     holders.reserve(slots_.size());
     for (const auto& s : slots_)
@@ -316,10 +317,13 @@ std::shared_ptr<RouteServer::Slot> RouteServer::takeSlot(uid_t uid, Connection* 
         const auto victim = slots_[*decision.evict];
         ::shutdown(victim->connection->fd(), SHUT_RDWR);
         slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*decision.evict));
-        reportError(QStringLiteral("Connection of uid %1 closed to make room for uid %2").arg(victim->uid).arg(uid));
+        evicted = victim->uid;
     }
     auto slot = std::make_shared<Slot>(Slot{uid, connection, true, std::chrono::steady_clock::now()});
     slots_.push_back(slot);
+    lock.unlock();
+    if (evicted)
+        reportError(QStringLiteral("Connection of uid %1 closed to make room for uid %2").arg(*evicted).arg(uid));
     return slot;
 }
 
