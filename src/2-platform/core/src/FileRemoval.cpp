@@ -30,15 +30,28 @@ using Fd = UniqueFd;
 
 const QString movedFolder = QStringLiteral("a folder was moved during the removal");
 
+// The mount id of an entry through its file handle, for kernels whose statx does not tell it; 0 when the file
+// system gives no handles.
+quint64 mountIdFromHandle(int dirfd, const char* name, int flags)
+{
+    alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int id = 0;
+    if (::name_to_handle_at(dirfd, name, handle, &id, flags & AT_EMPTY_PATH) != 0)
+        return 0;
+    return static_cast<quint64>(id);
+}
+
 // Type, identity and mount of an entry (or, with AT_EMPTY_PATH, of the descriptor), never following a link;
-// false with errno on failure. Where statx is missing, the device alone tells mounts apart.
+// false with errno on failure. Where statx tells no mount id, the file handle's is taken.
 bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts& mount, ino_t* inode = nullptr)
 {
     struct statx sx {};
     if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
         mode = sx.stx_mode;
         mount.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        mount.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+        mount.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : mountIdFromHandle(dirfd, name, flags);
         mount.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) ? std::optional<bool>((sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
                                                                            : std::nullopt;
         if (inode)
@@ -51,7 +64,7 @@ bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts
     if (::fstatat(dirfd, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     mode = st.st_mode;
-    mount = MountFacts{st.st_dev, 0, std::nullopt};
+    mount = MountFacts{st.st_dev, mountIdFromHandle(dirfd, name, flags), std::nullopt};
     if (inode)
         *inode = st.st_ino;
     return true;
@@ -101,8 +114,8 @@ private:
     // Names of the folders from the item down to the one being emptied.
     std::vector<QByteArray> trail;
 
-    // The path below the item of the folder being emptied, or of its entry `name`.
-    QByteArray relativePath(const QByteArray& name = {}) const
+    // The path below the item of the folder being emptied.
+    QByteArray relativePath() const
     {
         QByteArray out;
         for (std::size_t i = 1; i < trail.size(); ++i) {
@@ -110,17 +123,20 @@ private:
                 out += '/';
             out += trail[i];
         }
-        if (!name.isEmpty() && !out.isEmpty())
-            out += '/';
-        return out + name;
+        return out;
     }
 
-    // Why an entry of the folder being emptied stays whatever the caller asked.
-    std::optional<QString> keptEntry(const QByteArray& name) const
+    // The path of the folder being emptied when its entries may be protected logs (it is the log folder, lies
+    // below it or holds it); nothing otherwise, which spares the check for every other folder.
+    std::optional<QString> folderNearLogs() const
     {
         if (logFolder.isEmpty())
             return std::nullopt;
-        return protectedLogRefusal(itemPath + QLatin1Char('/') + QFile::decodeName(relativePath(name)), logFolder);
+        const QByteArray relative = relativePath();
+        const QString folder = relative.isEmpty() ? itemPath : itemPath + QLatin1Char('/') + QFile::decodeName(relative);
+        if (folder == logFolder || folder.startsWith(logFolder + QLatin1Char('/')) || logFolder.startsWith(folder + QLatin1Char('/')))
+            return folder;
+        return std::nullopt;
     }
 
     // Opens the folder again through its child's "..", and only when it is still the same folder (it may have
@@ -225,10 +241,11 @@ private:
         bool all = true;
         mode_t mode = 0;
         MountFacts facts;
+        const std::optional<QString> nearLogs = folderNearLogs();
         for (const QByteArray& child : names) {
             if (stopped)
                 return false;
-            if (auto kept = keptEntry(child)) {
+            if (auto kept = nearLogs ? protectedLogRefusal(*nearLogs + QLatin1Char('/') + QFile::decodeName(child), logFolder) : std::nullopt) {
                 fail(*kept);
                 all = false;
                 continue;
