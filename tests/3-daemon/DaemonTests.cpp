@@ -285,6 +285,26 @@ TEST_F(DaemonTest, DeleteFilesNeverCrossesIntoAnotherMount)
     EXPECT_EQ(readFile(path(QStringLiteral("outside/precious"))), "p");
 }
 
+TEST_F(DaemonTest, DeleteFilesInRootAreasReachNothingMountedBelowThem)
+{
+    ASSERT_TRUE(writeFile(path(QStringLiteral("outside/precious")), "p"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("outside/sub/kept")), "k"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("var/cache/app/old")), "o"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("var/cache/bound"))));
+    const QByteArray target = QFile::encodeName(path(QStringLiteral("var/cache/bound")));
+    if (::mount(QFile::encodeName(path(QStringLiteral("outside"))).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need root: " << std::strerror(errno);
+    start({QStringLiteral("--authority"), QStringLiteral("allow")}); // after the mount, so that the sandbox carries it over
+    // Through the mount point, below it, and the mount point itself are refused; the area's own files go.
+    const auto results = deleteFiles({path(QStringLiteral("var/cache/bound/precious")), path(QStringLiteral("var/cache/bound/sub")),
+                                      path(QStringLiteral("var/cache/bound")), path(QStringLiteral("var/cache/app"))});
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(readFile(path(QStringLiteral("outside/precious"))), "p");
+    EXPECT_EQ(readFile(path(QStringLiteral("outside/sub/kept"))), "k");
+    EXPECT_FALSE(exists(path(QStringLiteral("var/cache/app"))));
+}
+
 TEST_F(DaemonTest, DeleteFilesSurvivesAFolderSwappedForALinkDuringTheWalk)
 {
     start();
@@ -412,6 +432,19 @@ TEST_F(DaemonTest, TheJournalAndLoginRecordsStayEvenWhenAuthorised)
     for (const QString& k : kept)
         EXPECT_TRUE(exists(path(k))) << k.toStdString();
     EXPECT_FALSE(exists(path(QStringLiteral("var/log/syslog.1"))));
+}
+
+TEST_F(DaemonTest, TheLogFolderWhatHoldsItAndRecordsInsideRemovedFoldersStay)
+{
+    for (const char* f : {"var/log/sub/wtmp", "var/log/sub/old.1", "var/log/sub/deeper/btmp.1", "var/log/sub/deeper/x.1", "var/log/syslog.1"})
+        ASSERT_TRUE(writeFile(path(QString::fromLatin1(f)), "l"));
+    start({QStringLiteral("--authority"), QStringLiteral("allow")});
+    EXPECT_EQ(deleteFiles({path(QStringLiteral("var/log/sub")), path(QStringLiteral("var/log")), path(QStringLiteral("var"))}),
+              (std::vector<bool>{false, false, false}));
+    for (const char* kept : {"var/log/sub/wtmp", "var/log/sub/deeper/btmp.1", "var/log/syslog.1"})
+        EXPECT_TRUE(exists(path(QString::fromLatin1(kept)))) << kept;
+    for (const char* gone : {"var/log/sub/old.1", "var/log/sub/deeper/x.1"})
+        EXPECT_FALSE(exists(path(QString::fromLatin1(gone)))) << gone;
 }
 
 // ---------------- TRIM ----------------

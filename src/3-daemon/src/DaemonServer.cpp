@@ -350,7 +350,7 @@ void DaemonServer::registerFileRoutes()
     Authority* authority = authority_.get();
     const DaemonConfig config = config_;
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
-    const QString logFolder = config.systemPath(QStringLiteral("/var/log")) + QLatin1Char('/');
+    const QString logFolder = config.systemPath(QStringLiteral("/var/log"));
 
     s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
         std::vector<bool> results;
@@ -360,33 +360,34 @@ void DaemonServer::registerFileRoutes()
         for (const QString& path : paths) {
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
+            // The audit trail stays, whoever asks and whatever polkit says: the log folder, what holds it, and
+            // its protected entries wherever the walk meets them.
+            RemovalRules rules;
+            rules.logFolder = logFolder;
+            for (const char* area : rootAreas) {
+                const QString folder = config.systemPath(QString::fromLatin1(area));
+                if (path.startsWith(folder + QLatin1Char('/')))
+                    rules.within = folder; // as root, nothing mounted below the area is reached
+            }
             if (auto refusal = refusalForPath(path)) {
                 result.failure = *refusal;
-            } else if (auto kept = path.startsWith(logFolder) ? protectedLogRefusal(path.mid(logFolder.size())) : std::nullopt) {
-                // The audit trail stays, whoever asks and whatever polkit says.
+            } else if (auto kept = protectedLogRefusal(path, logFolder)) {
                 result.failure = *kept;
+            } else if (!rules.within.isEmpty()) {
+                identity.reset();
+                if (!rootGranted)
+                    rootGranted = authorize(Actions::deleteSystemFiles, ctx);
+                if (*rootGranted)
+                    result = removeItemWith(path, rules);
+                else
+                    result.failure = QStringLiteral("not authorised");
             } else {
-                bool rootOnly = false;
-                for (const char* area : rootAreas) {
-                    const QString prefix = config.systemPath(QString::fromLatin1(area)) + QLatin1Char('/');
-                    rootOnly = rootOnly || path.startsWith(prefix);
-                }
-                if (rootOnly) {
-                    identity.reset();
-                    if (!rootGranted)
-                        rootGranted = authorize(Actions::deleteSystemFiles, ctx);
-                    if (*rootGranted)
-                        result = removeItem(path);
-                    else
-                        result.failure = QStringLiteral("not authorised");
-                } else {
-                    if (!identity)
-                        identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
-                    if (identity->ok())
-                        result = removeItem(path);
-                    else
-                        result.failure = QStringLiteral("the caller's identity cannot be taken on");
-                }
+                if (!identity)
+                    identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
+                if (identity->ok())
+                    result = removeItemWith(path, rules);
+                else
+                    result.failure = QStringLiteral("the caller's identity cannot be taken on");
             }
             if (!result.removed)
                 logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);

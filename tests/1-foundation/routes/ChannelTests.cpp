@@ -238,6 +238,89 @@ TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
     ::waitpid(hog, &status, 0);
 }
 
+TEST(SlotRule, ACallerWithNoConnectionAlwaysGetsOneAndOthersOnlyTheirShare)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0{};
+    const auto idle = [&](uid_t uid, int secondsIdle) { return SlotHolder{uid, true, t0 + std::chrono::seconds(1000 - secondsIdle)}; };
+    const auto busy = [](uid_t uid) { return SlotHolder{uid, false, {}}; };
+    struct Case {
+        const char* what;
+        std::vector<SlotHolder> holders;
+        uid_t caller;
+        bool admitted;
+        std::optional<std::size_t> evict;
+    };
+    // Four slots in all, three for one user.
+    const Case cases[] = {
+        {"nothing held", {}, 1, true, std::nullopt},
+        {"free slots, within the caller's share", {idle(1, 5), idle(2, 5)}, 1, true, std::nullopt},
+        {"the caller's share used up", {idle(1, 5), idle(1, 5), idle(1, 5)}, 1, false, std::nullopt},
+        {"all taken, the caller holds one", {idle(1, 5), idle(2, 5), idle(2, 9), idle(3, 5)}, 1, false, std::nullopt},
+        {"all taken: the holder of most gives its longest idle one", {idle(2, 5), idle(2, 50), idle(3, 90), idle(2, 20)}, 1, true, 1},
+        {"all taken, two hold most: the longest idle of theirs", {idle(2, 5), idle(3, 70), idle(2, 60), idle(3, 10)}, 1, true, 1},
+        {"the holder of most is busy: the next one gives", {busy(2), busy(2), busy(2), idle(3, 1)}, 1, true, 3},
+        {"one idle among the most", {busy(2), idle(2, 1), busy(2), idle(3, 99)}, 1, true, 1},
+        {"all taken and all busy", {busy(2), busy(2), busy(3), busy(4)}, 1, false, std::nullopt},
+        {"four users holding one each", {idle(2, 3), idle(3, 8), idle(4, 1), idle(5, 2)}, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        const SlotDecision d = decideSlot(c.holders, c.caller, /*total*/ 4, /*perUser*/ 3);
+        EXPECT_EQ(d.admitted, c.admitted) << c.what;
+        EXPECT_EQ(d.evict, c.evict) << c.what;
+    }
+}
+
+TEST_F(ChannelTest, UsersHoldingEverySlotMakeRoomForOneWithNone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
+    server_.start(fd_);
+    // Two other users take two connections each, all of the slots, and keep them open without asking anything.
+    std::vector<pid_t> holders;
+    for (uid_t uid : {65534u, 65533u}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(1);
+            for (int i = 0; i < 2; ++i)
+                rawConnection(path_);
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        holders.push_back(child);
+    }
+    bool full = false;
+    for (int i = 0; i < 100 && !full; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        full = server_.activeConnections() == 4;
+    }
+    ASSERT_TRUE(full) << server_.activeConnections();
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    std::string answer;
+    try {
+        answer = client.call(Routes::ping, QStringLiteral("hi")).toStdString();
+    } catch (const RouteError& e) {
+        answer = std::string("refused: ") + e.what();
+    }
+    EXPECT_EQ(answer, "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("to make room for uid 0"))) << errors().join(QLatin1Char('\n')).toStdString();
+    for (pid_t p : holders) {
+        ::kill(p, SIGKILL);
+        int status = 0;
+        ::waitpid(p, &status, 0);
+    }
+}
+
 TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 {
     // This process is "the application"; a child that inherits its connection is not, though it holds the socket.

@@ -2,10 +2,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mavrel::platform;
 
@@ -19,6 +29,26 @@ RemovalResult removeInside(const QTemporaryDir& dir, const QString& path)
         return {false, "outside"};
     }
     return removeItem(path);
+}
+
+RemovalResult removeInsideWith(const QTemporaryDir& dir, const QString& path, const RemovalRules& rules)
+{
+    if (!path.startsWith(dir.path() + "/")) {
+        ADD_FAILURE() << "refusing to remove outside the test folder: " << path.toStdString();
+        return {false, "outside"};
+    }
+    return removeItemWith(path, rules);
+}
+
+int filesBelow(const QString& folder)
+{
+    int n = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
 }
 
 void touchRemovalFile(const QString& path)
@@ -69,7 +99,180 @@ TEST(ProtectedLogs, TheJournalAndLoginRecordsAreNeverRemoved)
         {"btmp.1.gz", true},        {"lastlog", true},                    {"faillog", true}, {"wtmp-20240101", true}, {"sub/wtmp", true},
         {"syslog.1", false},        {"journalctl.log.1", false},          {"apt/history.log.2.gz", false}, {"wtmpx.log", false},
         {"journal-old/x.1", false}, {"mylastlog.1", false},
+        // The folder itself, records in folders at any depth, and spellings that reach them.
+        {"", true},                 {".", true},                          {"sub/deeper/btmp.1", true},     {"wtmp/held", true},
+        {"./wtmp", true},           {"sub//lastlog", true},               {"sub/../wtmp", true},           {"sub/../syslog.1", true},
+        {"sub/deeper/syslog.1", false},
     };
     for (const auto& [relative, kept] : cases)
         EXPECT_EQ(mavrel::platform::protectedLogRefusal(QString::fromUtf8(relative)).has_value(), kept) << relative;
+}
+
+TEST(ProtectedLogs, TheLogFolderItsAncestorsAndTheRecordsBelowItAreRefusedByPath)
+{
+    // Absolute paths against a log folder that is named, never touched.
+    const QString logs = QStringLiteral("/srv/root/var/log");
+    const std::pair<const char*, bool> cases[] = {
+        {"/srv/root/var/log", true},         {"/srv/root/var", true},           {"/srv/root", true},
+        {"/srv", true},                      {"/", true},                       {"/srv/root/var/log/wtmp", true},
+        {"/srv/root/var/log/a/b/faillog", true}, {"/srv/root/var/log/journal/x", true}, {"/srv/root/var/log/a/b/old.1", false},
+        {"/srv/root/var/logs", false},       {"/srv/root/var/logs/wtmp", false}, {"/srv/root/var/cache/x", false},
+        {"/srv/root/var/lo", false},          {"/home/u/wtmp", false},
+    };
+    for (const auto& [path, kept] : cases)
+        EXPECT_EQ(protectedLogRefusal(QString::fromUtf8(path), logs).has_value(), kept) << path;
+    EXPECT_FALSE(protectedLogRefusal(QStringLiteral("/srv/root/var/log/wtmp"), QString()).has_value()) << "no log folder named";
+}
+
+TEST(FileRemoval, ProtectedLogsStayWhereverTheWalkMeetsThemAndSoDoTheirFolders)
+{
+    QTemporaryDir dir;
+    const QString logs = dir.path() + "/var/log";
+    for (const char* f : {"sub/wtmp", "sub/old.1", "sub/deeper/btmp.1", "sub/deeper/x.1", "sub/plain/y.1", "app/old.log.1",
+                          "journal/abc/system.journal", "syslog.1"})
+        touchRemovalFile(logs + "/" + f);
+    RemovalRules rules;
+    rules.logFolder = logs;
+
+    struct Case {
+        const char* item; // below the test folder
+        bool removed;
+    };
+    for (const Case& c : {Case{"var/log/app", true}, Case{"var/log/sub", false}, Case{"var/log", false}, Case{"var", false},
+                          Case{"var/log/journal", false}}) {
+        const RemovalResult r = removeInsideWith(dir, dir.path() + "/" + c.item, rules);
+        EXPECT_EQ(r.removed, c.removed) << c.item << ": " << r.failure.toStdString();
+        EXPECT_EQ(r.failure.isEmpty(), c.removed) << c.item;
+    }
+    // What is kept, and the folders that hold it; everything else below the removed folder went.
+    for (const char* kept : {"sub/wtmp", "sub/deeper/btmp.1", "journal/abc/system.journal", "syslog.1"})
+        EXPECT_TRUE(QFileInfo::exists(logs + "/" + kept)) << kept;
+    for (const char* gone : {"sub/old.1", "sub/deeper/x.1", "sub/plain", "app"})
+        EXPECT_FALSE(QFileInfo::exists(logs + "/" + gone)) << gone;
+}
+
+TEST(FileRemoval, AFolderMovedDuringTheWalkStopsItAtEveryDepth)
+{
+    // At each depth, the first folder the walk has emptied there is moved into an unrelated folder before the
+    // walk goes back up; that folder holds entries with the same names as the ones the walk has still to take.
+    for (int depth = 1; depth <= 12; ++depth) {
+        QTemporaryDir dir;
+        QString holder = dir.path() + "/item";
+        for (int d = 1; d < depth; ++d)
+            holder += QStringLiteral("/d%1").arg(d);
+        const QString other = dir.path() + "/other";
+        for (int i = 0; i < 10; ++i) {
+            touchRemovalFile(holder + QStringLiteral("/s%1/f").arg(i));
+            touchRemovalFile(holder + QStringLiteral("/f%1").arg(i));
+            for (int j = 0; j < 3; ++j)
+                touchRemovalFile(other + QStringLiteral("/s%1/g%2").arg(i).arg(j));
+            touchRemovalFile(other + QStringLiteral("/f%1").arg(i));
+        }
+        const int othersBefore = filesBelow(other);
+        bool moved = false;
+        RemovalRules rules;
+        rules.leavingFolder = [&](const QByteArray& relative, int at) {
+            if (at != depth || moved)
+                return;
+            moved = true;
+            const QString from = dir.path() + "/item/" + QFile::decodeName(relative);
+            ASSERT_TRUE(from.startsWith(dir.path() + "/")); // the test moves only inside its own folder
+            ASSERT_EQ(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(other + "/moved").constData()), 0) << from.toStdString();
+        };
+        const RemovalResult r = removeInsideWith(dir, dir.path() + "/item", rules);
+        ASSERT_TRUE(moved) << depth;
+        EXPECT_FALSE(r.removed) << depth;
+        EXPECT_EQ(r.failure, QStringLiteral("a folder was moved during the removal")) << depth;
+        EXPECT_EQ(filesBelow(other), othersBefore) << "depth " << depth << ": the walk went on in the folder it was moved to";
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/item")) << depth;
+    }
+}
+
+TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
+{
+    struct Case {
+        const char* what;
+        MountFacts stayOn, entry;
+        bool another;
+    };
+    const Case cases[] = {
+        {"same mount", {1, 20, false}, {1, 20, false}, false},
+        {"bind mount of the same file system", {1, 20, false}, {1, 21, true}, true},
+        {"ids decide where both are known", {1, 20, false}, {1, 21, false}, true},
+        {"another file system", {1, 20, false}, {2, 30, true}, true},
+        {"no ids: a mount root on the same device", {1, 0, std::nullopt}, {1, 0, true}, true},
+        {"no id for the entry: a mount root on the same device", {1, 20, false}, {1, 0, true}, true},
+        {"no ids: another device", {1, 0, std::nullopt}, {2, 0, std::nullopt}, true},
+        {"no ids: a plain folder", {1, 0, std::nullopt}, {1, 0, false}, false},
+        {"nothing but the device, the same", {1, 0, std::nullopt}, {1, 0, std::nullopt}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(entersAnotherMount(c.stayOn, c.entry), c.another) << c.what;
+}
+
+TEST(FileRemoval, NoMountPointIsCrossedBelowTheFolderItMayRemoveFrom)
+{
+    // Real bind mounts, made in a child process's own mount namespace (they vanish with it), all inside the
+    // test folder; the child reports which removals failed as bits of its exit status.
+    QTemporaryDir dir;
+    const QString area = dir.path() + "/area", outside = dir.path() + "/outside";
+    for (const char* f : {"precious", "sub/kept", "tree/inner/kept"})
+        touchRemovalFile(outside + "/" + f);
+    touchRemovalFile(outside + "/file");
+    touchRemovalFile(area + "/file");
+    touchRemovalFile(area + "/plain/x");
+    touchRemovalFile(area + "/tree/own");
+    ASSERT_TRUE(QDir().mkpath(area + "/bound"));
+    ASSERT_TRUE(QDir().mkpath(area + "/tree/mnt"));
+    struct Case {
+        const char* item; // below the area
+        bool removed;
+    };
+    const Case cases[] = {{"bound/precious", false}, {"bound/sub", false}, {"tree/mnt", false}, {"tree", false}, {"file", false}, {"plain/x", true}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        const auto bind = [](const QString& from, const QString& to) {
+            return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND, nullptr) == 0;
+        };
+        if (!bind(outside, area + "/bound") || !bind(outside + "/tree", area + "/tree/mnt") || !bind(outside + "/file", area + "/file"))
+            ::_exit(77);
+        RemovalRules rules;
+        rules.within = area;
+        int wrong = 0;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const QString item = area + "/" + cases[i].item;
+            if (!item.startsWith(dir.path() + "/") || removeItemWith(item, rules).removed != cases[i].removed)
+                wrong |= 1 << i;
+        }
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "bind mounts need root and a private mount namespace";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_FALSE(WEXITSTATUS(status) & (1 << i)) << cases[i].item << " should " << (cases[i].removed ? "" : "not ") << "be removed";
+    for (const char* f : {"precious", "sub/kept", "tree/inner/kept", "file"})
+        EXPECT_TRUE(QFileInfo::exists(outside + "/" + f)) << f;
+    EXPECT_TRUE(QFileInfo::exists(area + "/tree/mnt")) << "the mount point itself was removed";
+    EXPECT_FALSE(QFileInfo::exists(area + "/plain/x"));
+}
+
+TEST(FileRemoval, ItemsOutsideTheFolderTheyMayBeRemovedFromAreRefused)
+{
+    QTemporaryDir dir;
+    touchRemovalFile(dir.path() + "/a/keep");
+    touchRemovalFile(dir.path() + "/ab/keep");
+    for (const char* within : {"/b", "/a/", "/a/../ab"}) {
+        RemovalRules rules;
+        rules.within = dir.path() + within;
+        EXPECT_FALSE(removeInsideWith(dir, dir.path() + "/ab/keep", rules).removed) << within;
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/ab/keep"));
+    RemovalRules rules;
+    rules.within = dir.path() + "/a";
+    EXPECT_TRUE(removeInsideWith(dir, dir.path() + "/a/keep", rules).removed);
 }

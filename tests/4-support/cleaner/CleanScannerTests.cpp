@@ -285,3 +285,33 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     EXPECT_TRUE(QFileInfo::exists(paths.home + "/.ssh/huge.key"));
     EXPECT_TRUE(QFileInfo::exists(outsideRoots));
 }
+
+TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
+{
+    // Named paths only: the helper is a stand-in and the own-file removal is never reached (all are system logs).
+    const CleanPaths paths = CleanPaths::underRoot(QStringLiteral("/nonexistent-test-root"));
+    const QStringList logs{paths.systemLogs + "/syslog.1", paths.systemLogs + "/kern.log.2.gz", paths.systemLogs + "/auth.log.1"};
+    struct Case {
+        const char* what;
+        std::vector<bool> answers;
+        QStringList deleted;
+    };
+    const Case cases[] = {
+        {"every path answered", {true, false, true}, {logs[0], logs[2]}},
+        {"one answer for three paths", {true}, {logs[0]}},
+        {"no answer", {}, {}},
+        {"more answers than paths", {false, true, true, true}, {logs[1], logs[2]}},
+    };
+    for (const Case& c : cases) {
+        FakeSystemRemover helper;
+        helper.answers = c.answers;
+        const auto neverOwn = [](const QString& p) {
+            ADD_FAILURE() << "removed as the user's own: " << p.toStdString();
+            return mavrel::platform::RemovalResult{false, "not expected"};
+        };
+        const DeletionReport report = deleteCleanPaths(logs, paths, &helper, neverOwn);
+        EXPECT_EQ(helper.asked, logs) << c.what;
+        EXPECT_EQ(report.deleted, c.deleted) << c.what;
+        EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), logs.size()) << c.what;
+    }
+}

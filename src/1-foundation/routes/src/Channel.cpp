@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -228,7 +229,8 @@ void RouteServer::acceptLoop()
         const auto admitted = admit(fd);
         if (!admitted)
             continue;
-        if (!takeSlot(admitted->peer.uid)) {
+        auto slot = takeSlot(admitted->peer.uid, connection.get());
+        if (!slot) {
             reportError(QStringLiteral("Connection refused for uid %1: too many connections").arg(admitted->peer.uid));
             continue;
         }
@@ -239,7 +241,7 @@ void RouteServer::acceptLoop()
         // Only the admitted process may speak on the connection: not a child it handed the socket to before it
         // became the application, nor any other holder of the descriptor.
         if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
-            giveBackSlot(admitted->peer.uid);
+            giveBackSlot(slot);
             reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
             continue;
         }
@@ -248,14 +250,13 @@ void RouteServer::acceptLoop()
             open_.push_back(connection.get());
             ++active_;
         }
-        std::thread([this, c = std::move(connection), a = *admitted]() mutable { runConnection(std::move(c), a); }).detach();
+        std::thread([this, c = std::move(connection), a = *admitted, slot]() mutable { runConnection(std::move(c), a, slot); }).detach();
     }
 }
 
-void RouteServer::runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted)
+void RouteServer::runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
 {
-    serveConnection(std::move(connection), admitted);
-    giveBackSlot(admitted.peer.uid);
+    serveConnection(std::move(connection), admitted, slot);
     // The last touch of this object: stop() may return, and the server go, as soon as the lock is released.
     std::lock_guard lock(connectionsMutex_);
     --active_;
@@ -299,41 +300,99 @@ std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
     return Admitted{std::move(*cred), *startTime};
 }
 
-bool RouteServer::takeSlot(uid_t uid)
+std::shared_ptr<RouteServer::Slot> RouteServer::takeSlot(uid_t uid, Connection* connection)
+{
+    std::optional<uid_t> evicted;
+    std::unique_lock lock(slotsMutex_);
+    std::vector<SlotHolder> holders;
+    holders.reserve(slots_.size());
+    for (const auto& s : slots_)
+        holders.push_back(SlotHolder{s->uid, s->idle, s->idleSince});
+    const SlotDecision decision = decideSlot(holders, uid, maximumConnections_, maximumConnectionsPerUser_);
+    if (!decision.admitted)
+        return nullptr;
+    if (decision.evict) {
+        // Its thread is waiting for a request (a busy one never gives way): it sees the end of the stream, or,
+        // should a request have just come in, finds its slot gone and leaves it unanswered.
+        const auto victim = slots_[*decision.evict];
+        ::shutdown(victim->connection->fd(), SHUT_RDWR);
+        slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*decision.evict));
+        evicted = victim->uid;
+    }
+    auto slot = std::make_shared<Slot>(Slot{uid, connection, true, std::chrono::steady_clock::now()});
+    slots_.push_back(slot);
+    lock.unlock();
+    if (evicted)
+        reportError(QStringLiteral("Connection of uid %1 closed to make room for uid %2").arg(*evicted).arg(uid));
+    return slot;
+}
+
+void RouteServer::giveBackSlot(const std::shared_ptr<Slot>& slot)
 {
     std::lock_guard lock(slotsMutex_);
-    int& mine = slotsPerUser_[uid];
-    int total = 0;
-    for (const auto& [u, n] : slotsPerUser_)
-        total += n;
-    if (total >= maximumConnections_ || mine >= maximumConnectionsPerUser_) {
-        if (mine == 0)
-            slotsPerUser_.erase(uid);
+    std::erase(slots_, slot);
+}
+
+bool RouteServer::markBusy(const std::shared_ptr<Slot>& slot)
+{
+    std::lock_guard lock(slotsMutex_);
+    if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end())
         return false;
-    }
-    ++mine;
+    slot->idle = false;
     return true;
 }
 
-void RouteServer::giveBackSlot(uid_t uid)
+void RouteServer::markIdle(const std::shared_ptr<Slot>& slot)
 {
     std::lock_guard lock(slotsMutex_);
-    if (auto it = slotsPerUser_.find(uid); it != slotsPerUser_.end() && --it->second <= 0)
-        slotsPerUser_.erase(it);
+    slot->idle = true;
+    slot->idleSince = std::chrono::steady_clock::now();
 }
 
-void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted)
+SlotDecision decideSlot(const std::vector<SlotHolder>& holders, uid_t caller, int total, int perUser)
+{
+    std::map<uid_t, int> held;
+    for (const SlotHolder& h : holders)
+        ++held[h.uid];
+    const int mine = held.count(caller) ? held[caller] : 0;
+    if (mine >= perUser)
+        return {};
+    if (static_cast<int>(holders.size()) < total)
+        return {true, std::nullopt};
+    if (mine > 0)
+        return {};
+    std::optional<std::size_t> victim;
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        if (!holders[i].idle)
+            continue;
+        if (!victim) {
+            victim = i;
+            continue;
+        }
+        const SlotHolder& v = holders[*victim];
+        const int mostSoFar = held[v.uid], here = held[holders[i].uid];
+        if (here > mostSoFar || (here == mostSoFar && holders[i].idleSince < v.idleSince))
+            victim = i;
+    }
+    if (!victim)
+        return {};
+    return {true, victim};
+}
+
+void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
 {
     Connection& connection = *connectionOwner;
     struct Unlist {
         RouteServer& server;
         Connection* connection;
+        const std::shared_ptr<Slot>& slot;
         ~Unlist()
         {
+            server.giveBackSlot(slot);
             std::lock_guard lock(server.connectionsMutex_);
             std::erase(server.open_, connection);
         }
-    } unlist{*this, &connection}; // declared after the owner, so it runs before the descriptor is closed
+    } unlist{*this, &connection, slot}; // declared after the owner, so it runs before the descriptor is closed
     const PeerCredentials* cred = &admitted.peer;
     for (;;) {
         Json request;
@@ -349,6 +408,8 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
             return;
         }
 
+        if (!markBusy(slot))
+            return; // closed to make room while this request came in
         const auto id = request.find(requestIdKey);
         const auto route = request.find(routeKey);
         if (id == request.end() || !id->is_string() || id->get_ref<const std::string&>().size() > 64 || route == request.end() || !route->is_string()) {
@@ -366,6 +427,7 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
             reportError(QStringLiteral("Unknown route: %1").arg(QString::fromStdString(ctx.route).left(100)));
             if (!connection.send(errorEnvelope(ctx.requestId, "unknown route")))
                 return;
+            markIdle(slot);
             continue;
         }
         const auto payloadIt = request.find(payloadKey);
@@ -389,6 +451,7 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
         }
         if (sendFailed || !connection.send(answer))
             return;
+        markIdle(slot);
     }
 }
 

@@ -1,19 +1,20 @@
 #include "mavrel/platform/FileRemoval.h"
 
-#include <QRegularExpression>
-
 #include "mavrel/platform/UniqueFd.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace mavrel::platform {
@@ -27,22 +28,69 @@ QString errnoText(int e)
 
 using Fd = UniqueFd;
 
-// Type and mount of an entry, never following a link; false with errno on failure.
-bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, quint64& mount, dev_t& device)
+const QString movedFolder = QStringLiteral("a folder was moved during the removal");
+
+// The mount id of an entry through its file handle, for kernels whose statx does not tell it; 0 when the file
+// system gives no handles.
+quint64 mountIdFromHandle(int dirfd, const char* name, int flags)
+{
+    alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int id = 0;
+    if (::name_to_handle_at(dirfd, name, handle, &id, flags & AT_EMPTY_PATH) != 0)
+        return 0;
+    return static_cast<quint64>(id);
+}
+
+// Type, identity and mount of an entry (or, with AT_EMPTY_PATH, of the descriptor), never following a link;
+// false with errno on failure. Where statx tells no mount id, the file handle's is taken.
+bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts& mount, ino_t* inode = nullptr)
 {
     struct statx sx {};
-    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        mode = sx.stx_mode;
+        mount.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        mount.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : mountIdFromHandle(dirfd, name, flags);
+        mount.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) ? std::optional<bool>((sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+                                                                           : std::nullopt;
+        if (inode)
+            *inode = sx.stx_ino;
+        return true;
+    }
+    if (errno != ENOSYS)
         return false;
-    mode = sx.stx_mode;
-    mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-    device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    struct stat st {};
+    if (::fstatat(dirfd, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    mode = st.st_mode;
+    mount = MountFacts{st.st_dev, mountIdFromHandle(dirfd, name, flags), std::nullopt};
+    if (inode)
+        *inode = st.st_ino;
     return true;
 }
 
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderIdentity& o) const { return device == o.device && inode == o.inode; }
+};
+
+std::optional<FolderIdentity> identityOf(int fd, const char* name = "")
+{
+    struct stat st {};
+    if (::fstatat(fd, name, &st, (*name ? 0 : AT_EMPTY_PATH) | AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
+}
+
 struct Walk {
-    quint64 mount = 0;
-    dev_t device = 0;
+    MountFacts mount; // of the folder that holds the item: the walk never leaves it
+    QString itemPath;
+    QString logFolder;
+    std::function<void(const QByteArray&, int)> leavingFolder;
     QString failure;
+    bool stopped = false; // a folder was not where the walk left it: nothing more is touched
 
     void fail(const QString& why)
     {
@@ -50,45 +98,63 @@ struct Walk {
             failure = why;
     }
 
-    bool sameMount(quint64 m, dev_t d) const { return d == device && (mount == 0 || m == 0 || m == mount); }
-
     // Removes the folder `name` inside `dirfd` with everything in it. Returns true when it is gone.
     bool removeFolder(int dirfd, const char* name)
     {
         Fd parent(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
-        if (parent.get() < 0) {
+        const auto id = parent.get() >= 0 ? identityOf(parent.get()) : std::nullopt;
+        if (!id) {
             fail(errnoText(errno));
             return false;
         }
-        struct stat st {};
-        if (::fstat(parent.get(), &st) != 0) {
-            fail(errnoText(errno));
-            return false;
-        }
-        return removeChildFolder(parent, FolderIdentity{st.st_dev, st.st_ino}, name, 0);
+        return removeChildFolder(parent, *id, name, 0);
     }
 
 private:
-    struct FolderIdentity {
-        dev_t device;
-        ino_t inode;
-    };
+    // Names of the folders from the item down to the one being emptied.
+    std::vector<QByteArray> trail;
+
+    // The path below the item of the folder being emptied.
+    QByteArray relativePath() const
+    {
+        QByteArray out;
+        for (std::size_t i = 1; i < trail.size(); ++i) {
+            if (!out.isEmpty())
+                out += '/';
+            out += trail[i];
+        }
+        return out;
+    }
+
+    // The path of the folder being emptied when its entries may be protected logs (it is the log folder, lies
+    // below it or holds it); nothing otherwise, which spares the check for every other folder.
+    std::optional<QString> folderNearLogs() const
+    {
+        if (logFolder.isEmpty())
+            return std::nullopt;
+        const QByteArray relative = relativePath();
+        const QString folder = relative.isEmpty() ? itemPath : itemPath + QLatin1Char('/') + QFile::decodeName(relative);
+        if (folder == logFolder || folder.startsWith(logFolder + QLatin1Char('/')) || logFolder.startsWith(folder + QLatin1Char('/')))
+            return folder;
+        return std::nullopt;
+    }
 
     // Opens the folder again through its child's "..", and only when it is still the same folder (it may have
-    // been moved while the walk was below it).
+    // been moved while the walk was below it). On any mismatch `parent` holds nothing and the walk stops.
     bool reopenParent(Fd& parent, int child, const FolderIdentity& expected)
     {
         parent.reset(::openat(child, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (parent.get() < 0 || ::fstat(parent.get(), &st) != 0) {
+        const auto found = parent.get() >= 0 ? identityOf(parent.get()) : std::nullopt;
+        if (!found) {
             fail(errnoText(errno));
-            return false;
+        } else if (!(*found == expected)) {
+            fail(movedFolder);
+        } else {
+            return true;
         }
-        if (st.st_dev != expected.device || st.st_ino != expected.inode) {
-            fail(QStringLiteral("a folder was moved during the removal"));
-            return false;
-        }
-        return true;
+        parent.reset();
+        stopped = true;
+        return false;
     }
 
     // Removes the folder `name` inside `parent`. Below the first levels the parent is closed while the walk is
@@ -111,23 +177,37 @@ private:
             return false;
         }
         mode_t mode = 0;
-        quint64 m = 0;
-        dev_t d = 0;
-        struct stat own {};
-        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, mode, m, d) || ::fstat(dir.get(), &own) != 0) {
+        MountFacts facts;
+        ino_t inode = 0;
+        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, mode, facts, &inode)) {
             fail(errnoText(errno));
             return false;
         }
-        if (!sameMount(m, d)) {
+        if (entersAnotherMount(mount, facts)) {
             fail(QStringLiteral("a folder inside is another mount"));
             return false;
         }
         const bool keepParentOpen = depth < openLevels;
         if (!keepParentOpen)
             parent.reset();
-        const bool emptied = removeContents(dir, FolderIdentity{own.st_dev, own.st_ino}, depth);
-        if (!keepParentOpen && !reopenParent(parent, dir.get(), parentId))
+        trail.emplace_back(name);
+        const bool emptied = removeContents(dir, FolderIdentity{facts.device, inode}, depth);
+        if (depth > 0 && leavingFolder && !stopped)
+            leavingFolder(relativePath(), depth);
+        trail.pop_back();
+        if (stopped)
             return false;
+        if (keepParentOpen) {
+            // The parent is still held; the folder must still be in it.
+            const auto above = identityOf(dir.get(), "..");
+            if (!above || !(*above == parentId)) {
+                fail(movedFolder);
+                stopped = true;
+                return false;
+            }
+        } else if (!reopenParent(parent, dir.get(), parentId)) {
+            return false;
+        }
         if (!emptied)
             return false;
         dir.reset();
@@ -160,10 +240,17 @@ private:
         }
         bool all = true;
         mode_t mode = 0;
-        quint64 m = 0;
-        dev_t d = 0;
+        MountFacts facts;
+        const std::optional<QString> nearLogs = folderNearLogs();
         for (const QByteArray& child : names) {
-            if (!entryFacts(dir.get(), child.constData(), 0, mode, m, d)) {
+            if (stopped)
+                return false;
+            if (auto kept = nearLogs ? protectedLogRefusal(*nearLogs + QLatin1Char('/') + QFile::decodeName(child), logFolder) : std::nullopt) {
+                fail(*kept);
+                all = false;
+                continue;
+            }
+            if (!entryFacts(dir.get(), child.constData(), 0, mode, facts)) {
                 if (errno == ENOENT)
                     continue; // gone already
                 fail(errnoText(errno));
@@ -171,14 +258,14 @@ private:
                 continue;
             }
             if (S_ISDIR(mode)) {
-                if (!sameMount(m, d)) {
+                if (entersAnotherMount(mount, facts)) {
                     fail(QStringLiteral("a folder inside is another mount"));
                     all = false;
                     continue;
                 }
                 all = removeChildFolder(dir, dirId, child.constData(), depth + 1) && all;
-                if (dir.get() < 0)
-                    return false; // could not come back to this folder
+                if (stopped || dir.get() < 0)
+                    return false; // not back in this folder
             } else if (::unlinkat(dir.get(), child.constData(), 0) != 0 && errno != ENOENT) {
                 fail(errnoText(errno));
                 all = false;
@@ -190,6 +277,65 @@ private:
     // Folders kept open above the one being emptied.
     static constexpr int openLevels = 8;
 };
+
+// Opens, one O_NOFOLLOW step at a time, the folder that holds the item (the path's last component goes to
+// `leaf`). The first `free` components are opened as they lie; every later step must stay on the mount of the
+// folder reached then. Returns the descriptor (O_PATH) or -1 with errno (EXDEV for a mount point on the way);
+// `facts` receives the mount of the folder returned.
+int openParentStaying(const QByteArray& native, qsizetype free, QByteArray& leaf, MountFacts& facts)
+{
+    QList<QByteArray> parts = native.mid(1).split('/');
+    leaf = parts.takeLast();
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    MountFacts base;
+    mode_t mode = 0;
+    qsizetype i = 0;
+    auto check = [&]() {
+        MountFacts here;
+        if (!entryFacts(fd, "", AT_EMPTY_PATH, mode, here))
+            return false;
+        if (i == free)
+            base = here;
+        else if (i > free && entersAnotherMount(base, here)) {
+            errno = EXDEV;
+            return false;
+        }
+        facts = here;
+        return true;
+    };
+    for (;; ++i) {
+        if (fd < 0)
+            return -1;
+        if (i >= free && !check()) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        if (i == parts.size())
+            return fd;
+        const int next = ::openat(fd, parts[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        fd = next;
+    }
+}
+
+bool isNormalisedAbsolute(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    return std::none_of(parts.begin(), parts.end(), [](const QString& p) { return p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."); });
+}
+
+RemovalResult failedWith(int e)
+{
+    return {false, e == ELOOP || e == ENOTDIR ? QStringLiteral("the path goes through a symbolic link or a file")
+                   : e == EXDEV               ? QStringLiteral("the path crosses a mount point")
+                                              : errnoText(e)};
+}
 
 } // namespace
 
@@ -215,12 +361,42 @@ std::optional<QString> refusalForPath(const QString& path)
 
 std::optional<QString> protectedLogRefusal(const QString& relative)
 {
-    if (relative == QLatin1String("journal") || relative.startsWith(QLatin1String("journal/")))
+    QStringList parts;
+    for (const QString& p : relative.split(QLatin1Char('/'))) {
+        if (p == QLatin1String(".."))
+            return QStringLiteral("not a normalised path");
+        if (!p.isEmpty() && p != QLatin1String("."))
+            parts << p;
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("the system log folder is never removed");
+    if (parts.front() == QLatin1String("journal"))
         return QStringLiteral("the system journal is never removed");
     static const QRegularExpression loginRecords(QStringLiteral(R"(^(wtmp|btmp|lastlog|faillog)([.-].*)?$)"));
-    if (loginRecords.match(relative.section(QLatin1Char('/'), -1)).hasMatch())
-        return QStringLiteral("login records are never removed");
+    for (const QString& p : parts) {
+        if (loginRecords.match(p).hasMatch())
+            return QStringLiteral("login records are never removed");
+    }
     return std::nullopt;
+}
+
+std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder)
+{
+    if (logFolder.isEmpty())
+        return std::nullopt;
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    if (path == logFolder || logFolder.startsWith(folder))
+        return QStringLiteral("the system log folder is never removed, nor a folder that holds it");
+    if (path.startsWith(logFolder + QLatin1Char('/')))
+        return protectedLogRefusal(path.mid(logFolder.size() + 1));
+    return std::nullopt;
+}
+
+bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& entry)
+{
+    if (stayOn.mountId != 0 && entry.mountId != 0)
+        return stayOn.mountId != entry.mountId;
+    return entry.device != stayOn.device || entry.mountRoot.value_or(false);
 }
 
 int openParentNoFollow(const QString& path, QByteArray& leaf)
@@ -246,20 +422,36 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
 
 RemovalResult removeItem(const QString& path)
 {
+    return removeItemWith(path, RemovalRules{});
+}
+
+RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
+{
     if (auto refusal = refusalForPath(path))
         return {false, *refusal};
-    QByteArray leaf;
-    Fd parent(openParentNoFollow(path, leaf));
-    if (parent.get() < 0) {
-        const int e = errno;
-        return {false, e == ELOOP || e == ENOTDIR ? QStringLiteral("the path goes through a symbolic link or a file") : errnoText(e)};
+    if (auto kept = protectedLogRefusal(path, rules.logFolder))
+        return {false, *kept};
+    const qsizetype components = path.count(QLatin1Char('/'));
+    qsizetype free = components - 1; // the folder that holds the item
+    if (!rules.within.isEmpty()) {
+        const bool top = rules.within == QLatin1String("/");
+        if (!top && !isNormalisedAbsolute(rules.within))
+            return {false, QStringLiteral("not a usable folder to remove from")};
+        if (!top && path != rules.within && !path.startsWith(rules.within + QLatin1Char('/')))
+            return {false, QStringLiteral("not inside the folder it may be removed from")};
+        free = std::min(free, top ? qsizetype(0) : rules.within.count(QLatin1Char('/')));
     }
+    QByteArray leaf;
+    MountFacts parentMount;
+    Fd parent(openParentStaying(QFile::encodeName(path), free, leaf, parentMount));
+    if (parent.get() < 0)
+        return failedWith(errno);
     mode_t mode = 0;
-    quint64 parentMount = 0, mount = 0;
-    dev_t parentDevice = 0, device = 0;
-    if (!entryFacts(parent.get(), "", AT_EMPTY_PATH, mode, parentMount, parentDevice)
-        || !entryFacts(parent.get(), leaf.constData(), 0, mode, mount, device))
+    MountFacts mount;
+    if (!entryFacts(parent.get(), leaf.constData(), 0, mode, mount))
         return {false, errnoText(errno)};
+    if (entersAnotherMount(parentMount, mount))
+        return {false, S_ISDIR(mode) ? QStringLiteral("the folder is a mount point") : QStringLiteral("the file is a mount point")};
     if (!S_ISDIR(mode)) {
         if (::unlinkat(parent.get(), leaf.constData(), 0) != 0)
             return {false, errnoText(errno)};
@@ -267,9 +459,9 @@ RemovalResult removeItem(const QString& path)
     }
     Walk walk;
     walk.mount = parentMount;
-    walk.device = parentDevice;
-    if (!walk.sameMount(mount, device))
-        return {false, QStringLiteral("the folder is a mount point")};
+    walk.itemPath = path;
+    walk.logFolder = rules.logFolder;
+    walk.leavingFolder = rules.leavingFolder;
     if (walk.removeFolder(parent.get(), leaf.constData()))
         return {true, {}};
     return {false, walk.failure.isEmpty() ? QStringLiteral("not everything could be removed") : walk.failure};

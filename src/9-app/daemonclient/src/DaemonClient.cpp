@@ -104,7 +104,10 @@ std::vector<bool> DaemonClient::deleteFiles(const QStringList& paths)
     std::vector<bool> results;
     results.reserve(static_cast<std::size_t>(paths.size()));
     for (const auto& batch : routes::requestBatches(std::vector<QString>(paths.begin(), paths.end()))) {
-        const std::vector<bool> part = client_->call(Routes::deleteFiles, batch);
+        std::vector<bool> part = client_->call(Routes::deleteFiles, batch);
+        // One answer per path, in order: a path the answer does not reach was not deleted, and answers beyond
+        // the request belong to no path (they would shift the next request's answers onto the wrong paths).
+        part.resize(batch.size(), false);
         results.insert(results.end(), part.begin(), part.end());
     }
     return results;

@@ -15,6 +15,8 @@ using platform::protectedLogRefusal;
 using platform::refusalForPath;
 using platform::RemovalResult;
 using platform::removeItem;
+using platform::removeItemWith;
+using platform::RemovalRules;
 
 // The file-system identity of the calling thread, switched for the object's lifetime: fsuid, fsgid and the
 // supplementary groups (thread-local system calls, never process-wide). When the process is not root, only its

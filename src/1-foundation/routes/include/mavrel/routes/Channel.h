@@ -80,6 +80,24 @@ private:
     pid_t onlySender_ = 0;
 };
 
+// One admitted connection, as the slot rule sees it.
+struct SlotHolder {
+    uid_t uid = 0;
+    bool idle = false; // waiting for its next request: no handler runs for it
+    std::chrono::steady_clock::time_point idleSince{};
+};
+
+struct SlotDecision {
+    bool admitted = false;
+    std::optional<std::size_t> evict; // index of the holder whose connection is closed to make room
+};
+
+// Whether a newly admitted peer of `caller` gets a slot, given who holds the open ones: while slots are free, as
+// long as the caller's own share lasts; when all are taken, a caller holding none still gets one, freed by the
+// longest idle connection of the user who holds most (a user whose connections are all busy keeps them). Nothing
+// is freed for a caller that already holds one.
+SlotDecision decideSlot(const std::vector<SlotHolder>& holders, uid_t caller, int total, int perUser);
+
 struct RequestContext {
     PeerCredentials peer;
     unsigned long long peerStartTime = 0; // of peer.pid when the connection was accepted
@@ -129,8 +147,8 @@ public:
 
     void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
     void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
-    // Admitted connections beyond this many at once, or beyond perUser of one user, are closed at once; peers
-    // that are refused never take a slot.
+    // At most this many admitted connections at once, and perUser of one user (decideSlot); peers that are
+    // refused never take a slot.
     void setMaximumConnections(int total, int perUser)
     {
         maximumConnections_ = total;
@@ -164,10 +182,19 @@ private:
     };
     void acceptLoop();
     std::optional<Admitted> admit(int fd) const;
-    bool takeSlot(uid_t uid);
-    void giveBackSlot(uid_t uid);
-    void serveConnection(std::unique_ptr<Connection> connection, const Admitted& admitted);
-    void runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted);
+    struct Slot {
+        uid_t uid = 0;
+        Connection* connection = nullptr;
+        bool idle = true;
+        std::chrono::steady_clock::time_point idleSince{};
+    };
+    std::shared_ptr<Slot> takeSlot(uid_t uid, Connection* connection);
+    void giveBackSlot(const std::shared_ptr<Slot>& slot);
+    // False when the connection was closed to make room for another user's (then it is not served further).
+    bool markBusy(const std::shared_ptr<Slot>& slot);
+    void markIdle(const std::shared_ptr<Slot>& slot);
+    void serveConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
+    void runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
     void endOpenConnections();
     void reportError(const QString& text) const;
 
@@ -181,7 +208,7 @@ private:
     int sendTimeoutMs_ = 10000;
     FrameLimits requestLimits_ = requestFrameLimits;
     std::mutex slotsMutex_;
-    std::map<uid_t, int> slotsPerUser_;
+    std::vector<std::shared_ptr<Slot>> slots_; // in the order they were taken; a slot leaves before its descriptor closes
     int listenFd_ = -1;
     int wakeFd_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};

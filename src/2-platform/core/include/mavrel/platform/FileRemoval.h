@@ -3,8 +3,12 @@
 // O_NOFOLLOW from "/", the walk never follows a symbolic link (a link is removed as itself), never descends into
 // another mount, and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
 // identity: the application removes its user's own files with it, the daemon after taking on its caller's.
+#include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 
 namespace mavrel::platform {
@@ -14,10 +18,26 @@ namespace mavrel::platform {
 // top-level folders are never removed.
 std::optional<QString> refusalForPath(const QString& path);
 
-// Why an entry of the system log folder is never removed, given its path relative to that folder: the journal
-// (and everything in it) and the login records (wtmp, btmp, lastlog, faillog and their rotations) are the
-// machine's audit trail. Nothing for any other entry.
+// Why an entry of the system log folder is never removed, given its path relative to that folder ("" for the
+// folder itself): the folder, the journal (and everything in it) and the login records (wtmp, btmp, lastlog,
+// faillog and their rotations, wherever they lie below it) are the machine's audit trail. Nothing for any other
+// entry. A folder that holds a protected entry is kept too; the removal walk finds those as it goes.
 std::optional<QString> protectedLogRefusal(const QString& relative);
+
+// The same rule for an absolute, normalised path, given where the system log folder lies: the folder itself and
+// every folder above it are refused as well, since removing them would take the audit trail.
+std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder);
+
+// What the kernel tells of the mount an entry lies on; what it does not report stays unknown.
+struct MountFacts {
+    dev_t device = 0;
+    quint64 mountId = 0;           // 0: not reported (statx without STATX_MNT_ID)
+    std::optional<bool> mountRoot; // the entry is the root of a mount; nothing when not reported
+};
+
+// Whether an entry lies on another mount than the folder the walk stays on, bind mounts of the same file system
+// included: mount ids decide where both are known; otherwise another device, or the entry being a mount's root.
+bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& entry);
 
 struct RemovalResult {
     bool removed = false;
@@ -28,7 +48,20 @@ struct RemovalResult {
 // tree, one removal holds about a dozen descriptors.
 inline constexpr int maximumRemovalDepth = 1024;
 
+struct RemovalRules {
+    // A folder at or above the item. The path is opened up to it as it lies; from there on no mount point is
+    // crossed to reach the item. Empty: only the item itself must not be a mount point.
+    QString within;
+    // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
+    // them, and so do the folders that hold them. Empty: no such folder.
+    QString logFolder;
+    // Told each time the walk has emptied a folder below the item (its path relative to the item, its depth: 1
+    // for the item's own entries), before it goes back up to the folder above.
+    std::function<void(const QByteArray& relative, int depth)> leavingFolder;
+};
+
 RemovalResult removeItem(const QString& path);
+RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 
 // Opens the folder that holds the last component of a validated path, one O_NOFOLLOW step at a time.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.

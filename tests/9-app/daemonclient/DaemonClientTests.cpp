@@ -1,0 +1,79 @@
+// The client's calls against a route server in this process that answers as told: nothing is deleted anywhere.
+#include "mavrel/daemonclient/DaemonClient.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace mavrel::daemonclient;
+using namespace mavrel::routes;
+
+namespace {
+
+TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
+{
+    // Enough paths for three requests; each case shapes the answer to the request with the given index.
+    QStringList paths;
+    for (int i = 0; i < 2 * 8192 + 5; ++i)
+        paths << QStringLiteral("/var/log/app/old.%1").arg(i);
+    const auto batches = requestBatches(std::vector<QString>(paths.begin(), paths.end()));
+    ASSERT_EQ(batches.size(), 3u);
+    const std::size_t first = batches[0].size(), second = batches[1].size();
+
+    struct Case {
+        const char* what;
+        std::function<std::vector<bool>(int request, std::size_t asked)> answer;
+        std::vector<std::size_t> notDeleted; // indexes into paths
+    };
+    const Case cases[] = {
+        {"every path answered", [](int, std::size_t n) { return std::vector<bool>(n, true); }, {}},
+        {"the first answer one short",
+         [](int r, std::size_t n) { return std::vector<bool>(r == 0 ? n - 1 : n, true); },
+         {first - 1}},
+        {"the first answer one too long",
+         [](int r, std::size_t n) {
+             auto a = std::vector<bool>(n, true);
+             if (r == 0) {
+                 a.back() = false;
+                 a.push_back(true);
+             }
+             return a;
+         },
+         {first - 1}},
+        {"the middle answer empty",
+         [](int r, std::size_t n) { return std::vector<bool>(r == 1 ? 0 : n, true); },
+         [&] {
+             std::vector<std::size_t> all;
+             for (std::size_t i = first; i < first + second; ++i)
+                 all.push_back(i);
+             return all;
+         }()},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("d.sock"));
+        const int listenFd = listenOnPath(socket);
+        ASSERT_GE(listenFd, 0);
+        std::atomic<int> requests{0};
+        RouteServer server;
+        server.on(Routes::deleteFiles, [&](const RequestContext&, const std::vector<QString>& asked) { return c.answer(requests++, asked.size()); });
+        server.start(listenFd);
+        DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
+        const std::vector<bool> results = client.deleteFiles(paths);
+        server.stop();
+        ::close(listenFd);
+        ASSERT_EQ(results.size(), static_cast<std::size_t>(paths.size())) << c.what;
+        std::vector<std::size_t> notDeleted;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            if (!results[i])
+                notDeleted.push_back(i);
+        EXPECT_EQ(notDeleted, c.notDeleted) << c.what;
+    }
+}
+
+} // namespace
