@@ -16,6 +16,8 @@ NSMouseTrackingView::~NSMouseTrackingView()
 {
     if (watched_)
         watched_->removeEventFilter(this);
+    if (window_)
+        window_->removeEventFilter(this);
 }
 
 void NSMouseTrackingView::setCallbacks(Callbacks callbacks)
@@ -58,6 +60,22 @@ void NSMouseTrackingView::updateTracking()
     watched_ = next;
     if (next && moves)
         next->setMouseTracking(true);
+    watchWindow();
+}
+
+// A move over a child of the watched widget reaches that widget only when the child lets it through, and a child
+// without mouse tracking swallows it; the window sees it first, always.
+void NSMouseTrackingView::watchWindow()
+{
+    QWindow* next = watched_ && (options_ & mouseMovedOption) ? watched_->window()->windowHandle() : nullptr;
+    if (next == window_)
+        return;
+    if (window_)
+        window_->removeEventFilter(this);
+    if (next)
+        next->installEventFilter(this);
+    window_ = next;
+    windowMove_.reset();
 }
 
 void NSMouseTrackingView::overChanged(bool over)
@@ -112,6 +130,17 @@ void NSMouseTrackingView::mouseReleaseEvent(QMouseEvent* event)
 
 bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == window_ && watched_) {
+        if (event->type() == QEvent::MouseMove && watched_->isVisible()) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF p = mapFromGlobal(me->globalPosition());
+            if (inside(p)) {
+                windowMove_ = std::make_pair(quint64(me->timestamp()), me->globalPosition());
+                moved(p);
+            }
+        }
+        return false;
+    }
     if (watched != watched_)
         return false;
     switch (event->type()) {
@@ -122,7 +151,11 @@ bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
         overChanged(false);
         break;
     case QEvent::MouseMove: {
-        const QPointF p = mapFrom(watched_.data(), static_cast<QMouseEvent*>(event)->position());
+        const auto* me = static_cast<QMouseEvent*>(event);
+        // Already reported when the window saw it.
+        if (windowMove_ && windowMove_->first == quint64(me->timestamp()) && windowMove_->second == me->globalPosition())
+            break;
+        const QPointF p = mapFrom(watched_.data(), me->position());
         if (inside(p))
             moved(p);
         break;
@@ -137,6 +170,8 @@ bool NSMouseTrackingView::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         updateTracking();
+    else if (event->type() == QEvent::Show)
+        watchWindow(); // a window gets its handle when first shown
     return QWidget::event(event);
 }
 

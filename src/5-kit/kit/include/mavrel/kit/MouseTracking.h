@@ -6,8 +6,11 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace mavrel::kit {
 
@@ -65,6 +68,7 @@ protected:
 
 private:
     void updateTracking();
+    void watchWindow();
     void overChanged(bool inside);
     void moved(QPointF widgetPoint);
     bool inside(QPointF widgetPoint) const { return rect().contains(widgetPoint.toPoint()); }
@@ -74,6 +78,9 @@ private:
     bool hitEnabled_ = true;
     unsigned options_ = defaultTrackingOptions;
     QPointer<QWidget> watched_;
+    // The watched widget's window: it sees every move, also those over children that take them, before any widget.
+    QPointer<QWindow> window_;
+    std::optional<std::pair<quint64, QPointF>> windowMove_; // the last move reported from the window (time, place)
     int rebuilds_ = 0;
     bool pressed_ = false;
 };
