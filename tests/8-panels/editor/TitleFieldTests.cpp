@@ -62,7 +62,10 @@ protected:
     {
         editor->state().setEditorMode(true);
         settleEvents();
-        auto* canvas = page->findChild<BuilderCanvas*>();
+        BuilderCanvas* canvas = nullptr;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (auto* c = dynamic_cast<BuilderCanvas*>(w))
+                canvas = c;
         EXPECT_TRUE(canvas);
         if (!canvas)
             return nullptr;

@@ -72,7 +72,10 @@ TEST_F(PointerHover, ALinkedWidgetOpensItsPanelWhateverSideThePointerComesFrom)
         ASSERT_TRUE(c.isPanelVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.mainWindow()));
         settle();
-        auto* view = c.mainWindow()->findChild<PanelView*>();
+        PanelView* view = nullptr;
+        for (QWidget* w : c.mainWindow()->findChildren<QWidget*>())
+            if (auto* v = dynamic_cast<PanelView*>(w))
+                view = v;
         ASSERT_TRUE(view);
         const auto frames = view->widgetFrames();
         const auto it = frames.find(linked->id());
@@ -103,8 +106,8 @@ TEST_F(PointerHover, ALinkedWidgetOpensItsPanelWhateverSideThePointerComesFrom)
         EXPECT_EQ(c.detailPanelModel()->panel()->id(), target->id());
         EXPECT_EQ(c.panelModel()->hoveredId(), linked->id());
 
-        // Back out the same way: the detail closes after its grace period.
-        QCursor::setPos(outside);
+        // Out below, away from the detail window beside: the detail closes after its grace period.
+        QCursor::setPos(QPoint(window.center().x(), window.bottom() + 40));
         settle();
         EXPECT_EQ(c.hover().state(), DetailHover::State::dismissing);
         clock.advance(DetailHover::dismissDelay * 2);

@@ -131,11 +131,15 @@ void NSMouseTrackingView::mouseReleaseEvent(QMouseEvent* event)
 bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_ && watched_) {
-        if (event->type() == QEvent::MouseMove && watched_->isVisible()) {
-            const auto* me = static_cast<QMouseEvent*>(event);
-            const QPointF p = mapFromGlobal(me->globalPosition());
+        // The window's enter says where the pointer came in. Coming back to the very spot it left brings no move
+        // (the platform drops a move to the last place it knew), so the enter counts as one.
+        const bool move = event->type() == QEvent::MouseMove;
+        if ((move || event->type() == QEvent::Enter) && watched_->isVisible()) {
+            const auto* pe = static_cast<QSinglePointEvent*>(event);
+            const QPointF p = mapFromGlobal(pe->globalPosition());
             if (inside(p)) {
-                windowMove_ = std::make_pair(quint64(me->timestamp()), me->globalPosition());
+                if (move)
+                    windowMove_ = std::make_pair(quint64(pe->timestamp()), pe->globalPosition());
                 moved(p);
             }
         }
