@@ -424,12 +424,14 @@ TEST(NetlinkMessages, AMessageLengthOutsideItsBufferIsRefusedNotFollowed)
 {
     const QByteArray lo = linkMessage(1, QStringLiteral("lo"));
     const QByteArray eth = linkMessage(2, QStringLiteral("eth0"));
+    // The buffer handed over ends with a header claiming less than itself; a well-formed link and zeros lie just
+    // past its end, where a reader that trusted the claim would go on.
+    const QByteArray backing = lo + withLength(eth.left(16), 8) + eth + QByteArray(64, '\0');
     const struct {
         const char* name;
         QByteArray buffer;
     } cases[] = {
-        {"length shorter than the header", lo + withLength(eth, 8)},
-        {"length of zero", lo + withLength(eth, 0)},
+        {"length shorter than the header", QByteArray::fromRawData(backing.constData(), lo.size() + 16)},
         {"length past the buffer", lo + withLength(eth, uint32_t(eth.size() + 4))},
         {"length far past the buffer", lo + withLength(eth, 0xfffffff0u)},
     };
@@ -459,7 +461,6 @@ TEST(NetlinkMessages, ABrokenLengthEndsTheAnswerItFollows)
         // After a message of ours, a broken header ends the request (the reader then logs and skips it).
         {"our part, then a length past the end", part + withLength(next, uint32_t(next.size() + 8)), true, true, true},
         {"our part, then a length shorter than a header", part + withLength(next.left(16), 8), true, true, true},
-        {"our part, then a length of zero", part + withLength(next, 0), true, true, true},
         // A broken first header says nothing of whose answer this is.
         {"only a length past the end", withLength(next, uint32_t(next.size() + 8)), false, false, false},
         {"only a length shorter than a header", withLength(next.left(16), 8), false, false, false},

@@ -29,6 +29,8 @@ void spin()
 enum class Ending { escape, release };
 enum class Where { offWindow, onPanel };
 
+} // namespace
+
 class RealDrag : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,7 +122,6 @@ protected:
     std::unique_ptr<WidgetEditorView> view;
 };
 
-} // namespace
 
 TEST_F(RealDrag, TheWayADragEndsDecidesWhetherTheWidgetGoes)
 {

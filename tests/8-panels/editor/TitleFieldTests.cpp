@@ -26,6 +26,8 @@ void settleEvents()
         QApplication::processEvents();
 }
 
+} // namespace
+
 class TitleField : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,7 +123,6 @@ protected:
     PanelPtr panel;
 };
 
-} // namespace
 
 TEST_F(TitleField, TypedTitleIsWhatTheToolbarButtonKeeps)
 {

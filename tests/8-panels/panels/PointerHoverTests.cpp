@@ -34,6 +34,8 @@ void settle(int ms = 60)
     QApplication::processEvents();
 }
 
+} // namespace
+
 class PointerHover : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +55,6 @@ protected:
     tolvane::ManualScheduler clock;
 };
 
-} // namespace
 
 TEST_F(PointerHover, ALinkedWidgetOpensItsPanelWhateverSideThePointerComesFrom)
 {
