@@ -2,7 +2,8 @@
 // A transparent view that reports the pointer to callbacks: entering and leaving, moving (in its own coordinates,
 // the y axis up from the bottom edge or, flipped, down from the top), pressing and releasing. It takes clicks only
 // when it has a click callback or hit testing is on; otherwise it lies over other content and only watches, through
-// the events of the widget beneath it (its parent).
+// the events of the widget beneath it (its parent) and, for moves, of that widget's window, which also sees the
+// moves over the parent's children.
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
