@@ -93,3 +93,36 @@ TEST(EdidTimings, AMissingOrDamagedExtensionKeepsTheBaseBlock)
         EXPECT_EQ(r.edid->problems.size(), c.problems);
     }
 }
+
+TEST(EdidTimings, ExtensionsAreReadOnlyFromTheBytesGivenAndOnlyAsAnnounced)
+{
+    const auto base = et::Builder().name(1, QStringLiteral("TV 55")).timing(0, et::timing1080p60());
+    // Sound extension blocks lie just past the end of what the reader is handed: a reader that looks past the
+    // end, or counts blocks nobody announced, finds them.
+    const QByteArray whole = et::Builder(base).extensions(1, 1).bytes();
+    ASSERT_EQ(whole.size(), 256);
+    ASSERT_EQ(parseEdid(whole).edid->extensionCount, 1);
+    const QByteArray unannounced = et::Builder(base).extensions(0, 0).bytes() + whole.mid(128);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qsizetype problems;
+    };
+    const Case cases[] = {
+        {"announced, and cut off at the base block", QByteArray::fromRawData(whole.constData(), 128), 1},
+        {"announced, and cut off inside the extension", QByteArray::fromRawData(whole.constData(), 200), 1},
+        {"announced, one byte short", QByteArray::fromRawData(whole.constData(), 255), 1},
+        {"a whole block nobody announced", unannounced, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = parseEdid(c.bytes);
+        EXPECT_FALSE(r.error);
+        ASSERT_TRUE(r.edid);
+        EXPECT_EQ(r.edid->extensionCount, 0);
+        EXPECT_EQ(r.edid->productName, QStringLiteral("TV 55"));
+        ASSERT_EQ(r.edid->problems.size(), c.problems);
+        if (c.problems)
+            EXPECT_TRUE(r.edid->problems.front().contains(describe(EdidError::truncated))) << r.edid->problems.front().toStdString();
+    }
+}

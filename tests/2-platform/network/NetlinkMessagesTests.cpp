@@ -408,3 +408,101 @@ TEST(NetlinkMessages, AnswerOfARequest)
     odd.replace(0, 4, QByteArray(reinterpret_cast<const char*>(&len), 4));
     EXPECT_TRUE(judgeAnswer(odd, 1, true).ours);
 }
+
+namespace {
+
+// A message whose header claims `length` bytes, whatever it holds.
+QByteArray withLength(QByteArray m, uint32_t length)
+{
+    m.replace(0, 4, QByteArray(reinterpret_cast<const char*>(&length), 4));
+    return m;
+}
+
+} // namespace
+
+TEST(NetlinkMessages, AMessageLengthOutsideItsBufferIsRefusedNotFollowed)
+{
+    const QByteArray lo = linkMessage(1, QStringLiteral("lo"));
+    const QByteArray eth = linkMessage(2, QStringLiteral("eth0"));
+    // The buffer handed over ends with a header claiming less than itself; a well-formed link and zeros lie just
+    // past its end, where a reader that trusted the claim would go on.
+    const QByteArray backing = lo + withLength(eth.left(16), 8) + eth + QByteArray(64, '\0');
+    const struct {
+        const char* name;
+        QByteArray buffer;
+    } cases[] = {
+        {"length shorter than the header", QByteArray::fromRawData(backing.constData(), lo.size() + 16)},
+        {"length past the buffer", lo + withLength(eth, uint32_t(eth.size() + 4))},
+        {"length far past the buffer", lo + withLength(eth, 0xfffffff0u)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::ScopedLogCapture log;
+        RouteMessages m;
+        parseRouteMessages(c.buffer, m);
+        ASSERT_EQ(m.links.size(), 1u);
+        EXPECT_EQ(m.links[0].name, QStringLiteral("lo"));
+        EXPECT_EQ(m.skipped, 1);
+        EXPECT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral("truncated")));
+    }
+}
+
+TEST(NetlinkMessages, ABrokenLengthEndsTheAnswerItFollows)
+{
+    const QByteArray part = linkMessage(1, QStringLiteral("lo"));
+    const QByteArray next = linkMessage(2, QStringLiteral("eth0"));
+    const struct {
+        const char* name;
+        QByteArray buffer;
+        bool dump;
+        bool ours, finished;
+    } cases[] = {
+        // After a message of ours, a broken header ends the request (the reader then logs and skips it).
+        {"our part, then a length past the end", part + withLength(next, uint32_t(next.size() + 8)), true, true, true},
+        {"our part, then a length shorter than a header", part + withLength(next.left(16), 8), true, true, true},
+        // A broken first header says nothing of whose answer this is.
+        {"only a length past the end", withLength(next, uint32_t(next.size() + 8)), false, false, false},
+        {"only a length shorter than a header", withLength(next.left(16), 8), false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnswerState a = judgeAnswer(c.buffer, 1, c.dump);
+        EXPECT_EQ(a.ours, c.ours);
+        EXPECT_EQ(a.finished, c.finished);
+    }
+}
+
+TEST(NetlinkMessages, AnInterfaceOfAnOverlongSsidOrAddressIsRefused)
+{
+    constexpr uint16_t family = 28;
+    auto iface = [](const QByteArray& ssid, const QByteArray& mac) {
+        QByteArray a;
+        appendU32(a, NL80211_ATTR_IFINDEX, 3);
+        appendAttribute(a, NL80211_ATTR_SSID, ssid);
+        appendAttribute(a, NL80211_ATTR_MAC, mac);
+        return message(family, 0, 1, genlBody(NL80211_CMD_NEW_INTERFACE, a));
+    };
+    const struct {
+        const char* name;
+        QByteArray ssid, mac;
+        bool kept;
+    } cases[] = {
+        {"32-byte name", QByteArray(32, 'n'), QByteArray(6, '\1'), true},
+        {"33-byte name", QByteArray(33, 'n'), QByteArray(6, '\1'), false},
+        {"five-byte address", QByteArray("home"), QByteArray(5, '\1'), false},
+        {"seven-byte address", QByteArray("home"), QByteArray(7, '\1'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::ScopedLogCapture log;
+        Nl80211Messages m;
+        parseNl80211Messages(iface(c.ssid, c.mac) + done(), family, m);
+        ASSERT_EQ(m.interfaces.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(m.skipped, c.kept ? 0 : 1);
+        if (c.kept) {
+            EXPECT_EQ(m.interfaces[0].ssid, c.ssid);
+            EXPECT_EQ(m.interfaces[0].mac, c.mac);
+        }
+    }
+}

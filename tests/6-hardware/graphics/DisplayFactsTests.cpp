@@ -67,6 +67,8 @@ TEST(DrmDisplayFacts, EachModeKeepsItsOwnRateAndInterlacedModesTheirFrameHeight)
          {et::timing1080p60(), et::timing1080p50(), et::timing1080i60(), et::timing720p60()}, {60, 50, 60, 60}},
         {"more modes of a size than timings", {"1920x1080", "1920x1080", "1920x1080"}, {et::timing1080p60(), et::timing1080p50()}, {60, 0, 0}},
         {"two interlaced rates", {"1920x1080i", "1920x1080i"}, {et::timing1080i50(), et::timing1080i60()}, {50, 60}},
+        {"modes of one size by falling rate, whatever the timings' order", {"1280x720", "1920x1080", "1920x1080"},
+         {et::timing720p60(), et::timing1080p50(), et::timing1080p60()}, {60, 60, 50}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

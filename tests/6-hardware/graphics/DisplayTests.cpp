@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
 using namespace mavrel;
 using namespace graphicstest;
 using tolvane::Json;
@@ -248,8 +250,23 @@ class FakeDisplaySource : public DisplaySource {
 public:
     std::vector<DisplayFacts> activeDisplays(const std::vector<ScreenInfo>&) override
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return !held; });
         return displays;
+    }
+    // While held, a refresh waits in its read of the displays: the test decides what happens before it ends.
+    void hold()
+    {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        opened.notify_all();
     }
     void watch(std::function<void()> c, std::shared_ptr<void>&) override { changed = std::move(c); }
     void set(std::vector<DisplayFacts> d)
@@ -261,6 +278,8 @@ public:
         changed();
     }
     std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
     std::vector<DisplayFacts> displays;
     std::function<void()> changed;
 };
@@ -292,8 +311,10 @@ TEST(DisplayManager, ListenersHearOfChangesAfterTheFirstRefresh)
     auto source = std::make_shared<FakeDisplaySource>();
     source->displays = {facts(1), facts(2)};
     auto early = std::make_shared<Recorder>();
+    source->hold();
     DisplayManager manager(source, environment());
-    manager.addListener(early); // before the first refresh finished: no first list
+    manager.addListener(early); // before the first refresh finished (it waits for the source): no first list
+    source->release();
     settle(manager);
     EXPECT_EQ(manager.allDevices().size(), 2u);
     EXPECT_TRUE(early->calls.empty());

@@ -101,6 +101,75 @@ TEST(RAMManager, WordTableDecodesOnlySingleWordCounters)
     EXPECT_FALSE(decodeVMStatistics64(std::vector<int32_t>(37, 0)));
 }
 
+TEST(RAMManager, SwapUsedNeverWrapsWhenFreeRunsAheadOfTheTotal)
+{
+    // The kernel's two counters are read apart, so free can pass the total for a moment.
+    struct Case {
+        const char* total;
+        const char* free;
+        uint64_t used; // bytes
+    };
+    const Case cases[] = {{"2097152", "1048576", 1048576ull * 1024}, {"2097152", "2097152", 0}, {"2097152", "2097160", 0}, {"0", "8", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.total) + " " + c.free);
+        FakeProc proc;
+        proc.meminfo(QByteArray(meminfo)
+                         .replace("SwapTotal:       2097152", QByteArray("SwapTotal:       ") + c.total)
+                         .replace("SwapFree:        1048576", QByteArray("SwapFree:        ") + c.free));
+        RAMManager ram(platform::SystemRoot(proc.root()), 1);
+        MonitorServicePropertiesCache cache;
+        const auto r = ram.getUpdate(cache);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->swapUsage.used, c.used);
+        EXPECT_LE(r->swapUsage.fractionUsed, 1.0);
+    }
+}
+
+TEST(RAMManager, HostStatisticsAreTheVirtualMemoryWordsOfMeminfo)
+{
+    FakeProc proc;
+    proc.meminfo(meminfo + QByteArray("Zswap:             51200 kB\n"));
+    RAMManager ram(platform::SystemRoot(proc.root()), 1);
+    const uint64_t page = ram.pageSize();
+    ASSERT_GT(page, 0u);
+    const auto words = ram.hostStatistics(RAMManager::HOST_VM_INFO64, 160);
+    ASSERT_TRUE(words);
+    ASSERT_EQ(words->size(), 40u); // size ÷ 4 words, the two past the record left zero
+    EXPECT_EQ((*words)[38], 0);
+    EXPECT_EQ((*words)[39], 0);
+    const auto counters = decodeVMStatistics64(*words);
+    ASSERT_TRUE(counters);
+    auto pages = [&](uint64_t kb) { return kb * 1024 / page; };
+    EXPECT_EQ(counters->at("free"), pages(4096000));
+    EXPECT_EQ(counters->at("active"), pages(2048000));
+    EXPECT_EQ(counters->at("inactive"), pages(1024000));
+    EXPECT_EQ(counters->at("wired"), pages(10000 + 40000 + 20000 + 30000));
+    EXPECT_EQ(counters->at("compressorPage"), pages(51200));
+    EXPECT_EQ(counters->at("speculative"), 0u);
+
+    // A count past 32 bits stops at the largest word rather than wrapping.
+    proc.meminfo(QByteArray(meminfo).replace("MemFree:         4096000", "MemFree:   99999999999999"));
+    const auto huge = ram.hostStatistics(RAMManager::HOST_VM_INFO64, 160);
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(decodeVMStatistics64(*huge)->at("free"), 0xffffffffu);
+    proc.meminfo(meminfo);
+
+    // Only the 64-bit virtual-memory flavour, into a buffer that holds its 38 words.
+    struct Request {
+        int flavor;
+        int size;
+        std::optional<size_t> words;
+    };
+    const Request requests[] = {{4, 152, 38}, {4, 148, std::nullopt}, {4, 0, std::nullopt}, {2, 160, std::nullopt}, {3, 160, std::nullopt}};
+    for (const auto& q : requests) {
+        const auto w = ram.hostStatistics(q.flavor, q.size);
+        EXPECT_EQ(w ? std::optional<size_t>(w->size()) : std::nullopt, q.words) << q.flavor << " " << q.size;
+    }
+    // No meminfo: nothing.
+    RAMManager missing(platform::SystemRoot(proc.root() + QStringLiteral("/nowhere")), 1);
+    EXPECT_FALSE(missing.hostStatistics(RAMManager::HOST_VM_INFO64, 160));
+}
+
 TEST(SwapUsageSample, EmptySwapHasNoFraction)
 {
     SwapUsageSample s(0, 0, 0);

@@ -16,6 +16,8 @@ NSMouseTrackingView::~NSMouseTrackingView()
 {
     if (watched_)
         watched_->removeEventFilter(this);
+    if (window_)
+        window_->removeEventFilter(this);
 }
 
 void NSMouseTrackingView::setCallbacks(Callbacks callbacks)
@@ -58,6 +60,22 @@ void NSMouseTrackingView::updateTracking()
     watched_ = next;
     if (next && moves)
         next->setMouseTracking(true);
+    watchWindow();
+}
+
+// A move over a child of the watched widget reaches that widget only when the child lets it through, and a child
+// without mouse tracking swallows it; the window sees it first, always.
+void NSMouseTrackingView::watchWindow()
+{
+    QWindow* next = watched_ && (options_ & mouseMovedOption) ? watched_->window()->windowHandle() : nullptr;
+    if (next == window_)
+        return;
+    if (window_)
+        window_->removeEventFilter(this);
+    if (next)
+        next->installEventFilter(this);
+    window_ = next;
+    windowMove_.reset();
 }
 
 void NSMouseTrackingView::overChanged(bool over)
@@ -112,6 +130,21 @@ void NSMouseTrackingView::mouseReleaseEvent(QMouseEvent* event)
 
 bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == window_ && watched_) {
+        // The window's enter says where the pointer came in. Coming back to the very spot it left brings no move
+        // (the platform drops a move to the last place it knew), so the enter counts as one.
+        const bool move = event->type() == QEvent::MouseMove;
+        if ((move || event->type() == QEvent::Enter) && watched_->isVisible()) {
+            const auto* pe = static_cast<QSinglePointEvent*>(event);
+            const QPointF p = mapFromGlobal(pe->globalPosition());
+            if (inside(p)) {
+                if (move)
+                    windowMove_ = std::make_pair(quint64(pe->timestamp()), pe->globalPosition());
+                moved(p);
+            }
+        }
+        return false;
+    }
     if (watched != watched_)
         return false;
     switch (event->type()) {
@@ -122,7 +155,11 @@ bool NSMouseTrackingView::eventFilter(QObject* watched, QEvent* event)
         overChanged(false);
         break;
     case QEvent::MouseMove: {
-        const QPointF p = mapFrom(watched_.data(), static_cast<QMouseEvent*>(event)->position());
+        const auto* me = static_cast<QMouseEvent*>(event);
+        // Already reported when the window saw it.
+        if (windowMove_ && windowMove_->first == quint64(me->timestamp()) && windowMove_->second == me->globalPosition())
+            break;
+        const QPointF p = mapFrom(watched_.data(), me->position());
         if (inside(p))
             moved(p);
         break;
@@ -137,6 +174,8 @@ bool NSMouseTrackingView::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         updateTracking();
+    else if (event->type() == QEvent::Show)
+        watchWindow(); // a window gets its handle when first shown
     return QWidget::event(event);
 }
 

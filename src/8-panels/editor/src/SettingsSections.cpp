@@ -33,7 +33,10 @@ namespace {
 // A section that rebuilds its rows whenever the widget changes, so that rows appear and disappear.
 class RebuildingSection : public QWidget {
 public:
-    RebuildingSection(WidgetPtr widget, std::function<void(QVBoxLayout*)> build) : widget_(std::move(widget)), build_(std::move(build))
+    // With a shape, the rows are rebuilt only when the shape changes, so a field keeps its focus while its own
+    // edits reach the widget.
+    RebuildingSection(WidgetPtr widget, std::function<void(QVBoxLayout*)> build, std::function<QString()> shape = {})
+        : widget_(std::move(widget)), build_(std::move(build)), shape_(std::move(shape))
     {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
@@ -47,9 +50,29 @@ public:
         rebuild();
     }
 
+    // The rows already show the widget as it is now (a row wrote it).
+    void settle()
+    {
+        if (shape_)
+            shown_ = shape_();
+    }
+    static RebuildingSection* of(QWidget* row)
+    {
+        for (QObject* o = row; o; o = o->parent())
+            if (auto* s = dynamic_cast<RebuildingSection*>(o))
+                return s;
+        return nullptr;
+    }
+
 private:
     void rebuild()
     {
+        if (shape_) {
+            QString now = shape_();
+            if (current_ && now == shown_)
+                return;
+            shown_ = std::move(now);
+        }
         auto* section = new QWidget;
         auto* v = new QVBoxLayout(section);
         v->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +87,8 @@ private:
 
     WidgetPtr widget_;
     std::function<void(QVBoxLayout*)> build_;
+    std::function<QString()> shape_;
+    QString shown_;
     QVBoxLayout* layout_;
     QWidget* current_ = nullptr;
     tolvane::Cancellable subscription_;
@@ -104,13 +129,19 @@ QWidget* makeTitleSection(const WidgetPtr& widget)
         QFont f = field->font();
         f.setCapitalization(QFont::AllUppercase); // shown upper-case, stored as typed
         field->setFont(f);
-        QObject::connect(field, &QLineEdit::editingFinished, field, [widget, field] {
+        // Every edit is stored at once: a button that takes no focus (Save, Cancel) must not find it pending.
+        QObject::connect(field, &QLineEdit::textEdited, field, [widget, field](const QString& text) {
             auto t = widget->titleSettings();
-            t.customTitle = field->text();
+            t.customTitle = text;
             widget->setTitleSettings(t);
+            if (auto* s = RebuildingSection::of(field))
+                s->settle();
         });
         h->addWidget(field);
         v->addWidget(row);
+    }, [widget] {
+        const WidgetTitleSettings s = widget->titleSettings();
+        return QStringLiteral("%1%2|").arg(int(s.showTitle)).arg(int(s.customOverride())) + s.customTitle;
     }));
     return section;
 }

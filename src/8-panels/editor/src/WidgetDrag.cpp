@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QCursor>
@@ -22,6 +24,25 @@
 
 
 namespace mavrel {
+
+namespace {
+
+// Sees an Escape that ends a drag. The platform's drag eats the key in its own filter on the application, so this
+// one is installed once the drag runs, after that filter: the last filter installed is asked first.
+class DragEscapeWatch : public QObject {
+public:
+    bool escaped = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            escaped = true;
+        return false;
+    }
+};
+
+} // namespace
 
 WidgetDragRunner qtWidgetDragRunner()
 {
@@ -38,11 +59,15 @@ WidgetDragRunner qtWidgetDragRunner()
             if (live)
                 live->setPixmap(p);
         };
-        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        DragEscapeWatch watch;
+        QTimer::singleShot(0, &watch, [&watch] { qApp->installEventFilter(&watch); });
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        qApp->removeEventFilter(&watch);
         image.replace = nullptr;
         drag->deleteLater();
-        // Escape ends the drag with the button still held; a release outside ends it with the button up.
-        return bool(QGuiApplication::mouseButtons() & Qt::LeftButton);
+        // A drop that a target took is never a cancel. Escape and a release where nothing takes the drop both end
+        // with no action; only the key tells them apart.
+        return action == Qt::IgnoreAction && watch.escaped;
     };
 }
 

@@ -2,12 +2,16 @@
 // A transparent view that reports the pointer to callbacks: entering and leaving, moving (in its own coordinates,
 // the y axis up from the bottom edge or, flipped, down from the top), pressing and releasing. It takes clicks only
 // when it has a click callback or hit testing is on; otherwise it lies over other content and only watches, through
-// the events of the widget beneath it (its parent).
+// the events of the widget beneath it (its parent) and, for moves, of that widget's window, which also sees the
+// moves over the parent's children.
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace mavrel::kit {
 
@@ -65,6 +69,7 @@ protected:
 
 private:
     void updateTracking();
+    void watchWindow();
     void overChanged(bool inside);
     void moved(QPointF widgetPoint);
     bool inside(QPointF widgetPoint) const { return rect().contains(widgetPoint.toPoint()); }
@@ -74,6 +79,9 @@ private:
     bool hitEnabled_ = true;
     unsigned options_ = defaultTrackingOptions;
     QPointer<QWidget> watched_;
+    // The watched widget's window: it sees every move, also those over children that take them, before any widget.
+    QPointer<QWindow> window_;
+    std::optional<std::pair<quint64, QPointF>> windowMove_; // the last move reported from the window (time, place)
     int rebuilds_ = 0;
     bool pressed_ = false;
 };
