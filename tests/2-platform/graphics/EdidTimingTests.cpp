@@ -122,7 +122,8 @@ TEST(EdidTimings, ExtensionsAreReadOnlyFromTheBytesGivenAndOnlyAsAnnounced)
         EXPECT_EQ(r.edid->extensionCount, 0);
         EXPECT_EQ(r.edid->productName, QStringLiteral("TV 55"));
         ASSERT_EQ(r.edid->problems.size(), c.problems);
-        if (c.problems)
+        if (c.problems) {
             EXPECT_TRUE(r.edid->problems.front().contains(describe(EdidError::truncated))) << r.edid->problems.front().toStdString();
+        }
     }
 }

@@ -265,7 +265,7 @@ TEST(PropertyListParse, HostileBinaryStructuresFailCleanly)
 
     // Counts and references that point outside the data.
     EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\xA1") + ref(7)})), PropertyListError);
-    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFFabc")})), PropertyListError);
+    EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "abc")})), PropertyListError);
     EXPECT_THROW(PropertyList::parse(binaryFromObjects({QByteArray("\xD1") + ref(1) + ref(1), QByteArray("\x10\x01")})),
                  PropertyListError); // a key that is not text
 
@@ -563,8 +563,9 @@ TEST(Launchd, DisableEnableCycleRestoresTheJobExactly)
         Launchd::apply(false, d);
         Launchd::apply(false, d);
         EXPECT_EQ(d.at("Disabled"), PlistValue(true));
-        if (d.count("RunAtLoad"))
+        if (d.count("RunAtLoad")) {
             EXPECT_EQ(d.at("RunAtLoad"), PlistValue(false));
+        }
         Launchd::apply(true, d);
         PlistDictionary expected = original;
         expected["Disabled"] = PlistValue(false);

@@ -66,8 +66,9 @@ TEST(DeveloperScan, CachesAndCoreDumpsAreFoundNamedAndMeasuredOnce)
     EXPECT_EQ(developerSizes(*out.success()), expected);
     // What is found is what the one rule offers.
     for (const auto& item : *out.success()) {
-        if (item->file())
+        if (item->file()) {
             EXPECT_FALSE(cleanPathRefusal(item->file()->path(), paths)) << item->file()->path().toStdString();
+        }
         for (const auto& find : item->children())
             EXPECT_FALSE(cleanPathRefusal(find->file()->path(), paths)) << find->file()->path().toStdString();
     }

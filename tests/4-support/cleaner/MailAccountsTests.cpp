@@ -112,8 +112,9 @@ TEST(MailAccounts, HostileArchivesEndWithoutServingMail)
             }
         }
         const bool serves = dataClassesServeMail(bytes);
-        if (serves)
+        if (serves) {
             EXPECT_TRUE(bytes.contains(mailClass.toLatin1())) << "round " << round;
+        }
     }
 }
 

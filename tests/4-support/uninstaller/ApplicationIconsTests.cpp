@@ -75,8 +75,9 @@ TEST(ApplicationIcons, UserEntriesFirstThenSystemOnesUpToSeventy)
             EXPECT_EQ(isSystem, i >= c.user);
         }
         EXPECT_EQ(system, c.fromSystem);
-        if (c.system > 0 && c.fromSystem > 0)
+        if (c.system > 0 && c.fromSystem > 0) {
             EXPECT_TRUE(files[c.user].endsWith("s000.png"));
+        }
     }
 }
 

@@ -32,8 +32,9 @@ TEST(PaletteContrast, TextsReadAndDisabledPartsAreDimmedNeverBrightened)
         }
         // A style's etched disabled text draws in the light shade first: in dark it must not be brighter than the
         // disabled text itself.
-        if (dark)
+        if (dark) {
             EXPECT_LT(relativeLuminance(p.color(QPalette::Disabled, QPalette::Light)), relativeLuminance(p.color(QPalette::Disabled, QPalette::WindowText)));
+        }
         // The off track of a switch (mid line on the midlight fill) stays visible on the window.
         EXPECT_GE(contrastRatio(p.color(QPalette::Mid), window), dark ? 2.0 : 1.5);
     }

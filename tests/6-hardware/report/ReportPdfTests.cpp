@@ -93,8 +93,9 @@ TEST(ReportPdf, PageBreakRuleAndRowsNeverRunOffThePage)
     const auto ops = rec.run(r);
     EXPECT_GT(pages(ops), 2);
     for (const auto& op : ops)
-        if (op.kind == Op::Kind::text)
+        if (op.kind == Op::Kind::text) {
             EXPECT_GE(op.rect.top(), 90 - 11 - 5) << op.text.toStdString();
+        }
     EXPECT_TRUE(findText(ops, QStringLiteral("12 devices connected")));
     EXPECT_FALSE(findText(ops, QStringLiteral("Device 10")));
     EXPECT_TRUE(findText(ops, QStringLiteral("Sensor 14:")));

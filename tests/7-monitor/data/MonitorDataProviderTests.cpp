@@ -312,14 +312,16 @@ TEST_F(MonitorDataProviderTest, SensorsOnceLoaded)
     for (const auto& [group, keys] : groups) {
         const auto sensors = machine.sensors->sensors(keys);
         ASSERT_EQ(p.dataCount(temperatureStatistic(group)), int(sensors.size()));
-        if (!sensors.empty())
+        if (!sensors.empty()) {
             EXPECT_EQ(p.data().at(temperatureStatistic(group)).at(0)->title(), sensors[0].localizedName());
+        }
         EXPECT_EQ(p.dataCount(groupTemperatureStatistic(group)), keys.empty() ? 0 : 1);
     }
     const auto fans = machine.sensors->fanDevices();
     EXPECT_EQ(p.dataCount(S::fanSpeed), int(fans.size()));
-    if (!fans.empty())
+    if (!fans.empty()) {
         EXPECT_EQ(p.data().at(S::fanSpeed).at(0)->title(), fans[0].name);
+    }
 }
 
 TEST_F(MonitorDataProviderTest, NothingArrivesAfterTheProviderIsGone)

@@ -92,18 +92,21 @@ TEST(DefaultPanelsOfAMachine, LeaveOutWhatTheMachineLacks)
             const auto& panelItems = p->widgetStore()->panelWidgets()->items();
             const auto& statusItems = p->widgetStore()->statusWidgets()->items();
             EXPECT_EQ(has(panelItems, W::batteryUsage) || has(statusItems, W::batteryUsage), r.hw.battery && (p->kind() == K::power || p->kind() == K::combined));
-            if (!r.hw.temperatureSensors)
+            if (!r.hw.temperatureSensors) {
                 EXPECT_FALSE(has(panelItems, W::temperatureSensor) || has(statusItems, W::temperatureSensor));
-            if (!r.hw.fans)
+            }
+            if (!r.hw.fans) {
                 EXPECT_FALSE(has(panelItems, W::fanSensor) || has(statusItems, W::fanSensor));
+            }
             if (p->kind() == K::sensors) {
                 std::vector<W> status;
                 for (const auto& w : statusItems)
                     status.push_back(w->kind());
                 EXPECT_EQ(status, r.sensorsStatus);
             }
-            if (p->kind() == K::power)
+            if (p->kind() == K::power) {
                 EXPECT_EQ(panelItems.front()->kind(), r.powerFirst);
+            }
         }
         const auto& combined = panels.front()->widgetStore()->panelWidgets()->items();
         EXPECT_EQ(has(combined, W::batteryUsage), r.combinedBattery);

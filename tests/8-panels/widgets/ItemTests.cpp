@@ -95,8 +95,9 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
             ASSERT_EQ(types(live), std::vector<T>{T::text});
             EXPECT_EQ(live[0].value, it->second);
             auto status = widget(kind, WidgetContext::status);
-            if (status->context() == WidgetContext::status)
+            if (status->context() == WidgetContext::status) {
                 EXPECT_EQ(types(widgetItems(*status, *empty)), std::vector<T>{T::text});
+            }
         } else {
             EXPECT_TRUE(live.empty());
         }
@@ -238,8 +239,9 @@ TEST_F(WidgetItemsTest, EveryKindPaintsEverySampleInBothContextsAndAppearances)
                     style.dark = dark;
                     std::unique_ptr<QWidget> composed(composeWidget(*w, *data, style));
                     EXPECT_LT(composed->height(), 2000);
-                    if (w->context() == WidgetContext::status)
+                    if (w->context() == WidgetContext::status) {
                         EXPECT_LE(composed->height(), style.statusHeight);
+                    }
                     QImage image(composed->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
                     image.fill(Qt::transparent);
                     composed->render(&image);

@@ -211,8 +211,9 @@ TEST_F(RenderedScreens, TheStatusStripHasNoEmptyItemNoOverlapAndReadableValues)
             }
             const QImage image = render(strip, paletteOf(scheme).color(QPalette::Window));
             for (const auto* label : strip.findChildren<c::StatusValueLabel*>())
-                if (label->isVisible())
+                if (label->isVisible()) {
                     EXPECT_GE(drawnContrast(image, boxIn(label, &strip, label->textBox())), 4.5) << label->value().toStdString();
+                }
         }
     }
 }
@@ -290,7 +291,8 @@ TEST_F(RenderedScreens, StatusChartsAndBarsFollowTheStripsSchemeNotThePalette)
             EXPECT_GE(ink, 3.0) << w->metaObject()->className();
         }
         for (const auto* label : strip.findChildren<c::StatusValueLabel*>())
-            if (label->isVisible())
+            if (label->isVisible()) {
                 EXPECT_GE(drawnContrast(image, boxIn(label, &strip, label->textBox())), 4.5) << label->value().toStdString();
+            }
     }
 }

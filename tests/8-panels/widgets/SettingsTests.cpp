@@ -52,8 +52,9 @@ TEST(WidgetSettingsTest, TemperatureControlsFollowContextAndFilter)
     widget->apply(WidgetContext::status);
     settle();
     for (auto* c : pane->findChildren<QComboBox*>())
-        if (c->accessibleName() == QStringLiteral("Track"))
+        if (c->accessibleName() == QStringLiteral("Track")) {
             EXPECT_FALSE(c->isEnabled());
+        }
     auto* lockedRow = pane->findChild<QCheckBox*>();
     EXPECT_FALSE(lockedRow->findChild<ui::KeshSwitch*>()->isEnabled()) << "only the switch is disabled";
     EXPECT_TRUE(lockedRow->findChild<QLabel*>()->isEnabled());

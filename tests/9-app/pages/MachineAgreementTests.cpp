@@ -91,8 +91,9 @@ TEST(MachineAgreement, DrivesAndSizesMatchLsblk)
         shown[d->id()] = d->size.value_or(0);
         // The disk page's capacity row is the same byte count.
         for (const auto& row : diskInfoRows(*d))
-            if (row.title == QStringLiteral("Capacity"))
+            if (row.title == QStringLiteral("Capacity")) {
                 EXPECT_FALSE(row.value.isEmpty());
+            }
     }
     for (const auto& [name, size] : *expected) {
         ASSERT_TRUE(shown.count(name)) << name.toStdString() << " is missing from the storage page (" << shown.size() << " shown)";

@@ -149,8 +149,9 @@ TEST(OnboardingSteps, AccessIsRecordedAfterTheAlertToo)
         EXPECT_TRUE(settings.values[QStringLiteral("fileAccessGranted")]);
         EXPECT_TRUE(step.wasFulfilled);
         ASSERT_EQ(messages.size(), c.alerts);
-        if (c.alerts)
+        if (c.alerts) {
             EXPECT_TRUE(messages[0].contains(QStringLiteral("Desktop, Documents")));
+        }
         // The next launch does not ask again.
         bool answer = false;
         step.checkCompletion([&](bool v) { answer = v; });

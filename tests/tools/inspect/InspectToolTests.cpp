@@ -49,9 +49,11 @@ TEST(InspectTool, SystemOverAnotherRootDescribesOnlyThatRoot)
     const QByteArray text = r.out;
     EXPECT_TRUE(text.contains("6.1.0-18-amd64")) << text.toStdString();
     const QByteArray here = QSysInfo::machineHostName().toUtf8();
-    if (!here.isEmpty() && here != "aurora-laptop")
+    if (!here.isEmpty() && here != "aurora-laptop") {
         EXPECT_FALSE(text.contains("\"" + here + "\"")) << text.toStdString();
+    }
     const QByteArray kernel = QSysInfo::kernelVersion().toUtf8();
-    if (kernel != "6.1.0-18-amd64")
+    if (kernel != "6.1.0-18-amd64") {
         EXPECT_FALSE(text.contains(kernel)) << text.toStdString();
+    }
 }
