@@ -3,8 +3,16 @@
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/PlainText.h>
 
+#include <tolvane/Dispatch.h>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
@@ -210,4 +218,70 @@ TEST(GroupedResultsBrowser, ToolTipsShowNamesLiterally)
     ASSERT_TRUE(row.isValid());
     EXPECT_EQ(barTestShownText(row.data(Qt::ToolTipRole).toString()), QStringLiteral("R&D <i>notes</i>"));
     EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), plainToolTip(QStringLiteral("R&D <i>notes</i>")));
+}
+
+// The preview of a large picture: the request returns at once with the entry's line shown, the GUI thread goes on
+// with its events, and the decoded picture arrives afterwards; a picture still decoding for an entry no longer
+// previewed never replaces the newer one.
+TEST(GroupedResultsBrowser, APreviewIsDecodedOffTheGuiThread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath("large.png");
+    {
+        QImage image(3000, 2000, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture, "PNG"));
+    }
+    const QString text = dir.filePath("notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain notes");
+    }
+    auto group = GroupedResultNode::make(NodeRole::group, QStringLiteral("A"));
+    auto category = GroupedResultNode::make(NodeRole::subGroup, QStringLiteral("Caches"));
+    GroupedResultNode::Ptr entries[2];
+    const QString paths[2] = {picture, text};
+    for (int i = 0; i < 2; ++i) {
+        entries[i] = GroupedResultNode::make(NodeRole::item, QFileInfo(paths[i]).fileName());
+        entries[i]->path = paths[i];
+        entries[i]->size = 10;
+        category->append(entries[i]);
+    }
+    category->updateSize();
+    group->append(category);
+    group->updateSize();
+    uninstall::GroupedResultsState state({group});
+    state.highlightedGroupIndex = 1;
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    int ready = 0;
+    QObject::connect(&browser, &resultsui::GroupedResultsBrowser::previewReady, [&] { ++ready; });
+
+    browser.setCurrentEntry(entries[0].get());
+    ASSERT_EQ(browser.currentEntry(), entries[0].get());
+    browser.previewItem();
+    EXPECT_TRUE(browser.isPreviewShown());
+    EXPECT_TRUE(browser.previewPanel()->pixmap().isNull());
+    EXPECT_EQ(browser.previewPanel()->text(), resultsui::entryPreviewLine(*entries[0]));
+    bool eventsRanBeforeThePicture = false;
+    QMetaObject::invokeMethod(qApp, [&] { eventsRanBeforeThePicture = ready == 0; }, Qt::QueuedConnection);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return ready == 1; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(eventsRanBeforeThePicture);
+    const QPixmap shown = browser.previewPanel()->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(shown.width(), 400);
+    EXPECT_LE(shown.height(), 200);
+
+    // The picture is asked for again, then the cursor moves to the text file at once (the open preview follows
+    // it): only the text is shown.
+    browser.previewItem(); // closes
+    browser.previewItem(); // the picture again
+    browser.setCurrentEntry(entries[1].get());
+    ASSERT_EQ(browser.currentEntry(), entries[1].get());
+    EXPECT_TRUE(browser.isPreviewShown());
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return ready == 2; }, std::chrono::seconds(20)));
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(ready, 2);
+    EXPECT_EQ(browser.previewPanel()->text(), QStringLiteral("plain notes"));
 }

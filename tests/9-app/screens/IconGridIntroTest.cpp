@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace mavrel::screens;
 
 TEST(IconGridIntroTest, GridStaysHiddenUntilTheIconsArriveAndStopsWithThePage)
@@ -64,5 +68,43 @@ TEST(IconGridIntroTest, ALaterPageShowsTheFirstScansIconsAtOnce)
     EXPECT_EQ(second.iconGrid()->graphicsEffect(), nullptr); // shown at once, no fade from hidden
     EXPECT_EQ(second.iconGrid()->model().images.size(), grid->model().images.size());
     delete second.iconGrid();
+    delete grid;
+}
+
+// The icons are decoded off the GUI thread, which keeps answering meanwhile: the decoder waits (a moment at most)
+// for an event the GUI thread handles after the page appeared.
+TEST(IconGridIntroTest, IconsAreDecodedWhileTheGuiThreadAnswers)
+{
+    const auto gui = std::this_thread::get_id();
+    auto guiAnswered = std::make_shared<std::atomic<bool>>(false);
+    auto decodedOnGui = std::make_shared<std::atomic<bool>>(true);
+    auto sawAnAnswer = std::make_shared<std::atomic<bool>>(false);
+    UninstallerIntroProvider provider(
+        {}, {}, {}, [] { return QStringList{"a", "b", "c"}; },
+        [=](const QStringList& files) {
+            *decodedOnGui = std::this_thread::get_id() == gui;
+            for (int i = 0; i < 100 && !guiAnswered->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            *sawAnAnswer = guiAnswered->load();
+            std::vector<QImage> images;
+            for (int i = 0; i < files.size(); ++i) {
+                QImage img(16, 16, QImage::Format_ARGB32);
+                img.fill(Qt::red);
+                images.push_back(img);
+            }
+            return images;
+        });
+    auto* grid = provider.iconGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->show();
+    provider.viewWillAppear();
+    QMetaObject::invokeMethod(qApp, [guiAnswered] { *guiAnswered = true; }, Qt::QueuedConnection);
+    QElapsedTimer waited;
+    waited.start();
+    while (grid->model().images.size() != 3 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(grid->model().images.size(), 3u);
+    EXPECT_FALSE(decodedOnGui->load());
+    EXPECT_TRUE(sawAnAnswer->load());
     delete grid;
 }

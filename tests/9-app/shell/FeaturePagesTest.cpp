@@ -29,7 +29,8 @@ TEST(FirstLaunch, AFreshHomeFolderGetsTheOnboardingUntilBothStepsAreSettled)
     EXPECT_TRUE(stepOnboardingNeeded(*store));
     settings.setValue(QStringLiteral("newsletterSetupCompleted"), true);
     EXPECT_FALSE(stepOnboardingNeeded(*store));
-    // Kept in the store's file: a new store over it finds both steps settled.
+    // Kept in the store's file (once saved): a new store over it finds both steps settled.
+    ASSERT_TRUE(store->flush().ok());
     EXPECT_FALSE(stepOnboardingNeeded(*AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")))));
     sheet->reject();
     EXPECT_TRUE(finished);

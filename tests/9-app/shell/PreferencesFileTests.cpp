@@ -8,7 +8,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tolvane/Dispatch.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace mavrel::shell;
 
@@ -69,18 +75,82 @@ TEST(PreferencesFile, AFailedSaveKeepsTheFileAndTheValueAndSaysSo)
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());
 
+    // A save that waits for the disk: the stored file is kept, and the reason is given.
+    {
+        PreferencesFile file(path);
+        file.setWriterForTesting(diskFull);
+        EXPECT_FALSE(file.set("showSidebar", false).ok());
+        EXPECT_EQ(file.value("showSidebar").toString(), QStringLiteral("true"));
+        EXPECT_EQ(fileBytes(path), before);
+    }
+
+    // The store's changes are saved later: the failure is told by the save, the file is kept, and the change
+    // stays pending until the disk takes it.
     mavrel::MonitorSettingsStore monitor(dir.filePath("monitor"));
     AppSettings store(std::make_unique<QSettings>(path, QSettings::IniFormat), &monitor);
     store.file().setWriterForTesting(diskFull);
-    int changed = 0;
-    QObject::connect(&store, &AppSettings::valueChanged, [&] { ++changed; });
-
-    EXPECT_FALSE(store.setValue(SettingsKeys::showSidebar(), false));
-    EXPECT_FALSE(store.setRawValue("windowFrames/main", QByteArray("geometry")));
-    EXPECT_TRUE(store.value(SettingsKeys::showSidebar())); // still what the file holds
-    EXPECT_FALSE(store.contains("windowFrames/main"));
-    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(store.setValue(SettingsKeys::showSidebar(), false));
+    EXPECT_TRUE(store.setRawValue("windowFrames/main", QByteArray("geometry")));
+    EXPECT_FALSE(store.flush().ok());
     EXPECT_EQ(fileBytes(path), before);
+    store.file().setWriterForTesting([](const QString& p, const QByteArray& bytes) { return tolvane::atomicfile::replace(p, bytes); });
+    EXPECT_TRUE(store.flush().ok());
+    const QSettings qt(path, QSettings::IniFormat);
+    EXPECT_EQ(qt.value("showSidebar").toString(), QStringLiteral("false"));
+    EXPECT_EQ(qt.value("windowFrames/main").toByteArray(), QByteArray("geometry"));
+}
+
+// Changes in a burst (a dragged splitter, a theme tried out) are saved in one write, off the calling thread; what
+// is pending when the store goes is saved then, and nothing is lost.
+TEST(PreferencesFile, ABurstOfChangesIsOneWriteAndQuitSavesWhatIsPending)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;
+        bool waitForTheSave; // else the store goes first (quit)
+    };
+    const Case cases[] = {
+        {"saved after the burst", std::chrono::milliseconds(1000), true},
+        {"saved at quit", std::chrono::hours(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.conf");
+        auto writes = std::make_shared<std::atomic<int>>(0);
+        auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
+        const auto gui = std::this_thread::get_id();
+        {
+            mavrel::MonitorSettingsStore monitor(dir.filePath("monitor"));
+            AppSettings store(std::make_unique<QSettings>(path, QSettings::IniFormat), &monitor);
+            store.file().setSaveDelay(c.delay);
+            store.file().setWriterForTesting([=](const QString& p, const QByteArray& bytes) {
+                ++*writes;
+                if (std::this_thread::get_id() == gui)
+                    *onGuiThread = true;
+                return tolvane::atomicfile::replace(p, bytes);
+            });
+            int changed = 0;
+            QObject::connect(&store, &AppSettings::valueChanged, [&] { ++changed; });
+            for (int i = 0; i < 50; ++i) {
+                store.setValue(SettingsKeys::showSidebar(), i % 2 == 0);
+                store.setValue(SettingsKeys::settingsTheme(), QStringLiteral("theme %1").arg(i));
+            }
+            EXPECT_EQ(changed, 100);
+            EXPECT_EQ(store.value(SettingsKeys::settingsTheme()), QStringLiteral("theme 49"));
+            if (c.waitForTheSave) {
+                ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return writes->load() > 0; }, std::chrono::seconds(10)));
+                EXPECT_EQ(store.flush().error, tolvane::atomicfile::Error::none); // nothing left to save
+            } else {
+                EXPECT_EQ(writes->load(), 0);
+            }
+        }
+        EXPECT_EQ(writes->load(), 1);
+        EXPECT_FALSE(onGuiThread->load());
+        const QSettings qt(path, QSettings::IniFormat);
+        EXPECT_EQ(qt.value("showSidebar").toString(), QStringLiteral("false"));
+        EXPECT_EQ(qt.value("settingsTheme").toString(), QStringLiteral("theme 49"));
+    }
 }
 
 TEST(PreferencesFile, ATargetThatIsALinkIsRefusedAndLeftAlone)

@@ -108,6 +108,7 @@ TEST(SettingsTest, StoredFormsAndRoundTrips)
 
     store->setValue(SettingsKeys::bytesCleaned(), std::numeric_limits<quint64>::max());
     store->setValue(SettingsKeys::enableMonitor(), false);
+    ASSERT_TRUE(store->flush().ok());
     auto reread = tempStore(dir);
     EXPECT_EQ(reread->value(SettingsKeys::bytesCleaned()), std::numeric_limits<quint64>::max());
     EXPECT_FALSE(reread->value(SettingsKeys::enableMonitor()));

@@ -120,6 +120,44 @@ TEST(Startup, TheLastStepRunsOnTheGuiThread)
     EXPECT_TRUE(onGui);
 }
 
+// Quitting while the queue still builds a service: the step in progress is waited for, none after it runs (on
+// the queue or back on the GUI thread), so what the steps build may go right after.
+TEST(Startup, StoppingWaitsForTheRunningStepAndSkipsTheRest)
+{
+    Recorder r;
+    std::mutex gate;
+    std::condition_variable changed;
+    bool entered = false;
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    StartupPlan plan;
+    plan.queued.push_back({[&] {
+                               std::unique_lock lock(gate);
+                               entered = true;
+                               changed.notify_all();
+                               // A slow device: still building when the program quits.
+                               changed.wait_for(lock, std::chrono::milliseconds(300), [] { return false; });
+                               r.add("storage");
+                           },
+                           QStringLiteral("Storage")});
+    plan.queued.push_back({[&] { r.add("sensors"); }, QStringLiteral("Sensors")});
+    plan.last = [&] { r.add("monitor coordinator"); };
+    plan.finished = [&] { r.add("ready"); };
+    plan.stopped = stopped;
+
+    tolvane::SerialQueue queue("Startup Procedure");
+    runStartup(std::move(plan), queue);
+    {
+        std::unique_lock lock(gate);
+        changed.wait(lock, [&] { return entered; });
+    }
+    stopStartup(*stopped, queue);
+    EXPECT_EQ(r.snapshot(), std::vector<std::string>{"storage"});
+    QCoreApplication::processEvents();
+    queue.sync([] {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.snapshot(), std::vector<std::string>{"storage"});
+}
+
 TEST(MenuBar, BackendFollowsTheTrayWatcher)
 {
     EXPECT_EQ(chooseStatusBackend(true), StatusBackend::tray);
@@ -264,6 +302,7 @@ TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
 
     store.setValue(SettingsKeys::enableMonitor(), false);
     EXPECT_FALSE(monitorStore.boolValue(monitorKeys::enableMonitor, true)); // what the menu-bar monitor follows
+    ASSERT_TRUE(store.flush().ok());
     EXPECT_FALSE(QSettings(store.fileName(), QSettings::IniFormat).contains(QStringLiteral("enableMonitor")));
     // A write through the monitor's store (its page) reaches this store's readers and observers.
     monitorStore.setBool(monitorKeys::enableMonitor, true);
@@ -271,6 +310,7 @@ TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)
     EXPECT_EQ(changes, 2);
     // Other keys stay in the application's own settings file.
     store.setValue(SettingsKeys::showSidebar(), false);
+    ASSERT_TRUE(store.flush().ok());
     EXPECT_TRUE(QSettings(store.fileName(), QSettings::IniFormat).contains(QStringLiteral("showSidebar")));
     EXPECT_FALSE(monitorStore.read(QStringLiteral("showSidebar")));
 }

@@ -1,7 +1,16 @@
 #include "mavrel/shell/SystemReportExport.h"
 
+#include "tolvane/Dispatch.h"
+
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +42,84 @@ TEST(SystemReportExport, ProgressWindowLayout)
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.front()->text(), QStringLiteral("Collecting system information..."));
     EXPECT_EQ(labels.front()->geometry(), QRect(50, 60, 200, 20));
+}
+
+namespace {
+
+// An environment whose first use waits (at most a moment) for the test to open the gate, and says when it is done.
+struct SlowEnvironment {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::atomic<bool> returned{false};
+
+    mavrel::report::ReportEnvironment operator()()
+    {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(300), [this] { return open; });
+        returned = true;
+        return {};
+    }
+    void waitUntilEntered()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+};
+
+} // namespace
+
+// The manager goes (the program quits) while a report is being collected: it waits for its task, which never
+// reaches the GUI thread afterwards.
+TEST(SystemReportExport, AManagerThatGoesWaitsForItsExportAndDropsItsResult)
+{
+    auto environment = std::make_shared<SlowEnvironment>();
+    auto manager = std::make_unique<SystemReportManager>([environment] { return (*environment)(); });
+    bool asked = false;
+    manager->setSaveFlow({[&](QWidget*, const QString&) -> std::optional<QString> {
+                              asked = true;
+                              return std::nullopt;
+                          },
+                          {}, {}});
+    manager->generateReportWithSavePanel(nullptr);
+    environment->waitUntilEntered();
+    manager.reset();
+    EXPECT_TRUE(environment->returned.load());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+}
+
+// After the save dialog the GUI thread goes back to its events at once; the PDF is drawn and written on a task and
+// announced afterwards, into the chosen folder.
+TEST(SystemReportExport, TheChosenFileIsWrittenOffTheGuiThread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("report.pdf");
+    SystemReportManager manager([] { return mavrel::report::ReportEnvironment{}; });
+    bool inDialogTurn = false, announcedInDialogTurn = true, saved = false;
+    QString failure;
+    manager.setSaveFlow({[&](QWidget*, const QString& suggested) -> std::optional<QString> {
+                             EXPECT_TRUE(suggested.endsWith(".pdf"));
+                             inDialogTurn = true;
+                             // Runs as soon as the GUI thread returns to its events after the dialog.
+                             QMetaObject::invokeMethod(qApp, [&] { inDialogTurn = false; }, Qt::QueuedConnection);
+                             return path;
+                         },
+                         [&](QWidget*, const QString& at) {
+                             announcedInDialogTurn = inDialogTurn;
+                             EXPECT_EQ(at, path);
+                             saved = true;
+                         },
+                         [&](QWidget*, const QString& message) { failure = message; }});
+    manager.generateReportWithSavePanel(nullptr);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return saved || !failure.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_FALSE(announcedInDialogTurn);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5).startsWith("%PDF"));
 }

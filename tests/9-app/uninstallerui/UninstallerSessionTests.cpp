@@ -6,6 +6,7 @@
 
 #include <tolvane/Dispatch.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace mavrel;
 using namespace mavrel::uninstall;
@@ -273,4 +278,55 @@ TEST(UninstallerSession, SearchHighlightVisibleDeletionAndNewScan)
     EXPECT_FALSE(session.hasResults());
     EXPECT_TRUE(session.state().allGroups.empty());
     EXPECT_TRUE(session.filter().isEmpty());
+}
+
+// The session goes (the program quits) while its deletion runs: the removal in progress is waited for and
+// nothing after it is removed; nothing reaches the GUI thread afterwards.
+TEST(UninstallerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString h = paths.home;
+    sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    sessionWrite(h + "/.config/com.example.Tool/a", "12345");
+    sessionWrite(h + "/.cache/com.example.Tool/b", "123");
+    struct Slow {
+        std::mutex mutex;
+        std::condition_variable changed;
+        QStringList asked;
+        std::atomic<bool> firstReturned{false};
+    };
+    auto slow = std::make_shared<Slow>();
+    // Removes nothing: records, and takes a moment over the first path.
+    auto session = std::make_unique<uninstallui::UninstallerSession>(paths, nullptr, nullptr, [slow](const QString& p) {
+        std::unique_lock lock(slow->mutex);
+        slow->asked << p;
+        slow->changed.notify_all();
+        if (slow->asked.size() == 1) {
+            slow->changed.wait_for(lock, std::chrono::milliseconds(300), [] { return false; });
+            slow->firstReturned = true;
+        }
+        return platform::RemovalResult{true, {}};
+    });
+    session->startScan();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session->isScanning() && session->hasResults(); }, std::chrono::milliseconds(10000)));
+    ASSERT_EQ(session->state().allGroups.size(), 1u);
+    session->state().allGroups[0]->setChecked(true);
+    bool reported = false;
+    QObject::connect(session.get(), &uninstallui::UninstallerSession::deletionFinished, [&] { reported = true; });
+
+    session->deleteChecked();
+    ASSERT_TRUE(session->isDeleting());
+    {
+        std::unique_lock lock(slow->mutex);
+        slow->changed.wait(lock, [&] { return !slow->asked.isEmpty(); });
+    }
+    session.reset();
+    EXPECT_TRUE(slow->firstReturned.load());
+    {
+        std::lock_guard lock(slow->mutex);
+        EXPECT_EQ(slow->asked.size(), 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reported);
 }

@@ -1,7 +1,11 @@
 #include "tolvane/AtomicFile.h"
 
+#include "tolvane/Log.h"
+
 #include <QFile>
 #include <QRandomGenerator>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,18 +57,34 @@ std::optional<SplitPath> split(const QString& path)
     return out;
 }
 
-int openFolder(const QByteArray& folder)
+std::atomic<int> folderSyncFailure{0};
+
+int openFolderPath(const QByteArray& folder, int flags, const std::optional<uid_t>& followLinksOf)
 {
-    return openWithoutLinks(folder, O_RDONLY | O_DIRECTORY);
+    return followLinksOf ? openFollowingTrustedLinks(folder, flags, *followLinksOf) : openWithoutLinks(folder, flags);
 }
 
-// Creates the last folder of `folder` inside its parent, which is reached through no link either.
-int createLastFolder(const QByteArray& folder)
+int openFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf = std::nullopt)
+{
+    return openFolderPath(folder, O_RDONLY | O_DIRECTORY, followLinksOf);
+}
+
+int syncFolder(int fd)
+{
+    if (const int err = folderSyncFailure.load()) {
+        errno = err;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// Creates the last folder of `folder` inside its parent, which is reached the same way as the folder would be.
+int createLastFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf)
 {
     const qsizetype slash = folder.lastIndexOf('/');
     const QByteArray parent = slash <= 0 ? QByteArray("/") : folder.left(slash);
     const QByteArray name = folder.mid(slash + 1);
-    Fd up(openWithoutLinks(parent, O_PATH | O_DIRECTORY));
+    Fd up(openFolderPath(parent, O_PATH | O_DIRECTORY, followLinksOf));
     if (up.fd < 0)
         return -1;
     if (::mkdirat(up.fd, name.constData(), 0755) != 0 && errno != EEXIST)
@@ -145,9 +165,9 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
     if (!parts)
         return failure(Error::invalidPath, path, QStringLiteral("Not a file path:"));
 
-    Fd dir(openFolder(parts->folder));
+    Fd dir(openFolder(parts->folder, options.followLinksOf));
     if (dir.fd < 0 && errno == ENOENT && options.createFolder) {
-        dir.fd = createLastFolder(parts->folder);
+        dir.fd = createLastFolder(parts->folder, options.followLinksOf);
         if (dir.fd < 0)
             return failure(Error::folderUnusable, path, QStringLiteral("Unable to create the folder of"), errno);
     }
@@ -197,9 +217,13 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
         const int err = errno;
         return abandon(failure(err == EEXIST ? Error::targetChanged : Error::ioError, path, QStringLiteral("Unable to replace"), err));
     }
-    // The new name is in place; only a synced folder keeps it over a power cut.
-    if (::fsync(dir.fd) != 0)
-        return failure(Error::ioError, path, QStringLiteral("Unable to sync the folder of"), errno);
+    // The new name is in place; only a synced folder keeps it over a power cut. A failed sync does not undo the
+    // replacement, so it is not reported as a failed write.
+    if (syncFolder(dir.fd) != 0) {
+        Result r = failure(Error::notDurable, path, QStringLiteral("Replaced, but unable to sync the folder of"), errno);
+        logError(r.message);
+        return r;
+    }
     return {};
 }
 
@@ -266,5 +290,9 @@ std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge)
         data.append(buffer, n);
     }
 }
+
+namespace testing {
+void failFolderSync(int err) { folderSyncFailure = err; }
+} // namespace testing
 
 } // namespace tolvane::atomicfile

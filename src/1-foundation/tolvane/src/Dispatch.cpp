@@ -142,6 +142,48 @@ void SerialQueue::run()
     currentQueue = nullptr;
 }
 
+TaskGroup::TaskGroup() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+
+TaskGroup::~TaskGroup() { cancelAndWait(); }
+
+void TaskGroup::start(Task task)
+{
+    reapFinished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([task = std::move(task), cancelled = cancelled_, done] {
+                            task(*cancelled);
+                            done->store(true);
+                        }),
+                        done});
+}
+
+void TaskGroup::cancelAndWait()
+{
+    cancel();
+    for (auto& w : workers_)
+        if (w.thread.joinable())
+            w.thread.join();
+    workers_.clear();
+}
+
+int TaskGroup::running() const
+{
+    int n = 0;
+    for (const auto& w : workers_)
+        n += w.done->load() ? 0 : 1;
+    return n;
+}
+
+void TaskGroup::reapFinished()
+{
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.done->load())
+            return false;
+        w.thread.join();
+        return true;
+    });
+}
+
 void mainAsync(std::function<void()> block)
 {
     auto* app = QCoreApplication::instance();

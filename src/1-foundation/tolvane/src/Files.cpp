@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvane {
 
@@ -80,11 +81,10 @@ void replaceFile(const QString& target, const QString& source)
         throw FileError(result.message);
 }
 
-QString userDestinationPath(const QString& path)
+atomicfile::Result writeUserDestination(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+    // Made absolute without resolving anything: the writer decides which links it follows, at the moment it opens.
+    return atomicfile::replace(QFileInfo(path).absoluteFilePath(), bytes, {.followLinksOf = ::geteuid()});
 }
 
 void removeAllFiles(const QString& directory)

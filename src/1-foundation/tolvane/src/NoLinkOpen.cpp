@@ -122,6 +122,83 @@ int noLinkWalk(int root, const QByteArray& path, int flags, bool followInside)
 
 } // namespace
 
+bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user)
+{
+    const auto ours = [user](uid_t owner) { return owner == user || owner == 0; };
+    return S_ISLNK(link.st_mode) && S_ISDIR(folder.st_mode) && ours(link.st_uid) && ours(folder.st_uid)
+        && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user)
+{
+    if (!absolute.startsWith('/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    const auto openRoot = [] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); };
+    // Every step holds the folder it stands in; ".." goes to that folder's real parent, as the kernel would.
+    NoLinkWalk walk(openRoot());
+    if (walk.root < 0)
+        return -1;
+    const auto closeRoot = [&walk] {
+        if (walk.root >= 0)
+            ::close(walk.root);
+    };
+    const auto finish = [&](int fd) {
+        const int err = errno;
+        closeRoot();
+        errno = err;
+        return fd;
+    };
+    std::deque<QByteArray> todo = noLinkComponents(absolute);
+    int hops = 0;
+    while (!todo.empty()) {
+        const QByteArray name = todo.front();
+        todo.pop_front();
+        const bool last = todo.empty();
+        // The entry itself (a link is not followed by O_PATH|O_NOFOLLOW), so its check and its use are one.
+        const int entry = ::openat(walk.current(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (entry < 0)
+            return finish(-1);
+        struct stat st {};
+        if (::fstat(entry, &st) != 0) {
+            ::close(entry);
+            return finish(-1);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat holder {};
+            char target[PATH_MAX];
+            ssize_t n = -1;
+            const bool trusted = ::fstat(walk.current(), &holder) == 0 && trustedLink(st, holder, user);
+            if (trusted)
+                n = ::readlinkat(entry, "", target, sizeof target);
+            ::close(entry);
+            if (!trusted || ++hops > 40)
+                return finish(walk.fail(ELOOP));
+            if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
+                return finish(walk.fail(n < 0 ? errno : ENAMETOOLONG));
+            if (target[0] == '/') {
+                for (int fd : walk.opened)
+                    ::close(fd);
+                walk.opened.clear();
+            }
+            const auto parts = noLinkComponents(QByteArray(target, n));
+            todo.insert(todo.begin(), parts.begin(), parts.end());
+            continue;
+        }
+        if (last) {
+            ::close(entry);
+            return finish(::openat(walk.current(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(entry);
+            return finish(walk.fail(ENOTDIR));
+        }
+        walk.opened.push_back(entry);
+    }
+    return finish(::openat(walk.current(), ".", flags | O_CLOEXEC));
+}
+
 int openWithoutLinks(const QByteArray& absolute, int flags)
 {
     if (!absolute.startsWith('/')) {

@@ -111,7 +111,7 @@ bool write(const std::optional<QByteArray>& data, const QString& path, QString* 
 {
     if (!data)
         return true; // nothing to write is not a write error
-    const auto result = tolvane::atomicfile::replace(tolvane::files::userDestinationPath(path), *data);
+    const auto result = tolvane::files::writeUserDestination(path, *data);
     if (!result.ok() && error)
         *error = result.message;
     return result.ok();

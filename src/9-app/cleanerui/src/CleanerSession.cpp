@@ -1,11 +1,9 @@
 #include "mavrel/cleanui/CleanerSession.h"
 
-#include <tolvane/Dispatch.h>
+#include <mavrel/resultsui/StoppableRemoval.h>
 #include <tolvane/Log.h>
 
 #include <QPointer>
-
-#include <thread>
 
 namespace mavrel::cleanui {
 
@@ -18,6 +16,7 @@ CleanerSession::CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, cle
 
 CleanerSession::~CleanerSession()
 {
+    tasks_.cancelAndWait();
     scanner_->removeListener(this);
     scanner_->stop();
 }
@@ -62,9 +61,11 @@ void CleanerSession::deleteChecked()
     const clean::CleanPaths rules = scanner_->paths();
     QPointer<CleanerSession> self(this);
     clean::SystemFileRemover* system = systemRemover_;
-    // Removal may take long (large folders): a worker thread, the report back on the main thread.
-    std::thread([self, entries = std::move(entries), paths, rules, system, removeOwn = removeOwn_] {
-        const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system, removeOwn);
+    // Removal may take long (large folders): a task of this session, the report back on the main thread.
+    tasks_.start([self, entries = std::move(entries), paths, rules, system, removeOwn = removeOwn_](const std::atomic<bool>& cancelled) {
+        resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
+        const clean::DeletionReport report
+            = clean::deleteCleanPaths(paths, rules, stoppableSystem.orNull(), resultsui::stoppable(removeOwn, cancelled));
         for (const auto& [path, why] : report.failed)
             logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
         tolvane::mainAsync([self, entries, report] {
@@ -79,7 +80,7 @@ void CleanerSession::deleteChecked()
             Q_EMIT self->resultsChanged();
             Q_EMIT self->deletionFinished(report, qint64(outcome.deleted.size()), outcome.failed);
         });
-    }).detach();
+    });
 }
 
 void CleanerSession::scanDidStart()

@@ -268,8 +268,7 @@ std::optional<QString> writeFirmware(const QString& path, const QByteArray& byte
 {
     // The atomic writer stages the bytes next to the target and renames them over it only when every write
     // succeeded: a failed write leaves no half-written file and is reported, never ignored.
-    const QString target = tolvane::files::userDestinationPath(path);
-    const auto result = tolvane::atomicfile::replace(target, bytes);
+    const auto result = tolvane::files::writeUserDestination(path, bytes);
     if (!result.ok())
         return result.message.isEmpty() ? QStringLiteral("The file could not be written.") : result.message;
     return std::nullopt;

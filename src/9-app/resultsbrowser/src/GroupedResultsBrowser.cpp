@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeView>
@@ -250,6 +251,7 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
         outline_->expandToDepth(0);
         preview_->clear();
         previewed_ = nullptr;
+        ++previewGeneration_;
         previewPanel_->hide();
     } else {
         model_->refreshAll();
@@ -458,6 +460,7 @@ void GroupedResultsBrowser::previewItem()
     if (!previewPanel_->isHidden() && n == previewed_) {
         previewPanel_->hide();
         previewed_ = nullptr;
+        ++previewGeneration_;
         return;
     }
     showPreview(n);
@@ -471,20 +474,32 @@ bool GroupedResultsBrowser::isPreviewShown() const
 void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
 {
     previewed_ = node;
+    const quint64 generation = ++previewGeneration_;
     if (!node) {
         previewPanel_->hide();
         return;
     }
-    const QString path = node->path;
-    const EntryPreview p = path.isEmpty() ? EntryPreview{} : previewOfFile(path, QSize(400, 200));
-    if (p.kind == EntryPreview::Kind::image) {
-        previewPanel_->setPixmap(QPixmap::fromImage(p.image));
-    } else if (p.kind == EntryPreview::Kind::text) {
-        previewPanel_->setText(p.text);
-    } else {
-        previewPanel_->setText(entryPreviewLine(*node));
-    }
+    // The entry's line until its file is read: a large picture never holds the GUI thread.
+    previewPanel_->setText(entryPreviewLine(*node));
     previewPanel_->show();
+    const QString path = node->path;
+    if (path.isEmpty())
+        return;
+    QPointer<GroupedResultsBrowser> self(this);
+    previewTasks_.start([self, generation, path](const std::atomic<bool>& cancelled) {
+        auto preview = std::make_shared<EntryPreview>(previewOfFile(path, QSize(400, 200)));
+        if (cancelled)
+            return;
+        tolvane::mainAsync([self, generation, preview] {
+            if (!self || self->previewGeneration_ != generation)
+                return; // another entry was previewed meanwhile, or the panel was closed
+            if (preview->kind == EntryPreview::Kind::image)
+                self->previewPanel_->setPixmap(QPixmap::fromImage(preview->image));
+            else if (preview->kind == EntryPreview::Kind::text)
+                self->previewPanel_->setText(preview->text);
+            Q_EMIT self->previewReady();
+        });
+    });
 }
 
 bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)

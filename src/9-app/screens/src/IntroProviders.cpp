@@ -167,9 +167,9 @@ std::optional<std::vector<QImage>>& uninstallerIconCache()
 } // namespace
 
 UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount,
-                                                   std::function<void()> clearSaved, IconNames iconNames)
+                                                   std::function<void()> clearSaved, IconNames iconNames, IconDecoder decodeIcons)
     : showResults_(std::move(showResults)), savedCount_(std::move(savedCount)), clearSaved_(std::move(clearSaved)),
-      iconNames_(std::move(iconNames))
+      iconNames_(std::move(iconNames)), decodeIcons_(std::move(decodeIcons))
 {
     title = Localized::uninstallerTitle();
     description = Localized::uninstallerDescription();
@@ -181,6 +181,8 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
     sharesIconCache_ = !iconNames_;
     if (!iconNames_)
         iconNames_ = [] { return uninstall::applicationIconFiles(userApplicationIconSources()); };
+    if (!decodeIcons_)
+        decodeIcons_ = [](const QStringList& files) { return uninstall::loadApplicationIcons(files, 128); };
     auto* grid = new visuals::AnimatingGridView;
     grid->setFixedSize(240, 240);
     auto* hidden = new QGraphicsOpacityEffect(grid);
@@ -212,12 +214,12 @@ void UninstallerIntroProvider::viewWillAppear()
         return;
     }
     // The watcher lives with the grid, so a page closed during the scan takes the answer with it.
-    auto* watcher = new QFutureWatcher<QStringList>(grid);
+    auto* watcher = new QFutureWatcher<std::vector<QImage>>(grid);
     QPointer<visuals::AnimatingGridView> weak(grid);
     const bool share = sharesIconCache_;
-    QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, grid, [weak, watcher, share] {
+    QObject::connect(watcher, &QFutureWatcher<std::vector<QImage>>::finished, grid, [weak, watcher, share] {
         watcher->deleteLater();
-        auto images = uninstall::loadApplicationIcons(watcher->result(), 128);
+        auto images = watcher->result();
         if (share)
             uninstallerIconCache() = images;
         if (!weak)
@@ -239,7 +241,8 @@ void UninstallerIntroProvider::viewWillAppear()
         });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
-    watcher->setFuture(QtConcurrent::run(iconNames_));
+    // Listing and decoding (up to 70 pictures) both run on the worker: the GUI thread only shows the result.
+    watcher->setFuture(QtConcurrent::run([names = iconNames_, decode = decodeIcons_] { return decode(names()); }));
 }
 
 void UninstallerIntroProvider::viewDidDisappear()

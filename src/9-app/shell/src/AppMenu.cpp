@@ -209,7 +209,7 @@ std::optional<QString> LogExport::saveArchive(const QString& archivePath, const 
     if (source.error() != QFileDevice::NoError)
         return source.errorString();
     // The atomic writer: a failure (a full disk included) leaves any earlier file intact and is reported.
-    const auto result = tolvane::atomicfile::replace(tolvane::files::userDestinationPath(destination), data);
+    const auto result = tolvane::files::writeUserDestination(destination, data);
     if (!result.ok())
         return result.message;
     return std::nullopt;

@@ -161,11 +161,13 @@ bool AppSettings::removeRaw(const QString& name)
 
 bool AppSettings::save(const QString& name, const QVariant& value)
 {
-    const auto result = file_->set(name, value);
-    if (!result.ok())
-        logError(QStringLiteral("Could not save the setting \"%1\" to %2: %3; the stored value is kept.").arg(name, file_->path(), result.message));
-    return result.ok();
+    // Changes come from GUI slots, often in bursts (a dragged splitter): the file is saved off the GUI thread,
+    // once per burst, and whatever is pending when the store goes.
+    file_->setDeferred(name, value);
+    return true;
 }
+
+tolvane::atomicfile::Result AppSettings::flush() { return file_->flush(); }
 
 void AppSettings::emitChanged(const QString& name)
 {

@@ -1,5 +1,7 @@
 #include "mavrel/shell/PreferencesFile.h"
 
+#include "tolvane/Log.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QFileInfo>
@@ -48,6 +50,8 @@ PreferencesFile::PreferencesFile(const QString& path) : path_(path), writer_(wri
     const QSettings settings(path, QSettings::IniFormat);
     load(settings);
 }
+
+PreferencesFile::~PreferencesFile() { flush(); }
 
 void PreferencesFile::load(const QSettings& settings)
 {
@@ -108,20 +112,88 @@ std::optional<QByteArray> PreferencesFile::encode(const QVariantMap& values, QSt
 
 tolvane::atomicfile::Result PreferencesFile::set(const QString& key, const QVariant& value)
 {
+    tolvane::atomicfile::Result result;
+    // On the queue, so that it never races a deferred save.
+    saver_.sync([&] {
+        std::lock_guard lock(mutex_);
+        QVariantMap next = values_;
+        if (value.isValid())
+            next.insert(key, value);
+        else
+            next.remove(key);
+        QString error;
+        const auto bytes = encode(next, &error);
+        if (!bytes) {
+            result = {tolvane::atomicfile::Error::ioError, error};
+            return;
+        }
+        result = writer_(path_, *bytes);
+        if (result.ok()) {
+            values_ = std::move(next);
+            pending_ = false; // the deferred changes were in what was written
+        }
+    });
+    return result;
+}
+
+void PreferencesFile::setDeferred(const QString& key, const QVariant& value)
+{
+    quint64 generation;
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(mutex_);
+        if (value.isValid())
+            values_.insert(key, value);
+        else
+            values_.remove(key);
+        pending_ = true;
+        generation = ++generation_;
+        delay = saveDelay_;
+    }
+    // Only the last change of a burst saves: the earlier ones find a newer generation.
+    saver_.asyncAfter(std::chrono::duration<double>(delay).count(), [this, generation] {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_)
+                return;
+        }
+        savePending();
+    });
+}
+
+tolvane::atomicfile::Result PreferencesFile::flush()
+{
+    tolvane::atomicfile::Result result;
+    saver_.sync([&] { result = savePending(); });
+    return result;
+}
+
+void PreferencesFile::setSaveDelay(std::chrono::milliseconds delay)
+{
     std::lock_guard lock(mutex_);
-    QVariantMap next = values_;
-    if (value.isValid())
-        next.insert(key, value);
-    else
-        next.remove(key);
+    saveDelay_ = delay;
+}
+
+tolvane::atomicfile::Result PreferencesFile::savePending()
+{
+    QVariantMap values;
+    {
+        std::lock_guard lock(mutex_);
+        if (!pending_)
+            return {};
+        values = values_;
+        pending_ = false;
+    }
+    // Encoded and written without the lock: readers on the GUI thread never wait for the disk.
     QString error;
-    const auto bytes = encode(next, &error);
-    if (!bytes)
-        return {tolvane::atomicfile::Error::ioError, error};
-    const auto written = writer_(path_, *bytes);
-    if (written.ok())
-        values_ = std::move(next);
-    return written;
+    const auto bytes = encode(values, &error);
+    const tolvane::atomicfile::Result result = bytes ? writer_(path_, *bytes) : tolvane::atomicfile::Result{tolvane::atomicfile::Error::ioError, error};
+    if (!result.ok()) {
+        std::lock_guard lock(mutex_);
+        pending_ = true; // tried again with the next change, or at the last flush
+        logError(QStringLiteral("Could not save the preferences to %1: %2; they are saved again later.").arg(path_, result.message));
+    }
+    return result;
 }
 
 } // namespace mavrel::shell

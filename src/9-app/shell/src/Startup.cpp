@@ -32,17 +32,23 @@ namespace mavrel::shell {
 
 void runStartup(StartupPlan plan, tolvane::SerialQueue& queue)
 {
+    const auto stopped = plan.stopped;
+    const auto goOn = [stopped] { return !stopped || !stopped->load(); };
     for (auto& step : plan.first)
         if (step)
             step();
-    queue.async([queued = std::move(plan.queued), last = std::move(plan.last), lastLine = std::move(plan.lastLine),
+    queue.async([goOn, queued = std::move(plan.queued), last = std::move(plan.last), lastLine = std::move(plan.lastLine),
                  finished = std::move(plan.finished)]() mutable {
         for (auto& [create, line] : queued) {
+            if (!goOn())
+                return;
             if (create)
                 create();
             logInfo(line);
         }
-        tolvane::mainAsync([last = std::move(last), lastLine = std::move(lastLine), finished = std::move(finished)] {
+        tolvane::mainAsync([goOn, last = std::move(last), lastLine = std::move(lastLine), finished = std::move(finished)] {
+            if (!goOn())
+                return;
             if (last)
                 last();
             logInfo(lastLine);
@@ -53,7 +59,12 @@ void runStartup(StartupPlan plan, tolvane::SerialQueue& queue)
     logInfo(QStringLiteral("Finished service setup"));
 }
 
-// ----- Launch -----
+void stopStartup(std::atomic<bool>& stopped, tolvane::SerialQueue& queue)
+{
+    stopped = true;
+    // Everything queued before this runs first: the step in progress ends, the rest see the flag.
+    queue.sync([] {});
+}
 
 // ----- Launch -----
 
@@ -87,6 +98,8 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
+    // The start-up queue builds the coordinator's models: it stops and is waited for before they go.
+    stopStartup(*startupStopped_, updateQueue_);
     // The widget texts' unit reader reads the preferences, which go with this object.
     widgetDataFormat::setTemperatureUnitReader({});
     coordinator_.reset();
@@ -179,6 +192,7 @@ void AppDelegate::startServices()
     plan.last = [this] { coordinator_->startMonitorCoordinator(); };
     plan.lastLine = QStringLiteral("Monitor Coordinator initialized");
     plan.finished = [this] { coordinator_->servicesReady(); };
+    plan.stopped = startupStopped_;
     runStartup(std::move(plan), updateQueue_);
 }
 

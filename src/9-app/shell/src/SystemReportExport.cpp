@@ -4,6 +4,7 @@
 #include "mavrel/system/SystemInfo.h"
 #include "mavrel/system/SystemPlatform.h"
 #include "tolvane/Dispatch.h"
+#include "tolvane/Files.h"
 #include "tolvane/Log.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 
 #include <sys/stat.h>
 
-#include <thread>
-
 namespace mavrel::shell {
 
 using report::PdfWriteResult;
@@ -33,7 +32,27 @@ using report::SystemReport;
 SystemReportManager::SystemReportManager(std::function<report::ReportEnvironment()> environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment))
 {
+    flow_.chooseDestination = [](QWidget* owner, const QString& suggested) -> std::optional<QString> {
+        QFileDialog dialog(owner, QStringLiteral("Save System Report"));
+        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Choose where to save the system diagnostic report"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(suggested);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    flow_.saved = [](QWidget*, const QString& path) {
+        showNotification(QStringLiteral("Report Exported"), QStringLiteral("System report saved successfully to ") + QFileInfo(path).fileName());
+        kit::screens::showInFileManager(path);
+    };
+    flow_.failed = [](QWidget* owner, const QString& message) {
+        showErrorAlert(owner, QStringLiteral("Export Failed"), QStringLiteral("Failed to save system report: ") + message);
+    };
 }
+
+SystemReportManager::~SystemReportManager() { tasks_.cancelAndWait(); }
 
 QString SystemReportManager::reportFileName(const std::optional<QString>& model, const QDateTime& at)
 {
@@ -66,18 +85,50 @@ SystemReport SystemReportManager::collect() const
 void SystemReportManager::collectAsync(std::function<void(SystemReport)> done)
 {
     QPointer<SystemReportManager> self(this);
-    std::thread([self, env = environment_, done = std::move(done)]() mutable {
-        auto r = std::make_shared<SystemReport>(report::SystemReportCollector(env()).collect());
+    tasks_.start([this, self, done = std::move(done)](const std::atomic<bool>& cancelled) mutable {
+        auto r = std::make_shared<SystemReport>(collect());
+        if (cancelled)
+            return;
         tolvane::mainAsync([self, r, done = std::move(done)] {
             if (self)
                 done(std::move(*r));
         });
-    }).detach();
+    });
 }
 
-std::optional<QByteArray> SystemReportManager::generateReport() { return generator_.generatePDF(collect()); }
+void SystemReportManager::saveAsync(QWidget* parent, SystemReport r, const QString& path)
+{
+    QPointer<SystemReportManager> self(this);
+    QPointer<QWidget> owner(parent);
+    tasks_.start([self, owner, r = std::move(r), path](const std::atomic<bool>& cancelled) {
+        // A generator of this export's own: a drawing keeps its page state in it.
+        report::SystemReportPDFGenerator generator;
+        const auto bytes = cancelled ? std::nullopt : generator.generatePDF(r);
+        if (cancelled)
+            return;
+        QString error;
+        if (!bytes) {
+            error = report::SystemReportPDFGenerator::generationFailedText();
+        } else if (const auto written = tolvane::files::writeUserDestination(path, *bytes); !written.ok()) {
+            error = written.message.isEmpty() ? QStringLiteral("The file could not be written.") : written.message;
+        }
+        tolvane::mainAsync([self, owner, path, error] {
+            if (!self)
+                return;
+            if (!error.isEmpty()) {
+                if (self->flow_.failed)
+                    self->flow_.failed(owner, error);
+                return;
+            }
+            if (self->flow_.saved)
+                self->flow_.saved(owner, path);
+        });
+    });
+}
 
-PdfWriteResult SystemReportManager::generateReport(const QString& path) { return generator_.writePDF(collect(), path); }
+std::optional<QByteArray> SystemReportManager::generateReport() { return report::SystemReportPDFGenerator().generatePDF(collect()); }
+
+PdfWriteResult SystemReportManager::generateReport(const QString& path) { return report::SystemReportPDFGenerator().writePDF(collect(), path); }
 
 std::pair<QString, PdfWriteResult> SystemReportManager::generateTemporaryReport()
 {
@@ -90,30 +141,17 @@ std::pair<QString, PdfWriteResult> SystemReportManager::generateTemporaryReport(
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QString path = folder + QLatin1Char('/') + reportFileName();
-    return {path, generator_.writePDF(r, path)};
+    return {path, report::SystemReportPDFGenerator().writePDF(r, path)};
 }
 
 void SystemReportManager::generateReportWithSavePanel(QWidget* parent)
 {
     QPointer<QWidget> owner(parent);
     collectAsync([this, owner](SystemReport r) {
-        QFileDialog dialog(owner, QStringLiteral("Save System Report"));
-        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Choose where to save the system diagnostic report"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        dialog.selectFile(reportFileName());
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const auto path = flow_.chooseDestination ? flow_.chooseDestination(owner, reportFileName()) : std::nullopt;
+        if (!path)
             return;
-        const QString path = dialog.selectedFiles().constFirst();
-        const PdfWriteResult result = generator_.writePDF(r, path);
-        if (!result.ok) {
-            showErrorAlert(owner, QStringLiteral("Export Failed"), QStringLiteral("Failed to save system report: ") + result.error);
-            return;
-        }
-        showNotification(QStringLiteral("Report Exported"),
-                         QStringLiteral("System report saved successfully to ") + QFileInfo(path).fileName());
-        kit::screens::showInFileManager(path);
+        saveAsync(owner, std::move(r), *path);
     });
 }
 
@@ -124,13 +162,16 @@ void SystemReportManager::exportWithProgress(QWidget* parent)
     progress->raise();
     QPointer<QWidget> owner(parent);
     QPointer<SystemReportManager> self(this);
-    std::thread([self, progress, owner] {
-        if (!self)
+    // The task belongs to this manager, which waits for it when it goes: `this` is alive while it runs.
+    tasks_.start([this, self, progress, owner](const std::atomic<bool>& cancelled) {
+        auto result = std::make_shared<std::pair<QString, PdfWriteResult>>(generateTemporaryReport());
+        if (cancelled)
             return;
-        auto result = std::make_shared<std::pair<QString, PdfWriteResult>>(self->generateTemporaryReport());
-        tolvane::mainAsync([progress, owner, result] {
+        tolvane::mainAsync([self, progress, owner, result] {
             if (progress)
                 progress->deleteLater();
+            if (!self)
+                return;
             const auto& [path, written] = *result;
             if (!written.ok) {
                 showErrorAlert(owner, QStringLiteral("Export Failed"), written.error);
@@ -149,7 +190,7 @@ void SystemReportManager::exportWithProgress(QWidget* parent)
             else if (box.clickedButton() == show)
                 kit::screens::showInFileManager(path);
         });
-    }).detach();
+    });
 }
 
 QDialog* SystemReportManager::makeProgressWindow(QWidget* parent)

@@ -1,10 +1,10 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 
+#include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -19,6 +19,7 @@ UninstallerSession::UninstallerSession(uninstall::UninstallPaths paths, clean::S
 
 UninstallerSession::~UninstallerSession()
 {
+    tasks_.cancelAndWait();
     scanner_->stop();
     scanner_->wait();
 }
@@ -107,10 +108,13 @@ void UninstallerSession::deleteChecked()
     auto* system = systemRemover_;
     auto removeOwn = removeOwn_;
     auto* packages = packages_;
-    QThreadPool::globalInstance()->start([self, paths, apps, rules, system, removeOwn, packages] {
+    tasks_.start([self, paths, apps, rules, system, removeOwn, packages](const std::atomic<bool>& cancelled) {
         // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
         const auto failedApps = uninstall::removeManagedApplications(apps, packages);
-        auto report = paths.isEmpty() ? clean::DeletionReport{} : uninstall::deleteUninstallPaths(paths, rules, rules.readOwners(), system, removeOwn);
+        resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
+        auto report = paths.isEmpty() ? clean::DeletionReport{}
+                                      : uninstall::deleteUninstallPaths(paths, rules, rules.readOwners(), stoppableSystem.orNull(),
+                                                                        resultsui::stoppable(removeOwn, cancelled));
         QSet<QString> failedIds, removedIds;
         for (const auto& [id, why] : failedApps) {
             failedIds.insert(id);

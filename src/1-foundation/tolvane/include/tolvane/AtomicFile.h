@@ -2,24 +2,29 @@
 // The one owner of whole-file writing, and of reads and path resolution that must not be redirected by links.
 // Everything happens through a descriptor of the file's folder:
 //  - the folder is resolved with no link at any component (openat2 RESOLVE_NO_SYMLINKS, or a walk of
-//    O_NOFOLLOW|O_DIRECTORY opens where the kernel lacks openat2): a link anywhere in the path is refused;
+//    O_NOFOLLOW|O_DIRECTORY opens where the kernel lacks openat2): a link anywhere in the path is refused,
+//    unless the caller names a user whose own links may be followed (trustedLink below);
 //  - the target is checked with fstatat(AT_SYMLINK_NOFOLLOW): anything but a regular file is refused;
 //  - the new contents go to a fresh temporary file (O_EXCL|O_NOFOLLOW) in that folder, which takes the owner
 //    (when running as root) and mode of the checked target; every write, the fsync and the close are checked;
 //  - it is renamed over the target only when all of that succeeded and the target and the temporary file are
 //    still the ones checked; a new file never replaces one that appeared meanwhile (RENAME_NOREPLACE).
 // On any failure the old file stays as it was, the temporary file is removed and the caller gets the reason.
+// When only the folder's sync after the rename fails, the new contents are in place: the outcome says so
+// (notDurable, which counts as written) and the failure is logged.
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tolvane::atomicfile {
 
 enum class Error {
     none,
+    notDurable,     // replaced, but the folder's sync failed: the new name may not survive a power cut
     invalidPath,    // empty, relative, or naming "." / ".."
     folderUnusable, // missing, reached through a link, or not a folder
     notRegularFile, // something other than a plain file is at the path
@@ -31,8 +36,15 @@ enum class Error {
 struct Result {
     Error error = Error::none;
     QString message; // readable reason when error != none
-    bool ok() const { return error == Error::none; }
+    // The new contents are in place (durably or not).
+    bool ok() const { return error == Error::none || error == Error::notDurable; }
+    bool durable() const { return error == Error::none; }
 };
+
+// Whether a link met on the way to a destination chosen by `user` may be followed: only one that no one else could
+// have placed or replaced, that is a link owned by the user or root, in a folder owned by the user or root that
+// no one else may write (group or others, a sticky bit does not help: the link's owner could be anyone there).
+bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user);
 
 // The moments of a replacement at which an observer passed to replace() is called.
 enum class Step {
@@ -45,6 +57,9 @@ struct ReplaceOptions {
     mode_t newFileMode = 0644;
     // Create the last folder of the path (mode 0755) when it is missing; its parent must exist.
     bool createFolder = false;
+    // A destination the user chose (an export): links on the way to the folder that trustedLink() allows for
+    // this user are followed; any other link is refused. None: every link is refused.
+    std::optional<uid_t> followLinksOf = std::nullopt;
 };
 
 // Called with the temporary file's name (in the target's folder) at each step; tests change the folder there.
@@ -71,6 +86,12 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // -1 with errno otherwise (ELOOP for a link).
 int openWithoutLinks(const QByteArray& absolute, int flags);
 
+// Opens the absolute path with `flags` (O_CLOEXEC added), following only the links trustedLink() allows for
+// `user`, each component opened from its parent's descriptor (a trusted link as the last component too: a
+// folder the user keeps as a link).
+// -1 with errno otherwise (ELOOP for a refused link).
+int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user);
+
 // Opens `relative` below the folder `rootFd` with `flags` (O_CLOEXEC added). Links are followed only while they
 // stay below that folder: an absolute link, or ".." above it, gives -1 with errno EXDEV.
 int openBeneath(int rootFd, const QByteArray& relative, int flags);
@@ -78,6 +99,8 @@ int openBeneath(int rootFd, const QByteArray& relative, int flags);
 namespace testing {
 // Makes the two openers above walk the path one component at a time, as they do on kernels without openat2.
 void useComponentWalk(bool on);
+// Makes the folder's sync after the rename fail with `err` (0: the real sync again).
+void failFolderSync(int err);
 } // namespace testing
 
 } // namespace tolvane::atomicfile

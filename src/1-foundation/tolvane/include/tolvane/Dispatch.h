@@ -2,6 +2,7 @@
 // Serial queues with labels, the main thread, and delayed work.
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tolvane {
 
@@ -62,6 +64,36 @@ private:
     bool running_ = false;
     std::chrono::milliseconds idleExit_;
     std::thread worker_;
+};
+
+// Background tasks that belong to an object: each runs on a thread of its own and none outlives the group.
+// cancel() asks every task to stop at its next check of the flag it is handed; the destructor cancels and joins
+// them all, so what a task uses only has to outlive its owner's group. Start, cancel and wait from one thread.
+class TaskGroup {
+public:
+    using Task = std::function<void(const std::atomic<bool>& cancelled)>;
+    TaskGroup();
+    ~TaskGroup();
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    void start(Task task);
+    void cancel() { cancelled_->store(true); }
+    bool isCancelled() const { return cancelled_->load(); }
+    // Cancels and waits for every task started so far.
+    void cancelAndWait();
+    // Tasks started and not yet finished.
+    int running() const;
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void reapFinished();
+
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::vector<Worker> workers_;
 };
 
 // Runs block on the Qt main thread (queued, even when called from it). Without an application object it runs inline.

@@ -1,6 +1,8 @@
 #pragma once
 // File operations on paths: file tests, replacing and removing files, temporary locations, and the per-user
 // application data and cache folders of the running program.
+#include "tolvane/AtomicFile.h"
+
 #include <QString>
 
 #include <optional>
@@ -36,9 +38,11 @@ bool fileExists(const QString& path);
 // source's mode, an existing one keeps its own; on failure (FileError) the old target is left as it was. The source
 // is kept. Same path: nothing.
 void replaceFile(const QString& target, const QString& source);
-// An absolute form of a destination the user chose, with the links of its folder resolved (the atomic writer
-// follows none); the file name is kept as given.
-QString userDestinationPath(const QString& path);
+// Writes `bytes` to a file at a destination the user chose (every export) through the atomic writer. A link on
+// the way to its folder is followed only when no one but the user or root could have placed it
+// (atomicfile::trustedLink), so the user's own "~/Documents" link works and a folder swapped for a link by
+// another user is refused; the file itself is never reached through a link.
+atomicfile::Result writeUserDestination(const QString& path, const QByteArray& bytes);
 void removeAllFiles(const QString& directory);            // every entry; stops at the first failure
 void removeFile(const QString& path);                    // nothing when absent
 QString filenameWithoutExtension(const QString& path);   // "report.tar.gz" → "report.tar"

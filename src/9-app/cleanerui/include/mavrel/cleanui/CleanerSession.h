@@ -7,6 +7,8 @@
 #include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/clean/CleanScanner.h>
 
+#include <tolvane/Dispatch.h>
+
 #include <QObject>
 
 #include <optional>
@@ -16,7 +18,8 @@ namespace mavrel::cleanui {
 class CleanerSession : public QObject, private clean::CleanScannerListener {
     Q_OBJECT
 public:
-    // `systemRemover` removes root-owned files (the daemon); it may be null, and must outlive the session.
+    // `systemRemover` removes root-owned files (the daemon); it may be null, and must outlive the session. A
+    // deletion still running when the session goes is cancelled and waited for.
     // `removeOwn` removes the user's own files (the descriptor-based removal unless a test guards it).
     CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover,
                    clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
@@ -63,6 +66,8 @@ private:
     QString message_;
     filescan::ScanProgress progress_;
     bool deleting_ = false;
+    // Last: a running deletion is joined before anything it reads goes.
+    tolvane::TaskGroup tasks_;
 };
 
 } // namespace mavrel::cleanui

@@ -5,6 +5,7 @@
 #include "mavrel/resultsui/EntryActions.h"
 
 #include <mavrel/uninstall/GroupedResults.h>
+#include <tolvane/Dispatch.h>
 
 #include <QAbstractItemModel>
 #include <QWidget>
@@ -93,9 +94,12 @@ public:
     // The context menu of an entry that stands for a file (null otherwise); the caller owns it.
     QMenu* menuForEntry(uninstall::GroupedResultNode* node);
     void performEntryAction(EntryAction action, uninstall::GroupedResultNode* node);
-    // Shows the preview panel for the current entry (hides it when it already shows that entry).
+    // Shows the preview panel for the current entry (hides it when it already shows that entry). The panel
+    // shows the entry's line at once; its file is read and decoded off the GUI thread, and shown when it is ready
+    // (previewReady), unless another entry was previewed meanwhile.
     void previewItem();
     bool isPreviewShown() const;
+    QLabel* previewPanel() const { return previewPanel_; }
     // How files are shown and opened; replaced in tests so that nothing is launched.
     std::function<bool(const QString& path)> showInFolder;
     std::function<bool(const QUrl& url)> openUrl;
@@ -107,6 +111,7 @@ Q_SIGNALS:
     void filterChanged(const QString& text);
     void deleteRequested();
     void checksChanged();
+    void previewReady();
 
 private:
     void showHighlightedGroup(bool reset);
@@ -136,6 +141,9 @@ private:
     bool deleteEnabled_ = true;
     bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
+    quint64 previewGeneration_ = 0;
+    // Last: a decoding still running is waited for before the panel goes.
+    tolvane::TaskGroup previewTasks_;
 };
 
 QString resultsBytes(quint64 bytes);

@@ -53,9 +53,11 @@ class UninstallerIntroProvider : public IntroProvider {
 public:
     // Lists the icon names to show; runs off the GUI thread. The applications folders of the desktop unless given.
     using IconNames = std::function<QStringList()>;
+    // Reads the listed icon files as images; runs off the GUI thread too. uninstall::loadApplicationIcons unless given.
+    using IconDecoder = std::function<std::vector<QImage>(const QStringList& files)>;
     // `savedCount`: the number of applications of the last results, none before the first scan.
     UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount = {}, std::function<void()> clearSaved = {},
-                             IconNames iconNames = {});
+                             IconNames iconNames = {}, IconDecoder decodeIcons = {});
     std::vector<Action> actions() override;
     void viewWillAppear() override;
     void viewDidDisappear() override;
@@ -66,6 +68,7 @@ private:
     std::function<std::optional<int>()> savedCount_;
     std::function<void()> clearSaved_;
     IconNames iconNames_;
+    IconDecoder decodeIcons_;
     bool sharesIconCache_ = false; // the desktop's icons are kept for the process; given names are not
     bool scanStarted_ = false;
 };

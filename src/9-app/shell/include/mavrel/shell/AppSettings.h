@@ -64,7 +64,8 @@ public:
     }
 
     // False when the value could not be encoded, or (for the keys of the monitor's store) not written; the stored
-    // value is then left as it was.
+    // value is then left as it was. The preferences file itself is saved a moment later, off the GUI thread, and
+    // at the latest when the store goes; a save that fails is logged and tried again.
     template <class T>
     bool setValue(const SettingsKey<T>& key, const T& value)
     {
@@ -86,6 +87,8 @@ public:
     QVariant rawValue(const QString& name) const { return raw(name); }
     bool setRawValue(const QString& name, const QVariant& value) { return setRaw(name, value); }
     QString fileName() const { return file_->path(); }
+    // Saves the pending changes now (at quit) and waits for it.
+    tolvane::atomicfile::Result flush();
     PreferencesFile& file() { return *file_; }
 
 Q_SIGNALS:

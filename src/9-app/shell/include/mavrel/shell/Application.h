@@ -259,6 +259,8 @@ private:
     std::unique_ptr<AppearanceManager> appearance_;
     std::unique_ptr<ThemeManager> theme_;
     std::unique_ptr<AppCoordinator> coordinator_;
+    // Set at quit: the start-up steps still to come do not run.
+    std::shared_ptr<std::atomic<bool>> startupStopped_ = std::make_shared<std::atomic<bool>>(false);
     tolvane::SerialQueue updateQueue_{"Startup Procedure"};
 };
 

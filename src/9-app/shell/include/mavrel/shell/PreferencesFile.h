@@ -2,13 +2,17 @@
 // The preferences file, kept in memory and saved whole through the program's one atomic writer.
 // The text is Qt's own INI form (so the file stays readable by QSettings): it is produced in a private scratch
 // folder, read back and compared with the values, and only then handed to the writer. A save that fails leaves
-// the stored file and the value in memory as they were, and the caller gets the reason.
+// the stored file as it was, and the caller gets the reason.
+// Every write happens on the file's own queue. A deferred change is in memory at once and saved a moment later,
+// together with the changes that follow it closely; flush() and the destructor save what is pending.
 #include "tolvane/AtomicFile.h"
+#include "tolvane/Dispatch.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -21,12 +25,25 @@ public:
     // Takes the path and the current values of `settings`; the file is never written through it.
     explicit PreferencesFile(const QSettings& settings);
     explicit PreferencesFile(const QString& path);
+    // Saves what is still pending.
+    ~PreferencesFile();
+    PreferencesFile(const PreferencesFile&) = delete;
+    PreferencesFile& operator=(const PreferencesFile&) = delete;
+
+    // How long a deferred change waits for the next one before the file is saved.
+    static constexpr std::chrono::milliseconds defaultSaveDelay{500};
 
     QString path() const { return path_; }
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
-    // An invalid value removes the key.
+    // An invalid value removes the key. Saved before it returns; on failure the value in memory stays as it was.
     tolvane::atomicfile::Result set(const QString& key, const QVariant& value);
+    // The same change in memory now, the file saved later off the caller's thread (see above). A save that fails
+    // is logged, and the change stays pending for the next save.
+    void setDeferred(const QString& key, const QVariant& value);
+    // Saves the pending changes now and waits for it; ok when nothing was pending.
+    tolvane::atomicfile::Result flush();
+    void setSaveDelay(std::chrono::milliseconds delay);
 
     // The bytes of the INI text for `values`, checked by reading them back; none with the reason in *error.
     static std::optional<QByteArray> encode(const QVariantMap& values, QString* error);
@@ -37,11 +54,18 @@ public:
 
 private:
     void load(const QSettings& settings);
+    // On the queue: writes the values when changes are pending.
+    tolvane::atomicfile::Result savePending();
 
     QString path_;
     mutable std::mutex mutex_;
     QVariantMap values_;
     Writer writer_;
+    bool pending_ = false;
+    quint64 generation_ = 0;
+    std::chrono::milliseconds saveDelay_ = defaultSaveDelay;
+    // Last: its delayed saves, which read the members above, go first.
+    tolvane::SerialQueue saver_{"Preferences", tolvane::QualityOfService::utility};
 };
 
 } // namespace mavrel::shell

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,10 +25,15 @@ struct StartupPlan {
     QString lastLine;
     // On the GUI thread after everything above.
     std::function<void()> finished;
+    // Once set (the program quits), no further step runs, on the queue or on the GUI thread.
+    std::shared_ptr<const std::atomic<bool>> stopped;
 };
 
 // Runs `first`, queues the rest and returns at once: a slow device delays its service, never the GUI thread.
 // "Finished service setup" is logged right after queuing, so it normally precedes the services' lines.
 void runStartup(StartupPlan plan, tolvane::SerialQueue& queue);
+
+// At quit, before what the steps build goes: no further step starts, and the one running now is waited for.
+void stopStartup(std::atomic<bool>& stopped, tolvane::SerialQueue& queue);
 
 } // namespace mavrel::shell

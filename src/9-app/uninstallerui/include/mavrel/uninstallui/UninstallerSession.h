@@ -4,6 +4,8 @@
 #include <mavrel/uninstall/ApplicationScanner.h>
 #include <mavrel/uninstall/GroupedResults.h>
 
+#include <tolvane/Dispatch.h>
+
 #include <QObject>
 
 #include <memory>
@@ -13,7 +15,8 @@ namespace mavrel::uninstallui {
 class UninstallerSession : public QObject {
     Q_OBJECT
 public:
-    // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session.
+    // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session. A deletion still
+    // running when the session goes is cancelled and waited for.
     UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover, uninstall::PackageBackend* packages,
                        clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
     ~UninstallerSession() override;
@@ -68,6 +71,8 @@ private:
     bool deleting_ = false;
     double fraction_ = 0;
     QString message_;
+    // Last: a running deletion is joined before anything it reads goes.
+    tolvane::TaskGroup tasks_;
 };
 
 // The system's package service (PackageKit on the system bus): resolves the package and removes it, waiting for
