@@ -205,6 +205,7 @@ void BatteryBarView::paintEvent(QPaintEvent*)
     if (!model_)
         return;
     QPainter p(this);
+    beginDrawnTexts(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Fractions f = fractions(*model_);
     const double w = barWidth();
@@ -239,7 +240,7 @@ void BatteryBarView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
         x += 12;
     }
-    p.drawText(QRectF(x, top, textW + 2, barHeight), Qt::AlignVCenter | Qt::AlignLeft, percent);
+    drawRecordedText(p, this, QRectF(x, top, textW + 2, barHeight), Qt::AlignVCenter | Qt::AlignLeft, percent);
     // Two-line labels: value in the label colour, caption smaller and dimmer.
     auto label = [&](const QRectF& r, int64_t mAh, const QString& caption, Qt::Alignment align) {
         QFont v = font(), c = font();
@@ -247,10 +248,10 @@ void BatteryBarView::paintEvent(QPaintEvent*)
         c.setPixelSize(9);
         p.setFont(v);
         p.setPen(ColorRef::named(ColorRef::Role::label).resolved());
-        p.drawText(QRectF(r.x(), r.y(), r.width(), 14), align | Qt::AlignVCenter, capacityText(mAh));
+        drawRecordedText(p, this, QRectF(r.x(), r.y(), r.width(), 14), align | Qt::AlignVCenter, capacityText(mAh));
         p.setFont(c);
         p.setPen(ColorRef::named(ColorRef::Role::secondaryLabel).resolved());
-        p.drawText(QRectF(r.x(), r.y() + 14, r.width(), 12), align | Qt::AlignVCenter, caption);
+        drawRecordedText(p, this, QRectF(r.x(), r.y() + 14, r.width(), 12), align | Qt::AlignVCenter, caption);
     };
     const double labelW = 100;
     label(QRectF(w * f.health - labelW / 2, 0, labelW, 26), model_->max, Localized::batteryMaxCapacity(), Qt::AlignHCenter);

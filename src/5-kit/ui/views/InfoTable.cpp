@@ -27,7 +27,7 @@ void InfoTableEntryCellView::setup(const Model& model)
     update();
 }
 
-void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model& m, const QFont& base)
+void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model& m, const QFont& base, QWidget* view)
 {
     const QColor text = ColorRef::named(m.isFaded ? ColorRef::Role::secondaryLabel : ColorRef::Role::label).resolved();
     QFont titleFont = base;
@@ -38,11 +38,13 @@ void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model
     const double valueRoom = r.width() * 0.55;
     p.setPen(text);
     p.setFont(titleFont);
-    const QString title = fm.elidedText(textOrEmpty(m.title), Qt::ElideRight, std::max(0.0, r.width() - valueRoom - 6));
-    p.drawText(r.adjusted(0, 0, 0, -1), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRectF titleRect(r.left(), r.top(), std::max(0.0, r.width() - valueRoom - 6), r.height() - 1);
+    const QString title = fm.elidedText(textOrEmpty(m.title), Qt::ElideRight, titleRect.width());
+    drawRecordedText(p, view, titleRect, Qt::AlignLeft | Qt::AlignVCenter, textOrEmpty(m.title), title);
     p.setFont(valueFont);
+    const QRectF valueRect(r.right() - valueRoom, r.top(), valueRoom, r.height() - 1);
     const QString value = QFontMetricsF(valueFont).elidedText(textOrEmpty(m.value), Qt::ElideMiddle, valueRoom);
-    p.drawText(r.adjusted(0, 0, 0, -1), Qt::AlignRight | Qt::AlignVCenter, value);
+    drawRecordedText(p, view, valueRect, Qt::AlignRight | Qt::AlignVCenter, textOrEmpty(m.value), value);
     if (m.showSeparator)
         p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), ColorRef::named(ColorRef::Role::separator).resolved());
 }
@@ -50,7 +52,8 @@ void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model
 void InfoTableEntryCellView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintCell(p, rect(), model_, font());
+    beginDrawnTexts(this);
+    paintCell(p, rect(), model_, font(), this);
 }
 
 // ----- Table -----
@@ -160,6 +163,7 @@ void InfoTableView::paintEvent(QPaintEvent*)
     if (!model_)
         return;
     QPainter p(this);
+    beginDrawnTexts(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Style style = model_->style;
     const QRectF bounds = rect();
@@ -180,7 +184,7 @@ void InfoTableView::paintEvent(QPaintEvent*)
     for (size_t c = 0; c < columns_.size(); ++c) {
         for (int r = 0; r < rows; ++r) {
             if (auto m = cell(*model_, columns_[c], r))
-                InfoTableEntryCellView::paintCell(p, QRectF(inset + frames[c].first, r * rh, frames[c].second, rh), *m, font());
+                InfoTableEntryCellView::paintCell(p, QRectF(inset + frames[c].first, r * rh, frames[c].second, rh), *m, font(), this);
         }
     }
     const double h = std::max(0.0, bounds.height() - separatorInset(style));

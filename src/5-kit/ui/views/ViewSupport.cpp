@@ -130,6 +130,47 @@ void PlainLabel::paintEvent(QPaintEvent* event)
     p.drawText(contentsRect(), int(alignment()), fontMetrics().elidedText(full, Qt::ElideRight, contentsRect().width()));
 }
 
+namespace {
+// The record rides on the view as a child object, so it goes with the view and costs nothing elsewhere.
+// (No meta-object of its own, so it is found by name and checked by its C++ type.)
+class DrawnTextLog : public QObject {
+public:
+    explicit DrawnTextLog(QWidget* view) : QObject(view) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("mavrel.drawnTexts"); }
+    std::vector<DrawnText> texts;
+};
+
+DrawnTextLog* drawnTextLogOf(const QWidget* view)
+{
+    return view ? dynamic_cast<DrawnTextLog*>(view->findChild<QObject*>(DrawnTextLog::name(), Qt::FindDirectChildrenOnly)) : nullptr;
+}
+} // namespace
+
+void beginDrawnTexts(QWidget* view)
+{
+    if (auto* log = drawnTextLogOf(view))
+        log->texts.clear();
+}
+
+void drawRecordedText(QPainter& painter, QWidget* view, const QRectF& rect, int flags, const QString& text,
+                      const std::optional<QString>& shown)
+{
+    const QString& drawn = shown ? *shown : text;
+    painter.drawText(rect, flags, drawn);
+    if (!view)
+        return;
+    auto* log = drawnTextLogOf(view);
+    if (!log)
+        log = new DrawnTextLog(view);
+    log->texts.push_back({rect, flags, text, drawn, painter.font()});
+}
+
+std::vector<DrawnText> drawnTexts(const QWidget* view)
+{
+    const auto* log = drawnTextLogOf(view);
+    return log ? log->texts : std::vector<DrawnText>{};
+}
+
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
     auto* label = new PlainLabel(parent, color);

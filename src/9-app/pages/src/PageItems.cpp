@@ -142,19 +142,20 @@ void DiskChildRowItem::paintEvent(QPaintEvent*)
     const double textLeft = indent + 20, right = width() - 16;
     const double sizeWidth = 180;
     // Texts are drawn plainly: names come from outside (labels, volume names).
-    p.drawText(QRectF(textLeft, 6, right - textLeft - sizeWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(model_.title, Qt::ElideRight, int(right - textLeft - sizeWidth)));
-    p.drawText(QRectF(right - sizeWidth, 6, sizeWidth, 20), Qt::AlignRight | Qt::AlignVCenter, model_.size);
+    beginDrawnTexts(this);
+    drawRecordedText(p, this, QRectF(textLeft, 6, right - textLeft - sizeWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, model_.title,
+                     QFontMetrics(f).elidedText(model_.title, Qt::ElideRight, int(right - textLeft - sizeWidth)));
+    drawRecordedText(p, this, QRectF(right - sizeWidth, 6, sizeWidth, 20), Qt::AlignRight | Qt::AlignVCenter, model_.size);
     f.setBold(false);
     f.setPointSizeF(10.5);
     p.setFont(f);
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.6);
     p.setPen(secondary);
-    p.drawText(QRectF(textLeft, 26, right - textLeft - sizeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(model_.subtitle, Qt::ElideRight, int(right - textLeft - sizeWidth)));
+    drawRecordedText(p, this, QRectF(textLeft, 26, right - textLeft - sizeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle,
+                     QFontMetrics(f).elidedText(model_.subtitle, Qt::ElideRight, int(right - textLeft - sizeWidth)));
     if (model_.sizeDetail)
-        p.drawText(QRectF(right - sizeWidth, 26, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, *model_.sizeDetail);
+        drawRecordedText(p, this, QRectF(right - sizeWidth, 26, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, *model_.sizeDetail);
 }
 
 FeatureTileItem::FeatureTileItem(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
