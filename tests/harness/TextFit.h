@@ -48,13 +48,19 @@ inline void checkLine(QStringList& faults, const QWidget* w, const QString& text
         return;
     // Wrapped text comes back broken into lines: only a change beyond the breaks is a cut.
     const bool wraps = flags & Qt::TextWordWrap;
-    auto bare = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    auto bare = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption)); };
     if (wraps ? bare(shown) != bare(text) : shown != text) {
         faults << QStringLiteral("%1: \"%2\" shown as \"%3\"").arg(where(w), text, shown);
         return;
     }
-    if (wraps)
+    if (wraps) {
+        // Broken into lines: each line's height, the last without the gap below it.
+        const QFontMetricsF fm(font);
+        const double need = double(shown.count(QLatin1Char('\n'))) * fm.lineSpacing() + fm.ascent() + fm.descent();
+        if (need > rect.height() + slack)
+            faults << QStringLiteral("%1: \"%2\" needs %3 px high in lines, has %4").arg(where(w), text).arg(need, 0, 'f', 1).arg(rect.height(), 0, 'f', 1);
         return;
+    }
     const QRectF ink = inkOf(text, font, rect, flags);
     if (ink.width() > rect.width() + slack)
         faults << QStringLiteral("%1: \"%2\" needs %3 px across, has %4").arg(where(w), text).arg(ink.width(), 0, 'f', 1).arg(rect.width(), 0, 'f', 1);
@@ -93,10 +99,17 @@ inline QStringList cutTexts(QWidget* root)
     for (QWidget* w : all) {
         if (w != root && !w->isVisibleTo(root))
             continue;
-        if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() != Qt::RichText && !label->text().isEmpty()) {
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() == Qt::RichText && !label->text().isEmpty()) {
+            // Styled text (a figure with its unit smaller): the laid-out document against the label.
+            const QSize need = label->sizeHint();
+            if (!label->wordWrap() && (need.width() > label->width() || need.height() > label->height()))
+                faults << QStringLiteral("%1: \"%2\" needs %3 × %4 px, has %5 × %6").arg(where(w), label->text()).arg(need.width()).arg(need.height())
+                              .arg(label->width()).arg(label->height());
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
             const QRectF box = label->contentsRect();
             if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height())
+                // A label that draws its own lines is read from what it drew.
+                if (ui::drawnTexts(label).empty() && label->heightForWidth(label->width()) > label->height())
                     faults << QStringLiteral("%1: \"%2\" needs %3 px high wrapped, has %4").arg(where(w), label->text()).arg(label->heightForWidth(label->width())).arg(label->height());
             } else {
                 const QStringList lines = label->text().split(QLatin1Char('\n'));

@@ -171,6 +171,47 @@ std::vector<DrawnText> drawnTexts(const QWidget* view)
     return log ? log->texts : std::vector<DrawnText>{};
 }
 
+namespace {
+void setPointSizeIfChanged(QLabel* label, double points)
+{
+    QFont f = label->font();
+    if (f.pointSizeF() == points)
+        return;
+    f.setPointSizeF(points);
+    label->setFont(f);
+}
+
+// Whether every glyph of a label's font, from the tallest capital to the deepest descender, lands inside a line of
+// height `h` when centred as a label centres it.
+bool inkFitsLineHeight(const QFont& font, double h)
+{
+    const QFontMetricsF fm(font);
+    const double baseline = (h - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+    const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
+    return baseline + ink.top() >= -0.5 && baseline + ink.bottom() <= h + 0.5;
+}
+} // namespace
+
+void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap)
+{
+    double step = 0;
+    int valueW = 0;
+    for (;;) {
+        setPointSizeIfChanged(title, titlePoints - step);
+        setPointSizeIfChanged(value, valuePoints - step);
+        const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(title->font()).horizontalAdvance(title->text());
+        valueW = value->text().isEmpty() ? 0 : int(std::ceil(QFontMetricsF(value->font()).horizontalAdvance(value->text()))) + 1;
+        const bool across = titleNeed + valueW + gap <= line.width();
+        const bool high = inkFitsLineHeight(title->font(), line.height()) && inkFitsLineHeight(value->font(), line.height());
+        if ((across && high) || std::min(titlePoints, valuePoints) - step <= 8)
+            break;
+        step += 0.5;
+    }
+    valueW = std::min(valueW, line.width());
+    value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
+    title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - gap), line.height());
+}
+
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
     auto* label = new PlainLabel(parent, color);

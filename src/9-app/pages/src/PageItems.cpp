@@ -378,6 +378,8 @@ void CardGridView::setSections(const std::vector<Section>& sections)
             continue;
         QLabel* title = makePlainLabel(this, 12, 600, ColorRef::named(ColorRef::Role::secondaryLabel));
         title->setText(section.title);
+        // Set at the top of its line, whose descenders reach into the gap above the cards.
+        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         title->show();
         titles_.push_back(title);
         for (const auto& [id, model] : section.cards) {
@@ -427,7 +429,8 @@ void CardGridView::relayout()
     for (size_t s = 0; s < sectionSizes_.size(); ++s) {
         if (s)
             y += cardGridSectionGap;
-        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(band - 2 * cardGridMargin)), int(cardGridHeading));
+        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(band - 2 * cardGridMargin)),
+                                int(cardGridHeading + cardGridHeadingGap / 2));
         y += cardGridHeading + cardGridHeadingGap;
         for (int i = 0; i < sectionSizes_[s]; ++i, ++card) {
             const int row = i / columns, column = i % columns;
