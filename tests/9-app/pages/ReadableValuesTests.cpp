@@ -25,6 +25,8 @@ constexpr int renderedHeight = 2400;
 MachineState longestReadings()
 {
     MachineState s = samples::notebook(8);
+    // The processor's name as the kernel gives it, the card's title.
+    s.identity.cpuName = QStringLiteral("12th Gen Intel(R) Core(TM) i7-1260P");
     auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
     // Every core busy: the load reads "100 %".
     std::vector<CPUUsageSample> busy(8, CPUUsageSample(900, 100, 0, 0));

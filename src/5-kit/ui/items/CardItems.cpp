@@ -485,18 +485,23 @@ void DiskBenchmarkResultViewItem::setup(const Model& m)
     subtitleLabel->setText(textOrEmpty(m.subtitle));
     readView->setup({Localized::benchmarkRead(), speedText(m.readResult), ColorRef::named(ColorRef::Role::systemBlue)});
     writeView->setup({Localized::benchmarkWrite(), speedText(m.writeResult), ColorRef::named(ColorRef::Role::systemGreen)});
+    // The tiles follow the width of the speeds.
+    resizeEvent(nullptr);
     update();
 }
 
 void DiskBenchmarkResultViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int tile = 110;
+    // Both tiles as wide as the wider speed needs ("999.9 MB/s"), at least 110.
+    int tile = 110;
+    for (const BenchmarkResultView* v : {readView, writeView})
+        tile = std::max(tile, int(std::ceil(QFontMetricsF(v->valueLabel->font()).horizontalAdvance(v->valueLabel->text()))) + 12);
     writeView->setGeometry(w - 12 - tile, 8, tile, 42);
     readView->setGeometry(w - 12 - 2 * tile - 8, 8, tile, 42);
     const int textW = std::max(0, readView->x() - 60 - 8);
-    titleLabel->setGeometry(56, 10, textW, 20);
-    subtitleLabel->setGeometry(56, 30, textW, 16);
+    titleLabel->setGeometry(56, 9, textW, 21);
+    subtitleLabel->setGeometry(56, 30, textW, 18);
 }
 
 void DiskBenchmarkResultViewItem::paintEvent(QPaintEvent*)

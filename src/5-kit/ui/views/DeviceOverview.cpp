@@ -354,7 +354,8 @@ void DeviceOverviewView::layoutContent()
 {
     const double w = width();
     const double iconW = (model_ && model_->icon) ? titleArea + 8 : 0;
-    titleLabel_->setGeometry(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(titleArea));
+    // A long processor name steps down in size rather than end in an ellipsis.
+    fitTitleAndValue(titleLabel_, 14, nullptr, 0, QRect(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(titleArea) + 2), 0);
     const double top = topInset + titleArea + titleGap;
     const double column = widgets_.totalHeight(widgetSpacing);
     const double center = std::max(NSCircularBar::height, column);

@@ -153,10 +153,9 @@ void StorageOverviewEntryView::resizeEvent(QResizeEvent*)
     // Icon 32 at the left; title over the detail line; the bar across the bottom.
     const int w = width();
     const int x = icon_ ? 42 : 0;
-    const int rightW = std::min(w / 3, rightDetailLabel->sizeHint().width() + 2);
-    titleLabel->setGeometry(x, 4, std::max(0, w - x), 20);
-    leftDetailLabel->setGeometry(x, 24, std::max(0, w - x - rightW - 6), 16);
-    rightDetailLabel->setGeometry(w - rightW, 24, rightW, 16);
+    fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(x, 3, std::max(0, w - x), 21), 0);
+    // "40.04 GB used out of 270.53 GB" and its percentage whole, down to the bar.
+    fitTitleAndValue(leftDetailLabel, 11, rightDetailLabel, 11, QRect(x, 24, std::max(0, w - x), 20), 6);
     barView->setGeometry(x, 45, std::max(0, w - x), 10);
 }
 

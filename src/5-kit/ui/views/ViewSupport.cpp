@@ -198,18 +198,20 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
     int valueW = 0;
     for (;;) {
         setPointSizeIfChanged(title, titlePoints - step);
-        setPointSizeIfChanged(value, valuePoints - step);
+        if (value)
+            setPointSizeIfChanged(value, valuePoints - step);
         const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(title->font()).horizontalAdvance(title->text());
-        valueW = value->text().isEmpty() ? 0 : int(std::ceil(QFontMetricsF(value->font()).horizontalAdvance(value->text()))) + 1;
-        const bool across = titleNeed + valueW + gap <= line.width();
-        const bool high = inkFitsLineHeight(title->font(), line.height()) && inkFitsLineHeight(value->font(), line.height());
-        if ((across && high) || std::min(titlePoints, valuePoints) - step <= 8)
+        valueW = !value || value->text().isEmpty() ? 0 : int(std::ceil(QFontMetricsF(value->font()).horizontalAdvance(value->text()))) + 1;
+        const bool across = titleNeed + valueW + (value ? gap : 0) <= line.width();
+        const bool high = inkFitsLineHeight(title->font(), line.height()) && (!value || inkFitsLineHeight(value->font(), line.height()));
+        if ((across && high) || std::min(titlePoints, value ? valuePoints : titlePoints) - step <= 8)
             break;
         step += 0.5;
     }
     valueW = std::min(valueW, line.width());
-    value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
-    title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - gap), line.height());
+    if (value)
+        value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
+    title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - (value ? gap : 0)), line.height());
 }
 
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)

@@ -93,7 +93,7 @@ struct DrawnText {
 };
 // One line of a title at the left and a value at the right, in `line`: the value takes the width it needs and the
 // title the rest. Where the two do not fit side by side, or a descender ("_", "g") would leave the line, both step
-// down half a point at a time from their sizes (to 8 points) before either is cut.
+// down half a point at a time from their sizes (to 8 points) before either is cut. Without a value, the title alone.
 void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap);
 
 // Forgets the texts of the view's previous paint; call first in a paint that draws through `drawRecordedText`.
