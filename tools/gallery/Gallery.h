@@ -14,6 +14,8 @@ struct View {
     QString name;   // unique; also the file name stem
     QSize size;     // the widget is resized to this before it is rendered
     std::function<QWidget*()> make;
+    // What is wrong with the rendered view (a page left blank), or nothing; a fault fails the run.
+    std::function<QString(QWidget*)> check = {};
 };
 
 // Adds a view; returns a value so that a file can register at static initialisation:

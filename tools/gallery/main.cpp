@@ -1,5 +1,6 @@
 // mavrel-gallery: renders the registered views to PNG in both appearances, plus an index.html contact sheet.
-// Exits with status 1 when any view cannot be rendered or Qt reports a warning while rendering.
+// Exits with status 1 when any view cannot be rendered, a view's own check finds it wrong (a blank page), or Qt
+// reports a warning while rendering.
 #include "mavrel/platform/PlatformContext.h"
 #include "Gallery.h"
 #include "pages/Samples.h"
@@ -142,6 +143,10 @@ int main(int argc, char** argv)
             }
             QApplication::processEvents();
             const QImage image = w->grab().toImage();
+            if (const QString fault = view.check ? view.check(w) : QString(); !fault.isEmpty()) {
+                std::fprintf(stderr, "%s (%s): %s\n", qPrintable(view.name), dark ? "dark" : "light", qPrintable(fault));
+                ++failures;
+            }
             const QString file = view.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             if (image.isNull() || !image.save(QDir(folder).filePath(file))) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(file));

@@ -16,6 +16,17 @@
 #include "mavrel/system/Power.h"
 #include "mavrel/system/SystemInfo.h"
 
+#include "mavrel/monitor/services/MavrelServiceManager.h"
+#include "mavrel/monitor/services/ProcessMonitors.h"
+#include "mavrel/monitor/services/ServiceManager.h"
+#include "mavrel/ui/views/ViewSupport.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -23,6 +34,35 @@ namespace {
 
 using namespace mavrel;
 using namespace mavrel::pages;
+
+// This machine as the application shows it: the hardware models loaded, then the measuring loop run until its
+// first readings are in (the process lists included), taken as one state so that both appearances show the same.
+MachineState thisMachine()
+{
+    HardwareModels& hardware = gallery::machine();
+    auto& storage = hardware.storage();
+    storage.processInitialDisks();
+    storage.waitUntilIdle();
+    ServiceManager loop(ServiceManagerEnvironment::application(hardware, processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{}))));
+    MavrelServiceManager histories(loop, 0);
+    const std::shared_ptr<void> processes = histories.demandProcesses();
+    auto ready = [&histories] {
+        const auto h = histories.histories();
+        // Usage is a difference between two readings: the second one is the first that says anything.
+        return h->cpuReports.size() >= 2 && !h->ramReports.empty() && !h->processCPUReports.empty() && !h->processRAMReports.empty();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < 15000) {
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!ready())
+        std::fprintf(stderr, "this machine: the measuring loop gave no first readings in 15 s\n");
+    LiveHardwareSource live(hardware, histories);
+    return live.state();
+}
 
 FixedHardwareSource& sourceOf(const QString& machine)
 {
@@ -36,38 +76,38 @@ FixedHardwareSource& sourceOf(const QString& machine)
             state = samples::desktop();
         else if (machine == QStringLiteral("server"))
             state = samples::server();
-        else {
-            // This machine: its identity and devices as the models read them; no readings yet.
-            HardwareModels& hardware = gallery::machine();
-            const SystemInfo& info = hardware.systemInfo();
-            state.identity.modelName = info.modelName;
-            state.identity.modelIdentifier = info.modelIdentifier;
-            state.identity.manufactureTimeDescription = info.manufactureTimeDescription;
-            state.identity.serialNumber = info.serialNumber;
-            state.identity.osVersion = info.osVersion;
-            state.identity.model = info.model;
-            state.identity.cpuName = info.cpuName;
-            state.identity.ramSizeString = info.ramSizeString;
-            state.identity.releaseDate = info.releaseDate;
-            state.identity.manufactureDate = info.manufactureDate;
-            state.identity.manufactureOrigin = info.manufactureOrigin;
-            auto& storage = hardware.storage();
-            storage.processInitialDisks();
-            storage.waitUntilIdle();
-            for (const auto& d : storage.drives.value())
-                state.drives.push_back(d);
-            state.allDisks = storage.allDisks.value();
-            state.internalStorageDescription = storage.internalCapacityDescription();
-            state.gpus = hardware.gpus().gpus.value();
-            state.primaryGPUName = hardware.gpus().primaryGPUName();
-            state.battery = hardware.power().battery.value();
-        }
+        else
+            state = thisMachine();
         s = new FixedHardwareSource(std::move(state));
     }
     return *s;
 }
 
 PageNavigator noNavigation() { return {}; }
+
+// A page that shows nothing a user can read: loading placeholders, a device "not found" that the machine has, or
+// no text at all. Absent hardware is a page that says so, not a blank one.
+QString blankness(QWidget* page, bool deviceExpected)
+{
+    bool anyText = false;
+    QList<QWidget*> all = page->findChildren<QWidget*>();
+    all.prepend(page);
+    const QStringList notFound{diskNotFoundText(), driveNotFoundText(), gpuNotFoundText(), displayNotFoundText()};
+    for (QWidget* w : all) {
+        if (w != page && !w->isVisibleTo(page))
+            continue;
+        if (QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("Placeholder")))
+            return QStringLiteral("shows loading placeholders");
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty()) {
+            if (deviceExpected && notFound.contains(label->text()))
+                return QStringLiteral("says \"%1\" of a device this machine has").arg(label->text());
+            anyText = true;
+        }
+        for (const ui::DrawnText& t : ui::drawnTexts(w))
+            anyText = anyText || !t.text.trimmed().isEmpty();
+    }
+    return anyText ? QString() : QStringLiteral("is blank");
+}
 
 void addMachinePages(const QString& machine)
 {
@@ -81,28 +121,34 @@ void addMachinePages(const QString& machine)
         };
     };
     const QSize size(1100, 900);
-    gallery::add({area, prefix + QStringLiteral("dashboard"), size, page([](const HardwarePages& p, const MachineState&) { return p.dashboard(); })});
-    gallery::add({area, prefix + QStringLiteral("storage"), size, page([](const HardwarePages& p, const MachineState&) { return p.storage(); })});
-    gallery::add({area, prefix + QStringLiteral("disk"), size, page([](const HardwarePages& p, const MachineState& s) {
-                      return p.disk(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id());
-                  })});
-    gallery::add({area, prefix + QStringLiteral("disk-statistics"), size, page([](const HardwarePages& p, const MachineState& s) {
-                      return p.diskStatistics(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id());
-                  })});
-    gallery::add({area, prefix + QStringLiteral("disk-health"), size, page([](const HardwarePages& p, const MachineState& s) {
-                      return p.diskHealth(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id());
-                  })});
-    gallery::add({area, prefix + QStringLiteral("cooling"), size, page([](const HardwarePages& p, const MachineState&) { return p.cooling(); })});
-    gallery::add({area, prefix + QStringLiteral("battery"), size, page([](const HardwarePages& p, const MachineState&) { return p.battery(); })});
-    gallery::add({area, prefix + QStringLiteral("graphics"), size, page([](const HardwarePages& p, const MachineState&) { return p.graphics(); })});
-    gallery::add({area, prefix + QStringLiteral("gpu"), size, page([](const HardwarePages& p, const MachineState& s) {
-                      return p.gpu(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID);
-                  })});
-    gallery::add({area, prefix + QStringLiteral("gpu-statistics"), size, page([](const HardwarePages& p, const MachineState& s) {
-                      return p.gpuStatistics(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID);
-                  })});
-    gallery::add({area, prefix + QStringLiteral("storage-list"), size, page([](const HardwarePages& p, const MachineState&) { return p.storageList(); })});
-    gallery::add({area, prefix + QStringLiteral("graphics-list"), size, page([](const HardwarePages& p, const MachineState&) { return p.graphicsList(); })});
+    // Whether the page's device is one the machine has (a page of a device it lacks says so).
+    using Has = std::function<bool(const MachineState&)>;
+    auto add = [&](const char* name, std::function<QWidget*(const HardwarePages&, const MachineState&)> make, Has has = {}) {
+        gallery::add({area, prefix + QLatin1String(name), size, page(std::move(make)), [machine, has](QWidget* w) {
+                          const bool expected = has && has(sourceOf(machine).state());
+                          return blankness(w, expected);
+                      }});
+    };
+    const Has drives = [](const MachineState& s) { return !s.drives.empty(); };
+    const Has gpus = [](const MachineState& s) { return !s.gpus.empty(); };
+    add("dashboard", [](const HardwarePages& p, const MachineState&) { return p.dashboard(); });
+    add("storage", [](const HardwarePages& p, const MachineState&) { return p.storage(); });
+    add("disk", [](const HardwarePages& p, const MachineState& s) { return p.disk(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id()); }, drives);
+    add("disk-statistics", [](const HardwarePages& p, const MachineState& s) {
+            return p.diskStatistics(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id());
+        }, drives);
+    add("disk-health", [](const HardwarePages& p, const MachineState& s) {
+            return p.diskHealth(s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id());
+        }, drives);
+    add("cooling", [](const HardwarePages& p, const MachineState&) { return p.cooling(); });
+    add("battery", [](const HardwarePages& p, const MachineState&) { return p.battery(); });
+    add("graphics", [](const HardwarePages& p, const MachineState&) { return p.graphics(); });
+    add("gpu", [](const HardwarePages& p, const MachineState& s) { return p.gpu(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID); }, gpus);
+    add("gpu-statistics", [](const HardwarePages& p, const MachineState& s) {
+            return p.gpuStatistics(s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID);
+        }, gpus);
+    add("storage-list", [](const HardwarePages& p, const MachineState&) { return p.storageList(); });
+    add("graphics-list", [](const HardwarePages& p, const MachineState&) { return p.graphicsList(); });
 }
 
 const bool registered = [] {

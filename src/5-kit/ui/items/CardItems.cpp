@@ -87,13 +87,16 @@ void FanViewItem::setup(const Model& m)
 void FanViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int containerW = int(w * 0.3);
+    // The fan's column is as wide as its name and speed need ("2399 RPM"), from 30 % up to half the card.
+    const int nameNeed = int(std::ceil(QFontMetricsF(nameLabel->font()).horizontalAdvance(nameLabel->text()))) + 2;
+    const int containerW = std::min(std::max({int(w * 0.3), nameNeed, speedLabel->sizeHint().width()}), w / 2);
     fanViewContainer->setGeometry(16, 0, containerW, int(height));
     for (QObject* child : fanViewContainer->children())
         if (auto* fan = qobject_cast<FanView*>(child))
             fan->move((containerW - fan->width()) / 2, (int(height) - fan->height()) / 2 - 15);
-    nameLabel->setGeometry(16, 112, containerW, 18);
-    speedLabel->setGeometry(16, 130, containerW, 24);
+    const int nameH = int(std::ceil(QFontMetricsF(nameLabel->font()).height()));
+    nameLabel->setGeometry(16, 112, containerW, nameH);
+    speedLabel->setGeometry(16, 112 + nameH, containerW, std::max(24, speedLabel->sizeHint().height()));
     chartView->setGeometry(16 + containerW + 16, (int(height) - 63) / 2, std::max(0, w - containerW - 48), 63);
 }
 
@@ -403,7 +406,8 @@ void BadgeCardViewItem::resizeEvent(QResizeEvent*)
     const int side = std::max(0, std::min(72, height() - 32));
     badgeView->setGeometry(16, (height() - side) / 2, side, side);
     const int x = 16 + side + 16;
-    titleLabel->setGeometry(x, 16, std::max(0, width() - x - 16), 22);
+    // The figure's line reaches down to the description (40), as high as its font needs.
+    titleLabel->setGeometry(x, 16, std::max(0, width() - x - 16), std::max(22, int(std::ceil(QFontMetricsF(titleLabel->font()).height()))));
     // Whole lines only, the last one ending in an ellipsis when the text goes on.
     const int line = descriptionLabel->fontMetrics().lineSpacing();
     const int lines = std::max(0, (height() - 40 - 12) / std::max(1, line));
@@ -481,18 +485,23 @@ void DiskBenchmarkResultViewItem::setup(const Model& m)
     subtitleLabel->setText(textOrEmpty(m.subtitle));
     readView->setup({Localized::benchmarkRead(), speedText(m.readResult), ColorRef::named(ColorRef::Role::systemBlue)});
     writeView->setup({Localized::benchmarkWrite(), speedText(m.writeResult), ColorRef::named(ColorRef::Role::systemGreen)});
+    // The tiles follow the width of the speeds.
+    resizeEvent(nullptr);
     update();
 }
 
 void DiskBenchmarkResultViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int tile = 110;
+    // Both tiles as wide as the wider speed needs ("999.9 MB/s"), at least 110.
+    int tile = 110;
+    for (const BenchmarkResultView* v : {readView, writeView})
+        tile = std::max(tile, int(std::ceil(QFontMetricsF(v->valueLabel->font()).horizontalAdvance(v->valueLabel->text()))) + 12);
     writeView->setGeometry(w - 12 - tile, 8, tile, 42);
     readView->setGeometry(w - 12 - 2 * tile - 8, 8, tile, 42);
     const int textW = std::max(0, readView->x() - 60 - 8);
-    titleLabel->setGeometry(56, 10, textW, 20);
-    subtitleLabel->setGeometry(56, 30, textW, 16);
+    titleLabel->setGeometry(56, 9, textW, 21);
+    subtitleLabel->setGeometry(56, 30, textW, 18);
 }
 
 void DiskBenchmarkResultViewItem::paintEvent(QPaintEvent*)

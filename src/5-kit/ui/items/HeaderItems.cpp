@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPainter>
 
+#include <cmath>
+
 namespace mavrel::ui {
 
 size_t qHash(const LargeEntityHeaderViewItem::Model& m, size_t seed)
@@ -71,27 +73,53 @@ void LargeEntityHeaderViewItem::setup(const Model& m)
     update();
 }
 
+namespace {
+// A label's line: its font's full height, so that neither accents nor descenders are cut.
+int headerLineHeight(const QLabel* label)
+{
+    const QFontMetricsF fm(label->font());
+    return int(std::ceil(fm.ascent() + fm.descent()));
+}
+} // namespace
+
+int LargeEntityHeaderViewItem::sizeBoxWidth() const
+{
+    if (!sizeBoxShown_)
+        return 0;
+    // At least 120; wider where the size or its caption needs it ("10999 mAh").
+    int need = 0;
+    for (const QLabel* l : {sizeLabel, sizeDetailLabel})
+        if (!l->isHidden())
+            need = std::max(need, int(std::ceil(QFontMetricsF(l->font()).horizontalAdvance(l->text()))) + 16);
+    return std::max(120, need);
+}
+
 void LargeEntityHeaderViewItem::resizeEvent(QResizeEvent*)
 {
     // Picture 128 on the left; texts beside it; the size box on the right; accessories under the texts.
     const int w = width();
     const int x = 16 + 128 + 20;
-    const int boxW = sizeBoxShown_ ? 120 : 0;
+    const int boxW = sizeBoxWidth();
     const int textW = std::max(0, w - x - boxW - 32);
-    int y = 20;
-    titleLabel->setGeometry(x, y, textW, 30);
-    y += 32;
+    // The texts keep the block's height (100 before the accessories); lines taller than their share take room
+    // from the gaps first.
+    const int titleH = std::max(30, headerLineHeight(titleLabel));
+    const int subtitleH = std::max(18, headerLineHeight(subtitleLabel));
+    const int detailH = std::max(16, headerLineHeight(detailLabel));
+    int y = 20 - (titleH - 30) / 2;
+    titleLabel->setGeometry(x, y, textW, titleH);
+    y += titleH;
     if (!subtitleLabel->isHidden()) {
-        subtitleLabel->setGeometry(x, y, textW, 18);
-        y += 20;
+        subtitleLabel->setGeometry(x, y, textW, subtitleH);
+        y += subtitleH;
     }
     if (!detailLabel->isHidden()) {
-        detailLabel->setGeometry(x, y, textW, 16);
-        y += 18;
+        detailLabel->setGeometry(x, y, textW, detailH);
+        y += detailH;
     }
-    sizeLabel->setGeometry(w - 16 - boxW, 24, boxW, 28);
-    sizeDetailLabel->setGeometry(w - 16 - boxW, 54, boxW, 16);
-    y += 10;
+    sizeLabel->setGeometry(w - 16 - boxW, 22, boxW, std::max(28, headerLineHeight(sizeLabel)));
+    sizeDetailLabel->setGeometry(w - 16 - boxW, 54, boxW, std::max(16, headerLineHeight(sizeDetailLabel)));
+    y = std::max(y + 4, 20 + 32 + (subtitleLabel->isHidden() ? 0 : 20) + (detailLabel->isHidden() ? 0 : 18) + 10);
     for (size_t i = 0; i < accessories_.size(); ++i) {
         const int h = int(i < accessoryHeights_.size() ? accessoryHeights_[i] : 40);
         accessories_[i]->setGeometry(x, y, std::max(0, w - x - 16), h);
@@ -109,7 +137,8 @@ void LargeEntityHeaderViewItem::paintEvent(QPaintEvent*)
         p.drawImage(QRectF(QPointF(16 + (128 - size.width()) / 2, 16 + (128 - size.height()) / 2), size), *model_->image);
     }
     if (sizeBoxShown_) {
-        const QRectF box(width() - 16 - 120, 16, 120, sizeDetailLabel->isHidden() ? 44 : 62);
+        const int boxW = sizeBoxWidth();
+        const QRectF box(width() - 16 - boxW, 16, boxW, sizeDetailLabel->isHidden() ? 44 : 62);
         p.setPen(QPen(ColorRef::named(ColorRef::Role::separator).resolved(), 1));
         p.setBrush(ColorRef::named(ColorRef::Role::tertiaryFill).resolved());
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mavrel::ui {
 
 namespace {
@@ -207,8 +210,10 @@ void BatteryOverviewViewItem::resizeEvent(QResizeEvent*)
     titleLabel->setGeometry(16, 14, w - 32, 22);
     barView->setGeometry(16, 44, w - 32, 22);
     const int healthW = healthLabel->sizeHint().width() + 4;
-    healthLabel->setGeometry(36, 76, healthW, 18);
-    remainingLabel->setGeometry(36 + healthW + 8, 76, std::max(0, w - 16 - (36 + healthW + 8)), 18);
+    // The last line as high as its font, so that descenders ("g" of "charged") stay whole.
+    const int lineH = std::max(18, int(std::ceil(QFontMetricsF(remainingLabel->font()).height())));
+    healthLabel->setGeometry(36, 76, healthW, lineH);
+    remainingLabel->setGeometry(36 + healthW + 8, 76, std::max(0, w - 16 - (36 + healthW + 8)), lineH);
 }
 
 void BatteryOverviewViewItem::paintEvent(QPaintEvent*)

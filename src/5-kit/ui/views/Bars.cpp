@@ -60,6 +60,7 @@ void BarView::paintEvent(QPaintEvent*)
         p.fillRect(fill, barColor);
         p.restore();
     }
+    beginDrawnTexts(this);
     if (!model_)
         return;
     // Icon (height/2 by 0.8 height, alpha 0.5) then the title, centred together with a spacing of 2.
@@ -85,7 +86,7 @@ void BarView::paintEvent(QPaintEvent*)
     }
     if (!title.isEmpty()) {
         p.setPen(QColor(0, 0, 0, 128));
-        p.drawText(QRectF(x, 0, textWidth + 1, h), Qt::AlignVCenter | Qt::AlignLeft, title);
+        drawRecordedText(p, this, QRectF(x, 0, textWidth + 1, h), Qt::AlignVCenter | Qt::AlignLeft, title);
     }
 }
 
@@ -171,10 +172,11 @@ void NSCircularBar::paintEvent(QPaintEvent*)
     const double top = 60 - (valueH + 1 + titleH) / 2;
     p.setFont(value);
     p.setPen(ColorRef::named(ColorRef::Role::label).resolved());
-    p.drawText(QRectF(10, top, 100, valueH), Qt::AlignCenter, textOrEmpty(model_.value));
+    beginDrawnTexts(this);
+    drawRecordedText(p, this, QRectF(10, top, 100, valueH), Qt::AlignCenter, textOrEmpty(model_.value));
     p.setFont(title);
     p.setPen(ColorRef::named(ColorRef::Role::secondaryLabel).resolved());
-    p.drawText(QRectF(10, top + valueH + 1, 100, titleH), Qt::AlignCenter, textOrEmpty(model_.title));
+    drawRecordedText(p, this, QRectF(10, top + valueH + 1, 100, titleH), Qt::AlignCenter, textOrEmpty(model_.title));
 }
 
 // ----- Block chart -----

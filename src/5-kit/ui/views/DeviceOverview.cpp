@@ -48,20 +48,22 @@ BlockChartWidgetView::BlockChartWidgetView(QWidget* parent)
 
 void BlockChartWidgetView::setup(const Model& model)
 {
+    const bool textsChanged = titleLabel->text() != model.title || valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     bottomLeftLabel->setText(textOrEmpty(model.detail));
     chartView->setup(model.chartModel);
+    // The first reading ("50 %" after nothing) needs its width as much as a resize does.
+    if (textsChanged)
+        resizeEvent(nullptr);
 }
 
 void BlockChartWidgetView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int valueW = std::min(w / 2, valueLabel->sizeHint().width() + 4);
-    titleLabel->setGeometry(0, 0, w - valueW - 4, 16);
-    valueLabel->setGeometry(w - valueW, 0, valueW, 16);
-    chartView->setGeometry(0, 18, w, 29);
-    bottomLeftLabel->setGeometry(0, 48, w, 15);
+    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, 19), 4);
+    chartView->setGeometry(0, 19, w, 28);
+    bottomLeftLabel->setGeometry(0, 47, w, 16);
 }
 
 // ----- Bar widget: title and value over a bar in the accent colour -----
@@ -82,21 +84,19 @@ DeviceBarWidgetView::DeviceBarWidgetView(QWidget* parent)
 
 void DeviceBarWidgetView::setup(const Model& model)
 {
-    const bool valueChanged = valueLabel->text() != model.value;
+    const bool textsChanged = titleLabel->text() != model.title || valueLabel->text() != model.value;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     barView->setup({std::nullopt, nullptr, model.fraction, ColorRef::accent(), std::nullopt});
-    // The value's width is measured again only when it changed.
-    if (valueChanged)
+    // The texts' widths are measured again only when they changed.
+    if (textsChanged)
         resizeEvent(nullptr);
 }
 
 void DeviceBarWidgetView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    const int valueW = std::min(w / 2, valueLabel->sizeHint().width() + 4);
-    titleLabel->setGeometry(0, 0, w - valueW - 4, 18);
-    valueLabel->setGeometry(w - valueW, 0, valueW, 18);
+    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, 22), 4);
     barView->setGeometry(0, 25, w, 12);
 }
 
@@ -119,7 +119,7 @@ DeviceBottomEntryView::DeviceBottomEntryView(QWidget* parent)
 void DeviceBottomEntryView::setup(const Model& model)
 {
     // The labels repaint themselves when their text changes; this view draws only the icon.
-    const bool rightChanged = rightLabel->text() != model.rightTitle;
+    const bool rightChanged = rightLabel->text() != model.rightTitle || leftLabel->text() != model.leftTitle;
     leftLabel->setText(model.leftTitle);
     rightLabel->setText(model.rightTitle);
     const bool iconChanged = icon_ != model.icon;
@@ -134,9 +134,7 @@ void DeviceBottomEntryView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
     const int iconW = icon_ ? 20 : 0;
-    const int rightW = std::min(w / 2, rightLabel->sizeHint().width() + 2);
-    leftLabel->setGeometry(iconW, 0, std::max(0, w - iconW - rightW - 6), 16);
-    rightLabel->setGeometry(w - rightW, 0, rightW, 16);
+    fitTitleAndValue(leftLabel, 11, rightLabel, 11, QRect(iconW, 0, std::max(0, w - iconW), int(height)), 6);
 }
 
 void DeviceBottomEntryView::paintEvent(QPaintEvent*)
@@ -167,7 +165,7 @@ ChartEntriesEntryView::ChartEntriesEntryView(QWidget* parent)
 
 void ChartEntriesEntryView::setup(const Model& model)
 {
-    const bool valueChanged = valueLabel->text() != model.value;
+    const bool valueChanged = valueLabel->text() != model.value || titleLabel->text() != model.title;
     titleLabel->setText(model.title);
     valueLabel->setText(model.value);
     colorView->setBackgroundColor(model.color);
@@ -180,9 +178,7 @@ void ChartEntriesEntryView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
     colorView->setGeometry(0, 4, 8, 8);
-    const int valueW = std::min(w / 2, valueLabel->sizeHint().width() + 2);
-    titleLabel->setGeometry(14, 0, std::max(0, w - 14 - valueW - 4), 16);
-    valueLabel->setGeometry(w - valueW, 0, valueW, 16);
+    fitTitleAndValue(titleLabel, 11, valueLabel, 11, QRect(14, 0, std::max(0, w - 14), int(height)), 4);
 }
 
 // ----- Legend: rows by identifier -----
@@ -358,7 +354,8 @@ void DeviceOverviewView::layoutContent()
 {
     const double w = width();
     const double iconW = (model_ && model_->icon) ? titleArea + 8 : 0;
-    titleLabel_->setGeometry(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(titleArea));
+    // A long processor name steps down in size rather than end in an ellipsis.
+    fitTitleAndValue(titleLabel_, 14, nullptr, 0, QRect(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(titleArea) + 2), 0);
     const double top = topInset + titleArea + titleGap;
     const double column = widgets_.totalHeight(widgetSpacing);
     const double center = std::max(NSCircularBar::height, column);

@@ -153,10 +153,9 @@ void StorageOverviewEntryView::resizeEvent(QResizeEvent*)
     // Icon 32 at the left; title over the detail line; the bar across the bottom.
     const int w = width();
     const int x = icon_ ? 42 : 0;
-    const int rightW = std::min(w / 3, rightDetailLabel->sizeHint().width() + 2);
-    titleLabel->setGeometry(x, 4, std::max(0, w - x), 20);
-    leftDetailLabel->setGeometry(x, 24, std::max(0, w - x - rightW - 6), 16);
-    rightDetailLabel->setGeometry(w - rightW, 24, rightW, 16);
+    fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(x, 3, std::max(0, w - x), 21), 0);
+    // "40.04 GB used out of 270.53 GB" and its percentage whole, down to the bar.
+    fitTitleAndValue(leftDetailLabel, 11, rightDetailLabel, 11, QRect(x, 24, std::max(0, w - x), 20), 6);
     barView->setGeometry(x, 45, std::max(0, w - x), 10);
 }
 
@@ -205,6 +204,7 @@ void BatteryBarView::paintEvent(QPaintEvent*)
     if (!model_)
         return;
     QPainter p(this);
+    beginDrawnTexts(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Fractions f = fractions(*model_);
     const double w = barWidth();
@@ -239,7 +239,7 @@ void BatteryBarView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
         x += 12;
     }
-    p.drawText(QRectF(x, top, textW + 2, barHeight), Qt::AlignVCenter | Qt::AlignLeft, percent);
+    drawRecordedText(p, this, QRectF(x, top, textW + 2, barHeight), Qt::AlignVCenter | Qt::AlignLeft, percent);
     // Two-line labels: value in the label colour, caption smaller and dimmer.
     auto label = [&](const QRectF& r, int64_t mAh, const QString& caption, Qt::Alignment align) {
         QFont v = font(), c = font();
@@ -247,10 +247,10 @@ void BatteryBarView::paintEvent(QPaintEvent*)
         c.setPixelSize(9);
         p.setFont(v);
         p.setPen(ColorRef::named(ColorRef::Role::label).resolved());
-        p.drawText(QRectF(r.x(), r.y(), r.width(), 14), align | Qt::AlignVCenter, capacityText(mAh));
+        drawRecordedText(p, this, QRectF(r.x(), r.y(), r.width(), 14), align | Qt::AlignVCenter, capacityText(mAh));
         p.setFont(c);
         p.setPen(ColorRef::named(ColorRef::Role::secondaryLabel).resolved());
-        p.drawText(QRectF(r.x(), r.y() + 14, r.width(), 12), align | Qt::AlignVCenter, caption);
+        drawRecordedText(p, this, QRectF(r.x(), r.y() + 14, r.width(), 12), align | Qt::AlignVCenter, caption);
     };
     const double labelW = 100;
     label(QRectF(w * f.health - labelW / 2, 0, labelW, 26), model_->max, Localized::batteryMaxCapacity(), Qt::AlignHCenter);

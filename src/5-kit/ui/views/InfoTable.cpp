@@ -27,22 +27,34 @@ void InfoTableEntryCellView::setup(const Model& model)
     update();
 }
 
-void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model& m, const QFont& base)
+void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model& m, const QFont& base, QWidget* view)
 {
     const QColor text = ColorRef::named(m.isFaded ? ColorRef::Role::secondaryLabel : ColorRef::Role::label).resolved();
-    QFont titleFont = base;
-    titleFont.setPixelSize(12);
-    QFont valueFont = titleFont;
-    valueFont.setWeight(QFont::DemiBold);
-    const QFontMetricsF fm(titleFont);
-    const double valueRoom = r.width() * 0.55;
+    const QString titleText = textOrEmpty(m.title), valueText = textOrEmpty(m.value);
+    constexpr double gap = 6;
+    // Both texts whole where they can be: the value takes the width it needs and the title the rest; where they do
+    // not fit side by side, both step down to 9 pixels before either is shortened.
+    QFont titleFont = base, valueFont = base;
+    double titleNeed = 0, valueNeed = 0;
+    for (int px = 12;; --px) {
+        titleFont.setPixelSize(px);
+        valueFont = titleFont;
+        valueFont.setWeight(QFont::DemiBold);
+        titleNeed = QFontMetricsF(titleFont).horizontalAdvance(titleText);
+        valueNeed = QFontMetricsF(valueFont).horizontalAdvance(valueText);
+        if (titleNeed + valueNeed + gap <= r.width() || px <= 9)
+            break;
+    }
+    const double valueW = std::min({valueNeed + 1, std::max(r.width() * 0.55, r.width() - titleNeed - gap), r.width()});
     p.setPen(text);
     p.setFont(titleFont);
-    const QString title = fm.elidedText(textOrEmpty(m.title), Qt::ElideRight, std::max(0.0, r.width() - valueRoom - 6));
-    p.drawText(r.adjusted(0, 0, 0, -1), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRectF titleRect(r.left(), r.top(), std::max(0.0, r.width() - valueW - gap), r.height() - 1);
+    const QString title = QFontMetricsF(titleFont).elidedText(titleText, Qt::ElideRight, titleRect.width());
+    drawRecordedText(p, view, titleRect, Qt::AlignLeft | Qt::AlignVCenter, titleText, title);
     p.setFont(valueFont);
-    const QString value = QFontMetricsF(valueFont).elidedText(textOrEmpty(m.value), Qt::ElideMiddle, valueRoom);
-    p.drawText(r.adjusted(0, 0, 0, -1), Qt::AlignRight | Qt::AlignVCenter, value);
+    const QRectF valueRect(r.right() - valueW, r.top(), valueW, r.height() - 1);
+    const QString value = QFontMetricsF(valueFont).elidedText(valueText, Qt::ElideMiddle, valueRect.width());
+    drawRecordedText(p, view, valueRect, Qt::AlignRight | Qt::AlignVCenter, valueText, value);
     if (m.showSeparator)
         p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), ColorRef::named(ColorRef::Role::separator).resolved());
 }
@@ -50,7 +62,8 @@ void InfoTableEntryCellView::paintCell(QPainter& p, const QRectF& r, const Model
 void InfoTableEntryCellView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintCell(p, rect(), model_, font());
+    beginDrawnTexts(this);
+    paintCell(p, rect(), model_, font(), this);
 }
 
 // ----- Table -----
@@ -160,6 +173,7 @@ void InfoTableView::paintEvent(QPaintEvent*)
     if (!model_)
         return;
     QPainter p(this);
+    beginDrawnTexts(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Style style = model_->style;
     const QRectF bounds = rect();
@@ -180,7 +194,7 @@ void InfoTableView::paintEvent(QPaintEvent*)
     for (size_t c = 0; c < columns_.size(); ++c) {
         for (int r = 0; r < rows; ++r) {
             if (auto m = cell(*model_, columns_[c], r))
-                InfoTableEntryCellView::paintCell(p, QRectF(inset + frames[c].first, r * rh, frames[c].second, rh), *m, font());
+                InfoTableEntryCellView::paintCell(p, QRectF(inset + frames[c].first, r * rh, frames[c].second, rh), *m, font(), this);
         }
     }
     const double h = std::max(0.0, bounds.height() - separatorInset(style));

@@ -95,7 +95,8 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     const QRect r = contentsRect();
-    p.drawText(r, int(alignment()) | Qt::TextWordWrap | Qt::TextWrapAnywhere, limitedLines(text(), font(), r.width(), maxLines_));
+    beginDrawnTexts(this);
+    drawRecordedText(p, this, r, int(alignment()) | Qt::TextWordWrap | Qt::TextWrapAnywhere, text(), limitedLines(text(), font(), r.width(), maxLines_));
 }
 
 // ---- group result header ----

@@ -130,6 +130,90 @@ void PlainLabel::paintEvent(QPaintEvent* event)
     p.drawText(contentsRect(), int(alignment()), fontMetrics().elidedText(full, Qt::ElideRight, contentsRect().width()));
 }
 
+namespace {
+// The record rides on the view as a child object, so it goes with the view and costs nothing elsewhere.
+// (No meta-object of its own, so it is found by name and checked by its C++ type.)
+class DrawnTextLog : public QObject {
+public:
+    explicit DrawnTextLog(QWidget* view) : QObject(view) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("mavrel.drawnTexts"); }
+    std::vector<DrawnText> texts;
+};
+
+DrawnTextLog* drawnTextLogOf(const QWidget* view)
+{
+    return view ? dynamic_cast<DrawnTextLog*>(view->findChild<QObject*>(DrawnTextLog::name(), Qt::FindDirectChildrenOnly)) : nullptr;
+}
+} // namespace
+
+void beginDrawnTexts(QWidget* view)
+{
+    if (auto* log = drawnTextLogOf(view))
+        log->texts.clear();
+}
+
+void drawRecordedText(QPainter& painter, QWidget* view, const QRectF& rect, int flags, const QString& text,
+                      const std::optional<QString>& shown)
+{
+    const QString& drawn = shown ? *shown : text;
+    painter.drawText(rect, flags, drawn);
+    if (!view)
+        return;
+    auto* log = drawnTextLogOf(view);
+    if (!log)
+        log = new DrawnTextLog(view);
+    log->texts.push_back({rect, flags, text, drawn, painter.font()});
+}
+
+std::vector<DrawnText> drawnTexts(const QWidget* view)
+{
+    const auto* log = drawnTextLogOf(view);
+    return log ? log->texts : std::vector<DrawnText>{};
+}
+
+namespace {
+void setPointSizeIfChanged(QLabel* label, double points)
+{
+    QFont f = label->font();
+    if (f.pointSizeF() == points)
+        return;
+    f.setPointSizeF(points);
+    label->setFont(f);
+}
+
+// Whether every glyph of a label's font, from the tallest capital to the deepest descender, lands inside a line of
+// height `h` when centred as a label centres it.
+bool inkFitsLineHeight(const QFont& font, double h)
+{
+    const QFontMetricsF fm(font);
+    const double baseline = (h - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+    const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
+    return baseline + ink.top() >= -0.5 && baseline + ink.bottom() <= h + 0.5;
+}
+} // namespace
+
+void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap)
+{
+    double step = 0;
+    int valueW = 0;
+    for (;;) {
+        setPointSizeIfChanged(title, titlePoints - step);
+        if (value)
+            setPointSizeIfChanged(value, valuePoints - step);
+        const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(title->font()).horizontalAdvance(title->text());
+        valueW = !value || value->text().isEmpty() ? 0 : int(std::ceil(QFontMetricsF(value->font()).horizontalAdvance(value->text()))) + 1;
+        const bool across = titleNeed + valueW + (value ? gap : 0) <= line.width();
+        const bool high = inkFitsLineHeight(title->font(), line.height()) && (!value || inkFitsLineHeight(value->font(), line.height()));
+        if ((across && high) || std::min(titlePoints, value ? valuePoints : titlePoints) - step <= 8)
+            break;
+        step += 0.5;
+    }
+    valueW = std::min(valueW, line.width());
+    if (value)
+        value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
+    title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - (value ? gap : 0)), line.height());
+}
+
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
     auto* label = new PlainLabel(parent, color);

@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mavrel::pages {
 
 using namespace mavrel::ui;
@@ -88,9 +90,12 @@ namespace {
 class CardGridPage : public QScrollArea {
 public:
     using Build = std::function<std::vector<CardGridView::Section>(const MachineState&)>;
-    CardGridPage(HardwareSource& source, Build build, std::function<void(const QString&)> open)
-        : source_(&source), build_(std::move(build)), grid_(new CardGridView)
+    // `none` is what the page says when no section has a card: a machine without such devices.
+    CardGridPage(HardwareSource& source, Build build, std::function<void(const QString&)> open, const QString& none)
+        : source_(&source), build_(std::move(build)), grid_(new CardGridView), empty_(new EmptyStateView(viewport()))
     {
+        empty_->setup(EmptyStateView::Model(none, QStringLiteral(" ")));
+        empty_->hide();
         setObjectName(QStringLiteral("cardGridPage"));
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
@@ -120,16 +125,28 @@ protected:
         QScrollArea::hideEvent(e);
         QObject::disconnect(connection_);
     }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QScrollArea::resizeEvent(e);
+        empty_->setGeometry(viewport()->rect());
+    }
 
 private:
     void rebuild()
     {
-        if (source_)
-            grid_->setSections(build_(source_->state()));
+        if (!source_)
+            return;
+        auto sections = build_(source_->state());
+        const bool none = std::all_of(sections.begin(), sections.end(), [](const CardGridView::Section& s) { return s.cards.empty(); });
+        grid_->setSections(std::move(sections));
+        grid_->setVisible(!none);
+        empty_->setGeometry(viewport()->rect());
+        empty_->setVisible(none);
     }
     QPointer<HardwareSource> source_;
     Build build_;
     CardGridView* grid_;
+    EmptyStateView* empty_;
     QMetaObject::Connection connection_;
 };
 
@@ -233,7 +250,7 @@ QWidget* HardwarePages::storage() const
             sections.push_back({std::move(section.title), std::move(section.cards)});
         return sections;
     };
-    return new CardGridPage(*source_, build, navigator_.openDisk);
+    return new CardGridPage(*source_, build, navigator_.openDisk, QStringLiteral("No drives were found on this computer."));
 }
 
 QWidget* HardwarePages::graphics() const
@@ -248,7 +265,7 @@ QWidget* HardwarePages::graphics() const
     std::function<void(const QString&)> open;
     if (navigator_.openGpu)
         open = [nav = navigator_.openGpu](const QString& id) { nav(id.toULongLong()); };
-    return new CardGridPage(*source_, build, open);
+    return new CardGridPage(*source_, build, open, QStringLiteral("No graphics processors were found on this computer."));
 }
 
 QWidget* HardwarePages::disk(const QString& diskId) const

@@ -142,19 +142,20 @@ void DiskChildRowItem::paintEvent(QPaintEvent*)
     const double textLeft = indent + 20, right = width() - 16;
     const double sizeWidth = 180;
     // Texts are drawn plainly: names come from outside (labels, volume names).
-    p.drawText(QRectF(textLeft, 6, right - textLeft - sizeWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(model_.title, Qt::ElideRight, int(right - textLeft - sizeWidth)));
-    p.drawText(QRectF(right - sizeWidth, 6, sizeWidth, 20), Qt::AlignRight | Qt::AlignVCenter, model_.size);
+    beginDrawnTexts(this);
+    drawRecordedText(p, this, QRectF(textLeft, 6, right - textLeft - sizeWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, model_.title,
+                     QFontMetrics(f).elidedText(model_.title, Qt::ElideRight, int(right - textLeft - sizeWidth)));
+    drawRecordedText(p, this, QRectF(right - sizeWidth, 6, sizeWidth, 20), Qt::AlignRight | Qt::AlignVCenter, model_.size);
     f.setBold(false);
     f.setPointSizeF(10.5);
     p.setFont(f);
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.6);
     p.setPen(secondary);
-    p.drawText(QRectF(textLeft, 26, right - textLeft - sizeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(model_.subtitle, Qt::ElideRight, int(right - textLeft - sizeWidth)));
+    drawRecordedText(p, this, QRectF(textLeft, 26, right - textLeft - sizeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle,
+                     QFontMetrics(f).elidedText(model_.subtitle, Qt::ElideRight, int(right - textLeft - sizeWidth)));
     if (model_.sizeDetail)
-        p.drawText(QRectF(right - sizeWidth, 26, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, *model_.sizeDetail);
+        drawRecordedText(p, this, QRectF(right - sizeWidth, 26, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, *model_.sizeDetail);
 }
 
 FeatureTileItem::FeatureTileItem(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
@@ -377,6 +378,8 @@ void CardGridView::setSections(const std::vector<Section>& sections)
             continue;
         QLabel* title = makePlainLabel(this, 12, 600, ColorRef::named(ColorRef::Role::secondaryLabel));
         title->setText(section.title);
+        // Set at the top of its line, whose descenders reach into the gap above the cards.
+        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         title->show();
         titles_.push_back(title);
         for (const auto& [id, model] : section.cards) {
@@ -426,7 +429,8 @@ void CardGridView::relayout()
     for (size_t s = 0; s < sectionSizes_.size(); ++s) {
         if (s)
             y += cardGridSectionGap;
-        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(band - 2 * cardGridMargin)), int(cardGridHeading));
+        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(band - 2 * cardGridMargin)),
+                                int(cardGridHeading + cardGridHeadingGap / 2));
         y += cardGridHeading + cardGridHeadingGap;
         for (int i = 0; i < sectionSizes_[s]; ++i, ++card) {
             const int row = i / columns, column = i % columns;

@@ -228,6 +228,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int sizeBoxWidth() const;
     std::optional<Model> model_;
     std::vector<QWidget*> accessories_;
     std::vector<double> accessoryHeights_;

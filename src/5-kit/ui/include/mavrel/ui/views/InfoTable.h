@@ -26,7 +26,7 @@ public:
     void setup(const Model& model);
     const Model& model() const { return model_; }
     // Title over value, and a hairline at the bottom when asked; all text plain.
-    static void paintCell(QPainter& painter, const QRectF& rect, const Model& model, const QFont& font);
+    static void paintCell(QPainter& painter, const QRectF& rect, const Model& model, const QFont& font, QWidget* view = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

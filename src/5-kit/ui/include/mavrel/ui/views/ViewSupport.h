@@ -4,14 +4,17 @@
 #include "mavrel/support/AssetTypes.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHashFunctions>
 #include <QImage>
 #include <QLabel>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace mavrel::ui {
 
@@ -77,6 +80,28 @@ private:
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight = 400, ColorRef color = ColorRef::named(ColorRef::Role::label));
 void setLabelColor(QLabel* label, const QColor& color);
 inline QString textOrEmpty(const std::optional<QString>& text) { return text.value_or(QString()); }
+
+// Text a view draws itself, as its last paint laid it out: the rect it was given, the text it stands for and
+// what was drawn (the same unless it had to be shortened). Kept on the view so that a reader of the widget tree
+// (a test, the gallery) can tell a cut value from a whole one without laying the view out again.
+struct DrawnText {
+    QRectF rect;
+    int flags = 0;
+    QString text;
+    QString shown;
+    QFont font;
+};
+// One line of a title at the left and a value at the right, in `line`: the value takes the width it needs and the
+// title the rest. Where the two do not fit side by side, or a descender ("_", "g") would leave the line, both step
+// down half a point at a time from their sizes (to 8 points) before either is cut. Without a value, the title alone.
+void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap);
+
+// Forgets the texts of the view's previous paint; call first in a paint that draws through `drawRecordedText`.
+void beginDrawnTexts(QWidget* view);
+// Draws `shown` (the whole `text` when not given) with the painter's font and records it on `view`.
+void drawRecordedText(QPainter& painter, QWidget* view, const QRectF& rect, int flags, const QString& text,
+                      const std::optional<QString>& shown = std::nullopt);
+std::vector<DrawnText> drawnTexts(const QWidget* view);
 
 // Paints a picture that stays the same from frame to frame (a card's outline, a ring's track, an empty grid) from
 // a small cache: `draw` runs once per key, size and scale, later paints copy its image.
