@@ -56,6 +56,6 @@ void CheckUncheckGroup20k(benchmark::State& state)
         state.SkipWithError("the group did not follow its check box");
     state.counters["longest_ms"] = longest;
 }
-BENCHMARK(CheckUncheckGroup20k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CheckUncheckGroup20k)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
