@@ -47,6 +47,10 @@ SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater
     auto addGroup = [&](const QString& header, const std::vector<Row::Model>& rows, const QString& footer) -> std::vector<Row*> {
         outer->addWidget(sectionHeader(header, this));
         std::vector<Row*> made;
+        // The rows of a group touch: their backgrounds join into one block.
+        auto* block = new QVBoxLayout;
+        block->setSpacing(0);
+        outer->addLayout(block);
         for (size_t i = 0; i < rows.size(); ++i) {
             Row::Model m = rows[i];
             m.style = rows.size() == 1 ? Row::Model::Style::single
@@ -56,7 +60,7 @@ SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater
             auto* row = new Row(this);
             row->setFixedHeight(int(Row::height));
             row->setup(m);
-            outer->addWidget(row);
+            block->addWidget(row);
             made.push_back(row);
         }
         if (!footer.isEmpty()) {
