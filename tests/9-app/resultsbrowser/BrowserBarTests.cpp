@@ -134,8 +134,9 @@ TEST(GroupedResultsBrowser, GroupListWidthRangeKeepsTheEntriesWider)
     for (const auto& [total, expected] : cases) {
         const Range r = resultsui::GroupedResultsBrowser::groupListWidthRange(total);
         EXPECT_EQ(r, expected) << total << ": " << r.min << ".." << r.max;
-        if (r.max > 340) // where the ratio binds, the entries really get 1.2 times the list
+        if (r.max > 340) { // where the ratio binds, the entries really get 1.2 times the list
             EXPECT_GE(5 * (total - r.max), 6 * r.max) << total;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include "mavrel/shell/Theme.h"
 #include "mavrel/support/AppearanceManager.h"
 #include "tolvane/Dispatch.h"
+#include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/items/SettingItems.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,15 +178,25 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     ThemeManager themes(store, appearance);
     mavrel::kit::Updater updater;
     SettingsPage page(store, themes, updater);
-    auto* monitor = page.findChild<QCheckBox*>("enableMonitor");
+    page.show();
+    // Every setting is one of the kit's setting rows: the monitor switch (no update switch here) and the two
+    // appearance pop-ups.
+    EXPECT_EQ(page.findChildren<mavrel::ui::SettingViewItem*>().size(), 3u);
+    auto* monitor = page.findChild<mavrel::ui::KeshSwitch*>("enableMonitor");
     ASSERT_NE(monitor, nullptr);
-    EXPECT_TRUE(monitor->isChecked()); // the default
-    monitor->setChecked(false);
+    EXPECT_TRUE(monitor->isOn); // the default
+    // The user's click on the row's switch.
+    const QPointF at(monitor->width() / 2.0, monitor->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, monitor->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, monitor->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(monitor, &press);
+    QApplication::sendEvent(monitor, &release);
+    EXPECT_FALSE(monitor->isOn);
     EXPECT_FALSE(store.value(SettingsKeys::enableMonitor()));
     store.setValue(SettingsKeys::enableMonitor(), true);
-    EXPECT_TRUE(monitor->isChecked()); // follows a change made elsewhere
+    EXPECT_TRUE(monitor->isOn); // follows a change made elsewhere
     // The package manager updates the program: no switch that would be neither saved nor acted on.
-    EXPECT_EQ(page.findChild<QCheckBox*>("checkForUpdates"), nullptr);
+    EXPECT_EQ(page.findChild<mavrel::ui::KeshSwitch*>("checkForUpdates"), nullptr);
 
     auto* unit = page.findChild<QComboBox*>("temperatureUnit");
     ASSERT_NE(unit, nullptr);

@@ -170,8 +170,8 @@ void CollectionView::selectItem(IndexPath path)
             deselectItems(others, true);
     }
     selection_.insert(path);
-    if (QWidget* w = itemAt(path))
-        w->setProperty("selected", true);
+    if (auto* item = dynamic_cast<SelectableViewItem*>(itemAt(path)))
+        item->setSelected(true);
     if (model->selectionHandler)
         model->selectionHandler(*this, path);
     if (dataSource_ && dataSource_->momentarySelection)
@@ -183,8 +183,8 @@ void CollectionView::deselectItems(const std::set<IndexPath>& paths, bool callHa
     for (const IndexPath& path : paths) {
         if (!selection_.erase(path))
             continue;
-        if (QWidget* w = itemAt(path))
-            w->setProperty("selected", false);
+        if (auto* item = dynamic_cast<SelectableViewItem*>(itemAt(path)))
+            item->setSelected(false);
         if (!callHandlers || !snapshot_)
             continue;
         if (CellModelPtr model = snapshot_->itemPtr(path); model && model->deselectionHandler)
@@ -478,8 +478,8 @@ void CollectionView::updateVisible()
                 shown_[key] = {w, path};
                 if (model->cellConfigurator)
                     model->cellConfigurator(*this, *w, *model);
-                if (dataSource_ && dataSource_->isMarkedSelected(model->identifier))
-                    w->setProperty("selected", true);
+                if (auto* item = dynamic_cast<SelectableViewItem*>(w))
+                    item->setSelected(selection_.count(path) > 0 || (dataSource_ && dataSource_->isMarkedSelected(model->identifier)));
                 if (auto* outline = dynamic_cast<const OutlineViewCellModel*>(model.get())) {
                     if (auto* ind = dynamic_cast<IndentableViewItem*>(w))
                         ind->setIndentationLevel(outline->depth());

@@ -121,6 +121,12 @@ void ApplicationResourceGroupViewItem::setSelected(bool selected)
     updateState();
 }
 
+void ApplicationResourceGroupViewItem::setHasChildren(bool has)
+{
+    hasChildren = has;
+    updateState();
+}
+
 void ApplicationResourceGroupViewItem::updateState()
 {
     checkButton->setChecked(selected_);

@@ -7,6 +7,7 @@
 namespace mavrel::resultsui {
 
 Qt::CheckState browserQtState(uninstall::CheckState s);
-QIcon browserEntryIcon(const uninstall::GroupedResultNode& n);
+class ResultsIconCache;
+QIcon browserEntryIcon(const uninstall::GroupedResultNode& n, ResultsIconCache& icons);
 
 } // namespace mavrel::resultsui

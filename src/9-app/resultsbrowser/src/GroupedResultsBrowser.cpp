@@ -62,6 +62,22 @@ protected:
             afterResize();
     }
 };
+
+// A change of check marks alone keeps every row's height: the tree would otherwise measure each announced row
+// again, thousands of them when a whole group is checked.
+class ResultsOutline final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        if (roles.size() == 1 && roles.front() == Qt::CheckStateRole)
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        else
+            QTreeView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
 } // namespace
 
 GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent)
@@ -91,7 +107,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     header_ = new ui::GroupResultHeaderView(right);
     header_->setMinimumHeight(96);
     model_ = new GroupedResultsModel(this);
-    outline_ = new QTreeView(right);
+    outline_ = new ResultsOutline(right);
     outline_->setModel(model_);
     outline_->header()->setStretchLastSection(false);
     outline_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -233,7 +249,7 @@ void GroupedResultsBrowser::refresh(bool structure)
         item->setText(g->title() + QLatin1Char('\n') + Localized::groupedItems(qint64(g->children().size())) + QStringLiteral(" · ")
                       + resultsBytes(g->size));
         item->setToolTip(plainToolTip(g->identifier));
-        item->setIcon(resultsIcon(g->iconName, QStringLiteral("application-x-executable")));
+        item->setIcon(model_->icons().icon(g->iconName, QStringLiteral("application-x-executable")));
         item->setCheckState(browserQtState(g->state));
     }
     groups_->setCurrentRow(current >= 0 && current < groups_->count() ? current : -1);
@@ -254,7 +270,7 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
         ++previewGeneration_;
         previewPanel_->hide();
     } else {
-        model_->refreshAll();
+        model_->announceChecks();
     }
     const bool none = state_().groups.empty();
     if (none && !g) {
@@ -282,12 +298,23 @@ void GroupedResultsBrowser::clearChecks()
 
 void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
 {
-    // Only the entries that have a picture take part, in order.
+    // Only the entries that have a picture take part, in order; the bar draws the first few and counts the rest.
+    // Neighbours mostly share their picture: it is looked up again only when the name or kind differs.
     std::vector<QIcon> pictures;
-    for (const auto& n : top)
-        if (QIcon icon = browserEntryIcon(*n); !icon.isNull())
-            pictures.push_back(std::move(icon));
-    const int shown = ui::LoginItemDeleteView::shownIconCount(pictures.size());
+    size_t withPicture = 0;
+    const GroupedResultNode* last = nullptr;
+    QIcon icon;
+    for (const auto& n : top) {
+        if (!last || n->iconName != last->iconName || n->isSubGroup() != last->isSubGroup())
+            icon = model_->entryIcon(*n);
+        last = n.get();
+        if (icon.isNull())
+            continue;
+        ++withPicture;
+        if (pictures.size() < barIcons_.size())
+            pictures.push_back(icon);
+    }
+    const int shown = std::min(ui::LoginItemDeleteView::shownIconCount(withPicture), int(pictures.size()));
     const int side = int(ui::LoginItemDeleteView::iconSize);
     for (int i = 0; i < int(barIcons_.size()); ++i) {
         QLabel* icon = barIcons_[size_t(i)];
@@ -297,7 +324,7 @@ void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNo
             icon->clear();
         icon->setVisible(i < shown);
     }
-    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(pictures.size()));
+    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(withPicture));
     barOverflow_->setVisible(!barOverflow_->text().isEmpty());
 }
 

@@ -14,16 +14,32 @@ Qt::CheckState browserQtState(CheckState s)
 }
 
 // The picture of an entry, in the outline and in the delete bar alike.
-QIcon browserEntryIcon(const GroupedResultNode& n)
+QIcon browserEntryIcon(const GroupedResultNode& n, ResultsIconCache& icons)
 {
-    return resultsIcon(n.iconName, n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    return icons.icon(n.iconName, n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+}
+
+QIcon GroupedResultsModel::entryIcon(const GroupedResultNode& node) const
+{
+    return browserEntryIcon(node, icons_);
 }
 
 void GroupedResultsModel::setGroup(GroupedResultNode::Ptr group)
 {
     beginResetModel();
     group_ = std::move(group);
+    announced_.clear();
+    if (group_)
+        rememberChecks(*group_);
     endResetModel();
+}
+
+void GroupedResultsModel::rememberChecks(const GroupedResultNode& holder)
+{
+    for (const auto& child : holder.children()) {
+        announced_[child.get()] = child->state;
+        rememberChecks(*child);
+    }
 }
 
 GroupedResultNode* GroupedResultsModel::nodeAt(const QModelIndex& index) const
@@ -76,7 +92,7 @@ QVariant GroupedResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return n->title();
     case Qt::ToolTipRole: return plainToolTip(n->toolTip);
     case Qt::CheckStateRole: return browserQtState(n->state);
-    case Qt::DecorationRole: return browserEntryIcon(*n);
+    case Qt::DecorationRole: return entryIcon(*n);
     default: return {};
     }
 }
@@ -87,21 +103,39 @@ bool GroupedResultsModel::setData(const QModelIndex& index, const QVariant& valu
     if (!n || role != Qt::CheckStateRole)
         return false;
     n->setChecked(value.toInt() != Qt::Unchecked && n->state != CheckState::on);
-    refreshAll();
+    announceChecks();
     Q_EMIT checksChanged();
     return true;
 }
 
-void GroupedResultsModel::refreshAll()
+void GroupedResultsModel::announceChecks()
 {
-    // Marks change up and down the tree: every row repaints.
+    // Only the marks change here, never a row's height: the view need not measure anything again.
+    const QList<int> roles{Qt::CheckStateRole};
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        const int rows = rowCount(parent);
-        if (rows == 0)
+        const GroupedResultNode* h = holder(parent);
+        if (!h)
             return;
-        Q_EMIT dataChanged(index(0, 0, parent), index(rows - 1, 1, parent));
-        for (int r = 0; r < rows; ++r)
-            walk(index(r, 0, parent));
+        const auto& children = h->children();
+        int runStart = -1;
+        auto closeRun = [&](int end) {
+            if (runStart >= 0)
+                Q_EMIT dataChanged(index(runStart, 0, parent), index(end, 0, parent), roles);
+            runStart = -1;
+        };
+        for (size_t r = 0; r < children.size(); ++r) {
+            const GroupedResultNode* n = children[r].get();
+            auto [it, fresh] = announced_.try_emplace(n, n->state);
+            const bool changed = fresh || it->second != n->state;
+            it->second = n->state;
+            if (changed && runStart < 0)
+                runStart = int(r);
+            else if (!changed)
+                closeRun(int(r) - 1);
+            if (!n->children().empty())
+                walk(index(int(r), 0, parent));
+        }
+        closeRun(int(children.size()) - 1);
     };
     walk({});
 }

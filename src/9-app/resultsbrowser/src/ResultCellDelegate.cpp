@@ -16,11 +16,11 @@ namespace mavrel::resultsui {
 
 namespace {
 
-QIcon resultCellIcon(const ItemCellModel& m)
+QIcon resultCellIcon(const ItemCellModel& m, ResultsIconCache& icons)
 {
     if (!m.iconName)
         return {};
-    return resultsIcon(*m.iconName, m.expandable ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    return icons.icon(*m.iconName, m.expandable ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
     if (!l.icon.isEmpty())
-        resultCellIcon(m).paint(painter, l.icon);
+        resultCellIcon(m, model_->icons()).paint(painter, l.icon);
     // Names are shown as plain text, elided, one line.
     const QString title = option.fontMetrics.elidedText(QString(m.title).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideMiddle, l.title.width());
     painter->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, title);

@@ -127,4 +127,18 @@ QIcon resultsIcon(const QString& name, const QString& fallback)
     return icon.isNull() ? resultsNamedIcon(fallback) : icon;
 }
 
+QIcon ResultsIconCache::icon(const QString& name, const QString& fallback)
+{
+    const qint64 key = QGuiApplication::palette().cacheKey();
+    if (key != paletteKey_) {
+        icons_.clear();
+        paletteKey_ = key;
+    }
+    const QString id = name + QLatin1Char('\n') + fallback;
+    auto it = icons_.constFind(id);
+    if (it == icons_.constEnd())
+        it = icons_.insert(id, resultsIcon(name, fallback));
+    return *it;
+}
+
 } // namespace mavrel::resultsui

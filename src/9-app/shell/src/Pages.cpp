@@ -8,6 +8,8 @@
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/items/SettingItems.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,9 +42,27 @@ SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater
     outer->setContentsMargins(120, 10, 120, 20);
     outer->setSpacing(6);
 
-    auto addGroup = [&](const QString& header, QWidget* row, const QString& footer) {
+    using Row = ui::SettingViewItem;
+    // A group of the kit's setting rows: rounded as one block, separators between its rows.
+    auto addGroup = [&](const QString& header, const std::vector<Row::Model>& rows, const QString& footer) -> std::vector<Row*> {
         outer->addWidget(sectionHeader(header, this));
-        outer->addWidget(row);
+        std::vector<Row*> made;
+        // The rows of a group touch: their backgrounds join into one block.
+        auto* block = new QVBoxLayout;
+        block->setSpacing(0);
+        outer->addLayout(block);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row::Model m = rows[i];
+            m.style = rows.size() == 1 ? Row::Model::Style::single
+                      : i == 0         ? Row::Model::Style::top
+                      : i + 1 == rows.size() ? Row::Model::Style::bottom
+                                             : Row::Model::Style::center;
+            auto* row = new Row(this);
+            row->setFixedHeight(int(Row::height));
+            row->setup(m);
+            block->addWidget(row);
+            made.push_back(row);
+        }
         if (!footer.isEmpty()) {
             auto* f = plainLabel(footer, this);
             f->setWordWrap(true);
@@ -51,63 +71,63 @@ SettingsPage::SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater
             outer->addWidget(f);
         }
         outer->addSpacing(14);
+        return made;
     };
 
+    std::vector<Row::Model> general;
     // Where the package manager updates the program, a switch for automatic checks would change nothing.
-    if (updater.checksForUpdatesItself()) {
-        auto* updates = new QCheckBox(Localized::settingsCheckForUpdatesAutomatically(), this);
-        updates->setObjectName(QStringLiteral("checkForUpdates"));
-        updates->setChecked(updater.automaticallyChecksForUpdates());
-        connect(updates, &QCheckBox::toggled, this, [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); });
-        addGroup(Localized::generalTitle(), updates, {});
+    const bool ownUpdates = updater.checksForUpdatesItself();
+    if (ownUpdates) {
+        Row::Model updates;
+        updates.title = Localized::settingsCheckForUpdatesAutomatically();
+        updates.switchAction = [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); };
+        general.push_back(std::move(updates));
     }
-
-    auto* monitor = new QCheckBox(QStringLiteral("Enable Mavrel Monitor"), this);
-    monitor->setObjectName(QStringLiteral("enableMonitor"));
-    monitor->setChecked(store.value(SettingsKeys::enableMonitor()));
-    connect(monitor, &QCheckBox::toggled, this, [&store](bool on) { store.setValue(SettingsKeys::enableMonitor(), on); });
-    connect(store.notifier(SettingsKeys::enableMonitor().name), &SettingsKeyNotifier::changed, monitor, [monitor, &store] {
-        QSignalBlocker block(monitor);
-        monitor->setChecked(store.value(SettingsKeys::enableMonitor()));
-    });
-    addGroup(Localized::generalTitle(), monitor,
+    Row::Model monitorRow;
+    monitorRow.title = QStringLiteral("Enable Mavrel Monitor");
+    monitorRow.switchAction = [&store](bool on) { store.setValue(SettingsKeys::enableMonitor(), on); };
+    general.push_back(std::move(monitorRow));
+    const auto generalRows = addGroup(Localized::generalTitle(), general,
              QStringLiteral("Mavrel Monitor is the minimized version of Mavrel that runs in your status bar, providing easy access to "
                             "realtime stats. You can edit your Monitor panels and status items from the Monitor tab."));
+    if (ownUpdates) {
+        ui::KeshSwitch* updates = generalRows.front()->switchButton;
+        updates->setObjectName(QStringLiteral("checkForUpdates"));
+        updates->setOn(updater.automaticallyChecksForUpdates(), false);
+    }
+    ui::KeshSwitch* monitor = generalRows.back()->switchButton;
+    monitor->setObjectName(QStringLiteral("enableMonitor"));
+    monitor->setOn(store.value(SettingsKeys::enableMonitor()), false);
+    connect(store.notifier(SettingsKeys::enableMonitor().name), &SettingsKeyNotifier::changed, monitor, [monitor, &store] {
+        monitor->setOn(store.value(SettingsKeys::enableMonitor()), true);
+    });
 
-    auto* appearance = new QWidget(this);
-    auto* form = new QFormLayout(appearance);
-    form->setContentsMargins(10, 0, 10, 0);
-    // A choice of a few short words needs no more width than they take, whatever the window's width.
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    auto* unit = new QComboBox(appearance);
-    unit->setObjectName(QStringLiteral("temperatureUnit"));
+    Row::Model unitRow;
+    unitRow.title = Localized::settingsTemperatureTitle();
     const QStringList unitNames{Localized::settingsTemperatureSystem(), Localized::settingsTemperatureCelsius(),
                                 Localized::settingsTemperatureFahrenheit(), Localized::settingsTemperatureKelvin()};
     const auto& units = temperatureUnitFormat::allCases();
+    std::vector<Row::Model::Option> unitOptions;
     for (size_t i = 0; i < units.size(); ++i)
-        unit->addItem(unitNames.value(int(i)), int(i));
+        unitOptions.push_back({unitNames.value(int(i)), [&store, unit = units[i]] { store.setValue(SettingsKeys::temperatureUnitFormat(), unit); }, {}});
+    unitRow.options = {std::move(unitOptions)};
+    Row::Model themeRow;
+    themeRow.title = Localized::settingsThemeTitle();
+    std::vector<Row::Model::Option> themeOptions;
+    for (Theme t : theme::allCases())
+        themeOptions.push_back({theme::localizedName(t), [&theme, t] { theme.setTheme(t); }, {}});
+    themeRow.options = {std::move(themeOptions)};
+    const auto appearanceRows = addGroup(Localized::settingsAppearanceTitle(), {unitRow, themeRow}, {});
+    // The pop-ups show the stored choices (an option's tag is its index).
+    QComboBox* unit = appearanceRows[0]->optionsButton;
+    unit->setObjectName(QStringLiteral("temperatureUnit"));
     const auto current = store.value(SettingsKeys::temperatureUnitFormat());
     for (size_t i = 0; i < units.size(); ++i)
         if (units[i] == current)
             unit->setCurrentIndex(int(i));
-    connect(unit, &QComboBox::activated, this, [&store](int index) {
-        const auto& all = temperatureUnitFormat::allCases();
-        if (index >= 0 && size_t(index) < all.size())
-            store.setValue(SettingsKeys::temperatureUnitFormat(), all[size_t(index)]);
-    });
-    auto* themeBox = new QComboBox(appearance);
+    QComboBox* themeBox = appearanceRows[1]->optionsButton;
     themeBox->setObjectName(QStringLiteral("theme"));
-    for (Theme t : theme::allCases())
-        themeBox->addItem(theme::localizedName(t));
     themeBox->setCurrentIndex(int(theme.theme()));
-    connect(themeBox, &QComboBox::activated, this, [&theme](int index) {
-        const auto& all = theme::allCases();
-        if (index >= 0 && size_t(index) < all.size())
-            theme.setTheme(all[size_t(index)]);
-    });
-    form->addRow(plainLabel(Localized::settingsTemperatureTitle(), appearance), unit);
-    form->addRow(plainLabel(Localized::settingsThemeTitle(), appearance), themeBox);
-    addGroup(Localized::settingsAppearanceTitle(), appearance, {});
     outer->addStretch(1);
 }
 

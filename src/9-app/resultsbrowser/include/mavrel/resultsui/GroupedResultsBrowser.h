@@ -3,6 +3,7 @@
 // check mark), the entries outline of the highlighted group (check marks that follow the tree's rules), a preview
 // line of the current entry, and the delete bar (what is checked, and the delete button).
 #include "mavrel/resultsui/EntryActions.h"
+#include "mavrel/resultsui/ResultCells.h"
 
 #include <mavrel/uninstall/GroupedResults.h>
 #include <tolvane/Dispatch.h>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_map>
 
 class QLabel;
 class QLineEdit;
@@ -43,14 +45,22 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    void refreshAll();
+    // Announces the rows whose check mark differs from what was last announced (a check reaches up and down
+    // the tree), in runs of neighbours, for the check state role only.
+    void announceChecks();
+    // The pictures of the rows, of the group list and of the delete bar, by name.
+    ResultsIconCache& icons() const { return icons_; }
+    QIcon entryIcon(const uninstall::GroupedResultNode& node) const;
 
 Q_SIGNALS:
     void checksChanged();
 
 private:
     uninstall::GroupedResultNode* holder(const QModelIndex& parent) const;
+    void rememberChecks(const uninstall::GroupedResultNode& holder);
     uninstall::GroupedResultNode::Ptr group_;
+    std::unordered_map<const uninstall::GroupedResultNode*, uninstall::CheckState> announced_;
+    mutable ResultsIconCache icons_;
 };
 
 class GroupedResultsBrowser : public QWidget {

@@ -3,6 +3,7 @@
 // kind, and where its parts sit. Pure, so the numbers are tested; the delegate only paints what this says.
 #include <mavrel/uninstall/GroupedResults.h>
 
+#include <QHash>
 #include <QIcon>
 #include <QRect>
 #include <QString>
@@ -56,5 +57,16 @@ bool checkClickResult(uninstall::CheckState before);
 // The picture of a row or group: a file's own path, else the desktop theme's, else the application's catalogue
 // (its line drawings in the text colour); the fallback (looked up the same way) when none has it.
 QIcon resultsIcon(const QString& name, const QString& fallback);
+
+// resultsIcon by name for one browser: every row of a group asks for the same few pictures on each repaint and
+// measure, and the theme lookup reads the disk. Drawn again when the palette changes (the catalogue's are tinted).
+class ResultsIconCache {
+public:
+    QIcon icon(const QString& name, const QString& fallback);
+
+private:
+    qint64 paletteKey_ = 0;
+    QHash<QString, QIcon> icons_;
+};
 
 } // namespace mavrel::resultsui

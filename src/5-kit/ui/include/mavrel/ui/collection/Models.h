@@ -237,6 +237,13 @@ public:
     virtual ~ExpandableOutlineItem() = default;
     virtual void setHasChildren(bool hasChildren) = 0;
 };
+// Items that show whether the collection view has them selected; told on every selection change and each time
+// they are placed (a reused item forgets the row it showed before).
+class SelectableViewItem {
+public:
+    virtual ~SelectableViewItem() = default;
+    virtual void setSelected(bool selected) = 0;
+};
 
 class CollectionHeaderFooterViewModel {
 public:

@@ -2,6 +2,7 @@
 // Checkable rows about an application: one file, one group of resources (indented, with a disclosure button and
 // hover reports) and a taller setting row. Their check boxes report clicks; the group and setting rows' boxes
 // follow the collection view's selection.
+#include "mavrel/ui/collection/Models.h"
 #include "mavrel/kit/MouseTracking.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
@@ -18,7 +19,7 @@ class DisclosureButton;
 // What the file and group rows answer when a layout offers them a frame: 300 by 26 at the offered origin.
 QRectF applicationRowPreferredFrame(const QRectF& offered);
 
-class ApplicationFileViewItem : public QWidget {
+class ApplicationFileViewItem : public QWidget, public IndentableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -32,7 +33,7 @@ public:
     static constexpr double height = 26, indentationInset = 16, preferredWidth = 300;
     explicit ApplicationFileViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setIndentationLevel(int level);
+    void setIndentationLevel(int level) override;
     double indent() const { return indent_; }
     std::function<void(bool)> selectionChanged;
     void selectPress();
@@ -49,7 +50,7 @@ private:
     double indent_ = 0;
 };
 
-class ApplicationResourceGroupViewItem : public QWidget {
+class ApplicationResourceGroupViewItem : public QWidget, public IndentableViewItem, public ExpandableOutlineItem, public SelectableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -62,10 +63,12 @@ public:
     static constexpr double height = 26, indentationInset = 16;
     explicit ApplicationResourceGroupViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setIndentationLevel(int level);
+    void setIndentationLevel(int level) override;
     double indent() const { return indent_; }
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
     void setHovered(bool hovered);
+    // Without children the disclosure button is hidden.
+    void setHasChildren(bool has) override;
     bool hasChildren = false;
     std::function<void(bool)> selectionChanged;
     std::function<void(bool)> expansionChanged;
@@ -89,7 +92,7 @@ private:
     bool selected_ = false;
 };
 
-class AppSettingViewItem : public QWidget {
+class AppSettingViewItem : public QWidget, public SelectableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -102,7 +105,7 @@ public:
     static constexpr double height = 72;
     explicit AppSettingViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
     std::function<void(bool)> selectionChanged;
     void selectPress();
     QCheckBox* checkButton;

@@ -1,6 +1,7 @@
 #pragma once
 // Rows of lists rather than pages: a group of scan results with its three-state check box, a sidebar menu entry
 // with its selection background, and the row that hosts a list's search field.
+#include "mavrel/ui/collection/Models.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include <QLineEdit>
@@ -20,7 +21,7 @@ class SpinnerView;
 // How the collection view is about to show an item.
 enum class HighlightState { none = 0, forSelection = 1, forDeselection = 2, asDropTarget = 3 };
 
-class GroupResultViewItem : public QWidget {
+class GroupResultViewItem : public QWidget, public SelectableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -40,7 +41,8 @@ public:
     explicit GroupResultViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     Callbacks callbacks;
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
+    bool isSelected() const { return selected_; }
     void setHighlightState(HighlightState state);
     // Selected, or about to be: the row paints its rounded highlight.
     static bool isHighlighted(bool selected, HighlightState state) { return selected || state == HighlightState::forSelection; }
@@ -65,7 +67,7 @@ private:
     HighlightState highlight_ = HighlightState::none;
 };
 
-class MenuViewItem : public QWidget {
+class MenuViewItem : public QWidget, public SelectableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -81,7 +83,7 @@ public:
     explicit MenuViewItem(QWidget* parent = nullptr);
     ~MenuViewItem() override;
     void setup(const Model& model);
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
     bool isSelected() const { return selected_; }
     QLabel* titleLabel;
     SpinnerView* loadingIndicator;

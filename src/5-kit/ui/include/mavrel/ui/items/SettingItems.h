@@ -1,6 +1,7 @@
 #pragma once
 // The settings table's generic row (which controls show follows from which fields the model has) and the
 // switchable, selectable card of the optimizer's grid.
+#include "mavrel/ui/collection/Models.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include <QWidget>
@@ -96,7 +97,7 @@ private:
     std::optional<Model> model_;
 };
 
-class SettingCardViewItem : public QWidget {
+class SettingCardViewItem : public QWidget, public SelectableViewItem {
     Q_OBJECT
 public:
     struct Model {
@@ -121,7 +122,7 @@ public:
     Callbacks callbacks;
 
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected);   // the check box follows
+    void setSelected(bool selected) override;   // the check box follows
     // Where the image sits: after the check box when the card has one, else 14 from the leading edge.
     double imageLeading() const;
 

@@ -1,0 +1,61 @@
+// Checking and unchecking a group of 20,000 entries while its outline is shown, through the group list's check
+// box as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
+// thread was blocked by one step.
+#include "mavrel/resultsui/GroupedResultsBrowser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+
+using namespace mavrel;
+using uninstall::GroupedResultNode;
+using uninstall::NodeRole;
+
+namespace {
+
+GroupedResultNode::Ptr benchGroup(const QString& name, int entries)
+{
+    auto group = GroupedResultNode::make(NodeRole::group, name);
+    group->identifier = name;
+    group->iconName = QStringLiteral("folder-download");
+    for (int i = 0; i < entries; ++i) {
+        // Files without a picture of their own, and every fiftieth a folder, as a downloads folder holds.
+        const bool folder = i % 50 == 0;
+        auto e = GroupedResultNode::make(folder ? NodeRole::subGroup : NodeRole::item, QStringLiteral("download-%1.bin").arg(i));
+        e->path = QStringLiteral("/home/someone/Downloads/download-%1.bin").arg(i);
+        e->toolTip = e->path;
+        e->size = quint64(1000 + i);
+        group->append(e);
+    }
+    group->updateSize();
+    return group;
+}
+
+void CheckUncheckGroup20k(benchmark::State& state)
+{
+    uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
+    browser.resize(1200, 800);
+    browser.show();
+    QApplication::processEvents();
+    auto* list = browser.findChild<QListWidget*>();
+    QListWidgetItem* downloads = list->item(0);
+    double longest = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (const Qt::CheckState mark : {Qt::Checked, Qt::Unchecked}) {
+            t.start();
+            downloads->setCheckState(mark);
+            QApplication::processEvents();
+            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    if (results.groups[0]->state != uninstall::CheckState::off)
+        state.SkipWithError("the group did not follow its check box");
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(CheckUncheckGroup20k)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
