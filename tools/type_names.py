@@ -46,7 +46,8 @@ PLATFORM_NAMES = {
     "UnitPoint", "ColorScheme", "ContentShape", "Namespace", "FocusState", "AppStorage", "Scene",
     "WindowGroup", "App", "NSViewRepresentable", "ObservableObjectPublisher", "GridItem", "Grid", "GridRow",
     "ProgressView", "DisclosureGroup", "Link", "ContentView", "Layout", "AnyLayout", "ViewThatFits",
-    "TupleView", "EmptyView", "Material", "Window",
+    "TupleView", "EmptyView", "Material", "Window", "AnimatableModifier", "AnyTransition", "HierarchicalShapeStyle",
+    "InsettableShape", "UnitCurve", "UnitTemperature", "FixedWidthInteger", "CodingKeys",
 }
 
 
@@ -66,7 +67,8 @@ def is_platform(name):
 def source_words(src):
     words = set()
     for path in pathlib.Path(src).rglob("*"):
-        if path.suffix in {".h", ".hpp", ".cpp", ".cc", ".c", ".inc"} and path.is_file():
+        if (path.suffix in {".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".cmake"} or path.name == "CMakeLists.txt") \
+                and path.is_file():
             words.update(WORD.findall(path.read_text(errors="replace")))
     return words
 
