@@ -438,7 +438,7 @@ WidgetEditor::WidgetEditor(EditorEnvironment env, QWidget* parent) : QWidget(par
     // The canvas lies on the page's backdrop.
     canvas_->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    main_->addWidget(new PanelStylePane(env_));
+    main_->addWidget(new MonitorSettingsView(env_));
     main_->addWidget(scroll);
     canvasPage_ = scroll;
     h->addWidget(main_, 1);

@@ -153,9 +153,9 @@ private:
 
 // The settings page of the look all panels share: "System Appearance", the theme picker with its miniature
 // panels, "Shape" and "Animated Panel updates", each written straight into the shared panel style.
-class PanelStylePane : public QWidget {
+class MonitorSettingsView : public QWidget {
 public:
-    PanelStylePane(EditorEnvironment env, QWidget* parent = nullptr);
+    MonitorSettingsView(EditorEnvironment env, QWidget* parent = nullptr);
 
 private:
     tolvane::CancellableBag subscriptions_;
