@@ -75,7 +75,6 @@ void addKindSettings(WidgetSettingsStack* pane, WidgetKind kind, const std::shar
 template <WidgetKind K>
 class KindSettings : public WidgetSettingsStack {
 public:
-    static constexpr WidgetKind kind = K;
     explicit KindSettings(const std::shared_ptr<MonitorWidget>& widget, QWidget* parent = nullptr) : WidgetSettingsStack(parent)
     {
         addKindSettings(this, K, widget);
