@@ -315,3 +315,21 @@ TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
         EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), logs.size()) << c.what;
     }
 }
+
+TEST(ScanningStatusMessages, SeventeenPhrasesInOrderAndRandomPicksOnlyThose)
+{
+    const auto& phrases = ScanningStatusMessages::phrases();
+    ASSERT_EQ(phrases.size(), 17);
+    const std::pair<int, const char*> expected[] = {{0, "Digging through"}, {8, "Exploring"}, {10, "Scanning…"}, {16, "Collecting"}};
+    for (const auto& [index, text] : expected)
+        EXPECT_EQ(phrases.at(index), QString::fromUtf8(text)) << index;
+    EXPECT_EQ(QSet<QString>(phrases.begin(), phrases.end()).size(), 17) << "no phrase twice";
+
+    QSet<QString> seen;
+    for (int i = 0; i < 400; ++i) {
+        const QString phrase = ScanningStatusMessages::random();
+        EXPECT_TRUE(phrases.contains(phrase)) << phrase.toStdString();
+        seen.insert(phrase);
+    }
+    EXPECT_GT(seen.size(), 1) << "a choice, not one fixed phrase";
+}

@@ -78,7 +78,7 @@ protected:
             }
             return false;
         };
-        view = std::make_unique<WidgetEditorView>(env);
+        view = std::make_unique<WidgetEditor>(env);
         view->resize(900, 900);
         view->show();
         editor->select(customPanel());
@@ -140,7 +140,7 @@ protected:
     tolvane::ManualScheduler clock;
     std::unique_ptr<MonitorCoordinator> coordinator;
     std::unique_ptr<WidgetEditorState> editor;
-    std::unique_ptr<WidgetEditorView> view;
+    std::unique_ptr<WidgetEditor> view;
     DragScript script;
 };
 
@@ -304,7 +304,7 @@ TEST_F(ScriptedDrag, EveryVisitToEditingGetsAFreshSidebar)
         if (auto* i = dynamic_cast<MenuEditorInspector*>(w))
             inspector = i;
     ASSERT_TRUE(inspector);
-    QPointer<EditorSidebar> first = inspector->sidebar();
+    QPointer<WidgetEditorSidebar> first = inspector->sidebar();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisibleTo(view.get()));
     editor->state().cancelChanges();
@@ -316,7 +316,7 @@ TEST_F(ScriptedDrag, EveryVisitToEditingGetsAFreshSidebar)
     ASSERT_TRUE(inspector->sidebar());
     EXPECT_FALSE(first) << "the last visit's sidebar, with its library state, is gone";
     // Another panel while editing keeps the sidebar, bound to the new builder.
-    QPointer<EditorSidebar> second = inspector->sidebar();
+    QPointer<WidgetEditorSidebar> second = inspector->sidebar();
     editor->select(editor->model()->panelStore()->panels()->items().at(1));
     editor->state().setEditorMode(true);
     pump();

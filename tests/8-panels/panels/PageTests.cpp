@@ -60,7 +60,7 @@ TEST(MonitorPageTest, StartStopFlipsTheSettingAndTheLabelFollowsIt)
     MonitorSettingsStore store(dir.path());
     tolvane::ManualScheduler clock;
     MonitorCoordinator coordinator(store, nullptr, clock);
-    MonitorPage page(coordinator, store);
+    MonitorView page(coordinator, store);
     ASSERT_FALSE(page.toolbar()->actions().isEmpty());
     EXPECT_EQ(page.toolbar()->actions()[0]->text(), "Stop");
     EXPECT_EQ(page.subtitle(), "Running");

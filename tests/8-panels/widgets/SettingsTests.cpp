@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace mavrel;
 
 namespace {
@@ -178,4 +180,67 @@ TEST(WidgetSettingsTest, SwitchRowShowsTitleLeftAndSwitchRight)
     row->click();
     EXPECT_EQ(written.size(), 2u) << "click() on the row still toggles for code callers";
     EXPECT_TRUE(toggle->isOn) << "the switch follows the row's state";
+}
+
+namespace {
+// By C++ type: these widgets have no meta-object of their own, so findChildren would match any widget.
+template <class T>
+int countOf(QWidget* host)
+{
+    int n = 0;
+    for (auto* w : host->findChildren<QWidget*>())
+        n += dynamic_cast<T*>(w) ? 1 : 0;
+    return n;
+}
+
+template <class Pane>
+bool holdsPane(QWidget* host)
+{
+    return countOf<Pane>(host) > 0;
+}
+} // namespace
+
+TEST(WidgetSettingsTest, EachKindGetsItsOwnPane)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<WidgetModel>()> model;
+        bool (*holds)(QWidget*);
+        int sections; // in a panel
+    };
+    const Case cases[] = {
+        {"cpuUsage", [] { return std::make_unique<CPUUsageWidget>(); }, holdsPane<CPUUsageSettings>, 0},
+        {"cpuCores", [] { return std::make_unique<CPUCoresWidget>(); }, holdsPane<CPUCoresSettings>, 1},
+        {"ramUsage", [] { return std::make_unique<RAMUsageWidget>(); }, holdsPane<RAMUsageSettings>, 1},
+        {"storageUsage", [] { return std::make_unique<StorageUsageWidget>(); }, holdsPane<StorageUsageSettings>, 1},
+        {"gpuUsage", [] { return std::make_unique<GPUUsageWidget>(); }, holdsPane<GPUUsageSettings>, 0},
+        {"processUsage", [] { return std::make_unique<ProcessUsageWidget>(); }, holdsPane<ProcessUsageSettings>, 1},
+        {"batteryUsage", [] { return std::make_unique<BatteryUsageWidget>(); }, holdsPane<BatteryUsageSettings>, 0},
+        {"temperatureSensor", [] { return std::make_unique<TemperatureSensorWidget>(); }, holdsPane<TemperatureSensorSettings>, 1},
+        {"fanSensor", [] { return std::make_unique<FanSensorWidget>(); }, holdsPane<FanSensorSettings>, 0},
+        {"shortcuts", [] { return std::make_unique<ShortcutWidget>(); }, holdsPane<ShortcutSettings>, 2},
+        {"uptime", [] { return std::make_unique<UptimeWidget>(); }, holdsPane<UptimeSettings>, 0},
+        {"networkService", [] { return std::make_unique<NetworkServiceWidget>(); }, holdsPane<NetworkServiceSettings>, 1},
+        {"networkInterface", [] { return std::make_unique<NetworkInterfaceWidget>(); }, holdsPane<NetworkInterfaceSettings>, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> pane(makeWidgetSettings(MonitorWidget::create(c.model())));
+        int own = 0;
+        for (const auto& other : cases)
+            own += other.holds(pane.get()) ? 1 : 0;
+        EXPECT_TRUE(c.holds(pane.get()));
+        EXPECT_EQ(own, 1) << "one pane, of the widget's own kind";
+        EXPECT_EQ(countOf<WidgetSettingsSection>(pane.get()), c.sections);
+    }
+}
+
+TEST(WidgetSettingsTest, KindPaneBuiltForAnotherKindStaysEmpty)
+{
+    RAMUsageSettings matching(MonitorWidget::create(std::make_unique<RAMUsageWidget>()));
+    RAMUsageSettings other(MonitorWidget::create(std::make_unique<StorageUsageWidget>()));
+    RAMUsageSettings none(nullptr);
+    EXPECT_EQ(countOf<WidgetSettingsSection>(&matching), 1);
+    EXPECT_EQ(countOf<WidgetSettingsSection>(&other), 0);
+    EXPECT_EQ(countOf<WidgetSettingsSection>(&none), 0);
 }

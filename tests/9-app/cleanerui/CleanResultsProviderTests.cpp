@@ -124,3 +124,34 @@ TEST(CleanResultsProvider, DeletionTakesTopFileEntriesAndKeepsWhatFailed)
         EXPECT_EQ(s.allGroups[0]->size, 510u);
     }
 }
+
+TEST(CleanResultsProvider, NodesKeepWhatTheyWereMadeFrom)
+{
+    for (auto group : {clean::CleanScanGroup::downloads, clean::CleanScanGroup::userCache, clean::CleanScanGroup::largeFiles}) {
+        const cleanui::CleanScanResultGroup node(group);
+        SCOPED_TRACE(clean::rawValue(group).toStdString());
+        EXPECT_EQ(node.group(), group);
+        EXPECT_EQ(node.role(), NodeRole::group);
+        EXPECT_EQ(node.title(), clean::localizedName(group));
+        EXPECT_EQ(node.identifier, clean::rawValue(group));
+        EXPECT_EQ(node.description, clean::localizedDescription(group));
+        EXPECT_EQ(node.iconName, clean::groupIconName(group));
+    }
+
+    const auto file = cleanTestFile("/t/e/entry", 42);
+    const cleanui::CleanScanResultItem entry(*file);
+    EXPECT_EQ(entry.role(), NodeRole::item);
+    EXPECT_EQ(entry.file(), file->file());
+    EXPECT_EQ(entry.path, "/t/e/entry");
+    EXPECT_EQ(entry.toolTip, "/t/e/entry");
+    EXPECT_EQ(entry.size, 42u);
+
+    const auto bundle = CleanScanItem::make(nullptr, {cleanTestFile("/t/e/a", 3), cleanTestFile("/t/e/b", 4)}, QStringLiteral("bundle"));
+    const cleanui::CleanScanResultSubGroupItem sub(*bundle);
+    EXPECT_EQ(sub.role(), NodeRole::subGroup);
+    EXPECT_EQ(sub.title(), "bundle");
+    EXPECT_TRUE(sub.path.isEmpty());
+    EXPECT_TRUE(sub.toolTip.isEmpty());
+    EXPECT_EQ(sub.size, 7u);
+    EXPECT_TRUE(sub.children().empty()) << "the provider adds the children";
+}

@@ -226,7 +226,7 @@ TEST(BenchmarkSession, FailureCarriesTheReason)
 
 // A page opened after a run shows that run's result, the figure its history row holds, not the last pass beside
 // it; and it says when the passes could not bypass the file system's cache.
-TEST(DiskBenchmarkPage, ReopenedPageShowsTheRunsResultAndItsMode)
+TEST(DiskBenchmarkViewController, ReopenedPageShowsTheRunsResultAndItsMode)
 {
     std::map<QString, QVariant> values;
     BenchmarkSession session(std::make_unique<MapHistoryStorage>(values), std::make_unique<DiskBenchmark>());
@@ -247,9 +247,9 @@ TEST(DiskBenchmarkPage, ReopenedPageShowsTheRunsResultAndItsMode)
         {QStringLiteral("vdb"), 3153, 850},   // another drive's page keeps showing the passes it saw
     };
     for (const auto& c : cases) {
-        DiskBenchmarkPage::Environment env;
+        DiskBenchmarkViewController::Environment env;
         env.drive = c.driveId == QLatin1String("vda") ? drive : std::make_shared<Drive>(nullptr, c.driveId);
-        DiskBenchmarkPage page(session, env);
+        DiskBenchmarkViewController page(session, env);
         page.speedometerView()->leftSpeedometer->finishAnimations();
         page.speedometerView()->rightSpeedometer->finishAnimations();
         pumpEvents(50);
@@ -261,9 +261,9 @@ TEST(DiskBenchmarkPage, ReopenedPageShowsTheRunsResultAndItsMode)
     }
 
     Q_EMIT engine.benchmarkDidStart();
-    DiskBenchmarkPage::Environment running;
+    DiskBenchmarkViewController::Environment running;
     running.drive = drive;
-    DiskBenchmarkPage page(session, running);
+    DiskBenchmarkViewController page(session, running);
     EXPECT_FALSE(page.modeNote()->isVisibleTo(&page)) << "not known before the passes begin";
     Q_EMIT engine.benchmarkDidChooseMode(true);
     EXPECT_FALSE(page.modeNote()->isVisibleTo(&page));

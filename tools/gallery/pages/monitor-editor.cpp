@@ -42,7 +42,7 @@ QWidget* editorPage(bool editing, bool settingsPage, bool selectWidget, bool emp
     else
         editor.select(panels.at(1));
     editor.state().setEditorMode(editing);
-    auto* view = new WidgetEditorView(env);
+    auto* view = new WidgetEditor(env);
     if (selectWidget && editor.builder()) {
         const auto widgets = editor.builder()->panel()->widgetStore()->panelWidgets()->items();
         if (!widgets.empty())
@@ -58,7 +58,7 @@ QWidget* hoverPage()
     auto& editor = *env.editor;
     editor.select(editor.model()->panelStore()->panels()->items().at(1));
     editor.state().setEditorMode(true);
-    auto* view = new WidgetEditorView(env);
+    auto* view = new WidgetEditor(env);
     QTimer::singleShot(0, view, [view, state = env.editor] {
         view->canvas()->relayout();
         if (auto* b = state->builder(); b && b->frames(WidgetContext::panel).size() > 1) {
@@ -86,7 +86,7 @@ QWidget* styleModesPage()
     style->setAppearance(PanelAppearance{PanelAppearance::Theme::minimal, PanelAppearance::Mode::dark});
     style->setShape(PanelStyle::Shape::rectangular);
     env.editor->selectSettings();
-    return new WidgetEditorView(env);
+    return new WidgetEditor(env);
 }
 
 QWidget* settingsPage(WidgetKind kind)

@@ -155,7 +155,7 @@ QWidget* trimGalleryPage(GalleryTrim which)
             c->readStatus();
             break;
         }
-        auto* page = new TrimPage(*c);
+        auto* page = new TrimViewController(*c);
         page->alert = {};
         return page;
     });
@@ -214,11 +214,11 @@ QWidget* benchmarkGalleryPage(GalleryBench which)
         auto* session = new BenchmarkSession(std::move(storage), std::make_unique<DiskBenchmark>(config), scratch);
         if (which == GalleryBench::running)
             session->start(drive, scratch->dir.path());
-        DiskBenchmarkPage::Environment env;
+        DiskBenchmarkViewController::Environment env;
         if (which != GalleryBench::empty)
             env.drive = drive;
         env.drives = [drive] { return std::vector<std::shared_ptr<const Drive>>{drive}; };
-        auto* page = new DiskBenchmarkPage(*session, std::move(env));
+        auto* page = new DiskBenchmarkViewController(*session, std::move(env));
         page->alert = {};
         if (which == GalleryBench::finished) {
             page->speedometerView()->leftSpeedometer->setValue(3412);

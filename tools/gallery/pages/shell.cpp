@@ -85,7 +85,7 @@ void useScratchSettings()
             static const bool fitted = (store.setHardwareQuery([] { return mavrel::gallery::machineHardware(); }), true);
             (void)fitted;
             static mavrel::MonitorCoordinator coordinator(store, mavrel::MonitorEditorDataProvider::machine(mavrel::gallery::machine()));
-            return new mavrel::MonitorPage(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
+            return new mavrel::MonitorView(coordinator, store, [](QWidget* parent) { return mavrel::makeWidgetEditor(coordinator, parent); });
         });
         return true;
     }();

@@ -14,7 +14,7 @@ namespace mavrel::clean {
 using filescan::FileCollectorOption;
 using filescan::FileNode;
 
-QString scanningStatusPhrase()
+const QStringList& ScanningStatusMessages::phrases()
 {
     static const QStringList phrases{
         Localized::cleanDiggingThrough(), Localized::cleanBrowsingThrough(), Localized::cleanFlippingThrough(), Localized::cleanInspecting(),
@@ -22,7 +22,18 @@ QString scanningStatusPhrase()
         Localized::cleanExploring(),      Localized::cleanProbing(),         Localized::cleanScanning(),        Localized::cleanSkimmingThrough(),
         Localized::cleanLookingIn(),      Localized::cleanInvestigating(),   Localized::cleanTraversing(),      Localized::cleanMapping(),
         Localized::cleanCollecting()};
-    return phrases.at(QRandomGenerator::global()->bounded(static_cast<int>(phrases.size())));
+    return phrases;
+}
+
+QString ScanningStatusMessages::random()
+{
+    const auto& all = phrases();
+    return all.at(QRandomGenerator::global()->bounded(static_cast<int>(all.size())));
+}
+
+QString scanningStatusPhrase()
+{
+    return ScanningStatusMessages::random();
 }
 
 void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)

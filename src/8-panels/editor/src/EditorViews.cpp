@@ -335,7 +335,7 @@ QWidget* makeWidgetSettingsView(const WidgetPtr& widget, QWidget* parent, std::s
     return view;
 }
 
-EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
+WidgetEditorSidebar::WidgetEditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -365,7 +365,7 @@ EditorSidebar::EditorSidebar(EditorEnvironment env, QWidget* parent) : QWidget(p
     showSelection();
 }
 
-void EditorSidebar::showSelection()
+void WidgetEditorSidebar::showSelection()
 {
     WidgetBuilder* b = env_.editor->builder();
     if (b != observed_) {
@@ -396,7 +396,7 @@ MenuEditorInspector::MenuEditorInspector(EditorEnvironment env, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(stack_);
-    stack_->addWidget(new PanelListView(env_));
+    stack_->addWidget(new WidgetPanelList(env_));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink([this](const tolvane::Unit&) { QTimer::singleShot(0, this, [this] { follow(); }); }));
     follow();
 }
@@ -416,7 +416,7 @@ void MenuEditorInspector::follow()
         sidebar_ = nullptr;
     }
     if (editing) {
-        sidebar_ = new EditorSidebar(env_);
+        sidebar_ = new WidgetEditorSidebar(env_);
         stack_->addWidget(sidebar_);
     }
     stack_->setCurrentIndex(editing ? 1 : 0);
@@ -425,7 +425,7 @@ void MenuEditorInspector::follow()
     editor::fadeIn(stack_->currentWidget());
 }
 
-WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
+WidgetEditor::WidgetEditor(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)), main_(new QStackedWidget)
 {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -438,7 +438,7 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     // The canvas lies on the page's backdrop.
     canvas_->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    main_->addWidget(new PanelStylePane(env_));
+    main_->addWidget(new MonitorSettingsView(env_));
     main_->addWidget(scroll);
     canvasPage_ = scroll;
     h->addWidget(main_, 1);
@@ -453,7 +453,7 @@ WidgetEditorView::WidgetEditorView(EditorEnvironment env, QWidget* parent) : QWi
     follow();
 }
 
-void WidgetEditorView::captureLeavingCanvas()
+void WidgetEditor::captureLeavingCanvas()
 {
     if (leaving_ || main_->currentWidget() != canvasPage_ || !canvasPage_->isVisible())
         return;
@@ -470,13 +470,13 @@ void WidgetEditorView::captureLeavingCanvas()
     leaving_ = overlay;
 }
 
-void WidgetEditorView::resizeEvent(QResizeEvent*)
+void WidgetEditor::resizeEvent(QResizeEvent*)
 {
     if (leaving_)
         leaving_->setGeometry(main_->geometry());
 }
 
-void WidgetEditorView::follow()
+void WidgetEditor::follow()
 {
     const bool settings = env_.editor->isSettings();
     main_->setCurrentIndex(settings ? 0 : 1);
@@ -511,7 +511,7 @@ void WidgetEditorView::follow()
     kit::AnimationClock::current().start(a);
 }
 
-void WidgetEditorView::paintEvent(QPaintEvent*)
+void WidgetEditor::paintEvent(QPaintEvent*)
 {
     if (backgroundOpacity_ <= 0)
         return;
@@ -529,7 +529,7 @@ QWidget* makeWidgetEditor(MonitorCoordinator& coordinator, QWidget* parent)
     env.data = coordinator.dataProvider();
     if (!env.data)
         env.data = makeSampleWidgetData(WidgetSample::empty);
-    auto* view = new WidgetEditorView(std::move(env), parent);
+    auto* view = new WidgetEditor(std::move(env), parent);
     // The strip follows the desktop picture that the portal names; without one it follows the theme.
     QTimer::singleShot(0, view, [state] {
         const bool preferDark = AppearanceManager::portalSetting("color-scheme") == 1u;

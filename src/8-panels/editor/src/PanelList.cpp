@@ -199,7 +199,7 @@ QLabel* editor::sidebarHeader(const QString& title, bool outerPadding)
     return l;
 }
 
-PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
+WidgetPanelList::WidgetPanelList(EditorEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -238,14 +238,14 @@ PanelListView::PanelListView(EditorEnvironment env, QWidget* parent) : QWidget(p
     rebuild();
 }
 
-void PanelListView::followSelection()
+void WidgetPanelList::followSelection()
 {
     const PanelPtr selected = env_.editor->state().selection();
     for (const auto& [id, row] : rowWidgets_)
         static_cast<SidebarItemRow*>(row)->setSelected(id.isNull() ? !selected : (selected && selected->id() == id));
 }
 
-void PanelListView::rebuild()
+void WidgetPanelList::rebuild()
 {
     clearRows(fixedRows_);
     clearRows(rows_);
@@ -331,7 +331,7 @@ void PanelListView::rebuild()
         rows_->addWidget(h);
 }
 
-void PanelListView::createPanel()
+void WidgetPanelList::createPanel()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Name your Panel"));

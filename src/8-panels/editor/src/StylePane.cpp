@@ -291,7 +291,7 @@ QWidget* titledRow(const QString& title, QWidget* control)
 
 } // namespace
 
-PanelStylePane::PanelStylePane(EditorEnvironment env, QWidget* parent) : QWidget(parent)
+MonitorSettingsView::MonitorSettingsView(EditorEnvironment env, QWidget* parent) : QWidget(parent)
 {
     auto style = env.editor->model()->panelStyle();
     auto* outer = new QVBoxLayout(this);

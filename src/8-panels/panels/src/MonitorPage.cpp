@@ -114,7 +114,7 @@ int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
 }
 } // namespace
 
-MonitorPage::MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor, QWidget* parent)
+MonitorView::MonitorView(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor, QWidget* parent)
     : QWidget(parent), coordinator_(coordinator), store_(store), toolbar_(new QToolBar(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -130,7 +130,7 @@ MonitorPage::MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& 
     }
     layout->addWidget(editor, 1);
     setWindowTitle(QStringLiteral("Monitor"));
-    QPointer<MonitorPage> self(this);
+    QPointer<MonitorView> self(this);
     auto later = [self](const auto&) {
         QMetaObject::invokeMethod(
             self.data(), [self] {
@@ -144,11 +144,11 @@ MonitorPage::MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& 
     rebuildToolbar();
 }
 
-MonitorPage::~MonitorPage() { cancellables_.clear(); }
+MonitorView::~MonitorView() { cancellables_.clear(); }
 
-QString MonitorPage::subtitle() const { return store_.boolValue(monitorKeys::enableMonitor, true) ? QStringLiteral("Running") : QStringLiteral("Stopped"); }
+QString MonitorView::subtitle() const { return store_.boolValue(monitorKeys::enableMonitor, true) ? QStringLiteral("Running") : QStringLiteral("Stopped"); }
 
-void MonitorPage::rebuildToolbar()
+void MonitorView::rebuildToolbar()
 {
     toolbar_->clear();
     const bool running = store_.boolValue(monitorKeys::enableMonitor, true);
@@ -166,7 +166,7 @@ void MonitorPage::rebuildToolbar()
     setWindowTitle(QStringLiteral("Monitor — ") + subtitle());
 }
 
-void MonitorPage::run(PanelAction action)
+void MonitorView::run(PanelAction action)
 {
     auto& state = coordinator_.editorState();
     const PanelPtr panel = state.selection();

@@ -483,27 +483,23 @@ void addShortcutSettings(WidgetSettingsStack* stack, const std::shared_ptr<Monit
 
 QWidget* buildPane(const std::shared_ptr<MonitorWidget>& widget)
 {
-    const WidgetModel& model = widget->model();
-    const bool panel = model.context() == WidgetContext::panel;
-    auto* stack = new WidgetSettingsStack;
-    if (const auto* m = dynamic_cast<const CPUCoresWidget*>(&model))
-        addCPUCoresSettings(stack, widget, *m);
-    else if (const auto* m = dynamic_cast<const RAMUsageWidget*>(&model))
-        addRAMUsageSettings(stack, widget, *m, panel);
-    else if (const auto* m = dynamic_cast<const ProcessUsageWidget*>(&model))
-        addProcessUsageSettings(stack, widget, *m, panel);
-    else if (const auto* m = dynamic_cast<const TemperatureSensorWidget*>(&model))
-        addTemperatureSensorSettings(stack, widget, *m, panel);
-    else if (const auto* m = dynamic_cast<const StorageUsageWidget*>(&model))
-        addStorageUsageSettings(stack, widget, *m, panel);
-    else if (const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model))
-        addNetworkServiceSettings(stack, widget, *m, panel);
-    else if (const auto* m = dynamic_cast<const ShortcutWidget*>(&model))
-        addShortcutSettings(stack, widget, *m);
-    // CPU usage, GPU usage, fans, battery, uptime and network interfaces have no settings of their own.
-    return stack;
+    switch (widget->model().kind()) {
+    case WidgetKind::cpuUsage: return new CPUUsageSettings(widget);
+    case WidgetKind::cpuCores: return new CPUCoresSettings(widget);
+    case WidgetKind::ramUsage: return new RAMUsageSettings(widget);
+    case WidgetKind::storageUsage: return new StorageUsageSettings(widget);
+    case WidgetKind::gpuUsage: return new GPUUsageSettings(widget);
+    case WidgetKind::processUsage: return new ProcessUsageSettings(widget);
+    case WidgetKind::batteryUsage: return new BatteryUsageSettings(widget);
+    case WidgetKind::temperatureSensor: return new TemperatureSensorSettings(widget);
+    case WidgetKind::fanSensor: return new FanSensorSettings(widget);
+    case WidgetKind::shortcuts: return new ShortcutSettings(widget);
+    case WidgetKind::uptime: return new UptimeSettings(widget);
+    case WidgetKind::networkService: return new NetworkServiceSettings(widget);
+    case WidgetKind::networkInterface: return new NetworkInterfaceSettings(widget);
+    }
+    return new WidgetSettingsStack;
 }
-
 
 // Holds the pane and rebuilds it after each change of the model.
 class SettingsHost : public QWidget {
@@ -535,6 +531,29 @@ private:
 };
 
 } // namespace
+
+void addKindSettings(WidgetSettingsStack* pane, WidgetKind kind, const std::shared_ptr<MonitorWidget>& widget)
+{
+    if (!widget || widget->model().kind() != kind)
+        return;
+    const WidgetModel& model = widget->model();
+    const bool panel = model.context() == WidgetContext::panel;
+    if (const auto* m = dynamic_cast<const CPUCoresWidget*>(&model))
+        addCPUCoresSettings(pane, widget, *m);
+    else if (const auto* m = dynamic_cast<const RAMUsageWidget*>(&model))
+        addRAMUsageSettings(pane, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const ProcessUsageWidget*>(&model))
+        addProcessUsageSettings(pane, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const TemperatureSensorWidget*>(&model))
+        addTemperatureSensorSettings(pane, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const StorageUsageWidget*>(&model))
+        addStorageUsageSettings(pane, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model))
+        addNetworkServiceSettings(pane, widget, *m, panel);
+    else if (const auto* m = dynamic_cast<const ShortcutWidget*>(&model))
+        addShortcutSettings(pane, widget, *m);
+    // CPU usage, GPU usage, fans, battery, uptime and network interfaces have no settings of their own.
+}
 
 QWidget* makeWidgetSettings(std::shared_ptr<MonitorWidget> widget, QWidget* parent)
 {

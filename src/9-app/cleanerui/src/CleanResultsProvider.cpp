@@ -30,14 +30,33 @@ std::vector<clean::CleanScanItem::Ptr> cleanTreeBySize(std::vector<clean::CleanS
 
 } // namespace
 
+CleanScanResultGroup::CleanScanResultGroup(clean::CleanScanGroup group)
+    : GroupedResultNode(NodeRole::group, clean::localizedName(group)), group_(group)
+{
+    description = clean::localizedDescription(group);
+    identifier = clean::rawValue(group);
+    iconName = clean::groupIconName(group);
+}
+
+CleanScanResultItem::CleanScanResultItem(const clean::CleanScanItem& item)
+    : GroupedResultNode(NodeRole::item, item.name().value_or(Localized::generalUnknown())), file_(item.file())
+{
+    path = file_ ? file_->path() : QString();
+    toolTip = path;
+    iconName = cleanTreeIconName(item);
+    size = item.size();
+}
+
+CleanScanResultSubGroupItem::CleanScanResultSubGroupItem(const clean::CleanScanItem& item)
+    : GroupedResultNode(NodeRole::subGroup, item.name().value_or(Localized::generalUnknown()))
+{
+    iconName = cleanTreeIconName(item);
+    size = item.size();
+}
+
 CleanResultsProvider::Node::Ptr CleanResultsProvider::makeFileEntry(const clean::CleanScanItem& item)
 {
-    const QString path = item.file() ? item.file()->path() : QString();
-    auto node = Node::make(NodeRole::item, item.name().value_or(Localized::generalUnknown()));
-    node->path = path;
-    node->toolTip = path;
-    node->iconName = cleanTreeIconName(item);
-    node->size = item.size();
+    auto node = std::make_shared<CleanScanResultItem>(item);
     for (const auto& child : cleanTreeBySize(item.children()))
         node->append(makeFileEntry(*child));
     return node;
@@ -45,10 +64,8 @@ CleanResultsProvider::Node::Ptr CleanResultsProvider::makeFileEntry(const clean:
 
 CleanResultsProvider::Node::Ptr CleanResultsProvider::makeSubGroup(const clean::CleanScanItem& item, bool expanded)
 {
-    auto node = Node::make(NodeRole::subGroup, item.name().value_or(Localized::generalUnknown()));
-    node->iconName = cleanTreeIconName(item);
+    auto node = std::make_shared<CleanScanResultSubGroupItem>(item);
     node->isExpanded = expanded;
-    node->size = item.size();
     for (const auto& child : cleanTreeBySize(item.children()))
         node->append(child->children().empty() ? makeFileEntry(*child) : makeSubGroup(*child, false));
     return node;
@@ -56,10 +73,7 @@ CleanResultsProvider::Node::Ptr CleanResultsProvider::makeSubGroup(const clean::
 
 CleanResultsProvider::Node::Ptr CleanResultsProvider::makeGroup(clean::CleanScanGroup group, const clean::CleanItemSet& items)
 {
-    auto node = Node::make(NodeRole::group, clean::localizedName(group));
-    node->description = clean::localizedDescription(group);
-    node->identifier = clean::rawValue(group);
-    node->iconName = clean::groupIconName(group);
+    auto node = std::make_shared<CleanScanResultGroup>(group);
     // File entries first, then the bundles; then by size, so equal sizes keep that order.
     std::vector<Node::Ptr> kids;
     for (const auto& item : items)

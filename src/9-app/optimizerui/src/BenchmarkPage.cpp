@@ -62,7 +62,7 @@ ui::ImageRef benchmarkRowImage(const std::vector<std::shared_ptr<const Drive>>& 
 
 } // namespace
 
-DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment environment, QWidget* parent)
+DiskBenchmarkViewController::DiskBenchmarkViewController(BenchmarkSession& session, Environment environment, QWidget* parent)
     : QWidget(parent), session_(session), env_(std::move(environment)), speedometer_(new ui::BenchmarkSpeedometer),
       runButton_(new ui::MavrelButtonView), cancelButton_(new ui::MavrelButtonView), progress_(new QProgressBar), driveLabel_(new QLabel),
       modeNote_(new QLabel), collectionView_(new ui::CollectionView), dataSource_(new ui::CollectionViewDataSource(this)), emptyView_(nullptr)
@@ -140,7 +140,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
     l->addWidget(stack_, 1);
     dataSource_->setup(collectionView_);
 
-    QPointer<DiskBenchmarkPage> self(this);
+    QPointer<DiskBenchmarkViewController> self(this);
     runButton_->action = [self] {
         if (self)
             self->runBenchmark();
@@ -149,12 +149,12 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
         if (self)
             self->cancelBenchmark();
     };
-    connect(&session_, &BenchmarkSession::liveChanged, this, &DiskBenchmarkPage::updateRunButton);
+    connect(&session_, &BenchmarkSession::liveChanged, this, &DiskBenchmarkViewController::updateRunButton);
     connect(&session_, &BenchmarkSession::didWrite, this,
             [this](quint64 v) { speedometer_->rightSpeedometer->updateValue(benchmarkMegabytesPerSecond(v)); });
     connect(&session_, &BenchmarkSession::didRead, this,
             [this](quint64 v) { speedometer_->leftSpeedometer->updateValue(benchmarkMegabytesPerSecond(v)); });
-    connect(&session_, &BenchmarkSession::finished, this, &DiskBenchmarkPage::onFinished);
+    connect(&session_, &BenchmarkSession::finished, this, &DiskBenchmarkViewController::onFinished);
     connect(&session_, &BenchmarkSession::historyChanged, this, [this] { reloadData(true); });
     connect(&session_, &BenchmarkSession::failed, this, [this](const QString& title, const QString& message) {
         speedometer_->setState(ui::BenchmarkSpeedometer::State::none);
@@ -177,9 +177,9 @@ DiskBenchmarkPage::DiskBenchmarkPage(BenchmarkSession& session, Environment envi
     reloadData(false);
 }
 
-bool DiskBenchmarkPage::showsEmptyHistory() const { return stack_->currentWidget() == emptyView_; }
+bool DiskBenchmarkViewController::showsEmptyHistory() const { return stack_->currentWidget() == emptyView_; }
 
-void DiskBenchmarkPage::updateRunButton()
+void DiskBenchmarkViewController::updateRunButton()
 {
     const auto& live = session_.live();
     const bool running = session_.engine().isRunning();
@@ -195,12 +195,12 @@ void DiskBenchmarkPage::updateRunButton()
         speedometer_->setState(ui::BenchmarkSpeedometer::State::none);
 }
 
-void DiskBenchmarkPage::runBenchmark()
+void DiskBenchmarkViewController::runBenchmark()
 {
     if (session_.engine().isRunning() || !env_.drive)
         return;
     const auto automatic = automaticBenchmarkFolder(benchmarkVolumes(*env_.drive), env_.usable);
-    QPointer<DiskBenchmarkPage> self(this);
+    QPointer<DiskBenchmarkViewController> self(this);
     BenchmarkFolderPrompts prompts{[self] { return self && self->env_.askToBrowse(self); },
                                    [self](const QString& title) { return self ? self->env_.chooseFolder(self, title) : std::nullopt; },
                                    env_.isWritable};
@@ -212,14 +212,14 @@ void DiskBenchmarkPage::runBenchmark()
     updateRunButton();
 }
 
-void DiskBenchmarkPage::cancelBenchmark()
+void DiskBenchmarkViewController::cancelBenchmark()
 {
     session_.cancel();
     speedometer_->setState(ui::BenchmarkSpeedometer::State::none);
     updateRunButton();
 }
 
-void DiskBenchmarkPage::onFinished(const BenchResult& result)
+void DiskBenchmarkViewController::onFinished(const BenchResult& result)
 {
     speedometer_->setState(ui::BenchmarkSpeedometer::State::finished);
     speedometer_->leftSpeedometer->setValue(benchmarkMegabytesPerSecond(result.readBytesPerSecond));
@@ -227,7 +227,7 @@ void DiskBenchmarkPage::onFinished(const BenchResult& result)
     updateRunButton();
 }
 
-void DiskBenchmarkPage::reloadData(bool animated)
+void DiskBenchmarkViewController::reloadData(bool animated)
 {
     const auto sections = benchmarkHistorySections(session_.reports());
     const auto drives = env_.drives ? env_.drives() : std::vector<std::shared_ptr<const Drive>>{};

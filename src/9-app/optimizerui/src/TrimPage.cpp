@@ -7,12 +7,12 @@
 
 namespace mavrel::optimizerui {
 
-TrimPage::TrimPage(TrimController& controller, QWidget* parent) : QWidget(parent), controller_(controller), trimView_(new ui::TrimView(this))
+TrimViewController::TrimViewController(TrimController& controller, QWidget* parent) : QWidget(parent), controller_(controller), trimView_(new ui::TrimView(this))
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(trimView_);
-    QPointer<TrimPage> self(this);
+    QPointer<TrimViewController> self(this);
     trimView_->callbacks.switchStateChanged = [self](bool on) {
         if (!self)
             return;
@@ -31,7 +31,7 @@ TrimPage::TrimPage(TrimController& controller, QWidget* parent) : QWidget(parent
     controller_.pageOpened();
 }
 
-void TrimPage::apply(bool animated)
+void TrimViewController::apply(bool animated)
 {
     const TrimPresentation p = controller_.presentation();
     const ui::TrimView::Model model{p.isOn, p.statusMessage, p.isLoading};

@@ -194,7 +194,7 @@ QWidget* AppCoordinator::monitorPage()
 {
     auto make = [this] {
         auto& coordinator = monitorCoordinator();
-        return new MonitorPage(coordinator, settings_.monitorStore(),
+        return new MonitorView(coordinator, settings_.monitorStore(),
                                [&coordinator](QWidget* parent) { return makeWidgetEditor(coordinator, parent); });
     };
     return whenServicesReady(appRoute::title(AppRoute::monitor), QStringLiteral("Starting the monitor…"), make);

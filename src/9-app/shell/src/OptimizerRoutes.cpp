@@ -114,16 +114,16 @@ void OptimizerFeatures::registerPages(PageRegistry& registry)
 {
     using K = SubRoute::Kind;
     registry.registerSubPage(K::optimizer, [this](const SubRoute&) -> QWidget* { return new optimizerui::OptimizerPage(*optimizer_); });
-    registry.registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimPage(*trim_); });
+    registry.registerSubPage(K::trim, [this](const SubRoute&) -> QWidget* { return new optimizerui::TrimViewController(*trim_); });
     registry.registerSubPage(K::diskBenchmark, [this](const SubRoute& route) -> QWidget* {
         const QString id = route.diskIdentifier;
         return routes_.whenServicesReady(id, [this, id] {
-            optimizerui::DiskBenchmarkPage::Environment env;
+            optimizerui::DiskBenchmarkViewController::Environment env;
             for (const auto& d : optimizerDrives(hardware_.storage()))
                 if (d->id() == id)
                     env.drive = d;
             env.drives = [&hardware = hardware_] { return optimizerDrives(hardware.storage()); };
-            return new optimizerui::DiskBenchmarkPage(*benchmark_, std::move(env));
+            return new optimizerui::DiskBenchmarkViewController(*benchmark_, std::move(env));
         });
     });
 }

@@ -28,7 +28,16 @@ public:
 
 using CleanGroups = std::map<CleanScanGroup, CleanItemSet>;
 
-// One of the seventeen phrases progress messages begin with, chosen at random.
+// The verb phrases progress messages begin with ("Digging through", "Exploring", ...); the uninstaller's
+// messages use them too.
+struct ScanningStatusMessages {
+    // The seventeen phrases, in the catalogue's order.
+    static const QStringList& phrases();
+    // One of them, chosen at random on every call.
+    static QString random();
+};
+
+// ScanningStatusMessages::random().
 QString scanningStatusPhrase();
 
 class CleanScanner : public std::enable_shared_from_this<CleanScanner> {

@@ -9,6 +9,33 @@
 
 namespace mavrel::cleanui {
 
+// The three kinds of node in the cleaner's tree, each keeping what it was made from.
+// A scan group.
+class CleanScanResultGroup final : public uninstall::GroupedResultNode {
+public:
+    explicit CleanScanResultGroup(clean::CleanScanGroup group);
+    clean::CleanScanGroup group() const { return group_; }
+
+private:
+    clean::CleanScanGroup group_;
+};
+
+// A file entry; its children are file entries too.
+class CleanScanResultItem final : public uninstall::GroupedResultNode {
+public:
+    explicit CleanScanResultItem(const clean::CleanScanItem& item);
+    const filescan::FileNode::Ptr& file() const { return file_; }
+
+private:
+    filescan::FileNode::Ptr file_;
+};
+
+// A named bundle of entries without a file of its own.
+class CleanScanResultSubGroupItem final : public uninstall::GroupedResultNode {
+public:
+    explicit CleanScanResultSubGroupItem(const clean::CleanScanItem& item);
+};
+
 struct CleanResultsProvider {
     using Node = uninstall::GroupedResultNode;
 

@@ -54,10 +54,10 @@ private:
     std::shared_ptr<FlippedSwitch> flipped_ = std::make_shared<FlippedSwitch>();
 };
 
-class TrimPage : public QWidget {
+class TrimViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit TrimPage(TrimController& controller, QWidget* parent = nullptr);
+    explicit TrimViewController(TrimController& controller, QWidget* parent = nullptr);
     AlertFunction alert = messageBoxAlert();
     ui::TrimView* trimView() const { return trimView_; }
 
@@ -68,7 +68,7 @@ private:
     ui::TrimView* trimView_;
 };
 
-class DiskBenchmarkPage : public QWidget {
+class DiskBenchmarkViewController : public QWidget {
     Q_OBJECT
 public:
     struct Environment {
@@ -83,7 +83,7 @@ public:
         std::function<bool(const QString&)> isWritable;
     };
 
-    DiskBenchmarkPage(BenchmarkSession& session, Environment environment, QWidget* parent = nullptr);
+    DiskBenchmarkViewController(BenchmarkSession& session, Environment environment, QWidget* parent = nullptr);
     AlertFunction alert = messageBoxAlert();
 
     void runBenchmark();

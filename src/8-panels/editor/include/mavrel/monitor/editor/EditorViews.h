@@ -133,9 +133,9 @@ PanelListSections panelListSections(const std::vector<PanelPtr>& panels);
 
 // "Settings" and the combined panel, then the sections "Panels" and "Custom" (with the button that creates a
 // panel); every panel row has its switch for the status bar.
-class PanelListView : public QWidget {
+class WidgetPanelList : public QWidget {
 public:
-    PanelListView(EditorEnvironment env, QWidget* parent = nullptr);
+    WidgetPanelList(EditorEnvironment env, QWidget* parent = nullptr);
     void rebuild();
     // Asks for a name and creates the panel; says why when the name is refused.
     void createPanel();
@@ -153,9 +153,9 @@ private:
 
 // The settings page of the look all panels share: "System Appearance", the theme picker with its miniature
 // panels, "Shape" and "Animated Panel updates", each written straight into the shared panel style.
-class PanelStylePane : public QWidget {
+class MonitorSettingsView : public QWidget {
 public:
-    PanelStylePane(EditorEnvironment env, QWidget* parent = nullptr);
+    MonitorSettingsView(EditorEnvironment env, QWidget* parent = nullptr);
 
 private:
     tolvane::CancellableBag subscriptions_;
@@ -163,9 +163,9 @@ private:
 
 // The selected widget's settings (header and the kind's own view) above the widget library, shown only while a
 // widget is selected; the library alone otherwise.
-class EditorSidebar : public QWidget {
+class WidgetEditorSidebar : public QWidget {
 public:
-    EditorSidebar(EditorEnvironment env, QWidget* parent = nullptr);
+    WidgetEditorSidebar(EditorEnvironment env, QWidget* parent = nullptr);
     void showSelection();
 
 private:
@@ -193,21 +193,21 @@ QWidget* makeLinkSection(const WidgetPtr& widget, std::shared_ptr<PanelStore> st
 class MenuEditorInspector : public QWidget {
 public:
     MenuEditorInspector(EditorEnvironment env, QWidget* parent = nullptr);
-    EditorSidebar* sidebar() const { return sidebar_; }
+    WidgetEditorSidebar* sidebar() const { return sidebar_; }
 
 private:
     void follow();
     EditorEnvironment env_;
     QStackedWidget* stack_;
-    EditorSidebar* sidebar_ = nullptr;
+    WidgetEditorSidebar* sidebar_ = nullptr;
     bool followed_ = false;
     tolvane::CancellableBag subscriptions_;
 };
 
 // The editor: the style page or the canvas of the selected panel, with the inspector beside it.
-class WidgetEditorView : public QWidget {
+class WidgetEditor : public QWidget {
 public:
-    WidgetEditorView(EditorEnvironment env, QWidget* parent = nullptr);
+    WidgetEditor(EditorEnvironment env, QWidget* parent = nullptr);
     BuilderCanvas* canvas() const { return canvas_; }
     // While the settings page takes a panel's place: the panel's last look, its strip sliding up and out and its
     // canvas fading out over the page (none otherwise).

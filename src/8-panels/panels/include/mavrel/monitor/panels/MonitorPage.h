@@ -37,11 +37,11 @@ private:
 };
 
 // The page: a toolbar (Start/Stop, then the panel actions) over the editor's area.
-class MonitorPage : public QWidget {
+class MonitorView : public QWidget {
 public:
     // makeEditor fills the editor's area (the widget editor lives in a library above this one).
-    MonitorPage(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor = {}, QWidget* parent = nullptr);
-    ~MonitorPage() override;
+    MonitorView(MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::function<QWidget*(QWidget*)> makeEditor = {}, QWidget* parent = nullptr);
+    ~MonitorView() override;
     QToolBar* toolbar() const { return toolbar_; }
     // The window subtitle: "Running" or "Stopped".
     QString subtitle() const;

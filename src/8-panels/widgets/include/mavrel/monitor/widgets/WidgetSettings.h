@@ -68,8 +68,35 @@ int shortcutTag(const QUrl& url, const std::vector<QUrl>& defaults, const std::v
 
 // ---- Panes ----
 
-// The kind's own pane for the edited widget; an empty widget for kinds without settings. The pane rebuilds
-// when the widget's model changes, so rows that depend on other fields appear and disappear.
+// Adds the sections of `kind`'s pane for `widget`; nothing when the widget is of another kind.
+void addKindSettings(WidgetSettingsStack* pane, WidgetKind kind, const std::shared_ptr<MonitorWidget>& widget);
+
+// The settings pane of one kind, as of the widget it was built for (kinds with nothing to set have no sections).
+template <WidgetKind K>
+class KindSettings : public WidgetSettingsStack {
+public:
+    explicit KindSettings(const std::shared_ptr<MonitorWidget>& widget, QWidget* parent = nullptr) : WidgetSettingsStack(parent)
+    {
+        addKindSettings(this, K, widget);
+    }
+};
+
+class CPUUsageSettings final : public KindSettings<WidgetKind::cpuUsage> { using KindSettings::KindSettings; };
+class CPUCoresSettings final : public KindSettings<WidgetKind::cpuCores> { using KindSettings::KindSettings; };
+class RAMUsageSettings final : public KindSettings<WidgetKind::ramUsage> { using KindSettings::KindSettings; };
+class StorageUsageSettings final : public KindSettings<WidgetKind::storageUsage> { using KindSettings::KindSettings; };
+class GPUUsageSettings final : public KindSettings<WidgetKind::gpuUsage> { using KindSettings::KindSettings; };
+class ProcessUsageSettings final : public KindSettings<WidgetKind::processUsage> { using KindSettings::KindSettings; };
+class BatteryUsageSettings final : public KindSettings<WidgetKind::batteryUsage> { using KindSettings::KindSettings; };
+class TemperatureSensorSettings final : public KindSettings<WidgetKind::temperatureSensor> { using KindSettings::KindSettings; };
+class FanSensorSettings final : public KindSettings<WidgetKind::fanSensor> { using KindSettings::KindSettings; };
+class ShortcutSettings final : public KindSettings<WidgetKind::shortcuts> { using KindSettings::KindSettings; };
+class UptimeSettings final : public KindSettings<WidgetKind::uptime> { using KindSettings::KindSettings; };
+class NetworkServiceSettings final : public KindSettings<WidgetKind::networkService> { using KindSettings::KindSettings; };
+class NetworkInterfaceSettings final : public KindSettings<WidgetKind::networkInterface> { using KindSettings::KindSettings; };
+
+// The pane of the edited widget's kind (an empty widget without a widget). It is built again when the widget's
+// model changes, so rows that depend on other fields appear and disappear.
 QWidget* makeWidgetSettings(std::shared_ptr<MonitorWidget> widget, QWidget* parent = nullptr);
 
 } // namespace mavrel
