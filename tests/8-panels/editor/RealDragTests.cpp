@@ -45,7 +45,7 @@ protected:
         EditorEnvironment env; // the application's runner: a real QDrag
         env.editor = editor.get();
         env.data = makeSampleWidgetData(WidgetSample::typical);
-        view = std::make_unique<WidgetEditorView>(env);
+        view = std::make_unique<WidgetEditor>(env);
         view->setGeometry(0, 0, 900, 800);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -119,7 +119,7 @@ protected:
     tolvane::ManualScheduler clock;
     std::unique_ptr<MonitorCoordinator> coordinator;
     std::unique_ptr<WidgetEditorState> editor;
-    std::unique_ptr<WidgetEditorView> view;
+    std::unique_ptr<WidgetEditor> view;
 };
 
 

@@ -40,7 +40,7 @@ protected:
         EditorEnvironment env;
         env.editor = editor.get();
         env.data = makeSampleWidgetData(WidgetSample::typical);
-        page = std::make_unique<MonitorPage>(*coordinator, *store, [env](QWidget* parent) { return new WidgetEditorView(env, parent); });
+        page = std::make_unique<MonitorView>(*coordinator, *store, [env](QWidget* parent) { return new WidgetEditor(env, parent); });
         page->resize(1200, 900);
         page->show();
         page->activateWindow();
@@ -119,7 +119,7 @@ protected:
     tolvane::ManualScheduler clock;
     std::unique_ptr<MonitorCoordinator> coordinator;
     std::unique_ptr<WidgetEditorState> editor;
-    std::unique_ptr<MonitorPage> page;
+    std::unique_ptr<MonitorView> page;
     PanelPtr panel;
 };
 
