@@ -53,10 +53,17 @@ CleanGroups CleanScanner::groups() const
     return groups_;
 }
 
+filescan::ScanGaps CleanScanner::gaps() const
+{
+    std::lock_guard lock(mutex_);
+    return gaps_;
+}
+
 void CleanScanner::cleanup()
 {
     std::lock_guard lock(mutex_);
     groups_.clear();
+    gaps_ = {};
 }
 
 std::vector<ApplicationBundle> CleanScanner::allApplications() const
@@ -87,6 +94,13 @@ void CleanScanner::store(quint64 run, const std::function<void(CleanGroups&)>& c
     std::lock_guard lock(mutex_);
     if (run == run_)
         change(groups_);
+}
+
+void CleanScanner::addGaps(quint64 run, const filescan::ScanGaps& more)
+{
+    std::lock_guard lock(mutex_);
+    if (run == run_)
+        gaps_ += more;
 }
 
 // Listener calls happen on the main thread, for the current run only, to the listeners registered then.
@@ -142,6 +156,7 @@ void CleanScanner::start()
     {
         std::lock_guard lock(mutex_);
         run = ++run_;
+        gaps_ = {};
     }
     doneItems_ = 0;
     doneBytes_ = 0;
@@ -173,6 +188,7 @@ void CleanScanner::stop()
         std::lock_guard lock(mutex_);
         ++run_;
         groups_.clear();
+        gaps_ = {};
     }
     queue_->cancelAll();
     for (auto* l : listeners)

@@ -7,12 +7,24 @@
 #include <mavrel/filescan/ScanProcedures.h>
 
 #include <functional>
+#include <mutex>
 
 namespace mavrel::clean {
 
+// What a step's folder scans left out, added up as each one ends; final once the step's output is ready.
+class CleanStepGaps {
+public:
+    filescan::ScanGaps gaps() const;
+    void addGaps(const filescan::ScanGaps& more);
+
+private:
+    mutable std::mutex gapsMutex_;
+    filescan::ScanGaps gaps_;
+};
+
 // Lists a folder one level deep; every entry (every one whose name `offered` accepts, when given) becomes an item,
 // named "%@ Caches" after the application it belongs to, with that application's icon.
-class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
     using NameFilter = std::function<bool(const QString& name)>;
     static std::shared_ptr<CleanMatchingScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
@@ -22,7 +34,7 @@ public:
 CleanScanItem::Ptr matchedItem(const filescan::FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications);
 
 // The rotated logs of the system log folder, three levels deep, the journal never entered.
-class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
     static std::shared_ptr<SystemLogScanProcedure> make(const QString& folder, filescan::DiskScanner::ProgressHandler progress = {});
 };

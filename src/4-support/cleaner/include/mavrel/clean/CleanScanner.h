@@ -48,6 +48,8 @@ public:
     // Ends a run at once: its procedures are cancelled, what it found is dropped, listeners hear scanDidStop().
     void stop();
     CleanGroups groups() const;
+    // What the run's scans and measuring could not read, summed over the plan; the sizes leave it out.
+    filescan::ScanGaps gaps() const;
     void cleanup();
     std::vector<ApplicationBundle> allApplications() const;
 
@@ -64,6 +66,7 @@ private:
     filescan::DiskScanner::ProgressHandler progressFor(quint64 run);
     bool isCurrent(quint64 run) const;
     void store(quint64 run, const std::function<void(CleanGroups&)>& change);
+    void addGaps(quint64 run, const filescan::ScanGaps& more);
 
     CleanPaths paths_;
     QueryFactory metadataQuery_;
@@ -74,6 +77,7 @@ private:
     mutable std::mutex mutex_; // guards what the queue's threads write
     quint64 run_ = 0;
     CleanGroups groups_;
+    filescan::ScanGaps gaps_;
     std::vector<ApplicationBundle> applications_;
     std::atomic<qint64> doneItems_{0};
     std::atomic<qint64> doneBytes_{0};
