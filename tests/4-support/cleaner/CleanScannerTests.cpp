@@ -320,24 +320,31 @@ TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
     }
 }
 
-// Each step of the plan passes on what its scan could not read: a name that is not UTF-8 (in every run, root
-// included) or a folder without permission (only where permissions apply, not as root).
+// Each step of the plan passes on what its scan could not read, each place counted once though the walk of the
+// home folder reads some of them again: a name that is not UTF-8 (in every run, root included) or a folder
+// without permission (only where permissions apply, not as root).
 TEST(CleanScanner, WhatTheScansCouldNotReadIsSummedOverThePlan)
 {
     struct Case {
         const char* name;
-        QByteArray badName; // a file whose name is not UTF-8; empty: none
+        std::vector<QByteArray> badNames; // files whose names are not UTF-8
         QByteArray lockedFolder; // a folder made unreadable; empty: none
     };
     const Case cases[] = {
         {"everything read", {}, {}},
-        {"a download", "home/user/Downloads/bad\xff.deb", {}},
-        {"inside an application's cache folder", "home/user/.cache/org.example.Editor/sub/bad\xfe", {}},
-        {"inside a development tool's cache", "home/user/.gradle/caches/modules/bad\xff.jar", {}},
-        {"among the system logs", "var/log/apt/bad\xff.1", {}},
-        {"in the mail store", "home/user/Library/Mail/V8/DEF/Attachments/2/bad\xff.pdf", {}},
+        {"a download", {"home/user/Downloads/bad\xff.deb"}, {}},
+        {"the top of the home folder", {"home/user/bad\xff"}, {}},
+        {"inside an application's cache folder", {"home/user/.cache/org.example.Editor/sub/bad\xfe"}, {}},
+        {"inside a development tool's cache", {"home/user/.gradle/caches/modules/bad\xff.jar"}, {}},
+        {"among the system logs", {"var/log/apt/bad\xff.1"}, {}},
+        {"in the mail store", {"home/user/Library/Mail/V8/DEF/Attachments/2/bad\xff.pdf"}, {}},
+        {"one in each place",
+         {"home/user/Downloads/bad\xff.deb", "home/user/Desktop/d1/bad\xff", "home/user/.cache/org.example.Editor/sub/bad\xfe",
+          "home/user/.gradle/caches/modules/bad\xff.jar", "var/log/apt/bad\xff.1", "home/user/Videos/bad\xfe"},
+         {}},
         {"a system log folder without permission", {}, "var/log/apt/locked"},
         {"a cache folder without permission", {}, "home/user/.cache/org.example.Editor/locked"},
+        {"a download folder without permission", {}, "home/user/Downloads/locked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +352,8 @@ TEST(CleanScanner, WhatTheScansCouldNotReadIsSummedOverThePlan)
             continue; // root reads every folder
         ScanTree t;
         buildCleanHome(t);
-        if (!c.badName.isEmpty())
-            t.file(c.badName, 11);
+        for (const auto& bad : c.badNames)
+            t.file(bad, 11);
         if (!c.lockedFolder.isEmpty()) {
             t.folder(c.lockedFolder);
             t.file(c.lockedFolder + "/hidden", 5);
@@ -359,8 +366,8 @@ TEST(CleanScanner, WhatTheScansCouldNotReadIsSummedOverThePlan)
             ::chmod(t.inside(c.lockedFolder).constData(), 0755); // the temporary folder can go again
         ASSERT_TRUE(ended);
         const auto gaps = scanner->gaps();
-        EXPECT_EQ(gaps.undecodableNames > 0, !c.badName.isEmpty()) << gaps.description().toStdString();
-        EXPECT_EQ(gaps.foldersDenied > 0, !c.lockedFolder.isEmpty()) << gaps.description().toStdString();
+        EXPECT_EQ(gaps.undecodableNames, qint64(c.badNames.size())) << gaps.description().toStdString();
+        EXPECT_EQ(gaps.foldersDenied, c.lockedFolder.isEmpty() ? 0 : 1) << gaps.description().toStdString();
         EXPECT_EQ(gaps.foldersOutOfDescriptors + gaps.foldersMoved + gaps.foldersFailed, 0) << gaps.description().toStdString();
         // A new run starts from nothing.
         scanner->cleanup();

@@ -75,7 +75,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run, downloadsScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
             if (auto s = downloadsScanned.lock())
-                self->addGaps(run, s->gaps());
+                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
                 g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
@@ -90,7 +90,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run, desktopScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
             if (auto s = desktopScanned.lock())
-                self->addGaps(run, s->gaps());
+                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
                 uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
@@ -110,7 +110,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         auto self = weak.lock();
         if (!self || found.size() != 3)
             return;
-        self->addGaps(run, search->gaps());
+        self->addGaps(run, search->gaps(), GapPlace::homeSearch);
         self->store(run, [&](CleanGroups& g) {
             uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found[0]));
             uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found[1]));
@@ -132,8 +132,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     std::weak_ptr<DeveloperCleanScanProcedure> developerScanned = developer;
     steps.push_back(ops::resultProcessingProcedure(developer, [weak, run, developerScanned](const CleanItemSet& items) {
         if (auto self = weak.lock()) {
-            if (auto s = developerScanned.lock())
+            if (auto s = developerScanned.lock()) {
                 self->addGaps(run, s->gaps());
+                self->addGaps(run, s->visibleHomeGaps(), GapPlace::visibleHome);
+            }
             self->store(run, [&](CleanGroups& g) {
                 // A tool's cache inside the cache folder is listed once, as the tool's.
                 std::erase_if(g[CleanScanGroup::userCache], [&](const CleanScanItem::Ptr& cached) {
@@ -172,7 +174,7 @@ void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& st
         }
         if (!out.downloads.empty())
             items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(out.downloads), Localized::cleanMailDownloads()));
-        self->addGaps(run, out.gaps);
+        self->addGaps(run, out.gaps, GapPlace::visibleHome);
         self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::mailAttachments] = items; });
         self->tell(run, [](CleanScannerListener& l) { l.progressUpdate(1.0, Localized::cleanCalculatingSize()); });
     }));

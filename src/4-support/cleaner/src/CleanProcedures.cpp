@@ -20,6 +20,18 @@ void CleanStepGaps::addGaps(const filescan::ScanGaps& more)
     gaps_ += more;
 }
 
+filescan::ScanGaps CleanStepGaps::visibleHomeGaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return visibleHomeGaps_;
+}
+
+void CleanStepGaps::addVisibleHomeGaps(const filescan::ScanGaps& more)
+{
+    std::lock_guard lock(gapsMutex_);
+    visibleHomeGaps_ += more;
+}
+
 CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications)
 {
     if (auto app = applicationForEntry(node->name(), applications))

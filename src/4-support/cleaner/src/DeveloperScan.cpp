@@ -75,7 +75,7 @@ std::shared_ptr<DeveloperCleanScanProcedure> DeveloperCleanScanProcedure::make(c
         children.push_back(ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult& scanned) {
             auto self = weak.lock();
             if (self)
-                self->addGaps(scanned.gaps);
+                self->addVisibleHomeGaps(scanned.gaps);
             const auto found = collector->files();
             if (self && !found.empty())
                 self->insert(CleanScanItem::make(nullptr, developerFinds(found), Localized::cleanCoreDumps()));

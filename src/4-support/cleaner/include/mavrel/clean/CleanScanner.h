@@ -66,7 +66,9 @@ private:
     filescan::DiskScanner::ProgressHandler progressFor(quint64 run);
     bool isCurrent(quint64 run) const;
     void store(quint64 run, const std::function<void(CleanGroups&)>& change);
-    void addGaps(quint64 run, const filescan::ScanGaps& more);
+    // Where a scan read decides how its gaps add up: the walk of the home folder reads its visible part again.
+    enum class GapPlace { elsewhere, visibleHome, homeSearch };
+    void addGaps(quint64 run, const filescan::ScanGaps& more, GapPlace place = GapPlace::elsewhere);
 
     CleanPaths paths_;
     QueryFactory metadataQuery_;
@@ -78,6 +80,8 @@ private:
     quint64 run_ = 0;
     CleanGroups groups_;
     filescan::ScanGaps gaps_;
+    filescan::ScanGaps visibleHomeGaps_;
+    filescan::ScanGaps homeSearchGaps_;
     std::vector<ApplicationBundle> applications_;
     std::atomic<qint64> doneItems_{0};
     std::atomic<qint64> doneBytes_{0};
