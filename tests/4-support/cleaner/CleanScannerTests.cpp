@@ -2,10 +2,14 @@
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/ScanGapsNotice.h"
 
 #include <tolvane/Dispatch.h>
 
 #include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mavrel::clean;
 using mavrel::filescan::FileNode;
@@ -332,4 +336,85 @@ TEST(ScanningStatusMessages, SeventeenPhrasesInOrderAndRandomPicksOnlyThose)
         seen.insert(phrase);
     }
     EXPECT_GT(seen.size(), 1) << "a choice, not one fixed phrase";
+}
+
+// Each step of the plan passes on what its scan could not read, each place counted once though the walk of the
+// home folder reads some of them again: a name that is not UTF-8 (in every run, root included) or a folder
+// without permission (only where permissions apply, not as root).
+TEST(CleanScanner, WhatTheScansCouldNotReadIsSummedOverThePlan)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> badNames; // files whose names are not UTF-8
+        QByteArray lockedFolder; // a folder made unreadable; empty: none
+    };
+    const Case cases[] = {
+        {"everything read", {}, {}},
+        {"a download", {"home/user/Downloads/bad\xff.deb"}, {}},
+        {"the top of the home folder", {"home/user/bad\xff"}, {}},
+        {"inside an application's cache folder", {"home/user/.cache/org.example.Editor/sub/bad\xfe"}, {}},
+        {"inside a development tool's cache", {"home/user/.gradle/caches/modules/bad\xff.jar"}, {}},
+        {"among the system logs", {"var/log/apt/bad\xff.1"}, {}},
+        {"in the mail store", {"home/user/Library/Mail/V8/DEF/Attachments/2/bad\xff.pdf"}, {}},
+        {"one in each place",
+         {"home/user/Downloads/bad\xff.deb", "home/user/Desktop/d1/bad\xff", "home/user/.cache/org.example.Editor/sub/bad\xfe",
+          "home/user/.gradle/caches/modules/bad\xff.jar", "var/log/apt/bad\xff.1", "home/user/Videos/bad\xfe"},
+         {}},
+        {"a system log folder without permission", {}, "var/log/apt/locked"},
+        {"a cache folder without permission", {}, "home/user/.cache/org.example.Editor/locked"},
+        {"a download folder without permission", {}, "home/user/Downloads/locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.lockedFolder.isEmpty() && ::geteuid() == 0)
+            continue; // root reads every folder
+        ScanTree t;
+        buildCleanHome(t);
+        for (const auto& bad : c.badNames)
+            t.file(bad, 11);
+        if (!c.lockedFolder.isEmpty()) {
+            t.folder(c.lockedFolder);
+            t.file(c.lockedFolder + "/hidden", 5);
+            ASSERT_EQ(::chmod(t.inside(c.lockedFolder).constData(), 0), 0);
+        }
+        auto scanner = makeCleanScanner(t);
+        scanner->start();
+        const bool ended = tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000));
+        if (!c.lockedFolder.isEmpty())
+            ::chmod(t.inside(c.lockedFolder).constData(), 0755); // the temporary folder can go again
+        ASSERT_TRUE(ended);
+        const auto gaps = scanner->gaps();
+        EXPECT_EQ(gaps.undecodableNames, qint64(c.badNames.size())) << gaps.description().toStdString();
+        EXPECT_EQ(gaps.foldersDenied, c.lockedFolder.isEmpty() ? 0 : 1) << gaps.description().toStdString();
+        EXPECT_EQ(gaps.foldersOutOfDescriptors + gaps.foldersMoved + gaps.foldersFailed, 0) << gaps.description().toStdString();
+        // A new run starts from nothing.
+        scanner->cleanup();
+        EXPECT_TRUE(scanner->gaps().complete());
+    }
+}
+
+TEST(ScanGapsNotice, OneLineNamesEachCauseWithItsCount)
+{
+    using mavrel::filescan::ScanGaps;
+    struct Case {
+        const char* name;
+        ScanGaps gaps;
+        QString line;
+    };
+    const Case cases[] = {
+        {"complete", ScanGaps{}, QString()},
+        {"permission and names", ScanGaps{12, 0, 0, 0, 3},
+         "Some items could not be read: 12 folders without permission, 3 names that are not valid text. Sizes leave them out."},
+        {"one of each", ScanGaps{1, 1, 1, 1, 1},
+         "Some items could not be read: 1 folder without permission, 1 folder not opened (too many open files), 1 folder moved or "
+         "removed during the scan, 1 folder that could not be read, 1 name that is not valid text. Sizes leave them out."},
+        {"moved and failed", ScanGaps{0, 0, 2, 5, 0},
+         "Some items could not be read: 2 folders moved or removed during the scan, 5 folders that could not be read. Sizes leave them out."},
+        {"out of descriptors", ScanGaps{0, 4, 0, 0, 0},
+         "Some items could not be read: 4 folders not opened (too many open files). Sizes leave them out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scanGapsNotice(c.gaps).toStdString(), c.line.toStdString());
+    }
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace mavrel;
 using filescan::FileNode;
 using filescan::NodeType;
@@ -179,4 +182,48 @@ TEST(CleanResultsScreen, AHelperThatGivesNoAnswerIsNamedAndItsFilesStay)
     EXPECT_TRUE(QFileInfo::exists(rotated));
     ASSERT_EQ(session.results()->allGroups.size(), 1u);
     EXPECT_EQ(session.results()->allGroups[0]->children().size(), 1u);
+}
+
+// After a scan the page says, in one line, what the scan could not read; a scan that read everything says nothing.
+TEST(CleanResultsScreen, AScanThatCouldNotReadEverythingSaysSo)
+{
+    struct Case {
+        const char* name;
+        QByteArray badName; // a download whose name is not UTF-8; empty: none
+        QString line;
+    };
+    const Case cases[] = {
+        {"everything read", {}, QString()},
+        {"a name that is not text", "bad\xff.txt", "Some items could not be read: 1 name that is not valid text. Sizes leave them out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanUiHome home;
+        home.make("plain.txt");
+        if (!c.badName.isEmpty()) {
+            // Raw bytes: a QString cannot hold such a name.
+            const QByteArray path = QFile::encodeName(home.paths.downloads) + "/" + c.badName;
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "xyz", 3), 3);
+            ::close(fd);
+        }
+        auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+        cleanui::CleanerSession session(scanner, nullptr);
+        cleanui::CleanResultsScreen screen(session);
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(20000)));
+        ASSERT_TRUE(session.results().has_value());
+        QStringList shown;
+        for (const auto* label : screen.findChildren<QLabel*>())
+            if (label->text().startsWith("Some items could not be read") && !label->isHidden())
+                shown << label->text();
+        EXPECT_EQ(shown, c.line.isEmpty() ? QStringList{} : QStringList{c.line});
+
+        // A new scan hides the line while it runs.
+        screen.scanButton()->click();
+        ASSERT_TRUE(session.isScanning());
+        for (const auto* label : screen.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().startsWith("Some items could not be read") && !label->isHidden());
+        screen.scanButton()->click();
+    }
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace mavrel;
 using namespace mavrel::uninstall;
@@ -329,4 +332,46 @@ TEST(UninstallerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(reported);
+}
+
+// After a scan the page says, in one line, what measuring the leftovers could not read; a scan that read
+// everything says nothing.
+TEST(UninstallerPage, AScanThatCouldNotReadEverythingSaysSo)
+{
+    struct Case {
+        const char* name;
+        QByteArray badName; // a file in the application's cache whose name is not UTF-8; empty: none
+        QString line;
+    };
+    const Case cases[] = {
+        {"everything read", {}, QString()},
+        {"a name that is not text", "bad\xff", "Some items could not be read: 1 name that is not valid text. Sizes leave them out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto paths = UninstallPaths::underRoot(dir.path());
+        const QString h = paths.home;
+        sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        sessionWrite(h + "/.cache/com.example.Tool/b", "123");
+        if (!c.badName.isEmpty()) {
+            // Raw bytes: a QString cannot hold such a name.
+            const QByteArray path = QFile::encodeName(h + "/.cache/com.example.Tool/") + c.badName;
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [](const QString&) {
+            return platform::RemovalResult{false, QStringLiteral("nothing is removed here")};
+        });
+        uninstallui::UninstallerPage page(session);
+        session.startScan();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning() && session.hasResults(); }, std::chrono::milliseconds(10000)));
+        ASSERT_EQ(session.state().allGroups.size(), 1u);
+        QStringList shown;
+        for (const auto* label : page.findChildren<QLabel*>())
+            if (label->text().startsWith("Some items could not be read") && !label->isHidden())
+                shown << label->text();
+        EXPECT_EQ(shown, c.line.isEmpty() ? QStringList{} : QStringList{c.line});
+    }
 }

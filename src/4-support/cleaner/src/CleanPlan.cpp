@@ -42,9 +42,12 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                               CleanMatchingScanProcedure::NameFilter offered) {
         auto scan = CleanMatchingScanProcedure::make(folder, applications, progress, std::move(offered));
         steps.push_back(scan);
-        steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction](const CleanItemSet& items) {
+        std::weak_ptr<CleanMatchingScanProcedure> scanned = scan;
+        steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction, scanned](const CleanItemSet& items) {
             if (auto self = weak.lock()) {
                 self->store(run, [&](CleanGroups& g) { g[group] = items; });
+                if (auto s = scanned.lock())
+                    self->addGaps(run, s->gaps());
                 self->reportProgress(run, next, fraction);
             }
         }));
@@ -55,9 +58,12 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
 
     auto systemLogs = SystemLogScanProcedure::make(paths_.systemLogs, progress);
     steps.push_back(systemLogs);
-    steps.push_back(ops::resultProcessingProcedure(systemLogs, [weak, run](const CleanItemSet& items) {
+    std::weak_ptr<SystemLogScanProcedure> logsScanned = systemLogs;
+    steps.push_back(ops::resultProcessingProcedure(systemLogs, [weak, run, logsScanned](const CleanItemSet& items) {
         if (auto self = weak.lock()) {
             self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::systemLogs] = items; });
+            if (auto s = logsScanned.lock())
+                self->addGaps(run, s->gaps());
             self->reportProgress(run, CleanScanGroup::downloads, 0.35);
         }
     }));
@@ -65,8 +71,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     using O = FileCollectorOption;
     auto downloads = filescan::SimpleFileScanProcedure::make(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, progress);
     steps.push_back(downloads);
-    steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run](const filescan::FilesByCollector& found) {
+    std::weak_ptr<filescan::SimpleFileScanProcedure> downloadsScanned = downloads;
+    steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run, downloadsScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
+            if (auto s = downloadsScanned.lock())
+                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
                 g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
@@ -77,8 +86,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     }));
     auto desktop = filescan::SimpleFileScanProcedure::make(paths_.desktop, {O::diskImages, O::packages}, 2, progress);
     steps.push_back(desktop);
-    steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run](const filescan::FilesByCollector& found) {
+    std::weak_ptr<filescan::SimpleFileScanProcedure> desktopScanned = desktop;
+    steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run, desktopScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
+            if (auto s = desktopScanned.lock())
+                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
                 uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
@@ -91,12 +103,14 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const std::vector<filescan::MetadataPredicate> predicates{
         filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
         filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeFileBytes)};
-    auto query = std::make_shared<filescan::MetadataQueryProcedure>(metadataQuery_(), paths_.home, predicates, progress);
+    const std::shared_ptr<filescan::MetadataQuery> search = metadataQuery_();
+    auto query = std::make_shared<filescan::MetadataQueryProcedure>(search, paths_.home, predicates, progress);
     steps.push_back(query);
-    steps.push_back(ops::resultProcessingProcedure(query, [weak, run](const std::vector<std::vector<FileNode::Ptr>>& found) {
+    steps.push_back(ops::resultProcessingProcedure(query, [weak, run, search](const std::vector<std::vector<FileNode::Ptr>>& found) {
         auto self = weak.lock();
         if (!self || found.size() != 3)
             return;
+        self->addGaps(run, search->gaps(), GapPlace::homeSearch);
         self->store(run, [&](CleanGroups& g) {
             uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found[0]));
             uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found[1]));
@@ -115,8 +129,13 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     }));
     auto developer = DeveloperCleanScanProcedure::make(paths_, progress);
     steps.push_back(developer);
-    steps.push_back(ops::resultProcessingProcedure(developer, [weak, run](const CleanItemSet& items) {
+    std::weak_ptr<DeveloperCleanScanProcedure> developerScanned = developer;
+    steps.push_back(ops::resultProcessingProcedure(developer, [weak, run, developerScanned](const CleanItemSet& items) {
         if (auto self = weak.lock()) {
+            if (auto s = developerScanned.lock()) {
+                self->addGaps(run, s->gaps());
+                self->addGaps(run, s->visibleHomeGaps(), GapPlace::visibleHome);
+            }
             self->store(run, [&](CleanGroups& g) {
                 // A tool's cache inside the cache folder is listed once, as the tool's.
                 std::erase_if(g[CleanScanGroup::userCache], [&](const CleanScanItem::Ptr& cached) {
@@ -155,6 +174,7 @@ void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& st
         }
         if (!out.downloads.empty())
             items.push_back(CleanScanItem::make(nullptr, itemsGroupedByName(out.downloads), Localized::cleanMailDownloads()));
+        self->addGaps(run, out.gaps, GapPlace::visibleHome);
         self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::mailAttachments] = items; });
         self->tell(run, [](CleanScannerListener& l) { l.progressUpdate(1.0, Localized::cleanCalculatingSize()); });
     }));
@@ -163,6 +183,7 @@ void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& st
 void CleanScanner::enqueueSizes(quint64 run)
 {
     // The folder items of the three library groups are measured four at a time.
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
     auto group = std::make_shared<ops::GroupProcedure>();
     group->setMaxConcurrentChildren(4);
     const CleanGroups now = groups();
@@ -174,10 +195,15 @@ void CleanScanner::enqueueSizes(quint64 run)
             if (!item->file() || !item->file()->isDirectory())
                 continue;
             auto size = filescan::SizeProcedure::make(item->file()->path());
-            group->addChildren({size, ops::resultProcessingProcedure(size, [item](qint64 bytes) { item->setSize(static_cast<quint64>(bytes)); })});
+            std::weak_ptr<filescan::SizeProcedure> measured = size;
+            group->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, run, measured](qint64 bytes) {
+                                    item->setSize(static_cast<quint64>(bytes));
+                                    auto self = weak.lock();
+                                    if (auto m = measured.lock(); self && m)
+                                        self->addGaps(run, m->gaps());
+                                })});
         }
     }
-    std::weak_ptr<CleanScanner> weak = weak_from_this();
     auto end = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {
         if (auto s = weak.lock())
             s->finishRun(run);

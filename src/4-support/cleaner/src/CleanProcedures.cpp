@@ -8,6 +8,30 @@ namespace mavrel::clean {
 
 using filescan::FileNode;
 
+filescan::ScanGaps CleanStepGaps::gaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return gaps_;
+}
+
+void CleanStepGaps::addGaps(const filescan::ScanGaps& more)
+{
+    std::lock_guard lock(gapsMutex_);
+    gaps_ += more;
+}
+
+filescan::ScanGaps CleanStepGaps::visibleHomeGaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return visibleHomeGaps_;
+}
+
+void CleanStepGaps::addVisibleHomeGaps(const filescan::ScanGaps& more)
+{
+    std::lock_guard lock(gapsMutex_);
+    visibleHomeGaps_ += more;
+}
+
 CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications)
 {
     if (auto app = applicationForEntry(node->name(), applications))
@@ -27,13 +51,15 @@ std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(con
                                                               std::move(progress));
     std::weak_ptr<CleanMatchingScanProcedure> weak = p;
     auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications),
-                                                        offered = std::move(offered)](const filescan::DiskScanResult&) {
+                                                        offered = std::move(offered)](const filescan::DiskScanResult& scanned) {
         CleanItemSet items;
         for (const auto& node : collector->files())
             if (!offered || offered(node->name()))
                 items.push_back(matchedItem(node, applications));
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
+            self->addGaps(scanned.gaps);
             self->setOutput(std::move(items));
+        }
     });
     p->addChildren({scan, result});
     return p;
@@ -52,9 +78,11 @@ std::shared_ptr<SystemLogScanProcedure> SystemLogScanProcedure::make(const QStri
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<SystemLogScanProcedure> weak = p;
-    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult&) {
-        if (auto self = weak.lock())
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult& scanned) {
+        if (auto self = weak.lock()) {
+            self->addGaps(scanned.gaps);
             self->setOutput(itemsFromNodes(collector->files()));
+        }
     });
     p->addChildren({scan, result});
     return p;

@@ -64,10 +64,25 @@ CleanGroups CleanScanner::groups() const
     return groups_;
 }
 
+filescan::ScanGaps CleanScanner::gaps() const
+{
+    std::lock_guard lock(mutex_);
+    // A walk of the home folder covers the scans of its visible part, an index answer none of them: the larger
+    // count of each cause is what the visible home left out, counted once.
+    const auto wider = [](qint64 a, qint64 b) { return std::max(a, b); };
+    const filescan::ScanGaps& a = visibleHomeGaps_;
+    const filescan::ScanGaps& b = homeSearchGaps_;
+    filescan::ScanGaps home{wider(a.foldersDenied, b.foldersDenied), wider(a.foldersOutOfDescriptors, b.foldersOutOfDescriptors),
+                            wider(a.foldersMoved, b.foldersMoved), wider(a.foldersFailed, b.foldersFailed),
+                            wider(a.undecodableNames, b.undecodableNames)};
+    return home += gaps_;
+}
+
 void CleanScanner::cleanup()
 {
     std::lock_guard lock(mutex_);
     groups_.clear();
+    gaps_ = visibleHomeGaps_ = homeSearchGaps_ = {};
 }
 
 std::vector<ApplicationBundle> CleanScanner::allApplications() const
@@ -98,6 +113,18 @@ void CleanScanner::store(quint64 run, const std::function<void(CleanGroups&)>& c
     std::lock_guard lock(mutex_);
     if (run == run_)
         change(groups_);
+}
+
+void CleanScanner::addGaps(quint64 run, const filescan::ScanGaps& more, GapPlace place)
+{
+    std::lock_guard lock(mutex_);
+    if (run != run_)
+        return;
+    switch (place) {
+    case GapPlace::elsewhere: gaps_ += more; break;
+    case GapPlace::visibleHome: visibleHomeGaps_ += more; break;
+    case GapPlace::homeSearch: homeSearchGaps_ += more; break;
+    }
 }
 
 // Listener calls happen on the main thread, for the current run only, to the listeners registered then.
@@ -153,6 +180,7 @@ void CleanScanner::start()
     {
         std::lock_guard lock(mutex_);
         run = ++run_;
+        gaps_ = visibleHomeGaps_ = homeSearchGaps_ = {};
     }
     doneItems_ = 0;
     doneBytes_ = 0;
@@ -184,6 +212,7 @@ void CleanScanner::stop()
         std::lock_guard lock(mutex_);
         ++run_;
         groups_.clear();
+        gaps_ = visibleHomeGaps_ = homeSearchGaps_ = {};
     }
     queue_->cancelAll();
     for (auto* l : listeners)

@@ -58,10 +58,11 @@ std::shared_ptr<DeveloperCleanScanProcedure> DeveloperCleanScanProcedure::make(c
         auto collector = std::make_shared<filescan::FileCollector>();
         auto scan = developerFolderScan(cache.folder, collector, progress);
         children.push_back(scan);
-        children.push_back(ops::resultProcessingProcedure(scan, [weak, collector, cache](const filescan::DiskScanResult&) {
+        children.push_back(ops::resultProcessingProcedure(scan, [weak, collector, cache](const filescan::DiskScanResult& scanned) {
             auto self = weak.lock();
             if (!self)
                 return;
+            self->addGaps(scanned.gaps);
             auto folder = FileNode::make(cache.folder, nullptr, 0, filescan::NodeType::directory);
             self->insert(CleanScanItem::make(folder, developerFinds(collector->files()), Localized::cleanGroupBundleCache(cache.tool)));
         }));
@@ -71,8 +72,10 @@ std::shared_ptr<DeveloperCleanScanProcedure> DeveloperCleanScanProcedure::make(c
             [](const FileNode& n) { return n.type() == filescan::NodeType::file && isCoreDumpName(n.name()); }});
         auto scan = developerFolderScan(paths.home, collector, progress);
         children.push_back(scan);
-        children.push_back(ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult&) {
+        children.push_back(ops::resultProcessingProcedure(scan, [weak, collector](const filescan::DiskScanResult& scanned) {
             auto self = weak.lock();
+            if (self)
+                self->addVisibleHomeGaps(scanned.gaps);
             const auto found = collector->files();
             if (self && !found.empty())
                 self->insert(CleanScanItem::make(nullptr, developerFinds(found), Localized::cleanCoreDumps()));
@@ -105,7 +108,8 @@ void DeveloperCleanScanProcedure::calculateSizes()
         items = topLevelItems_;
     }
     auto sizes = std::make_shared<ops::GroupProcedure>();
-    const auto measure = [&sizes](const CleanScanItem::Ptr& item) {
+    std::weak_ptr<DeveloperCleanScanProcedure> weak = std::static_pointer_cast<DeveloperCleanScanProcedure>(shared_from_this());
+    const auto measure = [&sizes, weak](const CleanScanItem::Ptr& item) {
         if (!item->file()) {
             return;
         }
@@ -114,7 +118,13 @@ void DeveloperCleanScanProcedure::calculateSizes()
             return;
         }
         auto size = filescan::SizeProcedure::make(item->file()->path());
-        sizes->addChildren({size, ops::resultProcessingProcedure(size, [item](qint64 bytes) { item->setSize(static_cast<quint64>(bytes)); })});
+        std::weak_ptr<filescan::SizeProcedure> measured = size;
+        sizes->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, measured](qint64 bytes) {
+                                item->setSize(static_cast<quint64>(bytes));
+                                auto self = weak.lock();
+                                if (auto m = measured.lock(); self && m)
+                                    self->addGaps(m->gaps());
+                            })});
     };
     for (const auto& item : items) {
         if (item->children().empty())
@@ -122,7 +132,6 @@ void DeveloperCleanScanProcedure::calculateSizes()
         for (const auto& child : item->children())
             measure(child);
     }
-    std::weak_ptr<DeveloperCleanScanProcedure> weak = std::static_pointer_cast<DeveloperCleanScanProcedure>(shared_from_this());
     auto completion = ops::BlockProcedure::make([weak, items](ops::BlockProcedure& block) {
         auto self = weak.lock();
         if (self && !block.isCancelled()) {

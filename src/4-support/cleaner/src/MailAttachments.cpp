@@ -54,9 +54,12 @@ void MailAttachmentsProcedure::scanDownloads()
 {
     auto scan = filescan::SimpleFileScanProcedure::make(mailDownloadsFolder(home_), {filescan::FileCollectorOption::filesIgnoringDsStore}, 10);
     std::weak_ptr<MailAttachmentsProcedure> weak = std::static_pointer_cast<MailAttachmentsProcedure>(shared_from_this());
-    auto result = ops::resultProcessingProcedure(scan, [weak](const filescan::FilesByCollector& found) {
+    std::weak_ptr<filescan::SimpleFileScanProcedure> scanned = scan;
+    auto result = ops::resultProcessingProcedure(scan, [weak, scanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
             self->downloads_ = found.value(QStringLiteral("filesIgnoringDsStore"));
+            if (auto s = scanned.lock())
+                self->gaps_ += s->gaps();
             self->scanAccounts();
         }
     });
@@ -80,10 +83,11 @@ void MailAttachmentsProcedure::scanAccounts()
             settings.depthLimit = 15;
             auto scan = std::make_shared<filescan::FileScanProcedure>(*folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings);
             const QString name = account.name;
-            auto result = ops::resultProcessingProcedure(scan, [weak, collector, name](const filescan::DiskScanResult&) {
+            auto result = ops::resultProcessingProcedure(scan, [weak, collector, name](const filescan::DiskScanResult& scanned) {
                 auto self = weak.lock();
                 if (!self)
                     return;
+                self->gaps_ += scanned.gaps;
                 auto it = std::find_if(self->results_.begin(), self->results_.end(), [&](const auto& r) { return r.first == name; });
                 if (it == self->results_.end())
                     it = self->results_.insert(self->results_.end(), {name, {}});
@@ -101,6 +105,7 @@ void MailAttachmentsProcedure::scanAccounts()
             for (const auto& [name, files] : proc->results_)
                 out.attachments.push_back({name, files});
             out.downloads = proc->downloads_;
+            out.gaps = proc->gaps_;
             proc->setOutput(std::move(out));
         }
         self.finish();

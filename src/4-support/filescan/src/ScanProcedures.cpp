@@ -112,14 +112,25 @@ void SimpleFileScanProcedure::build(const QString& folder, const std::vector<Fil
     settings.depthLimit = depthLimit;
     auto scan = std::make_shared<FileScanProcedure>(folder, collectors, settings, std::move(progress));
     std::weak_ptr<SimpleFileScanProcedure> weak = std::static_pointer_cast<SimpleFileScanProcedure>(shared_from_this());
-    auto result = ops::resultProcessingProcedure(scan, [weak, collectors](const DiskScanResult&) {
+    auto result = ops::resultProcessingProcedure(scan, [weak, collectors](const DiskScanResult& scanned) {
         FilesByCollector byIdentifier;
         for (const auto& c : collectors)
             byIdentifier.insert(c->identifier(), c->files());
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
+            {
+                std::lock_guard lock(self->gapsMutex_);
+                self->gaps_ = scanned.gaps;
+            }
             self->setOutput(std::move(byIdentifier));
+        }
     });
     addChildren({scan, result});
+}
+
+ScanGaps SimpleFileScanProcedure::gaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return gaps_;
 }
 
 std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)

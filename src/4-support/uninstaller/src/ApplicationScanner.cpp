@@ -63,7 +63,7 @@ void ApplicationScanner::wait()
 
 namespace {
 
-quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer)
+quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
@@ -72,7 +72,9 @@ quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer)
         return quint64(st.st_size);
     filescan::DiskScanSettings settings;
     settings.searchBundles = true;
-    return quint64(std::max<qint64>(0, sizer->scan(path, {}, settings).totalBytes));
+    const filescan::DiskScanResult measured = sizer->scan(path, {}, settings);
+    gaps += measured.gaps;
+    return quint64(std::max<qint64>(0, measured.totalBytes));
 }
 
 } // namespace
@@ -102,7 +104,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
                 out.stopped = true;
                 break;
             }
-            l.size = uninstallMeasure(l.path, sizer);
+            l.size = uninstallMeasure(l.path, sizer, out.gaps);
         }
         if (!out.stopped)
             report(0.35 + 0.5 * double(i + 1) / double(n), LeftoverCategory::support);

@@ -1,5 +1,6 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
+#include <mavrel/clean/ScanGapsNotice.h>
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
@@ -67,6 +68,12 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
     foot->setContentsMargins(20, 0, 20, 12);
     scan_ = new QPushButton(this);
     foot->addWidget(scan_);
+    // What the scan could not read, beside the button that scans again.
+    gaps_ = new ui::PlainLabel(this, ui::ColorRef::named(ui::ColorRef::Role::secondaryLabel));
+    gaps_->setTextFormat(Qt::PlainText);
+    gaps_->setWordWrap(true);
+    gaps_->hide();
+    foot->addWidget(gaps_, 1);
     foot->addStretch(1);
     l->addLayout(foot);
 
@@ -108,6 +115,9 @@ void CleanResultsScreen::refresh()
     scan_->setEnabled(!session_.isDeleting());
     stack_->setCurrentIndex(scanning ? 0 : 1);
     browser_->setDeleteEnabled(!scanning && !session_.isDeleting() && session_.results().has_value());
+    const QString gaps = scanning || !session_.results() ? QString() : clean::scanGapsNotice(session_.results()->gaps);
+    gaps_->setText(gaps);
+    gaps_->setVisible(!gaps.isEmpty());
     if (scanning)
         refreshProgress();
     browser_->refresh(true);

@@ -91,6 +91,7 @@ void CleanerSession::scanDidStart()
 void CleanerSession::scanDidFinish()
 {
     results_ = CleanResultsProvider::makeState(scanner_->groups());
+    results_->gaps = scanner_->gaps();
     scanner_->cleanup();
     Q_EMIT scanningChanged();
     Q_EMIT resultsChanged();

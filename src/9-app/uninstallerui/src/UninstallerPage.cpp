@@ -1,5 +1,6 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 
+#include <mavrel/clean/ScanGapsNotice.h>
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 
 #include <mavrel/strings/Localized.h>
@@ -71,10 +72,17 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     status_->setTextFormat(Qt::PlainText);
     status_->setContentsMargins(12, 0, 12, 6);
     status_->hide();
+    // What the measuring could not read, under the results.
+    gaps_ = new QLabel(this);
+    gaps_->setTextFormat(Qt::PlainText);
+    gaps_->setWordWrap(true);
+    gaps_->setContentsMargins(12, 0, 12, 6);
+    gaps_->hide();
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(stack_, 1);
     l->addWidget(status_);
+    l->addWidget(gaps_);
 
     connect(stop, &QPushButton::clicked, &session_, &UninstallerSession::stopScan);
     connect(&session_, &UninstallerSession::scanningChanged, this, &UninstallerPage::sync);
@@ -124,7 +132,11 @@ void UninstallerPage::showEvent(QShowEvent* event)
 
 void UninstallerPage::sync()
 {
-    if (session_.isScanning() || !session_.hasResults()) {
+    const bool showing = !session_.isScanning() && session_.hasResults();
+    const QString gaps = showing ? clean::scanGapsNotice(session_.state().gaps) : QString();
+    gaps_->setText(gaps);
+    gaps_->setVisible(!gaps.isEmpty());
+    if (!showing) {
         stack_->setCurrentWidget(progressPage_);
         progress_->setValue(int(session_.fraction() * 1000));
         progressText_->setText(session_.message().isEmpty() ? QStringLiteral("Scanning...") : session_.message());

@@ -42,7 +42,7 @@ void UninstallerSession::startScan()
                 if (!self)
                     return;
                 self->scanning_ = false;
-                self->setResults(r.applications);
+                self->setResults(r.applications, r.gaps);
                 Q_EMIT self->scanningChanged();
             }, Qt::QueuedConnection);
         });
@@ -56,10 +56,11 @@ void UninstallerSession::startScan()
 
 void UninstallerSession::stopScan() { scanner_->stop(); }
 
-void UninstallerSession::setResults(std::vector<uninstall::ApplicationLeftovers> results)
+void UninstallerSession::setResults(std::vector<uninstall::ApplicationLeftovers> results, filescan::ScanGaps gaps)
 {
     applications_ = std::move(results);
     state_ = uninstall::GroupedResultsState(uninstall::buildUninstallerTree(applications_));
+    state_.gaps = gaps;
     hasResults_ = true;
     if (!filter_.isEmpty())
         setFilter(filter_);

@@ -7,12 +7,28 @@
 #include <mavrel/filescan/ScanProcedures.h>
 
 #include <functional>
+#include <mutex>
 
 namespace mavrel::clean {
 
+// What a step's folder scans left out, added up as each one ends; final once the step's output is ready. Scans
+// of the home folder's visible part are kept apart: the walk of the home folder reads those places again.
+class CleanStepGaps {
+public:
+    filescan::ScanGaps gaps() const;
+    filescan::ScanGaps visibleHomeGaps() const;
+    void addGaps(const filescan::ScanGaps& more);
+    void addVisibleHomeGaps(const filescan::ScanGaps& more);
+
+private:
+    mutable std::mutex gapsMutex_;
+    filescan::ScanGaps gaps_;
+    filescan::ScanGaps visibleHomeGaps_;
+};
+
 // Lists a folder one level deep; every entry (every one whose name `offered` accepts, when given) becomes an item,
 // named "%@ Caches" after the application it belongs to, with that application's icon.
-class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
     using NameFilter = std::function<bool(const QString& name)>;
     static std::shared_ptr<CleanMatchingScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
@@ -22,7 +38,7 @@ public:
 CleanScanItem::Ptr matchedItem(const filescan::FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications);
 
 // The rotated logs of the system log folder, three levels deep, the journal never entered.
-class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
     static std::shared_ptr<SystemLogScanProcedure> make(const QString& folder, filescan::DiskScanner::ProgressHandler progress = {});
 };

@@ -57,6 +57,8 @@ public:
     // Ends a run at once: its procedures are cancelled, what it found is dropped, listeners hear scanDidStop().
     void stop();
     CleanGroups groups() const;
+    // What the run's scans and measuring could not read, summed over the plan; the sizes leave it out.
+    filescan::ScanGaps gaps() const;
     void cleanup();
     std::vector<ApplicationBundle> allApplications() const;
 
@@ -73,6 +75,9 @@ private:
     filescan::DiskScanner::ProgressHandler progressFor(quint64 run);
     bool isCurrent(quint64 run) const;
     void store(quint64 run, const std::function<void(CleanGroups&)>& change);
+    // Where a scan read decides how its gaps add up: the walk of the home folder reads its visible part again.
+    enum class GapPlace { elsewhere, visibleHome, homeSearch };
+    void addGaps(quint64 run, const filescan::ScanGaps& more, GapPlace place = GapPlace::elsewhere);
 
     CleanPaths paths_;
     QueryFactory metadataQuery_;
@@ -83,6 +88,9 @@ private:
     mutable std::mutex mutex_; // guards what the queue's threads write
     quint64 run_ = 0;
     CleanGroups groups_;
+    filescan::ScanGaps gaps_;
+    filescan::ScanGaps visibleHomeGaps_;
+    filescan::ScanGaps homeSearchGaps_;
     std::vector<ApplicationBundle> applications_;
     std::atomic<qint64> doneItems_{0};
     std::atomic<qint64> doneBytes_{0};

@@ -2,6 +2,7 @@
 // What software development leaves in the home folder: the tools' download and build caches and core dumps.
 #include "mavrel/clean/CleanItems.h"
 #include "mavrel/clean/CleanPaths.h"
+#include "mavrel/clean/CleanProcedures.h"
 
 #include <mavrel/filescan/ScanProcedures.h>
 
@@ -11,7 +12,7 @@ namespace mavrel::clean {
 // finds are the folder's entries; one "Core Dumps" item for the core files at the top of the home folder.
 // Every find is measured once and a top-level item's size is the sum of its finds. Runs its steps one at a
 // time; cancelled, its output stays pending.
-class DeveloperCleanScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure> {
+class DeveloperCleanScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
     static std::shared_ptr<DeveloperCleanScanProcedure> make(const CleanPaths& paths, filescan::DiskScanner::ProgressHandler progress = {});
 

@@ -22,6 +22,7 @@ struct MailAttachmentsScanItem {
 struct MailAttachmentsOutput {
     std::vector<MailAttachmentsScanItem> attachments;
     std::vector<filescan::FileNode::Ptr> downloads;
+    filescan::ScanGaps gaps; // what the scans of the downloads and the stores left out
 };
 
 using MailAccountsSource = std::function<std::vector<MailAccount>()>;
@@ -44,6 +45,7 @@ private:
     MailAccountsSource source_;
     std::vector<MailAccount> accounts_;
     std::vector<filescan::FileNode::Ptr> downloads_;
+    filescan::ScanGaps gaps_; // the steps run one at a time
     std::vector<std::pair<QString, std::vector<filescan::FileNode::Ptr>>> results_; // by account name, first-seen order
 };
 

@@ -63,9 +63,14 @@ public:
                             DiskScanner::ProgressHandler progress = {});
     static std::shared_ptr<SimpleFileScanProcedure> make(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
                                                          DiskScanner::ProgressHandler progress = {});
+    // What the found files leave out; final once the output is ready.
+    ScanGaps gaps() const;
 
 private:
     void build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit, DiskScanner::ProgressHandler progress);
+
+    mutable std::mutex gapsMutex_;
+    ScanGaps gaps_;
 };
 
 // The total size of the files below an item, bundles included; pending when cancelled.

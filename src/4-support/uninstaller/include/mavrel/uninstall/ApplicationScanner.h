@@ -5,6 +5,7 @@
 #include "mavrel/uninstall/Leftovers.h"
 
 #include <mavrel/clean/CleanDeletion.h>
+#include <mavrel/filescan/FileNode.h>
 
 #include <atomic>
 #include <functional>
@@ -12,12 +13,15 @@
 #include <mutex>
 #include <thread>
 
-namespace mavrel::filescan { class DiskScanner; }
+namespace mavrel::filescan {
+class DiskScanner;
+}
 
 namespace mavrel::uninstall {
 
 struct UninstallScanResult {
     std::vector<ApplicationLeftovers> applications; // largest first
+    filescan::ScanGaps gaps; // what measuring the leftovers could not read; their sizes leave it out
     QString failure; // set when the run failed; the list is then what was found
     bool stopped = false;
 };

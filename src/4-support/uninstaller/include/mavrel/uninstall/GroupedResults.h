@@ -2,6 +2,8 @@
 // The tree behind the two-pane results browser: groups at the top, items and sub-groups below, every node with a
 // size in bytes and a three-state check mark. Parents' marks and sizes follow their children; deleted items are
 // dropped exactly, and a group goes as a whole only when every item below it was deleted.
+#include <mavrel/filescan/FileNode.h>
+
 #include <QString>
 
 #include <memory>
@@ -93,6 +95,8 @@ struct GroupedResultsState {
     std::vector<GroupedResultNode::Ptr> allGroups;
     std::optional<int> highlightedGroupIndex;
     std::optional<int> highlightedItemIndex;
+    // What the scan behind these results could not read; the sizes leave it out.
+    filescan::ScanGaps gaps;
 
     explicit GroupedResultsState(std::vector<GroupedResultNode::Ptr> g = {})
         : groups(g), allGroups(std::move(g)), highlightedGroupIndex(groups.empty() ? std::nullopt : std::optional<int>(0)) {}

@@ -55,6 +55,7 @@ private:
     QLabel* status_;
     QLabel* detail_;
     QProgressBar* bar_;
+    QLabel* gaps_;
     resultsui::GroupedResultsBrowser* browser_;
     QPushButton* scan_;
     QString lastFailure_;

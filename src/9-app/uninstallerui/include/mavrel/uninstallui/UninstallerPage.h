@@ -44,6 +44,7 @@ private:
     QLabel* progressText_ = nullptr;
     resultsui::GroupedResultsBrowser* browser_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* gaps_ = nullptr;
 };
 
 } // namespace mavrel::uninstallui

@@ -38,8 +38,8 @@ public:
     void deleteChecked();
     // Forgets the last results (and the search), so the results page scans again.
     void clearResults();
-    // For pages and the gallery: results as if a scan had finished.
-    void setResults(std::vector<uninstall::ApplicationLeftovers> results);
+    // For pages and the gallery: results as if a scan had finished (with what it could not read).
+    void setResults(std::vector<uninstall::ApplicationLeftovers> results, filescan::ScanGaps gaps = {});
     void notifyChecksChanged() { Q_EMIT checksChanged(); }
     // For the gallery: the page as while a scan runs, with no scan behind it.
     void showProgressPreview(double fraction, const QString& message)

@@ -1,0 +1,28 @@
+#include "mavrel/clean/ScanGapsNotice.h"
+
+#include <mavrel/strings/Localized.h>
+
+#include <QStringList>
+
+namespace mavrel::clean {
+
+QString scanGapsNotice(const filescan::ScanGaps& gaps)
+{
+    if (gaps.complete())
+        return {};
+    QStringList causes;
+    const auto add = [&](qint64 count, QString (*one)(), QString (*many)(qint64)) {
+        if (count == 1)
+            causes << one();
+        else if (count > 1)
+            causes << many(count);
+    };
+    add(gaps.foldersDenied, &Localized::cleanScanGapsDeniedOne, &Localized::cleanScanGapsDenied);
+    add(gaps.foldersOutOfDescriptors, &Localized::cleanScanGapsDescriptorsOne, &Localized::cleanScanGapsDescriptors);
+    add(gaps.foldersMoved, &Localized::cleanScanGapsMovedOne, &Localized::cleanScanGapsMoved);
+    add(gaps.foldersFailed, &Localized::cleanScanGapsFailedOne, &Localized::cleanScanGapsFailed);
+    add(gaps.undecodableNames, &Localized::cleanScanGapsNamesOne, &Localized::cleanScanGapsNames);
+    return Localized::cleanScanGaps(causes.join(QStringLiteral(", ")));
+}
+
+} // namespace mavrel::clean
