@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -265,6 +266,37 @@ TEST(Onboarding, AnimationLoopsAndStopsWithItsView)
     QPointer<AnimationPlayerView> weak(player);
     delete player;
     EXPECT_TRUE(weak.isNull());
+}
+
+TEST(Onboarding, AnimationPlayedOnceRestsOnItsLastFrame)
+{
+    ManualAnimationClock clock;
+    AnimationPlayerView player(MavrelAnimation::envelope, nullptr, AnimationPlayerView::Playback::once);
+    EXPECT_FALSE(player.isPlaying()); // waits to be told
+    const int frames = player.frameCount();
+    ASSERT_GT(frames, 2);
+    EXPECT_EQ(player.frame(), frames - 1); // the whole picture until played
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.frame(), 0);
+    const double seconds = (frames - 1) / mavrelAnimation::frameRate(MavrelAnimation::envelope);
+    clock.advance(seconds / 2);
+    EXPECT_GT(player.frame(), 0);
+    EXPECT_LT(player.frame(), frames - 1);
+    clock.advance(seconds);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.frame(), frames - 1); // rests there, no loop
+    player.setAnimation(MavrelAnimation::checkStripes);
+    EXPECT_EQ(player.animation(), MavrelAnimation::checkStripes);
+    EXPECT_EQ(player.frame(), player.frameCount() - 1);
+    EXPECT_FALSE(player.isPlaying());
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    player.setAnimation(MavrelAnimation::envelope); // while playing: from the start, still playing
+    EXPECT_EQ(player.frame(), 0);
+    EXPECT_TRUE(player.isPlaying());
+    player.stop();
+    EXPECT_FALSE(player.isPlaying());
 }
 
 // ----- Error alerts -----
