@@ -336,3 +336,71 @@ TEST(SystemdUnits, ASwitchTheServiceManagerDidNotTakeIsAFailure)
         EXPECT_TRUE(r.message.contains(c.says)) << c.name << ": " << r.message.toStdString();
     }
 }
+
+TEST(LaunchJobParentApplication, TheEntryRunningTheSameProgram)
+{
+    using Parent = LaunchItem::ParentApplication;
+    const Parent sync{"syncthing-start", "Start Syncthing", "syncthing", "syncthing"};
+    const Parent optFoo{"foo", "Foo", "foo-icon", "/opt/foo/bin/foo"};
+    const Parent shellRun{"runner", "Runner", "runner", ""}; // runs a shell: no program of its own
+    const Parent second{"syncthing-ui", "Syncthing Web UI", "syncthing-ui", "/usr/bin/syncthing"};
+    const std::vector<Parent> apps{shellRun, sync, optFoo, second};
+    struct Case {
+        const char* name;
+        QString program;
+        std::optional<QString> parent;
+    } cases[] = {
+        {"bare entry program, job path", "/usr/bin/syncthing", QString("syncthing-start")},
+        {"both paths, same file", "/opt/foo/bin/../bin/foo", QString("foo")},
+        {"both paths, other folder", "/usr/local/bin/foo", std::nullopt},
+        {"bare job program", "foo", QString("foo")},
+        {"prefix of a name is not the name", "/usr/bin/sync", std::nullopt},
+        {"file name case matters", "/usr/bin/Syncthing", std::nullopt},
+        {"empty program", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parent = launchParentApplication(c.program, apps);
+        ASSERT_EQ(parent.has_value(), c.parent.has_value()) << c.name;
+        if (parent) {
+            EXPECT_EQ(parent->identifier, *c.parent) << c.name;
+        }
+    }
+    EXPECT_FALSE(launchParentApplication("/bin/sh", {shellRun}));
+}
+
+TEST(LaunchJobParentApplication, AJobShowsAsItsApplication)
+{
+    LaunchTree t;
+    launchWrite(t.dir.filePath("user/sync.service"),
+                "[Unit]\nDescription=Sync daemon\n[Service]\nExecStart=/usr/bin/syncthing serve\n[Install]\nWantedBy=default.target\n");
+    launchWrite(t.dir.filePath("user/plain.service"),
+                "[Unit]\nDescription=Plain job\n[Service]\nExecStart=/usr/bin/plain\n[Install]\nWantedBy=default.target\n");
+    launchWrite(t.dir.filePath("user/noicon.service"), "[Service]\nExecStart=/usr/bin/noicon\n[Install]\nWantedBy=default.target\n");
+    int reads = 0;
+    LaunchAgentsManager manager(t.folders, readSystemdUnit, [&reads] {
+        ++reads;
+        return std::vector<LaunchItem::ParentApplication>{{"syncthing-start", "Start Syncthing", "syncthing", "syncthing"},
+                                                           {"noicon-app", "No Icon", "", "/usr/bin/noicon"}};
+    });
+    manager.loadItems();
+    EXPECT_EQ(reads, 1);
+    const auto items = manager.userAgents();
+    ASSERT_EQ(items.size(), 3u);
+    struct Expect {
+        const char* label;
+        const char* displayName;
+        const char* iconName;
+        const char* parent;
+    } expects[] = {
+        {"noicon.service", "No Icon", "command-tool-icon", "noicon-app"},
+        {"plain.service", "Plain job", "command-tool-icon", ""},
+        {"sync.service", "Start Syncthing", "syncthing", "syncthing-start"},
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Expect& e = expects[i];
+        EXPECT_EQ(items[i].label, e.label);
+        EXPECT_EQ(items[i].program.displayName, e.displayName) << e.label;
+        EXPECT_EQ(items[i].program.iconName, e.iconName) << e.label;
+        EXPECT_EQ(items[i].program.parentApplication ? items[i].program.parentApplication->identifier : QString(), e.parent) << e.label;
+    }
+}

@@ -454,13 +454,16 @@ TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
     EXPECT_EQ(StatusTitleImage::cacheCount(), 1u);
 }
 
-TEST(Animations, AllFiveLoadAndDraw)
+TEST(Animations, AllLoadAndDraw)
 {
+    for (const char* unknown : {"", "Envelope", "envelope.json", "checkstripes"})
+        EXPECT_FALSE(mavrelAnimation::named(QString::fromLatin1(unknown))) << unknown;
     EXPECT_EQ(mavrelAnimation::name(MavrelAnimation::error), "crossError");
     EXPECT_EQ(mavrelAnimation::name(MavrelAnimation::success), "checkSuccess");
     for (auto a : {MavrelAnimation::success, MavrelAnimation::error, MavrelAnimation::rippleLoading, MavrelAnimation::radar,
-                   MavrelAnimation::heart}) {
+                   MavrelAnimation::heart, MavrelAnimation::envelope, MavrelAnimation::checkStripes}) {
         SCOPED_TRACE(mavrelAnimation::name(a).toStdString());
+        EXPECT_EQ(mavrelAnimation::named(mavrelAnimation::name(a)), a);
         ASSERT_TRUE(mavrelAnimation::animation(a));
         EXPECT_EQ(mavrelAnimation::animation(a), mavrelAnimation::animation(a));
         EXPECT_GT(mavrelAnimation::frameCount(a), 0);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -267,6 +268,37 @@ TEST(Onboarding, AnimationLoopsAndStopsWithItsView)
     EXPECT_TRUE(weak.isNull());
 }
 
+TEST(Onboarding, AnimationPlayedOnceRestsOnItsLastFrame)
+{
+    ManualAnimationClock clock;
+    AnimationPlayerView player(MavrelAnimation::envelope, nullptr, AnimationPlayerView::Playback::once);
+    EXPECT_FALSE(player.isPlaying()); // waits to be told
+    const int frames = player.frameCount();
+    ASSERT_GT(frames, 2);
+    EXPECT_EQ(player.frame(), frames - 1); // the whole picture until played
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.frame(), 0);
+    const double seconds = (frames - 1) / mavrelAnimation::frameRate(MavrelAnimation::envelope);
+    clock.advance(seconds / 2);
+    EXPECT_GT(player.frame(), 0);
+    EXPECT_LT(player.frame(), frames - 1);
+    clock.advance(seconds);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.frame(), frames - 1); // rests there, no loop
+    player.setAnimation(MavrelAnimation::checkStripes);
+    EXPECT_EQ(player.animation(), MavrelAnimation::checkStripes);
+    EXPECT_EQ(player.frame(), player.frameCount() - 1);
+    EXPECT_FALSE(player.isPlaying());
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    player.setAnimation(MavrelAnimation::envelope); // while playing: from the start, still playing
+    EXPECT_EQ(player.frame(), 0);
+    EXPECT_TRUE(player.isPlaying());
+    player.stop();
+    EXPECT_FALSE(player.isPlaying());
+}
+
 // ----- Error alerts -----
 
 TEST(Task, ErrorsAreLoggedOnceAndShownOnce)
@@ -381,6 +413,131 @@ TEST(GeometryBinding, SizeAndIdentifiedBounds)
     EXPECT_EQ(dict.at(id).size(), QSize(30, 10));
     delete child;
     EXPECT_EQ(dict.size(), 1u); // only its own key goes
+}
+
+// The kit's keys: lists keep every contribution in order, dimensions and sizes the last one, and a reader that sees
+// none receives the default or its own fallback.
+TEST(KitPreferenceKeys, ReductionAndDefaults)
+{
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    using Bounds = IdentifiableBoundsPreferenceKey::Value;
+    EXPECT_EQ(collectPreference<IdentifiableBoundsPreferenceKey>({}), Bounds{});
+    EXPECT_EQ(collectPreference<IdentifiableBoundsPreferenceKey>({{{a, QRect(0, 0, 1, 1)}}, {{b, QRect(2, 2, 3, 3)}}}),
+              (Bounds{{a, QRect(0, 0, 1, 1)}, {b, QRect(2, 2, 3, 3)}}));
+    struct Case {
+        const char* name;
+        std::vector<double> contributions;
+        std::optional<double> fallback;
+        double expected;
+    } dims[] = {
+        {"none: the default", {}, std::nullopt, 0},
+        {"none: the reader's own default", {}, 7.5, 7.5},
+        {"the last wins", {3, 9, 4}, 7.5, 4},
+        {"a zero is a value", {5, 0}, 7.5, 0},
+    };
+    for (const auto& c : dims) {
+        const double got = c.fallback ? collectPreference<DimensionPreferenceKey>(c.contributions, *c.fallback)
+                                      : collectPreference<DimensionPreferenceKey>(c.contributions);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    EXPECT_EQ(collectPreference<SizePreferenceKey>({QSizeF(1, 2), QSizeF(3, 4)}), QSizeF(3, 4));
+    EXPECT_EQ(collectPreference<SizePreferenceKey>({}, QSizeF(5, 5)), QSizeF(5, 5));
+    EXPECT_EQ((IdentifiableDimensionPreferenceData{QVariant(1), 2}), (IdentifiableDimensionPreferenceData{QVariant(1), 2}));
+    EXPECT_NE((IdentifiableDimensionPreferenceData{QVariant(1), 2}), (IdentifiableDimensionPreferenceData{QVariant(QStringLiteral("1x")), 2}));
+    EXPECT_NE((IdentifiableSizePreferenceData{QVariant(1), QSizeF(1, 2)}), (IdentifiableSizePreferenceData{QVariant(1), QSizeF(2, 1)}));
+}
+
+TEST(KitPreferenceKeys, IdentifiedBoundsDeliveries)
+{
+    const QUuid own = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    const QUuid inner = QUuid::createUuid();
+    struct Case {
+        const char* name;
+        IdentifiableBoundsPreferenceKey::Value delivered;
+        std::map<QUuid, QRect> expected;
+    } cases[] = {
+        {"own entry set", {{own, QRect(0, 0, 5, 5)}}, {{own, QRect(0, 0, 5, 5)}, {other, QRect(1, 1, 1, 1)}}},
+        {"first element wins whatever its id", {{inner, QRect(9, 9, 2, 2)}, {own, QRect(0, 0, 5, 5)}},
+         {{own, QRect(9, 9, 2, 2)}, {other, QRect(1, 1, 1, 1)}}},
+        {"nothing delivered removes it", {}, {{other, QRect(1, 1, 1, 1)}}},
+    };
+    for (const auto& c : cases) {
+        std::map<QUuid, QRect> entries{{own, QRect(4, 4, 4, 4)}, {other, QRect(1, 1, 1, 1)}};
+        applyIdentifiableBounds(entries, own, c.delivered);
+        EXPECT_EQ(entries, c.expected) << c.name;
+    }
+}
+
+TEST(GeometryBinding, NestedReadingsGiveTheLargest)
+{
+    QWidget outer;
+    outer.resize(100, 40);
+    auto* inner = new QWidget(&outer);
+    inner->resize(30, 10);
+    outer.show();
+    std::vector<double> written;
+    double value = -1;
+    const Binding<double> binding([&] { return value; }, [&](const double& v) {
+        value = v;
+        written.push_back(v);
+    });
+    GeometryBinding::bindGeometry(&outer, binding, [](const QWidget& w) { return double(w.width()); });
+    EXPECT_EQ(written, std::vector<double>{100});
+    // The inner reading (three times its width) outgrows the outer one.
+    GeometryBinding::bindGeometry(inner, binding, [](const QWidget& w) { return 3.0 * w.width(); });
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(value, 100); // 90 < 100
+    inner->resize(50, 10);
+    QApplication::processEvents();
+    EXPECT_EQ(value, 150);
+    EXPECT_EQ(GeometryBinding::geometryPreference(&outer), 150);
+    EXPECT_EQ(GeometryBinding::geometryPreference(inner), 150);
+    const size_t writes = written.size();
+    inner->resize(50, 30); // the readings did not change
+    QApplication::processEvents();
+    EXPECT_EQ(written.size(), writes);
+    outer.resize(200, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(value, 200);
+    QWidget unbound;
+    EXPECT_FALSE(GeometryBinding::geometryPreference(&unbound));
+}
+
+// ----- Dismiss action handed down -----
+
+TEST(DismissAction, HandedDownTheTreeNearestFirst)
+{
+    QWidget root;
+    auto* middle = new QWidget(&root);
+    auto* leaf = new QWidget(middle);
+    EXPECT_FALSE(dismissAction(leaf)); // nobody set one
+    std::vector<QString> calls;
+    setDismissAction(&root, [&] { calls.push_back(QStringLiteral("root")); });
+    dismissAction(leaf)();
+    setDismissAction(middle, [&] { calls.push_back(QStringLiteral("middle")); });
+    dismissAction(leaf)();
+    dismissAction(&root)();
+    setDismissAction(middle, {});
+    dismissAction(leaf)();
+    EXPECT_EQ(calls, (std::vector<QString>{"root", "middle", "root", "root"}));
+    EXPECT_FALSE(dismissAction(nullptr));
+}
+
+TEST(DismissAction, ASheetHandsItsCloseToItsContent)
+{
+    QWidget window;
+    window.show();
+    auto* content = new QWidget;
+    auto* button = new QWidget(content);
+    QDialog* sheet = presentSheet(&window, content, std::nullopt, QSize(200, 100));
+    ASSERT_NE(sheet, nullptr);
+    QPointer<QDialog> weak(sheet);
+    ASSERT_TRUE(dismissAction(button));
+    EXPECT_TRUE(sheet->isVisible());
+    dismissAction(button)();
+    EXPECT_TRUE(!weak || !weak->isVisible());
 }
 
 // ----- Interaction -----

@@ -254,3 +254,39 @@ TEST(SystemOptimizerServices, RoutesEachKindToItsSwitch)
     EXPECT_TRUE(QFile::exists(root + "/home/.config/autostart/org.example.Chat.desktop"));
     EXPECT_FALSE(services.loadLoginItems()[0].isEnabled);
 }
+
+// A job whose program an installed application's entry runs shows as that application; one that runs what many
+// entries run (a shell) stays under its own name.
+TEST(SystemOptimizerServices, ALaunchJobShowsAsTheApplicationItsProgramBelongsTo)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(root + "/apps/org.example.Sync.desktop", "[Desktop Entry]\nType=Application\nName=Sync\nIcon=org.example.Sync\nExec=syncd --ui %U\n");
+    write(root + "/apps/runner.desktop", "[Desktop Entry]\nType=Application\nName=Runner\nIcon=runner\nExec=sh -c \"cleanup\"\n");
+    const LaunchFolders folders{root + "/home/.config/systemd/user", root + "/etc/systemd/user", root + "/etc/systemd/system"};
+    write(folders.userAgents + "/syncd.service", "[Unit]\nDescription=Sync service\n[Service]\nExecStart=/usr/bin/syncd\n[Install]\nWantedBy=default.target\n");
+    write(folders.userAgents + "/cleanup.service", "[Unit]\nDescription=Clean up\n[Service]\nExecStart=/bin/sh -c cleanup\n[Install]\nWantedBy=default.target\n");
+    const QStringList appFolders{root + "/apps"};
+    SystemOptimizerServices services(LoginItemsManager(root + "/home/.config/autostart", {}),
+                                     LaunchAgentsManager(folders, readSystemdUnit, [appFolders] { return optimizerParentApplications(appFolders); }),
+                                     makeFileSystemdUnitBackend(root + "/units.state"), {});
+    const auto sections = optimizerSections({}, services.loadLaunchItems());
+    ASSERT_EQ(sections.size(), 1u);
+    ASSERT_EQ(sections[0].cards.size(), 2u);
+    struct Expect {
+        const char* title;
+        const char* subtitle;
+        const char* icon;
+    } expects[] = {{"Clean up", "cleanup.service", "command-tool-icon"}, {"Sync", "syncd.service", "org.example.Sync"}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(sections[0].cards[i].title, expects[i].title);
+        EXPECT_EQ(sections[0].cards[i].subtitle.value_or(QString()), expects[i].subtitle);
+        EXPECT_EQ(sections[0].cards[i].iconName, expects[i].icon);
+    }
+}

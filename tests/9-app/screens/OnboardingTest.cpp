@@ -1,10 +1,13 @@
 #include "mavrel/screens/Onboarding.h"
 
+#include <mavrel/kit/Animation.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <set>
@@ -187,4 +190,164 @@ TEST(OnboardingSteps, FreshSettingsOpenTheLaunchStepsAndDecliningTheNewsletterCl
     EXPECT_TRUE(newsletter->wasFulfilled);
     EXPECT_TRUE(settings.values[QStringLiteral("newsletterSetupCompleted")]);
     EXPECT_EQ(steps[0]->title, steps[2]->title);
+}
+
+// A later step replaces the one on screen: the old one slides left by its width while fading out over 0.4 s,
+// then the new one fades in over another 0.4 s. A step that reports done without being fulfilled comes back.
+TEST(StepOnboarding, StepsSlideOutAndTheNextFadesIn)
+{
+    mavrel::kit::ManualAnimationClock clock;
+    OnboardingView container;
+    container.resize(700, 500);
+    container.show();
+    auto a = std::make_shared<PlainStep>(QStringLiteral("a"));
+    auto b = std::make_shared<PlainStep>(QStringLiteral("b"));
+    container.queueSteps({a, b});
+    OnboardingStepView* first = container.currentStep();
+    ASSERT_TRUE(first);
+    clock.advance(0.1);
+    EXPECT_GT(mavrel::kit::opacityOf(first), 0.0);
+    EXPECT_LT(mavrel::kit::opacityOf(first), 1.0); // the first step fades in over 0.2 s
+    clock.advance(0.15);
+    EXPECT_EQ(mavrel::kit::opacityOf(first), 1.0);
+    const QPoint rest = first->pos();
+
+    a->finish();
+    waitForOnboarding([&] { return container.currentStep() != first; });
+    OnboardingStepView* second = container.currentStep();
+    ASSERT_NE(second, first);
+    clock.advance(0.2);
+    EXPECT_LT(first->x(), rest.x()); // moving left
+    EXPECT_GT(first->x(), rest.x() - first->width());
+    EXPECT_LT(mavrel::kit::opacityOf(first), 1.0);
+    EXPECT_FALSE(second->isVisible()); // only once the old one is gone
+    clock.advance(0.21);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    clock.advance(0.2);
+    EXPECT_GT(mavrel::kit::opacityOf(second), 0.0);
+    EXPECT_LT(mavrel::kit::opacityOf(second), 1.0); // the longer fade-in
+    clock.advance(0.21);
+    EXPECT_EQ(mavrel::kit::opacityOf(second), 1.0);
+
+    // Done without being fulfilled: the same step slides out and fades back in.
+    second->completionCallback();
+    QCoreApplication::processEvents();
+    clock.advance(0.2);
+    EXPECT_LT(second->x(), rest.x());
+    clock.advance(0.21);
+    EXPECT_EQ(container.currentStep(), second);
+    clock.advance(0.41);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(mavrel::kit::opacityOf(second), 1.0);
+    EXPECT_EQ(second->pos(), rest);
+}
+
+TEST(StepOnboarding, AnAnimationStepPlaysOnceWhileShown)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> animation;
+        bool image;
+        bool expectPlayer;
+        bool expectImage;
+    } cases[] = {
+        {"animation and image", QStringLiteral("envelope"), true, true, false},
+        {"image alone", std::nullopt, true, false, true},
+        {"neither", std::nullopt, false, false, false},
+        {"an animation the application does not ship", QStringLiteral("nothing"), true, false, true},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* view = new OnboardingStepView(&window);
+        auto step = std::make_shared<PlainStep>(QStringLiteral("x"));
+        step->animation = c.animation;
+        if (c.image)
+            step->image = QImage(10, 10, QImage::Format_ARGB32);
+        view->setStepProvider(step);
+        EXPECT_EQ(view->animationView() != nullptr, c.expectPlayer) << c.name;
+        EXPECT_EQ(view->imageView() != nullptr, c.expectImage) << c.name;
+    }
+    QWidget window;
+    auto* view = new OnboardingStepView(&window);
+    auto step = std::make_shared<PlainStep>(QStringLiteral("x"));
+    step->animation = QStringLiteral("envelope");
+    view->setStepProvider(step);
+    ASSERT_TRUE(view->animationView());
+    EXPECT_FALSE(view->animationView()->isPlaying());
+    window.show();
+    EXPECT_TRUE(view->animationView()->isPlaying());
+    view->hide();
+    EXPECT_FALSE(view->animationView()->isPlaying());
+    view->playAnimation(QStringLiteral("checkStripes"));
+    EXPECT_EQ(view->animationView()->animation(), mavrel::MavrelAnimation::checkStripes);
+    EXPECT_TRUE(view->animationView()->isPlaying());
+}
+
+// The newsletter step: an address field, Subscribe and No thanks under the envelope; without a subscription
+// service Subscribe says so and sends nothing.
+TEST(OnboardingSteps, NewsletterSubscribes)
+{
+    {
+        MemorySettings settings;
+        NewsletterOnboardingProvider step(settings.api());
+        ASSERT_EQ(step.supplementaryViews.size(), 3u);
+        EXPECT_EQ(step.supplementaryViews[0].data(), step.textField());
+        EXPECT_EQ(step.supplementaryViews[1].data(), step.subscribeButton());
+        EXPECT_EQ(step.supplementaryViews[2].data(), step.noThanksButton());
+        EXPECT_EQ(step.textField()->width(), 80);
+        EXPECT_EQ(step.textField()->placeholderText(), QStringLiteral("Email"));
+        EXPECT_EQ(step.subscribeButton()->text(), QStringLiteral("Subscribe"));
+        EXPECT_TRUE(step.noThanksButton()->isFlat());
+        EXPECT_EQ(step.animation, QStringLiteral("envelope"));
+        step.textField()->setText(QStringLiteral("me@example.org"));
+        step.subscribePress();
+        EXPECT_EQ(step.message(), NewsletterOnboardingProvider::unavailableMessage());
+        EXPECT_FALSE(step.wasFulfilled);
+        EXPECT_TRUE(settings.values.empty());
+    }
+    struct Case {
+        const char* name;
+        QString address;
+        std::optional<QString> failure;
+        bool sent;
+        bool fulfilled;
+    } cases[] = {
+        {"sent", QStringLiteral(" me@example.org "), std::nullopt, true, true},
+        {"the service refuses", QStringLiteral("me@example.org"), QStringLiteral("The list is closed."), true, false},
+        {"no address", QString(), std::nullopt, false, false},
+        {"not an address", QStringLiteral("me at example"), std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        MemorySettings settings;
+        QStringList sent;
+        NewsletterOnboardingProvider step(settings.api(), [&](const QString& email, std::function<void(std::optional<QString>)> done) {
+            sent << email;
+            done(c.failure);
+        });
+        QWidget wide;
+        wide.resize(2000, 600);
+        OnboardingStepView view(&wide);
+        int completions = 0;
+        view.completionCallback = [&] { ++completions; };
+        auto shared = std::shared_ptr<NewsletterOnboardingProvider>(&step, [](auto*) {});
+        view.setStepProvider(shared);
+        EXPECT_EQ(step.textField()->width(), 80) << c.name; // fixed at set-up, whatever the room
+        step.textField()->setText(c.address);
+        step.subscribePress();
+        EXPECT_EQ(sent.size(), c.sent ? 1 : 0) << c.name;
+        if (c.sent) {
+            EXPECT_EQ(sent.value(0), QStringLiteral("me@example.org")) << c.name;
+        }
+        EXPECT_EQ(step.wasFulfilled, c.fulfilled) << c.name;
+        EXPECT_EQ(completions, c.fulfilled ? 1 : 0) << c.name;
+        EXPECT_EQ(settings.values[QStringLiteral("newsletterSetupCompleted")], c.fulfilled) << c.name;
+        if (c.failure) {
+            EXPECT_EQ(view.footnoteLabel()->text(), *c.failure) << c.name;
+            EXPECT_FALSE(view.footnoteLabel()->isHidden()) << c.name;
+        }
+        if (!c.fulfilled) {
+            EXPECT_FALSE(step.message().isEmpty()) << c.name;
+        }
+    }
 }

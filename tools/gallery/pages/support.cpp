@@ -78,7 +78,8 @@ const bool registered = [] {
                  }
              });
          }});
-    for (auto a : {MavrelAnimation::success, MavrelAnimation::error, MavrelAnimation::rippleLoading, MavrelAnimation::radar, MavrelAnimation::heart}) {
+    for (auto a : {MavrelAnimation::success, MavrelAnimation::error, MavrelAnimation::rippleLoading, MavrelAnimation::radar, MavrelAnimation::heart,
+                   MavrelAnimation::envelope, MavrelAnimation::checkStripes}) {
         add({area, QStringLiteral("support-animation-") + mavrelAnimation::name(a), QSize(400, 100), [a] {
                  return new Drawing([a](QPainter& p, const QWidget* w) {
                      p.fillRect(w->rect(), w->palette().color(QPalette::Window));

@@ -65,6 +65,35 @@ LaunchItem::Program LaunchItem::Program::fromPath(const QString& path, const std
     return p;
 }
 
+void LaunchItem::Program::setParentApplication(ParentApplication parent)
+{
+    displayName = parent.name.isEmpty() ? jobName : parent.name;
+    if (!parent.iconName.isEmpty())
+        iconName = parent.iconName;
+    parentApplication = std::move(parent);
+}
+
+std::optional<LaunchItem::ParentApplication> launchParentApplication(const QString& programPath,
+                                                                    const std::vector<LaunchItem::ParentApplication>& applications)
+{
+    if (programPath.isEmpty())
+        return std::nullopt;
+    const bool jobHasPath = programPath.contains(QLatin1Char('/'));
+    const QString jobPath = QDir::cleanPath(programPath);
+    const QString jobFile = QFileInfo(jobPath).fileName();
+    for (const auto& app : applications) {
+        if (app.program.isEmpty())
+            continue;
+        // Both with a path: the same file. One of them a bare name: it is looked up on the search path, so only
+        // the file names can be compared.
+        const bool same = jobHasPath && app.program.contains(QLatin1Char('/')) ? QDir::cleanPath(app.program) == jobPath
+                                                                              : QFileInfo(app.program).fileName() == jobFile;
+        if (same)
+            return app;
+    }
+    return std::nullopt;
+}
+
 LaunchFolders LaunchFolders::systemdDefaults(const QString& home, const QString& root)
 {
     const QString r = root == QLatin1String("/") ? QString() : launchCleanFolder(root);
@@ -198,8 +227,8 @@ bool isValidLaunchUnitName(const QString& name)
     return name.size() <= 255 && re.match(name).hasMatch();
 }
 
-LaunchAgentsManager::LaunchAgentsManager(LaunchFolders folders, Reader reader)
-    : folders_(std::move(folders)), reader_(std::move(reader))
+LaunchAgentsManager::LaunchAgentsManager(LaunchFolders folders, Reader reader, Applications applications)
+    : folders_(std::move(folders)), reader_(std::move(reader)), applications_(std::move(applications))
 {
 }
 
@@ -224,6 +253,12 @@ void LaunchAgentsManager::loadItems()
             if (!legacy)
                 all.push_back(std::move(item));
         }
+    if (applications_ && !all.empty()) {
+        const auto apps = applications_();
+        for (LaunchItem& item : all)
+            if (auto parent = launchParentApplication(item.program.path, apps))
+                item.program.setParentApplication(std::move(*parent));
+    }
     items_ = std::move(all);
 }
 

@@ -34,8 +34,19 @@ QString name(MavrelAnimation a)
     case MavrelAnimation::rippleLoading: return QStringLiteral("rippleLoading");
     case MavrelAnimation::radar: return QStringLiteral("radar");
     case MavrelAnimation::heart: return QStringLiteral("heart");
+    case MavrelAnimation::envelope: return QStringLiteral("envelope");
+    case MavrelAnimation::checkStripes: return QStringLiteral("checkStripes");
     }
     return {};
+}
+
+std::optional<MavrelAnimation> named(const QString& text)
+{
+    for (auto a : {MavrelAnimation::success, MavrelAnimation::error, MavrelAnimation::rippleLoading, MavrelAnimation::radar,
+                   MavrelAnimation::heart, MavrelAnimation::envelope, MavrelAnimation::checkStripes})
+        if (name(a) == text)
+            return a;
+    return std::nullopt;
 }
 
 std::shared_ptr<rlottie::Animation> animation(MavrelAnimation a)

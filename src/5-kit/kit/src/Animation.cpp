@@ -228,6 +228,46 @@ void fadeOut(QWidget* window, double duration, const CubicBezierCurve& curve, st
     });
 }
 
+namespace {
+// Holds a widget's own dismiss action as a child object, so it goes with the widget.
+class DismissActionHolder : public QObject {
+public:
+    DismissActionHolder(QObject* parent, DismissAction action) : QObject(parent), action(std::move(action)) {}
+    DismissAction action;
+};
+
+DismissActionHolder* ownDismissAction(const QWidget* view)
+{
+    for (QObject* c : view->children())
+        if (auto* h = dynamic_cast<DismissActionHolder*>(c))
+            return h;
+    return nullptr;
+}
+} // namespace
+
+void setDismissAction(QWidget* view, DismissAction action)
+{
+    if (!view)
+        return;
+    auto* holder = ownDismissAction(view);
+    if (!action) {
+        delete holder;
+        return;
+    }
+    if (holder)
+        holder->action = std::move(action);
+    else
+        new DismissActionHolder(view, std::move(action));
+}
+
+DismissAction dismissAction(const QWidget* view)
+{
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (auto* h = ownDismissAction(w))
+            return h->action;
+    return {};
+}
+
 QDialog* presentSheet(QWidget* window, QWidget* content, const std::optional<QString>& title, QSize size,
                       std::function<void(std::function<void()>)> dismissAction)
 {
@@ -236,13 +276,14 @@ QDialog* presentSheet(QWidget* window, QWidget* content, const std::optional<QSt
     auto* sheet = makeSheetDialog(window->window(), content);
     sheet->setWindowTitle(title.value_or(QString()));
     sheet->resize(size);
-    if (dismissAction) {
-        QPointer<QDialog> weak(sheet);
-        dismissAction([weak] {
-            if (weak)
-                weak->accept();
-        });
-    }
+    QPointer<QDialog> weak(sheet);
+    const DismissAction close = [weak] {
+        if (weak)
+            weak->accept();
+    };
+    setDismissAction(content, close);
+    if (dismissAction)
+        dismissAction(close);
     sheet->open();
     return sheet;
 }

@@ -24,6 +24,14 @@ GeometryBinding* GeometryBinding::bindSize(QWidget* view, Binding<QSize> binding
     return g;
 }
 
+void applyIdentifiableBounds(std::map<QUuid, QRect>& entries, const QUuid& id, const IdentifiableBoundsPreferenceKey::Value& delivered)
+{
+    if (delivered.empty())
+        entries.erase(id);
+    else
+        entries[id] = delivered.front().bounds;
+}
+
 GeometryBinding* GeometryBinding::bindIdentifiableBounds(QWidget* view, QUuid id, Binding<std::map<QUuid, QRect>> binding,
                                                          QWidget* coordinateSpace)
 {
@@ -31,15 +39,15 @@ GeometryBinding* GeometryBinding::bindIdentifiableBounds(QWidget* view, QUuid id
     g->space_ = coordinateSpace;
     QPointer<QWidget> space(coordinateSpace);
     g->write_ = [binding, id, space](QWidget* w) {
-        auto dict = binding.get();
-        if (!w) {
-            dict.erase(id);
-        } else {
+        IdentifiableBoundsPreferenceKey::Value delivered;
+        if (w) {
             QRect r = w->rect();
             if (space)
                 r.moveTopLeft(w->mapTo(space->window(), QPoint(0, 0)) - space->mapTo(space->window(), QPoint(0, 0)));
-            dict[id] = r;
+            delivered.push_back({id, r});
         }
+        auto dict = binding.get();
+        applyIdentifiableBounds(dict, id, delivered);
         binding.set(dict);
     };
     QObject::connect(view, &QObject::destroyed, view, [write = g->write_] { write(nullptr); });
@@ -47,8 +55,55 @@ GeometryBinding* GeometryBinding::bindIdentifiableBounds(QWidget* view, QUuid id
     return g;
 }
 
+GeometryBinding* GeometryBinding::bindGeometry(QWidget* view, Binding<double> binding, Reader reader)
+{
+    auto* g = new GeometryBinding(view);
+    g->reader_ = std::move(reader);
+    g->writeGeometry_ = [binding](double v) { binding.set(v); };
+    g->readGeometry_ = [binding] { return binding.get(); };
+    // A reading below the outer ones may be the largest: they report again too.
+    for (QWidget* w = view; w; w = w->parentWidget())
+        for (auto* b : w->findChildren<GeometryBinding*>(Qt::FindDirectChildrenOnly))
+            if (b->reader_)
+                b->reportGeometry();
+    return g;
+}
+
+std::optional<double> GeometryBinding::geometryPreference(const QWidget* view)
+{
+    std::optional<double> largest;
+    if (!view)
+        return largest;
+    for (const auto* b : view->findChildren<GeometryBinding*>()) {
+        if (!b->reader_ || !b->view_)
+            continue;
+        const double v = b->reader_(*b->view_);
+        if (!largest || *largest <= v)
+            largest = v;
+    }
+    return largest;
+}
+
+void GeometryBinding::reportGeometry()
+{
+    const auto now = geometryPreference(view_);
+    // Bindings are reported from the innermost out: an inner one may have written its smaller reading into the
+    // same binding, which the outer one then puts right.
+    if (!now || (lastGeometry_ == now && readGeometry_() == *now))
+        return;
+    lastGeometry_ = now;
+    writeGeometry_(*now);
+}
+
 void GeometryBinding::report()
 {
+    if (reader_) {
+        for (QWidget* w = view_; w; w = w->parentWidget())
+            for (auto* b : w->findChildren<GeometryBinding*>(Qt::FindDirectChildrenOnly))
+                if (b->reader_)
+                    b->reportGeometry();
+        return;
+    }
     if (!view_ || !write_)
         return;
     const QRect now(space_ ? view_->mapTo(view_->window(), QPoint()) : QPoint(), view_->size());

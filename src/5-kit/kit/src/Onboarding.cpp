@@ -20,15 +20,62 @@ using namespace product_detail;
 
 // ----- Onboarding -----
 
-AnimationPlayerView::AnimationPlayerView(MavrelAnimation animation, QWidget* parent) : QWidget(parent), animation_(animation)
+AnimationPlayerView::AnimationPlayerView(MavrelAnimation animation, QWidget* parent, Playback playback)
+    : QWidget(parent), animation_(animation), playback_(playback)
 {
+    connect(&timer_, &QTimer::timeout, this, &AnimationPlayerView::tick);
+    setAnimation(animation);
+    if (playback_ == Playback::loop)
+        play();
+}
+
+void AnimationPlayerView::setAnimation(MavrelAnimation animation)
+{
+    animation_ = animation;
     frameCount_ = mavrelAnimation::frameCount(animation);
     const double rate = mavrelAnimation::frameRate(animation);
-    if (frameCount_ > 0 && rate > 0) {
+    if (rate > 0)
         timer_.setInterval(std::max(10, int(1000.0 / rate)));
-        connect(&timer_, &QTimer::timeout, this, &AnimationPlayerView::tick);
+    if (frameCount_ <= 0 || !(rate > 0))
+        timer_.stop();
+    const bool playing = isPlaying();
+    // A single play rests on its whole picture until it is played; a loop starts from its first frame.
+    frame_ = playback_ == Playback::once && !playing ? std::max(0, frameCount_ - 1) : 0;
+    update();
+    if (playback_ == Playback::once && playing)
+        play();
+}
+
+bool AnimationPlayerView::isPlaying() const
+{
+    return playback_ == Playback::once ? once_ && once_->state() != QAbstractAnimation::Stopped : timer_.isActive();
+}
+
+void AnimationPlayerView::stop()
+{
+    timer_.stop();
+    if (once_)
+        once_->stop();
+}
+
+void AnimationPlayerView::play()
+{
+    stop();
+    setFrame(0);
+    const double rate = mavrelAnimation::frameRate(animation_);
+    if (frameCount_ <= 0 || !(rate > 0))
+        return;
+    if (playback_ == Playback::loop) {
         timer_.start();
+        return;
     }
+    auto* run = new QVariantAnimation(this);
+    run->setStartValue(0);
+    run->setEndValue(frameCount_ - 1);
+    run->setDuration(std::max(1, int(std::lround(1000.0 * (frameCount_ - 1) / rate))));
+    connect(run, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFrame(v.toInt()); });
+    once_ = run;
+    AnimationClock::current().start(run);
 }
 
 AnimationPlayerView::~AnimationPlayerView()
@@ -44,7 +91,7 @@ void AnimationPlayerView::setFrame(int frame)
 
 void AnimationPlayerView::tick()
 {
-    // Loops for ever: past the last frame it starts again from the first.
+    // Past the last frame a loop starts again from the first.
     setFrame(frame_ + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "mavrel/optimizerui/OptimizerModel.h"
 
+#include <mavrel/clean/Applications.h>
+#include <mavrel/clean/CleanPaths.h>
 #include <mavrel/strings/Localized.h>
 #include <tolvane/Log.h>
 
@@ -24,11 +26,22 @@ SystemOptimizerServices::SystemOptimizerServices(LoginItemsManager loginItems, L
 {
 }
 
+std::vector<LaunchItem::ParentApplication> optimizerParentApplications(const QStringList& applicationFolders)
+{
+    std::vector<LaunchItem::ParentApplication> out;
+    for (const clean::ApplicationBundle& app : clean::installedApplications(applicationFolders))
+        out.push_back({app.identifier, app.name, app.iconName, app.program});
+    return out;
+}
+
 std::unique_ptr<SystemOptimizerServices> SystemOptimizerServices::forCurrentUser(SystemUnitSwitch switchSystemUnit)
 {
-    return std::make_unique<SystemOptimizerServices>(LoginItemsManager::forCurrentUser(),
-                                                     LaunchAgentsManager(LaunchFolders::systemdDefaults(QDir::homePath())),
-                                                     makeDBusSystemdUnitBackend(), std::move(switchSystemUnit));
+    const QStringList folders = clean::CleanPaths::native().applicationFolders;
+    return std::make_unique<SystemOptimizerServices>(
+        LoginItemsManager::forCurrentUser(),
+        LaunchAgentsManager(LaunchFolders::systemdDefaults(QDir::homePath()), readSystemdUnit,
+                            [folders] { return optimizerParentApplications(folders); }),
+        makeDBusSystemdUnitBackend(), std::move(switchSystemUnit));
 }
 
 std::vector<LoginAppItem> SystemOptimizerServices::loadLoginItems()

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -170,15 +172,68 @@ void DiskAccessOnboardingProvider::handleAccessResult(const std::vector<QString>
 
 // ----- Newsletter -----
 
-NewsletterOnboardingProvider::NewsletterOnboardingProvider(OnboardingSettings settings) : settings_(std::move(settings))
+NewsletterOnboardingProvider::NewsletterOnboardingProvider(OnboardingSettings settings, Subscribe subscribe)
+    : settings_(std::move(settings)), send_(std::move(subscribe))
 {
     title = Localized::onboardingWelcomeTitle();
     description = Localized::onboardingWelcomeDescription();
-    auto* noThanks = onboardingButton(QStringLiteral("No thanks"), false);
-    noThanks->setFlat(true);
-    QObject::connect(noThanks, &QPushButton::clicked, noThanks, [this] { cancelPress(); });
-    supplementaryViews.emplace_back(noThanks);
-    image = onboardingAsset("email-accounts-icon");
+    email_ = new QLineEdit(QString());
+    email_->setPlaceholderText(QStringLiteral("Email"));
+    email_->setFixedWidth(80);
+    subscribe_ = onboardingButton(QStringLiteral("Subscribe"), true);
+    QObject::connect(subscribe_, &QPushButton::clicked, subscribe_, [this] { subscribePress(); });
+    noThanks_ = onboardingButton(QStringLiteral("No thanks"), false);
+    noThanks_->setFlat(true);
+    QObject::connect(noThanks_, &QPushButton::clicked, noThanks_, [this] { cancelPress(); });
+    supplementaryViews.emplace_back(email_.data());
+    supplementaryViews.emplace_back(subscribe_.data());
+    supplementaryViews.emplace_back(noThanks_.data());
+    animation = QStringLiteral("envelope");
+}
+
+QString NewsletterOnboardingProvider::unavailableMessage()
+{
+    return QStringLiteral("Subscribing is not available in this version. No address was sent.");
+}
+
+void NewsletterOnboardingProvider::say(const QString& text)
+{
+    message_ = text;
+    if (!viewController)
+        return;
+    viewController->footnoteLabel()->setText(text);
+    viewController->footnoteLabel()->setVisible(!text.isEmpty());
+}
+
+void NewsletterOnboardingProvider::subscribePress()
+{
+    // Nothing is sent unless a subscription service was given; the step says so instead.
+    if (!send_) {
+        say(unavailableMessage());
+        return;
+    }
+    const QString address = email_ ? email_->text().trimmed() : QString();
+    static const QRegularExpression plausible(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    if (!plausible.match(address).hasMatch()) {
+        say(QStringLiteral("Please enter an email address."));
+        return;
+    }
+    subscribe_->setEnabled(false);
+    // The answer is dropped when the step's view (which owns the button) is gone before it arrives.
+    QPointer<QPushButton> button = subscribe_;
+    send_(address, [this, button](std::optional<QString> failure) {
+        if (!button)
+            return;
+        button->setEnabled(true);
+        if (failure) {
+            say(*failure);
+            return;
+        }
+        say({});
+        if (settings_.setValue)
+            settings_.setValue(QStringLiteral("newsletterSetupCompleted"), true);
+        complete();
+    });
 }
 
 void NewsletterOnboardingProvider::checkCompletion(std::function<void(bool)> answer)
@@ -209,7 +264,7 @@ FinishOnboardingProvider::FinishOnboardingProvider()
     auto* done = onboardingButton(Localized::onboardingFinishedAction(), true);
     QObject::connect(done, &QPushButton::clicked, done, [this] { complete(); });
     supplementaryViews.emplace_back(done);
-    image = onboardingAsset("checkmark-circle");
+    animation = QStringLiteral("checkStripes");
 }
 
 void FinishOnboardingProvider::setup(OnboardingStepView* view)

@@ -2,6 +2,9 @@
 
 #include "mavrel/screens/Visualization.h"
 
+#include <mavrel/kit/Animation.h>
+#include <mavrel/support/Animations.h>
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,12 +108,28 @@ void OnboardingStepView::setStepProvider(std::shared_ptr<OnboardingStepProvider>
         if (!v)
             continue;
         v->setParent(stack_);
-        v->setFixedSize(v->sizeHint());
+        // Fixed at its size: a dimension the view fixed itself, else what it asks for.
+        QSize size = v->sizeHint();
+        if (v->minimumWidth() == v->maximumWidth())
+            size.setWidth(v->minimumWidth());
+        if (v->minimumHeight() == v->maximumHeight())
+            size.setHeight(v->minimumHeight());
+        v->setFixedSize(size);
         stackLayout_->insertWidget(stackLayout_->count() - 1, v);
         v->show();
     }
-    if (provider->image) {
+    const auto animation = provider->animation ? mavrelAnimation::named(*provider->animation) : std::nullopt;
+    if (animation) {
+        auto* player = new kit::AnimationPlayerView(*animation, artwork_, kit::AnimationPlayerView::Playback::once);
+        player->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        animationView_ = player;
+        artwork_->layout()->addWidget(player);
+        if (isVisible())
+            player->play();
+        fadeInOnboarding(player, 200);
+    } else if (provider->image) {
         auto* image = new QLabel(artwork_);
+        imageView_ = image;
         image->setFixedSize(160, 160);
         image->setPixmap(QPixmap::fromImage(provider->image->scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         image->setAlignment(Qt::AlignCenter);
@@ -118,6 +137,34 @@ void OnboardingStepView::setStepProvider(std::shared_ptr<OnboardingStepProvider>
         artwork_->layout()->setAlignment(image, Qt::AlignCenter);
         fadeInOnboarding(image, 200);
     }
+}
+
+void OnboardingStepView::playAnimation(const QString& name)
+{
+    if (!animationView_)
+        return;
+    if (const auto animation = mavrelAnimation::named(name))
+        animationView_->setAnimation(*animation);
+    animationView_->play();
+}
+
+void OnboardingStepView::showNextButton()
+{
+    kit::animateShowing(next_, true, kit::durations::standard);
+}
+
+void OnboardingStepView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (animationView_)
+        animationView_->play();
+}
+
+void OnboardingStepView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (animationView_)
+        animationView_->stop();
 }
 
 void OnboardingStepView::nextPress()
@@ -188,19 +235,39 @@ void OnboardingView::showNextStep()
         completionCallback();
 }
 
+void OnboardingView::placeStep(OnboardingStepView* step, double fadeIn)
+{
+    content_->layout()->addWidget(step);
+    kit::setOpacity(step, 0.0);
+    step->show();
+    kit::animateOpacity(step, 1.0, {fadeIn, kit::CubicBezierCurve::easeInOut()});
+}
+
 void OnboardingView::showStep(OnboardingStepView* step)
 {
-    auto* layout = content_->layout();
-    const bool replacing = current_ != nullptr;
-    if (current_) {
-        layout->removeWidget(current_);
-        current_->hide();
-    }
-    layout->addWidget(step);
-    step->show();
+    QPointer<OnboardingStepView> old = current_;
     current_ = step;
-    // The first step fades in quickly; each later one replaces the previous with the longer fade.
-    fadeInOnboarding(step, replacing ? 400 : 200);
+    if (!old) {
+        placeStep(step, kit::durations::standard);
+        return;
+    }
+    // The step on screen slides left by its own width while it fades out; then the next one (which may be the
+    // same step, shown again) fades in where it was. The old view is kept: its step may come back.
+    content_->layout()->removeWidget(old);
+    const QPoint start = old->pos();
+    const kit::AnimationSpec spec{kit::durations::medium, kit::CubicBezierCurve::easeInOut()};
+    kit::animateProperty(old, "pos", QPoint(start.x() - old->width(), start.y()), spec);
+    QPointer<OnboardingView> self(this);
+    QPointer<OnboardingStepView> next(step);
+    kit::animateOpacity(old, 0.0, spec, [self, old, next, start] {
+        if (old) {
+            old->hide();
+            old->move(start);
+        }
+        // A later step asked for in the meantime has taken its place.
+        if (self && next && self->current_ == next)
+            self->placeStep(next, kit::durations::medium);
+    });
 }
 
 // ----- Filter -----

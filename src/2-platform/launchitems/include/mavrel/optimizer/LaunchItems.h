@@ -15,13 +15,25 @@ namespace mavrel {
 struct LaunchItem {
     enum class JobType { agent, userAgent, daemon };
 
+    // The desktop application whose entry runs a job's program.
+    struct ParentApplication {
+        QString identifier; // the desktop-file id
+        QString name;
+        QString iconName;
+        QString program; // what the entry runs: an absolute path, or a file name found on the search path
+        bool operator==(const ParentApplication&) const = default;
+    };
+
     struct Program {
         QString path;        // the program as the job names it
         QString iconName;    // asset or theme icon name
         QString displayName; // the application's name, else jobName
         QString jobName;     // last component of path, ".plist" removed
+        std::optional<ParentApplication> parentApplication;
         bool operator==(const Program&) const = default;
         static Program fromPath(const QString& path, const std::optional<QString>& applicationName = std::nullopt);
+        // Shown as its application: that application's name, and its icon when the entry names one.
+        void setParentApplication(ParentApplication parent);
     };
 
     bool disabled = false;
@@ -60,6 +72,12 @@ bool launchUnitEnabled(const LaunchFolders& folders, LaunchItem::JobType type, c
 // command (the timer's own unit for a timer).
 std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolders& folders);
 
+// The first application whose entry runs the job's program: the same path when both name a path, else the same
+// file name. Entries that run a shared program (a shell, an interpreter, a launcher) are given with no program and
+// are never anyone's parent.
+std::optional<LaunchItem::ParentApplication> launchParentApplication(const QString& programPath,
+                                                                    const std::vector<LaunchItem::ParentApplication>& applications);
+
 // Unit names systemd accepts for the optimizer's switches: [A-Za-z0-9:_.@-]+ ending in .service or .timer.
 bool isValidLaunchUnitName(const QString& name);
 
@@ -83,10 +101,13 @@ std::unique_ptr<SystemdUnitBackend> makeDBusSystemdUnitBackend();
 class LaunchAgentsManager {
 public:
     using Reader = std::function<std::optional<LaunchItem>(const QString& path, const LaunchFolders&)>;
-    explicit LaunchAgentsManager(LaunchFolders folders, Reader reader = readSystemdUnit);
+    // The installed applications a job's program may belong to, read again at every load.
+    using Applications = std::function<std::vector<LaunchItem::ParentApplication>()>;
+    explicit LaunchAgentsManager(LaunchFolders folders, Reader reader = readSystemdUnit, Applications applications = {});
 
     // Reads the three folders (no recursion, hidden entries included), keeps the jobs that run at load and drops
-    // the ones earlier versions of this system installed.
+    // the ones earlier versions of this system installed; a job whose program an application's entry runs is
+    // shown as that application.
     void loadItems();
     std::vector<LaunchItem> jobs(const QString& folder) const;
 
@@ -103,6 +124,7 @@ private:
     std::vector<LaunchItem> ofType(LaunchItem::JobType t) const;
     LaunchFolders folders_;
     Reader reader_;
+    Applications applications_;
     std::vector<LaunchItem> items_;
 };
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace rlottie {
 class Animation;
@@ -13,10 +14,12 @@ class Animation;
 
 namespace mavrel {
 
-enum class MavrelAnimation { success, error, rippleLoading, radar, heart };
+enum class MavrelAnimation { success, error, rippleLoading, radar, heart, envelope, checkStripes };
 
 namespace mavrelAnimation {
 QString name(MavrelAnimation a);
+// The animation of a resource name ("envelope"); none for a name the application does not ship.
+std::optional<MavrelAnimation> named(const QString& name);
 // The loaded animation (shared cache: a second load of the same file is served from it); null when the
 // resource is missing or unreadable.
 std::shared_ptr<rlottie::Animation> animation(MavrelAnimation a);

@@ -85,8 +85,16 @@ void fadeIn(QWidget* window, double duration, const CubicBezierCurve& curve = Cu
 void fadeOut(QWidget* window, double duration, const CubicBezierCurve& curve = CubicBezierCurve::easeInOut(),
              std::function<void()> completion = {});
 
-// A window-modal sheet on `window` holding `content`, with an empty title when none is given. `dismissAction`
-// receives the action that closes the sheet. Nothing happens when there is no window.
+// The action that closes what a widget is shown in, handed down the widget tree: set on a widget, it is what
+// that widget and every widget inside it read (the nearest setting wins); none where no ancestor set one. An
+// empty action clears the widget's own setting.
+using DismissAction = std::function<void()>;
+void setDismissAction(QWidget* view, DismissAction action);
+DismissAction dismissAction(const QWidget* view);
+
+// A window-modal sheet on `window` holding `content`, with an empty title when none is given. The action that
+// closes the sheet is handed down to `content` and given to `dismissAction`. Nothing happens when there is no
+// window.
 QDialog* presentSheet(QWidget* window, QWidget* content, const std::optional<QString>& title, QSize size,
                       std::function<void(std::function<void()> dismiss)> dismissAction = {});
 

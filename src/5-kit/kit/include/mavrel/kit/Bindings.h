@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace mavrel::kit {
 
@@ -138,14 +139,78 @@ tolvane::Cancellable throttledAssign(const tolvane::Publisher<T>& publisher, Bin
 // the dark scheme and darken in the light one.
 QPainter::CompositionMode vibrantBlendMode(bool reduceTransparency, bool increasedContrast, bool dark);
 
-// Reports a widget's size, or its bounds under an identifier, whenever they change.
+// ----- The kit's preference keys: how the measurements of several widgets meet on their way to an ancestor.
+// These are the kit's own; the view kit keeps like-named keys of its own, and the two are never mixed.
+
+struct IdentifiableBoundsPreferenceData {
+    QUuid id;
+    QRect bounds;
+    bool operator==(const IdentifiableBoundsPreferenceData&) const = default;
+};
+struct IdentifiableDimensionPreferenceData {
+    QVariant id; // an identifier of any kind
+    double dimension = 0;
+    bool operator==(const IdentifiableDimensionPreferenceData&) const = default;
+};
+struct IdentifiableSizePreferenceData {
+    QVariant id;
+    QSizeF size;
+    bool operator==(const IdentifiableSizePreferenceData&) const = default;
+};
+
+// Every contribution kept, in tree order.
+struct IdentifiableBoundsPreferenceKey {
+    using Value = std::vector<IdentifiableBoundsPreferenceData>;
+    static Value defaultValue() { return {}; }
+    static void reduce(Value& value, const Value& next) { value.insert(value.end(), next.begin(), next.end()); }
+};
+// The last contribution wins.
+struct DimensionPreferenceKey {
+    using Value = double;
+    static Value defaultValue() { return 0; }
+    static void reduce(Value& value, const Value& next) { value = next; }
+};
+struct SizePreferenceKey {
+    using Value = QSizeF;
+    static Value defaultValue() { return {0, 0}; }
+    static void reduce(Value& value, const Value& next) { value = next; }
+};
+
+// What a reader receives from the contributions below it, in tree order; `fallback` when there are none (the
+// key's default unless the reader gives its own).
+template <class Key>
+typename Key::Value collectPreference(const std::vector<typename Key::Value>& contributions,
+                                      const typename Key::Value& fallback = Key::defaultValue())
+{
+    if (contributions.empty())
+        return fallback;
+    typename Key::Value value = Key::defaultValue();
+    for (const auto& c : contributions)
+        Key::reduce(value, c);
+    return value;
+}
+
+// An identified-bounds entry after a delivery: the first element's bounds under `id` (whatever id the element
+// carries), or the entry removed when nothing was delivered; other entries stay.
+void applyIdentifiableBounds(std::map<QUuid, QRect>& entries, const QUuid& id, const IdentifiableBoundsPreferenceKey::Value& delivered);
+
+// Reports a widget's size, or its bounds under an identifier, or a number read from its geometry, whenever they
+// change.
 class GeometryBinding : public QObject {
     Q_OBJECT
 public:
+    using Reader = std::function<double(const QWidget&)>;
+
     static GeometryBinding* bindSize(QWidget* view, Binding<QSize> binding);
     // Keeps `id`'s entry current (removed when the widget is destroyed); other entries are left alone.
     static GeometryBinding* bindIdentifiableBounds(QWidget* view, QUuid id, Binding<std::map<QUuid, QRect>> binding,
                                                    QWidget* coordinateSpace = nullptr);
+    // Writes the largest reading of the widget and of every widget inside it that has a geometry binding too,
+    // each time that largest reading changes.
+    static GeometryBinding* bindGeometry(QWidget* view, Binding<double> binding, Reader reader);
+
+    // The largest reading of the geometry bindings on `view` and inside it; none when there are none.
+    static std::optional<double> geometryPreference(const QWidget* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -153,10 +218,15 @@ protected:
 private:
     explicit GeometryBinding(QWidget* view);
     void report();
+    void reportGeometry();
     QPointer<QWidget> view_;
     QPointer<QWidget> space_;
     std::function<void(QWidget*)> write_;
     std::optional<QRect> last_;
+    Reader reader_;
+    std::function<void(double)> writeGeometry_;
+    std::function<double()> readGeometry_;
+    std::optional<double> lastGeometry_;
 };
 
 } // namespace mavrel::kit

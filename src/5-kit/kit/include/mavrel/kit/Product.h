@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUuid>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -177,15 +178,24 @@ struct OnboardingHighlight {
 
 using OnboardingStep = std::variant<std::vector<OnboardingFeature>, OnboardingHighlight>;
 
-// Plays one of the application's animations in a loop until it goes away.
+// Plays one of the application's animations: in a loop from the start until it goes away, or once each time it
+// is told to play, showing its last frame before and after.
 class AnimationPlayerView : public QWidget {
     Q_OBJECT
 public:
-    explicit AnimationPlayerView(MavrelAnimation animation, QWidget* parent = nullptr);
+    enum class Playback { loop, once };
+    explicit AnimationPlayerView(MavrelAnimation animation, QWidget* parent = nullptr, Playback playback = Playback::loop);
     ~AnimationPlayerView() override;
     int frame() const { return frame_; }
-    bool isPlaying() const { return timer_.isActive(); }
+    int frameCount() const { return frameCount_; }
+    MavrelAnimation animation() const { return animation_; }
+    bool isPlaying() const;
     void setFrame(int frame);
+    // From the first frame. A single play runs on the kit's animation clock.
+    void play();
+    void stop();
+    // Another animation, from its first frame while playing (else as before a play); playing goes on if it was.
+    void setAnimation(MavrelAnimation animation);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -193,9 +203,11 @@ protected:
 private:
     void tick();
     MavrelAnimation animation_;
+    Playback playback_;
     int frame_ = 0;
     int frameCount_ = 0;
     QTimer timer_;
+    QPointer<QVariantAnimation> once_;
 };
 
 class PrimaryButton : public QPushButton {

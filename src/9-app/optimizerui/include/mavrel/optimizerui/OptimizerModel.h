@@ -54,6 +54,10 @@ private:
     SystemUnitSwitch switchSystemUnit_;
 };
 
+// The installed applications of the desktop-entry folders as parents a launch job's program may belong to (the
+// entry's program only where it is the application's own).
+std::vector<LaunchItem::ParentApplication> optimizerParentApplications(const QStringList& applicationFolders);
+
 // One card of the page.
 struct OptimizerCard {
     enum class Kind { loginItem, launchItem };

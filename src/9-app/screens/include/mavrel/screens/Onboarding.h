@@ -11,8 +11,12 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
+#include "mavrel/kit/Product.h"
+
+#include <QLineEdit>
 #include <QPushButton>
+
+class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -31,6 +35,8 @@ public:
     virtual ~OnboardingStepProvider();
     QPointer<OnboardingStepView> viewController;
     std::optional<QString> title, description, footnote;
+    // The name of one of the application's animations ("envelope"); when set, the image is not shown.
+    std::optional<QString> animation;
     std::optional<QImage> image;
     // Owned by the provider until a step view takes them.
     std::vector<QPointer<QWidget>> supplementaryViews;
@@ -58,10 +64,22 @@ public:
     QWidget* artworkContainer() const { return artwork_; }
     QWidget* stackView() const { return stack_; }
     QPushButton* nextButton() const { return next_; }
+    // The step's animation (played once each time the step appears, stopped when it goes), or none.
+    kit::AnimationPlayerView* animationView() const { return animationView_; }
+    QWidget* imageView() const { return imageView_; }
     void nextPress();
+    // Plays that animation from its start in the step's animation view; nothing without one.
+    void playAnimation(const QString& name);
+    void showNextButton();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::shared_ptr<OnboardingStepProvider> provider_;
+    QPointer<kit::AnimationPlayerView> animationView_;
+    QPointer<QWidget> imageView_;
     QWidget* artwork_;
     QLabel* title_;
     QLabel* description_;
@@ -86,6 +104,7 @@ protected:
 
 private:
     void showStep(OnboardingStepView* step);
+    void placeStep(OnboardingStepView* step, double fadeIn);
 
     QWidget* backdrop_;
     QWidget* content_;
@@ -129,13 +148,32 @@ private:
 
 class NewsletterOnboardingProvider : public OnboardingStepProvider {
 public:
-    explicit NewsletterOnboardingProvider(OnboardingSettings settings);
+    // Sends the address to the newsletter and answers, on the main thread, with the reason when it could not.
+    using Subscribe = std::function<void(const QString& email, std::function<void(std::optional<QString> failure)> done)>;
+    // Without `subscribe` no address goes anywhere: Subscribe says that it is not available.
+    explicit NewsletterOnboardingProvider(OnboardingSettings settings, Subscribe subscribe = {});
     void checkCompletion(std::function<void(bool)> answer) override;
     void setup(OnboardingStepView* view) override;
     void cancelPress();
+    void subscribePress();
+
+    QLineEdit* textField() const { return email_; }
+    QPushButton* subscribeButton() const { return subscribe_; }
+    QPushButton* noThanksButton() const { return noThanks_; }
+    // The step's answer to Subscribe, shown under its buttons.
+    QString message() const { return message_; }
+
+    static QString unavailableMessage();
 
 private:
+    void say(const QString& text);
+
     OnboardingSettings settings_;
+    Subscribe send_;
+    QPointer<QLineEdit> email_;
+    QPointer<QPushButton> subscribe_;
+    QPointer<QPushButton> noThanks_;
+    QString message_;
 };
 
 class FinishOnboardingProvider : public OnboardingStepProvider {
