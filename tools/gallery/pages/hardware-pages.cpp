@@ -9,6 +9,7 @@
 #include "mavrel/pages/Masonry.h"
 #include "mavrel/pages/PageItems.h"
 #include "mavrel/pages/SampleMachines.h"
+#include "mavrel/pages/Sections.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/ui/items/OverviewItems.h"
 
@@ -189,6 +190,21 @@ const bool registered = [] {
                       }();
                       HardwarePages pages(*source, noNavigation());
                       return pages.display(1);
+                  }});
+    // A drive page tall enough for its whole contents list, the drive with the deepest nesting.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-disk-contents"), QSize(1100, 1500), [] {
+                      auto& source = sourceOf(QStringLiteral("desktop"));
+                      const MachineState& s = source.state();
+                      QString id = s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id();
+                      int deepest = -1;
+                      for (const auto& d : s.drives)
+                          for (const auto& row : diskContents(s, *d))
+                              if (row.depth > deepest) {
+                                  deepest = row.depth;
+                                  id = d->id();
+                              }
+                      HardwarePages pages(source, noNavigation());
+                      return pages.disk(id);
                   }});
     // A disk page whose disk has gone.
     gallery::add({QStringLiteral("pages"), QStringLiteral("pages-disk-gone"), QSize(900, 500), [] {
