@@ -283,6 +283,38 @@ TEST(LineChart, ValueWindow)
     EXPECT_EQ(v.chartInfoView()->subtitleLabelOne->text(), QString());
 }
 
+TEST(LineChart, AxesLabelRoundStepsAndPointIndexes)
+{
+    struct ValueCase {
+        double lo, hi;
+        std::vector<double> ticks;
+    };
+    const std::vector<ValueCase> values{
+        {0, 100, {0, 20, 40, 60, 80, 100}},
+        {0, 57, {0, 10, 20, 30, 40, 50, 60}},             // the top tick reaches past the highest value
+        {0, 1300, {0, 250, 500, 750, 1000, 1250, 1500}},  // a step of 2.5 × 100
+        {-3, 7, {-4, -2, 0, 2, 4, 6, 8}},
+        {0, 0, {0, 0.2, 0.4, 0.6, 0.8, 1}},               // a flat series gets the unit above it
+        {5, 5, {5, 5.2, 5.4, 5.6, 5.8, 6}},
+        {std::nan(""), 3, {}},
+    };
+    for (const auto& c : values) {
+        const std::vector<double> got = LineChart::valueAxisTicks(c.lo, c.hi);
+        ASSERT_EQ(got.size(), c.ticks.size()) << c.lo << " … " << c.hi;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.ticks[i], 1e-9) << c.lo << " … " << c.hi << " tick " << i;
+    }
+    struct IndexCase {
+        std::size_t count;
+        std::vector<std::size_t> ticks;
+    };
+    const std::vector<IndexCase> indexes{
+        {0, {}}, {1, {0}}, {3, {0, 1, 2}}, {6, {0, 1, 2, 3, 4, 5}}, {7, {0, 2, 4, 6}}, {100, {0, 20, 40, 60, 80}}, {13, {0, 5, 10}},
+    };
+    for (const auto& c : indexes)
+        EXPECT_EQ(LineChart::indexAxisTicks(c.count), c.ticks) << c.count;
+}
+
 TEST(Extensions, YesNoAndControlState)
 {
     EXPECT_EQ(localizedYesNo(true), QStringLiteral("Yes"));

@@ -111,7 +111,7 @@ TEST_F(MonitorServiceManagerTest, TrackingEmptiesWhatIsNoLongerShown)
     auto sub = m.needsDaemonRegistration().sink([&](const tolvane::Unit&) { ++signals; });
     m.updateTracking({S::cpuUsage, S::ramWired, S::processCPUUsage, S::batteryCycles});
     EXPECT_EQ(signals, 1);
-    m.update(DaemonService::processCPUUsage, Json(ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a"}}}, 3}));
+    m.update(DaemonService::processCPUUsage, Json(ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a", {}}}}, 3}));
     ASSERT_TRUE(entry(m, S::processCPUUsage, 0)->lastReading());
     log->take();
 
@@ -183,7 +183,7 @@ TEST_F(MonitorServiceManagerTest, RankedRowsHoldTheirCurrentProcessOnly)
     MonitorServiceManager m(nullptr, machine.sources(1));
     ProcessCPUReport twenty;
     for (int i = 0; i < 20; ++i)
-        twenty.topTasks.push_back({0.01 * (20 - i), TaskInfo{"/bin/p" + QString::number(i), "", "p" + QString::number(i)}});
+        twenty.topTasks.push_back({0.01 * (20 - i), TaskInfo{"/bin/p" + QString::number(i), "", "p" + QString::number(i), {}}});
     twenty.timestamp = 1;
     m.update(DaemonService::processCPUUsage, Json(twenty));
     EXPECT_EQ(m.data().at(S::processCPUUsage).at(14)->title(), "p14");
@@ -200,8 +200,8 @@ TEST_F(MonitorServiceManagerTest, RankedRowsHoldTheirCurrentProcessOnly)
         EXPECT_FALSE(entry(m, S::processCPUUsage, i)->lastReading()) << i;
 
     ProcessRAMReport ram;
-    ram.memoryUsages = {{300, 0.3, TaskInfo{"/bin/a", "", "a"}}};
-    ram.realMemoryUsages = {{900, 0.9, TaskInfo{"/bin/b", "", "b"}}};
+    ram.memoryUsages = {{300, 0.3, TaskInfo{"/bin/a", "", "a", {}}}};
+    ram.realMemoryUsages = {{900, 0.9, TaskInfo{"/bin/b", "", "b", {}}}};
     m.update(DaemonService::processRAMUsage, Json(ram));
     EXPECT_EQ(entry(m, S::processRAMUsage, 0)->lastReading()->value, 300.0);
     EXPECT_EQ(m.data().at(S::processRAMRealUsage).at(0)->title(), "b");
@@ -366,7 +366,7 @@ TEST_F(MonitorServiceManagerTest, ProcessServicesRunOnlyWhileAProcessListIsOnScr
 
     // Shown again later, the list starts empty instead of showing processes as they were when it closed.
     m.updateShown(panel);
-    m.update(DaemonService::processCPUUsage, Json(ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a"}}}, 3}));
+    m.update(DaemonService::processCPUUsage, Json(ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a", {}}}}, 3}));
     ASSERT_TRUE(entry(m, S::processCPUUsage, 0)->lastReading());
     m.updateShown(strip);
     EXPECT_FALSE(entry(m, S::processCPUUsage, 0)->lastReading());

@@ -47,7 +47,7 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
     proc.put({.pid = 2, .ppid = 0, .comm = "kthreadd", .flags = 0x00200000});
     proc.put({.pid = 3, .ppid = 2, .comm = "kworker", .utime = 7, .flags = 0x00200000});
     QDir().mkpath(proc.root() + "/applications");
-    FakeProc::write(proc.root() + "/applications/org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Example Editor\n[Desktop Action x]\nName=Other\n");
+    FakeProc::write(proc.root() + "/applications/org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Example Editor\nIcon=accessories-text-editor\n[Desktop Action x]\nName=Other\nIcon=other\n");
 
     ProcessActivitySampler sampler(options(proc));
     auto sample = sampler.getTaskActivity();
@@ -66,6 +66,11 @@ TEST(ProcessSampler, GroupsByControlGroupAndSumsCounters)
 
     const TaskInfo info = sampler.taskInfo(100);
     EXPECT_EQ(info.name, "Example Editor");
+    // The application's icon comes with its name; a process without an entry has none.
+    EXPECT_EQ(info.icon, "accessories-text-editor");
+    EXPECT_EQ(sampler.taskInfo(102).icon, QString());
+    EXPECT_EQ(tolvane::Json(info).get<TaskInfo>(), info);
+    EXPECT_EQ(tolvane::Json(sampler.taskInfo(102)).dump().find("icon"), std::string::npos);
     EXPECT_EQ(info.path, "/usr/bin/editor");
     EXPECT_EQ(info.appPath, "/usr/bin/editor");
     // No readable executable and no desktop entry: the process's own name.
@@ -364,7 +369,7 @@ public:
         ++calls;
         return samples.at(std::min(next++, samples.size() - 1));
     }
-    TaskInfo taskInfo(int32_t pid) override { return TaskInfo{"/bin/p" + QString::number(pid), "/bin/p" + QString::number(pid), "p" + QString::number(pid)}; }
+    TaskInfo taskInfo(int32_t pid) override { return TaskInfo{"/bin/p" + QString::number(pid), "/bin/p" + QString::number(pid), "p" + QString::number(pid), {}}; }
 };
 
 TaskResourceUsageReading reading(uint64_t tick, uint64_t cpu, uint64_t footprint = 0, uint64_t resident = 0, uint64_t start = 1)

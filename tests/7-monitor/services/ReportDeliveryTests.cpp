@@ -62,12 +62,12 @@ RAMUsageReport sampleRAM()
     r.timestamp = 9;
     return r;
 }
-ProcessCPUReport sampleProcessCPU() { return ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a"}}, {0.25, TaskInfo{"/bin/b", "/bin/b", "b"}}}, 3}; }
+ProcessCPUReport sampleProcessCPU() { return ProcessCPUReport{{{0.5, TaskInfo{"/bin/a", "/bin/a", "a", {}}}, {0.25, TaskInfo{"/bin/b", "/bin/b", "b", {}}}}, 3}; }
 ProcessRAMReport sampleProcessRAM()
 {
     ProcessRAMReport r;
-    r.memoryUsages = {{1 << 20, 0.5, TaskInfo{"/bin/a", "/bin/a", "a"}}};
-    r.realMemoryUsages = {{1 << 21, 0.75, TaskInfo{"/bin/c", "/bin/c", "Ünïcode"}}};
+    r.memoryUsages = {{1 << 20, 0.5, TaskInfo{"/bin/a", "/bin/a", "a", {}}}};
+    r.realMemoryUsages = {{1 << 21, 0.75, TaskInfo{"/bin/c", "/bin/c", "Ünïcode", {}}}};
     r.timestamp = 4;
     return r;
 }

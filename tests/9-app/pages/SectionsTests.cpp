@@ -8,7 +8,10 @@
 
 #include "mavrel/ui/items/OverviewItems.h"
 
+#include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -105,8 +108,16 @@ TEST(Dashboard, CardsOfEachMachineInOrder)
     fresh.histories = std::make_shared<MavrelServiceManager::Histories>();
     const auto early = dashboardSections(fresh);
     EXPECT_EQ(cellTypes(*early[1]),
-              (std::vector<const std::type_info*>{&typeid(BatteryOverviewViewItem), &typeid(PlaceholderCardItem), &typeid(PlaceholderCardItem),
-                                                  &typeid(PlaceholderCardItem), &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)}));
+              (std::vector<const std::type_info*>{&typeid(BatteryOverviewViewItem), &typeid(PlaceholderStorageOverviewViewItem),
+                                                  &typeid(PlaceholderDeviceOverviewViewItem), &typeid(PlaceholderDeviceOverviewViewItem),
+                                                  &typeid(GPUOverviewViewItem), &typeid(GPUOverviewViewItem)}));
+    // The processor and memory wait in the large form, 284 points high at any width.
+    for (size_t i : {2u, 3u}) {
+        EXPECT_EQ(dataOf<PlaceholderDeviceOverviewViewItem::Model>(early[1]->items[i]).style,
+                  PlaceholderDeviceOverviewViewItem::PlaceholderStyle::large);
+        EXPECT_EQ(early[1]->items[i]->estimatedHeight(0), 284);
+    }
+    EXPECT_EQ(early[1]->items[1]->estimatedHeight(500), 100);
     const auto gpu = dataOf<GPUOverviewViewItem::Model>(early[1]->items[4]);
     EXPECT_EQ(gpu.usageStat.title, QStringLiteral("Unknown"));
     EXPECT_EQ(gpu.usageStat.formattedValue, QStringLiteral("0\u2008%"));
@@ -163,41 +174,35 @@ TEST(Dashboard, PercentagesTruncateRoundOrClampAsEachCardWants)
     EXPECT_EQ(processor.appEntries.size(), 5u);
 }
 
-TEST(Dashboard, MemoryRingAndPressureBarRoundThroughOneRule)
+TEST(Dashboard, MemoryPartsCutEachFractionWhilePressureRounds)
 {
     struct Case {
-        std::vector<double> parts;
-        std::vector<unsigned> percents;
+        double wired, active, pressure;
+        unsigned wiredPercent, activePercent, pressurePercent;
     };
     const std::vector<Case> cases{
-        {{0.107, 0.076, 0.0}, {11, 7, 0}},          // 18.3 %: truncating each part would ring 17 %
-        {{0.333, 0.333, 0.334}, {33, 33, 34}},      // exactly whole
-        {{0.0049, 0.0049, 0.0049}, {1, 0, 0}},      // 1.47 %: the first of equal remainders takes the point
-        {{0.125, 0.125}, {13, 12}},                 // 25 %
-        {{std::nan(""), -0.2, 0.5}, {0, 0, 50}},    // nonsense reads as nothing
-        {{}, {}},
+        {0.426, 0.107, 0.426, 42, 10, 43},   // each part drops its fraction; the pressure rounds half up
+        {0.999, 0.0049, 0.1849, 99, 0, 18},
+        {0.125, 0.125, 0.185, 12, 12, 19},
+        {std::nan(""), -0.2, -1, 0, 0, 0},   // nonsense reads as nothing
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(roundedPercentParts(c.parts), c.percents) << c.parts.size();
-    EXPECT_EQ(roundedPercent(0.1851), 19u);
-    EXPECT_EQ(roundedPercent(0.1849), 18u);
-    EXPECT_EQ(roundedPercent(-1), 0u);
-
-    // A reading of /proc/meminfo: the ring's total and the bar agree to the point.
     MachineState s = samples::notebook(3);
     auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
-    for (uint64_t availableKb : {20'113'408ull, 19'864'000ull, 24'000'000ull, 1'000ull, 12'345'678ull}) {
+    s.histories = h;
+    for (const auto& c : cases) {
         RAMUsageReport ram;
-        ram.ramUsage = RAMUsageSample::fromMeminfo({24'576'000, availableKb, 1'123'456, std::nullopt});
+        ram.ramUsage.wiredFraction = c.wired;
+        ram.ramUsage.activeFraction = c.active;
+        ram.ramUsage.pressureFraction = c.pressure;
         h->ramReports.push(std::make_shared<const RAMUsageReport>(ram));
-        s.histories = h;
         const auto card = *ramCard(s);
-        unsigned ring = 0;
-        for (const auto& e : card.usageEntries)
-            ring += e.percent;
-        EXPECT_EQ(ring, card.barEntries[0].percent) << availableKb;
-        EXPECT_EQ(card.barEntries[0].percent, roundedPercent(double(24'576'000 - availableKb) / 24'576'000)) << availableKb;
+        ASSERT_GE(card.usageEntries.size(), 2u);
+        EXPECT_EQ(card.usageEntries[0].percent, c.wiredPercent) << c.wired;
+        EXPECT_EQ(card.usageEntries[1].percent, c.activePercent) << c.active;
+        EXPECT_EQ(card.barEntries[0].percent, c.pressurePercent) << c.pressure;
     }
+    EXPECT_EQ(roundedPercent(0.1851), 19u);
+    EXPECT_EQ(roundedPercent(-1), 0u);
 }
 
 TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
@@ -221,9 +226,24 @@ TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
     EXPECT_EQ(entry.usedBytes, 400u);
     EXPECT_EQ(entry.totalBytes, 1000u);
     ASSERT_TRUE(entry.fraction);
-    // df prints 400 ÷ 950 = 42.1 % as 43 %.
-    EXPECT_NEAR(*entry.fraction, 0.43, 1e-9);
-    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), StorageOverviewEntryView::percentText(0.43));
+    // The row gets the share itself (400 ÷ 950) and cuts it, never df's whole percent rounded up.
+    EXPECT_NEAR(*entry.fraction, 400.0 / 950.0, 1e-12);
+    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), QStringLiteral("42\u2008%"));
+
+    // One byte of a thousand free, and shares whose float form falls just short of the whole percent.
+    struct Case {
+        uint64_t total, freeBlocks, available;
+        QString text;
+    };
+    const std::vector<Case> cases{{1000, 1, 1, QStringLiteral("99\u2008%")},
+                                  {100, 71, 71, QStringLiteral("29\u2008%")},
+                                  {1000, 1000, 1000, QStringLiteral("0\u2008%")}};
+    for (const auto& c : cases) {
+        collector->reports[reserved.drives[0]->id()].usageReports.append(DiskSpace::ofVolume(c.total, c.freeBlocks, c.available));
+        const auto row = storageCard(reserved)->entries[0];
+        ASSERT_TRUE(row.fraction);
+        EXPECT_EQ(StorageOverviewEntryView::percentText(*row.fraction), c.text) << c.total << " " << c.freeBlocks;
+    }
 }
 
 TEST(Dashboard, GpuMemoryRoundsUpAndTemperatureFallsBackToSensors)
@@ -631,4 +651,129 @@ TEST(CardItem, FixedSizeAndPartsInPlace)
     CardItemView view;
     view.setup(full);
     EXPECT_EQ(view.size(), QSize(270, 220));
+}
+
+TEST(GpuStatisticText, EachKindOfReadingHasItsUnit)
+{
+    using T = GPUPerformanceStatisticType;
+    struct Case {
+        T type;
+        int64_t value;
+        TemperatureUnitFormat unit;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {T::deviceUtilization, 57, TemperatureUnitFormat::celsius, QStringLiteral("57\u2008%")},
+        {T::coreClockMHz, 1300, TemperatureUnitFormat::celsius, QStringLiteral("1300 MHz")},   // no grouping
+        {T::memoryClockMHz, 12001, TemperatureUnitFormat::celsius, QStringLiteral("12001 MHz")},
+        {T::totalPower, 0, TemperatureUnitFormat::celsius, QStringLiteral("0 W")},
+        {T::totalPower, -3, TemperatureUnitFormat::celsius, QStringLiteral("-3 W")},
+        {T::allocSystemMemory, 123456, TemperatureUnitFormat::celsius, QStringLiteral("123456")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gpuStatisticText(c.type, c.value, c.unit), c.text) << int(c.type) << " " << c.value;
+    // A temperature is taken as Celsius and written whole in the chosen unit (the spacing is the locale's).
+    struct TemperatureCase {
+        TemperatureUnitFormat unit;
+        QString digits, sign;
+    };
+    const std::vector<TemperatureCase> temperatures{{TemperatureUnitFormat::fahrenheit, QStringLiteral("113"), QStringLiteral("F")},
+                                                    {TemperatureUnitFormat::celsius, QStringLiteral("45"), QStringLiteral("C")},
+                                                    {TemperatureUnitFormat::kelvin, QStringLiteral("318"), QStringLiteral("K")}};
+    for (const auto& c : temperatures) {
+        const QString text = gpuStatisticText(T::temperature, 45, c.unit);
+        EXPECT_TRUE(text.startsWith(c.digits) && text.endsWith(c.sign)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('.'))) << text.toStdString();
+    }
+    // The same reading follows the unit chosen at the time of the call.
+    EXPECT_NE(gpuStatisticText(T::temperature, 45, TemperatureUnitFormat::celsius), gpuStatisticText(T::temperature, 45, TemperatureUnitFormat::fahrenheit));
+}
+
+TEST(DisplayModeRows, UnknownFactsReadAsAHyphen)
+{
+    DisplayMode bare;
+    bare.width = 1920;
+    bare.height = 1080;
+    bare.isStretched = true;
+    const auto rows = displayModeRows(bare);
+    ASSERT_EQ(rows.size(), 12u);
+    const std::map<QString, QString> byTitle(rows.begin(), rows.end());
+    for (const char* title : {"Refresh rate", "Pixel density", "Pixel encoding", "Depth format", "Sampling"})
+        EXPECT_EQ(byTitle.at(QString::fromLatin1(title)), QStringLiteral("-")) << title;
+    EXPECT_EQ(byTitle.at(QStringLiteral("Resolution")), QStringLiteral("1920 x 1080"));
+    EXPECT_EQ(byTitle.at(QStringLiteral("Stretched")), QStringLiteral("Yes"));
+    EXPECT_EQ(byTitle.at(QStringLiteral("TV output")), QStringLiteral("No"));
+    // Depth and sampling keep their suffixes; a fractional rate keeps its digits.
+    DisplayMode deep = bare;
+    deep.depthFormat = 10;
+    deep.samplesPerPixel = 4;
+    deep.refreshRate = 59.94;
+    const std::map<QString, QString> deepRows = [&] {
+        const auto r = displayModeRows(deep);
+        return std::map<QString, QString>(r.begin(), r.end());
+    }();
+    EXPECT_EQ(deepRows.at(QStringLiteral("Depth format")), QStringLiteral("10-bit"));
+    EXPECT_EQ(deepRows.at(QStringLiteral("Sampling")), QStringLiteral("4x"));
+    EXPECT_EQ(deepRows.at(QStringLiteral("Refresh rate")), QStringLiteral("59.94 Hz"));
+}
+
+TEST(Dashboard, ProcessRowsShowTheirApplicationsIcons)
+{
+    // A theme of one application icon, pure red, in the test's own folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString theme = dir.path() + QStringLiteral("/pagestheme");
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/48x48/apps")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=pagestheme\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    index.close();
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(theme + QStringLiteral("/48x48/apps/org.example.Editor.png")));
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.path()});
+    QIcon::setThemeName(QStringLiteral("pagestheme"));
+
+    MachineState s = samples::notebook(3);
+    auto h = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
+    ProcessCPUReport cpu;
+    ProcessRAMReport ram;
+    const QString icons[] = {QStringLiteral("org.example.Editor"), QString(), QStringLiteral("not-in-the-theme"), QStringLiteral("/usr/share/pixmaps/x.png")};
+    for (const QString& icon : icons) {
+        ProcessCPUReport::ProcessCPUActivity a;
+        a.usageFraction = 0.1;
+        a.info.name = QStringLiteral("p");
+        a.info.icon = icon;
+        cpu.topTasks.push_back(a);
+        ProcessRAMReport::ProcessRAMActivity r;
+        r.usageBytes = 1 << 20;
+        r.info = a.info;
+        ram.memoryUsages.push_back(r);
+    }
+    h->processCPUReports.push(std::make_shared<const ProcessCPUReport>(cpu));
+    h->processRAMReports.push(std::make_shared<const ProcessRAMReport>(ram));
+    s.histories = h;
+    const auto processor = *cpuCard(s);
+    const auto memory = *ramCard(s);
+    QIcon::setThemeName(oldTheme);
+    QIcon::setThemeSearchPaths(oldPaths);
+
+    std::vector<std::vector<ImageRef>> lists(2);
+    for (const auto& e : processor.appEntries)
+        lists[0].push_back(e.icon);
+    for (const auto& e : memory.appEntries)
+        lists[1].push_back(e.icon);
+    for (const auto& icons : lists) {
+        ASSERT_EQ(icons.size(), 4u);
+        const ImageRef& app = icons[0];
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->pixelColor(app->width() / 2, app->height() / 2), QColor(Qt::red));
+        // Without an icon, with one the theme lacks, or with a path: the command-line tool's, the same picture.
+        const ImageRef& tool = icons[1];
+        EXPECT_NE(app, tool);
+        EXPECT_EQ(icons[2], tool);
+        EXPECT_EQ(icons[3], tool);
+    }
 }

@@ -9,7 +9,9 @@
 #include "mavrel/pages/Masonry.h"
 #include "mavrel/pages/PageItems.h"
 #include "mavrel/pages/SampleMachines.h"
+#include "mavrel/pages/Sections.h"
 #include "mavrel/shell/MainWindow.h"
+#include "mavrel/ui/items/OverviewItems.h"
 
 #include "mavrel/graphics/GPUManager.h"
 #include "mavrel/storage/StorageManager.h"
@@ -189,11 +191,66 @@ const bool registered = [] {
                       auto* host = new QWidget;
                       auto* layout = new MasonryWidgetLayout({.minItemWidth = 150, .spacing = 10, .horizontalInset = 20, .maxContentWidth = 800, .aspectRatio = 1}, host);
                       for (int i = 0; i < 7; ++i) {
-                          auto* card = new PlaceholderCardItem;
-                          card->setup({PlaceholderCardItem::Style::standard});
+                          auto* card = new ui::PlaceholderDeviceOverviewViewItem;
+                          card->setup({ui::PlaceholderDeviceOverviewViewItem::PlaceholderStyle::standard});
                           layout->addWidget(card);
                       }
                       return host;
+                  }});
+    // The dashboard before its first readings: the processor, memory and storage cards wait under a shimmer.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-dashboard-waiting"), QSize(1100, 900), [] {
+                      static FixedHardwareSource* source = [] {
+                          MachineState s = samples::notebook(0);
+                          s.histories = std::make_shared<MavrelServiceManager::Histories>();
+                          return new FixedHardwareSource(std::move(s));
+                      }();
+                      HardwarePages pages(*source, noNavigation());
+                      return pages.dashboard();
+                  }});
+    // A screen's page with its whole current mode.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-display"), QSize(1100, 900), [] {
+                      static FixedHardwareSource* source = [] {
+                          MachineState s = samples::notebook(2);
+                          auto display = std::make_shared<DisplayDevice>(DisplayFacts{}, tolvane::Json::object(), DisplayEnvironment{});
+                          display->displayId = 1;
+                          display->name = QStringLiteral("Built-in Retina Display");
+                          display->description = QStringLiteral("Built-in display");
+                          display->inchesString = QStringLiteral("14-inch");
+                          display->vendorId = QStringLiteral("610");
+                          display->productId = QStringLiteral("a050");
+                          display->isInternal = true;
+                          display->isMain = true;
+                          display->isBacklit = true;
+                          DisplayMode mode;
+                          mode.width = 3024;
+                          mode.height = 1964;
+                          mode.refreshRate = 120;
+                          mode.ppi = 254;
+                          mode.depthFormat = 8;
+                          mode.samplesPerPixel = 1;
+                          mode.pixelEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
+                          mode.isBuiltIn = mode.isNative = mode.isDefault = mode.isSafeForHardware = true;
+                          display->currentDisplayMode = mode;
+                          s.displays.push_back(display);
+                          return new FixedHardwareSource(std::move(s));
+                      }();
+                      HardwarePages pages(*source, noNavigation());
+                      return pages.display(1);
+                  }});
+    // A drive page tall enough for its whole contents list, the drive with the deepest nesting.
+    gallery::add({QStringLiteral("pages"), QStringLiteral("pages-disk-contents"), QSize(1100, 1500), [] {
+                      auto& source = sourceOf(QStringLiteral("desktop"));
+                      const MachineState& s = source.state();
+                      QString id = s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id();
+                      int deepest = -1;
+                      for (const auto& d : s.drives)
+                          for (const auto& row : diskContents(s, *d))
+                              if (row.depth > deepest) {
+                                  deepest = row.depth;
+                                  id = d->id();
+                              }
+                      HardwarePages pages(source, noNavigation());
+                      return pages.disk(id);
                   }});
     // A disk page whose disk has gone.
     gallery::add({QStringLiteral("pages"), QStringLiteral("pages-disk-gone"), QSize(900, 500), [] {

@@ -2,6 +2,7 @@
 
 #include "ControlsPrivate.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,17 +52,69 @@ QString LineChart::labelText(double value) const
     return labelFormatter_ ? labelFormatter_(value) : QString::number(value, 'g', 3);
 }
 
+namespace {
+
+// The least of 1, 2, 2.5 (where halves are allowed), 5 or 10 times the power of ten at or below `raw` that is at
+// least `raw`.
+double roundStep(double raw, bool halves)
+{
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if ((halves || m != 2.5) && raw <= m * magnitude * (1 + 1e-9))
+            return m * magnitude;
+    return 10 * magnitude;
+}
+
+} // namespace
+
+std::vector<double> LineChart::valueAxisTicks(double lo, double hi, int maxLabels)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return {};
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (hi - lo <= 0)
+        hi = lo + 1;
+    const int intervals = std::max(1, maxLabels);
+    const double step = roundStep((hi - lo) / intervals, true);
+    if (!(step > 0) || !std::isfinite(step))
+        return {};
+    const double first = std::floor(lo / step + 1e-9) * step;
+    std::vector<double> ticks;
+    // The last tick is the first multiple of the step at or above hi.
+    for (int i = 0; i <= intervals + 2; ++i) {
+        double v = first + i * step;
+        if (std::abs(v) < step * 1e-9)
+            v = 0;   // never "-0"
+        ticks.push_back(v);
+        if (v >= hi - step * 1e-9)
+            break;
+    }
+    return ticks;
+}
+
+std::vector<std::size_t> LineChart::indexAxisTicks(std::size_t count, int maxLabels)
+{
+    std::vector<std::size_t> ticks;
+    if (count == 0)
+        return ticks;
+    const int labels = std::max(1, maxLabels);
+    // Whole steps only: an index between two points names no point.
+    const std::size_t step = count <= std::size_t(labels) ? 1 : std::size_t(std::llround(roundStep(double(count) / labels, false)));
+    for (std::size_t i = 0; i < count && ticks.size() < std::size_t(labels); i += std::max<std::size_t>(1, step))
+        ticks.push_back(i);
+    return ticks;
+}
+
 void LineChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(28, 6, -6, -18);
-    const QColor axis = separatorColor(palette());
-    p.setPen(QPen(axis, 1));
-    p.drawLine(area.bottomLeft(), area.bottomRight());
-    p.drawLine(area.topLeft(), area.bottomLeft());
-    if (points_.empty())
-        return;
+    QFont f = font();
+    f.setPixelSize(9);
+    p.setFont(f);
+    const QFontMetricsF fm(f);
+
     double lo = 0, hi = 0;
     for (const QPointF& pt : points_) {
         if (!std::isfinite(pt.y()))
@@ -69,12 +122,49 @@ void LineChart::paintEvent(QPaintEvent*)
         lo = std::min(lo, pt.y());
         hi = std::max(hi, pt.y());
     }
+    const std::vector<double> ticks = valueAxisTicks(lo, hi);
+    if (ticks.size() >= 2) {
+        lo = ticks.front();
+        hi = ticks.back();
+    }
+    std::vector<QString> tickTexts;
+    double labelWidth = 0;
+    for (double t : ticks) {
+        tickTexts.push_back(labelText(t));
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(tickTexts.back()));
+    }
+    const double labelGap = 4, bottomLabels = 14;
+    const QRectF area = QRectF(rect()).adjusted(std::max(12.0, std::ceil(labelWidth)) + labelGap, 6, -6, -bottomLabels);
+    const QColor axis = separatorColor(palette());
+    p.setPen(QPen(axis, 1));
+    p.drawLine(area.bottomLeft(), area.bottomRight());
+    p.drawLine(area.topLeft(), area.bottomLeft());
+
     const double span = hi - lo > 0 ? hi - lo : 1;
+    auto yOf = [&](double v) { return area.bottom() - (v - lo) / span * area.height(); };
     const double xs = points_.size() > 1 ? area.width() / static_cast<double>(points_.size() - 1) : 0;
+
+    // Labels: the value axis on the left (a formatter that writes two ticks alike shows the text once), the
+    // point indexes under the chart.
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    QString previous;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (i > 0 && tickTexts[i] == previous)
+            continue;
+        previous = tickTexts[i];
+        p.drawText(QRectF(0, yOf(ticks[i]) - 6, area.left() - labelGap, 12), Qt::AlignRight | Qt::AlignVCenter, tickTexts[i]);
+    }
+    for (std::size_t index : indexAxisTicks(points_.size())) {
+        const double x = area.left() + xs * static_cast<double>(index);
+        p.drawText(QRectF(x - 20, area.bottom() + 2, 40, bottomLabels - 2), Qt::AlignHCenter | Qt::AlignTop, QString::number(index));
+    }
+    if (points_.empty())
+        return;
+
     QPainterPath line;
     for (std::size_t i = 0; i < points_.size(); ++i) {
         const double y = std::isfinite(points_[i].y()) ? points_[i].y() : lo;
-        const QPointF q(area.left() + xs * static_cast<double>(i), area.bottom() - (y - lo) / span * area.height());
+        const QPointF q(area.left() + xs * static_cast<double>(i), yOf(y));
         if (i == 0)
             line.moveTo(q);
         else
@@ -94,12 +184,6 @@ void LineChart::paintEvent(QPaintEvent*)
     p.fillPath(fill, g);
     p.setPen(QPen(accent, 1.5));
     p.drawPath(line);
-    p.setPen(palette().color(QPalette::PlaceholderText));
-    QFont f = font();
-    f.setPixelSize(9);
-    p.setFont(f);
-    p.drawText(QRectF(0, area.top() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, labelText(hi));
-    p.drawText(QRectF(0, area.bottom() - 6, 24, 12), Qt::AlignRight | Qt::AlignVCenter, labelText(lo));
 }
 
 MavrelLineChartView::MavrelLineChartView(QWidget* parent)

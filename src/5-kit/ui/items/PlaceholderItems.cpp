@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+
 namespace mavrel::ui {
 
 namespace {
@@ -13,7 +15,13 @@ namespace {
 class PlaceholderBlocks : public QWidget {
 public:
     enum class Kind { deviceLarge, deviceStandard, storage };
-    PlaceholderBlocks(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {}
+    PlaceholderBlocks(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
+    {
+        // The two widget rows of a device card are the kit's placeholder bars.
+        if (kind != Kind::storage)
+            for (auto*& row : rows_)
+                row = new PlaceholderWidgetBarView(this);
+    }
     void setKind(Kind kind)
     {
         kind_ = kind;
@@ -21,6 +29,14 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        // Beside the ring, where the real card's two widget rows stand.
+        const int x = 136, rw = std::max(0, width() - x);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i])
+                rows_[i]->setGeometry(x, 46 + int(i) * 48, rw, 36);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -41,16 +57,9 @@ protected:
             return;
         }
         block({0, 0, w * 0.35, 18}, text);
-        // The ring's track and two widget rows beside it.
+        // The empty ring's track.
         p.setPen(QPen(bar, 8));
         p.drawEllipse(QRectF(4, 36, 112, 112));
-        const double x = 136, rw = std::max(0.0, w - x);
-        for (int i = 0; i < 2; ++i) {
-            const double y = 48 + i * 48;
-            block({x, y, rw * 0.4, 12}, text);
-            block({x + rw * 0.8, y, rw * 0.2, 12}, text);
-            block({x, y + 20, rw, 12}, bar);
-        }
         if (kind_ == Kind::deviceLarge) {
             p.fillRect(QRectF(0, 172, w, 1), ColorRef::named(ColorRef::Role::separator).resolved());
             // Two blocks 18 high in place of the bottom entries.
@@ -61,6 +70,7 @@ protected:
 
 private:
     Kind kind_;
+    std::array<PlaceholderWidgetBarView*, 2> rows_{};
 };
 
 } // namespace

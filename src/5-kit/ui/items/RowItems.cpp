@@ -75,7 +75,7 @@ void DiskChildViewItem::paintEvent(QPaintEvent*)
     if (model_->image) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSizeF size = model_->image->deviceIndependentSize().scaled(QSizeF(32, 32), Qt::KeepAspectRatio);
-        p.drawImage(QRectF(QPointF(inset + 12 + (32 - size.width()) / 2, (height - size.height()) / 2), size), *model_->image);
+        p.drawImage(QRectF(QPointF(inset + 12 + (32 - size.width()) / 2, (QWidget::height() - size.height()) / 2), size), *model_->image);
     }
 }
 

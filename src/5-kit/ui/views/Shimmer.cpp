@@ -42,13 +42,24 @@ double ShimmerView::sweepSeconds(double length, const Settings& s)
     return std::max(0.0, finiteOrZero(length)) / speed + std::max(0.0, finiteOrZero(s.pause));
 }
 
+double ShimmerView::travel(double length, const Settings& s)
+{
+    // The mask is 3L + extra long and slides by 2L + extra, where extra is the plain sum L + speed + pause.
+    const double extra = length + finiteOrZero(s.speed) + finiteOrZero(s.pause);
+    return 2 * length + extra;
+}
+
+double ShimmerView::bandCentre(double length, double phase, const Settings& s)
+{
+    // At rest the band (one length long) ends at the content's leading edge.
+    return -length / 2 + clampedFinite(phase, 0, 1) * travel(length, s);
+}
+
 double ShimmerView::maskAlpha(double position, double length, double phase, const Settings& s)
 {
     if (length <= 0)
         return s.opacity;
-    // The band (one content length wide) travels from before the leading edge to beyond the trailing one.
-    const double travel = 3 * length;
-    const double centre = -length + clampedFinite(phase, 0, 1) * travel;
+    const double centre = bandCentre(length, phase, s);
     const double half = std::max(1e-6, clampedFinite(s.highlightLength, 0, 1) * length / 2);
     const double d = std::abs(position - centre) / half;
     if (d >= 1)

@@ -28,6 +28,8 @@ namespace coding = tolvane::coding;
 void to_json(Json& j, const TaskInfo& t)
 {
     j = Json{{"path", t.path}, {"appPath", t.appPath}, {"name", t.name}};
+    if (!t.icon.isEmpty())
+        j["icon"] = t.icon;
 }
 
 void from_json(const Json& j, TaskInfo& t)
@@ -35,6 +37,8 @@ void from_json(const Json& j, TaskInfo& t)
     coding::decode(j, "path", t.path);
     coding::decode(j, "appPath", t.appPath);
     coding::decode(j, "name", t.name);
+    if (auto icon = coding::decodeIfPresent<QString>(j, "icon"))
+        t.icon = *icon;
 }
 
 void addUsage(rusage_info_v4& into, const rusage_info_v4& from)

@@ -5,6 +5,7 @@
 #include "ProcessSamplerProc.h"
 
 #include "mavrel/support/DesktopApplications.h"
+#include "mavrel/support/DesktopEntry.h"
 
 #include <QFile>
 
@@ -118,22 +119,25 @@ std::optional<int32_t> ProcessActivitySampler::responsiblePid(int32_t pid) const
     return p->group;
 }
 
-QString ProcessActivitySampler::desktopNameFor(const QString& applicationId)
+const ProcessActivitySampler::DesktopFacts& ProcessActivitySampler::desktopFactsFor(const QString& applicationId)
 {
-    auto cached = desktopNames_.find(applicationId);
-    if (cached != desktopNames_.end())
+    auto cached = desktopFacts_.find(applicationId);
+    if (cached != desktopFacts_.end())
         return cached->second;
-    QString name;
+    DesktopFacts facts;
     if (auto path = desktopapp::desktopEntryPath(opt_.applicationDirs, applicationId)) {
         QFile f(*path);
-        if (f.open(QIODevice::ReadOnly))
-            name = desktopapp::desktopEntryName(f.read(64 * 1024));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.read(64 * 1024);
+            facts.name = desktopapp::desktopEntryName(text);
+            if (const auto entry = DesktopEntry::parse(QString::fromUtf8(text)))
+                facts.icon = entry->icon.trimmed();
+        }
     }
     // Applications come and go; a bound keeps a long session from collecting them.
-    if (desktopNames_.size() > 512)
-        desktopNames_.clear();
-    desktopNames_.emplace(applicationId, name);
-    return name;
+    if (desktopFacts_.size() > 512)
+        desktopFacts_.clear();
+    return desktopFacts_.emplace(applicationId, std::move(facts)).first->second;
 }
 
 QString ProcessActivitySampler::readSmallFile(int32_t pid, const char* name, size_t maxBytes)
@@ -150,7 +154,7 @@ QString ProcessActivitySampler::readSmallFile(int32_t pid, const char* name, siz
 TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
 {
     if (pid == 0)
-        return TaskInfo{QStringLiteral("kernel_task"), QStringLiteral("kernel_task"), opt_.kernelName};
+        return TaskInfo{QStringLiteral("kernel_task"), QStringLiteral("kernel_task"), opt_.kernelName, {}};
     Proc* found = findProc(pid);
     if (!found)
         return TaskInfo{};
@@ -192,10 +196,13 @@ TaskInfo ProcessActivitySampler::taskInfo(int32_t pid)
         if (f.isOpen() && f.read(buffer_, text, 256 * 1024))
             applicationId = desktopapp::applicationIdFromEnvironment(QByteArray(text.data(), qsizetype(text.size())));
     }
-    QString name = applicationId ? desktopNameFor(*applicationId) : QString();
+    DesktopFacts desktop;
+    if (applicationId)
+        desktop = desktopFactsFor(*applicationId);
+    QString name = desktop.name;
     if (name.isEmpty())
         name = taskinfo::commandName(readSmallFile(pid, "comm", 64).trimmed(), argv0, inMemory);
-    TaskInfo info{path, taskinfo::applicationPath(path), name};
+    TaskInfo info{path, taskinfo::applicationPath(path), name, desktop.icon};
     p.info = info;
     return info;
 }

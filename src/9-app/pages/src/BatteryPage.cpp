@@ -17,6 +17,10 @@ using namespace mavrel::ui;
 
 namespace {
 
+// The capacity bar is 100 high (labels above and below its markers) and sits under the name, charge and maker
+// lines, which take the header's first 100 points: 180 would cut off the current capacity's label.
+constexpr double batteryHeaderHeight = 208;
+
 QString withUnit(std::optional<int64_t> v, const char* unit)
 {
     return (v ? QString::number(*v) : QStringLiteral("-")) + QLatin1String(unit);
@@ -113,13 +117,11 @@ std::vector<SectionPtr> batterySections(const MachineState& s)
         h.image = assetImage(Asset::Icons::batteryIcon, QSize(96, 96), QGuiApplication::palette().color(QPalette::WindowText));
         h.sizeTitle = QString::number(*c.design) + QStringLiteral(" mAh");
         h.sizeDetailTitle = Localized::powerCapacity();
-        BarView::Model bar;
-        bar.fraction = std::clamp(double(*c.currentPercent) / 100.0, 0.0, 1.0);
-        bar.color = ColorRef::named(ColorRef::Role::systemGreen);
-        h.accessoryViews.push_back(DataSetupableViewModel::make<ChargeBarView>(QStringLiteral("bar"), bar));
+        h.accessoryViews.push_back(DataSetupableViewModel::make<BatteryBarView>(
+            QStringLiteral("bar"), BatteryBarView::Model{*c.current, *c.max, *c.design, b.charge.isCharging, *c.currentPercent}));
         out.push_back(std::make_shared<CollectionViewSection>(
             QStringLiteral("battery header"), std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeEntityHeaderViewItem>(h)},
-            std::make_shared<FullWidthLayout>(180.0, false)));
+            std::make_shared<FullWidthLayout>(batteryHeaderHeight, false)));
     }
     BadgeCardViewItem::Model health;
     health.title = c.health ? fractionPercentageString(double(*c.health)) : QStringLiteral("-");
@@ -131,7 +133,7 @@ std::vector<SectionPtr> batterySections(const MachineState& s)
         std::vector<CellModelPtr>{CollectionViewCellModel::make<BadgeCardViewItem>(health),
                                   CollectionViewCellModel::make<BadgeCardViewItem>(temperatureBadge(b, s.temperatureUnit))},
         std::make_shared<BadgeCardLayout>(true),
-        CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::batteryStatus())));
+        CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::powerBatteryHealth())));
     out.push_back(infoTableSection(QStringLiteral("battery info"), Localized::informationSection(), batteryInfoTable(b)));
     return out;
 }

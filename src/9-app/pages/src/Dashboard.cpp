@@ -8,6 +8,9 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
 
+#include <QIcon>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +25,8 @@ QString unknownText() { return Localized::generalUnknown(); }
 QString factText(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty() ? *v : unknownText(); }
 QString factText(const QString& v) { return factText(std::optional<QString>(v)); }
 
-// Tall enough for the five rows of the compact table under the title and system line.
+// The five rows of the compact table (18 each) begin 82 points down, under the title and system lines, and end
+// at 172: a header 166 high would cut the last row in half.
 constexpr double dashboardHeaderHeight = 186;
 
 unsigned dashPercent(double fraction) { return checkedIntegral<unsigned>(finiteOrZero(fraction) * 100); }
@@ -32,29 +36,6 @@ unsigned dashPercent(double fraction) { return checkedIntegral<unsigned>(finiteO
 unsigned roundedPercent(double fraction)
 {
     return checkedIntegral<unsigned>(std::round(std::max(0.0, finiteOrZero(fraction)) * 100));
-}
-
-std::vector<unsigned> roundedPercentParts(const std::vector<double>& fractions)
-{
-    // Largest remainder: each part gets its whole percent, then the parts that lost most to truncation get one
-    // more each until the parts add up to the rounded sum.
-    double sum = 0;
-    std::vector<unsigned> out;
-    std::vector<std::pair<double, size_t>> remainders;
-    for (size_t i = 0; i < fractions.size(); ++i) {
-        const double percent = std::max(0.0, finiteOrZero(fractions[i])) * 100;
-        sum += percent;
-        out.push_back(checkedIntegral<unsigned>(std::floor(percent)));
-        remainders.emplace_back(percent - std::floor(percent), i);
-    }
-    unsigned given = 0;
-    for (unsigned p : out)
-        given = saturatingAdd(given, p);
-    const unsigned target = roundedPercent(sum / 100);
-    std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t k = 0; given < target && k < remainders.size(); ++k, ++given)
-        ++out[remainders[k].second];
-    return out;
 }
 
 namespace {
@@ -87,24 +68,31 @@ ColorRef ramColor(RAMUsageSample::UsageType t)
 
 ImageRef commandToolIcon() { return assetImage(Asset::Icons::commandToolIcon, QSize(18, 18)); }
 
+// A process of a desktop application shows that application's icon from the theme, in its own colours; any other
+// process, or one whose icon the theme lacks, the command-line tool's.
+ImageRef processIcon(const TaskInfo& info)
+{
+    if (!info.icon.isEmpty() && !info.icon.contains(QLatin1Char('/'))) {
+        const QIcon icon = QIcon::fromTheme(info.icon);
+        if (!icon.isNull()) {
+            const QSize size(18, 18);
+            QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            icon.paint(&p, QRect(QPoint(0, 0), size));
+            p.end();
+            return makeImage(std::move(image));
+        }
+    }
+    return commandToolIcon();
+}
+
 std::optional<double> groupReading(const MachineState& s, SensorGroup g)
 {
     const auto& readings = s.histories->sensorReportsCollector->groupTemperatureReadings;
     const auto it = readings.find(g);
     return it == readings.end() ? std::nullopt : it->second.last();
-}
-
-QString gpuValueText(GPUPerformanceStatisticType type, int64_t value, TemperatureUnitFormat unit)
-{
-    using T = GPUPerformanceStatisticType;
-    switch (type) {
-    case T::deviceUtilization: return QString::number(value) + percentSuffix;
-    case T::coreClockMHz:
-    case T::memoryClockMHz: return QString::number(value) + QStringLiteral(" MHz");
-    case T::totalPower: return QString::number(value) + QStringLiteral(" W");
-    case T::temperature: return TemperatureFormatter::string(double(value), TemperatureUnit::celsius, 0, unit);
-    default: return QString::number(value);
-    }
 }
 
 using GPUCollection = GPUReportCollector::GPUReportCollection;
@@ -120,14 +108,27 @@ GPUOverviewViewItem::Statistic gpuStatistic(const MachineState& s, GPUPerformanc
     if (type == GPUPerformanceStatisticType::temperature && (!v || *v == 0))
         if (const auto t = gpuFallbackTemperature(s, gpu)) {
             const int64_t rounded = checkedIntegral<int64_t>(std::round(*t));
-            return Stat{gpuPerformanceStatisticType::localizedTitle(type), rounded, *t / 100, gpuValueText(type, rounded, s.temperatureUnit)};
+            return Stat{gpuPerformanceStatisticType::localizedTitle(type), rounded, *t / 100, gpuStatisticText(type, rounded, s.temperatureUnit)};
         }
     if (!v)
         return Stat{unknownText(), 0, std::nullopt, QStringLiteral("0") + percentSuffix};
-    return Stat{gpuPerformanceStatisticType::localizedTitle(type), *v, double(*v) / 100, gpuValueText(type, *v, s.temperatureUnit)};
+    return Stat{gpuPerformanceStatisticType::localizedTitle(type), *v, double(*v) / 100, gpuStatisticText(type, *v, s.temperatureUnit)};
 }
 
 } // namespace
+
+QString gpuStatisticText(GPUPerformanceStatisticType type, int64_t value, TemperatureUnitFormat unit)
+{
+    using T = GPUPerformanceStatisticType;
+    switch (type) {
+    case T::deviceUtilization: return QString::number(value) + percentSuffix;
+    case T::coreClockMHz:
+    case T::memoryClockMHz: return QString::number(value) + QStringLiteral(" MHz");
+    case T::totalPower: return QString::number(value) + QStringLiteral(" W");
+    case T::temperature: return TemperatureFormatter::string(double(value), TemperatureUnit::celsius, 0, unit);
+    default: return QString::number(value);
+    }
+}
 
 std::optional<QString> chargeTimeText(const Battery::Charge& charge)
 {
@@ -205,10 +206,10 @@ std::optional<StorageOverviewViewItem::Model> storageCard(const MachineState& s)
         const auto space = it->second.usageReports.last();
         if (!space)
             continue;
-        // Used and its share as df counts and prints them over the drive's file systems: blocks kept for root are
-        // neither used nor available, so the share is used ÷ (used + available) in whole percent rounded up, not
-        // used ÷ size.
-        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, space->usePercent() / 100.0});
+        // Used and its share as df counts them over the drive's file systems: blocks kept for root are neither used
+        // nor available, so the share is used ÷ (used + available), not used ÷ size. The row cuts it to a whole
+        // percent, so a drive with one byte free never reads full.
+        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, space->usedShare()});
     }
     if (m.entries.empty())
         return std::nullopt;
@@ -234,7 +235,7 @@ std::optional<CPUOverviewViewItem::Model> cpuCard(const MachineState& s)
     if (const auto p = h.processCPUReports.last())
         for (size_t i = 0; i < (*p)->topTasks.size() && i < 5; ++i) {
             const auto& t = (*p)->topTasks[i];
-            m.appEntries.push_back({t.info.name, commandToolIcon(), fractionPercentageString(t.usageFraction)});
+            m.appEntries.push_back({t.info.name, processIcon(t.info), fractionPercentageString(t.usageFraction)});
         }
     m.temperature = groupReading(s, SensorGroup::cpu);
     if (!m.temperature)
@@ -269,24 +270,15 @@ std::optional<RAMOverviewViewItem::Model> ramCard(const MachineState& s)
         const auto it = values.find(t);
         return it == values.end() ? 0.0 : it->second.second;
     };
-    std::vector<T> parts;
     for (T t : {T::wired, T::active, T::compressed})
         // Where nothing compresses memory the row is left out rather than shown as zero.
         if (t != T::compressed || r.ramUsage.compressedKnown)
-            parts.push_back(t);
-    // The ring's parts add up to their rounded sum, which the pressure bar shows too (used ÷ total, rounded the
-    // same way): the two never read a point apart.
-    std::vector<double> fractions;
-    for (T t : parts)
-        fractions.push_back(fractionOf(t));
-    const std::vector<unsigned> percents = roundedPercentParts(fractions);
-    for (size_t i = 0; i < parts.size(); ++i)
-        m.usageEntries.push_back(entry(parts[i], percents[i]));
+            m.usageEntries.push_back(entry(t, dashPercent(fractionOf(t))));
     m.freeEntry = entry(T::available, dashPercent(fractionOf(T::available)));
     if (const auto p = h.processRAMReports.last())
         for (size_t i = 0; i < (*p)->memoryUsages.size() && i < 5; ++i) {
             const auto& u = (*p)->memoryUsages[i];
-            m.appEntries.push_back({u.info.name, commandToolIcon(), memoryBytes(u.usageBytes)});
+            m.appEntries.push_back({u.info.name, processIcon(u.info), memoryBytes(u.usageBytes)});
         }
     return m;
 }
@@ -364,6 +356,17 @@ QString batteryCardIdentifier(const BatteryOverviewViewItem::Model& m)
 }
 
 
+namespace {
+
+// The processor and memory cards wait in the large form, with their bottom entries.
+CellModelPtr placeholderDeviceCell(const QString& identifier)
+{
+    return CollectionViewCellModel::make<PlaceholderDeviceOverviewViewItem>({PlaceholderDeviceOverviewViewItem::PlaceholderStyle::large},
+                                                                           {.identifier = identifier});
+}
+
+} // namespace
+
 // Every card keeps one identifier from reading to reading, so that the screen configures the card it shows
 // in place instead of making a new one each second.
 std::vector<SectionPtr> dashboardSections(const MachineState& s)
@@ -376,18 +379,15 @@ std::vector<SectionPtr> dashboardSections(const MachineState& s)
     if (auto m = storageCard(s))
         cards.push_back(CollectionViewCellModel::make<StorageOverviewViewItem>(*m, {.identifier = QStringLiteral("storage")}));
     else
-        cards.push_back(CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::storage},
-                                                                          {.identifier = QStringLiteral("storage placeholder")}));
+        cards.push_back(CollectionViewCellModel::make<PlaceholderStorageOverviewViewItem>({}, {.identifier = QStringLiteral("storage placeholder")}));
     if (auto m = cpuCard(s))
         cards.push_back(CollectionViewCellModel::make<CPUOverviewViewItem>(*m, {.identifier = QStringLiteral("cpu")}));
     else
-        cards.push_back(
-            CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}, {.identifier = QStringLiteral("cpu placeholder")}));
+        cards.push_back(placeholderDeviceCell(QStringLiteral("cpu placeholder")));
     if (auto m = ramCard(s))
         cards.push_back(CollectionViewCellModel::make<RAMOverviewViewItem>(*m, {.identifier = QStringLiteral("ram")}));
     else
-        cards.push_back(
-            CollectionViewCellModel::make<PlaceholderCardItem>({PlaceholderCardItem::Style::large}, {.identifier = QStringLiteral("ram placeholder")}));
+        cards.push_back(placeholderDeviceCell(QStringLiteral("ram placeholder")));
     for (const auto& g : s.gpus)
         if (g)
             cards.push_back(CollectionViewCellModel::make<GPUOverviewViewItem>(

@@ -216,6 +216,24 @@ std::vector<std::pair<QString, QString>> displayInfoRows(const DisplayDevice& d)
             {Localized::graphicsMainDisplay(), gpuYesNo(d.isMain)}};
 }
 
+std::vector<std::pair<QString, QString>> displayModeRows(const DisplayMode& m)
+{
+    const QString none = QStringLiteral("-");
+    auto withSuffix = [&](const std::optional<int64_t>& v, const char* suffix) { return v ? QString::number(*v) + QLatin1String(suffix) : none; };
+    return {{Localized::graphicsResolution(), QString::number(m.width) + QStringLiteral(" x ") + QString::number(m.height)},
+            {Localized::graphicsRefreshRate(), m.refreshRate ? stringValue(*m.refreshRate) + QStringLiteral(" Hz") : none},
+            {Localized::graphicsPixelDensity(), withSuffix(m.ppi, " PPI")},
+            {Localized::graphicsBuiltIn(), gpuYesNo(m.isBuiltIn)},
+            {Localized::graphicsNative(), gpuYesNo(m.isNative)},
+            {Localized::graphicsDefault(), gpuYesNo(m.isDefault)},
+            {Localized::graphicsSafeForHardware(), gpuYesNo(m.isSafeForHardware)},
+            {Localized::graphicsPixelEncoding(), m.pixelEncoding.value_or(none)},
+            {Localized::graphicsDepthFormat(), withSuffix(m.depthFormat, "-bit")},
+            {Localized::graphicsSampling(), withSuffix(m.samplesPerPixel, "x")},
+            {Localized::graphicsStretched(), gpuYesNo(m.isStretched)},
+            {Localized::graphicsTvOutput(), gpuYesNo(m.isTVOutput)}};
+}
+
 std::vector<SectionPtr> displaySections(const MachineState& s, uint32_t displayId)
 {
     std::vector<SectionPtr> out;
@@ -235,19 +253,8 @@ std::vector<SectionPtr> displaySections(const MachineState& s, uint32_t displayI
         std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeEntityHeaderViewItem>(h, {.identifier = QStringLiteral("header")})},
         std::make_shared<FullWidthLayout>(180.0, false)));
     out.push_back(infoTableSection(QStringLiteral("info"), Localized::informationSection(), twoColumnTable(displayInfoRows(*d))));
-    if (d->currentDisplayMode) {
-        const auto& m = *d->currentDisplayMode;
-        out.push_back(infoTableSection(
-            QStringLiteral("mode"), Localized::graphicsMode(),
-            twoColumnTable({{Localized::graphicsResolution(), QString::number(m.width) + QStringLiteral(" x ") + QString::number(m.height)},
-                            {Localized::graphicsRefreshRate(), m.refreshRate ? stringValue(*m.refreshRate) + QStringLiteral(" Hz") : QStringLiteral("-")},
-                            {Localized::graphicsPixelDensity(), m.ppi ? QString::number(*m.ppi) + QStringLiteral(" PPI") : QStringLiteral("-")},
-                            {Localized::graphicsBuiltIn(), gpuYesNo(m.isBuiltIn)},
-                            {Localized::graphicsNative(), gpuYesNo(m.isNative)},
-                            {Localized::graphicsDefault(), gpuYesNo(m.isDefault)},
-                            {Localized::graphicsSafeForHardware(), gpuYesNo(m.isSafeForHardware)},
-                            {Localized::graphicsStretched(), gpuYesNo(m.isStretched)}})));
-    }
+    if (d->currentDisplayMode)
+        out.push_back(infoTableSection(QStringLiteral("mode"), Localized::graphicsMode(), twoColumnTable(displayModeRows(*d->currentDisplayMode))));
     return out;
 }
 

@@ -77,115 +77,6 @@ ImageRef displayImage(QSize size)
     return assetImage(Asset::Icons::monitor, size, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
-// ----- Placeholder card -----
-
-PlaceholderCardItem::PlaceholderCardItem(QWidget* parent) : QWidget(parent) {}
-
-void PlaceholderCardItem::setup(const Model& model)
-{
-    model_ = model;
-    update();
-}
-
-std::optional<double> PlaceholderCardItem::estimatedHeight(double width, const Model& m)
-{
-    switch (m.style) {
-    case Style::storage: return 117.0;
-    case Style::standard: return std::max(0.0, width) * 230.0 / 330.0;
-    case Style::large: return std::max(0.0, width) * 230.0 / 330.0 + 120;
-    }
-    return 100.0;
-}
-
-void PlaceholderCardItem::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    BackgroundView::paintCardLook(p, r);
-    // Resting bars where the figures will be.
-    QColor bar = palette().color(QPalette::WindowText);
-    bar.setAlphaF(0.08);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bar);
-    const double w = r.width() - 32;
-    p.drawRoundedRect(QRectF(16, 18, w * 0.5, 14), 7, 7);
-    const int rows = std::min(model_.style == Style::storage ? 2 : 5, std::max(0, (height() - 60) / 30));
-    for (int i = 0; i < rows; ++i)
-        p.drawRoundedRect(QRectF(16, 52 + i * 30, w * (i % 2 ? 0.7 : 0.9), 10), 5, 5);
-}
-
-// ----- Disk contents row and feature tile -----
-
-DiskChildRowItem::DiskChildRowItem(QWidget* parent) : QWidget(parent) {}
-
-void DiskChildRowItem::setup(const Model& model)
-{
-    model_ = model;
-    update();
-}
-
-void DiskChildRowItem::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double indent = 16 + 24.0 * std::clamp(model_.level, 0, 8);
-    BackgroundView::paintCardLook(p, QRectF(rect()).adjusted(indent - 16 + 0.5, 0.5, -0.5, -0.5));
-    p.setPen(Qt::NoPen);
-    p.setBrush(model_.color.isValid() ? model_.color : palette().color(QPalette::WindowText));
-    p.drawEllipse(QRectF(indent, height() / 2.0 - 5, 10, 10));
-    QFont f = font();
-    f.setPointSizeF(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    const double textLeft = indent + 20, right = width() - 16;
-    const double sizeWidth = 180;
-    // Texts are drawn plainly: names come from outside (labels, volume names).
-    beginDrawnTexts(this);
-    drawRecordedText(p, this, QRectF(textLeft, 6, right - textLeft - sizeWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, model_.title,
-                     QFontMetrics(f).elidedText(model_.title, Qt::ElideRight, int(right - textLeft - sizeWidth)));
-    drawRecordedText(p, this, QRectF(right - sizeWidth, 6, sizeWidth, 20), Qt::AlignRight | Qt::AlignVCenter, model_.size);
-    f.setBold(false);
-    f.setPointSizeF(10.5);
-    p.setFont(f);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
-    p.setPen(secondary);
-    drawRecordedText(p, this, QRectF(textLeft, 26, right - textLeft - sizeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle,
-                     QFontMetrics(f).elidedText(model_.subtitle, Qt::ElideRight, int(right - textLeft - sizeWidth)));
-    if (model_.sizeDetail)
-        drawRecordedText(p, this, QRectF(right - sizeWidth, 26, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, *model_.sizeDetail);
-}
-
-FeatureTileItem::FeatureTileItem(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
-
-void FeatureTileItem::setup(const Model& model)
-{
-    model_ = model;
-    update();
-}
-
-void FeatureTileItem::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    BackgroundView::paintCardLook(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    QFont f = font();
-    f.setPointSizeF(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRectF(16, 14, width() - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, model_.title);
-    f.setBold(false);
-    f.setPointSizeF(11);
-    p.setFont(f);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.65);
-    p.setPen(secondary);
-    p.drawText(QRectF(16, 42, width() - 32, height() - 50), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, model_.subtitle);
-}
-
 // ----- Card item -----
 
 QFont CardItemView::titleFont(const QFont& base)
@@ -338,11 +229,6 @@ void FirmwareExportItem::resizeEvent(QResizeEvent*)
 
 // ----- Charge bar -----
 
-ChargeBarView::ChargeBarView(QWidget* parent) : QWidget(parent), bar_(new BarView(this)) {}
-
-void ChargeBarView::setup(const Model& model) { bar_->setup(model); }
-
-void ChargeBarView::resizeEvent(QResizeEvent*) { bar_->setGeometry(0, 0, width(), int(ChargeBarView::height)); }
 
 // ----- Fixed card grid -----
 

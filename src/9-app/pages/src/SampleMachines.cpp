@@ -98,15 +98,18 @@ void addProcessorHistories(Histories& h, int ticks, int cores)
     ProcessCPUReport cpu;
     ProcessRAMReport mem;
     const char* names[] = {"firefox", "Xorg", "gnome-shell", "code", "pipewire", "systemd-journald"};
+    // The desktop applications among them name their entries' icons.
+    const char* icons[] = {"firefox", "", "", "code", "", ""};
     for (int i = 0; i < 6; ++i) {
         ProcessCPUReport::ProcessCPUActivity a;
         a.usageFraction = 0.35 / (i + 1);
         a.info.name = QString::fromLatin1(names[i]);
+        a.info.icon = QString::fromLatin1(icons[i]);
         cpu.topTasks.push_back(a);
         ProcessRAMReport::ProcessRAMActivity r;
         r.usageBytes = (1ull << 30) / uint64_t(i + 1);
         r.usageFraction = 0.1 / (i + 1);
-        r.info.name = QString::fromLatin1(names[i]);
+        r.info = a.info;
         mem.memoryUsages.push_back(r);
     }
     h.processCPUReports.push(std::make_shared<const ProcessCPUReport>(cpu));

@@ -12,6 +12,9 @@
 #include "mavrel/ui/items/SimpleItems.h"
 #include "mavrel/ui/views/InfoTable.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 namespace mavrel::pages {
 
 using namespace mavrel::ui;
@@ -24,6 +27,10 @@ QString yesNo(std::optional<bool> v) { return v ? yesNo(*v) : unknownDiskText();
 QString bytesText(std::optional<uint64_t> v) { return v ? byteString(*v) : unknownDiskText(); }
 QString textOr(const std::optional<QString>& v) { return v.value_or(unknownDiskText()); }
 QString typeText(const Disk& d) { return d.type ? diskType::localizedName(*d.type) : unknownDiskText(); }
+
+// The pictures of the benchmark, health and statistics tiles, drawn in the text colour of the appearance.
+constexpr QSize featurePictureSize(96, 96);
+QColor featurePictureTint() { return QGuiApplication::palette().color(QPalette::WindowText); }
 
 std::optional<bool> caseSensitive(const Disk& d) { return d.filesystem ? d.filesystem->isCaseSensitive : std::nullopt; }
 
@@ -189,15 +196,16 @@ std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskI
         std::make_shared<FullWidthLayout>(180.0, false)));
     if (drive) {
         std::vector<CellModelPtr> tiles;
-        auto tile = [&](QString title, QString subtitle, const std::function<void(const QString&)>& open) {
-            CellOptions<FeatureTileItem> o;
+        auto tile = [&](QString title, QString subtitle, const char* picture, const std::function<void(const QString&)>& open) {
+            CellOptions<LargeThumbnailViewItem> o;
             if (open)
-                o.selectionHandler = [open, id = diskId](CollectionView&, IndexPath, FeatureTileItem&) { open(id); };
-            tiles.push_back(CollectionViewCellModel::make<FeatureTileItem>({std::move(title), std::move(subtitle)}, std::move(o)));
+                o.selectionHandler = [open, id = diskId](CollectionView&, IndexPath, LargeThumbnailViewItem&) { open(id); };
+            tiles.push_back(CollectionViewCellModel::make<LargeThumbnailViewItem>(
+                {std::move(title), std::move(subtitle), assetImage(ImageAsset{picture}, featurePictureSize, featurePictureTint())}, std::move(o)));
         };
-        tile(Localized::storageDiskBenchmark(), Localized::storageBenchmarkFeatureDescription(), nav.openDiskBenchmark);
-        tile(Localized::storageDiskHealth(), Localized::storageHealthFeatureDescription(), nav.openDiskHealth);
-        tile(Localized::storageDiskStatistics(), Localized::storageStatisticsFeatureDescription(), nav.openDiskStatistics);
+        tile(Localized::storageDiskBenchmark(), Localized::storageBenchmarkFeatureDescription(), "benchmark-thumbnail", nav.openDiskBenchmark);
+        tile(Localized::storageDiskHealth(), Localized::storageHealthFeatureDescription(), "health-thumbnail", nav.openDiskHealth);
+        tile(Localized::storageDiskStatistics(), Localized::storageStatisticsFeatureDescription(), "statistic-thumbnail", nav.openDiskStatistics);
         out.push_back(std::make_shared<CollectionViewSection>(
             QStringLiteral("features"), std::move(tiles), std::make_shared<ThumbnailLayout>(),
             CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::featuresSection())));
@@ -209,16 +217,21 @@ std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskI
     std::vector<CellModelPtr> children;
     for (const DiskContentRow& r : diskContents(s, *disk)) {
         const Disk& d = *r.disk;
-        DiskChildRowItem::Model m{r.title, r.subtitle, r.depth, d.type ? diskType::color(*d.type) : QColor(Qt::black),
-                                  d.size ? byteString(*d.size) : QStringLiteral("-"), r.sharedWith};
-        CellOptions<DiskChildRowItem> o;
+        DiskChildViewItem::Model m{r.title,
+                                   driveImage(d, QSize(32, 32)),
+                                   r.subtitle,
+                                   r.depth,
+                                   ColorRef::fixedColor(d.type ? diskType::color(*d.type) : QColor(Qt::black)),
+                                   d.size ? byteString(*d.size) : QStringLiteral("-"),
+                                   r.sharedWith};
+        CellOptions<DiskChildViewItem> o;
         if (nav.openDisk && r.disk != disk) // the drive's own volume is this page
-            o.selectionHandler = [open = nav.openDisk, id = d.id()](CollectionView&, IndexPath, DiskChildRowItem&) { open(id); };
-        children.push_back(CollectionViewCellModel::make<DiskChildRowItem>(m, std::move(o)));
+            o.selectionHandler = [open = nav.openDisk, id = d.id()](CollectionView&, IndexPath, DiskChildViewItem&) { open(id); };
+        children.push_back(CollectionViewCellModel::make<DiskChildViewItem>(m, std::move(o)));
     }
     if (!children.empty())
         out.push_back(std::make_shared<CollectionViewSection>(
-            QStringLiteral("children"), std::move(children), std::make_shared<FullWidthLayout>(DiskChildRowItem::rowHeight, true, DirectionalInsets{0, 20, 20, 20}, 20, 12.0),
+            QStringLiteral("children"), std::move(children), std::make_shared<FullWidthLayout>(DiskChildViewItem::height, true, DirectionalInsets{0, 20, 20, 20}, 20, 12.0),
             CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageContents())));
     return out;
 }

@@ -2,6 +2,7 @@
 // device card, the heights of every card, and the simple items' rules for rows, hosts and buttons.
 #include "mavrel/ui/items/OverviewItems.h"
 #include "mavrel/ui/items/SimpleItems.h"
+#include "mavrel/ui/views/Shimmer.h"
 
 #include <QPointer>
 
@@ -273,4 +274,13 @@ TEST(PlaceholderCards, HeightsEqualityAndTheSeparatorFollowTheStyle)
     EXPECT_FALSE(item.separatorShown());
     item.setup(large);
     EXPECT_TRUE(item.separatorShown());
+    // The widget rows are the kit's placeholder bars, two in either style and never more; the storage card has
+    // none. Both shimmer from the start.
+    EXPECT_EQ(item.findChildren<PlaceholderWidgetBarView*>().size(), 2);
+    item.setup(standard);
+    EXPECT_EQ(item.findChildren<PlaceholderWidgetBarView*>().size(), 2);
+    EXPECT_TRUE(item.shimmerView()->isShimmering());
+    PlaceholderStorageOverviewViewItem storage;
+    EXPECT_EQ(storage.findChildren<PlaceholderWidgetBarView*>().size(), 0);
+    EXPECT_TRUE(storage.shimmerView()->isShimmering());
 }

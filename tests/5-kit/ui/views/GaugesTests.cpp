@@ -94,12 +94,28 @@ TEST(Shimmer, SweepTimeAndBand)
     s.speed = 0;
     EXPECT_DOUBLE_EQ(ShimmerView::sweepSeconds(230, s), 230.4);   // no division by zero
     s = {};
-    // At phase 0 the band lies before the content; a third of the way its centre is at the leading edge.
-    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0, s), 1.0);
-    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(0, 100, 1.0 / 3, s), 0.5);
-    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 0.5, s), 0.5);
-    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(25, 100, 0.5, s), 0.75);
-    EXPECT_DOUBLE_EQ(ShimmerView::maskAlpha(50, 100, 1, s), 1.0);
+    // 300 points at the default settings: extra = 300 + 230 + 0.4, so the band moves 2 × 300 + 530.4.
+    EXPECT_DOUBLE_EQ(ShimmerView::travel(300, s), 1130.4);
+    EXPECT_DOUBLE_EQ(ShimmerView::bandCentre(300, 0, s), -150);
+    EXPECT_DOUBLE_EQ(ShimmerView::bandCentre(300, 1, s), 980.4);
+    struct Case {
+        double position, phase, highlight, alpha;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1.0},                      // at rest the band ends at the leading edge
+        {150, 0, 1, 1.0},
+        {0, 150 / 1130.4, 1, 0.5},           // centre on the leading edge
+        {150, 300 / 1130.4, 1, 0.5},         // centre in the middle of the content
+        {75, 300 / 1130.4, 1, 0.75},         // a quarter length from the centre: half way back
+        {75, 300 / 1130.4, 0.5, 1.0},        // a narrower highlight leaves that point outside
+        {112.5, 300 / 1130.4, 0.5, 0.75},
+        {300, 1, 1, 1.0},                    // the end of a sweep lies beyond the trailing edge
+        {300, 450 / 1130.4, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        s.highlightLength = c.highlight;
+        EXPECT_NEAR(ShimmerView::maskAlpha(c.position, 300, c.phase, s), c.alpha, 1e-9) << c.position << " at " << c.phase;
+    }
 }
 
 TEST(Shimmer, StoppingFinishesTheSweepAndTheViewOwnsItsAnimations)

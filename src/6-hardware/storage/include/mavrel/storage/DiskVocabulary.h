@@ -140,6 +140,8 @@ struct DiskSpace {
     static DiskSpace summarizing(const std::vector<DiskSpace>& list);
     // df's "Use%": used ÷ (used + available) in whole percent, rounded up (0 when nothing is used).
     int usePercent() const;
+    // The same share unrounded and in double precision (the stored float reads 0.29 as 0.2899999…).
+    double usedShare() const;
 
     bool operator==(const DiskSpace&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Items of the hardware pages that the item library does not have: the placeholder card shown until a card's
-// first report, and the fixed-size card grid of the storage and graphics pages.
+// Items of the hardware pages that the item library does not have: the fixed-size card grid of the storage and
+// graphics pages.
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/views/Bars.h"
@@ -12,75 +12,6 @@
 #include <optional>
 
 namespace mavrel::pages {
-
-class PlaceholderCardItem : public QWidget {
-    Q_OBJECT
-public:
-    enum class Style { standard, large, storage };
-    struct Model {
-        Style style = Style::large;
-        bool operator==(const Model&) const = default;
-        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, int(m.style)); }
-    };
-    using Data = Model;
-    explicit PlaceholderCardItem(QWidget* parent = nullptr);
-    void setup(const Model& model);
-    static std::optional<double> estimatedHeight(double width, const Model& m);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Model model_;
-};
-
-// A row of a disk's contents: indented by its depth, with the kind, identifier and size.
-class DiskChildRowItem : public QWidget {
-    Q_OBJECT
-public:
-    struct Model {
-        QString title;
-        QString subtitle;
-        int level = 0;
-        QColor color;
-        QString size;
-        std::optional<QString> sizeDetail;
-        bool operator==(const Model&) const = default;
-        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, m.title, m.subtitle, m.level, m.size); }
-    };
-    using Data = Model;
-    static constexpr double rowHeight = 52;
-    explicit DiskChildRowItem(QWidget* parent = nullptr);
-    void setup(const Model& model);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Model model_;
-};
-
-// A feature tile of a drive's page (benchmark, health, statistics): a title over a description.
-class FeatureTileItem : public QWidget {
-    Q_OBJECT
-public:
-    struct Model {
-        QString title;
-        QString subtitle;
-        bool operator==(const Model&) const = default;
-        friend size_t qHash(const Model& m, size_t seed) { return qHashMulti(seed, m.title, m.subtitle); }
-    };
-    using Data = Model;
-    static constexpr double tileHeight = 96;
-    explicit FeatureTileItem(QWidget* parent = nullptr);
-    void setup(const Model& model);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Model model_;
-};
 
 // The export action of a GPU's firmware: a button, or, where the image cannot be read, the button disabled over
 // the reason (never a button that silently does nothing).
@@ -107,23 +38,6 @@ protected:
 private:
     ui::MavrelButtonView* button_;
     QLabel* note_;
-};
-
-// The battery header's charge bar: a bar of fixed height under the header's texts.
-class ChargeBarView : public QWidget {
-    Q_OBJECT
-public:
-    using Model = ui::BarView::Model;
-    using Data = Model;
-    static constexpr double height = 14;
-    explicit ChargeBarView(QWidget* parent = nullptr);
-    void setup(const Model& model);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    ui::BarView* bar_;
 };
 
 // The fixed 270 × 220 card of the storage and graphics pages: a picture (144 × 120, aspect kept) over a

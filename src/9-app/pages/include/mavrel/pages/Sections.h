@@ -43,8 +43,9 @@ std::optional<ui::CPUOverviewViewItem::Model> cpuCard(const MachineState& s);
 std::optional<ui::RAMOverviewViewItem::Model> ramCard(const MachineState& s);
 // A fraction as a whole percent, rounded half up (negative and unfinite read as 0).
 unsigned roundedPercent(double fraction);
-// Whole percents of parts of one whole that add up to the rounded percent of their sum (largest remainder).
-std::vector<unsigned> roundedPercentParts(const std::vector<double>& fractions);
+// One reading of a GPU statistic as the cards show it: "57 %", "1300 MHz", "0 W", a temperature in the chosen
+// unit, or the plain digits.
+QString gpuStatisticText(GPUPerformanceStatisticType type, int64_t value, TemperatureUnitFormat unit);
 ui::GPUOverviewViewItem::Model gpuCard(const MachineState& s, const GPUDevice& gpu);
 // The GPU's temperature in Celsius when its own report has none: its sensor, the GPU group, and on machines
 // whose processor holds the GPU the CPU group.
@@ -125,6 +126,8 @@ std::vector<std::pair<QString, QString>> gpuInfoRows(const GPUDevice& gpu);
 std::vector<ui::SectionPtr> gpuSections(const MachineState& s, uint64_t deviceId, const PageNavigator& nav = {});
 ui::CardViewItem::Model gpuListCard(const GPUDevice& gpu);
 std::vector<std::pair<QString, QString>> displayInfoRows(const DisplayDevice& d);
+// The current mode's twelve rows: size, rate, density and flags, then encoding, depth and sampling ("-" where unknown).
+std::vector<std::pair<QString, QString>> displayModeRows(const DisplayMode& m);
 std::vector<ui::SectionPtr> displaySections(const MachineState& s, uint32_t displayId);
 // A screen's own serial text from its EDID (the serial descriptor, else the block's serial number), else the
 // serial the system gives; "-" when there is none (never the computer's).

@@ -335,6 +335,13 @@ public:
     QString labelText(double value) const;
     QSize sizeHint() const override { return {240, 120}; }
 
+    // The value axis: evenly spaced ticks of a round step (1, 2, 2.5 or 5 times a power of ten) from a multiple of
+    // the step at or below `lo` to one at or above `hi`, at most `maxLabels` + 1 of them. A flat series gets the
+    // unit above it.
+    static std::vector<double> valueAxisTicks(double lo, double hi, int maxLabels = 6);
+    // The index axis: the points' indexes 0, k, 2k … below `count`, k a round whole step, at most `maxLabels`.
+    static std::vector<std::size_t> indexAxisTicks(std::size_t count, int maxLabels = 6);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -33,6 +33,9 @@ public:
     // ----- Rules (pure) -----
     // Seconds one sweep takes over content of length L (a speed of zero or less counts as 1 point a second).
     static double sweepSeconds(double length, const Settings& s);
+    // How far the band moves in one sweep over content of length L, and where its centre is at a phase (0 … 1).
+    static double travel(double length, const Settings& s);
+    static double bandCentre(double length, double phase, const Settings& s);
     // The mask's alpha at a point of the content (0 … length along the sweep) at a phase of the sweep (0 … 1).
     static double maskAlpha(double position, double length, double phase, const Settings& s);
     double phase() const { return phase_; }

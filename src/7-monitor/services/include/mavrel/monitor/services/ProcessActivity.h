@@ -56,6 +56,7 @@ struct TaskInfo {
     QString path;
     QString appPath;
     QString name;
+    QString icon;   // the Icon= name of its application's desktop entry; empty without one
     bool operator==(const TaskInfo&) const = default;
 };
 
@@ -121,7 +122,10 @@ private:
     int cgroupIdOf(Proc& p);
     void forgetEndedCgroups();
     QString unitOf(int32_t pid);
-    QString desktopNameFor(const QString& applicationId);
+    struct DesktopFacts {
+        QString name, icon;   // "" when the entry has none
+    };
+    const DesktopFacts& desktopFactsFor(const QString& applicationId);
     QString readSmallFile(int32_t pid, const char* name, size_t maxBytes);
 
     Options opt_;
@@ -154,7 +158,7 @@ private:
     std::unordered_map<QString, int> cgroupIds_; // control-group text → small id, compared per process
     std::vector<bool> cgroupIsApplication_;      // by id: the control group is a desktop application's unit
     std::string buffer_;
-    std::unordered_map<QString, QString> desktopNames_; // application id → name ("" when none)
+    std::unordered_map<QString, DesktopFacts> desktopFacts_; // by application id
 };
 
 } // namespace mavrel
