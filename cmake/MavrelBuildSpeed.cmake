@@ -15,9 +15,18 @@
 # Measured on unity batches they cost more than they save (loading a 160-200 MB header image per batch), so
 # they are for file-by-file builds (MAVREL_UNITY_BUILD=OFF). Clang (the fuzzing build) rejects a header
 # compiled with other macro definitions, so they apply with GCC only.
+#
+# MAVREL_TEST_CODE_OPTIMIZATION (CI sets -O0) compiles the own sources of the tests, benchmarks and tools with
+# other options than the libraries they link: CI compiles them to run them once, and optimising test code costs
+# about as much as all the libraries together. The libraries keep the build type's options, so what is tested is
+# what ships; benchmark figures are taken from a build without it.
 option(MAVREL_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
 option(MAVREL_PRECOMPILED_HEADERS "Precompile the system and third-party headers" OFF)
 set(MAVREL_UNITY_BATCH_SIZE 8)
+set(MAVREL_TEST_CODE_OPTIMIZATION "" CACHE STRING
+    "Options for the own sources of tests, benchmarks and tools, after the build type's (e.g. -O0); empty: none")
+# Where the targets MAVREL_TEST_CODE_OPTIMIZATION applies to are defined.
+set(_mavrel_test_code_dirs tests bench tools)
 # Files, relative to the source folder, compiled on their own even in a unity build.
 set(MAVREL_UNITY_SKIP "")
 # Targets compiled file by file.
@@ -94,8 +103,35 @@ function(_mavrel_pch_donor name libs headers)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# Whether `target` is defined in one of the folders of test code.
+function(_mavrel_is_test_code target out)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_dir}")
+  string(REGEX REPLACE "/.*" "" _top "${_rel}")
+  if(_top IN_LIST _mavrel_test_code_dirs)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(mavrel_speed_up_build)
   _mavrel_all_targets(_targets)
+
+  if(MAVREL_TEST_CODE_OPTIMIZATION)
+    separate_arguments(_test_code_options UNIX_COMMAND "${MAVREL_TEST_CODE_OPTIMIZATION}")
+    foreach(_t IN LISTS _targets)
+      get_target_property(_type ${_t} TYPE)
+      if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      _mavrel_is_test_code(${_t} _test_code)
+      if(_test_code)
+        # After the build type's flags on the command line, so these win.
+        target_compile_options(${_t} PRIVATE ${_test_code_options})
+      endif()
+    endforeach()
+  endif()
 
   if(MAVREL_UNITY_BUILD)
     set(_skip "")

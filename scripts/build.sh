@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Configures (once) and builds everything into build/ (or $MAVREL_BUILD_DIR), as $MAVREL_BUILD_TYPE
 # (RelWithDebInfo unless set; CI builds Release: the same -O2 without debug information).
+# $MAVREL_TEST_CODE_OPTIMIZATION (CI: -O0) is added to the options of the tests', benchmarks' and tools' own sources.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${MAVREL_BUILD_DIR:-$here/build}
 # Paths inside the checkout are hashed relative to it, so another clone of the project reuses the compiler cache.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${MAVREL_BUILD_TYPE:-RelWithDebInfo}"
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${MAVREL_BUILD_TYPE:-RelWithDebInfo}" \
+    -DMAVREL_TEST_CODE_OPTIMIZATION="${MAVREL_TEST_CODE_OPTIMIZATION:-}"
 fi
 cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" "$@"

@@ -30,7 +30,10 @@ public:
     {
         std::lock_guard lock(m);
         ++beats;
-        const Json line{{"beat", beats}, {"reports", reports}};
+        // The beat's reports move into the line: an initializer list would copy them all.
+        Json line = Json::object();
+        line["beat"] = beats;
+        line["reports"] = std::move(reports);
         std::printf("%s\n", tolvane::encodeJsonText(line).c_str());
         std::fflush(stdout);
         reports = Json::object();

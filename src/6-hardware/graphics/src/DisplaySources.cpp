@@ -139,6 +139,75 @@ const ScreenInfo* screenOfConnector(const gfx::DrmConnector& c, const std::vecto
     return nullptr;
 }
 
+// Maker, model, serial and size from the connector's EDID; returns the parsed EDID for the mode rates.
+gfx::EdidParseResult readEdidFacts(const gfx::DrmConnector& c, DisplayFacts& f)
+{
+    auto parsed = gfx::parseEdid(c.edid);
+    if (parsed.error)
+        logDisplayOnce(c.name + QString::number(qHash(c.edid)),
+                QStringLiteral("EDID of %1 left out: %2").arg(c.name, gfx::describe(*parsed.error)));
+    if (parsed.edid) {
+        const auto& e = *parsed.edid;
+        f.vendorNumber = e.manufacturerCode;
+        f.modelNumber = e.productCode;
+        f.serialNumber = e.serialNumber;
+        const auto [w, h] = e.physicalSizeMM();
+        f.screenSizeMM = QSizeF(w, h);
+        if (!e.problems.isEmpty())
+            logDisplayOnce(c.name + QString::number(qHash(c.edid)) + QStringLiteral("/parts"),
+                    QStringLiteral("EDID of %1 read in part: %2").arg(c.name, e.problems.join(QStringLiteral("; "))));
+    }
+    return parsed;
+}
+
+// The connector's listed modes with their rates, the preferred one first.
+std::vector<DisplayMode::Source> connectorModes(const gfx::DrmConnector& c, const gfx::EdidParseResult& parsed)
+{
+    std::vector<DrmModeName> names;
+    for (const QString& m : c.modes)
+        names.push_back(drmModeName(m));
+    const auto rates = drmModeRates(names, parsed.edid ? parsed.edid->detailedTimings : std::vector<gfx::EdidTiming>{});
+    std::vector<DisplayMode::Source> modes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        DisplayMode::Source mode;
+        mode.id = int32_t(i);
+        mode.width = names[i].width;
+        mode.height = names[i].height;
+        // The kernel lists the preferred mode first.
+        if (i == 0)
+            mode.ioFlags = DisplayMode::nativeFlag | DisplayMode::defaultFlag;
+        mode.refreshRate = rates[i];
+        if (mode.width > 0 && mode.height > 0)
+            modes.push_back(mode);
+    }
+    return modes;
+}
+
+// What the screen shown on the connector says: main or not, rotation, the mode it runs and its size.
+void applyScreen(const ScreenInfo& s, DisplayFacts& f)
+{
+    f.isMain = s.isPrimary;
+    f.rotation = s.rotation;
+    DisplayMode::Source current;
+    current.width = s.pixelWidth;
+    current.height = s.pixelHeight;
+    current.id = -1;
+    // The listed mode of that size, the one at the screen's rate where the rates are known.
+    const DisplayMode::Source* best = nullptr;
+    for (const auto& m : f.modes)
+        if (m.width == s.pixelWidth && m.height == s.pixelHeight
+            && (!best || (s.refreshRate > 0 && std::fabs(m.refreshRate - s.refreshRate) < std::fabs(best->refreshRate - s.refreshRate))))
+            best = &m;
+    if (best)
+        current = *best;
+    // The screen's own rate is what runs now; a mode's rate only stands in when the screen gives none.
+    if (s.refreshRate > 0)
+        current.refreshRate = s.refreshRate;
+    f.currentMode = current;
+    if (f.screenSizeMM.width() <= 0 || f.screenSizeMM.height() <= 0)
+        f.screenSizeMM = s.physicalSizeMM;
+}
+
 } // namespace
 
 std::vector<DisplayFacts> displayFactsFromDrm(const QString& root, const std::vector<ScreenInfo>& screens)
@@ -164,59 +233,10 @@ std::vector<DisplayFacts> displayFactsFromDrm(const QString& root, const std::ve
         f.unitNumber = thisUnit;
         if (auto it = cardIds.find(c.cardName); it != cardIds.end())
             f.mtlDevice = it->second;
-        const auto parsed = gfx::parseEdid(c.edid);
-        if (parsed.error)
-            logDisplayOnce(c.name + QString::number(qHash(c.edid)),
-                    QStringLiteral("EDID of %1 left out: %2").arg(c.name, gfx::describe(*parsed.error)));
-        if (parsed.edid) {
-            const auto& e = *parsed.edid;
-            f.vendorNumber = e.manufacturerCode;
-            f.modelNumber = e.productCode;
-            f.serialNumber = e.serialNumber;
-            const auto [w, h] = e.physicalSizeMM();
-            f.screenSizeMM = QSizeF(w, h);
-            if (!e.problems.isEmpty())
-                logDisplayOnce(c.name + QString::number(qHash(c.edid)) + QStringLiteral("/parts"),
-                        QStringLiteral("EDID of %1 read in part: %2").arg(c.name, e.problems.join(QStringLiteral("; "))));
-        }
-        std::vector<DrmModeName> names;
-        for (const QString& m : c.modes)
-            names.push_back(drmModeName(m));
-        const auto rates = drmModeRates(names, parsed.edid ? parsed.edid->detailedTimings : std::vector<gfx::EdidTiming>{});
-        for (size_t i = 0; i < names.size(); ++i) {
-            DisplayMode::Source mode;
-            mode.id = int32_t(i);
-            mode.width = names[i].width;
-            mode.height = names[i].height;
-            // The kernel lists the preferred mode first.
-            if (i == 0)
-                mode.ioFlags = DisplayMode::nativeFlag | DisplayMode::defaultFlag;
-            mode.refreshRate = rates[i];
-            if (mode.width > 0 && mode.height > 0)
-                f.modes.push_back(mode);
-        }
-        if (const ScreenInfo* s = screenOfConnector(c, connectors, screens)) {
-            f.isMain = s->isPrimary;
-            f.rotation = s->rotation;
-            DisplayMode::Source current;
-            current.width = s->pixelWidth;
-            current.height = s->pixelHeight;
-            current.id = -1;
-            // The listed mode of that size, the one at the screen's rate where the rates are known.
-            const DisplayMode::Source* best = nullptr;
-            for (const auto& m : f.modes)
-                if (m.width == s->pixelWidth && m.height == s->pixelHeight
-                    && (!best || (s->refreshRate > 0 && std::fabs(m.refreshRate - s->refreshRate) < std::fabs(best->refreshRate - s->refreshRate))))
-                    best = &m;
-            if (best)
-                current = *best;
-            // The screen's own rate is what runs now; a mode's rate only stands in when the screen gives none.
-            if (s->refreshRate > 0)
-                current.refreshRate = s->refreshRate;
-            f.currentMode = current;
-            if (f.screenSizeMM.width() <= 0 || f.screenSizeMM.height() <= 0)
-                f.screenSizeMM = s->physicalSizeMM;
-        }
+        const auto parsed = readEdidFacts(c, f);
+        f.modes = connectorModes(c, parsed);
+        if (const ScreenInfo* s = screenOfConnector(c, connectors, screens))
+            applyScreen(*s, f);
         out.push_back(std::move(f));
     }
     // Without a primary screen to say so, the first built-in display (else the first one) is the main one.

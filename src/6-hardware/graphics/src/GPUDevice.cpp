@@ -199,15 +199,87 @@ GPUDevice::Kind kindOf(const GPUDeviceHandle& device)
     return device.isLowPower ? GPUDevice::Kind::integrated : GPUDevice::Kind::discrete;
 }
 
+namespace {
+std::optional<QString> pciIdOf(const Json& table, const char* key)
+{
+    if (!table.is_object() || !table.contains(key))
+        return std::nullopt;
+    return pciIdentifierText(table.at(key));
+}
+
+// The device's name in the PCI list without its bracketed code name.
+QString gpuFamilyName(QString name)
+{
+    static const QRegularExpression bracket(QStringLiteral("\\[[^()]*\\]"));
+    name.remove(bracket);
+    while (!name.isEmpty() && (name.front() == QLatin1Char(' ') || name.front() == QLatin1Char('\t')))
+        name.remove(0, 1);
+    while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('\t')))
+        name.chop(1);
+    return name;
+}
+
+// Maker, family and subsystem: a built-in GPU from its accelerator's vendor, any other from the PCI list.
+void readMakerNames(GPUDevice& gpu, const Json& acc, const Json& pci, PCIDatabase& names)
+{
+    if (text(acc, "IOProviderClass") == QLatin1String("AppleARMIODevice")) {
+        if (auto vendorID = pciIdOf(acc, "vendor-id")) {
+            gpu.vendor = names.findVendor(*vendorID);
+            gpu.subvendor = gpu.vendor;
+            gpu.family = QStringLiteral("Apple Silicon");
+            gpu.partID = QStringLiteral("Not applicable (built-in)");
+            gpu.subsystem = QStringLiteral("Apple Silicon");
+        }
+        return;
+    }
+    const auto vendorID = pciIdOf(pci, "vendor-id");
+    if (!vendorID)
+        return;
+    gpu.vendor = names.findVendor(*vendorID);
+    const auto deviceID = pciIdOf(pci, "device-id");
+    if (!deviceID)
+        return;
+    if (auto deviceName = names.findDevice(*deviceID, *vendorID))
+        gpu.family = gpuFamilyName(*deviceName);
+    if (auto subVendorID = pciIdOf(pci, "subsystem-vendor-id")) {
+        gpu.subvendor = names.findVendor(*subVendorID);
+        if (auto subsystemID = pciIdOf(pci, "subsystem-id"))
+            gpu.subsystem = names.findSubsystem(*subsystemID, *vendorID, *deviceID);
+    }
+}
+
+std::optional<GPUDevice::Firmware> gpuFirmware(const Json& pci)
+{
+    GPUDevice::Firmware fw;
+    fw.data = dataProperty(pci, "ATY,bin_image");
+    if (!fw.data)
+        fw.data = dataProperty(pci, "vbios");
+    fw.compileDate = utf8Property(pci, "ATY,EFICompileDate");
+    fw.efiVersion = utf8Property(pci, "ATY,EFIVersion");
+    fw.revision = utf8Property(pci, "ATY,EFIVersionE");
+    fw.vBiosRevision = utf8Property(pci, "ATY,EFIVersionB");
+    if (fw.data || fw.compileDate || fw.efiVersion || fw.revision || fw.vBiosRevision)
+        return fw;
+    return std::nullopt;
+}
+
+QString gpuIcon(const GPUDevice& gpu)
+{
+    if (gpu.isRemovable)
+        return QStringLiteral("egpu-icon");
+    if (gpu.vendor && gpu.vendor->contains(QLatin1String("Advanced Micro Devices")))
+        return QStringLiteral("amd-vega-icon");
+    if (gpu.vendor == QLatin1String("Intel Corporation"))
+        return QStringLiteral("intel-cpu-icon");
+    if (gpu.name.contains(QLatin1String("Blackmagic")) || gpu.vendor == QLatin1String("Blackmagic Design"))
+        return QStringLiteral("bm-egpu-icon");
+    return QStringLiteral("generic-gpu-icon");
+}
+} // namespace
+
 GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json& pci, PCIDatabase& names,
                      const MachineMemory& machineMemory)
 {
-    auto idOf = [&](const Json& table, const char* key) -> std::optional<QString> {
-        if (!table.is_object() || !table.contains(key))
-            return std::nullopt;
-        return pciIdentifierText(table.at(key));
-    };
-
     mtlDeviceID = device.registryID;
     name = device.name;
     name.remove(QStringLiteral("(R) "));
@@ -245,46 +317,8 @@ GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json&
         revisionId = hex;
     }
 
-    if (text(acc, "IOProviderClass") == QLatin1String("AppleARMIODevice")) {
-        if (auto vendorID = idOf(acc, "vendor-id")) {
-            vendor = names.findVendor(*vendorID);
-            subvendor = vendor;
-            family = QStringLiteral("Apple Silicon");
-            partID = QStringLiteral("Not applicable (built-in)");
-            subsystem = QStringLiteral("Apple Silicon");
-        }
-    } else if (auto vendorID = idOf(pci, "vendor-id")) {
-        vendor = names.findVendor(*vendorID);
-        if (auto deviceID = idOf(pci, "device-id")) {
-            if (auto deviceName = names.findDevice(*deviceID, *vendorID)) {
-                static const QRegularExpression bracket(QStringLiteral("\\[[^()]*\\]"));
-                QString f = *deviceName;
-                f.remove(bracket);
-                while (!f.isEmpty() && (f.front() == QLatin1Char(' ') || f.front() == QLatin1Char('\t')))
-                    f.remove(0, 1);
-                while (!f.isEmpty() && (f.back() == QLatin1Char(' ') || f.back() == QLatin1Char('\t')))
-                    f.chop(1);
-                family = f;
-            }
-            if (auto subVendorID = idOf(pci, "subsystem-vendor-id")) {
-                subvendor = names.findVendor(*subVendorID);
-                if (auto subsystemID = idOf(pci, "subsystem-id"))
-                    subsystem = names.findSubsystem(*subsystemID, *vendorID, *deviceID);
-            }
-        }
-    }
-
-    Firmware fw;
-    fw.data = dataProperty(pci, "ATY,bin_image");
-    if (!fw.data)
-        fw.data = dataProperty(pci, "vbios");
-    fw.compileDate = utf8Property(pci, "ATY,EFICompileDate");
-    fw.efiVersion = utf8Property(pci, "ATY,EFIVersion");
-    fw.revision = utf8Property(pci, "ATY,EFIVersionE");
-    fw.vBiosRevision = utf8Property(pci, "ATY,EFIVersionB");
-    if (fw.data || fw.compileDate || fw.efiVersion || fw.revision || fw.vBiosRevision)
-        firmware = fw;
-
+    readMakerNames(*this, acc, pci, names);
+    firmware = gpuFirmware(pci);
     audioSupported = pci.is_object() && pci.contains("hda-gfx");
     kind = kindOf(device);
 
@@ -292,17 +326,7 @@ GPUDevice::GPUDevice(const GPUDeviceHandle& device, const Json& acc, const Json&
         description = isLowPower ? Localized::graphicsLowPowerExternalGpu() : Localized::graphicsExternalGpu();
     else
         description = isLowPower ? Localized::graphicsLowPowerInternalGpu() : Localized::graphicsInternalGpu();
-
-    if (isRemovable)
-        icon = QStringLiteral("egpu-icon");
-    else if (vendor && vendor->contains(QLatin1String("Advanced Micro Devices")))
-        icon = QStringLiteral("amd-vega-icon");
-    else if (vendor == QLatin1String("Intel Corporation"))
-        icon = QStringLiteral("intel-cpu-icon");
-    else if (name.contains(QLatin1String("Blackmagic")) || vendor == QLatin1String("Blackmagic Design"))
-        icon = QStringLiteral("bm-egpu-icon");
-    else
-        icon = QStringLiteral("generic-gpu-icon");
+    icon = gpuIcon(*this);
 }
 
 size_t GPUDevice::hashValue() const

@@ -267,6 +267,21 @@ bool StorageManager::fileExists(const QString& mountPoint, const QString& relati
     return QFileInfo::exists(options_.fileRoot + mountPoint + relative);
 }
 
+namespace {
+// The type of a whole disk from its partition map scheme.
+DiskType partitionMapType(int32_t scheme)
+{
+    switch (scheme) {
+    case 0: return DiskType::apmWholeDisk;
+    case 1: return DiskType::mbrWholeDisk;
+    case 2: return DiskType::gptWholeDisk;
+    case 3: return DiskType::isoOpticalWholeDisk;
+    case 256: return DiskType::apfsContainer;
+    default: return DiskType::uninitialized;
+    }
+}
+} // namespace
+
 std::optional<StorageManager::DiskAttributes> StorageManager::diskAttributes(const DiskRef& disk) const
 {
     const auto& dm = *dm_;
@@ -285,79 +300,71 @@ std::optional<StorageManager::DiskAttributes> StorageManager::diskAttributes(con
     if (auto fs = dm.filesystemForDisk(disk))
         personality = fs->filesystemPersonality();
     if (personality) {
-        auto it = context_.filesystems.find(*personality);
-        if (it == context_.filesystems.end())
+        auto withFileSystem = fileSystemAttributes(disk, *personality, *description, mountPoint);
+        if (!withFileSystem)
             return std::nullopt;
-        auto rec = std::find_if(it->second.begin(), it->second.end(), [](const Filesystem& f) { return !f.isEncrypted; });
-        if (rec == it->second.end())
-            return std::nullopt;
-        auto booter = [&] { return dm.isBooterPartitionDisk(disk); };
-        auto contentTest = [&] {
-            auto content = description->find("DAMediaContent");
-            if (content == description->end() || !content->is_string())
-                return false;
-            auto human = dm.ioContentToHuman(QString::fromStdString(content->get<std::string>()));
-            return human == QStringLiteral("Apple_Boot");
-        };
-        auto finderTest = [&] { return mountPoint && fileExists(*mountPoint, QStringLiteral("/System/Library/CoreServices/Finder.app")); };
-        auto osReleaseTest = [&] {
-            return mountPoint && (fileExists(*mountPoint, QStringLiteral("/etc/os-release")) || fileExists(*mountPoint, QStringLiteral("/usr/lib/os-release")));
-        };
-        switch (rec->type) {
-        case FilesystemType::apfs:
-            if (booter())
-                a = {DiskRole::booter, contentTest() ? DiskType::appleBoot : DiskType::apfslv, false};
-            else
-                a = {finderTest() ? DiskRole::macSystem : DiskRole::macData, DiskType::apfslv, false};
-            break;
-        case FilesystemType::hfs:
-            if (booter())
-                a = {DiskRole::booter, contentTest() ? DiskType::appleBoot : DiskType::hfs, false};
-            else
-                a = {finderTest() ? DiskRole::legacyMacSystem : DiskRole::legacyMacData, DiskType::hfs, false};
-            break;
-        case FilesystemType::ntfs: a = {DiskRole::windowsData, DiskType::ntfs, false}; break;
-        case FilesystemType::exFat: a = {DiskRole::windowsData, DiskType::exFat, false}; break;
-        case FilesystemType::msdos:
-            if (dm.ioContentOfDisk(disk))
-                a = {DiskRole::booter, DiskType::efi, false};
-            else
-                a = {DiskRole::windowsData, DiskType::fat, false};
-            break;
-        case FilesystemType::acfs: a = {DiskRole::xSanData, DiskType::xSanlv, false}; break;
-        // Linux data volumes are shown like native ones; a volume holding an operating system is a system volume.
-        case FilesystemType::ufsdExtfs4:
-        case FilesystemType::ufsdExtfs3:
-        case FilesystemType::ufsdExtfs:
-        case FilesystemType::linuxNative:
-            a = {osReleaseTest() ? DiskRole::macSystem : DiskRole::macData, DiskType::thirdPartyFs, false};
-            break;
-        case FilesystemType::linuxSwap: a = {DiskRole::virtualMemory, DiskType::thirdPartyFs, false}; break;
-        default: a = {DiskRole::unknown, DiskType::thirdPartyFs, false}; break;
-        }
+        a = *withFileSystem;
     } else {
         int32_t scheme = 0;
         if (!whole) {
             DiskRef wholeDisk = dm.copyWholeDiskForDisk(disk);
             scheme = wholeDisk ? dm.partitionMapSchemeForDisk(wholeDisk).value_or(0) : 0;
         }
-        if (scheme < 0) {
-            a = {DiskRole::noRole, DiskType::uninitialized, false};
-        } else {
-            DiskType t = DiskType::uninitialized;
-            switch (scheme) {
-            case 0: t = DiskType::apmWholeDisk; break;
-            case 1: t = DiskType::mbrWholeDisk; break;
-            case 2: t = DiskType::gptWholeDisk; break;
-            case 3: t = DiskType::isoOpticalWholeDisk; break;
-            case 256: t = DiskType::apfsContainer; break;
-            default: break;
-            }
-            a = {whole && !isVirtual ? DiskRole::physicalDisk : DiskRole::storageImplementation, t, false};
-        }
+        if (scheme >= 0)
+            a = {whole && !isVirtual ? DiskRole::physicalDisk : DiskRole::storageImplementation, partitionMapType(scheme), false};
     }
     a.network = dm.isNetworkDisk(disk);
     return a;
+}
+
+std::optional<StorageManager::DiskAttributes> StorageManager::fileSystemAttributes(const DiskRef& disk, const QString& personality,
+                                                                                    const Json& description,
+                                                                                    const std::optional<QString>& mountPoint) const
+{
+    const auto& dm = *dm_;
+    auto it = context_.filesystems.find(personality);
+    if (it == context_.filesystems.end())
+        return std::nullopt;
+    auto rec = std::find_if(it->second.begin(), it->second.end(), [](const Filesystem& f) { return !f.isEncrypted; });
+    if (rec == it->second.end())
+        return std::nullopt;
+    auto booter = [&] { return dm.isBooterPartitionDisk(disk); };
+    auto contentTest = [&] {
+        auto content = description.find("DAMediaContent");
+        if (content == description.end() || !content->is_string())
+            return false;
+        auto human = dm.ioContentToHuman(QString::fromStdString(content->get<std::string>()));
+        return human == QStringLiteral("Apple_Boot");
+    };
+    auto finderTest = [&] { return mountPoint && fileExists(*mountPoint, QStringLiteral("/System/Library/CoreServices/Finder.app")); };
+    auto osReleaseTest = [&] {
+        return mountPoint && (fileExists(*mountPoint, QStringLiteral("/etc/os-release")) || fileExists(*mountPoint, QStringLiteral("/usr/lib/os-release")));
+    };
+    switch (rec->type) {
+    case FilesystemType::apfs:
+        if (booter())
+            return DiskAttributes{DiskRole::booter, contentTest() ? DiskType::appleBoot : DiskType::apfslv, false};
+        return DiskAttributes{finderTest() ? DiskRole::macSystem : DiskRole::macData, DiskType::apfslv, false};
+    case FilesystemType::hfs:
+        if (booter())
+            return DiskAttributes{DiskRole::booter, contentTest() ? DiskType::appleBoot : DiskType::hfs, false};
+        return DiskAttributes{finderTest() ? DiskRole::legacyMacSystem : DiskRole::legacyMacData, DiskType::hfs, false};
+    case FilesystemType::ntfs: return DiskAttributes{DiskRole::windowsData, DiskType::ntfs, false};
+    case FilesystemType::exFat: return DiskAttributes{DiskRole::windowsData, DiskType::exFat, false};
+    case FilesystemType::msdos:
+        if (dm.ioContentOfDisk(disk))
+            return DiskAttributes{DiskRole::booter, DiskType::efi, false};
+        return DiskAttributes{DiskRole::windowsData, DiskType::fat, false};
+    case FilesystemType::acfs: return DiskAttributes{DiskRole::xSanData, DiskType::xSanlv, false};
+    // Linux data volumes are shown like native ones; a volume holding an operating system is a system volume.
+    case FilesystemType::ufsdExtfs4:
+    case FilesystemType::ufsdExtfs3:
+    case FilesystemType::ufsdExtfs:
+    case FilesystemType::linuxNative:
+        return DiskAttributes{osReleaseTest() ? DiskRole::macSystem : DiskRole::macData, DiskType::thirdPartyFs, false};
+    case FilesystemType::linuxSwap: return DiskAttributes{DiskRole::virtualMemory, DiskType::thirdPartyFs, false};
+    default: return DiskAttributes{DiskRole::unknown, DiskType::thirdPartyFs, false};
+    }
 }
 
 void StorageManager::rebuildDiskTree()

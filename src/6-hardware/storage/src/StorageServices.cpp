@@ -313,7 +313,8 @@ std::optional<StorageSmartReport> StorageSmartManager::getUpdate(MonitorServiceP
         }
         std::optional<Json> result;
         try {
-            if (dm_ && reader_)
+            // A drive without SMART is left out before asking: not an exception on every beat.
+            if (dm_ && reader_ && drive->smartCapability)
                 result = getSmartData(*drive, *dm_, *reader_);
         } catch (...) {
             result.reset();

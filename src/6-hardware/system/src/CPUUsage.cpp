@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <charconv>
+#include <string_view>
+
 namespace mavrel {
 
 using tolvane::Json;
@@ -77,21 +80,48 @@ void from_json(const Json& j, CPUUsageReport& r)
     strict::required(j, "timestamp", r.timestamp);
 }
 
+namespace {
+// The next blank-separated field of a /proc/stat line, consumed; empty at the end.
+std::string_view procStatField(std::string_view& s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    size_t i = 0;
+    while (i < s.size() && blank(s[i]))
+        ++i;
+    size_t e = i;
+    while (e < s.size() && !blank(s[e]))
+        ++e;
+    const std::string_view f = s.substr(i, e - i);
+    s.remove_prefix(e);
+    return f;
+}
+} // namespace
+
 std::optional<std::vector<processor_cpu_load_info>> parseProcStat(const QByteArray& text)
 {
+    // Read in place: the file's interrupt lines run to tens of kilobytes, and only the processor lines count.
     std::vector<processor_cpu_load_info> out;
-    for (const QByteArray& line : text.split('\n')) {
+    std::string_view rest(text.constData(), size_t(text.size()));
+    while (!rest.empty()) {
+        const size_t eol = rest.find('\n');
+        const std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
         // "cpuN user nice system idle iowait irq softirq steal guest guest_nice"; "cpu " is the sum line.
-        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
+        if (!line.starts_with("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
             continue;
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 5)
+        std::string_view fields[9];
+        int count = 0;
+        std::string_view s = line;
+        for (std::string_view f = procStatField(s); !f.empty(); f = procStatField(s), ++count)
+            if (count < 9)
+                fields[count] = f;
+        if (count < 5)
             return std::nullopt;
         uint64_t v[8] = {};
-        for (int k = 0; k < 8 && k + 1 < f.size(); ++k) {
-            bool ok = false;
-            v[k] = f[k + 1].toULongLong(&ok);
-            if (!ok)
+        for (int k = 0; k < 8 && k + 1 < count; ++k) {
+            const std::string_view f = fields[k + 1];
+            const auto r = std::from_chars(f.data(), f.data() + f.size(), v[k]);
+            if (r.ec != std::errc() || r.ptr != f.data() + f.size())
                 return std::nullopt;
         }
         // Time stolen by the hypervisor is time this processor could not give us: busy, counted with the system's.

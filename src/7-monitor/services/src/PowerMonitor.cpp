@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <ctime>
 #include <systemd/sd-id128.h>
 #include <systemd/sd-journal.h>
@@ -182,9 +183,29 @@ double suspendedSeconds()
     return double(boot.tv_sec - mono.tv_sec) + double(boot.tv_nsec - mono.tv_nsec) / 1e9;
 }
 
+double wallClockLessBootClock()
+{
+    timespec wall{}, boot{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_BOOTTIME, &boot);
+    return double(wall.tv_sec - boot.tv_sec) + double(wall.tv_nsec - boot.tv_nsec) / 1e9;
+}
+
 class LinuxSleepWakeSource final : public SleepWakeSource {
 public:
-    std::optional<tolvane::Date> bootTime() override { return SystemInfo::sysctlDate(QStringLiteral("kern.boottime")); }
+    // The kernel's boot time is the wall clock less the time since boot, in whole seconds: it moves only when
+    // that difference crosses a second (the clock set or slewed). Reading it parses all of /proc/stat, so it is
+    // read again only then.
+    std::optional<tolvane::Date> bootTime() override
+    {
+        const double offset = std::floor(wallClockLessBootClock());
+        if (!bootRead_ || offset != bootOffset_) {
+            bootRead_ = true;
+            bootOffset_ = offset;
+            boot_ = SystemInfo::sysctlDate(QStringLiteral("kern.boottime"));
+        }
+        return boot_;
+    }
     std::optional<tolvane::Date> sleepTime() override
     {
         refresh();
@@ -246,6 +267,9 @@ private:
     bool looked_ = false;
     double suspendedAtLook_ = 0;
     std::optional<tolvane::Date> sleep_, wake_;
+    bool bootRead_ = false;
+    double bootOffset_ = 0;
+    std::optional<tolvane::Date> boot_;
 };
 } // namespace
 

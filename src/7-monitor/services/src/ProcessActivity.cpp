@@ -265,6 +265,37 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
         if (schedRead && !ran && !refresh && (p.energyRead || !energy))
             return true;
     }
+    if (!readStat(p))
+        return false;
+    const ProcStat& st = p.st;
+    const uint64_t ticks = st.utime + st.stime;
+    // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
+    const bool moved = ran || (refresh && !schedRead);
+    if (!readStatm(p, moved))
+        return false;
+
+    rusage_info_v4& u = p.usage;
+    u.ri_user_time = saturatingMultiply(st.utime, nsPerTick_);
+    u.ri_system_time = saturatingMultiply(st.stime, nsPerTick_);
+    u.ri_pageins = st.majflt;
+    u.ri_resident_size = saturatingMultiply(st.rss, pageSize_);
+    u.ri_phys_footprint = saturatingMultiply(st.rss > p.sharedPages ? st.rss - p.sharedPages : 0, pageSize_);
+    u.ri_proc_start_abstime = st.starttime;
+    if (!energy) {
+        p.energyRead = false; // counters left unread go stale: read them afresh when energy asks again
+        u.ri_interrupt_wkups = u.ri_diskio_bytesread = u.ri_diskio_byteswritten = 0;
+        return true;
+    }
+    if (p.energyRead && !moved && ticks == p.energyTicks)
+        return true;
+    readEnergyCounters(p, schedRead, ran);
+    p.energyTicks = ticks;
+    return true;
+}
+
+// /proc/<pid>/stat into p.st; false when it could not be read or another process now holds the pid.
+bool ProcessActivitySampler::readStat(Proc& p)
+{
     std::string_view text;
     int err = 0;
     if (!readFile(p, p.stat, "stat", text, err)) {
@@ -279,58 +310,56 @@ bool ProcessActivitySampler::readProc(Proc& p, bool energy)
     const auto line = tolvane::parseProcessStatLine(text);
     if (!line)
         return false;
-    const ProcStat* st = &line->stat;
-    if (p.seen != 0 && st->starttime != p.starttime)
+    const ProcStat& st = line->stat;
+    if (p.seen != 0 && st.starttime != p.starttime)
         return false; // another process now holds the pid: the caller starts it afresh
-    p.starttime = st->starttime;
-    p.st = *st;
+    p.starttime = st.starttime;
+    p.st = st;
     p.movedAt = generation_;
-    if (!p.schedKnown && st->threads == 1) {
+    if (!p.schedKnown && st.threads == 1) {
         bool first = false; // the baseline the next beats compare with
         readSchedstat(p, first);
     }
-    const uint64_t ticks = st->utime + st->stime;
-    // Ran since last read, when schedstat could tell; CPU ticks and resident size tell the rest.
-    const bool moved = ran || (refresh && !schedRead);
+    return true;
+}
 
-    if (!p.statmRead || moved || ticks != p.statmTicks || st->rss != p.statmRss) {
-        if (!readFile(p, p.statm, "statm", text, err))
-            return false;
-        uint64_t size = 0, resident = 0, shared = 0;
-        std::string_view s = text;
-        if (!parseU64(nextField(s), size) || !parseU64(nextField(s), resident) || !parseU64(nextField(s), shared))
-            return false;
-        p.sharedPages = shared;
-        p.statmRead = true;
-        p.statmTicks = ticks;
-        p.statmRss = st->rss;
-    }
+// The shared pages from /proc/<pid>/statm, read again only when the process moved since the last read.
+bool ProcessActivitySampler::readStatm(Proc& p, bool moved)
+{
+    const uint64_t ticks = p.st.utime + p.st.stime;
+    if (p.statmRead && !moved && ticks == p.statmTicks && p.st.rss == p.statmRss)
+        return true;
+    std::string_view text;
+    int err = 0;
+    if (!readFile(p, p.statm, "statm", text, err))
+        return false;
+    uint64_t size = 0, resident = 0, shared = 0;
+    std::string_view s = text;
+    if (!parseU64(nextField(s), size) || !parseU64(nextField(s), resident) || !parseU64(nextField(s), shared))
+        return false;
+    p.sharedPages = shared;
+    p.statmRead = true;
+    p.statmTicks = ticks;
+    p.statmRss = p.st.rss;
+    return true;
+}
+
+// The wake-ups (scheduler slices) and disk bytes the energy service counts.
+void ProcessActivitySampler::readEnergyCounters(Proc& p, bool schedRead, bool& ran)
+{
     rusage_info_v4& u = p.usage;
-    u.ri_user_time = saturatingMultiply(st->utime, nsPerTick_);
-    u.ri_system_time = saturatingMultiply(st->stime, nsPerTick_);
-    u.ri_pageins = st->majflt;
-    u.ri_resident_size = saturatingMultiply(st->rss, pageSize_);
-    u.ri_phys_footprint = saturatingMultiply(st->rss > p.sharedPages ? st->rss - p.sharedPages : 0, pageSize_);
-    u.ri_proc_start_abstime = st->starttime;
-    if (!energy) {
-        p.energyRead = false; // counters left unread go stale: read them afresh when energy asks again
-        u.ri_interrupt_wkups = u.ri_diskio_bytesread = u.ri_diskio_byteswritten = 0;
-        return true;
-    }
-    if (p.energyRead && !moved && ticks == p.energyTicks)
-        return true;
     if (schedRead || readSchedstat(p, ran))
         u.ri_interrupt_wkups = p.schedSlices;
     // Another user's I/O counters can't be read: they count as none rather than failing the process.
     if (!p.ioDenied) {
+        std::string_view text;
+        int err = 0;
         if (readFile(p, p.io, "io", text, err))
             readDiskBytes(text, u);
         else if (err == EACCES || err == EPERM)
             p.ioDenied = true;
     }
     p.energyRead = true;
-    p.energyTicks = ticks;
-    return true;
 }
 
 } // namespace mavrel

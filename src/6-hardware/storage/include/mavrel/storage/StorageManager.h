@@ -82,6 +82,10 @@ public:
 
     // Visibility (runs on the manager's queue inside a pass; public for tests).
     std::optional<DiskAttributes> diskAttributes(const platform::DiskRef& disk) const;
+    // The role and type a disk with a file system of that personality takes (none for one this tree does not know).
+    std::optional<DiskAttributes> fileSystemAttributes(const platform::DiskRef& disk, const QString& personality,
+                                                       const tolvane::Json& description,
+                                                       const std::optional<QString>& mountPoint) const;
 
     // Test and tool support.
     void waitUntilIdle() const; // returns when the queue has run what was queued before

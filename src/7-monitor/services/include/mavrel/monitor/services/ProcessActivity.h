@@ -116,6 +116,9 @@ private:
     void balanceDescriptors();
     Proc* findProc(int32_t pid) const;
     bool readProc(Proc& p, bool energy);
+    bool readStat(Proc& p);
+    bool readStatm(Proc& p, bool moved);
+    void readEnergyCounters(Proc& p, bool schedRead, bool& ran);
     bool readSchedstat(Proc& p, bool& ran);
     bool readFile(Proc& p, platform::KeptFile& kept, const char* name, std::string_view& out, int& err);
     void assignGroups();
