@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     QApplication::setOrganizationName(QStringLiteral("tolvane"));
     QApplication::setApplicationName(QStringLiteral("Mavrel"));
-    QApplication::setApplicationVersion(QStringLiteral(MAVREL_VERSION));
+    QApplication::setApplicationVersion(QStringLiteral(MAVREL_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Mavrel"));
     // Closing the window leaves the status items running.
     QApplication::setQuitOnLastWindowClosed(false);
