@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+
+#include <map>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QMenuBar>
@@ -220,13 +222,22 @@ TEST(SettingsPageTest, ChoicesKeepTheirOwnWidthInAWideWindow)
     ThemeManager themes(settings.store, appearance);
     mavrel::kit::Updater updater;
     SettingsPage page(settings.store, themes, updater);
-    page.resize(1400, 800);
+    page.resize(700, 800);
     page.show();
     QCoreApplication::processEvents();
+    std::map<std::string, int> narrow;
     for (const char* name : {"temperatureUnit", "theme"}) {
         auto* box = page.findChild<QComboBox*>(name);
         ASSERT_NE(box, nullptr) << name;
-        EXPECT_LE(box->width(), box->sizeHint().width()) << name;
+        narrow[name] = box->width();
+    }
+    // A wider window widens the rows, not the choices in them.
+    page.resize(1400, 800);
+    QCoreApplication::processEvents();
+    for (const char* name : {"temperatureUnit", "theme"}) {
+        auto* box = page.findChild<QComboBox*>(name);
+        EXPECT_EQ(box->width(), narrow[name]) << name;
+        EXPECT_GE(box->width(), box->minimumSizeHint().width()) << name;
         EXPECT_LT(box->width(), 400) << name;
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "mavrel/ui/items/CardItems.h"
 
 #include <QHash>
@@ -81,12 +82,16 @@ LargeThumbnailViewItem::LargeThumbnailViewItem(QWidget* parent)
     : QWidget(parent), titleLabel(makePlainLabel(this, 14, 600)),
       subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
+    // A subtitle that is a sentence takes a second line rather than being cut.
+    subtitleLabel->setWordWrap(true);
+    subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void LargeThumbnailViewItem::setup(const Model& m)
 {
     titleLabel->setText(textOrEmpty(m.title));
     subtitleLabel->setText(textOrEmpty(m.subtitle));
+    resizeEvent(nullptr);
     image_ = m.image;
     update();
 }
@@ -94,8 +99,9 @@ void LargeThumbnailViewItem::setup(const Model& m)
 void LargeThumbnailViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width(), h = height();
-    titleLabel->setGeometry(14, h - 48, w - 28, 20);
-    subtitleLabel->setGeometry(14, h - 28, w - 28, 16);
+    const int subtitleHeight = std::max(16, subtitleLabel->heightForWidth(w - 28));
+    subtitleLabel->setGeometry(14, h - 12 - subtitleHeight, w - 28, subtitleHeight);
+    titleLabel->setGeometry(14, h - 12 - subtitleHeight - 20, w - 28, 20);
 }
 
 void LargeThumbnailViewItem::paintEvent(QPaintEvent*)
@@ -104,7 +110,7 @@ void LargeThumbnailViewItem::paintEvent(QPaintEvent*)
     BackgroundView::paintCardLook(p, rect());
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(roundedPath(QRectF(rect()).adjusted(1, 1, -1, -1), 15, allCorners));
-    paintThumbnailImage(p, image_, QRectF(0, 0, width(), std::max(0, height() - 56)).adjusted(12, 12, -12, -4), false);
+    paintThumbnailImage(p, image_, QRectF(0, 0, width(), std::max(0, titleLabel->y() - 4)).adjusted(12, 12, -12, -4), false);
 }
 
 } // namespace mavrel::ui

@@ -108,7 +108,11 @@ ContentView::ContentView(Router& router, const PageRegistry& pages, QWidget* par
     // The kit's toolbar button: the whole square takes the click and shows it on hover, not the thin glyph alone.
     auto* back = new kit::ToolbarButton(QStringLiteral("‹"), this);
     QFont backFont = back->font();
-    backFont.setPointSizeF(backFont.pointSizeF() * 1.6);
+    // The button's font may be set in pixels (then it has no point size).
+    if (backFont.pointSizeF() > 0)
+        backFont.setPointSizeF(backFont.pointSizeF() * 1.6);
+    else
+        backFont.setPixelSize(qRound(backFont.pixelSize() * 1.6));
     back->setFont(backFont);
     back->setFixedSize(32, 32);
     back->setCursor(Qt::PointingHandCursor);
