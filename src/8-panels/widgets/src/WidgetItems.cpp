@@ -1,20 +1,10 @@
-#include "mavrel/monitor/widgets/WidgetItems.h"
-
-#include "mavrel/monitor/widgets/WidgetKindModels.h"
-#include "mavrel/support/AssetTypes.h"
-
-#include <QPainter>
+#include "WidgetItemParts.h"
 
 #include <cmath>
 
 namespace mavrel {
 
-namespace {
-
-using S = WidgetStatistic;
-using T = WidgetItem::Type;
-
-const QString dash = QStringLiteral("-");
+namespace widgetitems {
 
 std::vector<float> historyOf(const WidgetValueData& entry)
 {
@@ -38,7 +28,7 @@ WidgetItem bar(const WidgetValueData& e, std::optional<QString> text, bool showV
     return i;
 }
 
-WidgetItem valueRow(QString title, std::optional<QString> value, std::optional<QImage> icon = std::nullopt)
+WidgetItem valueRow(QString title, std::optional<QString> value, std::optional<QImage> icon)
 {
     WidgetItem i;
     i.type = T::valueRow;
@@ -65,12 +55,17 @@ WidgetItem statusLabel(QString text)
     return i;
 }
 
-// A value row draws nothing without a value.
 void addRow(std::vector<WidgetItem>& out, QString title, std::optional<QString> value)
 {
     if (value)
         out.push_back(valueRow(std::move(title), std::move(value)));
 }
+
+} // namespace widgetitems
+
+using namespace widgetitems;
+
+namespace {
 
 QColor blend(const QColor& a, const QColor& b, double t)
 {
@@ -112,318 +107,6 @@ std::vector<QColor> gradient(std::optional<float> fraction, bool dark, const flo
     return {adjustedBrightness(c, dark ? 4 * b : b), c};
 }
 
-// ---- Panel views ----
-
-void panelCPUUsage(const WidgetDataGroup& g, std::vector<WidgetItem>& out)
-{
-    if (auto e = g[S::cpuUsage]) {
-        WidgetItem chart;
-        chart.type = T::chart;
-        chart.title = e->title();
-        chart.history = historyOf(*e);
-        chart.readings = e->readings();
-        out.push_back(std::move(chart));
-    }
-    for (S s : {S::cpuUserUsage, S::cpuSystemUsage})
-        if (auto e = g[s])
-            out.push_back(bar(*e, e->formattedValue().value_or(dash), true));
-}
-
-void panelRAM(const WidgetDataGroup& g, const RAMUsageWidget& model, std::vector<WidgetItem>& out)
-{
-    if (auto e = g[S::memoryPressure]) {
-        WidgetItem i;
-        i.type = T::largeBar;
-        i.bottomLeft = e->title();
-        i.bottomRight = e->formattedValue();
-        i.fraction = e->fraction();
-        out.push_back(std::move(i));
-    }
-    if (!model.detailed())
-        return;
-    for (S s : {S::ramActive, S::ramWired, S::ramAvailable, S::ramCompressed})
-        if (auto e = g[s])
-            addRow(out, e->title(), e->formattedValue());
-    // No reading means no swap on this machine: the row is left out, like the compressed one.
-    if (auto e = g[S::memorySwapFile]; e && e->lastReading())
-        out.push_back(bar(*e, e->formattedValue(), true));
-}
-
-void panelBattery(const WidgetDataGroup& g, bool dark, std::vector<WidgetItem>& out)
-{
-    if (auto e = g[S::batteryCharge]) {
-        auto i = bar(*e, e->formattedValue(), true);
-        i.colors = chargeGradient(e->fraction(), dark);
-        out.push_back(std::move(i));
-    }
-    if (auto e = g[S::batteryHealth]) {
-        auto i = bar(*e, e->formattedValue(), true);
-        i.colors = healthGradient(e->fraction(), dark);
-        out.push_back(std::move(i));
-    }
-    if (auto e = g[S::batteryCycles])
-        addRow(out, e->title(), e->formattedValue());
-}
-
-void panelUptime(const WidgetDataGroup& g, std::vector<WidgetItem>& out)
-{
-    for (S s : {S::uptime, S::sleepTime, S::wakeTime, S::sleepReason, S::wakeReason})
-        if (auto e = g[s])
-            addRow(out, e->title(), e->formattedValue());
-}
-
-void panelGPU(const TimestampedObservableArray<WidgetDataGroup>& groups, std::vector<WidgetItem>& out)
-{
-    for (const auto& g : groups.items()) {
-        if (auto e = (*g)[S::gpuUsage]) {
-            WidgetItem i;
-            i.type = T::largeBar;
-            i.icon = e->icon();
-            i.title = e->title();
-            i.bottomLeft = e->formattedValue();
-            i.bottomRight = e->formattedFraction();
-            i.fraction = e->fraction();
-            out.push_back(std::move(i));
-        }
-        if (auto e = (*g)[S::gpuMemoryUsage]) {
-            auto i = bar(*e, e->formattedValue(), true);
-            const auto last = e->lastReading();
-            i.fraction = last ? last->fraction : std::nullopt;
-            out.push_back(std::move(i));
-        }
-    }
-}
-
-void panelList(const BaseWidget& widget, const WidgetModel& model, const TimestampedObservableArray<WidgetValueData>& list, bool dark,
-               std::vector<WidgetItem>& out)
-{
-    for (const auto& e : list.items()) {
-        switch (widget.kind()) {
-        case WidgetKind::processUsage: out.push_back(valueRow(e->title(), e->formattedValue().value_or(dash), e->icon())); break;
-        case WidgetKind::cpuCores:
-            out.push_back(bar(*e, e->formattedValue().value_or(dash), static_cast<const CPUCoresWidget&>(model).showValue));
-            break;
-        case WidgetKind::temperatureSensor: {
-            WidgetItem i;
-            i.type = T::gradientBar;
-            i.title = e->title();
-            i.number = e->value();
-            i.value = e->formattedValue();
-            i.colors = temperatureColors(dark);
-            out.push_back(std::move(i));
-            break;
-        }
-        case WidgetKind::fanSensor: {
-            const auto v = e->value();
-            if (!v || *v == 0)
-                addRow(out, e->title(), e->formattedValue());
-            else
-                out.push_back(bar(*e, e->formattedValue(), true));
-            break;
-        }
-        default: break;
-        }
-    }
-}
-
-void panelStorageVolume(const DiskWidgetData& v, const StorageUsageWidget& model, int level, std::vector<WidgetItem>& out)
-{
-    if (v.fraction()) {
-        WidgetItem i;
-        if (model.compactStyle) {
-            i.type = T::bar;
-            i.title = v.title();
-            i.icon = v.icon();
-            i.fraction = v.fraction();
-            i.value = v.formattedFraction();
-            i.showValue = model.showValue;
-        } else {
-            i.type = T::largeBar;
-            i.icon = v.icon();
-            i.title = v.title();
-            i.bottomLeft = v.formattedValue();
-            i.bottomRight = v.formattedFraction();
-            i.fraction = v.fraction();
-        }
-        i.indent = level;
-        out.push_back(std::move(i));
-    }
-    for (const auto& c : v.children())
-        if (c)
-            panelStorageVolume(*c, model, level + 1, out);
-}
-
-void panelStorage(const TimestampedObservableArray<StorageWidgetData>& drives, const StorageUsageWidget& model, std::vector<WidgetItem>& out)
-{
-    for (const auto& d : drives.items()) {
-        WidgetItem i;
-        i.icon = d->icon();
-        i.title = d->title();
-        i.fraction = d->fraction();
-        if (model.compactStyle) {
-            i.type = T::bar;
-            i.value = d->formattedFraction();
-            i.showValue = model.showValue;
-        } else {
-            i.type = T::largeBar;
-            i.topRightSymbol = QStringLiteral("heart.fill");
-            i.topRight = d->formattedHealth();
-            i.bottomLeft = d->formattedValue();
-            i.bottomRight = d->formattedFraction();
-        }
-        out.push_back(std::move(i));
-        if (model.showVolumes)
-            for (const auto& c : d->children())
-                if (c)
-                    panelStorageVolume(*c, model, 1, out);
-    }
-}
-
-QString interfaceSymbol(MonitorNetworkInterfaceType t)
-{
-    switch (t) {
-    case MonitorNetworkInterfaceType::wifi: return QStringLiteral("wifi");
-    case MonitorNetworkInterfaceType::ethernet: return QStringLiteral("rectangle.connected.to.line.below");
-    case MonitorNetworkInterfaceType::bluetooth: return QStringLiteral("antenna.radiowaves.left.and.right");
-    case MonitorNetworkInterfaceType::other: return QStringLiteral("network");
-    }
-    return QStringLiteral("network");
-}
-
-void panelNetworkInterface(const TimestampedObservableArray<NetworkInterfaceWidgetData>& list, std::vector<WidgetItem>& out)
-{
-    for (const auto& e : list.items()) {
-        const auto last = e->lastReading();
-        const bool wifi = e->interfaceType() == MonitorNetworkInterfaceType::wifi;
-        WidgetItem head;
-        if (wifi) {
-            head.type = T::largeBar;
-            head.topRightSymbol = interfaceSymbol(e->interfaceType());
-            head.title = e->title();
-            head.bottomLeft = QStringLiteral("Signal Strength");
-            head.bottomRight = e->linkQuality();
-            head.fraction = last ? last->linkQuality : std::nullopt;
-        } else {
-            head.type = T::header;
-            head.title = e->title();
-            head.symbol = interfaceSymbol(e->interfaceType());
-        }
-        out.push_back(std::move(head));
-        addRow(out, QStringLiteral("MAC Address"), e->macAddress());
-        if (!wifi)
-            continue;
-        addRow(out, QStringLiteral("Transmit Rate"), e->transmitRate());
-        addRow(out, QStringLiteral("Channel"), last ? last->channel : std::nullopt);
-        addRow(out, QStringLiteral("BSSID"), last ? last->bssid : std::nullopt);
-        addRow(out, QStringLiteral("RSSI"), e->rssi());
-        addRow(out, QStringLiteral("Noise"), e->noise());
-        addRow(out, QStringLiteral("Signal-Noise Ratio"), e->signalNoiseRatio());
-    }
-}
-
-void panelNetworkService(const TimestampedObservableArray<NetworkServiceWidgetData>& list, bool detailed, std::vector<WidgetItem>& out)
-{
-    for (const auto& e : list.items()) {
-        const auto last = e->lastReading();
-        WidgetItem i;
-        i.type = T::largeValue;
-        i.title = e->title();
-        i.subtitle = last ? last->ssid : std::nullopt;
-        i.topRight = e->linkQuality();
-        i.bottomRight = last ? last->mode : std::nullopt;
-        i.symbol = interfaceSymbol(e->interfaceType());
-        out.push_back(std::move(i));
-        if (!detailed || !last)
-            continue;
-        addRow(out, QStringLiteral("Public IP"), last->publicIP);
-        addRow(out, QStringLiteral("Local IP"), last->localIP);
-        addRow(out, QStringLiteral("Subnet Mask"), last->subnetMask);
-        addRow(out, QStringLiteral("Router"), last->router);
-    }
-}
-
-// ---- Status views ----
-
-void statusGrouped(WidgetKind kind, const WidgetDataGroup& g, std::vector<WidgetItem>& out)
-{
-    switch (kind) {
-    case WidgetKind::cpuUsage:
-        if (auto e = g[S::cpuUsage]) {
-            WidgetItem i;
-            i.type = T::statusChart;
-            i.history = historyOf(*e);
-            i.entry = e;
-            out.push_back(std::move(i));
-        }
-        break;
-    case WidgetKind::ramUsage:
-        if (auto e = g[S::memoryPressure])
-            out.push_back(statusIndicator(e->fraction(), e->compactFormattedValue()));
-        break;
-    case WidgetKind::batteryUsage:
-        if (auto e = g[S::batteryCharge])
-            out.push_back(statusIndicator(e->fraction(), e->compactFormattedValue()));
-        break;
-    default: break; // uptime has no status view
-    }
-}
-
-// Processes here carry no picture of their own (a program file's icon is the same generic one for all): the top
-// process is shown with that one, in the strip's text colour, rather than not at all.
-QImage programPicture(bool dark)
-{
-    auto make = [](bool onDark) {
-        QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (const auto icon = assets::imageNamed(QStringLiteral("command-tool-icon"))) {
-            QPainter p(&image);
-            icon->paint(&p, image.rect());
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(image.rect(), onDark ? QColor(Qt::white) : QColor(Qt::black));
-        }
-        return image;
-    };
-    static const QImage light = make(false);
-    static const QImage darkImage = make(true);
-    return dark ? darkImage : light;
-}
-
-void statusList(WidgetKind kind, const std::shared_ptr<TimestampedObservableArray<WidgetValueData>>& shared, bool dark, std::vector<WidgetItem>& out)
-{
-    const auto& list = *shared;
-    const auto& items = list.items();
-    switch (kind) {
-    case WidgetKind::cpuCores: {
-        WidgetItem i;
-        i.type = T::statusBars;
-        i.list = shared;
-        for (const auto& e : items)
-            i.bars.push_back(e->fraction());
-        out.push_back(std::move(i));
-        break;
-    }
-    case WidgetKind::processUsage:
-        if (!items.empty() && items.front()->compactFormattedValue()) {
-            WidgetItem icon;
-            icon.type = T::statusIcon;
-            icon.icon = items.front()->icon() ? items.front()->icon() : std::optional<QImage>(programPicture(dark));
-            out.push_back(std::move(icon));
-            out.push_back(statusLabel(*items.front()->compactFormattedValue()));
-        }
-        break;
-    case WidgetKind::temperatureSensor:
-        if (!items.empty())
-            if (auto v = items.front()->compactFormattedValue())
-                out.push_back(statusLabel(*v));
-        break;
-    case WidgetKind::fanSensor:
-        for (const auto& e : items)
-            if (auto v = e->compactFormattedValue())
-                out.push_back(statusLabel(*v));
-        break;
-    default: break;
-    }
-}
 
 // What a widget of hardware the machine lacks says instead of blank rows.
 std::optional<QString> absentHardwareText(WidgetKind kind)
@@ -448,6 +131,7 @@ WidgetItem missingData()
     i.value = QStringLiteral("Missing data");
     return i;
 }
+
 
 } // namespace
 
