@@ -84,16 +84,18 @@ void AppearanceManager::probeRenderer()
     probe_->setArguments(probeArguments_);
     probe_->setProcessChannelMode(QProcess::SeparateChannels);
     probe_->setStandardErrorFile(QProcess::nullDevice());
-    connect(probe_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        finishProbe(rendererFromProbeOutput(probe_->readAllStandardOutput(), status == QProcess::NormalExit && code == 0));
+    // The handlers hold the process itself: a killed probe still reports its end after the answer let it go.
+    QProcess* process = probe_;
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        finishProbe(rendererFromProbeOutput(process->readAllStandardOutput(), status == QProcess::NormalExit && code == 0));
     });
     connect(probe_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finishProbe(GLRendererKind::software);
     });
-    QTimer::singleShot(probeTimeoutMs, probe_, [this] {
-        if (probe_->state() != QProcess::NotRunning) {
-            probe_->kill();
+    QTimer::singleShot(probeTimeoutMs, process, [this, process] {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
             finishProbe(GLRendererKind::software);
         }
     });
@@ -105,8 +107,10 @@ void AppearanceManager::finishProbe(GLRendererKind kind)
     if (renderer_.load() >= 0)
         return;   // the first answer stands (a killed probe also reports its end)
     renderer_ = int(kind);
-    if (probe_)
+    if (probe_) {
         probe_->deleteLater();
+        probe_ = nullptr;
+    }
     Q_EMIT rendererProbed();
 }
 

@@ -31,11 +31,6 @@ QString ScanningStatusMessages::random()
     return all.at(QRandomGenerator::global()->bounded(static_cast<int>(all.size())));
 }
 
-QString scanningStatusPhrase()
-{
-    return ScanningStatusMessages::random();
-}
-
 void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
 {
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
@@ -146,7 +141,7 @@ void CleanScanner::tell(quint64 run, const std::function<void(CleanScannerListen
 void CleanScanner::reportProgress(quint64 run, CleanScanGroup group, double fraction)
 {
     const QString name = localizedName(group);
-    tell(run, [fraction, name](CleanScannerListener& l) { l.progressUpdate(fraction, scanningStatusPhrase() + QLatin1Char(' ') + name + QStringLiteral("...")); });
+    tell(run, [fraction, name](CleanScannerListener& l) { l.progressUpdate(fraction, ScanningStatusMessages::random() + QLatin1Char(' ') + name + QStringLiteral("...")); });
 }
 
 filescan::DiskScanner::ProgressHandler CleanScanner::progressFor(quint64 run)

@@ -147,7 +147,7 @@ ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServi
 
 QString uninstallProgressMessage(const QString& category)
 {
-    return clean::scanningStatusPhrase() + QLatin1Char(' ') + category + QStringLiteral("...");
+    return clean::ScanningStatusMessages::random() + QLatin1Char(' ') + category + QStringLiteral("...");
 }
 
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,

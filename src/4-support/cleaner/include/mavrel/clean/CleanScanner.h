@@ -37,8 +37,6 @@ struct ScanningStatusMessages {
     static QString random();
 };
 
-// ScanningStatusMessages::random().
-QString scanningStatusPhrase();
 
 class CleanScanner : public std::enable_shared_from_this<CleanScanner> {
 public:
