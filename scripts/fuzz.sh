@@ -16,7 +16,7 @@ find_clang() {
   for cxx in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
     command -v "$cxx" >/dev/null || continue
     [ "$("$cxx" -dumpversion | cut -d. -f1)" -ge 16 ] || continue
-    if command -v "$cxx" >/dev/null && [ -f "$(fuzzer_runtime "$cxx")" ]; then
+    if [ -f "$(fuzzer_runtime "$cxx")" ]; then
       echo "$cxx"
       return 0
     fi

@@ -227,9 +227,6 @@ void FirmwareExportItem::resizeEvent(QResizeEvent*)
     note_->setGeometry(20, button_->fixedHeight() + 8, std::max(0, width() - 40), std::max(0, height() - button_->fixedHeight() - 8));
 }
 
-// ----- Charge bar -----
-
-
 // ----- Fixed card grid -----
 
 int fixedGridColumns(double width, double itemWidth, double spacing)
