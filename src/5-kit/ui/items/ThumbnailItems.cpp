@@ -99,7 +99,8 @@ void LargeThumbnailViewItem::setup(const Model& m)
 void LargeThumbnailViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width(), h = height();
-    const int subtitleHeight = std::max(16, subtitleLabel->heightForWidth(w - 28));
+    // Two lines kept for every subtitle, so the titles of a row of tiles line up.
+    const int subtitleHeight = std::max(2 * subtitleLabel->fontMetrics().lineSpacing(), subtitleLabel->heightForWidth(w - 28));
     subtitleLabel->setGeometry(14, h - 12 - subtitleHeight, w - 28, subtitleHeight);
     titleLabel->setGeometry(14, h - 12 - subtitleHeight - 20, w - 28, 20);
 }
