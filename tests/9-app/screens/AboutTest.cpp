@@ -7,7 +7,7 @@
 
 using namespace mavrel::screens;
 
-TEST(AboutScreen, VersionLine)
+TEST(AboutViewController, VersionLine)
 {
     const QString v = QStringLiteral("1.0"), b = QStringLiteral("7");
     EXPECT_EQ(aboutVersionLine(v, b), QStringLiteral("Version 1.0 (7)"));
@@ -15,9 +15,9 @@ TEST(AboutScreen, VersionLine)
     EXPECT_FALSE(aboutVersionLine(std::nullopt, b));
 }
 
-TEST(AboutScreen, ButtonsRunTheModelsActionsAndNothingWithoutOne)
+TEST(AboutViewController, ButtonsRunTheModelsActionsAndNothingWithoutOne)
 {
-    AboutScreen screen({QStringLiteral("Mavrel"), std::nullopt, QStringLiteral("7"), QStringLiteral("A <b>Name</b>"), QStringLiteral("https://example.org/a")});
+    AboutViewController screen({QStringLiteral("Mavrel"), std::nullopt, QStringLiteral("7"), QStringLiteral("A <b>Name</b>"), QStringLiteral("https://example.org/a")});
     EXPECT_EQ(screen.titleLabel()->text(), QStringLiteral("Mavrel"));
     EXPECT_TRUE(screen.subtitleLabel()->text().isEmpty());
     EXPECT_FALSE(screen.authorNameLabel()->text().contains(QStringLiteral("<b>")));
@@ -30,7 +30,7 @@ TEST(AboutScreen, ButtonsRunTheModelsActionsAndNothingWithoutOne)
     screen.leftButtonPress();
     EXPECT_EQ(left, 1);
     EXPECT_EQ(right, 1);
-    const AboutScreen::Model a{{QStringLiteral("x"), [] {}}, {QStringLiteral("y"), {}}};
-    const AboutScreen::Model b{{QStringLiteral("x"), {}}, {QStringLiteral("y"), [] {}}};
+    const AboutViewController::Model a{{QStringLiteral("x"), [] {}}, {QStringLiteral("y"), {}}};
+    const AboutViewController::Model b{{QStringLiteral("x"), {}}, {QStringLiteral("y"), [] {}}};
     EXPECT_EQ(a, b);
 }

@@ -28,7 +28,7 @@ struct ScriptedIntroProvider : IntroProvider {
     }
 };
 
-QStringList buttonTitles(const IntroView& view)
+QStringList buttonTitles(const IntroViewController& view)
 {
     QStringList out;
     for (auto* b : view.actionStackView()->findChildren<MavrelButtonView*>(Qt::FindDirectChildrenOnly))
@@ -36,13 +36,13 @@ QStringList buttonTitles(const IntroView& view)
     return out;
 }
 
-int warningRows(const IntroView& view) { return int(view.accessoryActionStackView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size()); }
+int warningRows(const IntroViewController& view) { return int(view.accessoryActionStackView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size()); }
 
 } // namespace
 
-TEST(IntroView, ButtonsFollowTheProviderAndNeverPileUp)
+TEST(IntroViewController, ButtonsFollowTheProviderAndNeverPileUp)
 {
-    IntroView view;
+    IntroViewController view;
     auto owned = std::make_unique<ScriptedIntroProvider>();
     auto* p = owned.get();
     p->next = {{QStringLiteral("A"), MavrelButtonView::Style::standard, {}}, {QStringLiteral("B"), MavrelButtonView::Style::primary, {}}};
@@ -60,9 +60,9 @@ TEST(IntroView, ButtonsFollowTheProviderAndNeverPileUp)
     EXPECT_EQ(warningRows(view), 0);
 }
 
-TEST(IntroView, SetupFillsTextsAndFeaturesInOrder)
+TEST(IntroViewController, SetupFillsTextsAndFeaturesInOrder)
 {
-    IntroView view;
+    IntroViewController view;
     auto p = std::make_unique<ScriptedIntroProvider>();
     p->description = QStringLiteral("desc");
     p->features = {{QStringLiteral("one"), {}, {}}, {QStringLiteral("two"), {}, {}}};
@@ -78,9 +78,9 @@ TEST(IntroView, SetupFillsTextsAndFeaturesInOrder)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
-TEST(IntroView, NoProviderLeavesTheScreenAndAppearanceRebuildsFirst)
+TEST(IntroViewController, NoProviderLeavesTheScreenAndAppearanceRebuildsFirst)
 {
-    IntroView view;
+    IntroViewController view;
     std::vector<QString> log;
     auto p = std::make_unique<ScriptedIntroProvider>();
     p->log = &log;
@@ -94,9 +94,9 @@ TEST(IntroView, NoProviderLeavesTheScreenAndAppearanceRebuildsFirst)
     EXPECT_EQ(buttonTitles(view), QStringList{QStringLiteral("Go")});
 }
 
-TEST(IntroView, ASecondProviderReplacesBackgroundAndArtwork)
+TEST(IntroViewController, ASecondProviderReplacesBackgroundAndArtwork)
 {
-    IntroView view;
+    IntroViewController view;
     auto first = std::make_unique<ScriptedIntroProvider>();
     QPointer<QWidget> oldBackground = new QWidget;
     first->backgroundViewController = oldBackground.data();

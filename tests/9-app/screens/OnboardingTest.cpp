@@ -53,21 +53,21 @@ void waitForOnboarding(const std::function<bool()>& until, int ms = 3000)
 
 TEST(StepOnboarding, StepViewShowsTextsAndHidesAnAbsentFootnote)
 {
-    OnboardingStepView view;
+    OnboardingStepViewController view;
     auto step = std::make_shared<PlainStep>(QStringLiteral("Hello"));
     step->footnote = QString();
     view.setStepProvider(step);
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Hello"));
     EXPECT_TRUE(view.descriptionLabel()->text().isEmpty());
     EXPECT_FALSE(view.footnoteLabel()->isHidden()); // an empty footnote still shows
-    OnboardingStepView other;
+    OnboardingStepViewController other;
     other.setStepProvider(std::make_shared<PlainStep>(QStringLiteral("x")));
     EXPECT_TRUE(other.footnoteLabel()->isHidden());
 }
 
 TEST(StepOnboarding, NextDoesNothingUntilTheStepIsFulfilled)
 {
-    OnboardingStepView view;
+    OnboardingStepViewController view;
     auto step = std::make_shared<PlainStep>(QStringLiteral("a"));
     int called = 0;
     view.completionCallback = [&] { ++called; };
@@ -81,7 +81,7 @@ TEST(StepOnboarding, NextDoesNothingUntilTheStepIsFulfilled)
 
 TEST(StepOnboarding, ContainerWalksTheUnfulfilledStepsThenCompletes)
 {
-    OnboardingView container;
+    OnboardingViewController container;
     int completed = 0;
     container.completionCallback = [&] { ++completed; };
     auto a = std::make_shared<PlainStep>(QStringLiteral("a"));
@@ -97,7 +97,7 @@ TEST(StepOnboarding, ContainerWalksTheUnfulfilledStepsThenCompletes)
     waitForOnboarding([&] { return completed > 0; });
     EXPECT_EQ(completed, 1);
 
-    OnboardingView empty;
+    OnboardingViewController empty;
     int emptyDone = 0;
     empty.completionCallback = [&] { ++emptyDone; };
     empty.queueSteps({});
@@ -108,14 +108,14 @@ TEST(StepOnboarding, ContainerWalksTheUnfulfilledStepsThenCompletes)
 TEST(StepOnboarding, FilterKeepsIncompleteStepsAndTimesOutSilentOnes)
 {
     std::optional<size_t> emptyCount;
-    getIncompleteSteps({}, [&](auto list) { emptyCount = list.size(); });
+    OnboardingManager().getIncompleteSteps({}, [&](auto list) { emptyCount = list.size(); });
     EXPECT_EQ(emptyCount, 0u);
 
     auto open = std::make_shared<PlainStep>(QStringLiteral("open"));
     auto closed = std::make_shared<PlainStep>(QStringLiteral("closed"), true);
     auto silent = std::make_shared<SilentStep>();
     std::optional<std::vector<std::shared_ptr<OnboardingStepProvider>>> result;
-    getIncompleteSteps({open, closed, silent}, [&](auto list) { result = list; }, 50);
+    OnboardingManager(50).getIncompleteSteps({open, closed, silent}, [&](auto list) { result = list; });
     EXPECT_FALSE(result); // waits for the silent one
     waitForOnboarding([&] { return result.has_value(); });
     ASSERT_TRUE(result);
@@ -131,10 +131,41 @@ TEST(OnboardingSteps, FolderListingNamesOnlyTheFoldersThatFail)
     // Desktop cannot be opened (a link to itself); Documents does not exist and needs no access.
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("Desktop")), home.filePath(QStringLiteral("Desktop"))));
     const auto folders = protectedHomeFolders(home.path());
-    const auto failed = foldersThatCannotBeListed(folders);
+    const auto failed = FolderAccessOnboardingProcedure::foldersThatCannotBeListed(folders);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_TRUE(failed[0].endsWith(QStringLiteral("/Desktop")));
-    EXPECT_TRUE(foldersThatCannotBeListed({home.filePath(QStringLiteral("Documents")), home.filePath(QStringLiteral("Downloads"))}).empty());
+    EXPECT_TRUE(FolderAccessOnboardingProcedure::foldersThatCannotBeListed({home.filePath(QStringLiteral("Documents")), home.filePath(QStringLiteral("Downloads"))})
+                    .empty());
+
+    // Run as a procedure, the same folders give the same answer as its output, in the order given.
+    auto procedure = std::make_shared<FolderAccessOnboardingProcedure>(std::vector<QString>{folders[1], folders[0], home.filePath(QStringLiteral("Desktop"))});
+    mavrel::ops::ProcedureQueue queue;
+    queue.add(procedure);
+    ASSERT_TRUE(procedure->waitUntilFinished(5000));
+    const auto output = procedure->output();
+    ASSERT_TRUE(output.success());
+    EXPECT_EQ(*output.success(), (std::vector<QString>{folders[1], home.filePath(QStringLiteral("Desktop"))}));
+    EXPECT_EQ(FolderAccessOnboardingProcedure().directories().size(), 3u);
+}
+
+// Granting lists the folders on the step's queue and comes back to the main thread with the ones that failed.
+TEST(OnboardingSteps, GrantListsTheFoldersOffTheMainThreadAndCompletes)
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkdir(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("Desktop")), home.filePath(QStringLiteral("Desktop"))));
+    MemorySettings settings;
+    DiskAccessOnboardingProvider step(settings.api(), protectedHomeFolders(home.path()));
+    QStringList messages;
+    step.showAlert = [&](const QString&, const QString& m) { messages << m; };
+    step.grantPress();
+    EXPECT_FALSE(step.grantButton()->isEnabled());
+    waitForOnboarding([&] { return step.wasFulfilled; });
+    EXPECT_TRUE(step.wasFulfilled);
+    EXPECT_TRUE(settings.values[QStringLiteral("fileAccessGranted")]);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Desktop")));
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("Downloads")));
 }
 
 TEST(OnboardingSteps, AccessIsRecordedAfterTheAlertToo)
@@ -181,8 +212,10 @@ TEST(OnboardingSteps, FreshSettingsOpenTheLaunchStepsAndDecliningTheNewsletterCl
     MemorySettings settings;
     auto steps = launchOnboardingSteps(settings.api());
     ASSERT_EQ(steps.size(), 4u);
+    OnboardingManager manager;
+    manager.launchSteps = steps;
     std::optional<size_t> open;
-    getIncompleteSteps(steps, [&](auto list) { open = list.size(); });
+    manager.getIncompleteSteps(manager.launchSteps, [&](auto list) { open = list.size(); });
     EXPECT_EQ(open, 4u);
     auto* newsletter = dynamic_cast<NewsletterOnboardingProvider*>(steps[2].get());
     ASSERT_TRUE(newsletter);
@@ -197,13 +230,13 @@ TEST(OnboardingSteps, FreshSettingsOpenTheLaunchStepsAndDecliningTheNewsletterCl
 TEST(StepOnboarding, StepsSlideOutAndTheNextFadesIn)
 {
     mavrel::kit::ManualAnimationClock clock;
-    OnboardingView container;
+    OnboardingViewController container;
     container.resize(700, 500);
     container.show();
     auto a = std::make_shared<PlainStep>(QStringLiteral("a"));
     auto b = std::make_shared<PlainStep>(QStringLiteral("b"));
     container.queueSteps({a, b});
-    OnboardingStepView* first = container.currentStep();
+    OnboardingStepViewController* first = container.currentStep();
     ASSERT_TRUE(first);
     clock.advance(0.1);
     EXPECT_GT(mavrel::kit::opacityOf(first), 0.0);
@@ -214,7 +247,7 @@ TEST(StepOnboarding, StepsSlideOutAndTheNextFadesIn)
 
     a->finish();
     waitForOnboarding([&] { return container.currentStep() != first; });
-    OnboardingStepView* second = container.currentStep();
+    OnboardingStepViewController* second = container.currentStep();
     ASSERT_NE(second, first);
     clock.advance(0.2);
     EXPECT_LT(first->x(), rest.x()); // moving left
@@ -259,7 +292,7 @@ TEST(StepOnboarding, AnAnimationStepPlaysOnceWhileShown)
     };
     for (const auto& c : cases) {
         QWidget window;
-        auto* view = new OnboardingStepView(&window);
+        auto* view = new OnboardingStepViewController(&window);
         auto step = std::make_shared<PlainStep>(QStringLiteral("x"));
         step->animation = c.animation;
         if (c.image)
@@ -269,7 +302,7 @@ TEST(StepOnboarding, AnAnimationStepPlaysOnceWhileShown)
         EXPECT_EQ(view->imageView() != nullptr, c.expectImage) << c.name;
     }
     QWidget window;
-    auto* view = new OnboardingStepView(&window);
+    auto* view = new OnboardingStepViewController(&window);
     auto step = std::make_shared<PlainStep>(QStringLiteral("x"));
     step->animation = QStringLiteral("envelope");
     view->setStepProvider(step);
@@ -327,7 +360,7 @@ TEST(OnboardingSteps, NewsletterSubscribes)
         });
         QWidget wide;
         wide.resize(2000, 600);
-        OnboardingStepView view(&wide);
+        OnboardingStepViewController view(&wide);
         int completions = 0;
         view.completionCallback = [&] { ++completions; };
         auto shared = std::shared_ptr<NewsletterOnboardingProvider>(&step, [](auto*) {});

@@ -23,7 +23,7 @@ StatisticsChartModel chartNamed(const QString& title)
     return m;
 }
 
-QStringList chartTitles(const StatisticsViewer& v)
+QStringList chartTitles(const StatisticsViewerViewController& v)
 {
     QStringList out;
     for (auto* c : v.charts())
@@ -32,16 +32,16 @@ QStringList chartTitles(const StatisticsViewer& v)
 }
 } // namespace
 
-TEST(StatisticsViewer, SelectionPicksChartsInListOrderAndIgnoresRowsBeyondTheList)
+TEST(StatisticsViewerViewController, SelectionPicksChartsInListOrderAndIgnoresRowsBeyondTheList)
 {
     EXPECT_EQ(selectedStatistics(3, {2, 0}), (std::vector<size_t>{0, 2}));
     EXPECT_EQ(selectedStatistics(2, {-1, 1, 2, 7}), (std::vector<size_t>{1}));
     EXPECT_TRUE(selectedStatistics(0, {0}).empty());
 }
 
-TEST(StatisticsViewer, TheListFollowsTheCountAndChartsFollowTheSelection)
+TEST(StatisticsViewerViewController, TheListFollowsTheCountAndChartsFollowTheSelection)
 {
-    StatisticsViewer viewer;
+    StatisticsViewerViewController viewer;
     auto owned = std::make_unique<ListedStatistics>();
     auto* p = owned.get();
     p->stats = {chartNamed(QStringLiteral("a")), chartNamed(QString()), chartNamed(QStringLiteral("c"))};
@@ -49,6 +49,14 @@ TEST(StatisticsViewer, TheListFollowsTheCountAndChartsFollowTheSelection)
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("GPU"));
     ASSERT_EQ(viewer.tableView()->count(), 3);
     EXPECT_TRUE(viewer.tableView()->item(1)->text().isEmpty());
+    // Every row is a list cell of the one row height, named after its statistic.
+    for (int row = 0; row < 3; ++row) {
+        auto* cell = dynamic_cast<StatisticsListCellView*>(viewer.tableView()->item(row));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->sizeHint().height(), StatisticsListCellView::height);
+        EXPECT_EQ(cell->text(), p->stats[size_t(row)].statisticsModel.info.title);
+    }
+    EXPECT_EQ(StatisticsListCellView::height, 28);
     viewer.tableView()->item(0)->setSelected(true);
     viewer.tableView()->item(2)->setSelected(true);
     QCoreApplication::processEvents();
@@ -65,9 +73,9 @@ TEST(StatisticsViewer, TheListFollowsTheCountAndChartsFollowTheSelection)
     EXPECT_EQ(viewer.tableView()->count(), 3);
 }
 
-TEST(StatisticsViewer, NoProviderShowsNothing)
+TEST(StatisticsViewerViewController, NoProviderShowsNothing)
 {
-    StatisticsViewer viewer;
+    StatisticsViewerViewController viewer;
     viewer.updateCharts();
     QCoreApplication::processEvents();
     EXPECT_EQ(viewer.tableView()->count(), 0);

@@ -48,7 +48,7 @@ TEST(FirstLaunch, AStepSettledOnAnEarlierLaunchIsNotShownAgain)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     std::vector<mavrel::screens::OnboardingStepProvider*> queued;
-    for (auto* step : sheet->findChildren<mavrel::screens::OnboardingStepView*>())
+    for (auto* step : sheet->findChildren<mavrel::screens::OnboardingStepViewController*>())
         queued.push_back(step->stepProvider().get());
     EXPECT_EQ(queued.size(), 3u); // welcome, file access, finish
     for (auto* provider : queued)
@@ -67,7 +67,7 @@ TEST(FeatureIntroPages, EachRouteShowsItsIntroAndTheButtonPushesTheWorkingPage)
     ContentView view(router, pages);
     for (auto [route, kind] : cases) {
         router.navigate(route);
-        auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
+        auto* intro = qobject_cast<mavrel::screens::IntroViewController*>(view.currentPage());
         ASSERT_TRUE(intro) << appRoute::rawValue(route).toStdString();
         auto actions = intro->introProvider()->actions();
         ASSERT_FALSE(actions.empty());
@@ -93,7 +93,7 @@ TEST(FeatureIntroPages, TheCleanersIntroOffersTheKeptResultsAndANewScan)
     const auto titles = [&] {
         router.navigate(AppRoute::dashboard);
         router.navigate(AppRoute::clean);
-        auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
+        auto* intro = qobject_cast<mavrel::screens::IntroViewController*>(view.currentPage());
         QStringList out;
         if (intro)
             for (const auto& a : intro->introProvider()->actions())
@@ -108,7 +108,7 @@ TEST(FeatureIntroPages, TheCleanersIntroOffersTheKeptResultsAndANewScan)
             mavrel::filescan::FileNode::make(QStringLiteral("/nowhere/%1").arg(i), nullptr, i, mavrel::filescan::NodeType::file)));
     session.setResults({{mavrel::clean::CleanScanGroup::downloads, items}});
     EXPECT_EQ(titles(), (QStringList{"New Scan", "Show 12 Items"}));
-    auto* intro = qobject_cast<mavrel::screens::IntroView*>(view.currentPage());
+    auto* intro = qobject_cast<mavrel::screens::IntroViewController*>(view.currentPage());
     ASSERT_TRUE(intro);
     intro->introProvider()->actions().front().didPerformCallback();
     QCoreApplication::processEvents();

@@ -21,7 +21,7 @@ using namespace mavrel::screens;
 
 QWidget* galleryIntro(std::unique_ptr<IntroProvider> provider)
 {
-    auto* v = new IntroView;
+    auto* v = new IntroViewController;
     v->setIntroProvider(std::move(provider));
     v->updateActions();
     return v;
@@ -47,7 +47,7 @@ mavrel::screens::OnboardingSettings galleryOnboardingSettings()
 
 QWidget* galleryOnboarding(size_t index)
 {
-    auto* v = new OnboardingView;
+    auto* v = new OnboardingViewController;
     auto steps = launchOnboardingSteps(galleryOnboardingSettings());
     for (size_t i = 0; i < index; ++i)
         steps[i]->wasFulfilled = true;
@@ -77,7 +77,7 @@ struct GalleryStatistics : StatisticsDataProvider {
 
 QWidget* galleryStatistics()
 {
-    auto* v = new StatisticsViewer;
+    auto* v = new StatisticsViewerViewController;
     v->setProvider(std::make_unique<GalleryStatistics>());
     v->tableView()->item(0)->setSelected(true);
     v->tableView()->item(2)->setSelected(true);
@@ -102,7 +102,7 @@ const bool registered = [] {
     for (size_t i = 0; i < 4; ++i)
         mavrel::gallery::add({area, QStringLiteral("screens-onboarding-") + QLatin1String(steps[i]), QSize(600, 460), [i] { return galleryOnboarding(i); }});
     mavrel::gallery::add({area, QStringLiteral("screens-about"), QSize(360, 260), [] {
-                              auto* a = new AboutScreen({QStringLiteral("Mavrel"), QStringLiteral("2.1"), QStringLiteral("340"), QStringLiteral("Author Name"),
+                              auto* a = new AboutViewController({QStringLiteral("Mavrel"), QStringLiteral("2.1"), QStringLiteral("340"), QStringLiteral("Author Name"),
                                                          QStringLiteral("https://example.org/author")});
                               a->setup({{QStringLiteral("Website"), {}}, {QStringLiteral("Close"), {}}});
                               return static_cast<QWidget*>(a);
@@ -128,7 +128,7 @@ const bool registered = [] {
                               return static_cast<QWidget*>(panel);
                           }});
     mavrel::gallery::add({area, QStringLiteral("screens-visualization-blocks"), QSize(300, 200), [] {
-                              auto* v = new VisualizationView;
+                              auto* v = new VisualizationViewController;
                               v->setVisualization(Visualization::blocks);
                               return static_cast<QWidget*>(v);
                           }});

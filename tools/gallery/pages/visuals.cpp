@@ -6,7 +6,7 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/visuals/AnimatingGridView.h"
 #include "mavrel/visuals/PrismView.h"
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -61,16 +61,16 @@ const bool registered = [] {
     // The backdrop in both looks at a page's size.
     for (auto [name, look] : {std::pair{"prism", Visualization::prism}, std::pair{"blocks", Visualization::blocks}})
         mavrel::gallery::add({area, QStringLiteral("visuals-backdrop-") + QLatin1String(name), QSize(640, 400), [look] {
-                                  auto* v = new VisualizationView;
+                                  auto* v = new VisualizationViewController;
                                   v->setVisualization(look);
                                   return static_cast<QWidget*>(v);
                               }});
     // The same looks as a session without a graphics processor shows them: one frame drawn on the processor.
     for (auto [name, look] : {std::pair{"prism", Visualization::prism}, std::pair{"blocks", Visualization::blocks}})
         mavrel::gallery::add({area, QStringLiteral("visuals-backdrop-still-") + QLatin1String(name), QSize(640, 400), [look] {
-                                  VisualizationView::Options options;
+                                  VisualizationViewController::Options options;
                                   options.renderer = [] { return std::optional<mavrel::GLRendererKind>(mavrel::GLRendererKind::software); };
-                                  auto* v = new VisualizationView(nullptr, options);
+                                  auto* v = new VisualizationViewController(nullptr, options);
                                   v->setVisualization(look);
                                   return static_cast<QWidget*>(v);
                               }});

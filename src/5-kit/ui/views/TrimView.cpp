@@ -4,7 +4,7 @@
 
 #include "mavrel/support/Appearance.h"
 #include "mavrel/ui/controls/Controls.h"
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -29,7 +29,7 @@ TrimView::TrimView(QWidget* parent)
       statusFade_(new QVariantAnimation(this))
 {
     // Lowest of all: the blocks over the panel's material.
-    visualizationView = new visuals::VisualizationView(this);
+    visualizationView = new visuals::VisualizationViewController(this);
     visualizationView->lower();
     visualizationView->setVisualization(visuals::Visualization::blocks);
     // The panel's own size, then the rounded halves and the bordered card in the middle.

@@ -10,7 +10,7 @@ namespace mavrel::pages {
 DeviceStatisticsPage::DeviceStatisticsPage(HardwareSource& source, std::unique_ptr<SourceStatisticsProvider> provider, Present present,
                                            QString notFound, QWidget* parent)
     : QWidget(parent), source_(&source), present_(std::move(present)), stack_(new QStackedLayout(this)),
-      viewer_(new screens::StatisticsViewer(this))
+      viewer_(new screens::StatisticsViewerViewController(this))
 {
     auto* empty = new ui::EmptyStateView(this);
     empty->setup(ui::EmptyStateView::Model(std::move(notFound), QStringLiteral(" ")));

@@ -20,7 +20,7 @@ std::optional<QString> aboutVersionLine(const std::optional<QString>& version, c
     return line;
 }
 
-AboutScreen::AboutScreen(const Product& product, QWidget* parent) : QWidget(parent)
+AboutViewController::AboutViewController(const Product& product, QWidget* parent) : QWidget(parent)
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(30, 24, 30, 24);
@@ -53,8 +53,8 @@ AboutScreen::AboutScreen(const Product& product, QWidget* parent) : QWidget(pare
                              : QStringLiteral("<a href=\"%1\" style=\"color:#0000ff;\">%2</a>").arg(product.authorUrl.toHtmlEscaped(), product.authorName.toHtmlEscaped()));
     left_ = new QPushButton(this);
     right_ = new QPushButton(this);
-    connect(left_, &QPushButton::clicked, this, &AboutScreen::leftButtonPress);
-    connect(right_, &QPushButton::clicked, this, &AboutScreen::rightButtonPress);
+    connect(left_, &QPushButton::clicked, this, &AboutViewController::leftButtonPress);
+    connect(right_, &QPushButton::clicked, this, &AboutViewController::rightButtonPress);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(left_);
@@ -70,20 +70,20 @@ AboutScreen::AboutScreen(const Product& product, QWidget* parent) : QWidget(pare
     l->addStretch(1);
 }
 
-void AboutScreen::setup(const Model& model)
+void AboutViewController::setup(const Model& model)
 {
     model_ = model;
     left_->setText(model.leftAction.title);
     right_->setText(model.rightAction.title);
 }
 
-void AboutScreen::leftButtonPress()
+void AboutViewController::leftButtonPress()
 {
     if (model_ && model_->leftAction.action)
         model_->leftAction.action();
 }
 
-void AboutScreen::rightButtonPress()
+void AboutViewController::rightButtonPress()
 {
     if (model_ && model_->rightAction.action)
         model_->rightAction.action();

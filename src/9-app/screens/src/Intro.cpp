@@ -86,7 +86,7 @@ IntroProvider::~IntroProvider()
 
 // ----- Screen -----
 
-IntroView::IntroView(QWidget* parent) : QWidget(parent)
+IntroViewController::IntroViewController(QWidget* parent) : QWidget(parent)
 {
     background_ = new QWidget(this);
     background_->setObjectName(QStringLiteral("introBackground"));
@@ -147,9 +147,9 @@ IntroView::IntroView(QWidget* parent) : QWidget(parent)
     content_->raise();
 }
 
-IntroView::~IntroView() = default;
+IntroViewController::~IntroViewController() = default;
 
-void IntroView::setIntroProvider(std::unique_ptr<IntroProvider> provider)
+void IntroViewController::setIntroProvider(std::unique_ptr<IntroProvider> provider)
 {
     if (!provider)
         return;
@@ -157,7 +157,7 @@ void IntroView::setIntroProvider(std::unique_ptr<IntroProvider> provider)
     setup(*provider_);
 }
 
-void IntroView::setup(IntroProvider& provider)
+void IntroViewController::setup(IntroProvider& provider)
 {
     provider.introViewController = this;
     setWindowTitle(provider.title.value_or(QString()));
@@ -187,7 +187,7 @@ void IntroView::setup(IntroProvider& provider)
     }
 }
 
-void IntroView::updateActions()
+void IntroViewController::updateActions()
 {
     if (!provider_)
         return;
@@ -210,7 +210,7 @@ void IntroView::updateActions()
         buildWarningRow(*accessory);
 }
 
-void IntroView::buildWarningRow(const IntroProvider::Action& action)
+void IntroViewController::buildWarningRow(const IntroProvider::Action& action)
 {
     auto* image = new QLabel(accessory_);
     image->setFixedSize(32, 32);
@@ -252,7 +252,7 @@ void IntroView::buildWarningRow(const IntroProvider::Action& action)
     accessoryLayout_->addLayout(texts, 1);
 }
 
-void IntroView::showEvent(QShowEvent* event)
+void IntroViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!provider_)
@@ -261,14 +261,14 @@ void IntroView::showEvent(QShowEvent* event)
     provider_->viewWillAppear();
 }
 
-void IntroView::hideEvent(QHideEvent* event)
+void IntroViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (provider_)
         provider_->viewDidDisappear();
 }
 
-void IntroView::resizeEvent(QResizeEvent* event)
+void IntroViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     background_->setGeometry(rect());

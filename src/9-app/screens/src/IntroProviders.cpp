@@ -42,7 +42,7 @@ QWidget* introArtwork(const QIcon& icon, bool tint)
 namespace {
 QWidget* introBackdrop(Visualization look)
 {
-    auto* v = new VisualizationView;
+    auto* v = new VisualizationViewController;
     v->setVisualization(look);
     return v;
 }

@@ -4,6 +4,7 @@
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
 #include "mavrel/support/FolderPortal.h"
+#include "tolvane/Dispatch.h"
 #include "tolvane/Log.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <dirent.h>
@@ -66,7 +66,7 @@ WelcomeOnboardingProvider::WelcomeOnboardingProvider()
     image = onboardingApplicationImage();
 }
 
-void WelcomeOnboardingProvider::setup(OnboardingStepView* view)
+void WelcomeOnboardingProvider::setup(OnboardingStepViewController* view)
 {
     OnboardingStepProvider::setup(view);
     view->nextButton()->hide();
@@ -80,7 +80,7 @@ std::vector<QString> protectedHomeFolders(const QString& home)
             QDir(home).filePath(QStringLiteral("Documents"))};
 }
 
-std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folders)
+std::vector<QString> FolderAccessOnboardingProcedure::foldersThatCannotBeListed(const std::vector<QString>& folders)
 {
     std::vector<QString> failed;
     for (const QString& f : folders) {
@@ -106,8 +106,21 @@ std::vector<QString> userFolders()
 }
 } // namespace
 
+FolderAccessOnboardingProcedure::FolderAccessOnboardingProcedure() : FolderAccessOnboardingProcedure(userFolders()) {}
+
+FolderAccessOnboardingProcedure::FolderAccessOnboardingProcedure(std::vector<QString> directories) : directories_(std::move(directories))
+{
+    name = QStringLiteral("FolderAccessOnboardingProcedure");
+}
+
+void FolderAccessOnboardingProcedure::execute()
+{
+    setOutput(foldersThatCannotBeListed(directories_));
+    finish();
+}
+
 DiskAccessOnboardingProvider::DiskAccessOnboardingProvider(OnboardingSettings settings, std::vector<QString> folders)
-    : settings_(std::move(settings)), folders_(folders.empty() ? userFolders() : std::move(folders))
+    : settings_(std::move(settings)), folders_(folders.empty() ? userFolders() : std::move(folders)), queue_(std::make_unique<ops::ProcedureQueue>())
 {
     title = Localized::onboardingDiskAccessTitle();
     description = Localized::onboardingDiskAccessDescription();
@@ -117,6 +130,12 @@ DiskAccessOnboardingProvider::DiskAccessOnboardingProvider(OnboardingSettings se
     image = onboardingImage(QIcon::fromTheme(QStringLiteral("user-home")));
     if (!image)
         image = onboardingAsset("downloads-icon");
+}
+
+DiskAccessOnboardingProvider::~DiskAccessOnboardingProvider()
+{
+    // A listing still waiting on a consent ends on its own thread; its answer finds the button gone.
+    queue_->cancelAll();
 }
 
 void DiskAccessOnboardingProvider::checkCompletion(std::function<void(bool)> answer)
@@ -142,15 +161,22 @@ void DiskAccessOnboardingProvider::grantPress()
             if (!error.isEmpty())
                 logError(QStringLiteral("The folder portal could not be asked: %1").arg(error));
             auto failed = folderportal::foldersNotGranted(folders, granted);
-            for (const QString& f : foldersThatCannotBeListed(granted))
+            for (const QString& f : FolderAccessOnboardingProcedure::foldersThatCannotBeListed(granted))
                 failed.push_back(f);
             handleAccessResult(failed);
         });
         return;
     }
-    QtConcurrent::run([folders] { return foldersThatCannotBeListed(folders); }).then(grant_.data(), [this](const std::vector<QString>& failed) {
-        handleAccessResult(failed);
+    queue_->cancelAll();
+    auto listing = std::make_shared<FolderAccessOnboardingProcedure>(folders);
+    QPointer<QPushButton> button = grant_;
+    auto handler = ops::resultProcessingProcedure(listing, [this, button](const std::vector<QString>& failed) {
+        tolvane::mainAsync([this, button, failed] {
+            if (button)
+                handleAccessResult(failed);
+        });
     });
+    queue_->add(std::vector<ops::Procedure::Ptr>{listing, handler});
 }
 
 void DiskAccessOnboardingProvider::handleAccessResult(const std::vector<QString>& failed)
@@ -241,7 +267,7 @@ void NewsletterOnboardingProvider::checkCompletion(std::function<void(bool)> ans
     answer(settings_.value && settings_.value(QStringLiteral("newsletterSetupCompleted")));
 }
 
-void NewsletterOnboardingProvider::setup(OnboardingStepView* view)
+void NewsletterOnboardingProvider::setup(OnboardingStepViewController* view)
 {
     OnboardingStepProvider::setup(view);
     view->nextButton()->hide();
@@ -267,7 +293,7 @@ FinishOnboardingProvider::FinishOnboardingProvider()
     animation = QStringLiteral("checkStripes");
 }
 
-void FinishOnboardingProvider::setup(OnboardingStepView* view)
+void FinishOnboardingProvider::setup(OnboardingStepViewController* view)
 {
     OnboardingStepProvider::setup(view);
     view->nextButton()->hide();

@@ -18,7 +18,14 @@ std::vector<size_t> selectedStatistics(size_t count, const std::set<int>& select
     return out;
 }
 
-StatisticsViewer::StatisticsViewer(QWidget* parent) : QWidget(parent)
+StatisticsListCellView::StatisticsListCellView(QListWidget* list) : QListWidgetItem(list)
+{
+    setSizeHint(QSize(0, height));
+}
+
+void StatisticsListCellView::setup(const Model& model) { setText(model.title); }
+
+StatisticsViewerViewController::StatisticsViewerViewController(QWidget* parent) : QWidget(parent)
 {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -42,12 +49,12 @@ StatisticsViewer::StatisticsViewer(QWidget* parent) : QWidget(parent)
     l->addWidget(list_);
     l->addWidget(separator);
     l->addWidget(scroll, 1);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &StatisticsViewer::updateChartsList);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &StatisticsViewerViewController::updateChartsList);
 }
 
-StatisticsViewer::~StatisticsViewer() = default;
+StatisticsViewerViewController::~StatisticsViewerViewController() = default;
 
-void StatisticsViewer::setProvider(std::unique_ptr<StatisticsDataProvider> provider)
+void StatisticsViewerViewController::setProvider(std::unique_ptr<StatisticsDataProvider> provider)
 {
     provider_ = std::move(provider);
     if (!provider_)
@@ -57,7 +64,7 @@ void StatisticsViewer::setProvider(std::unique_ptr<StatisticsDataProvider> provi
     updateStatisticsList();
 }
 
-void StatisticsViewer::updateStatisticsList()
+void StatisticsViewerViewController::updateStatisticsList()
 {
     QSignalBlocker block(list_);
     const QSet<int> keep = [&] {
@@ -70,15 +77,15 @@ void StatisticsViewer::updateStatisticsList()
     const auto* stats = provider_ ? &provider_->statistics() : nullptr;
     listedCount_ = stats ? stats->size() : 0;
     for (size_t i = 0; i < listedCount_; ++i) {
-        auto* item = new QListWidgetItem((*stats)[i].statisticsModel.info.title, list_);
-        item->setSizeHint(QSize(0, 28));
+        auto* item = new StatisticsListCellView(list_);
+        item->setup({(*stats)[i].statisticsModel.info.title});
         item->setSelected(keep.contains(int(i)));
     }
 }
 
-void StatisticsViewer::updateCharts()
+void StatisticsViewerViewController::updateCharts()
 {
-    QPointer<StatisticsViewer> self(this);
+    QPointer<StatisticsViewerViewController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
@@ -90,16 +97,16 @@ void StatisticsViewer::updateCharts()
     });
 }
 
-void StatisticsViewer::updateChartsList()
+void StatisticsViewerViewController::updateChartsList()
 {
-    QPointer<StatisticsViewer> self(this);
+    QPointer<StatisticsViewerViewController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->applyCharts();
     });
 }
 
-void StatisticsViewer::applyCharts()
+void StatisticsViewerViewController::applyCharts()
 {
     std::set<int> rows;
     for (auto* item : list_->selectedItems())
@@ -120,7 +127,7 @@ void StatisticsViewer::applyCharts()
     }
 }
 
-std::vector<ui::MavrelLineChartView*> StatisticsViewer::charts() const
+std::vector<ui::MavrelLineChartView*> StatisticsViewerViewController::charts() const
 {
     std::vector<ui::MavrelLineChartView*> out;
     for (int i = 0; i < chartsLayout_->count(); ++i)
@@ -129,14 +136,14 @@ std::vector<ui::MavrelLineChartView*> StatisticsViewer::charts() const
     return out;
 }
 
-void StatisticsViewer::showEvent(QShowEvent* event)
+void StatisticsViewerViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (provider_)
         provider_->willAppear();
 }
 
-void StatisticsViewer::hideEvent(QHideEvent* event)
+void StatisticsViewerViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (provider_)

@@ -4,6 +4,7 @@
 
 #include <mavrel/kit/Animation.h>
 #include <mavrel/support/Animations.h>
+#include "tolvane/Log.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <variant>
 
 namespace mavrel::screens {
 
@@ -23,7 +26,7 @@ OnboardingStepProvider::~OnboardingStepProvider()
             delete v.data();
 }
 
-void OnboardingStepProvider::setup(OnboardingStepView* view) { viewController = view; }
+void OnboardingStepProvider::setup(OnboardingStepViewController* view) { viewController = view; }
 
 void OnboardingStepProvider::complete()
 {
@@ -63,7 +66,7 @@ QLabel* onboardingLabel(QWidget* parent, int px, bool bold)
 }
 } // namespace
 
-OnboardingStepView::OnboardingStepView(QWidget* parent) : QWidget(parent)
+OnboardingStepViewController::OnboardingStepViewController(QWidget* parent) : QWidget(parent)
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(30, 24, 30, 24);
@@ -84,7 +87,7 @@ OnboardingStepView::OnboardingStepView(QWidget* parent) : QWidget(parent)
     stackLayout_->addStretch(1);
     next_ = new QPushButton(QStringLiteral("Next"), this);
     next_->hide();
-    connect(next_, &QPushButton::clicked, this, &OnboardingStepView::nextPress);
+    connect(next_, &QPushButton::clicked, this, &OnboardingStepViewController::nextPress);
     l->addWidget(artwork_);
     l->addWidget(title_);
     l->addWidget(description_);
@@ -94,7 +97,7 @@ OnboardingStepView::OnboardingStepView(QWidget* parent) : QWidget(parent)
     l->addWidget(next_, 0, Qt::AlignHCenter);
 }
 
-void OnboardingStepView::setStepProvider(std::shared_ptr<OnboardingStepProvider> provider)
+void OnboardingStepViewController::setStepProvider(std::shared_ptr<OnboardingStepProvider> provider)
 {
     if (!provider)
         return;
@@ -139,7 +142,7 @@ void OnboardingStepView::setStepProvider(std::shared_ptr<OnboardingStepProvider>
     }
 }
 
-void OnboardingStepView::playAnimation(const QString& name)
+void OnboardingStepViewController::playAnimation(const QString& name)
 {
     if (!animationView_)
         return;
@@ -148,26 +151,21 @@ void OnboardingStepView::playAnimation(const QString& name)
     animationView_->play();
 }
 
-void OnboardingStepView::showNextButton()
-{
-    kit::animateShowing(next_, true, kit::durations::standard);
-}
-
-void OnboardingStepView::showEvent(QShowEvent* event)
+void OnboardingStepViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (animationView_)
         animationView_->play();
 }
 
-void OnboardingStepView::hideEvent(QHideEvent* event)
+void OnboardingStepViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (animationView_)
         animationView_->stop();
 }
 
-void OnboardingStepView::nextPress()
+void OnboardingStepViewController::nextPress()
 {
     if (provider_ && provider_->wasFulfilled && completionCallback)
         completionCallback();
@@ -175,11 +173,11 @@ void OnboardingStepView::nextPress()
 
 // ----- Container -----
 
-OnboardingView::OnboardingView(QWidget* parent) : QWidget(parent)
+OnboardingViewController::OnboardingViewController(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto* visual = new VisualizationView(this);
+    auto* visual = new VisualizationViewController(this);
     visual->setVisualization(Visualization::prism);
     backdrop_ = visual;
     content_ = new QWidget(this);
@@ -189,22 +187,22 @@ OnboardingView::OnboardingView(QWidget* parent) : QWidget(parent)
     setMinimumSize(540, 400);
 }
 
-void OnboardingView::resizeEvent(QResizeEvent* event)
+void OnboardingViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     backdrop_->setGeometry(rect());
     content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
 }
 
-void OnboardingView::queueSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& providers)
+void OnboardingViewController::queueSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& providers)
 {
     for (auto& old : queued_)
         if (old && old != current_)
             old->deleteLater();
     queued_.clear();
-    QPointer<OnboardingView> self(this);
+    QPointer<OnboardingViewController> self(this);
     for (const auto& p : providers) {
-        auto* step = new OnboardingStepView(content_);
+        auto* step = new OnboardingStepViewController(content_);
         step->hide();
         step->setStepProvider(p);
         step->completionCallback = [self] {
@@ -220,7 +218,7 @@ void OnboardingView::queueSteps(const std::vector<std::shared_ptr<OnboardingStep
     showNextStep();
 }
 
-void OnboardingView::showNextStep()
+void OnboardingViewController::showNextStep()
 {
     for (auto& step : queued_) {
         if (!step)
@@ -235,7 +233,7 @@ void OnboardingView::showNextStep()
         completionCallback();
 }
 
-void OnboardingView::placeStep(OnboardingStepView* step, double fadeIn)
+void OnboardingViewController::placeStep(OnboardingStepViewController* step, double fadeIn)
 {
     content_->layout()->addWidget(step);
     kit::setOpacity(step, 0.0);
@@ -243,9 +241,9 @@ void OnboardingView::placeStep(OnboardingStepView* step, double fadeIn)
     kit::animateOpacity(step, 1.0, {fadeIn, kit::CubicBezierCurve::easeInOut()});
 }
 
-void OnboardingView::showStep(OnboardingStepView* step)
+void OnboardingViewController::showStep(OnboardingStepViewController* step)
 {
-    QPointer<OnboardingStepView> old = current_;
+    QPointer<OnboardingStepViewController> old = current_;
     current_ = step;
     if (!old) {
         placeStep(step, kit::durations::standard);
@@ -257,8 +255,8 @@ void OnboardingView::showStep(OnboardingStepView* step)
     const QPoint start = old->pos();
     const kit::AnimationSpec spec{kit::durations::medium, kit::CubicBezierCurve::easeInOut()};
     kit::animateProperty(old, "pos", QPoint(start.x() - old->width(), start.y()), spec);
-    QPointer<OnboardingView> self(this);
-    QPointer<OnboardingStepView> next(step);
+    QPointer<OnboardingViewController> self(this);
+    QPointer<OnboardingStepViewController> next(step);
     kit::animateOpacity(old, 0.0, spec, [self, old, next, start] {
         if (old) {
             old->hide();
@@ -272,14 +270,14 @@ void OnboardingView::showStep(OnboardingStepView* step)
 
 // ----- Filter -----
 
-void getIncompleteSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& steps,
-                        std::function<void(std::vector<std::shared_ptr<OnboardingStepProvider>>)> done, int timeoutMs)
+void OnboardingManager::getIncompleteSteps(const Steps& steps, std::function<void(Steps)> done) const
 {
+    logInfo(QStringLiteral("Retrieving incomplete onboarding steps..."));
     struct Pending {
-        std::vector<std::shared_ptr<OnboardingStepProvider>> incomplete;
+        Steps incomplete;
         std::vector<bool> answered;
         size_t remaining = 0;
-        std::function<void(std::vector<std::shared_ptr<OnboardingStepProvider>>)> done;
+        std::function<void(Steps)> done;
         std::unique_ptr<QTimer> timer;
     };
     auto state = std::make_shared<Pending>();
@@ -294,33 +292,35 @@ void getIncompleteSteps(const std::vector<std::shared_ptr<OnboardingStepProvider
             cb(state->incomplete);
         }
     };
+    // An answer, or the reason there was none: either way a step without a "complete" is still to be shown.
+    auto settle = [](Pending& s, size_t i, const std::shared_ptr<OnboardingStepProvider>& step, std::variant<bool, OnboardingError> answer) {
+        s.answered[i] = true;
+        if (std::holds_alternative<OnboardingError>(answer))
+            logWarn(QStringLiteral("An onboarding step did not say whether it is complete in time: it is shown"));
+        if (!std::holds_alternative<bool>(answer) || !std::get<bool>(answer))
+            s.incomplete.push_back(step);
+        --s.remaining;
+    };
     if (steps.empty()) {
         finishIfAll();
         return;
     }
-    // A step that never answers counts as incomplete once the time is up.
     state->timer = std::make_unique<QTimer>();
     state->timer->setSingleShot(true);
-    QObject::connect(state->timer.get(), &QTimer::timeout, [state, steps, finishIfAll] {
+    QObject::connect(state->timer.get(), &QTimer::timeout, [state, steps, finishIfAll, settle] {
         for (size_t i = 0; i < steps.size(); ++i)
-            if (!state->answered[i]) {
-                state->answered[i] = true;
-                state->incomplete.push_back(steps[i]);
-                --state->remaining;
-            }
+            if (!state->answered[i])
+                settle(*state, i, steps[i], OnboardingError::timeout);
         finishIfAll();
     });
-    state->timer->start(timeoutMs);
+    state->timer->start(timeoutMs_);
     for (size_t i = 0; i < steps.size(); ++i) {
         std::weak_ptr<Pending> weak = state;
-        steps[i]->checkCompletion([weak, i, step = steps[i], finishIfAll](bool complete) {
+        steps[i]->checkCompletion([weak, i, step = steps[i], finishIfAll, settle](bool complete) {
             auto s = weak.lock();
             if (!s || s->answered[i])
                 return;
-            s->answered[i] = true;
-            if (!complete)
-                s->incomplete.push_back(step);
-            --s->remaining;
+            settle(*s, i, step, complete);
             finishIfAll();
         });
     }

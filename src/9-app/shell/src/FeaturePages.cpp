@@ -18,7 +18,7 @@ namespace mavrel::shell {
 namespace {
 QWidget* featureIntroPage(std::unique_ptr<screens::IntroProvider> provider)
 {
-    auto* view = new screens::IntroView;
+    auto* view = new screens::IntroViewController;
     view->setIntroProvider(std::move(provider));
     return view;
 }
@@ -100,7 +100,7 @@ QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::functio
     sheet->setWindowTitle(QStringLiteral("Mavrel"));
     auto* l = new QVBoxLayout(sheet);
     l->setContentsMargins(0, 0, 0, 0);
-    auto* view = new screens::OnboardingView(sheet);
+    auto* view = new screens::OnboardingViewController(sheet);
     l->addWidget(view);
     QPointer<QDialog> weak(sheet);
     view->completionCallback = [weak] {
@@ -111,16 +111,17 @@ QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::functio
         if (finished)
             finished();
     });
-    auto steps = screens::launchOnboardingSteps(onboardingSettings(store));
-    for (auto& step : steps)
+    screens::OnboardingManager manager;
+    manager.launchSteps = screens::launchOnboardingSteps(onboardingSettings(store));
+    for (auto& step : manager.launchSteps)
         if (auto* access = dynamic_cast<screens::DiskAccessOnboardingProvider*>(step.get()))
             access->showAlert = [weak](const QString& title, const QString& message) {
                 QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, weak);
                 box.exec();
             };
     // Only the steps not yet settled: an answer stored on an earlier launch is not asked for again.
-    QPointer<screens::OnboardingView> weakView(view);
-    screens::getIncompleteSteps(steps, [weakView](std::vector<std::shared_ptr<screens::OnboardingStepProvider>> open) {
+    QPointer<screens::OnboardingViewController> weakView(view);
+    manager.getIncompleteSteps(manager.launchSteps, [weakView](std::vector<std::shared_ptr<screens::OnboardingStepProvider>> open) {
         if (weakView)
             weakView->queueSteps(open);
     });

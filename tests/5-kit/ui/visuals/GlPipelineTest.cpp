@@ -1,7 +1,7 @@
 // The GL cases (names carry "Gl"): they draw with the software rasteriser under a virtual display and skip on the
 // plain offscreen platform, unless MAVREL_REQUIRE_GL says a device must exist.
 #include "mavrel/visuals/Pipelines.h"
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ T* pipelineAt(GLVisualView* view, std::size_t i)
 TEST(GlVisualizationTest, GlPrismTwiceKeepsThePrismAndBlocksReplaceIt)
 {
     VISUALS_DEVICE_OR_SKIP(device);
-    VisualizationView host(nullptr, {[device] { return device; }, {}, {}});
+    VisualizationViewController host(nullptr, {[device] { return device; }, {}, {}});
     host.resize(160, 100);
     host.setVisualization(Visualization::prism);
     EXPECT_EQ(host.loadedMetalView(), nullptr);   // made on first need
@@ -212,7 +212,7 @@ TEST(GlVisualizationTest, GlPrismTwiceKeepsThePrismAndBlocksReplaceIt)
 TEST(GlVisualizationTest, GlBlocksThatCannotBeBuiltLeaveThePrismAlone)
 {
     VISUALS_DEVICE_OR_SKIP(device);
-    VisualizationView host(nullptr, {[device] { return device; },
+    VisualizationViewController host(nullptr, {[device] { return device; },
                                      [](std::shared_ptr<GLDevice> d) {
                                          ShaderSources broken = BlocksPipeline::defaultShaders();
                                          broken.fragment = "this is not a shader";
@@ -229,7 +229,7 @@ TEST(GlVisualizationTest, GlBlocksThatCannotBeBuiltLeaveThePrismAlone)
 
 TEST(VisualizationTest, WithoutADeviceTheLookSetsOpacitiesAndInstallsNothing)
 {
-    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
+    VisualizationViewController host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
     host.resize(100, 80);
     host.metalView();
     mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::darkAqua);
@@ -282,7 +282,7 @@ TEST(GlViewTest, ReducedScaleDrawsASmallerTargetWithTheSameLook)
 
 TEST(VisualizationTest, AnAppearanceChangeShowsAtTheNextApplication)
 {
-    VisualizationView host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
+    VisualizationViewController host(nullptr, {[] { return std::shared_ptr<GLDevice>(); }, {}, {}});
     host.resize(100, 80);
     host.metalView();
     mavrel::setCurrentAppearanceOverride(mavrel::AppearanceName::darkAqua);

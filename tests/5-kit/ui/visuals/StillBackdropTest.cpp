@@ -2,7 +2,7 @@
 // cases (names carry "Gl") compare it with what the GL layers draw.
 #include "mavrel/visuals/Pipelines.h"
 #include "mavrel/visuals/StillFrame.h"
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST(StillBackdropTest, ARendererThatCannotAnimateMakesNoContextAndRunsNoTimer)
     for (const auto renderer : renderers)
         for (const Visualization look : {Visualization::prism, Visualization::blocks}) {
             int devicesMade = 0;
-            VisualizationView host(nullptr, {[&devicesMade] {
+            VisualizationViewController host(nullptr, {[&devicesMade] {
                                                   ++devicesMade;
                                                   return GLDevice::createDefault();
                                               },
@@ -102,7 +102,7 @@ TEST(StillBackdropTest, AnAnswerThatComesLaterReplacesTheStillFrame)
 {
     std::optional<GLRendererKind> renderer;   // the probe has not answered yet
     int devicesMade = 0;
-    VisualizationView host(nullptr, {[&devicesMade] {
+    VisualizationViewController host(nullptr, {[&devicesMade] {
                                           ++devicesMade;
                                           return std::shared_ptr<GLDevice>();   // and no context can be made
                                       },
@@ -126,7 +126,7 @@ TEST(StillBackdropTest, AnAnswerThatComesLaterReplacesTheStillFrame)
 
 TEST(StillBackdropTest, TheStillFrameFollowsTheSizeAndTheLook)
 {
-    VisualizationView host(nullptr, {{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); }});
+    VisualizationViewController host(nullptr, {{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); }});
     host.resize(200, 120);
     host.setVisualization(Visualization::prism);
     host.show();
@@ -239,7 +239,7 @@ TEST(StillBackdropTest, GlAHiddenBackdropLetsItsContextGo)
 {
     STILL_DEVICE_OR_SKIP(device);
     std::weak_ptr<GLDevice> made;
-    VisualizationView host(nullptr, {[&made] {
+    VisualizationViewController host(nullptr, {[&made] {
                                           auto d = GLDevice::createDefault();
                                           made = d;
                                           return d;
@@ -316,7 +316,7 @@ TEST(StillBackdropTest, TheWindowsAppearanceRecordDecidesAndItsProbeAnswerIsFoll
     setBackdropRenderer(&window, &appearance);
     auto* inner = new QWidget(&window);
     int devicesMade = 0;
-    auto* host = new VisualizationView(inner, {[&devicesMade] {
+    auto* host = new VisualizationViewController(inner, {[&devicesMade] {
                                                    ++devicesMade;
                                                    return std::shared_ptr<GLDevice>();
                                                },
@@ -340,7 +340,7 @@ TEST(StillBackdropTest, TheWindowsAppearanceRecordDecidesAndItsProbeAnswerIsFoll
     EXPECT_EQ(devicesMade, 1);   // then the animated surface is tried
 
     QWidget elsewhere;   // no record above: the device alone decides
-    VisualizationView lone(&elsewhere, {[&devicesMade] {
+    VisualizationViewController lone(&elsewhere, {[&devicesMade] {
                                             ++devicesMade;
                                             return std::shared_ptr<GLDevice>();
                                         },

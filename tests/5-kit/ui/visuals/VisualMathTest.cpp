@@ -1,5 +1,5 @@
 #include "mavrel/visuals/VisualMath.h"
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include <gtest/gtest.h>
 

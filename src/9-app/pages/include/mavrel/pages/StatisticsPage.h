@@ -9,7 +9,7 @@
 class QStackedLayout;
 
 namespace mavrel::screens {
-class StatisticsViewer;
+class StatisticsViewerViewController;
 }
 
 namespace mavrel::pages {
@@ -23,7 +23,7 @@ public:
                          QWidget* parent = nullptr);
     ~DeviceStatisticsPage() override;
 
-    screens::StatisticsViewer* viewer() const { return viewer_; }
+    screens::StatisticsViewerViewController* viewer() const { return viewer_; }
     SourceStatisticsProvider* provider() const;
     bool showsNotFound() const { return gone_; }
 
@@ -36,7 +36,7 @@ private:
     QPointer<HardwareSource> source_;
     Present present_;
     QStackedLayout* stack_;
-    screens::StatisticsViewer* viewer_;
+    screens::StatisticsViewerViewController* viewer_;
     QWidget* notFound_;
     QMetaObject::Connection connection_;
     bool gone_ = false;

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace mavrel::screens {
 
-class AboutScreen : public QWidget {
+class AboutViewController : public QWidget {
     Q_OBJECT
 public:
     struct Action {
@@ -29,7 +29,7 @@ public:
         QString authorUrl;
     };
 
-    explicit AboutScreen(const Product& product, QWidget* parent = nullptr);
+    explicit AboutViewController(const Product& product, QWidget* parent = nullptr);
     void setup(const Model& model);
     const std::optional<Model>& model() const { return model_; }
     void leftButtonPress();

@@ -20,7 +20,7 @@ class QHBoxLayout;
 
 namespace mavrel::screens {
 
-class IntroView;
+class IntroViewController;
 
 // One row of the feature column: icon, title and a short description.
 struct IntroFeature {
@@ -57,7 +57,7 @@ public:
     IntroProvider(const IntroProvider&) = delete;
     IntroProvider& operator=(const IntroProvider&) = delete;
 
-    QPointer<IntroView> introViewController;
+    QPointer<IntroViewController> introViewController;
     std::optional<QString> title;
     std::optional<QString> description;
     std::vector<IntroFeature> features;
@@ -71,11 +71,11 @@ public:
     virtual void viewDidDisappear() {}
 };
 
-class IntroView : public QWidget {
+class IntroViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit IntroView(QWidget* parent = nullptr);
-    ~IntroView() override;
+    explicit IntroViewController(QWidget* parent = nullptr);
+    ~IntroViewController() override;
 
     IntroProvider* introProvider() const { return provider_.get(); }
     // Configures the screen from the provider; no provider leaves the screen as it is.

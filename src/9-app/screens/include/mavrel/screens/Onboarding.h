@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "mavrel/kit/Product.h"
+#include "mavrel/operations/ProcedureQueue.h"
+#include "mavrel/operations/Results.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +24,7 @@ class QHBoxLayout;
 
 namespace mavrel::screens {
 
-class OnboardingStepView;
+class OnboardingStepViewController;
 
 // Where the steps keep what they learned; the shell backs it with the application's settings.
 struct OnboardingSettings {
@@ -33,7 +35,7 @@ struct OnboardingSettings {
 class OnboardingStepProvider {
 public:
     virtual ~OnboardingStepProvider();
-    QPointer<OnboardingStepView> viewController;
+    QPointer<OnboardingStepViewController> viewController;
     std::optional<QString> title, description, footnote;
     // The name of one of the application's animations ("envelope"); when set, the image is not shown.
     std::optional<QString> animation;
@@ -42,7 +44,7 @@ public:
     std::vector<QPointer<QWidget>> supplementaryViews;
     bool wasFulfilled = false;
 
-    virtual void setup(OnboardingStepView* view);
+    virtual void setup(OnboardingStepViewController* view);
     // Answers whether the step is already done; the answer may come later (the filter waits 10 s at most).
     virtual void checkCompletion(std::function<void(bool)> answer) { answer(wasFulfilled); }
 
@@ -50,10 +52,10 @@ protected:
     void complete();
 };
 
-class OnboardingStepView : public QWidget {
+class OnboardingStepViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingStepView(QWidget* parent = nullptr);
+    explicit OnboardingStepViewController(QWidget* parent = nullptr);
     std::shared_ptr<OnboardingStepProvider> stepProvider() const { return provider_; }
     void setStepProvider(std::shared_ptr<OnboardingStepProvider> provider);
     std::function<void()> completionCallback;
@@ -70,7 +72,6 @@ public:
     void nextPress();
     // Plays that animation from its start in the step's animation view; nothing without one.
     void playAnimation(const QString& name);
-    void showNextButton();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,50 +90,81 @@ private:
     QPushButton* next_;
 };
 
-class OnboardingView : public QWidget {
+class OnboardingViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingView(QWidget* parent = nullptr);
+    explicit OnboardingViewController(QWidget* parent = nullptr);
     void queueSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& providers);
     void showNextStep();
     std::function<void()> completionCallback;
     QWidget* contentView() const { return content_; }
-    OnboardingStepView* currentStep() const { return current_; }
+    OnboardingStepViewController* currentStep() const { return current_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showStep(OnboardingStepView* step);
-    void placeStep(OnboardingStepView* step, double fadeIn);
+    void showStep(OnboardingStepViewController* step);
+    void placeStep(OnboardingStepViewController* step, double fadeIn);
 
     QWidget* backdrop_;
     QWidget* content_;
-    std::vector<QPointer<OnboardingStepView>> queued_;
-    QPointer<OnboardingStepView> current_;
+    std::vector<QPointer<OnboardingStepViewController>> queued_;
+    QPointer<OnboardingStepViewController> current_;
 };
 
-// Asks every step whether it is complete and hands back, once all answered or 10 s passed, those that are not.
-void getIncompleteSteps(const std::vector<std::shared_ptr<OnboardingStepProvider>>& steps,
-                        std::function<void(std::vector<std::shared_ptr<OnboardingStepProvider>>)> done, int timeoutMs = 10000);
+// Why a step's completion test gave no answer; such a step counts as not complete.
+enum class OnboardingError { timeout };
+
+// Picks, from the steps of a launch, those still to be shown. The shell makes one and passes it in.
+class OnboardingManager {
+public:
+    using Steps = std::vector<std::shared_ptr<OnboardingStepProvider>>;
+    explicit OnboardingManager(int timeoutMs = 10000) : timeoutMs_(timeoutMs) {}
+
+    Steps launchSteps;
+
+    // Asks every step whether it is complete and hands back, once all answered or the time is up, those that
+    // are not, in the order of their answers (a step without one last).
+    void getIncompleteSteps(const Steps& steps, std::function<void(Steps)> done) const;
+
+private:
+    int timeoutMs_;
+};
 
 // ----- The four steps -----
 
 class WelcomeOnboardingProvider : public OnboardingStepProvider {
 public:
     WelcomeOnboardingProvider();
-    void setup(OnboardingStepView* view) override;
+    void setup(OnboardingStepViewController* view) override;
 };
 
-// The folders of the home folder whose contents could not be listed, in the given order; one that does not exist
-// is not among them.
-std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folders);
 // Downloads, Desktop and Documents of the user's home folder.
 std::vector<QString> protectedHomeFolders(const QString& home);
+
+// Lists each of the given folders (by default the user's Downloads, Desktop and Documents, as the desktop names
+// them) and gives as its output, in the given order, those whose contents could not be listed: what the cleaner
+// could not read. A folder that does not exist is not among them.
+class FolderAccessOnboardingProcedure : public ops::OutputProcedure<std::vector<QString>> {
+public:
+    FolderAccessOnboardingProcedure();
+    explicit FolderAccessOnboardingProcedure(std::vector<QString> directories);
+    const std::vector<QString>& directories() const { return directories_; }
+
+    static std::vector<QString> foldersThatCannotBeListed(const std::vector<QString>& folders);
+
+protected:
+    void execute() override;
+
+private:
+    std::vector<QString> directories_;
+};
 
 class DiskAccessOnboardingProvider : public OnboardingStepProvider {
 public:
     explicit DiskAccessOnboardingProvider(OnboardingSettings settings, std::vector<QString> folders = {});
+    ~DiskAccessOnboardingProvider() override;
     void checkCompletion(std::function<void(bool)> answer) override;
     void grantPress();
     // The folders that failed (none: all granted), named in the view's alert; access counts as asked either way.
@@ -144,6 +176,7 @@ private:
     OnboardingSettings settings_;
     std::vector<QString> folders_;
     QPointer<QPushButton> grant_;
+    std::unique_ptr<ops::ProcedureQueue> queue_;
 };
 
 class NewsletterOnboardingProvider : public OnboardingStepProvider {
@@ -153,7 +186,7 @@ public:
     // Without `subscribe` no address goes anywhere: Subscribe says that it is not available.
     explicit NewsletterOnboardingProvider(OnboardingSettings settings, Subscribe subscribe = {});
     void checkCompletion(std::function<void(bool)> answer) override;
-    void setup(OnboardingStepView* view) override;
+    void setup(OnboardingStepViewController* view) override;
     void cancelPress();
     void subscribePress();
 
@@ -179,7 +212,7 @@ private:
 class FinishOnboardingProvider : public OnboardingStepProvider {
 public:
     FinishOnboardingProvider();
-    void setup(OnboardingStepView* view) override;
+    void setup(OnboardingStepViewController* view) override;
 };
 
 std::vector<std::shared_ptr<OnboardingStepProvider>> launchOnboardingSteps(const OnboardingSettings& settings);

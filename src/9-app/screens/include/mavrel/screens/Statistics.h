@@ -2,6 +2,7 @@
 // The history of one device's statistics: a list of their names, and one large chart per selected name.
 #include "mavrel/ui/controls/Controls.h"
 
+#include <QListWidgetItem>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class QVBoxLayout;
 
 namespace mavrel::screens {
 
-class StatisticsViewer;
+class StatisticsViewerViewController;
 
 struct StatisticsChartModel {
     QString identifier;
@@ -23,21 +24,34 @@ struct StatisticsChartModel {
 class StatisticsDataProvider {
 public:
     virtual ~StatisticsDataProvider() = default;
-    QPointer<StatisticsViewer> viewerViewController;
+    QPointer<StatisticsViewerViewController> viewerViewController;
     virtual QString title() const = 0;
     virtual const std::vector<StatisticsChartModel>& statistics() const = 0;
     virtual void willAppear() {}
     virtual void didDisappear() {}
 };
 
+// One row of the viewer's list: a statistic's name, rows all of one height.
+class StatisticsListCellView : public QListWidgetItem {
+public:
+    struct Model {
+        QString title;
+        bool operator==(const Model&) const = default;
+    };
+    static constexpr int height = 28;
+
+    explicit StatisticsListCellView(QListWidget* list = nullptr);
+    void setup(const Model& model);
+};
+
 // The positions of the statistics to chart: the selected rows that name a statistic, in list order.
 std::vector<size_t> selectedStatistics(size_t count, const std::set<int>& selectedRows);
 
-class StatisticsViewer : public QWidget {
+class StatisticsViewerViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit StatisticsViewer(QWidget* parent = nullptr);
-    ~StatisticsViewer() override;
+    explicit StatisticsViewerViewController(QWidget* parent = nullptr);
+    ~StatisticsViewerViewController() override;
     void setProvider(std::unique_ptr<StatisticsDataProvider> provider);
     StatisticsDataProvider* provider() const { return provider_.get(); }
 

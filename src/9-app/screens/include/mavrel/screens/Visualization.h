@@ -1,11 +1,11 @@
 #pragma once
 // The screens' backdrop is the kit's visualisation host (the TRIM panel below the screens uses it too).
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 namespace mavrel::screens {
 using visuals::setBackdropRenderer;
 using visuals::Visualization;
 using visuals::VisualizationLook;
-using visuals::VisualizationView;
+using visuals::VisualizationViewController;
 using visuals::visualizationLook;
 } // namespace mavrel::screens

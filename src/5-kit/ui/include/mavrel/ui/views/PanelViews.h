@@ -14,7 +14,7 @@ class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace mavrel::visuals {
-class VisualizationView;
+class VisualizationViewController;
 }
 
 namespace mavrel::ui {
@@ -75,7 +75,7 @@ public:
     KeshSwitch* switchButton;
     SpinnerView* loadingIndicator;
     // The animated blocks under the top part, showing through the bolt's cut-out.
-    visuals::VisualizationView* visualizationView;
+    visuals::VisualizationViewController* visualizationView;
 
     struct Glow {
         double background = 0, center = 0, shadow = 0;

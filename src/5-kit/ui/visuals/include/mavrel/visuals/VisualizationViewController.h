@@ -42,7 +42,7 @@ bool backdropAnimates(std::optional<GLRendererKind> renderer);
 void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance);
 AppearanceManager* backdropRenderer(const QWidget* widget);
 
-class VisualizationView : public QWidget {
+class VisualizationViewController : public QWidget {
     Q_OBJECT
 public:
     struct Options {
@@ -54,8 +54,8 @@ public:
         std::function<std::optional<GLRendererKind>()> renderer;
     };
 
-    explicit VisualizationView(QWidget* parent = nullptr, Options options = {});
-    ~VisualizationView() override;
+    explicit VisualizationViewController(QWidget* parent = nullptr, Options options = {});
+    ~VisualizationViewController() override;
 
     std::optional<Visualization> visualization() const { return visualization_; }
     // Every assignment applies the look again, with a fresh order of the accent colours.

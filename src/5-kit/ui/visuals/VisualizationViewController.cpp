@@ -1,4 +1,4 @@
-#include "mavrel/visuals/VisualizationView.h"
+#include "mavrel/visuals/VisualizationViewController.h"
 
 #include "mavrel/support/Appearance.h"
 #include "mavrel/visuals/Pipelines.h"
@@ -58,7 +58,7 @@ AppearanceManager* backdropRenderer(const QWidget* widget)
     return nullptr;
 }
 
-VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))
+VisualizationViewController::VisualizationViewController(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (!options_.makeDevice)
@@ -67,9 +67,9 @@ VisualizationView::VisualizationView(QWidget* parent, Options options) : QWidget
         options_.makeBlocks = [](std::shared_ptr<GLDevice> device) { return std::make_shared<BlocksPipeline>(std::move(device)); };
 }
 
-VisualizationView::~VisualizationView() = default;
+VisualizationViewController::~VisualizationViewController() = default;
 
-std::optional<GLRendererKind> VisualizationView::currentRenderer()
+std::optional<GLRendererKind> VisualizationViewController::currentRenderer()
 {
     if (options_.renderer)
         return options_.renderer();
@@ -80,13 +80,13 @@ std::optional<GLRendererKind> VisualizationView::currentRenderer()
         if (watchedRenderer_)
             disconnect(watchedRenderer_, nullptr, this, nullptr);
         watchedRenderer_ = record;
-        connect(record, &AppearanceManager::rendererProbed, this, &VisualizationView::rendererChanged);
+        connect(record, &AppearanceManager::rendererProbed, this, &VisualizationViewController::rendererChanged);
     }
     record->probeRenderer();
     return record->renderer();
 }
 
-GLVisualView* VisualizationView::metalView()
+GLVisualView* VisualizationViewController::metalView()
 {
     if (!view_) {
         // No context is made for a renderer that would spend a core on the backdrop; without one (or where none can
@@ -100,13 +100,13 @@ GLVisualView* VisualizationView::metalView()
     return view_;
 }
 
-void VisualizationView::setVisualization(std::optional<Visualization> v)
+void VisualizationViewController::setVisualization(std::optional<Visualization> v)
 {
     visualization_ = v;
     updateVisualization();
 }
 
-void VisualizationView::rendererChanged()
+void VisualizationViewController::rendererChanged()
 {
     if (!view_ || backdropAnimates(currentRenderer()) == (view_->device() != nullptr))
         return;
@@ -117,7 +117,7 @@ void VisualizationView::rendererChanged()
         metalView();
 }
 
-void VisualizationView::showEvent(QShowEvent* event)
+void VisualizationViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     metalView();
@@ -125,7 +125,7 @@ void VisualizationView::showEvent(QShowEvent* event)
 
 // A hidden backdrop keeps no GL context: the surface goes with its pipelines and device, and the next show makes
 // them again. A still frame is cheap to keep.
-void VisualizationView::hideEvent(QHideEvent* event)
+void VisualizationViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (view_ && view_->device()) {
@@ -135,7 +135,7 @@ void VisualizationView::hideEvent(QHideEvent* event)
     }
 }
 
-void VisualizationView::resizeEvent(QResizeEvent* event)
+void VisualizationViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (view_) {
@@ -146,7 +146,7 @@ void VisualizationView::resizeEvent(QResizeEvent* event)
 }
 
 // Resizes come in bursts while a window is dragged larger: the still frame is drawn once after them.
-void VisualizationView::scheduleStill()
+void VisualizationViewController::scheduleStill()
 {
     if (stillPending_)
         return;
@@ -157,7 +157,7 @@ void VisualizationView::scheduleStill()
     });
 }
 
-void VisualizationView::renderStill()
+void VisualizationViewController::renderStill()
 {
     if (!view_ || view_->device())
         return;
@@ -173,14 +173,14 @@ void VisualizationView::renderStill()
 }
 
 // A change of appearance shows at the next application, as the look is read when applied.
-void VisualizationView::changeEvent(QEvent* event)
+void VisualizationViewController::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && view_ && visualization_)
         updateVisualization();
 }
 
-void VisualizationView::updateVisualization()
+void VisualizationViewController::updateVisualization()
 {
     if (!view_)
         return;   // applied when the surface is made
@@ -209,7 +209,7 @@ void VisualizationView::updateVisualization()
                 {*look.sourceRGB, *look.sourceAlpha, *look.destinationRGB, *look.destinationAlpha}, *look.blocksAlpha);
 }
 
-void VisualizationView::setupPrism(const std::vector<QColor>& colors)
+void VisualizationViewController::setupPrism(const std::vector<QColor>& colors)
 {
     if (!view_ || !view_->device())
         return;
@@ -223,7 +223,7 @@ void VisualizationView::setupPrism(const std::vector<QColor>& colors)
     view_->setup({PrismPipeline::make(view_->device(), colors, PrismStyle::center)});
 }
 
-void VisualizationView::setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
+void VisualizationViewController::setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
                                     const BlendFactors& blend, float alpha)
 {
     if (!view_ || !view_->device())
