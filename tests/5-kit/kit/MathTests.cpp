@@ -84,11 +84,34 @@ TEST(SmoothGradient, StopsLocationsAndTraps)
     auto invalid = smoothGradient(QColor(), to, curveOf(CubicBezierCurve::easeIn()), 2);
     EXPECT_EQ(invalid[0].second, QColor(0, 0, 0, 0));
     // A curve that overshoots is clamped before it reaches Qt's colours.
-    const QColor c = interpolatedColor(from, to, [](double) { return 1.7; }, 0.5);
+    const QColor c = GradientInterpolator{[](double) { return 1.7; }, from, to}.color(0.5);
     EXPECT_TRUE(c.isValid());
     EXPECT_EQ(c.red(), 0);
     EXPECT_EQ(c.blue(), 255);
-    EXPECT_TRUE(interpolatedColor(from, to, [](double) { return nan; }, 0.5).isValid());
+    EXPECT_TRUE((GradientInterpolator{[](double) { return nan; }, from, to}.color(0.5).isValid()));
+}
+
+TEST(GradientInterpolator, MixesAlongItsCurveAndLinearlyWithoutOne)
+{
+    const QColor red(255, 0, 0), blue(0, 0, 255, 0);
+    const double e = CubicBezierCurve::easeIn().value(0.25);
+    struct Case {
+        GradientInterpolator interpolator;
+        double fraction;
+        double red, blue, alpha;
+    };
+    const std::vector<Case> cases{
+        {{curveOf(CubicBezierCurve::easeIn()), red, blue}, 0.25, 1 - e, e, 1 - e},
+        {{{}, red, blue}, 0.25, 0.75, 0.25, 0.75},
+        {{{}, red, blue}, 1, 0, 1, 0},
+        {{{}, QColor(), blue}, 0.5, 0, 0.5, 0},   // an invalid colour mixes as transparent black
+    };
+    for (const auto& c : cases) {
+        const QColor mixed = c.interpolator.color(c.fraction);
+        EXPECT_NEAR(mixed.redF(), c.red, 1.0 / 255) << c.fraction;
+        EXPECT_NEAR(mixed.blueF(), c.blue, 1.0 / 255) << c.fraction;
+        EXPECT_NEAR(mixed.alphaF(), c.alpha, 1.0 / 255) << c.fraction;
+    }
 }
 
 TEST(Geometry, PointsSizesAndBoxes)

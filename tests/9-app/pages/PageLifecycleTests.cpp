@@ -1,5 +1,7 @@
 // The pages on screen: a tick rebuilds a shown page at once through the queued announcement, a hidden page
 // rebuilds nothing, and a device that goes while its page is open leaves the "not found" text and no figures.
+#include "mavrel/pages/CardGridPages.h"
+#include "mavrel/pages/EntitiesProviders.h"
 #include "mavrel/pages/HardwarePages.h"
 #include "mavrel/pages/SampleMachines.h"
 #include "mavrel/pages/StatisticsPage.h"
@@ -184,4 +186,88 @@ TEST(PageLifecycle, DashboardHoldsProcessReadingsOnlyWhileShown)
     EXPECT_EQ(source.processViewers(), 1);
     delete dashboard;
     EXPECT_EQ(source.processViewers(), 0);
+}
+
+// Each page is made with its own provider, which rebuilds on its own service's reports (or a change of the devices)
+// and on nothing else.
+TEST(PageLifecycle, EachPageHasItsOwnProviderThatFollowsItsOwnService)
+{
+    const MachineState machine = samples::notebook(4);
+    FixedHardwareSource source(machine);
+    HardwarePages pages(source, {});
+    const QString driveId = machine.drives.front()->id();
+    const uint64_t gpuId = machine.gpus.front()->mtlDeviceID;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<bool(SourceProvider*)> isOwnProvider;
+        std::set<DaemonService> rebuilds;   // empty: only a change of the devices rebuilds
+        std::set<DaemonService> ignored;
+    };
+    auto is = [](auto* typed) { return typed != nullptr; };
+    const std::vector<Case> cases{
+        {"dashboard", [&] { return pages.dashboard(); }, [&](SourceProvider* p) { return is(dynamic_cast<DashboardProvider*>(p)); },
+         {DaemonService::cpu}, {DaemonService::sensors}},
+        {"cooling", [&] { return pages.cooling(); }, [&](SourceProvider* p) { return is(dynamic_cast<CoolingEntitiesProvider*>(p)); },
+         {DaemonService::sensors}, {DaemonService::cpu}},
+        {"battery", [&] { return pages.battery(); }, [&](SourceProvider* p) { return is(dynamic_cast<PowerEntitiesProvider*>(p)); },
+         {DaemonService::battery}, {DaemonService::cpu}},
+        {"disk", [&] { return pages.disk(driveId); }, [&](SourceProvider* p) { return is(dynamic_cast<DiskEntitiesProvider*>(p)); }, {},
+         {DaemonService::storageSmart}},
+        {"disk health", [&] { return pages.diskHealth(driveId); }, [&](SourceProvider* p) { return is(dynamic_cast<DiskHealthProvider*>(p)); },
+         {DaemonService::storageSmart}, {DaemonService::storageStatistics}},
+        {"gpu", [&] { return pages.gpu(gpuId); }, [&](SourceProvider* p) { return is(dynamic_cast<GPUEntitiesProvider*>(p)); },
+         {DaemonService::gpuStatistics}, {DaemonService::gpuUsage}},
+        {"display", [&] { return pages.display(1); }, [&](SourceProvider* p) { return is(dynamic_cast<DisplayEntitiesProvider*>(p)); }, {},
+         {DaemonService::gpuStatistics}},
+        {"storage list", [&] { return pages.storageList(); }, [&](SourceProvider* p) { return is(dynamic_cast<StorageEntitiesProvider*>(p)); },
+         {}, {DaemonService::storageSmart}},
+        {"graphics list", [&] { return pages.graphicsList(); },
+         [&](SourceProvider* p) { return is(dynamic_cast<GraphicsEntitiesProvider*>(p)); }, {}, {DaemonService::gpuStatistics}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> page(c.open());
+        page->resize(900, 700);
+        page->show();
+        settle();
+        SourceProvider* p = providerOf(page.get());
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_TRUE(c.isOwnProvider(p)) << c.name;
+        const int shown = p->buildCount();
+        source.announce(c.ignored);
+        settle();
+        EXPECT_EQ(p->buildCount(), shown) << c.name;
+        if (c.rebuilds.empty())
+            source.announce({}, true);
+        else
+            source.announce(c.rebuilds);
+        settle();
+        EXPECT_EQ(p->buildCount(), shown + 1) << c.name;
+    }
+}
+
+// The storage and graphics pages are cards of the devices; a graphics card opens its processor by its number.
+TEST(PageLifecycle, StorageAndGraphicsViewsShowTheDevicesAsCards)
+{
+    const MachineState machine = samples::desktop(2);
+    FixedHardwareSource source(machine);
+    std::vector<uint64_t> opened;
+    PageNavigator navigator;
+    navigator.openGpu = [&](uint64_t id) { opened.push_back(id); };
+    HardwarePages pages(source, navigator);
+
+    std::unique_ptr<QWidget> storage(pages.storage());
+    auto* storageView = dynamic_cast<StorageView*>(storage.get());
+    ASSERT_NE(storageView, nullptr);
+    EXPECT_EQ(storageView->grid()->cardCount(), int(machine.drives.size()));
+
+    std::unique_ptr<QWidget> graphics(pages.graphics());
+    auto* graphicsView = dynamic_cast<GraphicsView*>(graphics.get());
+    ASSERT_NE(graphicsView, nullptr);
+    ASSERT_EQ(graphicsView->grid()->cardCount(), int(machine.gpus.size()));
+    const auto sections = GraphicsView::sections(machine);
+    ASSERT_EQ(sections.size(), 1u);
+    ASSERT_FALSE(sections[0].cards.empty());
+    graphicsView->grid()->onOpen(sections[0].cards.back().first);
+    EXPECT_EQ(opened, std::vector<uint64_t>{machine.gpus.back()->mtlDeviceID});
 }

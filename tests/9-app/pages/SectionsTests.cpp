@@ -566,18 +566,6 @@ TEST(Firmware, ExportIsOfferedOnlyWithAnImageAndSaysWhyOtherwise)
     EXPECT_EQ(item.noteLabel()->text(), firmwareUnavailableText());
 }
 
-TEST(CardGrid, ColumnsAndHeightOfFixedCards)
-{
-    const std::vector<std::pair<double, int>> widths{{1200, 4}, {556, 2}, {555, 1}, {100, 1}, {0, 1}, {-50, 1},
-                                                     {std::numeric_limits<double>::infinity(), 1}, {std::nan(""), 1}};
-    for (const auto& [w, columns] : widths)
-        EXPECT_EQ(fixedGridColumns(w, 270, 16), columns) << w;
-    EXPECT_EQ(fixedGridColumns(500, 0, 0), 1);   // no finite quotient
-    EXPECT_EQ(fixedGridHeight(5, 4, 220, 16), 456);
-    EXPECT_EQ(fixedGridHeight(4, 4, 220, 16), 220);
-    EXPECT_EQ(fixedGridHeight(0, 4, 220, 16), 0);
-}
-
 TEST(HardwareLists, DrivesByPlaceAndDevicesByKindWithEmptySectionsLeftOut)
 {
     MachineState desktop = samples::desktop(1);

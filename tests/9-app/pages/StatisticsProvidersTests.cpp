@@ -97,7 +97,7 @@ TEST(StatisticsProvider, RenewsOnlyForItsServiceWhileUpdating)
 {
     MachineState machine = samples::notebook(10);
     FixedHardwareSource source(machine);
-    auto provider = makeGpuStatisticsProvider(source, *machine.gpus[1]);
+    auto provider = std::make_unique<GPUStatisticsProvider>(source, *machine.gpus[1]);
     EXPECT_EQ(provider->title(), machine.gpus[1]->name);
     ASSERT_EQ(provider->statistics().size(), 5u);   // built before any viewer asks
     const size_t before = provider->statistics()[0].statisticsModel.values.size();
@@ -130,8 +130,8 @@ TEST(StatisticsProvider, DriveWithoutANameIsTitledUnknown)
     auto drive = std::static_pointer_cast<Drive>(machine.drives.front()->clone());
     drive->name.reset();
     FixedHardwareSource source(machine);
-    EXPECT_EQ(makeDiskStatisticsProvider(source, *drive)->title(), QStringLiteral("Unknown"));
-    EXPECT_EQ(makeDiskStatisticsProvider(source, *machine.drives.front())->statistics().size(), 4u);
+    EXPECT_EQ(DiskStatisticsProvider(source, *drive).title(), QStringLiteral("Unknown"));
+    EXPECT_EQ(DiskStatisticsProvider(source, *machine.drives.front()).statistics().size(), 4u);
 }
 
 TEST(StatisticsPage, ChartsTheFirstStatisticAndFollowsOnlyWhileShown)

@@ -66,7 +66,7 @@ Curve curveOf(const QEasingCurve& curve)
     return [curve](double x) { return curve.valueForProgress(x); };
 }
 
-QColor interpolatedColor(const QColor& from, const QColor& to, const Curve& curve, double t)
+QColor GradientInterpolator::color(double t) const
 {
     auto comps = [](const QColor& c) {
         std::array<double, 4> v{0, 0, 0, 0};
@@ -76,8 +76,8 @@ QColor interpolatedColor(const QColor& from, const QColor& to, const Curve& curv
         v = {s.redF(), s.greenF(), s.blueF(), s.alphaF()};
         return v;
     };
-    const auto a = comps(from);
-    const auto b = comps(to);
+    const auto a = comps(color1);
+    const auto b = comps(color2);
     const double e = curve ? curve(t) : t;
     std::array<double, 4> out{};
     for (int i = 0; i < 4; ++i) {
@@ -95,12 +95,13 @@ QGradientStops smoothGradient(const GradientStop& from, const GradientStop& to, 
     if (steps <= 0)
         return stops;
     stops.reserve(steps);
+    const GradientInterpolator interpolator{curve, from.color, to.color};
     for (int i = 0; i < steps; ++i) {
         // One step would divide 0 by 0: it is the start stop.
         const double t = steps == 1 ? 0.0 : double(i) / double(steps - 1);
         double location = from.location + (to.location - from.location) * t;
         location = std::isfinite(location) ? std::clamp(location, 0.0, 1.0) : 0.0;
-        stops.push_back({location, interpolatedColor(from.color, to.color, curve, t)});
+        stops.push_back({location, interpolator.color(t)});
     }
     return stops;
 }

@@ -159,7 +159,7 @@ void KeshSwitch::paintEvent(QPaintEvent*)
     const bool defaultTrack = borderColor == QColor::fromRgbF(0, 0, 0, 0.2) && disabledBackgroundColor.alpha() == 0;
     const QColor offFill = darkWindow && defaultTrack ? palette().color(QPalette::Midlight) : disabledBackgroundColor;
     const QColor border = darkWindow && defaultTrack ? palette().color(QPalette::Mid) : borderColor;
-    const QColor fill = kit::interpolatedColor(offFill, tintColor, [](double t) { return t; }, onProgress_);
+    const QColor fill = kit::GradientInterpolator{{}, offFill, tintColor}.color(onProgress_);
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);

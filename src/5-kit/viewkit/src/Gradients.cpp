@@ -46,10 +46,11 @@ QGradientStops curvedStops(const kit::GradientStop& from, const kit::GradientSto
 {
     QGradientStops stops;
     stops.reserve(qsizetype(fractions.size()));
+    const kit::GradientInterpolator interpolator{curve, from.color, to.color};
     for (double f : fractions) {
         double location = evenLocations ? f : from.location + f * (to.location - from.location);
         location = std::isfinite(location) ? std::clamp(location, 0.0, 1.0) : 0.0;
-        stops.append({location, kit::interpolatedColor(from.color, to.color, curve, f)});
+        stops.append({location, interpolator.color(f)});
     }
     return stops;
 }

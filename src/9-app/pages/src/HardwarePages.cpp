@@ -1,4 +1,6 @@
 #include "mavrel/pages/HardwarePages.h"
+#include "mavrel/pages/CardGridPages.h"
+#include "mavrel/pages/EntitiesProviders.h"
 #include "mavrel/pages/StatisticsPage.h"
 
 #include "mavrel/strings/Localized.h"
@@ -21,10 +23,7 @@ QString displayNotFoundText() { return QStringLiteral("Display not found"); }
 
 // ----- Provider over a source -----
 
-SourceProvider::SourceProvider(HardwareSource& source, Build build, Wants wants, Missing missing)
-    : source_(&source), build_(std::move(build)), wants_(std::move(wants)), missing_(std::move(missing))
-{
-}
+SourceProvider::SourceProvider(HardwareSource& source) : source_(&source) {}
 
 SourceProvider::~SourceProvider() { QObject::disconnect(connection_); }
 
@@ -38,7 +37,7 @@ void SourceProvider::refreshData()
     // The screen owns the provider and outlives this connection: it is cut when the page is hidden or goes.
     connection_ = QObject::connect(source_, &HardwareSource::changed, collectionViewController.data(),
                                    [this](const std::set<int>& services, bool devicesChanged) {
-                                       if (wants_ && !wants_(services, devicesChanged))
+                                       if (!wants(services, devicesChanged))
                                            return;
                                        // Nothing is drawn in a minimised window, even where the window system
                                        // leaves it mapped: the first reading after it is restored brings the
@@ -74,83 +73,109 @@ std::optional<std::vector<SectionPtr>> SourceProvider::collectionViewSections()
         return std::vector<SectionPtr>{};
     const MachineState state = source_->state();
     ++builds_;
-    missingText_ = missing_ ? missing_(state) : std::nullopt;
+    missingText_ = missingText(state);
     // A device that has gone leaves nothing of its last figures.
     if (missingText_)
         return std::vector<SectionPtr>{};
-    if (willBuild)
-        willBuild(state);
-    return build_(state);
+    willBuild(state);
+    return sections(state);
 }
+
+bool SourceProvider::wants(const std::set<int>&, bool devicesChanged) const { return devicesChanged; }
+
+std::optional<QString> SourceProvider::missingText(const MachineState&) const { return std::nullopt; }
 
 // ----- Card grid pages (storage, graphics) -----
 
+CardGridPage::CardGridPage(HardwareSource& source, Build build, std::function<void(const QString&)> open, const QString& none)
+    : source_(&source), build_(std::move(build)), grid_(new CardGridView), empty_(new EmptyStateView(viewport()))
+{
+    empty_->setup(EmptyStateView::Model(none, QStringLiteral(" ")));
+    empty_->hide();
+    setObjectName(QStringLiteral("cardGridPage"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // The window's backdrop shows through, as behind the collection pages.
+    viewport()->setAutoFillBackground(false);
+    grid_->setAutoFillBackground(false);
+    grid_->onOpen = std::move(open);
+    setWidget(grid_);
+    rebuild();
+}
+
+void CardGridPage::showEvent(QShowEvent* e)
+{
+    QScrollArea::showEvent(e);
+    rebuild();
+    QObject::disconnect(connection_);
+    if (source_)
+        connection_ = connect(source_, &HardwareSource::changed, this, [this](const std::set<int>&, bool devices) {
+            if (devices)
+                rebuild();
+        });
+}
+
+void CardGridPage::hideEvent(QHideEvent* e)
+{
+    QScrollArea::hideEvent(e);
+    QObject::disconnect(connection_);
+}
+
+void CardGridPage::resizeEvent(QResizeEvent* e)
+{
+    QScrollArea::resizeEvent(e);
+    empty_->setGeometry(viewport()->rect());
+}
+
+void CardGridPage::rebuild()
+{
+    if (!source_)
+        return;
+    auto sections = build_(source_->state());
+    const bool none = std::all_of(sections.begin(), sections.end(), [](const CardGridView::Section& s) { return s.cards.empty(); });
+    grid_->setSections(std::move(sections));
+    grid_->setVisible(!none);
+    empty_->setGeometry(viewport()->rect());
+    empty_->setVisible(none);
+}
+
+StorageView::StorageView(HardwareSource& source, std::function<void(const QString&)> openDisk)
+    : CardGridPage(source, &StorageView::sections, std::move(openDisk), QStringLiteral("No drives were found on this computer."))
+{
+}
+
+std::vector<CardGridView::Section> StorageView::sections(const MachineState& state)
+{
+    std::vector<CardGridView::Section> sections;
+    for (auto& section : storageOverviewSections(state))
+        sections.push_back({std::move(section.title), std::move(section.cards)});
+    return sections;
+}
+
 namespace {
+std::function<void(const QString&)> openGpuById(std::function<void(uint64_t)> openGpu)
+{
+    if (!openGpu)
+        return {};
+    return [open = std::move(openGpu)](const QString& id) { open(id.toULongLong()); };
+}
+} // namespace
 
-class CardGridPage : public QScrollArea {
-public:
-    using Build = std::function<std::vector<CardGridView::Section>(const MachineState&)>;
-    // `none` is what the page says when no section has a card: a machine without such devices.
-    CardGridPage(HardwareSource& source, Build build, std::function<void(const QString&)> open, const QString& none)
-        : source_(&source), build_(std::move(build)), grid_(new CardGridView), empty_(new EmptyStateView(viewport()))
-    {
-        empty_->setup(EmptyStateView::Model(none, QStringLiteral(" ")));
-        empty_->hide();
-        setObjectName(QStringLiteral("cardGridPage"));
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        // The window's backdrop shows through, as behind the collection pages.
-        viewport()->setAutoFillBackground(false);
-        grid_->setAutoFillBackground(false);
-        grid_->onOpen = std::move(open);
-        setWidget(grid_);
-        rebuild();
-    }
-    CardGridView* grid() const { return grid_; }
+GraphicsView::GraphicsView(HardwareSource& source, std::function<void(uint64_t)> openGpu)
+    : CardGridPage(source, &GraphicsView::sections, openGpuById(std::move(openGpu)), QStringLiteral("No graphics processors were found on this computer."))
+{
+}
 
-protected:
-    void showEvent(QShowEvent* e) override
-    {
-        QScrollArea::showEvent(e);
-        rebuild();
-        QObject::disconnect(connection_);
-        if (source_)
-            connection_ = connect(source_, &HardwareSource::changed, this, [this](const std::set<int>&, bool devices) {
-                if (devices)
-                    rebuild();
-            });
-    }
-    void hideEvent(QHideEvent* e) override
-    {
-        QScrollArea::hideEvent(e);
-        QObject::disconnect(connection_);
-    }
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QScrollArea::resizeEvent(e);
-        empty_->setGeometry(viewport()->rect());
-    }
+std::vector<CardGridView::Section> GraphicsView::sections(const MachineState& state)
+{
+    CardGridView::Section gpus{Localized::graphicsProcessingUnits(), {}};
+    for (const auto& g : state.gpus)
+        if (g)
+            gpus.cards.emplace_back(QString::number(g->mtlDeviceID), gpuListCard(*g));
+    return std::vector<CardGridView::Section>{gpus};
+}
 
-private:
-    void rebuild()
-    {
-        if (!source_)
-            return;
-        auto sections = build_(source_->state());
-        const bool none = std::all_of(sections.begin(), sections.end(), [](const CardGridView::Section& s) { return s.cards.empty(); });
-        grid_->setSections(std::move(sections));
-        grid_->setVisible(!none);
-        empty_->setGeometry(viewport()->rect());
-        empty_->setVisible(none);
-    }
-    QPointer<HardwareSource> source_;
-    Build build_;
-    CardGridView* grid_;
-    EmptyStateView* empty_;
-    QMetaObject::Connection connection_;
-};
-
-bool wantsDevices(const std::set<int>&, bool devices) { return devices; }
+namespace {
 
 // Holds the source's process readings while the watched page is shown: hidden, minimised or behind another page,
 // it lets them go.
@@ -182,7 +207,7 @@ private:
 
 HardwarePages::HardwarePages(HardwareSource& source, PageNavigator navigator) : source_(&source), navigator_(std::move(navigator)) {}
 
-QWidget* HardwarePages::screen(std::shared_ptr<SourceProvider> provider) const
+QWidget* HardwarePages::screen(std::shared_ptr<SourceProvider> provider)
 {
     auto* s = new CollectionEntitiesScreen;
     s->setEntitiesProvider(std::move(provider));
@@ -191,14 +216,10 @@ QWidget* HardwarePages::screen(std::shared_ptr<SourceProvider> provider) const
 
 QWidget* HardwarePages::dashboard() const
 {
-    auto p = std::make_shared<SourceProvider>(*source_, dashboardSections,
-                                              [](const std::set<int>& services, bool devices) { return devices || isDashboardService(services); });
-    p->title = Localized::dashboardTitle();
-    p->identifier = QStringLiteral("dashboard");
     auto* s = new CollectionEntitiesScreen;
     // The cards follow each reading on the widgets they have; an unchanged card is not touched.
     s->dataSource().reconfiguresKeptItems = true;
-    s->setEntitiesProvider(std::move(p));
+    s->setEntitiesProvider(std::make_shared<DashboardProvider>(*source_));
     // The CPU and memory cards list the busiest processes.
     new ProcessViewerHold(s, *source_);
     return s;
@@ -206,154 +227,42 @@ QWidget* HardwarePages::dashboard() const
 
 QWidget* HardwarePages::cooling() const
 {
-    // The turning fans stay across rebuilds: one per fan, made when the fan is first seen.
-    auto fanViews = std::make_shared<std::map<QString, QPointer<FanView>>>();
-    auto holder = std::make_shared<QPointer<QWidget>>();
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [fanViews](const MachineState& s) { return coolingSections(s, *fanViews); },
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::sensors}); });
-    p->identifier = QStringLiteral("cooling");
-    p->title = Localized::coolingTitle();
-    p->emptyTexts = {Localized::coolingTitle(), QStringLiteral("No fans or temperature sensors were found on this computer.")};
-    p->willBuild = [fanViews, holder](const MachineState& s) {
-        for (const FanDevice& f : s.sensors->fanDevices)
-            if (!(*fanViews)[f.id])
-                (*fanViews)[f.id] = new FanView(holder->data());
-    };
+    auto p = std::make_shared<CoolingEntitiesProvider>(*source_);
     QWidget* w = screen(p);
-    *holder = w;
-    for (auto& [id, v] : *fanViews)
-        if (v && !v->parent())
-            v->setParent(w);
+    p->setFanViewParent(w);
     return w;
 }
 
-QWidget* HardwarePages::battery() const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, batterySections,
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::battery}); },
-        [](const MachineState& s) -> std::optional<QString> {
-            if (!s.battery)
-                return QStringLiteral("This computer has no battery.");
-            return std::nullopt;
-        });
-    p->identifier = QStringLiteral("power");
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::battery() const { return screen(std::make_shared<PowerEntitiesProvider>(*source_)); }
 
-QWidget* HardwarePages::storage() const
-{
-    auto build = [](const MachineState& s) {
-        std::vector<CardGridView::Section> sections;
-        for (auto& section : storageOverviewSections(s))
-            sections.push_back({std::move(section.title), std::move(section.cards)});
-        return sections;
-    };
-    return new CardGridPage(*source_, build, navigator_.openDisk, QStringLiteral("No drives were found on this computer."));
-}
+QWidget* HardwarePages::storage() const { return new StorageView(*source_, navigator_.openDisk); }
 
-QWidget* HardwarePages::graphics() const
-{
-    auto build = [](const MachineState& s) {
-        CardGridView::Section gpus{Localized::graphicsProcessingUnits(), {}};
-        for (const auto& g : s.gpus)
-            if (g)
-                gpus.cards.emplace_back(QString::number(g->mtlDeviceID), gpuListCard(*g));
-        return std::vector<CardGridView::Section>{gpus};
-    };
-    std::function<void(const QString&)> open;
-    if (navigator_.openGpu)
-        open = [nav = navigator_.openGpu](const QString& id) { nav(id.toULongLong()); };
-    return new CardGridPage(*source_, build, open, QStringLiteral("No graphics processors were found on this computer."));
-}
+QWidget* HardwarePages::graphics() const { return new GraphicsView(*source_, navigator_.openGpu); }
 
-QWidget* HardwarePages::disk(const QString& diskId) const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [diskId, nav = navigator_](const MachineState& s) { return diskSections(s, diskId, nav); }, wantsDevices,
-        [diskId](const MachineState& s) -> std::optional<QString> {
-            if (!s.disk(diskId))
-                return diskNotFoundText();
-            return std::nullopt;
-        });
-    p->identifier = diskId;
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::disk(const QString& diskId) const { return screen(std::make_shared<DiskEntitiesProvider>(*source_, diskId, navigator_)); }
 
-QWidget* HardwarePages::diskHealth(const QString& driveId) const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [driveId](const MachineState& s) { return diskHealthSections(s, driveId); },
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::storageSmart}); },
-        [driveId](const MachineState& s) -> std::optional<QString> {
-            if (!s.drive(driveId))
-                return driveNotFoundText();
-            return std::nullopt;
-        });
-    p->identifier = QStringLiteral("disk health");
-    p->emptyTexts = {QStringLiteral("No S.M.A.R.T data found"),
-                     QStringLiteral("Mavrel was not able to retrieve S.M.A.R.T data for this device.\n"
-                                    "Drive health is read by the Mavrel daemon; USB enclosures often do not pass it through.")};
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::diskHealth(const QString& driveId) const { return screen(std::make_shared<DiskHealthProvider>(*source_, driveId)); }
 
 QWidget* HardwarePages::diskStatistics(const QString& driveId) const
 {
     const auto drive = source_->state().drive(driveId);
-    return new DeviceStatisticsPage(*source_, drive ? makeDiskStatisticsProvider(*source_, *drive) : nullptr,
+    return new DeviceStatisticsPage(*source_, drive ? std::make_unique<DiskStatisticsProvider>(*source_, *drive) : nullptr,
                                     [driveId](const MachineState& s) { return bool(s.drive(driveId)); }, driveNotFoundText());
 }
 
-QWidget* HardwarePages::gpu(uint64_t deviceId) const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [deviceId, nav = navigator_](const MachineState& s) { return gpuSections(s, deviceId, nav); },
-        [](const std::set<int>& services, bool devices) { return devices || containsAny(services, {DaemonService::gpuStatistics}); },
-        [deviceId](const MachineState& s) -> std::optional<QString> {
-            if (!s.gpu(deviceId))
-                return gpuNotFoundText();
-            return std::nullopt;
-        });
-    p->identifier = QString::number(deviceId);
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::gpu(uint64_t deviceId) const { return screen(std::make_shared<GPUEntitiesProvider>(*source_, deviceId, navigator_)); }
 
 QWidget* HardwarePages::gpuStatistics(uint64_t deviceId) const
 {
     const auto gpu = source_->state().gpu(deviceId);
-    return new DeviceStatisticsPage(*source_, gpu ? makeGpuStatisticsProvider(*source_, *gpu) : nullptr,
+    return new DeviceStatisticsPage(*source_, gpu ? std::make_unique<GPUStatisticsProvider>(*source_, *gpu) : nullptr,
                                     [deviceId](const MachineState& s) { return bool(s.gpu(deviceId)); }, gpuNotFoundText());
 }
 
-QWidget* HardwarePages::storageList() const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [nav = navigator_](const MachineState& s) { return storageListSections(s, nav); }, wantsDevices);
-    p->identifier = QStringLiteral("storage");
-    p->title = Localized::storageTitle();
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::storageList() const { return screen(std::make_shared<StorageEntitiesProvider>(*source_, navigator_)); }
 
-QWidget* HardwarePages::graphicsList() const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [nav = navigator_](const MachineState& s) { return graphicsListSections(s, nav); }, wantsDevices);
-    p->title = Localized::graphicsTitle();
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::graphicsList() const { return screen(std::make_shared<GraphicsEntitiesProvider>(*source_, navigator_)); }
 
-QWidget* HardwarePages::display(uint32_t displayId) const
-{
-    auto p = std::make_shared<SourceProvider>(
-        *source_, [displayId](const MachineState& s) { return displaySections(s, displayId); }, wantsDevices,
-        [displayId](const MachineState& s) -> std::optional<QString> {
-            for (const auto& d : s.displays)
-                if (d && d->displayId == displayId)
-                    return std::nullopt;
-            return displayNotFoundText();
-        });
-    return screen(std::move(p));
-}
+QWidget* HardwarePages::display(uint32_t displayId) const { return screen(std::make_shared<DisplayEntitiesProvider>(*source_, displayId)); }
 
 } // namespace mavrel::pages

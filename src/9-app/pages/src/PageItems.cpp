@@ -229,22 +229,6 @@ void FirmwareExportItem::resizeEvent(QResizeEvent*)
 
 // ----- Fixed card grid -----
 
-int fixedGridColumns(double width, double itemWidth, double spacing)
-{
-    const double q = (width + spacing) / (itemWidth + spacing);
-    if (!std::isfinite(q))
-        return 1;
-    return std::max(1, checkedIntegral<int>(q));
-}
-
-double fixedGridHeight(int count, int columns, double itemHeight, double spacing)
-{
-    if (count <= 0 || columns <= 0)
-        return 0;
-    const int rows = (count + columns - 1) / columns;
-    return rows * itemHeight + std::max(0, rows - 1) * spacing;
-}
-
 CardGridView::CardGridView(QWidget* parent) : QWidget(parent) {}
 
 void CardGridView::setSections(const std::vector<Section>& sections)
@@ -279,7 +263,11 @@ void CardGridView::setSections(const std::vector<Section>& sections)
     updateGeometry();
 }
 
-QSize CardGridView::sizeHint() const { return QSize(int(itemWidth * 3 + spacing * 4), heightForWidth(int(itemWidth * 3 + spacing * 4))); }
+QSize CardGridView::sizeHint() const
+{
+    const double w = layout.itemSize.width() * 3 + layout.spacing * 4;
+    return QSize(int(w), heightForWidth(int(w)));
+}
 
 namespace {
 // The page's band: at most 1200 wide, centred, with 20 of margin inside it on every side.
@@ -289,10 +277,10 @@ double cardGridBandWidth(double width) { return std::min(std::max(0.0, width), c
 
 int CardGridView::heightForWidth(int w) const
 {
-    const int columns = fixedGridColumns(cardGridBandWidth(w) - 2 * cardGridMargin, itemWidth, spacing);
+    const int columns = layout.columnCount(cardGridBandWidth(w) - 2 * cardGridMargin);
     double h = 2 * cardGridMargin;
     for (size_t s = 0; s < sectionSizes_.size(); ++s)
-        h += (s ? cardGridSectionGap : 0) + cardGridHeading + cardGridHeadingGap + fixedGridHeight(sectionSizes_[s], columns, itemHeight, spacing);
+        h += (s ? cardGridSectionGap : 0) + cardGridHeading + cardGridHeadingGap + layout.height(sectionSizes_[s], columns);
     return int(std::ceil(h));
 }
 
@@ -306,20 +294,20 @@ void CardGridView::relayout()
 {
     const double band = cardGridBandWidth(width());
     const double left = (width() - band) / 2 + cardGridMargin;
-    const int columns = fixedGridColumns(band - 2 * cardGridMargin, itemWidth, spacing);
+    const double inner = band - 2 * cardGridMargin;
+    const int columns = layout.columnCount(inner);
     double y = cardGridMargin;
     size_t card = 0;
     for (size_t s = 0; s < sectionSizes_.size(); ++s) {
         if (s)
             y += cardGridSectionGap;
-        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(band - 2 * cardGridMargin)),
-                                int(cardGridHeading + cardGridHeadingGap / 2));
+        titles_[s]->setGeometry(int(left), int(y), std::max(0, int(inner)), int(cardGridHeading + cardGridHeadingGap / 2));
         y += cardGridHeading + cardGridHeadingGap;
-        for (int i = 0; i < sectionSizes_[s]; ++i, ++card) {
-            const int row = i / columns, column = i % columns;
-            cards_[card].second->move(int(left + column * (itemWidth + spacing)), int(y + row * (itemHeight + spacing)));
-        }
-        y += fixedGridHeight(sectionSizes_[s], columns, itemHeight, spacing);
+        // A band narrower than one card still holds one column, which reaches past its trailing edge.
+        const QRectF bounds(left, y, std::max(inner, layout.itemSize.width()), 0);
+        for (const QPointF& at : layout.placements(bounds, sectionSizes_[s]))
+            cards_[card++].second->move(int(at.x()), int(at.y()));
+        y += layout.height(sectionSizes_[s], columns);
     }
     setMinimumHeight(int(std::ceil(y + cardGridMargin)));
 }

@@ -104,18 +104,16 @@ void SourceStatisticsProvider::updateStatistics()
     statistics_ = source_ && build_ ? build_(source_->state()) : std::vector<StatisticsChartModel>{};
 }
 
-std::unique_ptr<SourceStatisticsProvider> makeDiskStatisticsProvider(HardwareSource& source, const Drive& drive)
+DiskStatisticsProvider::DiskStatisticsProvider(HardwareSource& source, const Drive& drive)
+    : SourceStatisticsProvider(source, drive.name.value_or(Localized::generalUnknown()), DaemonService::storageStatistics,
+                               [id = drive.id()](const MachineState& s) { return diskStatisticsCharts(s, id); })
 {
-    const QString id = drive.id();
-    return std::make_unique<SourceStatisticsProvider>(source, drive.name.value_or(Localized::generalUnknown()), DaemonService::storageStatistics,
-                                                      [id](const MachineState& s) { return diskStatisticsCharts(s, id); });
 }
 
-std::unique_ptr<SourceStatisticsProvider> makeGpuStatisticsProvider(HardwareSource& source, const GPUDevice& gpu)
+GPUStatisticsProvider::GPUStatisticsProvider(HardwareSource& source, const GPUDevice& gpu)
+    : SourceStatisticsProvider(source, gpu.name, DaemonService::gpuStatistics,
+                               [id = gpu.mtlDeviceID](const MachineState& s) { return gpuStatisticsCharts(s, id); })
 {
-    const uint64_t id = gpu.mtlDeviceID;
-    return std::make_unique<SourceStatisticsProvider>(source, gpu.name, DaemonService::gpuStatistics,
-                                                      [id](const MachineState& s) { return gpuStatisticsCharts(s, id); });
 }
 
 } // namespace mavrel::pages

@@ -39,8 +39,15 @@ using Curve = std::function<double(double)>;
 Curve curveOf(const CubicBezierCurve& curve);
 Curve curveOf(const QEasingCurve& curve);
 
-// Mixes two colours along a curve, component by component in sRGB (an invalid colour mixes as transparent black).
-QColor interpolatedColor(const QColor& from, const QColor& to, const Curve& curve, double t);
+// Mixes two colours along a curve, component by component in sRGB (an invalid colour mixes as transparent black);
+// no curve mixes linearly.
+struct GradientInterpolator {
+    Curve curve;
+    QColor color1;
+    QColor color2;
+
+    QColor color(double fraction) const;
+};
 
 struct GradientStop {
     QColor color;

@@ -14,15 +14,12 @@
 
 namespace mavrel::pages {
 
-// A provider over a HardwareSource: `build` makes the sections, `wants` says which announcements rebuild them,
-// `missing` gives the text shown in place of a page whose subject is gone.
+// The provider all hardware pages share: it builds the page's sections from the source's state and follows the
+// source's announcements while the page is shown. Each page's provider (EntitiesProviders.h) says which sections,
+// which announcements rebuild them, and what is shown in place of a page whose subject is gone.
 class SourceProvider : public ui::CollectionEntitiesProvider {
 public:
-    using Build = std::function<std::vector<ui::SectionPtr>(const MachineState&)>;
-    using Wants = std::function<bool(const std::set<int>& services, bool devicesChanged)>;
-    using Missing = std::function<std::optional<QString>(const MachineState&)>;
-
-    SourceProvider(HardwareSource& source, Build build, Wants wants, Missing missing = {});
+    explicit SourceProvider(HardwareSource& source);
     ~SourceProvider() override;
 
     void refreshData() override;
@@ -34,13 +31,18 @@ public:
     int buildCount() const { return builds_; }
     // The empty page's texts (title, description) when there is nothing to show but the subject is there.
     std::pair<QString, QString> emptyTexts;
-    std::function<void(const MachineState&)> willBuild;   // e.g. to keep per-device views
+
+protected:
+    virtual std::vector<ui::SectionPtr> sections(const MachineState& state) = 0;
+    // Whether an announcement rebuilds the page; by default only a change of the devices does.
+    virtual bool wants(const std::set<int>& services, bool devicesChanged) const;
+    // The text shown in place of the page when its subject is gone; none while it is there.
+    virtual std::optional<QString> missingText(const MachineState& state) const;
+    // Called before each build that goes ahead, e.g. to keep per-device views.
+    virtual void willBuild(const MachineState&) {}
 
 private:
     QPointer<HardwareSource> source_;
-    Build build_;
-    Wants wants_;
-    Missing missing_;
     QMetaObject::Connection connection_;
     std::optional<QString> missingText_;
     int builds_ = 0;
@@ -68,7 +70,7 @@ public:
     HardwareSource& source() const { return *source_; }
 
 private:
-    QWidget* screen(std::shared_ptr<SourceProvider> provider) const;
+    static QWidget* screen(std::shared_ptr<SourceProvider> provider);
     QPointer<HardwareSource> source_;
     PageNavigator navigator_;
 };

@@ -4,6 +4,7 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/views/Bars.h"
+#include "mavrel/ui/views/FixedCardGridLayout.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -73,16 +74,11 @@ private:
     Model model_;
 };
 
-// Column count of a grid of fixed cards: max(1, ⌊(w + spacing) / (item + spacing)⌋); 1 when not finite.
-int fixedGridColumns(double width, double itemWidth, double spacing);
-// Height of n cards in that many columns.
-double fixedGridHeight(int count, int columns, double itemHeight, double spacing);
-
 // A titled grid of 270 × 220 cards, left to right then top to bottom, from the top-leading corner.
 class CardGridView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double itemWidth = 270, itemHeight = 220, spacing = 16;
+    static inline const ui::FixedCardGridLayout layout{QSizeF(270, 220), 16};
     struct Section {
         QString title;
         std::vector<std::pair<QString, ui::CardViewItem::Model>> cards;   // id, card

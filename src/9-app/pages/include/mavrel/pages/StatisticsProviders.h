@@ -19,7 +19,7 @@ QString gpuChartValueText(double value);
 
 // A statistics source over a HardwareSource: charts built by `build`, renewed on the announcements of `service`
 // between startUpdating() and stopUpdating() (the viewer's appearing and disappearing).
-class SourceStatisticsProvider final : public screens::StatisticsDataProvider {
+class SourceStatisticsProvider : public screens::StatisticsDataProvider {
 public:
     using Build = std::function<std::vector<screens::StatisticsChartModel>(const MachineState&)>;
     SourceStatisticsProvider(HardwareSource& source, QString title, DaemonService service, Build build);
@@ -46,7 +46,16 @@ private:
     QMetaObject::Connection connection_;
 };
 
-std::unique_ptr<SourceStatisticsProvider> makeDiskStatisticsProvider(HardwareSource& source, const Drive& drive);
-std::unique_ptr<SourceStatisticsProvider> makeGpuStatisticsProvider(HardwareSource& source, const GPUDevice& gpu);
+// A drive's input and output statistics, titled with its name ("Unknown" without one).
+class DiskStatisticsProvider final : public SourceStatisticsProvider {
+public:
+    DiskStatisticsProvider(HardwareSource& source, const Drive& drive);
+};
+
+// A GPU's performance statistics, titled with its name.
+class GPUStatisticsProvider final : public SourceStatisticsProvider {
+public:
+    GPUStatisticsProvider(HardwareSource& source, const GPUDevice& gpu);
+};
 
 } // namespace mavrel::pages
