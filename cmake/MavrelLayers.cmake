@@ -132,7 +132,7 @@ mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_resultsbrowser mavrel_uninst
 mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_optimizerui app
   MAY_LINK mavrel_optimizer mavrel_launchitems mavrel_cleaner mavrel_storage mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
-mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_kit mavrel_visuals mavrel_uninstaller mavrel_strings mavrel_appsupport)
+mavrel_library(mavrel_screens app MAY_LINK mavrel_ui mavrel_kit mavrel_visuals mavrel_uninstaller mavrel_operations mavrel_strings mavrel_appsupport)
 mavrel_library(mavrel_pages app
   MAY_LINK mavrel_hardware_models mavrel_ui mavrel_monitor_services mavrel_system mavrel_sensors mavrel_storage mavrel_smart mavrel_graphics mavrel_strings
            mavrel_appsupport mavrel_monitor_data MavrelFoundation TolvaneFoundation mavrel_screens)
