@@ -26,27 +26,7 @@ UninstallerSession::~UninstallerSession()
 
 void UninstallerSession::startScan()
 {
-    QPointer<UninstallerSession> self(this);
-    const bool started = scanner_->start(
-        [self](double f, const QString& category) {
-            QMetaObject::invokeMethod(self.data(), [self, f, category] {
-                if (!self)
-                    return;
-                self->fraction_ = f;
-                self->message_ = uninstall::uninstallProgressMessage(category);
-                Q_EMIT self->progressChanged();
-            }, Qt::QueuedConnection);
-        },
-        [self](const uninstall::UninstallScanResult& r) {
-            QMetaObject::invokeMethod(self.data(), [self, r] {
-                if (!self)
-                    return;
-                self->scanning_ = false;
-                self->setResults(r.applications, r.gaps);
-                Q_EMIT self->scanningChanged();
-            }, Qt::QueuedConnection);
-        });
-    if (!started)
+    if (!scanner_->start(*this))
         return;
     scanning_ = true;
     fraction_ = 0;
@@ -54,9 +34,33 @@ void UninstallerSession::startScan()
     Q_EMIT scanningChanged();
 }
 
+void UninstallerSession::progressUpdate(double fraction, const QString& message)
+{
+    QPointer<UninstallerSession> self(this);
+    QMetaObject::invokeMethod(this, [self, fraction, message] {
+        if (!self)
+            return;
+        self->fraction_ = fraction;
+        self->message_ = message;
+        Q_EMIT self->progressChanged();
+    }, Qt::QueuedConnection);
+}
+
+void UninstallerSession::scanDidFinish(const uninstall::UninstallScanResult& result)
+{
+    QPointer<UninstallerSession> self(this);
+    QMetaObject::invokeMethod(this, [self, result] {
+        if (!self)
+            return;
+        self->scanning_ = false;
+        self->setResults(result.applications, result.gaps);
+        Q_EMIT self->scanningChanged();
+    }, Qt::QueuedConnection);
+}
+
 void UninstallerSession::stopScan() { scanner_->stop(); }
 
-void UninstallerSession::setResults(std::vector<uninstall::ApplicationLeftovers> results, filescan::ScanGaps gaps)
+void UninstallerSession::setResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps)
 {
     applications_ = std::move(results);
     state_ = uninstall::GroupedResultsState(uninstall::buildUninstallerTree(applications_));
