@@ -63,6 +63,7 @@ ApplicationResultResourceItem::ApplicationResultResourceItem(const ApplicationRe
     if (!r.packaged)
         path = r.path;
     toolTip = r.path;
+    iconName = r.iconName.isEmpty() ? (r.isFolder ? QStringLiteral("folder") : QStringLiteral("text-x-generic")) : r.iconName;
     size = r.size;
 }
 

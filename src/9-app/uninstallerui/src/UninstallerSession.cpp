@@ -1,4 +1,5 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
+#include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
 #include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
@@ -63,7 +64,7 @@ void UninstallerSession::stopScan() { scanner_->stop(); }
 void UninstallerSession::setResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps)
 {
     applications_ = std::move(results);
-    state_ = uninstall::GroupedResultsState(uninstall::buildUninstallerTree(applications_));
+    state_ = UninstallerResultsProvider::makeState(applications_);
     state_.gaps = gaps;
     hasResults_ = true;
     if (!filter_.isEmpty())
@@ -87,14 +88,7 @@ void UninstallerSession::clearResults()
 void UninstallerSession::setFilter(const QString& text)
 {
     filter_ = text;
-    const auto highlighted = state_.highlightedGroup();
-    state_.groups = uninstall::filterGroups(state_.allGroups, text);
-    // The highlight follows its group while the search keeps it, and is cleared when the search hides it.
-    const auto at = std::find(state_.groups.begin(), state_.groups.end(), highlighted);
-    if (highlighted && at != state_.groups.end())
-        state_.highlightedGroupIndex = int(at - state_.groups.begin()) + 1;
-    else
-        state_.highlightedGroupIndex = std::nullopt;
+    UninstallerResultsProvider::filterDidChange(state_, text);
     Q_EMIT resultsChanged();
 }
 
