@@ -161,7 +161,7 @@ std::vector<ApplicationItem> gatherApplicationItems(const std::vector<Applicatio
             continue;
         }
         const auto& members = byPackage[package];
-        // The entry named after its package leads ("gnome-maps" → "org.gnome.Maps" does not, "gnome-maps" does).
+        // The entry named after its package leads: "gnome-system-monitor" before "gnome-system-monitor-kde".
         size_t lead = members.front();
         for (size_t m : members)
             if (found[m].application.identifier.section(QLatin1Char('.'), -1).compare(package, Qt::CaseInsensitive) == 0) {

@@ -99,7 +99,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     const PackageOwners owners = paths.readOwners();
     auto apps = ApplicationScanProcedure(paths, owners).run();
     report(0.05, ResourceCategory::binaries);
-    // One pass over the entry folders gives each identifier once, so the user's applications just join.
+    // Both steps read the same entry folders, where each identifier is found once: the user's applications just join.
     const auto others = OtherApplicationsScanProcedure(paths, owners).run();
     apps.insert(apps.end(), others.begin(), others.end());
     report(0.15, ResourceCategory::supportFiles);
