@@ -12,9 +12,17 @@ using uninstall::CheckState;
 
 namespace {
 
-Qt::CheckState cellCheckState(CheckState s)
+// The box shows the mark as given; a click on it ends on or off, never mixed (a mixed box turns on).
+void cellShowCheck(QCheckBox* box, CheckState s)
 {
-    return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+    box->setTristate(s == CheckState::mixed);
+    box->setCheckState(s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+// By the picture, as the models compare their icons.
+size_t cellIconHash(const ui::ImageRef& icon, size_t seed)
+{
+    return icon ? qHashBits(icon->constBits(), size_t(icon->sizeInBytes()), seed) : seed;
 }
 
 // The disclosure button follows the model: hidden for a row that cannot open, its state the row's expansion.
@@ -41,7 +49,7 @@ bool ApplicationFileCellView::Model::operator==(const Model& o) const
 
 size_t qHash(const ApplicationFileCellView::Model& m, size_t seed)
 {
-    return qHashMulti(ui::hashImage(m.icon, qHash(m.title, seed)), m.size, int(m.selectionState));
+    return qHashMulti(cellIconHash(m.icon, qHash(m.title, seed)), m.size, int(m.selectionState));
 }
 
 size_t qHash(const ApplicationResourceGroupCellView::Model& m, size_t seed)
@@ -57,7 +65,7 @@ bool ApplicationItemCellView::Model::operator==(const Model& o) const
 
 size_t qHash(const ApplicationItemCellView::Model& m, size_t seed)
 {
-    return qHashMulti(ui::hashImage(m.icon, qHash(m.title, seed)), m.size, m.expandable, int(m.selectionState), m.isExpanded);
+    return qHashMulti(cellIconHash(m.icon, qHash(m.title, seed)), m.size, m.expandable, int(m.selectionState), m.isExpanded);
 }
 
 // ----- File -----
@@ -73,7 +81,7 @@ ApplicationFileCellView::ApplicationFileCellView(QWidget* parent) : ui::Applicat
 void ApplicationFileCellView::setup(const Model& m)
 {
     ui::ApplicationFileViewItem::setup({m.title, m.icon, m.size});
-    checkButton->setCheckState(cellCheckState(m.selectionState));
+    cellShowCheck(checkButton, m.selectionState);
 }
 
 // ----- Group of files -----
@@ -100,14 +108,14 @@ void ApplicationResourceGroupCellView::setup(const Model& m)
     shown_ = m.selectionState;
     setSelected(m.selectionState == CheckState::on);
     cellShowDisclosure(*this, m.expandable, m.isExpanded);
-    checkButton->setCheckState(cellCheckState(shown_));
+    cellShowCheck(checkButton, shown_);
 }
 
 void ApplicationResourceGroupCellView::showEvent(QShowEvent* event)
 {
     ui::ApplicationResourceGroupViewItem::showEvent(event);
     // The row's own showing knows only on and off.
-    checkButton->setCheckState(cellCheckState(shown_));
+    cellShowCheck(checkButton, shown_);
 }
 
 // ----- Application -----
@@ -139,7 +147,7 @@ void ApplicationItemCellView::setup(const Model& m)
     shown_ = m.selectionState;
     setSelected(m.selectionState == CheckState::on);
     cellShowDisclosure(*this, m.expandable, m.isExpanded);
-    checkButton->setCheckState(cellCheckState(shown_));
+    cellShowCheck(checkButton, shown_);
     resizeEvent(nullptr);
     update();
 }
@@ -147,7 +155,7 @@ void ApplicationItemCellView::setup(const Model& m)
 void ApplicationItemCellView::showEvent(QShowEvent* event)
 {
     ui::ApplicationResourceGroupViewItem::showEvent(event);
-    checkButton->setCheckState(cellCheckState(shown_));
+    cellShowCheck(checkButton, shown_);
     resizeEvent(nullptr);
 }
 
