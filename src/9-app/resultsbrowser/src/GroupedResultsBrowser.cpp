@@ -243,8 +243,9 @@ void GroupedResultsBrowser::setRowCells(ResultRowCells* cells)
     QAbstractItemDelegate* drawn = outline_->itemDelegate();
     outline_->setItemDelegate(new ResultRowCellsDelegate(*cells, [this](const QModelIndex& i) { return model_->nodeAt(i); }, outline_));
     delete drawn;
-    // The cells carry their own disclosure buttons and sizes.
+    // The cells carry their own disclosure buttons, indentation and sizes.
     outline_->setRootIsDecorated(false);
+    outline_->setIndentation(0);
     outline_->setColumnHidden(1, true);
     model_->setShowsGroupRow(cells->showsGroupRow());
     showHighlightedGroup(true);

@@ -69,14 +69,20 @@ QWidget* UninstallerResultsProvider::makeCell(GroupedResultNode& node, QWidget* 
 void UninstallerResultsProvider::setup(QWidget* cell, const GroupedResultNode& node, bool expanded)
 {
     const QString size = resultsui::resultsBytes(node.size);
+    // The cells indent themselves by their level below the application.
+    int level = 0;
+    for (const GroupedResultNode* p = &node; p && !p->isGroup(); p = p->parent())
+        ++level;
     const bool expandable = !node.children().empty();
     if (auto* item = qobject_cast<ApplicationItemCellView*>(cell)) {
         item->setup({node.title(), size, icon(node.iconName, QStringLiteral("application-x-executable")), expandable, node.state, expanded});
     } else if (auto* group = qobject_cast<ApplicationResourceGroupCellView*>(cell)) {
         group->setup({node.title(), size, expandable, node.state, expanded});
+        group->setIndentationLevel(level);
     } else if (auto* file = qobject_cast<ApplicationFileCellView*>(cell)) {
         file->setup({node.title(), size, icon(node.iconName, QStringLiteral("text-x-generic")), node.state});
         file->setToolTip(node.toolTip);
+        file->setIndentationLevel(level);
     }
 }
 
