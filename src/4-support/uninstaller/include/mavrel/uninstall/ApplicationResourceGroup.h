@@ -11,8 +11,7 @@ namespace mavrel::uninstall {
 
 class ApplicationResourceGroup {
 public:
-    // Declared in the order of the raw values' table; the order an application lists its groups is another
-    // (listOrder).
+    // The order of declaration is not the order an application lists its groups in (listOrder).
     enum class Category { binaries, caches, containers, groupContainers, supportFiles, preferences, helperTools, loginItems, scripts, plugins, logs, other };
     static constexpr int categoryCount = 12;
 
