@@ -65,7 +65,7 @@ TEST(ApplicationIcons, UserEntriesFirstThenSystemOnesUpToSeventy)
         IconTree t;
         t.apps(t.sources.userEntryDirs[0], "u", c.user);
         t.apps(t.sources.systemEntryDirs[0], "s", c.system);
-        const QStringList files = uninstall::applicationIconFiles(t.sources);
+        const QStringList files = uninstall::ApplicationIconsScanProcedure(t.sources).iconFiles();
         ASSERT_EQ(files.size(), c.expected);
         int system = 0;
         for (int i = 0; i < files.size(); ++i) {

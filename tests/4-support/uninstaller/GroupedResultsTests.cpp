@@ -194,11 +194,11 @@ InstalledApplication treeApp(const QString& id, const QString& name)
 TEST(UninstallerTree, GroupsByApplicationAndCategoryLargestFirst)
 {
     ApplicationLeftovers a{treeApp(QStringLiteral("org.a.One"), QStringLiteral("One")), {}};
-    a.leftovers = {{QStringLiteral("/h/.cache/org.a.One"), LeftoverCategory::caches, false, 5},
-                   {QStringLiteral("/h/.config/org.a.One"), LeftoverCategory::preferences, false, 50},
-                   {QStringLiteral("/h/.config/org.a.One.conf"), LeftoverCategory::preferences, false, 70}};
+    a.leftovers = {{QStringLiteral("/h/.cache/org.a.One"), ResourceCategory::caches, false, 5},
+                   {QStringLiteral("/h/.config/org.a.One"), ResourceCategory::preferences, false, 50},
+                   {QStringLiteral("/h/.config/org.a.One.conf"), ResourceCategory::preferences, false, 70}};
     ApplicationLeftovers b{treeApp(QStringLiteral("org.b.Two"), QStringLiteral("Two")), {}};
-    b.leftovers = {{QStringLiteral("/h/.cache/org.b.Two"), LeftoverCategory::caches, false, 500}};
+    b.leftovers = {{QStringLiteral("/h/.cache/org.b.Two"), ResourceCategory::caches, false, 500}};
     ApplicationLeftovers none{treeApp(QStringLiteral("org.c.None"), QStringLiteral("None")), {}};
     const auto groups = buildUninstallerTree({a, b, none});
     ASSERT_EQ(groups.size(), 3u);

@@ -138,7 +138,8 @@ struct Machine {
     }
 };
 
-const ApplicationLeftovers* uninstallFind(const std::vector<ApplicationLeftovers>& all, const char* id)
+template <typename Found>
+const Found* uninstallFind(const std::vector<Found>& all, const char* id)
 {
     for (const auto& a : all)
         if (a.application.identifier == QLatin1String(id))
@@ -294,8 +295,9 @@ TEST(UninstallScanner, RunsEndAndCanRunAgain)
         const auto* maps = uninstallFind(got.applications, "org.gnome.Maps");
         ASSERT_TRUE(maps);
         quint64 total = 0;
-        for (const auto& l : maps->leftovers)
-            total += l.size;
+        for (const auto& g : maps->allResources())
+            total += g.totalSize();
+        EXPECT_EQ(total, maps->totalSize());
         EXPECT_GE(total, 11u); // "x" and the ten bytes of tiles
     }
 }
@@ -383,7 +385,7 @@ TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)
     EXPECT_TRUE(maps->application.isSystemManaged());
     ASSERT_FALSE(maps->leftovers.empty());
     EXPECT_EQ(maps->leftovers.front().path, m.home + "/.local/share/applications/org.gnome.Maps.desktop");
-    EXPECT_EQ(maps->leftovers.front().category, LeftoverCategory::binaries);
+    EXPECT_EQ(maps->leftovers.front().category, ResourceCategory::binaries);
     // A user-only application keeps its own entry; the hostile one too, and nothing else.
     EXPECT_EQ(uninstallFind(all, "com.example.Tool")->application.source, ApplicationSource::user);
     EXPECT_EQ(leftoverNames(*uninstallFind(all, "a")), QStringList({"applications/a.desktop"}));

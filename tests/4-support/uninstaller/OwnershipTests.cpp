@@ -161,7 +161,7 @@ TEST(UninstallOwnership, UserServicesAndTheirLinksGoWithTheApplication)
     for (const auto& a : all) {
         for (const auto& l : a.leftovers) {
             if (l.path.startsWith(units)) {
-                EXPECT_EQ(l.category, LeftoverCategory::launchItems) << qPrintable(l.path);
+                EXPECT_EQ(l.category, ResourceCategory::loginItems) << qPrintable(l.path);
             }
         }
     }
@@ -197,13 +197,15 @@ TEST(UninstallOwnership, APackagedApplicationIsItsPackagesFiles)
     ASSERT_NE(it, result.applications.end());
     QStringList packaged;
     quint64 packagedBytes = 0;
-    for (const auto& l : it->leftovers) {
-        if (!l.packaged)
-            continue;
-        packaged << l.path.mid(r.size());
-        packagedBytes += l.size;
-        EXPECT_EQ(l.category, LeftoverCategory::binaries);
-        EXPECT_TRUE(uninstallPathRefusal(l.path, paths, paths.readOwners()).has_value()) << qPrintable(l.path);
+    for (const auto& g : it->allResources()) {
+        for (const auto& l : g.files) {
+            if (!l.packaged)
+                continue;
+            packaged << l.path.mid(r.size());
+            packagedBytes += l.size;
+            EXPECT_EQ(g.category, ResourceCategory::binaries);
+            EXPECT_TRUE(uninstallPathRefusal(l.path, paths, paths.readOwners()).has_value()) << qPrintable(l.path);
+        }
     }
     // Files and links of the list, no folders (shared with other packages), nothing that is not there.
     EXPECT_EQ(packaged, QStringList({"/usr/bin/gnome-maps", "/usr/share/applications/org.gnome.Maps.desktop", "/usr/share/gnome-maps/data.bin",
@@ -252,10 +254,12 @@ TEST(UninstallOwnership, FlatpakAndSnapApplicationsAreWhatTheirManagersInstalled
         ASSERT_NE(it, result.applications.end()) << c.identifier;
         QStringList content;
         quint64 bytes = 0;
-        for (const auto& l : it->leftovers) {
-            if (l.packaged) {
-                content << l.path;
-                bytes += l.size;
+        for (const auto& g : it->allResources()) {
+            for (const auto& l : g.files) {
+                if (l.packaged) {
+                    content << l.path;
+                    bytes += l.size;
+                }
             }
         }
         EXPECT_EQ(content, c.content) << c.identifier;
@@ -285,7 +289,8 @@ TEST(UninstallOwnership, AStopWhileMeasuringEndsTheMeasuring)
     EXPECT_TRUE(result.stopped);
     ASSERT_EQ(result.applications.size(), 1u);
     int measured = 0;
-    for (const auto& l : result.applications[0].leftovers)
-        measured += l.size > 0 ? 1 : 0;
+    for (const auto& g : result.applications[0].allResources())
+        for (const auto& l : g.files)
+            measured += l.size > 0 ? 1 : 0;
     EXPECT_LE(measured, 2) << "measured after the stop"; // the entry file and the folder being read at the stop
 }

@@ -256,9 +256,10 @@ QStringList seededRunAndCheck(const QString& root, bool mounted)
     const auto scanned = uninstall::ApplicationScanner::scanNow(uninstallPaths, {}, stop);
     QStringList uninstallSelection;
     for (const auto& a : scanned.applications)
-        for (const auto& l : a.leftovers)
-            if (!l.packaged)
-                uninstallSelection << l.path;
+        for (const auto& g : a.allResources())
+            for (const auto& l : g.files)
+                if (!l.packaged)
+                    uninstallSelection << l.path;
 
     SeededDaemon daemon;
     daemon.root = root;

@@ -233,7 +233,7 @@ ApplicationLeftovers userApp(const QString& id, const QString& name, const QStri
     a.application.identifier = id;
     a.application.name = name;
     a.application.source = ApplicationSource::user;
-    a.leftovers = {{file, LeftoverCategory::caches, false, size}};
+    a.leftovers = {{file, ResourceCategory::caches, false, size}};
     return a;
 }
 

@@ -1,6 +1,6 @@
-// The uninstaller: the browser with fixture applications (long and hostile names, a package-managed
-// application, one checked group, one partly checked), a search with no match, the progress of a scan, and this
-// machine's own applications with their leftovers.
+// The uninstaller: the browser with fixture applications in the application, group and file cells (long and
+// hostile names, a package-managed application, one checked group, one partly checked), a search with no match,
+// the progress of a scan, and this machine's own applications with their leftovers.
 #include "Gallery.h"
 
 #include "mavrel/uninstallui/UninstallerPage.h"
@@ -14,16 +14,18 @@ namespace {
 using namespace mavrel;
 using namespace mavrel::uninstall;
 
-std::vector<ApplicationLeftovers> galleryApplications()
+std::vector<ApplicationItem> galleryApplications()
 {
-    using C = LeftoverCategory;
+    using C = ResourceCategory;
     const QString h = QStringLiteral("/home/user");
     ApplicationLeftovers editor{{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), QStringLiteral("accessories-text-editor"),
                                  QStringLiteral("editor"), {}, ApplicationSource::user, {}, {}},
                                 {{h + "/.local/share/applications/org.example.Editor.desktop", C::binaries, false, 412},
                                  {h + "/.config/org.example.Editor", C::preferences, false, 18'400},
                                  {h + "/.cache/org.example.Editor", C::caches, false, 734'003'200},
-                                 {h + "/.local/share/org.example.Editor", C::support, false, 52'428'800}}};
+                                 {h + "/.local/share/org.example.Editor", C::supportFiles, false, 52'428'800},
+                                 {h + "/.local/state/org.example.Editor.log", C::logs, false, 96'000},
+                                 {h + "/.config/autostart/org.example.Editor.desktop", C::loginItems, false, 230}}};
     ApplicationLeftovers maps{{QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps"), QStringLiteral("maps"), QStringLiteral("gnome-maps"), {},
                                ApplicationSource::package, QStringLiteral("gnome-maps"), {}},
                               {{h + "/.cache/org.gnome.Maps", C::caches, false, 120'000'000},

@@ -33,9 +33,10 @@ void inspectArea_uninstaller(InspectRegistry& r)
         Json apps = Json::array();
         for (const auto& a : result.applications) {
             Json leftovers = Json::array();
-            for (const auto& l : a.leftovers)
-                leftovers.push_back({{"path", l.path.toStdString()}, {"category", leftoverCategoryName(l.category).toStdString()},
-                                     {"system", l.system}, {"bytes", l.size}});
+            for (const auto& g : a.allResources())
+                for (const auto& l : g.files)
+                    leftovers.push_back({{"path", l.path.toStdString()}, {"category", ApplicationResourceGroup::localizedName(g.category).toStdString()},
+                                         {"system", l.system}, {"bytes", l.size}});
             apps.push_back({{"identifier", a.application.identifier.toStdString()}, {"name", a.application.name.toStdString()},
                             {"source", inspectSourceName(a.application.source)}, {"package", a.application.package.toStdString()},
                             {"leftovers", std::move(leftovers)}});

@@ -62,11 +62,11 @@ QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIco
     return out;
 }
 
-QStringList applicationIconFiles(const ApplicationIconSources& sources)
+QStringList ApplicationIconsScanProcedure::iconFiles() const
 {
-    QStringList out = applicationIconFilesIn(sources.userEntryDirs, sources);
+    QStringList out = applicationIconFilesIn(sources_.userEntryDirs, sources_);
     if (out.size() < applicationIconsTarget)
-        out << applicationIconFilesIn(sources.systemEntryDirs, sources).mid(0, applicationIconsTarget - out.size());
+        out << applicationIconFilesIn(sources_.systemEntryDirs, sources_).mid(0, applicationIconsTarget - out.size());
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
+#include "mavrel/uninstall/ApplicationScans.h"
 
 #include <mavrel/clean/CleanScanner.h>
 #include <mavrel/filescan/DiskScanner.h>
@@ -46,6 +47,14 @@ bool ApplicationScanner::start(Progress progress, Finished finished)
     return true;
 }
 
+void ApplicationScannerListener::progressUpdate(double, const QString&) {}
+
+bool ApplicationScanner::start(ApplicationScannerListener& listener)
+{
+    return start([&listener](double f, const QString& category) { listener.progressUpdate(f, uninstallProgressMessage(category)); },
+                 [&listener](const UninstallScanResult& r) { listener.scanDidFinish(r); });
+}
+
 void ApplicationScanner::stop()
 {
     stop_ = true;
@@ -83,42 +92,40 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
                                                 filescan::DiskScanner* sizer)
 {
     UninstallScanResult out;
-    auto report = [&](double f, LeftoverCategory c) {
+    auto report = [&](double f, ResourceCategory c) {
         if (progress)
-            progress(f, leftoverCategoryName(c));
+            progress(f, ApplicationResourceGroup::localizedName(c));
     };
     const PackageOwners owners = paths.readOwners();
-    const auto apps = findApplications(paths, owners);
-    report(0.05, LeftoverCategory::binaries);
-    report(0.15, LeftoverCategory::support);
-    out.applications = matchLeftovers(apps, paths, owners);
-    report(0.25, LeftoverCategory::logs);
-    report(0.35, LeftoverCategory::containers);
+    auto apps = ApplicationScanProcedure(paths, owners).run();
+    report(0.05, ResourceCategory::binaries);
+    // Both steps read the same entry folders, where each identifier is found once: the user's applications just join.
+    const auto others = OtherApplicationsScanProcedure(paths, owners).run();
+    apps.insert(apps.end(), others.begin(), others.end());
+    report(0.15, ResourceCategory::supportFiles);
+    const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths).run();
+    report(0.25, ResourceCategory::logs);
+    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners).run());
+    report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
     // The sizer forgets a stop once its run has ended, so the flag is asked before every measurement: a stop
     // during one ends the whole measuring, not just that folder.
     for (size_t i = 0; i < n && !out.stopped; ++i) {
-        for (auto& l : out.applications[i].leftovers) {
+        for (auto* f : out.applications[i].allFiles()) {
             if (stopFlag) {
                 out.stopped = true;
                 break;
             }
-            l.size = uninstallMeasure(l.path, sizer, out.gaps);
+            f->size = uninstallMeasure(f->path, sizer, out.gaps);
         }
         if (!out.stopped)
-            report(0.35 + 0.5 * double(i + 1) / double(n), LeftoverCategory::support);
+            report(0.35 + 0.5 * double(i + 1) / double(n), ResourceCategory::supportFiles);
     }
     if (n == 0)
-        report(0.85, LeftoverCategory::support);
-    auto total = [](const ApplicationLeftovers& a) {
-        quint64 s = 0;
-        for (const auto& l : a.leftovers)
-            s += l.size;
-        return s;
-    };
+        report(0.85, ResourceCategory::supportFiles);
     std::stable_sort(out.applications.begin(), out.applications.end(),
-                     [&](const auto& a, const auto& b) { return total(a) > total(b); });
+                     [](const auto& a, const auto& b) { return a.totalSize() > b.totalSize(); });
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "mavrel/uninstall/Leftovers.h"
+#include "mavrel/uninstall/ApplicationScans.h"
 
 #include <mavrel/clean/Applications.h>
 #include <mavrel/clean/CleanPaths.h>
@@ -13,20 +14,6 @@
 #include <QStandardPaths>
 
 namespace mavrel::uninstall {
-
-QString leftoverCategoryName(LeftoverCategory c)
-{
-    switch (c) {
-    case LeftoverCategory::binaries: return Localized::applicationResourceBinaries();
-    case LeftoverCategory::preferences: return Localized::applicationResourcePreferences();
-    case LeftoverCategory::caches: return Localized::applicationResourceCaches();
-    case LeftoverCategory::support: return Localized::applicationResourceSupportFiles();
-    case LeftoverCategory::logs: return Localized::applicationResourceLogs();
-    case LeftoverCategory::containers: return Localized::applicationResourceContainers();
-    case LeftoverCategory::launchItems: return Localized::applicationResourceLoginItems();
-    }
-    return {};
-}
 
 namespace {
 
@@ -44,17 +31,17 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
                          << root + QStringLiteral("/var/lib/snapd/desktop/applications");
     p.applicationFolders.removeDuplicates();
     p.userApplicationFolders = {data + QStringLiteral("/applications")};
-    using C = LeftoverCategory;
+    using C = ResourceCategory;
     p.leftoverRoots = {
         {config, C::preferences, false, false},
-        {config + QStringLiteral("/autostart"), C::launchItems, false, true},
-        {config + QStringLiteral("/systemd/user"), C::launchItems, false, false, true},
+        {config + QStringLiteral("/autostart"), C::loginItems, false, true},
+        {config + QStringLiteral("/systemd/user"), C::loginItems, false, false, true},
         {cache, C::caches, false, false},
-        {data, C::support, false, false},
+        {data, C::supportFiles, false, false},
         {state, C::logs, false, false},
         {home + QStringLiteral("/.var/app"), C::containers, false, false},
         {root + QStringLiteral("/etc/xdg"), C::preferences, true, false},
-        {root + QStringLiteral("/etc/xdg/autostart"), C::launchItems, true, true},
+        {root + QStringLiteral("/etc/xdg/autostart"), C::loginItems, true, true},
         {root + QStringLiteral("/var/cache"), C::caches, true, false},
         {root + QStringLiteral("/var/log"), C::logs, true, false},
     };
@@ -106,7 +93,7 @@ std::vector<Leftover> uninstallPackageFiles(const PackageOwners& owners, const Q
     for (const QString& f : owners.filesOf(package)) {
         const QFileInfo info(f);
         if ((info.exists() || info.isSymLink()) && (info.isSymLink() || !info.isDir()))
-            out.push_back({f, LeftoverCategory::binaries, true, 0, true});
+            out.push_back({f, ResourceCategory::binaries, true, 0, true});
     }
     return out;
 }
@@ -120,11 +107,11 @@ std::vector<Leftover> uninstallManagedContent(const InstalledApplication& app, c
         const QString installation = app.desktopFile.section(QStringLiteral("/exports/share/applications/"), 0, 0);
         const QString deployed = installation + QStringLiteral("/app/") + app.identifier;
         if (installation != app.desktopFile && isDistinctIdentifier(app.identifier) && QFileInfo(deployed).isDir())
-            out.push_back({deployed, LeftoverCategory::binaries, true, 0, true});
+            out.push_back({deployed, ResourceCategory::binaries, true, 0, true});
     } else if (app.source == ApplicationSource::snap && isDistinctExactName(app.package)) {
         const QString snaps = paths.systemRoot + QStringLiteral("/var/lib/snapd/snaps");
         for (const QString& f : QDir(snaps).entryList({app.package + QStringLiteral("_*.snap")}, QDir::Files, QDir::Name))
-            out.push_back({snaps + QLatin1Char('/') + f, LeftoverCategory::binaries, true, 0, true});
+            out.push_back({snaps + QLatin1Char('/') + f, ResourceCategory::binaries, true, 0, true});
     }
     return out;
 }
@@ -306,52 +293,82 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     return out;
 }
 
-std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
-                                                 const PackageOwners& owners)
+ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
-    std::vector<ApplicationLeftovers> out;
-    for (const auto& a : apps)
-        out.push_back({a, {}});
-    QSet<QString> rootSet;
-    for (const auto& r : paths.leftoverRoots)
-        rootSet.insert(r.path);
+    ApplicationSupportFiles out;
     const auto listed = [](const QString& folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     };
-    for (const auto& root : paths.leftoverRoots) {
+    for (const auto& root : paths_.leftoverRoots) {
+        ApplicationSupportFiles::Folder folder{root, {}};
         // A root that is a link lists another folder's entries: nothing there is this root's to offer (and the
         // removal, which follows no link, would refuse them).
-        if (QFileInfo(root.path).isSymLink())
-            continue;
-        const EntryForm form = root.entriesAreUnits ? EntryForm::unit : root.entriesAreDesktopFiles ? EntryForm::desktopFile : EntryForm::plain;
-        const auto offer = [&](const QString& path, const QString& name) {
-            if (rootSet.contains(path) || owners.ownsAnythingWithin(path) || uninstallPathRefusal(path, paths, owners))
-                return;
-            if (const auto i = owningApplication(name, apps, form, root.system))
-                out[*i].leftovers.push_back({path, root.category, root.system, 0});
-        };
-        for (const QString& e : listed(root.path)) {
-            const QString path = root.path + QLatin1Char('/') + e;
-            // A unit is enabled by a link in its target's folder: the link goes with the unit.
-            if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e) && !QFileInfo(path).isSymLink()) {
-                for (const QString& link : listed(path))
-                    offer(path + QLatin1Char('/') + link, link);
-                continue;
+        if (!QFileInfo(root.path).isSymLink()) {
+            for (const QString& e : listed(root.path)) {
+                const QString path = root.path + QLatin1Char('/') + e;
+                // A unit is enabled by a link in its target's folder: the link goes with the unit.
+                if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e) && !QFileInfo(path).isSymLink()) {
+                    for (const QString& link : listed(path))
+                        folder.entries.push_back({path + QLatin1Char('/') + link, link});
+                    continue;
+                }
+                folder.entries.push_back({path, e});
             }
-            offer(path, e);
+        }
+        out.folders.push_back(std::move(folder));
+    }
+    return out;
+}
+
+std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() const
+{
+    std::vector<ApplicationLeftovers> out;
+    for (const auto& a : applications_)
+        out.push_back({a, {}});
+    QSet<QString> rootSet;
+    for (const auto& r : paths_.leftoverRoots)
+        rootSet.insert(r.path);
+    for (const auto& folder : supportFiles_.folders) {
+        const LeftoverRoot& root = folder.root;
+        const EntryForm form = root.entriesAreUnits ? EntryForm::unit : root.entriesAreDesktopFiles ? EntryForm::desktopFile : EntryForm::plain;
+        for (const auto& e : folder.entries) {
+            if (rootSet.contains(e.path) || owners_.ownsAnythingWithin(e.path) || uninstallPathRefusal(e.path, paths_, owners_))
+                continue;
+            if (const auto i = owningApplication(e.name, applications_, form, root.system))
+                out[*i].leftovers.push_back({e.path, root.category, root.system, 0});
         }
     }
     for (auto& r : out) {
         // A packaged application is its package's files: listed for their size, removed only with the package.
         auto files = r.application.source == ApplicationSource::package && !r.application.package.isEmpty()
-            ? uninstallPackageFiles(owners, r.application.package)
-            : uninstallManagedContent(r.application, paths);
+            ? uninstallPackageFiles(owners_, r.application.package)
+            : uninstallManagedContent(r.application, paths_);
         r.leftovers.insert(r.leftovers.begin(), files.begin(), files.end());
         // A user's own entry is part of what goes with the application.
         if (!r.application.userEntry.isEmpty())
-            r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, LeftoverCategory::binaries, false, 0});
+            r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, ResourceCategory::binaries, false, 0});
     }
     return out;
+}
+
+std::vector<InstalledApplication> ApplicationScanProcedure::run() const
+{
+    auto apps = findApplications(paths_, owners_);
+    std::erase_if(apps, [](const InstalledApplication& a) { return a.source == ApplicationSource::user; });
+    return apps;
+}
+
+std::vector<InstalledApplication> OtherApplicationsScanProcedure::run() const
+{
+    auto apps = findApplications(paths_, owners_);
+    std::erase_if(apps, [](const InstalledApplication& a) { return a.source != ApplicationSource::user; });
+    return apps;
+}
+
+std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
+                                                 const PackageOwners& owners)
+{
+    return SimpleMatchSupportingFilesProcedure(apps, SupportFilesScanProcedure(paths).run(), paths, owners).run();
 }
 
 std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners)

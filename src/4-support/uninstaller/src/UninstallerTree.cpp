@@ -3,7 +3,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <map>
 
 namespace mavrel::uninstall {
 
@@ -28,45 +27,51 @@ void uninstallSortBySize(std::vector<GroupedResultNode::Ptr>& v)
 
 } // namespace
 
-std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationLeftovers>& results)
+ApplicationResultGroup::ApplicationResultGroup(const ApplicationItem& a)
+    : GroupedResultNode(NodeRole::group, a.application.name),
+      info_{a.application.name, a.application.identifier,
+            a.application.iconName.isEmpty() ? QStringLiteral("application-x-executable") : a.application.iconName}
+{
+    identifier = info_.identifier;
+    description = uninstallDescription(a.application);
+    if (a.binaries.files.empty() && std::all_of(a.resources.begin(), a.resources.end(), [](const auto& g) { return g.files.empty(); }))
+        description += QStringLiteral(" · no leftovers");
+    iconName = info_.iconName;
+    for (const auto& g : a.allResources())
+        if (!g.files.empty())
+            append(std::make_shared<ApplicationResultResourceGroup>(g));
+    updateSize();
+}
+
+ApplicationResultResourceGroup::ApplicationResultResourceGroup(const ApplicationResourceGroup& group)
+    : GroupedResultNode(NodeRole::subGroup, ApplicationResourceGroup::localizedName(group.category)), category_(group.category)
+{
+    isExpanded = true; // categories open, their files closed
+    std::vector<GroupedResultNode::Ptr> leaves;
+    for (const auto& r : group.files)
+        leaves.push_back(std::make_shared<ApplicationResultResourceItem>(r));
+    uninstallSortBySize(leaves);
+    for (const auto& n : leaves)
+        append(n);
+    updateSize();
+}
+
+ApplicationResultResourceItem::ApplicationResultResourceItem(const ApplicationResourceGroup::Resource& r)
+    : GroupedResultNode(NodeRole::item, r.name), resource_(r)
+{
+    // A package's file is shown and counted, but only its package manager removes it: no path to delete.
+    if (!r.packaged)
+        path = r.path;
+    toolTip = r.path;
+    iconName = r.iconName.isEmpty() ? (r.isFolder ? QStringLiteral("folder") : QStringLiteral("text-x-generic")) : r.iconName;
+    size = r.size;
+}
+
+std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationItem>& results)
 {
     std::vector<GroupedResultNode::Ptr> groups;
-    for (const auto& r : results) {
-        auto g = GroupedResultNode::make(NodeRole::group, r.application.name);
-        g->identifier = r.application.identifier;
-        g->description = uninstallDescription(r.application);
-        if (r.leftovers.empty())
-            g->description += QStringLiteral(" · no leftovers");
-        g->iconName = r.application.iconName;
-        std::map<int, std::vector<const Leftover*>> byCategory;
-        for (const auto& l : r.leftovers)
-            byCategory[int(l.category)].push_back(&l);
-        std::vector<GroupedResultNode::Ptr> cats;
-        for (const auto& [c, items] : byCategory) {
-            auto cat = GroupedResultNode::make(NodeRole::subGroup, leftoverCategoryName(LeftoverCategory(c)));
-            cat->isExpanded = true; // categories open, their entries closed
-            std::vector<GroupedResultNode::Ptr> leaves;
-            for (const Leftover* l : items) {
-                auto n = GroupedResultNode::make(NodeRole::item, l->path.section(QLatin1Char('/'), -1));
-                // A package's file is shown and counted, but only its package manager removes it: no path to delete.
-                if (!l->packaged)
-                    n->path = l->path;
-                n->toolTip = l->path;
-                n->size = l->size;
-                leaves.push_back(n);
-            }
-            uninstallSortBySize(leaves);
-            for (const auto& n : leaves)
-                cat->append(n);
-            cat->updateSize();
-            cats.push_back(cat);
-        }
-        uninstallSortBySize(cats);
-        for (const auto& c : cats)
-            g->append(c);
-        g->updateSize();
-        groups.push_back(g);
-    }
+    for (const auto& a : results)
+        groups.push_back(std::make_shared<ApplicationResultGroup>(a));
     uninstallSortBySize(groups);
     return groups;
 }
@@ -104,7 +109,7 @@ std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResul
 }
 
 std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
-                                                             const std::vector<ApplicationLeftovers>& apps)
+                                                             const std::vector<ApplicationItem>& apps)
 {
     std::vector<InstalledApplication> out;
     for (const auto& g : groups) {

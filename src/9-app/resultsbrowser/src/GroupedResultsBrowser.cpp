@@ -121,10 +121,12 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (auto* n = model_->nodeAt(i))
             n->isExpanded = true;
+        setupRowCells();
     });
     connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         if (auto* n = model_->nodeAt(i))
             n->isExpanded = false;
+        setupRowCells();
     });
     preview_ = new QLabel(right);
     preview_->setTextFormat(Qt::PlainText);
@@ -224,6 +226,64 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     refresh();
 }
 
+void GroupedResultsBrowser::setRowCells(ResultRowCells* cells)
+{
+    rowCells_ = cells;
+    if (!cells)
+        return;
+    cells->selectionChanged = [this](GroupedResultNode& node, bool on) {
+        node.setChecked(on);
+        refresh(false);
+        Q_EMIT checksChanged();
+    };
+    cells->expansionChanged = [this](GroupedResultNode& node, bool open) {
+        if (const QModelIndex i = model_->indexOf(&node); i.isValid())
+            outline_->setExpanded(i, open);
+    };
+    QAbstractItemDelegate* drawn = outline_->itemDelegate();
+    outline_->setItemDelegate(new ResultRowCellsDelegate(*cells, [this](const QModelIndex& i) { return model_->nodeAt(i); }, outline_));
+    delete drawn;
+    // The cells carry their own disclosure buttons, indentation and sizes.
+    outline_->setRootIsDecorated(false);
+    outline_->setIndentation(0);
+    outline_->setColumnHidden(1, true);
+    model_->setShowsGroupRow(cells->showsGroupRow());
+    showHighlightedGroup(true);
+}
+
+void GroupedResultsBrowser::placeRowCells()
+{
+    if (!rowCells_)
+        return;
+    std::function<void(const QModelIndex&)> place = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex i = model_->index(r, 0, parent);
+            if (auto* n = model_->nodeAt(i)) {
+                QWidget* cell = rowCells_->makeCell(*n, outline_->viewport());
+                rowCells_->setup(cell, *n, outline_->isExpanded(i));
+                outline_->setIndexWidget(i, cell);
+            }
+            place(i);
+        }
+    };
+    place({});
+}
+
+void GroupedResultsBrowser::setupRowCells()
+{
+    if (!rowCells_)
+        return;
+    std::function<void(const QModelIndex&)> setup = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex i = model_->index(r, 0, parent);
+            if (auto* n = model_->nodeAt(i); n && outline_->indexWidget(i))
+                rowCells_->setup(outline_->indexWidget(i), *n, outline_->isExpanded(i));
+            setup(i);
+        }
+    };
+    setup({});
+}
+
 void GroupedResultsBrowser::setDeleteEnabled(bool enabled)
 {
     deleteEnabled_ = enabled;
@@ -264,13 +324,15 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
     if (reset || g.get() != shownGroup_) {
         shownGroup_ = g.get();
         model_->setGroup(g);
-        outline_->expandToDepth(0);
+        outline_->expandToDepth(rowCells_ && rowCells_->showsGroupRow() ? 1 : 0);
+        placeRowCells();
         preview_->clear();
         previewed_ = nullptr;
         ++previewGeneration_;
         previewPanel_->hide();
     } else {
         model_->announceChecks();
+        setupRowCells();
     }
     const bool none = state_().groups.empty();
     if (none && !g) {

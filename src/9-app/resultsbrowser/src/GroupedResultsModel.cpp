@@ -29,9 +29,34 @@ void GroupedResultsModel::setGroup(GroupedResultNode::Ptr group)
     beginResetModel();
     group_ = std::move(group);
     announced_.clear();
-    if (group_)
+    if (group_) {
+        announced_[group_.get()] = group_->state;
         rememberChecks(*group_);
+    }
     endResetModel();
+}
+
+void GroupedResultsModel::setShowsGroupRow(bool shows)
+{
+    beginResetModel();
+    showsGroupRow_ = shows;
+    endResetModel();
+}
+
+QModelIndex GroupedResultsModel::indexOf(const GroupedResultNode* node) const
+{
+    if (!node || !group_)
+        return {};
+    if (node == group_.get())
+        return showsGroupRow_ ? createIndex(0, 0, group_.get()) : QModelIndex();
+    const GroupedResultNode* p = node->parent();
+    if (!p)
+        return {};
+    const auto& siblings = p->children();
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == node)
+            return createIndex(int(i), 0, siblings[i].get());
+    return {};
 }
 
 void GroupedResultsModel::rememberChecks(const GroupedResultNode& holder)
@@ -54,6 +79,8 @@ GroupedResultNode* GroupedResultsModel::holder(const QModelIndex& parent) const
 
 QModelIndex GroupedResultsModel::index(int row, int column, const QModelIndex& parent) const
 {
+    if (showsGroupRow_ && !parent.isValid())
+        return row == 0 && group_ ? createIndex(0, column, group_.get()) : QModelIndex();
     const GroupedResultNode* h = holder(parent);
     if (!h || row < 0 || size_t(row) >= h->children().size())
         return {};
@@ -64,6 +91,8 @@ QModelIndex GroupedResultsModel::parent(const QModelIndex& child) const
 {
     GroupedResultNode* n = nodeAt(child);
     GroupedResultNode* p = n ? n->parent() : nullptr;
+    if (showsGroupRow_ && p && p == group_.get())
+        return createIndex(0, 0, p);
     if (!p || p == group_.get() || !p->parent())
         return {};
     const auto& siblings = p->parent()->children();
@@ -77,6 +106,8 @@ int GroupedResultsModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
+    if (showsGroupRow_ && !parent.isValid())
+        return group_ ? 1 : 0;
     const GroupedResultNode* h = holder(parent);
     return h ? int(h->children().size()) : 0;
 }
@@ -113,6 +144,16 @@ void GroupedResultsModel::announceChecks()
     // Only the marks change here, never a row's height: the view need not measure anything again.
     const QList<int> roles{Qt::CheckStateRole};
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        if (showsGroupRow_ && !parent.isValid()) {
+            if (!group_)
+                return;
+            auto [it, fresh] = announced_.try_emplace(group_.get(), group_->state);
+            if (fresh || it->second != group_->state)
+                Q_EMIT dataChanged(index(0, 0), index(0, 0), roles);
+            it->second = group_->state;
+            walk(index(0, 0));
+            return;
+        }
         const GroupedResultNode* h = holder(parent);
         if (!h)
             return;

@@ -180,7 +180,7 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
     backgroundViewController = introBackdrop(Visualization::prism);
     sharesIconCache_ = !iconNames_;
     if (!iconNames_)
-        iconNames_ = [] { return uninstall::applicationIconFiles(userApplicationIconSources()); };
+        iconNames_ = [] { return uninstall::ApplicationIconsScanProcedure(userApplicationIconSources()).iconFiles(); };
     if (!decodeIcons_)
         decodeIcons_ = [](const QStringList& files) { return uninstall::loadApplicationIcons(files, 128); };
     auto* grid = new visuals::AnimatingGridView;

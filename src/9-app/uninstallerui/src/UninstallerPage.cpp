@@ -1,4 +1,5 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
+#include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
@@ -66,6 +67,8 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     pl->addStretch(2);
 
     browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
+    cells_ = std::make_unique<UninstallerResultsProvider>();
+    browser_->setRowCells(cells_.get());
     stack_->addWidget(progressPage_);
     stack_->addWidget(browser_);
     status_ = new QLabel(this);
@@ -120,6 +123,11 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
         session_.deleteChecked();
     });
     sync();
+}
+
+UninstallerPage::~UninstallerPage()
+{
+    delete browser_;
 }
 
 void UninstallerPage::showEvent(QShowEvent* event)

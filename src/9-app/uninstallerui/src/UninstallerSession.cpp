@@ -1,4 +1,5 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
+#include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
 #include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
@@ -26,27 +27,7 @@ UninstallerSession::~UninstallerSession()
 
 void UninstallerSession::startScan()
 {
-    QPointer<UninstallerSession> self(this);
-    const bool started = scanner_->start(
-        [self](double f, const QString& category) {
-            QMetaObject::invokeMethod(self.data(), [self, f, category] {
-                if (!self)
-                    return;
-                self->fraction_ = f;
-                self->message_ = uninstall::uninstallProgressMessage(category);
-                Q_EMIT self->progressChanged();
-            }, Qt::QueuedConnection);
-        },
-        [self](const uninstall::UninstallScanResult& r) {
-            QMetaObject::invokeMethod(self.data(), [self, r] {
-                if (!self)
-                    return;
-                self->scanning_ = false;
-                self->setResults(r.applications, r.gaps);
-                Q_EMIT self->scanningChanged();
-            }, Qt::QueuedConnection);
-        });
-    if (!started)
+    if (!scanner_->start(*this))
         return;
     scanning_ = true;
     fraction_ = 0;
@@ -54,12 +35,36 @@ void UninstallerSession::startScan()
     Q_EMIT scanningChanged();
 }
 
+void UninstallerSession::progressUpdate(double fraction, const QString& message)
+{
+    QPointer<UninstallerSession> self(this);
+    QMetaObject::invokeMethod(this, [self, fraction, message] {
+        if (!self)
+            return;
+        self->fraction_ = fraction;
+        self->message_ = message;
+        Q_EMIT self->progressChanged();
+    }, Qt::QueuedConnection);
+}
+
+void UninstallerSession::scanDidFinish(const uninstall::UninstallScanResult& result)
+{
+    QPointer<UninstallerSession> self(this);
+    QMetaObject::invokeMethod(this, [self, result] {
+        if (!self)
+            return;
+        self->scanning_ = false;
+        self->setResults(result.applications, result.gaps);
+        Q_EMIT self->scanningChanged();
+    }, Qt::QueuedConnection);
+}
+
 void UninstallerSession::stopScan() { scanner_->stop(); }
 
-void UninstallerSession::setResults(std::vector<uninstall::ApplicationLeftovers> results, filescan::ScanGaps gaps)
+void UninstallerSession::setResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps)
 {
     applications_ = std::move(results);
-    state_ = uninstall::GroupedResultsState(uninstall::buildUninstallerTree(applications_));
+    state_ = UninstallerResultsProvider::makeState(applications_);
     state_.gaps = gaps;
     hasResults_ = true;
     if (!filter_.isEmpty())
@@ -83,14 +88,7 @@ void UninstallerSession::clearResults()
 void UninstallerSession::setFilter(const QString& text)
 {
     filter_ = text;
-    const auto highlighted = state_.highlightedGroup();
-    state_.groups = uninstall::filterGroups(state_.allGroups, text);
-    // The highlight follows its group while the search keeps it, and is cleared when the search hides it.
-    const auto at = std::find(state_.groups.begin(), state_.groups.end(), highlighted);
-    if (highlighted && at != state_.groups.end())
-        state_.highlightedGroupIndex = int(at - state_.groups.begin()) + 1;
-    else
-        state_.highlightedGroupIndex = std::nullopt;
+    UninstallerResultsProvider::filterDidChange(state_, text);
     Q_EMIT resultsChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace mavrel::uninstall {
@@ -21,8 +22,16 @@ struct ApplicationIconSources {
 // The icon files of the entries of `dirs` (each folder's entries by file name; hidden and NoDisplay entries and
 // those without a found icon left out; one per entry id, the first folder winning).
 QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources);
-// The user's entries' icons, then the first (70 − their number) of the system's when they are fewer.
-QStringList applicationIconFiles(const ApplicationIconSources& sources);
+// The scan of the intro's icons: the user's entries' icons, then the first (70 − their number) of the system's
+// when they are fewer.
+class ApplicationIconsScanProcedure {
+public:
+    explicit ApplicationIconsScanProcedure(ApplicationIconSources sources) : sources_(std::move(sources)) {}
+    QStringList iconFiles() const;
+
+private:
+    ApplicationIconSources sources_;
+};
 // The images, read at most `side` pixels square (larger ones scaled down); unreadable files are left out.
 std::vector<QImage> loadApplicationIcons(const QStringList& files, int side = 256);
 

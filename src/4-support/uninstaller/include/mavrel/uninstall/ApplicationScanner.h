@@ -2,7 +2,7 @@
 // Finds the applications and their leftovers off the caller's thread, measures the leftovers with the directory
 // scanner (whose threads are capped for the whole process), and always ends a run, so it can start again after
 // a failure or a stop. Removal goes through the one rule of what may be deleted.
-#include "mavrel/uninstall/Leftovers.h"
+#include "mavrel/uninstall/ApplicationItem.h"
 
 #include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/filescan/FileNode.h>
@@ -20,10 +20,19 @@ class DiskScanner;
 namespace mavrel::uninstall {
 
 struct UninstallScanResult {
-    std::vector<ApplicationLeftovers> applications; // largest first
+    std::vector<ApplicationItem> applications; // largest first
     filescan::ScanGaps gaps; // what measuring the leftovers could not read; their sizes leave it out
     QString failure; // set when the run failed; the list is then what was found
     bool stopped = false;
+};
+
+// Hears of a run it started: progress as a fraction and a line to show, then the result. Called on the scanning
+// thread; a listener that does not care about progress leaves it out.
+class ApplicationScannerListener {
+public:
+    virtual ~ApplicationScannerListener() = default;
+    virtual void progressUpdate(double fraction, const QString& message);
+    virtual void scanDidFinish(const UninstallScanResult& result) = 0;
 };
 
 class ApplicationScanner {
@@ -40,6 +49,8 @@ public:
 
     // False while a run is going on. The handlers are called on the scanning thread.
     bool start(Progress progress, Finished finished);
+    // The same with the listener's calls; the listener must outlive the run (wait()).
+    bool start(ApplicationScannerListener& listener);
     void stop();
     bool isRunning() const { return running_.load(); }
     // Blocks until the current run has ended.

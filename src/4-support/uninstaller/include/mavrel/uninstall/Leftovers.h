@@ -4,6 +4,7 @@
 // identifier as a run of whole dot-separated tokens when the identifier has at least two components
 // ("org.gnome.Maps" in "org.gnome.Maps.conf"), or by an exact name (identifier, program or application name).
 // Never by a bare substring; an entry that two applications match equally belongs to neither.
+#include "mavrel/uninstall/ApplicationResourceGroup.h"
 #include "mavrel/uninstall/PackageOwners.h"
 
 #include <QString>
@@ -14,12 +15,11 @@
 
 namespace mavrel::uninstall {
 
-enum class LeftoverCategory { binaries, preferences, caches, support, logs, containers, launchItems };
-QString leftoverCategoryName(LeftoverCategory c);
+using ResourceCategory = ApplicationResourceGroup::Category;
 
 struct LeftoverRoot {
     QString path;
-    LeftoverCategory category;
+    ResourceCategory category;
     bool system = false; // root-owned: removed through the daemon
     bool entriesAreDesktopFiles = false; // autostart folders: "<identifier>.desktop"
     // The user's systemd units: "<name>.service" (".timer", ".socket", ".path") and the links that enable them in
@@ -63,7 +63,7 @@ struct InstalledApplication {
 
 struct Leftover {
     QString path;
-    LeftoverCategory category;
+    ResourceCategory category;
     bool system = false;
     quint64 size = 0;
     // A file of the application's package: part of its size and content, removed only with the package.

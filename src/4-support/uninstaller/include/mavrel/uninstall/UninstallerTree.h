@@ -1,20 +1,55 @@
 #pragma once
 // The uninstaller's results as the browser shows them: one group per application (its identifier, its name, a
-// line saying how it is removed), one sub-group per category, one item per leftover (a package's files with no
-// path to delete: they go only with their package). Largest first throughout;
-// an application without leftovers is listed too (it is what a package manager would remove).
+// line saying how it is removed), one sub-group per category that holds files, in the fixed list order, one item
+// per file (a package's files with no path to delete: they go only with their package). Applications and files
+// largest first; an application without leftovers is listed too (it is what a package manager would remove).
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/GroupedResults.h"
 
 namespace mavrel::uninstall {
 
-std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationLeftovers>& results);
+// An application: its name, identifier and icon.
+class ApplicationResultGroup final : public GroupedResultNode {
+public:
+    struct ApplicationInfo {
+        QString name;
+        QString identifier;
+        QString iconName; // never empty: the generic application icon when the application has none
+    };
+    explicit ApplicationResultGroup(const ApplicationItem& application);
+    const ApplicationInfo& info() const { return info_; }
+
+private:
+    ApplicationInfo info_;
+};
+
+// One category of an application's files; opened when shown.
+class ApplicationResultResourceGroup final : public GroupedResultNode {
+public:
+    explicit ApplicationResultResourceGroup(const ApplicationResourceGroup& group);
+    ApplicationResourceGroup::Category category() const { return category_; }
+
+private:
+    ApplicationResourceGroup::Category category_;
+};
+
+// One file or folder.
+class ApplicationResultResourceItem final : public GroupedResultNode {
+public:
+    explicit ApplicationResultResourceItem(const ApplicationResourceGroup::Resource& resource);
+    const ApplicationResourceGroup::Resource& resource() const { return resource_; }
+
+private:
+    ApplicationResourceGroup::Resource resource_;
+};
+
+std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationItem>& results);
 // The groups whose title (the application's name) contains the text, ignoring case; all of them for an empty text.
 std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResultNode::Ptr>& all, const QString& text);
 // The package-managed applications whose group is wholly checked, in group order: the user asked to remove the
 // application itself, which only its package manager may do.
 std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
-                                                             const std::vector<ApplicationLeftovers>& apps);
+                                                             const std::vector<ApplicationItem>& apps);
 // The leftover paths of the selected items, in tree order.
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups);
 // The nodes of those paths (for dropping what was deleted).

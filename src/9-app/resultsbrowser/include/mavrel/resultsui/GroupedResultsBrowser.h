@@ -4,6 +4,7 @@
 // line of the current entry, and the delete bar (what is checked, and the delete button).
 #include "mavrel/resultsui/EntryActions.h"
 #include "mavrel/resultsui/ResultCells.h"
+#include "mavrel/resultsui/ResultRowCells.h"
 
 #include <mavrel/uninstall/GroupedResults.h>
 #include <tolvane/Dispatch.h>
@@ -35,6 +36,9 @@ class GroupedResultsModel : public QAbstractItemModel {
 public:
     explicit GroupedResultsModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
     void setGroup(uninstall::GroupedResultNode::Ptr group);
+    // The group's own row above its entries (an outline in three levels).
+    void setShowsGroupRow(bool shows);
+    QModelIndex indexOf(const uninstall::GroupedResultNode* node) const;
     uninstall::GroupedResultNode* nodeAt(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -59,6 +63,7 @@ private:
     uninstall::GroupedResultNode* holder(const QModelIndex& parent) const;
     void rememberChecks(const uninstall::GroupedResultNode& holder);
     uninstall::GroupedResultNode::Ptr group_;
+    bool showsGroupRow_ = false;
     std::unordered_map<const uninstall::GroupedResultNode*, uninstall::CheckState> announced_;
     mutable ResultsIconCache icons_;
 };
@@ -91,6 +96,9 @@ public:
     static WidthRange groupListWidthRange(int total);
     // The delete bar shows only while something is checked.
     bool isDeleteBarShown() const;
+    // Cells in place of the drawn rows of the entries (the owner keeps them alive); the size column goes, the
+    // cells show the size.
+    void setRowCells(ResultRowCells* cells);
     // The cleaner's list has no search field.
     void setSearchEnabled(bool enabled);
     // What the entries pane says when there are no groups: with and without a search text.
@@ -130,6 +138,8 @@ private:
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
     void applyGroupListWidthRange();
+    void placeRowCells();
+    void setupRowCells();
 
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
@@ -148,6 +158,7 @@ private:
     QPushButton* cancel_ = nullptr;
     std::vector<QLabel*> barIcons_;
     QLabel* barOverflow_ = nullptr;
+    ResultRowCells* rowCells_ = nullptr;
     bool deleteEnabled_ = true;
     bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;

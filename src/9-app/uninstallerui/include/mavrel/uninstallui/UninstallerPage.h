@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -18,10 +19,13 @@ class GroupedResultsBrowser;
 
 namespace mavrel::uninstallui {
 
+class UninstallerResultsProvider;
+
 class UninstallerPage : public QWidget {
     Q_OBJECT
 public:
     explicit UninstallerPage(UninstallerSession& session, QWidget* parent = nullptr);
+    ~UninstallerPage() override;
 
     // Asked before deleting (count, size text); the real one is a message box.
     std::function<bool(int, const QString&)> confirm;
@@ -42,6 +46,8 @@ private:
     QWidget* progressPage_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
+    // The outline's cells; the browser that uses them goes first.
+    std::unique_ptr<UninstallerResultsProvider> cells_;
     resultsui::GroupedResultsBrowser* browser_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* gaps_ = nullptr;

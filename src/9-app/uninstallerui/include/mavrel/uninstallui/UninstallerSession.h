@@ -12,7 +12,7 @@
 
 namespace mavrel::uninstallui {
 
-class UninstallerSession : public QObject {
+class UninstallerSession : public QObject, private uninstall::ApplicationScannerListener {
     Q_OBJECT
 public:
     // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session. A deletion still
@@ -28,7 +28,7 @@ public:
     const QString& message() const { return message_; }
     uninstall::GroupedResultsState& state() { return state_; }
     const QString& filter() const { return filter_; }
-    const std::vector<uninstall::ApplicationLeftovers>& applications() const { return applications_; }
+    const std::vector<uninstall::ApplicationItem>& applications() const { return applications_; }
     uninstall::PackageBackend* packages() const { return packages_; }
 
     void startScan();
@@ -39,7 +39,7 @@ public:
     // Forgets the last results (and the search), so the results page scans again.
     void clearResults();
     // For pages and the gallery: results as if a scan had finished (with what it could not read).
-    void setResults(std::vector<uninstall::ApplicationLeftovers> results, filescan::ScanGaps gaps = {});
+    void setResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps = {});
     void notifyChecksChanged() { Q_EMIT checksChanged(); }
     // For the gallery: the page as while a scan runs, with no scan behind it.
     void showProgressPreview(double fraction, const QString& message)
@@ -58,12 +58,16 @@ Q_SIGNALS:
     void deletionFinished(const clean::DeletionReport& report);
 
 private:
+    // The scanner's reports, on its thread: handed on to the main thread.
+    void progressUpdate(double fraction, const QString& message) override;
+    void scanDidFinish(const uninstall::UninstallScanResult& result) override;
+
     uninstall::UninstallPaths paths_;
     clean::SystemFileRemover* systemRemover_;
     uninstall::PackageBackend* packages_;
     clean::OwnFileRemover removeOwn_;
     std::unique_ptr<uninstall::ApplicationScanner> scanner_;
-    std::vector<uninstall::ApplicationLeftovers> applications_;
+    std::vector<uninstall::ApplicationItem> applications_;
     uninstall::GroupedResultsState state_;
     QString filter_;
     bool scanning_ = false;
