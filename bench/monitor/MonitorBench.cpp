@@ -83,10 +83,11 @@ void runMonitor(benchmark::State& state, Monitor& monitor, bool withDrives = fal
         machine().storage().processInitialDisks();
         cache.drives.set(machine().storage().drives.value());
     }
-    monitor.getEncodedUpdate(cache);
+    // The report as the loop takes it, never encoded on the way.
+    monitor.getReport(cache);
     cache.empty();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(monitor.getEncodedUpdate(cache));
+        benchmark::DoNotOptimize(monitor.getReport(cache));
         cache.empty();
     }
 }

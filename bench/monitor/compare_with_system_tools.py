@@ -8,10 +8,16 @@ btop samples everything every second; `--application-subscription` runs the appl
 instead (processes every 4th beat, most services every 2nd). The window starts after a warm-up, so neither
 side's start-up is counted, and both are read at the same moments from /proc (every thread of each program).
 
+The loop runs with `--quiet` (each beat's line lists the services that reported instead of encoding every
+report), so what is counted is the loop and not the encoding of its output. The default warm-up is longer than
+the PCI name table's idle time, so the table read at start-up and dropped after it counts as start-up.
+
 `--processes N` keeps N extra sleeping processes alive for the run (at most 10,000), ended afterwards.
+`--before DIR` also runs the loop of another build (for example the one before a change) over the same seconds,
+so both are measured side by side against the same btop.
 `--bench` also prints the monitor benchmark's cost of one process sample per process.
 
-usage: compare_with_system_tools.py [--seconds N] [--warmup N] [--processes N] [--build DIR]
+usage: compare_with_system_tools.py [--seconds N] [--warmup N] [--processes N] [--build DIR] [--before DIR]
                                     [--application-subscription] [--bench]
 """
 import argparse
@@ -113,27 +119,42 @@ class Btop:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def side_by_side(inspect, seconds, warmup, same_work):
-    beats = warmup + seconds + 30  # more than the window needs; the loop is ended once it is read
-    command = [inspect, "monitor", "--beats", str(beats)] + (["--same-work"] if same_work else [])
-    loop = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    btop = Btop()
+def supports_quiet(inspect):
+    """Whether the tool's monitor area knows --quiet (a build from before it encodes every report instead)."""
+    listing = subprocess.run([inspect], capture_output=True, text=True).stdout
+    return "--quiet" in listing
+
+
+def side_by_side(inspects, seconds, warmup, same_work):
+    """CPU seconds of each loop (one per inspect tool) and of btop over the same window: ([loops], btop)."""
+    beats = warmup + seconds + 30  # more than the window needs; the loops are ended once they are read
+    arguments = ["monitor", "--beats", str(beats)] + (["--same-work"] if same_work else [])
+    loops = []
+    btop = None
     try:
+        for inspect in inspects:
+            quiet = ["--quiet"] if supports_quiet(inspect) else []
+            loops.append(subprocess.Popen([inspect] + arguments + quiet, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        btop = Btop()
         time.sleep(warmup)
-        if loop.poll() is not None or btop.proc.poll() is not None:
-            sys.exit("the measuring loop or btop ended during the warm-up")
-        start = (cpu_of_pid(loop.pid), cpu_of_pid(btop.proc.pid))
+        if any(loop.poll() is not None for loop in loops) or btop.proc.poll() is not None:
+            sys.exit("a measuring loop or btop ended during the warm-up")
+        pids = [loop.pid for loop in loops] + [btop.proc.pid]
+        start = [cpu_of_pid(pid) for pid in pids]
         time.sleep(seconds)
-        end = (cpu_of_pid(loop.pid), cpu_of_pid(btop.proc.pid))
+        end = [cpu_of_pid(pid) for pid in pids]
     finally:
-        loop.terminate()
-        try:
-            loop.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            loop.kill()
-            loop.wait()
-        btop.close()
-    return end[0] - start[0], end[1] - start[1]
+        for loop in loops:
+            loop.terminate()
+            try:
+                loop.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                loop.kill()
+                loop.wait()
+        if btop:
+            btop.close()
+    used = [b - a for a, b in zip(start, end)]
+    return used[:-1], used[-1]
 
 
 def run_bench(build):
@@ -148,9 +169,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=int, default=60)
-    parser.add_argument("--warmup", type=int, default=5)
+    parser.add_argument("--warmup", type=int, default=15)
     parser.add_argument("--processes", type=int, default=0, help="extra sleeping processes kept alive for the run")
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    parser.add_argument("--before", help="the build folder of a second loop measured over the same seconds")
     parser.add_argument("--application-subscription", action="store_true")
     parser.add_argument("--bench", action="store_true")
     args = parser.parse_args()
@@ -164,24 +186,32 @@ def main():
     for tool in ("btop", "sleep"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/install-deps.sh installs it)")
-    if not os.access(inspect, os.X_OK):
-        sys.exit(f"{inspect} is not built")
+    inspects = [inspect]
+    if args.before:
+        inspects.append(os.path.join(args.before, "tools", "inspect", "mavrel-inspect"))
+    for tool in inspects:
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"{tool} is not built")
 
     same_work = not args.application_subscription
     with SleepingProcesses(args.processes):
         processes = process_count()
-        loop, btop = side_by_side(inspect, args.seconds, args.warmup, same_work)
+        loops, btop = side_by_side(inspects, args.seconds, args.warmup, same_work)
         bench = run_bench(args.build) if args.bench else []
 
     work = "every service every beat" if same_work else "the application's subscription"
     print(f"side by side for {args.seconds} s after {args.warmup} s of warm-up, one refresh per second, {processes} processes")
-    print(f"  measuring loop (mavrel-inspect monitor, {work}): {loop:.3f} s CPU")
+    names = ["measuring loop", "loop before"]
+    for name, loop in zip(names, loops):
+        print(f"  {name} (mavrel-inspect monitor, {work}): {loop:.3f} s CPU")
     print(f"  btop:                                     {btop:.3f} s CPU")
-    if btop > 0:
-        print(f"  ratio loop / btop: {loop / btop:.3f}" + ("  (goal at most 0.5)" if same_work else "  (unequal work)"))
+    for name, loop in zip(names, loops):
+        if btop > 0:
+            print(f"  ratio {name} / btop: {loop / btop:.3f}" + ("  (goal at most 0.25)" if same_work else "  (unequal work)"))
     if processes:
         per = lambda cpu: cpu / args.seconds / processes * 1e6
-        print(f"  per process per second: loop {per(loop):.1f} us, btop {per(btop):.1f} us (fixed costs included)")
+        for name, loop in zip(names, loops):
+            print(f"  per process per second: {name} {per(loop):.1f} us, btop {per(btop):.1f} us (fixed costs included)")
     for name, cpu_us, counted in bench:
         per = f", {cpu_us / counted:.2f} us per process" if counted else ""
         print(f"{name}: {cpu_us:.0f} us CPU per sample of {counted:.0f} processes{per}")

@@ -6,7 +6,8 @@ the machine) and prints for each its CPU use (the scheduler's nanosecond count p
 from /proc/<pid>/task/*/status, summed over threads, the voluntary ones apart) and its threads, with the threads
 that woke most, then Mavrel's figures as ratios of the peer's. Everything it started is ended when the script returns.
 
-usage: idle.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID] [--no-peer] [--peer-tab TAB]
+usage: idle.py [--build DIR] [--before DIR] [--settle SECONDS] [--seconds SECONDS] [--pid PID] [--no-peer] [--peer-tab TAB]
+  --before also runs the Mavrel of another build (for example the one before a change) over the same seconds.
   --pid measures a program that is already running instead (for example another system monitor).
 """
 import argparse
@@ -133,6 +134,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    parser.add_argument("--before", help="the build folder of a second Mavrel measured over the same seconds")
     parser.add_argument("--settle", type=float, default=20)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--pid", type=int)
@@ -143,24 +145,31 @@ def main():
     if args.pid:
         measure([("process", args.pid)], args.seconds)
         return
-    app = next((p for p in (os.path.join(args.build, "src", "9-app", "Mavrel"), os.path.join(args.build, "src", "app", "Mavrel"))
-                if os.access(p, os.X_OK)), os.path.join(args.build, "src", "9-app", "Mavrel"))
-    if not os.access(app, os.X_OK):
-        sys.exit(f"{app} is not built")
+    def application_in(build):
+        return next((p for p in (os.path.join(build, "src", "9-app", "Mavrel"), os.path.join(build, "src", "app", "Mavrel"))
+                     if os.access(p, os.X_OK)), os.path.join(build, "src", "9-app", "Mavrel"))
+    app = application_in(args.build)
+    before = application_in(args.before) if args.before else None
+    for program in filter(None, (app, before)):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"{program} is not built")
     if not shutil.which("Xvfb"):
         sys.exit("Xvfb is not installed")
     peer = None if args.no_peer else shutil.which("gnome-system-monitor")
     state = tempfile.mkdtemp(prefix="mavrel-idle-")
     started = []
     try:
-        ours = os.path.join(state, "mavrel")
-        os.makedirs(ours)
-        # A user who has been through the first launch's steps: idle is the dashboard, not the steps' backdrop.
-        prefs = os.path.join(ours, "config", "tolvane")
-        os.makedirs(prefs)
-        with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
-            f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
-        application = start_under_xvfb([app], ours, started)
+        def start_mavrel(program, name):
+            ours = os.path.join(state, name)
+            os.makedirs(ours)
+            # A user who has been through the first launch's steps: idle is the dashboard, not the steps' backdrop.
+            prefs = os.path.join(ours, "config", "tolvane")
+            os.makedirs(prefs)
+            with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
+                f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
+            return start_under_xvfb([program], ours, started)
+        application = start_mavrel(app, "mavrel")
+        earlier = start_mavrel(before, "mavrel-before") if before else None
         theirs = None
         if peer:
             folder = os.path.join(state, "peer")
@@ -170,14 +179,21 @@ def main():
         if application.poll() is not None:
             sys.exit("Mavrel ended while settling")
         pids = [("Mavrel", application.pid)]
+        if earlier is not None:
+            if earlier.poll() is not None:
+                sys.exit("the Mavrel of --before ended while settling")
+            pids.append(("Mavrel before", earlier.pid))
         if theirs is not None and theirs.poll() is None:
             pids.append(("gnome-system-monitor", theirs.pid))
         elif peer:
             print("gnome-system-monitor ended while settling; Mavrel measured alone")
         figures = measure(pids, args.seconds)
         if "gnome-system-monitor" in figures:
-            ratios = [a / b if b else float("inf") for a, b in zip(figures["Mavrel"], figures["gnome-system-monitor"])]
-            print(f"Mavrel / gnome-system-monitor: CPU {ratios[0]:.2f}x, wakeups {ratios[1]:.2f}x, threads {ratios[2]:.2f}x")
+            for name in ("Mavrel", "Mavrel before"):
+                if name not in figures:
+                    continue
+                ratios = [a / b if b else float("inf") for a, b in zip(figures[name], figures["gnome-system-monitor"])]
+                print(f"{name} / gnome-system-monitor: CPU {ratios[0]:.2f}x, wakeups {ratios[1]:.2f}x, threads {ratios[2]:.2f}x")
     finally:
         for process in reversed(started):
             stop(process)

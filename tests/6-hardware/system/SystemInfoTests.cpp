@@ -1,4 +1,5 @@
 #include "mavrel/system/SystemInfo.h"
+#include "mavrel/system/WiredMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <map>
 #include <thread>
 
 using mavrel::SystemInfo;
@@ -412,4 +414,22 @@ TEST_F(SystemInfoTest, LinuxStandInsOverAFakeMachineTree)
     EXPECT_GT(info->coreNumber.value_or(0), 0);
     // An unprivileged reader of another maker's machine: no decoded date or place.
     EXPECT_EQ(info->manufactureDate, QStringLiteral("Unknown"));
+}
+
+TEST(WiredMemory, SumsTheFourUnreclaimableCountersSaturating)
+{
+    using mavrel::wiredmemory::kilobytes;
+    const std::map<std::string_view, uint64_t> meminfo{{"Unevictable", 100}, {"SUnreclaim", 20}, {"KernelStack", 3},
+                                                      {"PageTables", 4000}, {"Active", 99999}, {"SReclaimable", 77}};
+    auto from = [](const std::map<std::string_view, uint64_t>& m) {
+        return [&m](std::string_view key) -> std::optional<uint64_t> {
+            const auto it = m.find(key);
+            return it == m.end() ? std::nullopt : std::optional<uint64_t>(it->second);
+        };
+    };
+    EXPECT_EQ(kilobytes(from(meminfo)), 4123u); // reclaimable slab and active memory are not wired
+    const std::map<std::string_view, uint64_t> some{{"KernelStack", 8}};
+    EXPECT_EQ(kilobytes(from(some)), 8u);         // a counter the kernel lacks counts as none
+    const std::map<std::string_view, uint64_t> huge{{"Unevictable", ~uint64_t(0) - 1}, {"PageTables", 5}};
+    EXPECT_EQ(kilobytes(from(huge)), ~uint64_t(0)); // no wrap to a small figure
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace mavrel;
 using tolvane::Json;
 
@@ -333,4 +335,23 @@ TEST(RAMManager, AgreesWithTheKernelsMeminfoOnThisMachine)
     EXPECT_NEAR(double(m.used), total - available, total * 0.03);
     EXPECT_NEAR(m.pressureFraction, (total - available) / total, 0.03);
     EXPECT_NEAR(double(m.available + m.used), total, 1.0); // free's columns: used + available = total
+}
+
+// The wall clock less the boot clock, slewed across a whole second between two beats, leaves the boot time as
+// read; a set clock moves it.
+TEST(PowerManager, BootTimeIsReadAgainOnlyWhenTheClockWasSet)
+{
+    struct Case {
+        double then, now;
+        bool moved;
+    };
+    const Case cases[] = {
+        {1765000000.9996, 1765000001.0003, false}, // slewed across the second: whole seconds differ
+        {1765000001.0003, 1765000000.9996, false}, // and back
+        {1765000000.2, 1765000000.9, false},
+        {1765000000.5, 1765000001.5, true},        // set a second on
+        {1765000000.5, 1764999990.0, true},        // set back
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mavrel::bootTimeMoved(c.then, c.now), c.moved) << std::fixed << c.then << " then " << c.now;
 }

@@ -1,5 +1,6 @@
 // The measuring loop with the application's subscription on this machine, one JSON line per beat; with
-// --same-work every service runs on every beat, the work a tool that samples everything each second does.
+// --same-work every service runs on every beat, the work a tool that samples everything each second does;
+// --quiet lists only the services that reported, so a benchmark counts the loop and not the encoding of its lines.
 #include "Inspect.h"
 
 #include "mavrel/hardware/HardwareModels.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <functional>
 #include <cstdio>
 #include <mutex>
@@ -24,7 +26,10 @@ public:
     {
         std::lock_guard lock(m);
         for (const auto& [raw, report] : *batch)
-            reports[std::to_string(raw)] = report.encoded();
+            if (quiet)
+                reported.push_back(raw);
+            else
+                reports[std::to_string(raw)] = report.encoded();
     }
     void printBeat()
     {
@@ -33,7 +38,13 @@ public:
         // The beat's reports move into the line: an initializer list would copy them all.
         Json line = Json::object();
         line["beat"] = beats;
-        line["reports"] = std::move(reports);
+        if (quiet) {
+            std::sort(reported.begin(), reported.end());
+            line["reported"] = reported;
+            reported.clear();
+        } else {
+            line["reports"] = std::move(reports);
+        }
         std::printf("%s\n", tolvane::encodeJsonText(line).c_str());
         std::fflush(stdout);
         reports = Json::object();
@@ -42,6 +53,8 @@ public:
     }
 
     std::mutex m;
+    bool quiet = false;
+    std::vector<int> reported;
     Json reports = Json::object();
     long beats = 0;
     long target = 0;
@@ -70,26 +83,30 @@ private:
 
 void inspectArea_monitor(InspectRegistry& r)
 {
-    r["monitor"] = InspectArea{"the measuring loop with the application's subscription (or every service every beat), one JSON line per beat --beats <n> [--same-work]",
+    r["monitor"] = InspectArea{"the measuring loop with the application's subscription (or every service every beat), one JSON line per beat --beats <n> [--same-work] [--quiet]",
                                [](const QStringList& args) -> Json {
         long beats = 0;
         bool sameWork = false;
+        bool quiet = false;
         for (qsizetype i = 0; i < args.size(); ++i) {
             if (args[i] == QLatin1String("--same-work")) {
                 sameWork = true;
+            } else if (args[i] == QLatin1String("--quiet")) {
+                quiet = true;
             } else if (args[i] == QLatin1String("--beats") && i + 1 < args.size()) {
                 bool ok = false;
                 beats = args[++i].toLong(&ok);
                 if (!ok || beats < 1 || beats > 1'000'000)
                     throw std::runtime_error("--beats needs a whole number from 1 to 1000000");
             } else {
-                throw std::runtime_error("unknown argument \"" + args[i].toStdString() + "\" (usage: monitor --beats <n> [--same-work])");
+                throw std::runtime_error("unknown argument \"" + args[i].toStdString() + "\" (usage: monitor --beats <n> [--same-work] [--quiet])");
             }
         }
         if (beats == 0)
             throw std::runtime_error("--beats <n> is required");
 
         Printer printer;
+        printer.quiet = quiet;
         HardwareModels hardware;
         auto env = ServiceManagerEnvironment::application(hardware, processActivityOf(std::make_shared<ProcessActivitySampler>(ProcessActivitySampler::Options{})));
         auto real = env.timers;

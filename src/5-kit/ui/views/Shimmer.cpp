@@ -125,6 +125,24 @@ void ShimmerView::resizeEvent(QResizeEvent*)
         restartSweep();
 }
 
+// A hidden shimmer (a placeholder card kept while the real card shows) would otherwise keep its animation clock
+// waking the program sixty times a second for nothing to draw.
+void ShimmerView::hideEvent(QHideEvent*)
+{
+    if (sweep_->state() == QAbstractAnimation::Running)
+        sweep_->pause();
+    if (fade_->state() == QAbstractAnimation::Running)
+        fade_->pause();
+}
+
+void ShimmerView::showEvent(QShowEvent*)
+{
+    if (sweep_->state() == QAbstractAnimation::Paused)
+        sweep_->resume();
+    if (fade_->state() == QAbstractAnimation::Paused)
+        fade_->resume();
+}
+
 void ShimmerView::paintEvent(QPaintEvent*)
 {
     if (!content_)

@@ -3,6 +3,7 @@
 
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/system/SystemInfo.h"
+#include "mavrel/system/WiredMemory.h"
 
 #include <QStorageInfo>
 
@@ -52,11 +53,12 @@ Report::MemoryInfo SystemReportCollector::memoryFromMeminfo(qint64 totalSize, co
     Report::MemoryInfo::MemoryPressure p;
     p.free = totalSize > 0 ? std::min(*free, totalSize) : *free;
     p.used = std::max<qint64>(0, totalSize - p.free);
-    // Linux keeps no wired count: what the kernel can neither reclaim nor page out stands for it, the same four
-    // counters the memory monitor adds up for the dashboard.
-    qint64 wired = 0;
-    for (const char* key : {"Unevictable", "SUnreclaim", "KernelStack", "PageTables"})
-        wired += meminfoBytes(meminfo, key).value_or(0);
+    // Wired by the rule the memory monitor also follows for the dashboard.
+    const uint64_t wiredKb = wiredmemory::kilobytes([&meminfo](std::string_view key) -> std::optional<uint64_t> {
+        const auto bytes = meminfoBytes(meminfo, std::string(key).c_str());
+        return bytes ? std::optional<uint64_t>(uint64_t(*bytes) / 1024) : std::nullopt;
+    });
+    const qint64 wired = wiredKb > uint64_t(std::numeric_limits<qint64>::max() / 1024) ? std::numeric_limits<qint64>::max() : qint64(wiredKb) * 1024;
     p.wired = std::min(wired, p.used);
     // Compressed pages exist only with zswap.
     p.compressed = meminfoBytes(meminfo, "Zswap").value_or(0);

@@ -172,6 +172,11 @@ std::pair<std::optional<SleepReason>, std::optional<WakeReason>> sleepWakeReason
     return {sleep, wakeReason::fromRawValueIgnoreCase(key)};
 }
 
+bool bootTimeMoved(double offsetWhenRead, double offsetNow)
+{
+    return !(std::abs(offsetNow - offsetWhenRead) < 1.0);
+}
+
 namespace {
 // Seconds the machine has spent suspended since boot: the boot clock runs on through a suspend, the
 // monotonic one stops.
@@ -193,13 +198,13 @@ double wallClockLessBootClock()
 
 class LinuxSleepWakeSource final : public SleepWakeSource {
 public:
-    // The kernel's boot time is the wall clock less the time since boot, in whole seconds: it moves only when
-    // that difference crosses a second (the clock set or slewed). Reading it parses all of /proc/stat, so it is
-    // read again only then.
+    // The kernel's boot time is the wall clock less the time since boot, in whole seconds. Reading it parses
+    // all of /proc/stat, and a difference slewed across a whole second would flip it between two beats: it is
+    // read again only when the clock was set.
     std::optional<tolvane::Date> bootTime() override
     {
-        const double offset = std::floor(wallClockLessBootClock());
-        if (!bootRead_ || offset != bootOffset_) {
+        const double offset = wallClockLessBootClock();
+        if (!bootRead_ || bootTimeMoved(bootOffset_, offset)) {
             bootRead_ = true;
             bootOffset_ = offset;
             boot_ = SystemInfo::sysctlDate(QStringLiteral("kern.boottime"));

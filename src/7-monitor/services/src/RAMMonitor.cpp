@@ -5,6 +5,7 @@
 #include "mavrel/Helpers.h"
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
+#include "mavrel/system/WiredMemory.h"
 
 #include <QFile>
 
@@ -50,6 +51,18 @@ const std::vector<std::string_view>& memKeys()
                                                     "SUnreclaim", "KernelStack", "PageTables", "Zswap", "SwapTotal", "SwapFree",
                                                     "MemAvailable"};
     return keys;
+}
+
+// Wired memory (kB) by the system's rule, from the values read for memKeys() (which lists its counters).
+uint64_t wiredKbOf(const std::vector<uint64_t>& values)
+{
+    return wiredmemory::kilobytes([&values](std::string_view key) -> std::optional<uint64_t> {
+        const auto& keys = memKeys();
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        if (it == keys.end() || values[size_t(it - keys.begin())] == meminfoMissing)
+            return std::nullopt;
+        return values[size_t(it - keys.begin())];
+    });
 }
 } // namespace
 
@@ -280,22 +293,18 @@ std::optional<std::vector<int32_t>> RAMManager::hostStatistics(int flavor, int s
 {
     if (flavor != HOST_VM_INFO64 || size < vmWords * 4 || !readMeminfo())
         return std::nullopt;
-    auto pages = [this](std::initializer_list<MemKey> keys) {
-        uint64_t kb = 0;
-        for (MemKey k : keys)
-            if (values_[size_t(k)] != meminfoMissing)
-                kb = plus(kb, values_[size_t(k)]);
+    auto pagesOfKb = [this](uint64_t kb) {
         const uint64_t n = times(kb, 1024) / pageSize_;
         return int32_t(uint32_t(std::min<uint64_t>(n, 0xffffffffu)));
     };
+    auto pages = [this, &pagesOfKb](MemKey k) { return pagesOfKb(values_[size_t(k)] == meminfoMissing ? 0 : values_[size_t(k)]); };
     std::vector<int32_t> words(size_t(size / 4), 0);
-    words[0] = pages({memFree});
-    words[1] = pages({active});
-    words[2] = pages({inactive});
-    // Memory the kernel can't reclaim or page out stands for wired memory.
-    words[3] = pages({unevictable, slabUnreclaim, kernelStack, pageTables});
+    words[0] = pages(memFree);
+    words[1] = pages(active);
+    words[2] = pages(inactive);
+    words[3] = pagesOfKb(wiredKbOf(values_));
     // Pages held compressed: the compressed swap cache.
-    words[32] = pages({zswap});
+    words[32] = pages(zswap);
     return words;
 }
 
@@ -310,7 +319,7 @@ std::optional<RAMUsageSample> RAMManager::getRAMUsage()
               : installedMemory_.value_or(0) / 1024;
     // Kernels before 3.14 have no MemAvailable: free plus inactive is the nearest reading they give.
     m.availableKb = values_[memAvailable] != meminfoMissing ? values_[memAvailable] : plus(kb(memFree), kb(inactive));
-    m.wiredKb = plus(plus(kb(unevictable), kb(slabUnreclaim)), plus(kb(kernelStack), kb(pageTables)));
+    m.wiredKb = wiredKbOf(values_);
     if (zswapEnabled_ || kb(zswap) > 0)
         m.compressedKb = kb(zswap);
     return RAMUsageSample::fromMeminfo(m);
@@ -324,7 +333,10 @@ std::optional<SwapUsageSample> RAMManager::getSwapUsage()
     const uint64_t free = times(values_[swapFree], 1024);
     // Free can't exceed the total; saturate rather than wrap.
     const uint64_t used = total > free ? total - free : 0;
-    return SwapUsageSample(total, free, used);
+    // Swap in use seldom moves between beats: its text is formatted again only when the figures change.
+    if (!lastSwap_ || lastSwap_->total != total || lastSwap_->free != free)
+        lastSwap_ = SwapUsageSample(total, free, used);
+    return *lastSwap_;
 }
 
 std::optional<RAMUsageReport> RAMManager::getUpdate(MonitorServicePropertiesCache&)

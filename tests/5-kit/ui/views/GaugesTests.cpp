@@ -135,3 +135,22 @@ TEST(Shimmer, StoppingFinishesTheSweepAndTheViewOwnsItsAnimations)
     spinFor(50);
     SUCCEED();
 }
+
+TEST(Shimmer, AHiddenShimmerStandsStillAndGoesOnWhenShownAgain)
+{
+    QWidget card;
+    card.resize(120, 40);
+    auto* view = new ShimmerView(&card);
+    view->resize(100, 20);
+    view->setContentView(new QWidget);
+    view->setShimmering(true);
+    card.show();
+    spinFor(60);
+    card.hide();
+    const double hiddenAt = view->phase();
+    spinFor(120);
+    EXPECT_EQ(view->phase(), hiddenAt);
+    card.show();
+    spinFor(120);
+    EXPECT_NE(view->phase(), hiddenAt);
+}

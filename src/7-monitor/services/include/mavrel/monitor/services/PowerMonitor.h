@@ -72,6 +72,11 @@ public:
     virtual std::optional<tolvane::Json> rootDomainProperties() = 0;
 };
 
+// Whether the boot time has to be read again, given the wall clock less the boot clock (seconds) when it was
+// last read and now. Slewing moves that difference by fractions of a second, across whole seconds too; only a
+// step of a second or more (the clock set) moves the boot time.
+bool bootTimeMoved(double offsetWhenRead, double offsetNow);
+
 // Linux: boot time from /proc/stat; the last suspend and resume of this boot from the journal, looked up
 // again only when the clock shows time spent suspended since the last look.
 std::shared_ptr<SleepWakeSource> makeLinuxSleepWakeSource();

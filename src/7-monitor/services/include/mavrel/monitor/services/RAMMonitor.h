@@ -127,6 +127,7 @@ private:
     std::optional<uint64_t> installedMemory_;
     uint64_t pageSize_ = 4096;
     bool zswapEnabled_ = false;
+    std::optional<SwapUsageSample> lastSwap_;
     Now now_;
 };
 
