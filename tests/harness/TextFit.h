@@ -89,10 +89,14 @@ inline QRect visiblePart(const QWidget* w, const QWidget* root)
 
 } // namespace textfit_detail
 
-// One line per fault; empty when every visible text of the tree is shown whole.
+// One line per fault; empty when every visible text of the tree is shown whole. Paints the tree once, recording
+// the texts its views draw themselves.
 inline QStringList cutTexts(QWidget* root)
 {
     using namespace textfit_detail;
+    ui::recordDrawnTexts(root, true);
+    (void)root->grab();
+    ui::recordDrawnTexts(root, false);
     QStringList faults;
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);

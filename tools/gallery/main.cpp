@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -67,6 +69,65 @@ void setAppearance(mavrel::AppearanceManager& appearance, bool& desktopDark, boo
     appearance.update();
 }
 
+struct GalleryArguments {
+    QString folder;
+    QString filter;
+    bool temporary = false;
+    std::optional<int> exitNow; // help asked for, or an unknown option
+};
+
+GalleryArguments parseGalleryArguments(const QStringList& args)
+{
+    GalleryArguments parsed;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--filter") && i + 1 < args.size())
+            parsed.filter = args[++i];
+        else if (args[i] == QLatin1String("--temporary"))
+            parsed.temporary = true;
+        else if (args[i].startsWith(QLatin1String("-"))) {
+            // An unknown option is never taken for the output folder.
+            std::fprintf(stderr, "usage: mavrel-gallery <folder> [--filter name] [--temporary]\n");
+            parsed.exitNow = args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h") ? 0 : 2;
+            return parsed;
+        } else if (parsed.folder.isEmpty())
+            parsed.folder = args[i];
+    }
+    return parsed;
+}
+
+// Renders the view `w` made (in the appearance now set) to `path`, and deletes it; false (said on stderr) when
+// it could not be saved or its own check finds it wrong.
+bool renderView(const mavrel::gallery::View& view, QWidget* w, bool dark, const QString& path, mavrel::kit::ManualAnimationClock& animations)
+{
+    // Shown inside a plain host window, so that views with a fixed size render as they would inside the program.
+    auto* host = new QWidget;
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    w->setParent(host);
+    w->move(0, 0);
+    w->resize(view.size);
+    host->resize(view.size);
+    host->show();
+    // Views that react on a later turn get a few turns, each followed by their animations.
+    for (int turn = 0; turn < 8; ++turn) {
+        QApplication::processEvents();
+        animations.finishAll();
+    }
+    QApplication::processEvents();
+    const QImage image = w->grab().toImage();
+    bool ok = true;
+    if (const QString fault = view.check ? view.check(w) : QString(); !fault.isEmpty()) {
+        std::fprintf(stderr, "%s (%s): %s\n", qPrintable(view.name), dark ? "dark" : "light", qPrintable(fault));
+        ok = false;
+    }
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "could not render %s\n", qPrintable(QFileInfo(path).fileName()));
+        ok = false;
+    }
+    delete host;
+    QApplication::processEvents();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,24 +139,13 @@ int main(int argc, char** argv)
     // The live pages read this machine.
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
 
-    QString folder;
-    QString filter;
-    bool temporary = false;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--filter") && i + 1 < args.size())
-            filter = args[++i];
-        else if (args[i] == QLatin1String("--temporary"))
-            temporary = true;
-        else if (args[i].startsWith(QLatin1String("-"))) {
-            // An unknown option is never taken for the output folder.
-            std::fprintf(stderr, "usage: mavrel-gallery <folder> [--filter name] [--temporary]\n");
-            return args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h") ? 0 : 2;
-        } else if (folder.isEmpty())
-            folder = args[i];
-    }
+    const GalleryArguments arguments = parseGalleryArguments(app.arguments().mid(1));
+    if (arguments.exitNow)
+        return *arguments.exitNow;
+    QString folder = arguments.folder;
+    const QString filter = arguments.filter;
     QTemporaryDir tmp;
-    if (temporary)
+    if (arguments.temporary)
         folder = tmp.path();
     if (folder.isEmpty()) {
         std::fprintf(stderr, "usage: mavrel-gallery <folder> [--filter name] [--temporary]\n");
@@ -128,32 +178,9 @@ int main(int argc, char** argv)
                 ++failures;
                 continue;
             }
-            // Shown inside a plain host window, so that views with a fixed size render as they would inside the program.
-            auto* host = new QWidget;
-            host->setAttribute(Qt::WA_DontShowOnScreen);
-            w->setParent(host);
-            w->move(0, 0);
-            w->resize(view.size);
-            host->resize(view.size);
-            host->show();
-            // Views that react on a later turn get a few turns, each followed by their animations.
-            for (int turn = 0; turn < 8; ++turn) {
-                QApplication::processEvents();
-                animations.finishAll();
-            }
-            QApplication::processEvents();
-            const QImage image = w->grab().toImage();
-            if (const QString fault = view.check ? view.check(w) : QString(); !fault.isEmpty()) {
-                std::fprintf(stderr, "%s (%s): %s\n", qPrintable(view.name), dark ? "dark" : "light", qPrintable(fault));
-                ++failures;
-            }
             const QString file = view.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-            if (image.isNull() || !image.save(QDir(folder).filePath(file))) {
-                std::fprintf(stderr, "could not render %s\n", qPrintable(file));
+            if (!renderView(view, w, dark, QDir(folder).filePath(file), animations))
                 ++failures;
-            }
-            delete host;
-            QApplication::processEvents();
             cells += QStringLiteral("<td><img src=\"%1\" style=\"max-width:640px\"><br>%2</td>").arg(file, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         }
         rows += QStringLiteral("<tr><th>%1<br><small>%2</small></th>%3</tr>\n").arg(view.name.toHtmlEscaped(), view.area.toHtmlEscaped(), cells);

@@ -1,12 +1,10 @@
 // mavrel-report <out.pdf> [--json]: collects this machine's system report, writes it as a PDF and, with --json,
 // prints its records.
-#include "mavrel/graphics/PCIDatabase.h"
 #include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/platform/PlatformContext.h"
 #include "mavrel/report/ReportCoding.h"
 #include "mavrel/report/SystemReportCollector.h"
 #include "mavrel/report/SystemReportPDFGenerator.h"
-#include "mavrel/storage/StorageManager.h"
 
 #include <QGuiApplication>
 
@@ -26,14 +24,7 @@ int main(int argc, char** argv)
     // The drives read at once (no event loop runs here to publish them later), so the storage section lists
     // the same drives with the same figures as the application's export.
     mavrel::HardwareModels::Makers makers;
-    makers.storage = [] {
-        auto backend = std::make_shared<mavrel::platform::LinuxDiskBackend>();
-        auto options = mavrel::StorageManager::Options::onDemand();
-        options.pciVendorName = [names = mavrel::PCIDatabase::builtIn()](const QString& id) { return names->findVendor(id); };
-        auto manager = std::make_unique<mavrel::StorageManager>(backend->diskManagement(), backend, std::move(options));
-        manager->processInitialDisks();
-        return manager;
-    };
+    makers.storage = mavrel::HardwareModels::storageReadAtOnce();
     mavrel::HardwareModels hardware(std::move(makers));
     const auto report = mavrel::report::SystemReportCollector(mavrel::report::machineReportEnvironment(hardware)).collect();
     if (args.contains(QStringLiteral("--json")))

@@ -1,4 +1,5 @@
 #include "mavrel/support/DesktopApplications.h"
+#include "mavrel/support/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,6 @@ TEST(DesktopApplications, EntriesAndTheirNames)
     EXPECT_EQ(desktopapp::desktopEntryPath(dirs, "org.example.Editor"), dir.path() + "/b/org.example.Editor.desktop");
     EXPECT_FALSE(desktopapp::desktopEntryPath(dirs, "org.example.Missing"));
     EXPECT_FALSE(desktopapp::desktopEntryPath(dirs, "../b/org.example.Editor"));
-    EXPECT_EQ(desktopapp::desktopEntryName("Name=Outside\n[Desktop Entry]\nName=Example Editor\n[Desktop Action x]\nName=Other\n"), "Example Editor");
-    EXPECT_EQ(desktopapp::desktopEntryName("[Desktop Entry]\nType=Application\n"), "");
+    EXPECT_EQ(DesktopEntry::parse("Name=Outside\n[Desktop Entry]\nName=Example Editor\n[Desktop Action x]\nName=Other\n")->name, "Example Editor");
+    EXPECT_EQ(DesktopEntry::parse("[Desktop Entry]\nType=Application\n")->name, "");
 }

@@ -199,6 +199,7 @@ TEST(MonitorSettingsStoreTest, WritesReplaceWholeFilesAndKeysCannotLeaveTheFolde
     EXPECT_TRUE(store.write("monitorSettings", "{\"a\":1}"));
     EXPECT_TRUE(store.write("monitorSettings", "{}"));
     EXPECT_EQ(store.read("monitorSettings"), QByteArray("{}"));
+    ASSERT_TRUE(store.flush());
     // No temporary files are left beside the setting.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"monitorSettings.json"});
     kittest::ScopedLog log;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,22 +30,25 @@ QStringList settingsBackups(const QString& folder) { return QDir(folder).entryLi
 
 } // namespace
 
-// A full disk (the file-size limit stands in for it) fails the write, small texts included, and keeps the old text.
+// A full disk (the file-size limit stands in for it) fails the save, small texts included, and keeps the old text.
 TEST(MonitorSettingsStoreTest, AFullDiskFailsTheWriteAndKeepsTheOldText)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     MonitorSettingsStore store(dir.path());
     ASSERT_TRUE(store.write("monitorSettings", "{\"old\":true}"));
+    ASSERT_TRUE(store.flush());
     kittest::ScopedLog log;
     for (const qsizetype size : {qsizetype(200), qsizetype(100 * 1024)}) {
         bool written = true;
         {
             mavrel::testing::ScopedFileSizeLimit full(8);
             ASSERT_TRUE(full.active());
-            written = store.write("monitorSettings", QByteArray(size, ' '));
+            ASSERT_TRUE(store.write("monitorSettings", QByteArray(size, ' ')));
+            written = store.flush();
         }
         EXPECT_FALSE(written) << size;
+        EXPECT_EQ(store.read("monitorSettings"), QByteArray(size, ' ')) << size; // still pending, not lost
         EXPECT_EQ(settingsFileText(dir.filePath("monitorSettings.json")), "{\"old\":true}") << size;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"monitorSettings.json"}) << size;
     }
@@ -85,14 +90,16 @@ TEST(MonitorSettingsStoreTest, AFifoOrAHugeFileIsKeptAsideAndTheDefaultsUsed)
     }
 }
 
-// A save that fails is logged as a failure, never as saved; the model stays unsaved and is written again later.
-TEST(MonitorSettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
+// A save of the coordinator's model that fails is logged as a failure; the model stays pending in the store (read
+// back as edited) and is written by the next save.
+TEST(MonitorSettingsStoreTest, AModelSaveThatFailsIsLoggedAndKeptForTheNextSave)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     MonitorSettingsStore store(dir.path());
     store.setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
     ASSERT_TRUE(store.write("monitorSettings", "{\"version\":2}"));
+    ASSERT_TRUE(store.flush());
     tolvane::ManualScheduler clock;
     kittest::ScopedLog log;
     MonitorCoordinator coordinator(store, nullptr, clock);
@@ -100,16 +107,49 @@ TEST(MonitorSettingsStoreTest, TheCoordinatorSaysSoWhenASaveFailsAndTriesAgain)
         mavrel::testing::ScopedFileSizeLimit full(4);
         ASSERT_TRUE(full.active());
         coordinator.saveChanges();
-        EXPECT_TRUE(coordinator.hasUnsavedChanges());
-        clock.advance(MonitorCoordinator::retryDelaySeconds); // the disk is still full
+        EXPECT_FALSE(store.flush()); // the disk is full
     }
-    EXPECT_EQ(log.capture->count("Saved Monitor model"), 0);
-    EXPECT_EQ(log.capture->count("Could not save the Monitor model"), 2);
+    EXPECT_EQ(log.capture->count("Could not store the setting monitorSettings"), 1);
     EXPECT_EQ(settingsFileText(dir.filePath("monitorSettings.json")), "{\"version\":2}");
-    EXPECT_TRUE(coordinator.hasUnsavedChanges());
+    const auto edited = store.read("monitorSettings");
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_NE(*edited, "{\"version\":2}");
 
-    clock.advance(MonitorCoordinator::retryDelaySeconds);
-    EXPECT_FALSE(coordinator.hasUnsavedChanges());
-    EXPECT_EQ(log.capture->count("Saved Monitor model after an earlier failure."), 1);
-    EXPECT_NE(settingsFileText(dir.filePath("monitorSettings.json")), "{\"version\":2}");
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(settingsFileText(dir.filePath("monitorSettings.json")), *edited);
+}
+
+// The switch and the model are written on the store's own queue once a burst of changes is over, never on the
+// thread that makes them; what is pending when the store goes (quit) is saved then.
+TEST(MonitorSettingsStoreTest, ChangesAreSavedOffTheCallersThreadAfterTheBurstAndAtQuit)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;
+        bool waitForTheSave; // else the store goes first (quit)
+    };
+    const Case cases[] = {
+        {"saved after the burst", std::chrono::milliseconds(50), true},
+        {"saved at quit", std::chrono::hours(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("enableMonitor.json");
+        {
+            MonitorSettingsStore store(dir.path());
+            store.setSaveDelay(c.delay);
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(store.setBool(monitorKeys::enableMonitor, i % 2 == 1));
+            // Nothing written yet by the calling thread, but the change is there to read.
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_FALSE(store.boolValue(monitorKeys::enableMonitor, true));
+            if (c.waitForTheSave)
+                EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return QFileInfo::exists(path); }, std::chrono::seconds(10)));
+            else
+                EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(settingsFileText(path), "false");
+    }
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "tolvane/Dispatch.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,11 @@ TEST(PreferencesFile, SavedValuesReadBackThroughQtsOwnReader)
         {"frame", QRectF(1.5, 2, 300, 200)},
     };
     for (auto it = values.begin(); it != values.end(); ++it)
-        ASSERT_TRUE(file.set(it.key(), it.value()).ok()) << it.key().toStdString();
-    ASSERT_TRUE(file.set("gone", 1).ok());
-    ASSERT_TRUE(file.set("gone", QVariant()).ok());
+        file.setDeferred(it.key(), it.value());
+    file.setDeferred("gone", 1);
+    ASSERT_TRUE(file.flush().ok());
+    file.setDeferred("gone", QVariant());
+    ASSERT_TRUE(file.flush().ok());
 
     const QSettings qt(path, QSettings::IniFormat);
     EXPECT_FALSE(qt.contains("gone"));
@@ -69,20 +72,12 @@ TEST(PreferencesFile, AFailedSaveKeepsTheFileAndTheValueAndSaysSo)
     const QString path = dir.filePath("settings.conf");
     {
         PreferencesFile file(path);
-        ASSERT_TRUE(file.set("showSidebar", true).ok());
-        ASSERT_TRUE(file.set("settingsTheme", "light").ok());
+        file.setDeferred("showSidebar", true);
+        file.setDeferred("settingsTheme", "light");
+        ASSERT_TRUE(file.flush().ok());
     }
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());
-
-    // A save that waits for the disk: the stored file is kept, and the reason is given.
-    {
-        PreferencesFile file(path);
-        file.setWriterForTesting(diskFull);
-        EXPECT_FALSE(file.set("showSidebar", false).ok());
-        EXPECT_EQ(file.value("showSidebar").toString(), QStringLiteral("true"));
-        EXPECT_EQ(fileBytes(path), before);
-    }
 
     // The store's changes are saved later: the failure is told by the save, the file is kept, and the change
     // stays pending until the disk takes it.
@@ -164,8 +159,43 @@ TEST(PreferencesFile, ATargetThatIsALinkIsRefusedAndLeftAlone)
     }
     const QString path = dir.filePath("settings.conf");
     ASSERT_TRUE(QFile::link(victim, path));
-    PreferencesFile file(path);
-    EXPECT_FALSE(file.set("showSidebar", true).ok());
+    {
+        PreferencesFile file(path);
+        file.setDeferred("showSidebar", true);
+        EXPECT_FALSE(file.flush().ok());
+        EXPECT_EQ(fileBytes(victim), QByteArray("keep me"));
+    } // the save at the end is refused too
     EXPECT_EQ(fileBytes(victim), QByteArray("keep me"));
-    EXPECT_FALSE(file.contains("showSidebar"));
+}
+
+// A value that does not read back as it was set (a lone surrogate has no UTF-8 form) is refused on its own,
+// logged, and put back to what was saved; the values set with it and after it are saved.
+TEST(PreferencesFile, AValueThatDoesNotReadBackIsRefusedAndTheOthersAreSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.conf");
+    const QString unwritable = QString(QChar(0xD800)) + QStringLiteral("theme");
+    {
+        PreferencesFile file(path);
+        file.setDeferred("settingsTheme", "light");
+        ASSERT_TRUE(file.flush().ok());
+    }
+    PreferencesFile file(path);
+    kittest::ScopedLog log;
+    file.setDeferred("settingsTheme", unwritable);
+    file.setDeferred("newKey", unwritable);
+    ASSERT_TRUE(file.flush().ok());
+    file.setDeferred("showSidebar", false);
+    file.setDeferred("bytesCleaned", 42);
+    ASSERT_TRUE(file.flush().ok());
+
+    EXPECT_EQ(log.capture->count("Could not save the setting \"settingsTheme\""), 1);
+    EXPECT_EQ(log.capture->count("Could not save the setting \"newKey\""), 1);
+    EXPECT_EQ(file.value("settingsTheme").toString(), QStringLiteral("light"));
+    EXPECT_FALSE(file.contains("newKey"));
+    const QSettings qt(path, QSettings::IniFormat);
+    EXPECT_EQ(qt.value("settingsTheme").toString(), QStringLiteral("light"));
+    EXPECT_FALSE(qt.contains("newKey"));
+    EXPECT_EQ(qt.value("showSidebar").toString(), QStringLiteral("false"));
+    EXPECT_EQ(qt.value("bytesCleaned").toInt(), 42);
 }

@@ -31,11 +31,9 @@ namespace {
 
 std::unique_ptr<shell::AppSettings> tempStore(const QTemporaryDir& dir)
 {
-    // The monitor's keys go to a store of the same folder, never the process's shared one.
-    static std::vector<std::unique_ptr<mavrel::MonitorSettingsStore>> monitorStores;
-    monitorStores.push_back(std::make_unique<mavrel::MonitorSettingsStore>(dir.filePath("monitor")));
-    return std::make_unique<shell::AppSettings>(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat),
-                                                  monitorStores.back().get());
+    // The monitor's keys go to a store of the same folder, which goes with the settings (and saves before the
+    // folder goes), never the user's one.
+    return shell::AppSettings::atFile(dir.filePath("s.ini"));
 }
 
 void writeFile(const QString& path, const QByteArray& data)

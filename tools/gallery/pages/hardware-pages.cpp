@@ -91,6 +91,10 @@ PageNavigator noNavigation() { return {}; }
 // no text at all. Absent hardware is a page that says so, not a blank one.
 QString blankness(QWidget* page, bool deviceExpected)
 {
+    // The texts the page's views draw themselves are read from one more paint that records them.
+    ui::recordDrawnTexts(page, true);
+    (void)page->grab();
+    ui::recordDrawnTexts(page, false);
     bool anyText = false;
     QList<QWidget*> all = page->findChildren<QWidget*>();
     all.prepend(page);

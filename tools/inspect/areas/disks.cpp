@@ -1,7 +1,7 @@
 // The disk tree of this machine and one round of the three storage reports.
 #include "Inspect.h"
 
-#include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/hardware/HardwareModels.h"
 #include "mavrel/storage/StorageManager.h"
 #include "mavrel/storage/StorageServices.h"
 #include "mavrel/storagesmart/DriveHealthSmartReader.h"
@@ -53,12 +53,8 @@ void inspectArea_disks(InspectRegistry& r)
     r["disks"] = InspectArea{
         "disk tree, visible tree and the storage reports (argument \"records\": full disk records)",
         [](const QStringList& args) -> Json {
-            auto backend = std::make_shared<platform::LinuxDiskBackend>();
-            auto options = StorageManager::Options::onDemand();
-            options.pciVendorName = [names = PCIDatabase::builtIn()](const QString& id) { return names->findVendor(id); };
-            StorageManager manager(backend->diskManagement(), backend, std::move(options));
-            manager.processInitialDisks();
-            backend->stop();
+            const auto made = HardwareModels::storageReadAtOnce()();
+            StorageManager& manager = *made;
 
             Json out = Json::object();
             Json drives = Json::array();

@@ -63,6 +63,70 @@ EdidTiming detailedTiming(const unsigned char* d)
     return t;
 }
 
+// The vendor and product section (bytes 8 to 22): maker, product, serial, date, version and size.
+void readEdidProduct(const unsigned char* b, Edid& edid)
+{
+    edid.manufacturerCode = quint16((b[8] << 8) | b[9]);
+    bool lettersOk = true;
+    for (int shift : {10, 5, 0}) {
+        const int v = (edid.manufacturerCode >> shift) & 0x1F;
+        if (v < 1 || v > 26)
+            lettersOk = false;
+        else
+            edid.manufacturerId.append(QLatin1Char(char('A' + v - 1)));
+    }
+    if (!lettersOk) {
+        edid.manufacturerId.clear();
+        edid.problems << QStringLiteral("manufacturer id is not three letters");
+    }
+    edid.productCode = quint16(b[10] | (b[11] << 8));
+    edid.serialNumber = quint32(b[12]) | (quint32(b[13]) << 8) | (quint32(b[14]) << 16) | (quint32(b[15]) << 24);
+    const int week = b[16];
+    if (week == 0xFF) {
+        edid.isModelYear = true;
+    } else if (week >= 1 && week <= 54) {
+        edid.week = week;
+    }
+    edid.year = 1990 + int(b[17]);
+    edid.version = b[18];
+    edid.revision = b[19];
+    // From EDID 1.4 one size byte of 0 makes the other an aspect ratio ((n + 99) ÷ 100, landscape in byte 21,
+    // portrait in byte 22), not a size; before 1.4 such bytes are just an unknown size.
+    const bool ratioBytes = (b[21] == 0) != (b[22] == 0);
+    if (!ratioBytes) {
+        edid.widthCm = b[21];
+        edid.heightCm = b[22];
+    } else if (edid.version == 1 && edid.revision >= 4) {
+        edid.aspectRatio = b[21] != 0 ? (b[21] + 99) / 100.0 : 100.0 / (b[22] + 99);
+    }
+}
+
+// The four 18-byte descriptors: detailed timings, and the name, serial and free texts.
+void readEdidDescriptors(const unsigned char* b, Edid& edid)
+{
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* d = b + descriptorOffset + i * descriptorSize;
+        if (d[0] != 0 || d[1] != 0) {
+            edid.detailedTimings.push_back(detailedTiming(d));
+            continue;
+        }
+        std::optional<QString>* slot = nullptr;
+        switch (d[3]) {
+        case 0xFC: slot = &edid.productName; break;
+        case 0xFF: slot = &edid.serialText; break;
+        case 0xFE: slot = &edid.unspecifiedText; break;
+        default: break;
+        }
+        if (!slot || *slot)
+            continue;
+        bool unprintable = false;
+        if (auto text = descriptorText(d, unprintable))
+            *slot = *text;
+        else if (unprintable)
+            edid.problems << QStringLiteral("descriptor 0x%1 holds no printable text").arg(d[3], 2, 16, QLatin1Char('0'));
+    }
+}
+
 } // namespace
 
 std::pair<int, int> Edid::physicalSizeMM() const
@@ -117,61 +181,8 @@ EdidParseResult parseEdid(const QByteArray& bytes)
                              .arg(announced)
                              .arg(describe(extensions < present ? EdidError::badExtensionChecksum : EdidError::truncated));
     edid.extensionCount = extensions;
-    edid.manufacturerCode = quint16((b[8] << 8) | b[9]);
-    bool lettersOk = true;
-    for (int shift : {10, 5, 0}) {
-        const int v = (edid.manufacturerCode >> shift) & 0x1F;
-        if (v < 1 || v > 26)
-            lettersOk = false;
-        else
-            edid.manufacturerId.append(QLatin1Char(char('A' + v - 1)));
-    }
-    if (!lettersOk) {
-        edid.manufacturerId.clear();
-        edid.problems << QStringLiteral("manufacturer id is not three letters");
-    }
-    edid.productCode = quint16(b[10] | (b[11] << 8));
-    edid.serialNumber = quint32(b[12]) | (quint32(b[13]) << 8) | (quint32(b[14]) << 16) | (quint32(b[15]) << 24);
-    const int week = b[16];
-    if (week == 0xFF) {
-        edid.isModelYear = true;
-    } else if (week >= 1 && week <= 54) {
-        edid.week = week;
-    }
-    edid.year = 1990 + int(b[17]);
-    edid.version = b[18];
-    edid.revision = b[19];
-    // From EDID 1.4 one size byte of 0 makes the other an aspect ratio ((n + 99) ÷ 100, landscape in byte 21,
-    // portrait in byte 22), not a size; before 1.4 such bytes are just an unknown size.
-    const bool ratioBytes = (b[21] == 0) != (b[22] == 0);
-    if (!ratioBytes) {
-        edid.widthCm = b[21];
-        edid.heightCm = b[22];
-    } else if (edid.version == 1 && edid.revision >= 4) {
-        edid.aspectRatio = b[21] != 0 ? (b[21] + 99) / 100.0 : 100.0 / (b[22] + 99);
-    }
-
-    for (int i = 0; i < 4; ++i) {
-        const unsigned char* d = b + descriptorOffset + i * descriptorSize;
-        if (d[0] != 0 || d[1] != 0) {
-            edid.detailedTimings.push_back(detailedTiming(d));
-            continue;
-        }
-        std::optional<QString>* slot = nullptr;
-        switch (d[3]) {
-        case 0xFC: slot = &edid.productName; break;
-        case 0xFF: slot = &edid.serialText; break;
-        case 0xFE: slot = &edid.unspecifiedText; break;
-        default: break;
-        }
-        if (!slot || *slot)
-            continue;
-        bool unprintable = false;
-        if (auto text = descriptorText(d, unprintable))
-            *slot = *text;
-        else if (unprintable)
-            edid.problems << QStringLiteral("descriptor 0x%1 holds no printable text").arg(d[3], 2, 16, QLatin1Char('0'));
-    }
+    readEdidProduct(b, edid);
+    readEdidDescriptors(b, edid);
     r.edid = std::move(edid);
     return r;
 }

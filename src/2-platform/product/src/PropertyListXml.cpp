@@ -261,6 +261,27 @@ QByteArray realText(double d)
     return QByteArray(buffer, static_cast<qsizetype>(end - buffer));
 }
 
+// A date as UTC text: whole seconds in the usual form, a fraction to the microsecond so that a rewrite keeps it.
+QByteArray plistXmlDateText(double unix)
+{
+    if (!std::isfinite(unix) || std::fabs(unix) > 1e14)
+        throw PropertyListError(PropertyListError::Kind::notRepresentable, QStringLiteral("The date is out of range."));
+    qint64 seconds = static_cast<qint64>(std::floor(unix));
+    qint64 micro = std::llround((unix - static_cast<double>(seconds)) * 1e6);
+    if (micro >= 1000000) {
+        ++seconds;
+        micro -= 1000000;
+    }
+    QByteArray text = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
+    if (micro > 0) {
+        QByteArray digits = QByteArray::number(micro).rightJustified(6, '0');
+        while (digits.endsWith('0'))
+            digits.chop(1);
+        text += '.' + digits;
+    }
+    return text + 'Z';
+}
+
 void write(QByteArray& out, const PlistValue& v, int indent)
 {
     const QByteArray tabs(indent, '\t');
@@ -316,26 +337,8 @@ void write(QByteArray& out, const PlistValue& v, int indent)
         out += *v.boolean() ? "<true/>\n" : "<false/>\n";
         break;
     case PlistValue::Type::date: {
-        const double unix = v.date()->timeIntervalSince1970();
-        if (!std::isfinite(unix) || std::fabs(unix) > 1e14)
-            throw PropertyListError(PropertyListError::Kind::notRepresentable, QStringLiteral("The date is out of range."));
-        // Whole seconds keep the usual form; a fraction is written to the microsecond so that a rewrite keeps it.
-        qint64 seconds = static_cast<qint64>(std::floor(unix));
-        qint64 micro = std::llround((unix - static_cast<double>(seconds)) * 1e6);
-        if (micro >= 1000000) {
-            ++seconds;
-            micro -= 1000000;
-        }
-        const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        out += "<date>";
-        out += dt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
-        if (micro > 0) {
-            QByteArray digits = QByteArray::number(micro).rightJustified(6, '0');
-            while (digits.endsWith('0'))
-                digits.chop(1);
-            out += '.' + digits;
-        }
-        out += "Z</date>\n";
+        const QByteArray text = plistXmlDateText(v.date()->timeIntervalSince1970());
+        out += "<date>" + text + "</date>\n";
         break;
     }
     case PlistValue::Type::data:

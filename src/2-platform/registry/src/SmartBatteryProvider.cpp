@@ -72,24 +72,11 @@ std::optional<bool> SmartBatteryProvider::externalPowerOnline(const SystemRoot& 
     return online;
 }
 
-std::optional<Json> SmartBatteryProvider::readBattery(const SystemRoot& root, const QString& dir)
+namespace {
+
+// Voltage, current and the capacities in mAh.
+void addBatteryElectricalValues(Json& d, const SystemRoot& root, const QString& dir, bool discharging)
 {
-    if (!fs::isDir(root, dir))
-        return std::nullopt;
-    Json d = Json::object();
-
-    auto present = readPs(root, dir, "present");
-    d["BatteryInstalled"] = present.value_or(1) != 0;
-    d["built-in"] = true;
-
-    const auto status = readPsText(root, dir, "status");
-    const bool charging = status && *status == QLatin1String("Charging");
-    const bool discharging = status && *status == QLatin1String("Discharging");
-    d["IsCharging"] = charging;
-    d["FullyCharged"] = status && *status == QLatin1String("Full");
-    const auto level = readPsText(root, dir, "capacity_level");
-    d["AtCriticalLevel"] = level && *level == QLatin1String("Critical");
-
     // Voltages and currents are micro-units in sysfs, milli-units in the dictionary.
     const auto voltageNow = readPs(root, dir, "voltage_now");
     const auto voltageDesign = readPs(root, dir, "voltage_min_design");
@@ -126,24 +113,11 @@ std::optional<Json> SmartBatteryProvider::readBattery(const SystemRoot& root, co
         d["AppleRawMaxCapacity"] = *full;
     if (auto v = capacity("charge_full_design", "energy_full_design"))
         d["DesignCapacity"] = *v;
+}
 
-    if (auto percent = readPs(root, dir, "capacity"); percent && *percent >= 0 && *percent <= 100) {
-        d["CurrentCapacity"] = *percent;
-        d["MaxCapacity"] = 100;
-    }
-    if (auto cycles = readPs(root, dir, "cycle_count"); cycles && *cycles >= 0)
-        d["CycleCount"] = *cycles;
-
-    if (auto temp = readPs(root, dir, "temp")) {
-        // Tenths of a degree in sysfs, hundredths in the dictionary.
-        d["Temperature"] = *temp * 10;
-        d["BatteryTemperature"] = *temp * 10;
-    }
-    if (auto t = readPs(root, dir, "time_to_empty_now"); t && *t >= 0)
-        d["AvgTimeToEmpty"] = *t / 60;
-    if (auto t = readPs(root, dir, "time_to_full_now"); t && *t >= 0)
-        d["AvgTimeToFull"] = *t / 60;
-
+// Maker, model, serial number, chemistry and the packed manufacture date.
+void addBatteryIdentityValues(Json& d, const SystemRoot& root, const QString& dir)
+{
     if (auto v = readPsText(root, dir, "manufacturer"))
         d["Manufacturer"] = *v;
     if (auto v = readPsText(root, dir, "model_name"))
@@ -162,6 +136,48 @@ std::optional<Json> SmartBatteryProvider::readBattery(const SystemRoot& root, co
     if (year && month && day && *year >= 1980 && *year <= 1980 + 127 && *month >= 1 && *month <= 12 && *day >= 1
         && *day <= 31)
         d["ManufactureDate"] = ((*year - 1980) << 9) | (*month << 5) | *day;
+}
+
+} // namespace
+
+std::optional<Json> SmartBatteryProvider::readBattery(const SystemRoot& root, const QString& dir)
+{
+    if (!fs::isDir(root, dir))
+        return std::nullopt;
+    Json d = Json::object();
+
+    auto present = readPs(root, dir, "present");
+    d["BatteryInstalled"] = present.value_or(1) != 0;
+    d["built-in"] = true;
+
+    const auto status = readPsText(root, dir, "status");
+    const bool charging = status && *status == QLatin1String("Charging");
+    const bool discharging = status && *status == QLatin1String("Discharging");
+    d["IsCharging"] = charging;
+    d["FullyCharged"] = status && *status == QLatin1String("Full");
+    const auto level = readPsText(root, dir, "capacity_level");
+    d["AtCriticalLevel"] = level && *level == QLatin1String("Critical");
+
+    addBatteryElectricalValues(d, root, dir, discharging);
+
+    if (auto percent = readPs(root, dir, "capacity"); percent && *percent >= 0 && *percent <= 100) {
+        d["CurrentCapacity"] = *percent;
+        d["MaxCapacity"] = 100;
+    }
+    if (auto cycles = readPs(root, dir, "cycle_count"); cycles && *cycles >= 0)
+        d["CycleCount"] = *cycles;
+
+    if (auto temp = readPs(root, dir, "temp")) {
+        // Tenths of a degree in sysfs, hundredths in the dictionary.
+        d["Temperature"] = *temp * 10;
+        d["BatteryTemperature"] = *temp * 10;
+    }
+    if (auto t = readPs(root, dir, "time_to_empty_now"); t && *t >= 0)
+        d["AvgTimeToEmpty"] = *t / 60;
+    if (auto t = readPs(root, dir, "time_to_full_now"); t && *t >= 0)
+        d["AvgTimeToFull"] = *t / 60;
+
+    addBatteryIdentityValues(d, root, dir);
 
     if (auto online = externalPowerOnline(root)) {
         d["ExternalConnected"] = *online;

@@ -130,15 +130,11 @@ const HwmonSensor* findLabel(const HwmonChip& chip, const char* label)
     return nullptr;
 }
 
-} // namespace
-
-std::shared_ptr<const SmcKeySource> makeHwmonVirtualSmcSource(const QString& sysRoot, SmcEncoding encoding)
+// The temperatures by chip, under the keys the machine's own sensors would have.
+void serveHwmonTemperatures(detail::SysfsSmcSource& target, const std::vector<HwmonChip>& chips)
 {
-    auto source = std::make_shared<detail::SysfsSmcSource>(QStringLiteral("hwmon"), encoding);
-    const auto chips = enumerate(sysRoot);
-
     auto serve = [&](const QString& key, const HwmonChip& chip, const HwmonSensor& s) {
-        return source->addTemperature(key, s.input, VirtualSmcEntry{{}, {}, chip.name, s.label, {}});
+        return target.addTemperature(key, s.input, VirtualSmcEntry{{}, {}, chip.name, s.label, {}});
     };
     static const QRegularExpression packageLabel(QStringLiteral("^Package id (\\d+)$"));
     static const QRegularExpression coreLabel(QStringLiteral("^Core (\\d+)$"));
@@ -198,7 +194,11 @@ std::shared_ptr<const SmcKeySource> makeHwmonVirtualSmcSource(const QString& sys
                 serve(QStringLiteral("TC0P"), chip, *t);
         }
     }
+}
 
+// Up to six fans with their limits and names; answers how many.
+int serveHwmonFans(detail::SysfsSmcSource& target, const std::vector<HwmonChip>& chips)
+{
     int fanUnit = 0;
     for (const auto& chip : chips) {
         for (const auto& fan : chip.fans) {
@@ -208,21 +208,32 @@ std::shared_ptr<const SmcKeySource> makeHwmonVirtualSmcSource(const QString& sys
             const QString stem = QStringLiteral("fan%1").arg(fan.index);
             const QDir dir(chip.folder);
             const VirtualSmcEntry entry{{}, {}, chip.name, fan.label, {}};
-            source->addFanSpeed(unit + QStringLiteral("Ac"), fan.input, entry);
+            target.addFanSpeed(unit + QStringLiteral("Ac"), fan.input, entry);
             const std::pair<const char*, const char*> extras[] = {{"_min", "Mn"}, {"_max", "Mx"}, {"_target", "Tg"}};
             for (const auto& [suffix, smcSuffix] : extras) {
                 const QString file = dir.filePath(stem + QLatin1String(suffix));
                 if (QFileInfo::exists(file))
-                    source->addFanSpeed(unit + QLatin1String(smcSuffix), file, entry);
+                    target.addFanSpeed(unit + QLatin1String(smcSuffix), file, entry);
             }
             if (fan.label != stem) {
                 const auto fds = smcEncode::fds(fan.label);
-                source->addConstant(unit + QStringLiteral("ID"), smcTypeFds(), fds.data(), 16, entry);
+                target.addConstant(unit + QStringLiteral("ID"), smcTypeFds(), fds.data(), 16, entry);
             }
             ++fanUnit;
         }
     }
-    const uint8_t count = uint8_t(fanUnit);
+    return fanUnit;
+}
+
+} // namespace
+
+std::shared_ptr<const SmcKeySource> makeHwmonVirtualSmcSource(const QString& sysRoot, SmcEncoding encoding)
+{
+    auto source = std::make_shared<detail::SysfsSmcSource>(QStringLiteral("hwmon"), encoding);
+    const auto chips = enumerate(sysRoot);
+
+    serveHwmonTemperatures(*source, chips);
+    const uint8_t count = uint8_t(serveHwmonFans(*source, chips));
     source->addConstant(QStringLiteral("FNum"), smcTypeUi8(), &count, 1, VirtualSmcEntry{{}, {}, QString(), QStringLiteral("fan count"), {}});
     return source;
 }

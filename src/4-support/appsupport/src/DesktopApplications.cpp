@@ -100,19 +100,4 @@ std::optional<QString> desktopEntryPath(const QStringList& dirs, const QString& 
     return std::nullopt;
 }
 
-QString desktopEntryName(const QByteArray& text)
-{
-    bool inEntry = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("Name="))
-            return QString::fromUtf8(line.mid(5)).trimmed();
-    }
-    return {};
-}
-
 } // namespace mavrel::desktopapp

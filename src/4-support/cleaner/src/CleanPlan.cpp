@@ -30,6 +30,41 @@ CleanItemSet cleanTakeSuffix(CleanItemSet& from, const QString& suffix)
     return taken;
 }
 
+// One search of the home folder answers the three questions: installers, disk images, large files.
+std::vector<filescan::MetadataPredicate> homeSearchPredicates(qint64 largeBytes)
+{
+    return {filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
+            filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeBytes)};
+}
+
+// The home search's finds (in the order of homeSearchPredicates) merged into the groups the scans filled.
+void mergeHomeSearchFinds(CleanGroups& g, const std::vector<std::vector<FileNode::Ptr>>& found)
+{
+    uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found[0]));
+    uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found[1]));
+    // An installer or disk image in Downloads is listed only in its own group.
+    subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::diskImages]);
+    subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::packages]);
+    CleanItemSet large = itemsFromNodes(found[2]);
+    subtractItems(large, g[CleanScanGroup::diskImages]);
+    subtractItems(large, g[CleanScanGroup::packages]);
+    cleanTakeSuffix(large, QStringLiteral(".app"));
+    uniteItems(g[CleanScanGroup::packages], cleanTakeSuffix(large, QStringLiteral(".pkg")));
+    uniteItems(g[CleanScanGroup::diskImages], cleanTakeSuffix(large, QStringLiteral(".dmg")));
+    g[CleanScanGroup::largeFiles] = large;
+}
+
+// The development tools' caches; a tool's cache inside the cache folder is listed once, as the tool's.
+void takeDeveloperCaches(CleanGroups& g, const CleanItemSet& items)
+{
+    std::erase_if(g[CleanScanGroup::userCache], [&](const CleanScanItem::Ptr& cached) {
+        return cached->file() && std::any_of(items.begin(), items.end(), [&](const CleanScanItem::Ptr& d) {
+                   return d->file() && d->file()->path() == cached->file()->path();
+               });
+    });
+    g[CleanScanGroup::developer] = items;
+}
+
 } // namespace
 
 void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications)
@@ -38,11 +73,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const auto progress = progressFor(run);
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
     std::vector<ops::Procedure::Ptr> steps;
-    const auto matching = [&](const QString& folder, CleanScanGroup group, CleanScanGroup next, double fraction,
-                              CleanMatchingScanProcedure::NameFilter offered) {
-        auto scan = CleanMatchingScanProcedure::make(folder, applications, progress, std::move(offered));
+    // A scan whose items fill one group, with the folders it could not read.
+    const auto itemsOf = [&](auto scan, CleanScanGroup group, CleanScanGroup next, double fraction) {
         steps.push_back(scan);
-        std::weak_ptr<CleanMatchingScanProcedure> scanned = scan;
+        std::weak_ptr<typename decltype(scan)::element_type> scanned = scan;
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction, scanned](const CleanItemSet& items) {
             if (auto self = weak.lock()) {
                 self->store(run, [&](CleanGroups& g) { g[group] = items; });
@@ -53,80 +87,37 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         }));
     };
     // The state folder keeps the applications' state beside their logs; only the logs are offered.
-    matching(paths_.state, CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15, isUserLogName);
-    matching(paths_.cache, CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25, {});
+    itemsOf(CleanMatchingScanProcedure::make(paths_.state, applications, progress, isUserLogName), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
+    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress, {}), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+    itemsOf(SystemLogScanProcedure::make(paths_.systemLogs, progress), CleanScanGroup::systemLogs, CleanScanGroup::downloads, 0.35);
 
-    auto systemLogs = SystemLogScanProcedure::make(paths_.systemLogs, progress);
-    steps.push_back(systemLogs);
-    std::weak_ptr<SystemLogScanProcedure> logsScanned = systemLogs;
-    steps.push_back(ops::resultProcessingProcedure(systemLogs, [weak, run, logsScanned](const CleanItemSet& items) {
-        if (auto self = weak.lock()) {
-            self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::systemLogs] = items; });
-            if (auto s = logsScanned.lock())
-                self->addGaps(run, s->gaps());
-            self->reportProgress(run, CleanScanGroup::downloads, 0.35);
-        }
-    }));
-
+    // Downloads and the desktop: their files by kind, merged into the groups.
+    const auto files = [&](const QString& folder, const std::vector<FileCollectorOption>& collectors, int depth, CleanScanGroup next, double fraction,
+                           std::function<void(CleanGroups&, const filescan::FilesByCollector&)> merge) {
+        auto scan = filescan::SimpleFileScanProcedure::make(folder, collectors, depth, progress);
+        steps.push_back(scan);
+        std::weak_ptr<filescan::SimpleFileScanProcedure> scanned = scan;
+        steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, scanned, next, fraction, merge](const filescan::FilesByCollector& found) {
+            if (auto self = weak.lock()) {
+                if (auto s = scanned.lock())
+                    self->addGaps(run, s->gaps(), GapPlace::visibleHome);
+                self->store(run, [&](CleanGroups& g) { merge(g, found); });
+                self->reportProgress(run, next, fraction);
+            }
+        }));
+    };
     using O = FileCollectorOption;
-    auto downloads = filescan::SimpleFileScanProcedure::make(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, progress);
-    steps.push_back(downloads);
-    std::weak_ptr<filescan::SimpleFileScanProcedure> downloadsScanned = downloads;
-    steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run, downloadsScanned](const filescan::FilesByCollector& found) {
-        if (auto self = weak.lock()) {
-            if (auto s = downloadsScanned.lock())
-                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
-            self->store(run, [&](CleanGroups& g) {
-                g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
-                g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
-                g[CleanScanGroup::packages] = itemsFromNodes(found.value(QStringLiteral("packages")));
-            });
-            self->reportProgress(run, CleanScanGroup::diskImages, 0.45);
-        }
-    }));
-    auto desktop = filescan::SimpleFileScanProcedure::make(paths_.desktop, {O::diskImages, O::packages}, 2, progress);
-    steps.push_back(desktop);
-    std::weak_ptr<filescan::SimpleFileScanProcedure> desktopScanned = desktop;
-    steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run, desktopScanned](const filescan::FilesByCollector& found) {
-        if (auto self = weak.lock()) {
-            if (auto s = desktopScanned.lock())
-                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
-            self->store(run, [&](CleanGroups& g) {
-                uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
-                uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
-            });
-            self->reportProgress(run, CleanScanGroup::largeFiles, 0.65);
-        }
-    }));
+    files(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, CleanScanGroup::diskImages, 0.45, [](CleanGroups& g, const filescan::FilesByCollector& found) {
+        g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
+        g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
+        g[CleanScanGroup::packages] = itemsFromNodes(found.value(QStringLiteral("packages")));
+    });
+    files(paths_.desktop, {O::diskImages, O::packages}, 2, CleanScanGroup::largeFiles, 0.65, [](CleanGroups& g, const filescan::FilesByCollector& found) {
+        uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
+        uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
+    });
 
-    // One search of the home folder answers the three questions (installers, disk images, large files).
-    const std::vector<filescan::MetadataPredicate> predicates{
-        filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
-        filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeFileBytes)};
-    const std::shared_ptr<filescan::MetadataQuery> search = metadataQuery_();
-    auto query = std::make_shared<filescan::MetadataQueryProcedure>(search, paths_.home, predicates, progress);
-    steps.push_back(query);
-    steps.push_back(ops::resultProcessingProcedure(query, [weak, run, search](const std::vector<std::vector<FileNode::Ptr>>& found) {
-        auto self = weak.lock();
-        if (!self || found.size() != 3)
-            return;
-        self->addGaps(run, search->gaps(), GapPlace::homeSearch);
-        self->store(run, [&](CleanGroups& g) {
-            uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found[0]));
-            uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found[1]));
-            // An installer or disk image in Downloads is listed only in its own group.
-            subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::diskImages]);
-            subtractItems(g[CleanScanGroup::downloads], g[CleanScanGroup::packages]);
-            CleanItemSet large = itemsFromNodes(found[2]);
-            subtractItems(large, g[CleanScanGroup::diskImages]);
-            subtractItems(large, g[CleanScanGroup::packages]);
-            cleanTakeSuffix(large, QStringLiteral(".app"));
-            uniteItems(g[CleanScanGroup::packages], cleanTakeSuffix(large, QStringLiteral(".pkg")));
-            uniteItems(g[CleanScanGroup::diskImages], cleanTakeSuffix(large, QStringLiteral(".dmg")));
-            g[CleanScanGroup::largeFiles] = large;
-        });
-        self->reportProgress(run, CleanScanGroup::developer, 0.8);
-    }));
+    enqueueHomeSearch(run, progress, steps);
     auto developer = DeveloperCleanScanProcedure::make(paths_, progress);
     steps.push_back(developer);
     std::weak_ptr<DeveloperCleanScanProcedure> developerScanned = developer;
@@ -136,15 +127,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                 self->addGaps(run, s->gaps());
                 self->addGaps(run, s->visibleHomeGaps(), GapPlace::visibleHome);
             }
-            self->store(run, [&](CleanGroups& g) {
-                // A tool's cache inside the cache folder is listed once, as the tool's.
-                std::erase_if(g[CleanScanGroup::userCache], [&](const CleanScanItem::Ptr& cached) {
-                    return cached->file() && std::any_of(items.begin(), items.end(), [&](const CleanScanItem::Ptr& d) {
-                               return d->file() && d->file()->path() == cached->file()->path();
-                           });
-                });
-                g[CleanScanGroup::developer] = items;
-            });
+            self->store(run, [&](CleanGroups& g) { takeDeveloperCaches(g, items); });
             self->reportProgress(run, CleanScanGroup::mailAttachments, 0.8);
         }
     }));
@@ -156,6 +139,22 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     });
     steps.push_back(sizes);
     queue_->add(steps);
+}
+
+void CleanScanner::enqueueHomeSearch(quint64 run, const filescan::DiskScanner::ProgressHandler& progress, std::vector<ops::Procedure::Ptr>& steps)
+{
+    std::weak_ptr<CleanScanner> weak = weak_from_this();
+    const std::shared_ptr<filescan::MetadataQuery> search = metadataQuery_();
+    auto query = std::make_shared<filescan::MetadataQueryProcedure>(search, paths_.home, homeSearchPredicates(largeFileBytes), progress);
+    steps.push_back(query);
+    steps.push_back(ops::resultProcessingProcedure(query, [weak, run, search](const std::vector<std::vector<FileNode::Ptr>>& found) {
+        auto self = weak.lock();
+        if (!self || found.size() != 3)
+            return;
+        self->addGaps(run, search->gaps(), GapPlace::homeSearch);
+        self->store(run, [&](CleanGroups& g) { mergeHomeSearchFinds(g, found); });
+        self->reportProgress(run, CleanScanGroup::developer, 0.8);
+    }));
 }
 
 void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps)

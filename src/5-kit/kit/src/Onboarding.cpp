@@ -190,6 +190,48 @@ void OnboardingView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), VisualEffectView::fill(Material::windowBackground, isDarkMode()));
 }
 
+namespace {
+
+// The application's icon at 120 points with rounded corners.
+QImage onboardingRoundedIcon(const QImage& icon)
+{
+    QImage scaled = icon.scaled(120, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage rounded(120, 120, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter rp(&rounded);
+    rp.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 120, 120), 24, 24);
+    rp.setClipPath(clip);
+    rp.drawImage(0, 0, scaled);
+    rp.end();
+    return rounded;
+}
+
+// A feature's picture in white on a circle of its colour.
+QImage onboardingFeatureBadge(const OnboardingFeature& f)
+{
+    QImage badge(40, 40, QImage::Format_ARGB32_Premultiplied);
+    badge.fill(Qt::transparent);
+    QPainter bp(&badge);
+    bp.setRenderHint(QPainter::Antialiasing);
+    bp.setPen(Qt::NoPen);
+    bp.setBrush(f.color);
+    bp.drawEllipse(QRectF(0, 0, 40, 40));
+    if (auto icon = assets::imageNamed(f.icon)) {
+        QImage glyph = icon->pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter gp(&glyph);
+        gp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        gp.fillRect(glyph.rect(), Qt::white);
+        gp.end();
+        bp.drawImage(QRectF(10, 10, 20, 20), glyph);
+    }
+    bp.end();
+    return badge;
+}
+
+} // namespace
+
 QWidget* OnboardingView::makeIntro(const std::vector<OnboardingFeature>& features, int index)
 {
     auto* page = new QWidget;
@@ -200,17 +242,7 @@ QWidget* OnboardingView::makeIntro(const std::vector<OnboardingFeature>& feature
     header->setSpacing(20);
     if (appIcon_) {
         auto* icon = new QLabel(page);
-        QImage scaled = appIcon_->scaled(120, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QImage rounded(120, 120, QImage::Format_ARGB32_Premultiplied);
-        rounded.fill(Qt::transparent);
-        QPainter rp(&rounded);
-        rp.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, 120, 120), 24, 24);
-        rp.setClipPath(clip);
-        rp.drawImage(0, 0, scaled);
-        rp.end();
-        icon->setPixmap(QPixmap::fromImage(rounded));
+        icon->setPixmap(QPixmap::fromImage(onboardingRoundedIcon(*appIcon_)));
         icon->setAlignment(Qt::AlignCenter);
         icon->setFixedHeight(120);
         header->addWidget(icon);
@@ -236,24 +268,7 @@ QWidget* OnboardingView::makeIntro(const std::vector<OnboardingFeature>& feature
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(16);
         auto* circle = new QLabel(rowWidget);
-        QImage badge(40, 40, QImage::Format_ARGB32_Premultiplied);
-        badge.fill(Qt::transparent);
-        {
-            QPainter bp(&badge);
-            bp.setRenderHint(QPainter::Antialiasing);
-            bp.setPen(Qt::NoPen);
-            bp.setBrush(f.color);
-            bp.drawEllipse(QRectF(0, 0, 40, 40));
-            if (auto icon = assets::imageNamed(f.icon)) {
-                QImage glyph = icon->pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QPainter gp(&glyph);
-                gp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                gp.fillRect(glyph.rect(), Qt::white);
-                gp.end();
-                bp.drawImage(QRectF(10, 10, 20, 20), glyph);
-            }
-        }
-        circle->setPixmap(QPixmap::fromImage(badge));
+        circle->setPixmap(QPixmap::fromImage(onboardingFeatureBadge(f)));
         circle->setFixedSize(40, 40);
         r->addWidget(circle);
         auto* texts = new QVBoxLayout;

@@ -144,7 +144,19 @@ DrawnTextLog* drawnTextLogOf(const QWidget* view)
 {
     return view ? dynamic_cast<DrawnTextLog*>(view->findChild<QObject*>(DrawnTextLog::name(), Qt::FindDirectChildrenOnly)) : nullptr;
 }
+
+constexpr const char* recordDrawnTextsProperty = "mavrel.recordDrawnTexts";
+
+bool recordsDrawnTexts(const QWidget* view)
+{
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (w->property(recordDrawnTextsProperty).toBool())
+            return true;
+    return false;
+}
 } // namespace
+
+void recordDrawnTexts(QWidget* root, bool on) { root->setProperty(recordDrawnTextsProperty, on ? QVariant(true) : QVariant()); }
 
 void beginDrawnTexts(QWidget* view)
 {
@@ -157,7 +169,7 @@ void drawRecordedText(QPainter& painter, QWidget* view, const QRectF& rect, int 
 {
     const QString& drawn = shown ? *shown : text;
     painter.drawText(rect, flags, drawn);
-    if (!view)
+    if (!view || !recordsDrawnTexts(view))
         return;
     auto* log = drawnTextLogOf(view);
     if (!log)
@@ -194,21 +206,41 @@ bool inkFitsLineHeight(const QFont& font, double h)
 
 void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap)
 {
-    double step = 0;
-    int valueW = 0;
-    for (;;) {
-        setPointSizeIfChanged(title, titlePoints - step);
-        if (value)
-            setPointSizeIfChanged(value, valuePoints - step);
-        const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(title->font()).horizontalAdvance(title->text());
-        valueW = !value || value->text().isEmpty() ? 0 : int(std::ceil(QFontMetricsF(value->font()).horizontalAdvance(value->text()))) + 1;
-        const bool across = titleNeed + valueW + (value ? gap : 0) <= line.width();
-        const bool high = inkFitsLineHeight(title->font(), line.height()) && (!value || inkFitsLineHeight(value->font(), line.height()));
-        if ((across && high) || std::min(titlePoints, value ? valuePoints : titlePoints) - step <= 8)
-            break;
-        step += 0.5;
+    // Sizes go down in half points until the pair fits, to 8 points at most; the step is found by measuring
+    // fonts, and only the size chosen is set on the labels (each set lays a label out again).
+    const double smallest = std::min(titlePoints, value ? valuePoints : titlePoints);
+    const int lastStep = smallest <= 8 ? 0 : int(std::ceil((smallest - 8) / 0.5));
+    QFont titleFont = title->font();
+    QFont valueFont = value ? value->font() : QFont();
+    auto valueWidthAt = [&](int step) {
+        if (!value || value->text().isEmpty())
+            return 0;
+        valueFont.setPointSizeF(valuePoints - step * 0.5);
+        return int(std::ceil(QFontMetricsF(valueFont).horizontalAdvance(value->text()))) + 1;
+    };
+    auto fitsAt = [&](int step) {
+        titleFont.setPointSizeF(titlePoints - step * 0.5);
+        const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(titleFont).horizontalAdvance(title->text());
+        const bool across = titleNeed + valueWidthAt(step) + (value ? gap : 0) <= line.width();
+        return across && inkFitsLineHeight(titleFont, line.height()) && (!value || inkFitsLineHeight(valueFont, line.height()));
+    };
+    // The largest size that fits (smaller sizes fit at least as well), else the smallest.
+    int step = 0;
+    if (!fitsAt(0)) {
+        int lo = 1, hi = lastStep;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (fitsAt(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        step = std::min(lo, lastStep);
     }
-    valueW = std::min(valueW, line.width());
+    setPointSizeIfChanged(title, titlePoints - step * 0.5);
+    if (value)
+        setPointSizeIfChanged(value, valuePoints - step * 0.5);
+    const int valueW = std::min(valueWidthAt(step), line.width());
     if (value)
         value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
     title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - (value ? gap : 0)), line.height());

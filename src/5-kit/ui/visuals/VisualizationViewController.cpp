@@ -65,6 +65,14 @@ VisualizationViewController::VisualizationViewController(QWidget* parent, Option
         options_.makeDevice = [] { return GLDevice::createDefault(); };
     if (!options_.makeBlocks)
         options_.makeBlocks = [](std::shared_ptr<GLDevice> device) { return std::make_shared<BlocksPipeline>(std::move(device)); };
+    stillTimer_ = new QTimer(this);
+    stillTimer_->setSingleShot(true);
+    stillTimer_->setInterval(options_.stillAfterResize);
+    connect(stillTimer_, &QTimer::timeout, this, &VisualizationViewController::renderStill);
+    releaseTimer_ = new QTimer(this);
+    releaseTimer_->setSingleShot(true);
+    releaseTimer_->setInterval(options_.keepContextWhenHidden);
+    connect(releaseTimer_, &QTimer::timeout, this, &VisualizationViewController::releaseContext);
 }
 
 VisualizationViewController::~VisualizationViewController() = default;
@@ -120,41 +128,38 @@ void VisualizationViewController::rendererChanged()
 void VisualizationViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    releaseTimer_->stop();
     metalView();
 }
 
-// A hidden backdrop keeps no GL context: the surface goes with its pipelines and device, and the next show makes
-// them again. A still frame is cheap to keep.
+// A backdrop hidden for a while keeps no GL context (see releaseContext); one shown again soon keeps its own.
 void VisualizationViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (view_ && view_->device()) {
-        view_->hide();
-        view_->deleteLater();
-        view_ = nullptr;
-    }
+    if (view_ && view_->device())
+        releaseTimer_->start();
 }
 
+// The surface goes with its pipelines and device, and the next show makes them again. A still frame is cheap to
+// keep.
+void VisualizationViewController::releaseContext()
+{
+    if (isVisible() || !view_ || !view_->device())
+        return;
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+}
+
+// Resizes come in bursts while a window is dragged larger: the still frame is drawn once they pause.
 void VisualizationViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (view_) {
         view_->setGeometry(rect());
         if (!view_->device())
-            scheduleStill();
+            stillTimer_->start();
     }
-}
-
-// Resizes come in bursts while a window is dragged larger: the still frame is drawn once after them.
-void VisualizationViewController::scheduleStill()
-{
-    if (stillPending_)
-        return;
-    stillPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        stillPending_ = false;
-        renderStill();
-    });
 }
 
 void VisualizationViewController::renderStill()

@@ -24,6 +24,13 @@ auto& builtOnce(Slot& slot, const Make& make)
     return slot.value;
 }
 
+// Every storage model of the machine names its controllers' makers from the PCI names.
+StorageManager::Options withPciNames(StorageManager::Options options, std::shared_ptr<PCIDatabase> names)
+{
+    options.pciVendorName = [names = std::move(names)](const QString& id) { return names->findVendor(id); };
+    return options;
+}
+
 } // namespace
 
 HardwareModels::HardwareModels(Makers makers) : makers_(std::move(makers)) {}
@@ -48,10 +55,17 @@ StorageManager& HardwareModels::storage()
     return *builtOnce(storage_, [this] {
         if (makers_.storage)
             return makers_.storage();
-        StorageManager::Options options;
-        options.pciVendorName = [names = pciNames()](const QString& id) { return names->findVendor(id); };
-        return StorageManager::machine(std::move(options));
+        return StorageManager::machine(withPciNames({}, pciNames()));
     });
+}
+
+std::function<std::unique_ptr<StorageManager>()> HardwareModels::storageReadAtOnce()
+{
+    return [] {
+        auto manager = StorageManager::machine(withPciNames(StorageManager::Options::onDemand(), PCIDatabase::builtIn()));
+        manager->processInitialDisks();
+        return manager;
+    };
 }
 
 const std::shared_ptr<SensorManager>& HardwareModels::sensors()

@@ -26,6 +26,24 @@ QVariantMap globalIPv4State(const platform::NetworkConfiguration& c)
             state.insert(key, c.globalIPv4.value(key));
     return state;
 }
+// The services of a configuration by the interface they run on.
+std::map<QString, std::vector<NetworkServicePtr>> servicesByInterface(const platform::NetworkConfiguration& config)
+{
+    const auto primaryService = netvalues::text(config.globalIPv4.value(platform::netkeys::primaryService));
+    std::map<QString, std::vector<NetworkServicePtr>> groups;
+    for (const auto& record : *config.services) {
+        if (!record.interface || !record.interface->bsdName || !record.serviceID)
+            continue;
+        const auto id = NetworkService::parseUuid(*record.serviceID);
+        if (!id)
+            continue;
+        const bool isPrimary = primaryService && *record.serviceID == *primaryService;
+        groups[*record.interface->bsdName].push_back(
+            std::make_shared<const NetworkService>(record, isPrimary, *id, config.ipv4Of(*record.serviceID)));
+    }
+    return groups;
+}
+
 } // namespace
 
 NetworkManager::NetworkManager(std::shared_ptr<platform::NetworkPlatform> platform) : NetworkManager(std::move(platform), Options{}) {}
@@ -106,48 +124,12 @@ void NetworkManager::rebuild()
         return;
     }
 
-    const QString primaryInterface = netvalues::text(config->globalIPv4.value(platform::netkeys::primaryInterface)).value_or(QString());
-    const auto primaryService = netvalues::text(config->globalIPv4.value(platform::netkeys::primaryService));
-
-    std::map<QString, std::vector<NetworkServicePtr>> groups;
-    for (const auto& record : *config->services) {
-        if (!record.interface || !record.interface->bsdName || !record.serviceID)
-            continue;
-        const auto id = NetworkService::parseUuid(*record.serviceID);
-        if (!id)
-            continue;
-        const bool isPrimary = primaryService && *record.serviceID == *primaryService;
-        groups[*record.interface->bsdName].push_back(
-            std::make_shared<const NetworkService>(record, isPrimary, *id, config->ipv4Of(*record.serviceID)));
-    }
-
+    const std::map<QString, std::vector<NetworkServicePtr>> groups = servicesByInterface(*config);
     if (!config->interfaces) {
         print(QStringLiteral("Unable to get network interfaces."));
         return;
     }
-    std::vector<std::shared_ptr<NetworkInterface>> built;
-    for (const auto& record : *config->interfaces) {
-        if (!record.bsdName || !record.interfaceType)
-            continue;
-        const QString& bsd = *record.bsdName;
-        const auto type = networkInterfaceType::fromInterfaceType(*record.interfaceType);
-        const QVariantMap io = config->ioPropertiesOf(bsd);
-        const bool isPrimary = !primaryInterface.isEmpty() && bsd == primaryInterface;
-        const auto group = groups.find(bsd);
-        std::vector<NetworkServicePtr> services = group == groups.end() ? std::vector<NetworkServicePtr>{} : group->second;
-        const QVariantMap properties = config->propertiesOf(bsd);
-        if (type != NetworkInterfaceType::wifi) {
-            built.push_back(std::make_shared<NetworkInterface>(record, std::move(services), bsd, type, isPrimary, properties, io));
-            continue;
-        }
-        auto client = config->wifiInterface(bsd);
-        if (!client) {
-            print(QStringLiteral("Error: Unable to get wifi interface for ") + bsd);
-            continue;
-        }
-        built.push_back(std::make_shared<WirelessInterface>(record, std::move(client), std::move(services), bsd, type, isPrimary, properties, io));
-    }
-    std::sort(built.begin(), built.end(), [](const auto& a, const auto& b) { return *a < *b; });
+    std::vector<std::shared_ptr<NetworkInterface>> built = buildInterfaces(*config, groups);
     std::vector<NetworkServicePtr> allServices;
     for (auto& [name, group] : groups)
         allServices.insert(allServices.end(), group.begin(), group.end());
@@ -173,6 +155,36 @@ void NetworkManager::rebuild()
     }
     if (globalChanged)
         storeDidChange();
+}
+
+std::vector<std::shared_ptr<NetworkInterface>> NetworkManager::buildInterfaces(const platform::NetworkConfiguration& config,
+                                                                               const std::map<QString, std::vector<NetworkServicePtr>>& servicesOf) const
+{
+    const QString primaryInterface = netvalues::text(config.globalIPv4.value(platform::netkeys::primaryInterface)).value_or(QString());
+    std::vector<std::shared_ptr<NetworkInterface>> built;
+    for (const auto& record : *config.interfaces) {
+        if (!record.bsdName || !record.interfaceType)
+            continue;
+        const QString& bsd = *record.bsdName;
+        const auto type = networkInterfaceType::fromInterfaceType(*record.interfaceType);
+        const QVariantMap io = config.ioPropertiesOf(bsd);
+        const bool isPrimary = !primaryInterface.isEmpty() && bsd == primaryInterface;
+        const auto group = servicesOf.find(bsd);
+        std::vector<NetworkServicePtr> own = group == servicesOf.end() ? std::vector<NetworkServicePtr>{} : group->second;
+        const QVariantMap properties = config.propertiesOf(bsd);
+        if (type != NetworkInterfaceType::wifi) {
+            built.push_back(std::make_shared<NetworkInterface>(record, std::move(own), bsd, type, isPrimary, properties, io));
+            continue;
+        }
+        auto client = config.wifiInterface(bsd);
+        if (!client) {
+            print(QStringLiteral("Error: Unable to get wifi interface for ") + bsd);
+            continue;
+        }
+        built.push_back(std::make_shared<WirelessInterface>(record, std::move(client), std::move(own), bsd, type, isPrimary, properties, io));
+    }
+    std::sort(built.begin(), built.end(), [](const auto& a, const auto& b) { return *a < *b; });
+    return built;
 }
 
 QVariantMap NetworkManager::globalProperties(const QString& entity) const

@@ -1,6 +1,7 @@
 #include "mavrel/report/SystemReportPDFGenerator.h"
 
 #include "tolvane/AtomicFile.h"
+#include "tolvane/Files.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -44,12 +45,13 @@ std::optional<QByteArray> SystemReportPDFGenerator::generatePDF(const SystemRepo
     return bytes;
 }
 
-PdfWriteResult SystemReportPDFGenerator::writePDF(const SystemReport& report, const QString& path)
+PdfWriteResult SystemReportPDFGenerator::writePDF(const SystemReport& report, const QString& path, Destination destination)
 {
     const auto bytes = generatePDF(report);
     if (!bytes)
         return {false, generationFailedText()};
-    const auto r = tolvane::atomicfile::replace(QFileInfo(path).absoluteFilePath(), *bytes);
+    const auto r = destination == Destination::userChosen ? tolvane::files::writeUserDestination(path, *bytes)
+                                                          : tolvane::atomicfile::replace(QFileInfo(path).absoluteFilePath(), *bytes);
     if (!r.ok())
         return {false, r.message.isEmpty() ? QStringLiteral("The file could not be written.") : r.message};
     return {true, {}};

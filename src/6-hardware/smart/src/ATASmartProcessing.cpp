@@ -181,29 +181,13 @@ QString durationText(std::uint64_t seconds)
     return out.trimmed();
 }
 
-QString formatRawValue(const IOATASmartAttribute& a, const ATASmartAttributeDefinition& d, const QString& name)
+namespace {
+
+// The raw value as its format shows it.
+QString ataRawValueText(ata_attr_raw_format format, std::uint64_t raw, const IOATASmartAttribute& a)
 {
-    QString byteorder = d.byteorder;
-    if (byteorder.isEmpty()) {
-        if (d.format == fRaw64 || d.format == fHex64)
-            byteorder = QStringLiteral("543210wv");
-        else if (d.format == fRaw56 || d.format == fHex56 || d.format == fRaw24Raw32 || d.format == fMsec24Hour32)
-            byteorder = QStringLiteral("r543210");
-        else
-            byteorder = QStringLiteral("543210");
-    }
-    const std::uint64_t raw = attributeRawValue(a, byteorder);
     const auto& b = a.rawvalue;
     const unsigned w0 = b[0] | (b[1] << 8), w1 = b[2] | (b[3] << 8), w2 = b[4] | (b[5] << 8);
-
-    ata_attr_raw_format format = d.format;
-    if (format == 0) {
-        const auto& slot = cachedDefaults()[a.attributeId];
-        format = slot ? slot->format : unknownAttributeDefinition().format;
-        if (format == 0)
-            format = fRaw48;
-    }
-
     QString text;
     switch (format) {
     case fRaw8: text = QStringLiteral("%1 %2 %3 %4 %5 %6").arg(b[5]).arg(b[4]).arg(b[3]).arg(b[2]).arg(b[1]).arg(b[0]); break;
@@ -245,7 +229,12 @@ QString formatRawValue(const IOATASmartAttribute& a, const ATASmartAttributeDefi
     case fTemp10x: text = QStringLiteral("%1.%2").arg(w0 / 10).arg(w0 % 10); break;
     default: text = QStringLiteral("?"); break;
     }
+    return text;
+}
 
+// The unit an attribute's name tells of, applied to its value's text.
+QString ataTextForAttributeName(const QString& text, const QString& name)
+{
     const QString lower = name.toLower();
     if (lower.contains(QLatin1String("gib")))
         return byteRewrite(text, 1073741824ull, ByteCountStyle::file);
@@ -262,6 +251,29 @@ QString formatRawValue(const IOATASmartAttribute& a, const ATASmartAttributeDefi
             return QStringLiteral("Unknown");
     }
     return text;
+}
+
+} // namespace
+
+QString formatRawValue(const IOATASmartAttribute& a, const ATASmartAttributeDefinition& d, const QString& name)
+{
+    QString byteorder = d.byteorder;
+    if (byteorder.isEmpty()) {
+        if (d.format == fRaw64 || d.format == fHex64)
+            byteorder = QStringLiteral("543210wv");
+        else if (d.format == fRaw56 || d.format == fHex56 || d.format == fRaw24Raw32 || d.format == fMsec24Hour32)
+            byteorder = QStringLiteral("r543210");
+        else
+            byteorder = QStringLiteral("543210");
+    }
+    ata_attr_raw_format format = d.format;
+    if (format == 0) {
+        const auto& slot = cachedDefaults()[a.attributeId];
+        format = slot ? slot->format : unknownAttributeDefinition().format;
+        if (format == 0)
+            format = fRaw48;
+    }
+    return ataTextForAttributeName(ataRawValueText(format, attributeRawValue(a, byteorder), a), name);
 }
 
 bool attributeFailsThreshold(const IOATASmartAttribute& a, const std::optional<IOATASmartThresholdAttribute>& t)

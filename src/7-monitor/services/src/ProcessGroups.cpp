@@ -128,10 +128,10 @@ const ProcessActivitySampler::DesktopFacts& ProcessActivitySampler::desktopFacts
     if (auto path = desktopapp::desktopEntryPath(opt_.applicationDirs, applicationId)) {
         QFile f(*path);
         if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray text = f.read(64 * 1024);
-            facts.name = desktopapp::desktopEntryName(text);
-            if (const auto entry = DesktopEntry::parse(QString::fromUtf8(text)))
-                facts.icon = entry->icon.trimmed();
+            if (const auto entry = DesktopEntry::parse(QString::fromUtf8(f.read(64 * 1024)))) {
+                facts.name = entry->name;
+                facts.icon = entry->icon;
+            }
         }
     }
     // Applications come and go; a bound keeps a long session from collecting them.

@@ -253,26 +253,9 @@ void WidgetPanelList::rebuild()
     const auto& store = env_.editor->model()->panelStore();
     const PanelPtr selected = env_.editor->state().selection();
     const auto sections = panelListSections(store->panels()->items());
-    auto toggle = [this, &store](const QUuid& id) {
-        // The settings' switch without a title, at the row's 22-point content height.
-        QCheckBox* box = widgetToggleSetting(QString(), store->enabledIds().count(id) > 0, [this, id](bool on) {
-            logInfo(QStringLiteral("Toggling %1 to %2...").arg(id.toString(QUuid::WithoutBraces).toUpper(), on ? QStringLiteral("true") : QStringLiteral("false")));
-            auto ids = env_.editor->model()->panelStore()->enabledIds();
-            if (on)
-                ids.insert(id);
-            else
-                ids.erase(id);
-            env_.editor->model()->panelStore()->setEnabledIds(std::move(ids));
-        });
-        if (auto* drawn = box->findChild<QWidget*>(QStringLiteral("settingsToggleSwitch")))
-            drawn->setFixedSize(36, 22);
-        box->setFixedSize(36, 22);
-        box->setToolTip(QStringLiteral("Show in the status bar"));
-        return box;
-    };
     auto panelRow = [&](const PanelPtr& p) {
         auto* row = new SidebarItemRow(p->kind() == PanelItemKind::custom ? p->name() : panelItemKind::localizedTitle(p->kind()), panelItemKind::symbol(p->kind()),
-                                       selected && selected->id() == p->id(), [this, p] { env_.editor->select(p); }, toggle(p->id()));
+                                       selected && selected->id() == p->id(), [this, p] { env_.editor->select(p); }, makeEnabledSwitch(p->id()));
         rowWidgets_.push_back({p->id(), row});
         return row;
     };
@@ -284,6 +267,31 @@ void WidgetPanelList::rebuild()
     rows_->addWidget(editor::sidebarHeader(QStringLiteral("Panels")));
     for (const auto& p : sections.builtIn)
         rows_->addWidget(panelRow(p));
+    rows_->addWidget(makeCustomHeader());
+    addCustomRows(sections.custom, panelRow);
+}
+
+QWidget* WidgetPanelList::makeEnabledSwitch(const QUuid& id)
+{
+    // The settings' switch without a title, at the row's 22-point content height.
+    QCheckBox* box = widgetToggleSetting(QString(), env_.editor->model()->panelStore()->enabledIds().count(id) > 0, [this, id](bool on) {
+        logInfo(QStringLiteral("Toggling %1 to %2...").arg(id.toString(QUuid::WithoutBraces).toUpper(), on ? QStringLiteral("true") : QStringLiteral("false")));
+        auto ids = env_.editor->model()->panelStore()->enabledIds();
+        if (on)
+            ids.insert(id);
+        else
+            ids.erase(id);
+        env_.editor->model()->panelStore()->setEnabledIds(std::move(ids));
+    });
+    if (auto* drawn = box->findChild<QWidget*>(QStringLiteral("settingsToggleSwitch")))
+        drawn->setFixedSize(36, 22);
+    box->setFixedSize(36, 22);
+    box->setToolTip(QStringLiteral("Show in the status bar"));
+    return box;
+}
+
+QWidget* WidgetPanelList::makeCustomHeader()
+{
     auto* customHeader = new QWidget;
     auto* ch = new QHBoxLayout(customHeader);
     ch->setContentsMargins(0, 12, 0, 10);
@@ -305,16 +313,20 @@ void WidgetPanelList::rebuild()
     add->setFixedSize(24, 24);
     connect(add, &QPushButton::clicked, this, [this] { createPanel(); });
     ch->addWidget(add, 0, Qt::AlignVCenter);
-    rows_->addWidget(customHeader);
+    return customHeader;
+}
+
+void WidgetPanelList::addCustomRows(const std::vector<PanelPtr>& custom, const std::function<QWidget*(const PanelPtr&)>& panelRow)
+{
     // Custom rows slide: new ones in, removed ones out (as ghosts at their old place); none on the first build.
     std::vector<std::pair<QUuid, QString>> nowCustom;
-    for (const auto& p : sections.custom)
+    for (const auto& p : custom)
         nowCustom.push_back({p->id(), p->name()});
     auto wasShown = [this](const QUuid& id) {
         return shownCustom_ && std::any_of(shownCustom_->begin(), shownCustom_->end(), [&](const auto& e) { return e.first == id; });
     };
     std::vector<QWidget*> holders;
-    for (const auto& p : sections.custom)
+    for (const auto& p : custom)
         holders.push_back(new SlidingRowHolder(panelRow(p), shownCustom_ ? std::optional(!wasShown(p->id())) : std::nullopt));
     if (shownCustom_) {
         for (size_t i = 0; i < shownCustom_->size(); ++i) {

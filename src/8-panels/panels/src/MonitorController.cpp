@@ -333,41 +333,8 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     main_ = new PanelWindow(false);
     detail_ = new PanelWindow(true);
 
-    DetailHover::Effects effects;
-    effects.highlight = [this](std::optional<QUuid> id, bool animateIn) {
-        panelModel_->setHoveredId(id, animateIn ? HighlightAnimation::easeOut : HighlightAnimation::easeIn);
-    };
-    effects.showDetail = [this](const PanelPtr& panel) {
-        if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
-            detailModel_->setPanel(panel);
-        updatePanelPosition();
-        if (detail_ && isPanelVisible())
-            detail_->present();
-    };
-    effects.hideDetail = [this] {
-        if (detail_)
-            detail_->hide();
-    };
-    hover_ = std::make_unique<DetailHover>(std::move(effects), scheduler);
-
-    auto* mainView = new PanelView(
-        panelModel_,
-        [this](bool inside, std::optional<QPointF> point) {
-            if (point)
-                hover_->hover(*point);
-            else if (!inside)
-                hover_->hoverEnded();
-        },
-        [this](const std::map<QUuid, QRectF>& frames) {
-            hover_->setWidgetFrames(frames);
-            updatePanelPosition();
-        });
-    main_->layout()->addWidget(mainView);
-    auto* detailView = new PanelView(detailModel_, [this](bool inside, std::optional<QPointF>) {
-        if (inside)
-            hover_->detailEntered();
-    });
-    detail_->layout()->addWidget(detailView);
+    setUpHover(scheduler);
+    setUpPanelViews();
 
     std::weak_ptr<bool> alive = alive_;
     keyFilter_ = std::make_unique<PanelWindowFilter>([this] { hidePanel(); }, [this, alive](bool shown) {
@@ -376,34 +343,8 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     });
     main_->installEventFilter(keyFilter_.get());
 
-    if (host_.drawsImages()) {
-        images_ = std::make_unique<StatusImageUpdater>(
-            [this](const PanelPtr& panel) {
-                StatusImageUpdater::Inputs in;
-                in.scheme = mavrel::colorScheme(QGuiApplication::palette());
-                in.appearance = panelModel_->style()->appearance();
-                in.scale = QGuiApplication::primaryScreen() ? std::max<qreal>(1, QGuiApplication::primaryScreen()->devicePixelRatio()) : 1;
-                for (const auto& w : panel->widgetStore()->statusWidgets()->items())
-                    in.content += views_->displayKey(w, WidgetContext::status, data_.get(), in.scheme) + QLatin1Char('\n');
-                return in;
-            },
-            [this](const PanelPtr& panel, const StatusImageUpdater::Inputs& in) {
-                return StatusItemView::renderImage(panel, data_, panelModel_->style(), views_, in.scheme, in.scale);
-            },
-            [this](const QUuid& id, const QImage& image) { host_.setItemImage(id, image); });
-        host_.imagesNeeded = [this, alive] {
-            if (!alive.expired())
-                refreshStatusImages();
-        };
-        // A replaced table means new entries to follow.
-        if (data_)
-            tableWatch_ = data_->objectWillChange().sink([this, alive](const tolvane::Unit&) {
-                if (alive.expired())
-                    return;
-                entriesStale_ = true;
-                queueStatusImages();
-            });
-    }
+    if (host_.drawsImages())
+        setUpStatusImages();
 
     // Another application becoming active closes the panel, on the next turn of the event loop. The panel shows
     // without activating, so only a change away from this application counts.
@@ -426,6 +367,79 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
         if (onModel)
             onModel(*std::get<0>(pair), std::get<1>(pair));
     }));
+}
+
+void MonitorController::setUpHover(tolvane::Scheduler& scheduler)
+{
+    DetailHover::Effects effects;
+    effects.highlight = [this](std::optional<QUuid> id, bool animateIn) {
+        panelModel_->setHoveredId(id, animateIn ? HighlightAnimation::easeOut : HighlightAnimation::easeIn);
+    };
+    effects.showDetail = [this](const PanelPtr& panel) {
+        if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
+            detailModel_->setPanel(panel);
+        updatePanelPosition();
+        if (detail_ && isPanelVisible())
+            detail_->present();
+    };
+    effects.hideDetail = [this] {
+        if (detail_)
+            detail_->hide();
+    };
+    hover_ = std::make_unique<DetailHover>(std::move(effects), scheduler);
+}
+
+void MonitorController::setUpPanelViews()
+{
+    auto* mainView = new PanelView(
+        panelModel_,
+        [this](bool inside, std::optional<QPointF> point) {
+            if (point)
+                hover_->hover(*point);
+            else if (!inside)
+                hover_->hoverEnded();
+        },
+        [this](const std::map<QUuid, QRectF>& frames) {
+            hover_->setWidgetFrames(frames);
+            updatePanelPosition();
+        });
+    main_->layout()->addWidget(mainView);
+    auto* detailView = new PanelView(detailModel_, [this](bool inside, std::optional<QPointF>) {
+        if (inside)
+            hover_->detailEntered();
+    });
+    detail_->layout()->addWidget(detailView);
+}
+
+void MonitorController::setUpStatusImages()
+{
+    std::weak_ptr<bool> alive = alive_;
+    images_ = std::make_unique<StatusImageUpdater>(
+        [this](const PanelPtr& panel) {
+            StatusImageUpdater::Inputs in;
+            in.scheme = mavrel::colorScheme(QGuiApplication::palette());
+            in.appearance = panelModel_->style()->appearance();
+            in.scale = QGuiApplication::primaryScreen() ? std::max<qreal>(1, QGuiApplication::primaryScreen()->devicePixelRatio()) : 1;
+            for (const auto& w : panel->widgetStore()->statusWidgets()->items())
+                in.content += views_->displayKey(w, WidgetContext::status, data_.get(), in.scheme) + QLatin1Char('\n');
+            return in;
+        },
+        [this](const PanelPtr& panel, const StatusImageUpdater::Inputs& in) {
+            return StatusItemView::renderImage(panel, data_, panelModel_->style(), views_, in.scheme, in.scale);
+        },
+        [this](const QUuid& id, const QImage& image) { host_.setItemImage(id, image); });
+    host_.imagesNeeded = [this, alive] {
+        if (!alive.expired())
+            refreshStatusImages();
+    };
+    // A replaced table means new entries to follow.
+    if (data_)
+        tableWatch_ = data_->objectWillChange().sink([this, alive](const tolvane::Unit&) {
+            if (alive.expired())
+                return;
+            entriesStale_ = true;
+            queueStatusImages();
+        });
 }
 
 MonitorController::~MonitorController()

@@ -19,6 +19,8 @@ namespace mavrel {
 
 MonitorSettingsStore::MonitorSettingsStore(QString folder) : folder_(std::move(folder)) {}
 
+MonitorSettingsStore::~MonitorSettingsStore() { flush(); }
+
 // The store reaches its files through no link; a configuration folder the user linked elsewhere is resolved once
 // here, so the store works on the real folder.
 QString MonitorSettingsStore::userFolder()
@@ -48,6 +50,8 @@ std::optional<QByteArray> MonitorSettingsStore::read(const QString& key) const
     if (!isValidKey(key))
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(key); it != pending_.end())
+        return it->second;
     // Never blocks on a FIFO, never follows a link, never takes more than the cap into memory.
     auto file = tolvane::atomicfile::read(path(key), maximumFileBytes);
     if (file.missing)
@@ -84,14 +88,42 @@ bool MonitorSettingsStore::write(const QString& key, const QByteArray& text)
     }
     {
         std::lock_guard lock(mutex_);
-        const auto result = storeFile(path(key), text);
-        if (!result.ok()) {
-            logError(QStringLiteral("Could not store the setting %1; the stored one is kept: %2.").arg(key, result.message));
-            return false;
-        }
+        pending_[key] = text;
     }
     written_.send({key, text});
+    saver_.changed();
     return true;
+}
+
+bool MonitorSettingsStore::flush()
+{
+    bool saved = true;
+    saver_.sync([&] { saved = savePending(); });
+    return saved;
+}
+
+bool MonitorSettingsStore::savePending()
+{
+    std::map<QString, QByteArray> texts;
+    {
+        std::lock_guard lock(mutex_);
+        texts = pending_;
+    }
+    // Written without the lock, so a reader never waits for the disk; a text stays pending (and read from
+    // memory) until its file holds it.
+    bool saved = true;
+    for (const auto& [key, text] : texts) {
+        const auto result = storeFile(path(key), text);
+        if (!result.ok()) {
+            logError(QStringLiteral("Could not store the setting %1; the stored one is kept and the change saved again later: %2.").arg(key, result.message));
+            saved = false;
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (auto it = pending_.find(key); it != pending_.end() && it->second == text)
+            pending_.erase(it);
+    }
+    return saved;
 }
 
 tolvane::atomicfile::Result MonitorSettingsStore::storeFile(const QString& file, const QByteArray& text)

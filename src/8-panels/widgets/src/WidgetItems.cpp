@@ -159,6 +159,91 @@ std::vector<QColor> healthGradient(std::optional<float> fraction, bool dark)
     return gradient(fraction, dark, limits);
 }
 
+namespace {
+
+// Each kind of data, as the items of a panel or a status item; false when there is no data to show.
+bool singleGroupedItems(const BaseWidget& widget, const WidgetModel& model, const WidgetDataGroup* group, bool panel, bool dark,
+                        std::vector<WidgetItem>& out)
+{
+    if (!group || group->data().empty())
+        return false;
+    if (!panel)
+        statusGrouped(widget.kind(), *group, out);
+    else if (dynamic_cast<const CPUUsageWidget*>(&model))
+        panelCPUUsage(*group, out);
+    else if (const auto* r = dynamic_cast<const RAMUsageWidget*>(&model))
+        panelRAM(*group, *r, out);
+    else if (dynamic_cast<const BatteryUsageWidget*>(&model))
+        panelBattery(*group, dark, out);
+    else if (dynamic_cast<const UptimeWidget*>(&model))
+        panelUptime(*group, out);
+    return true;
+}
+
+bool gpuGroupItems(const TimestampedObservableArray<WidgetDataGroup>* groups, bool panel, std::vector<WidgetItem>& out)
+{
+    if (!groups || groups->items().empty())
+        return false;
+    if (panel) {
+        panelGPU(*groups, out);
+        return true;
+    }
+    for (const auto& g : groups->items())
+        if (auto e = (*g)[S::gpuUsage])
+            out.push_back(statusIndicator(e->fraction(), e->compactFormattedValue()));
+    return true;
+}
+
+bool storageItems(const StorageUsageWidget* model, const TimestampedObservableArray<StorageWidgetData>* drives, bool panel, std::vector<WidgetItem>& out)
+{
+    // A machine whose drives are not listed (a container) says so rather than draw an empty card.
+    if (!model || !drives || drives->items().empty())
+        return false;
+    if (panel) {
+        panelStorage(*drives, *model, out);
+        return true;
+    }
+    for (const auto& d : drives->items())
+        out.push_back(statusIndicator(d->fraction(), d->compactFormattedValue()));
+    return true;
+}
+
+bool networkServiceItems(const NetworkServiceWidget* model, const TimestampedObservableArray<NetworkServiceWidgetData>* list, bool panel, std::vector<WidgetItem>& out)
+{
+    // A machine without a network service (a cable alone, loopback) says so rather than draw an empty card.
+    if (!model || !list || list->items().empty())
+        return false;
+    if (panel) {
+        panelNetworkService(*list, model->detailed, out);
+        return true;
+    }
+    for (const auto& e : list->items()) {
+        const auto last = e->lastReading();
+        if (last && last->linkQuality)
+            out.push_back(statusIndicator(static_cast<float>(*last->linkQuality) / 100.f, e->linkQuality()));
+        else if (e->interfaceType() == MonitorNetworkInterfaceType::ethernet)
+            out.push_back(statusLabel(QStringLiteral("Wired"))); // a cable has no signal to show
+    }
+    return true;
+}
+
+void shortcutItems(const ShortcutWidget& shortcuts, std::vector<WidgetItem>& out)
+{
+    WidgetItem i;
+    if (shortcuts.urls().empty()) {
+        i.type = T::text;
+        i.value = QStringLiteral("No shortcuts.");
+    } else {
+        i.type = T::shortcuts;
+        for (const auto& o : shortcuts.urls())
+            i.shortcuts.push_back(o.url);
+        i.center = shortcuts.center;
+    }
+    out.push_back(std::move(i));
+}
+
+} // namespace
+
 std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataProvider& data, WidgetItemsOptions options)
 {
     std::vector<WidgetItem> out;
@@ -168,99 +253,31 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
     const WidgetModel& model = mw->model();
     const bool panel = widget.context() == WidgetContext::panel;
     const auto statistics = widget.statistics();
-    const auto missing = [&] {
-        if (options.preview) {
-            out.push_back(missingData());
-        } else if (const auto absent = absentHardwareText(widget.kind())) {
-            WidgetItem i;
-            i.type = T::text;
-            i.value = *absent;
-            out.push_back(std::move(i));
-        }
-    };
-
+    bool hasData = true;
     switch (widgetKind::dataKind(widget.kind())) {
-    case WidgetDataKind::singleGrouped: {
-        const auto group = data.dataGroup(statistics);
-        if (!group || group->data().empty()) {
-            missing();
-            break;
-        }
-        if (!panel) {
-            statusGrouped(widget.kind(), *group, out);
-            break;
-        }
-        if (const auto* m = dynamic_cast<const CPUUsageWidget*>(&model); m)
-            panelCPUUsage(*group, out);
-        else if (const auto* r = dynamic_cast<const RAMUsageWidget*>(&model))
-            panelRAM(*group, *r, out);
-        else if (dynamic_cast<const BatteryUsageWidget*>(&model))
-            panelBattery(*group, options.dark, out);
-        else if (dynamic_cast<const UptimeWidget*>(&model))
-            panelUptime(*group, out);
+    case WidgetDataKind::singleGrouped:
+        hasData = singleGroupedItems(widget, model, data.dataGroup(statistics).get(), panel, options.dark, out);
         break;
-    }
     case WidgetDataKind::list: {
         const auto list = data.data<WidgetValueData>(statistics);
-        if (!list || list->items().empty()) {
-            missing();
-            break;
-        }
-        if (panel)
+        hasData = list && !list->items().empty();
+        if (hasData && panel)
             panelList(widget, model, *list, options.dark, out);
-        else
+        else if (hasData)
             statusList(widget.kind(), list, options.dark, out);
         break;
     }
-    case WidgetDataKind::multipleGrouped: {
-        const auto groups = data.dataGroups(statistics);
-        if (!groups || groups->items().empty()) {
-            missing();
-            break;
-        }
-        if (panel) {
-            panelGPU(*groups, out);
-        } else {
-            for (const auto& g : groups->items())
-                if (auto e = (*g)[S::gpuUsage])
-                    out.push_back(statusIndicator(e->fraction(), e->compactFormattedValue()));
-        }
+    case WidgetDataKind::multipleGrouped:
+        hasData = gpuGroupItems(data.dataGroups(statistics).get(), panel, out);
         break;
-    }
     case WidgetDataKind::storage: {
         const auto* m = dynamic_cast<const StorageUsageWidget*>(&model);
-        const auto drives = m ? data.data<StorageWidgetData>(statistics) : nullptr;
-        // A machine whose drives are not listed (a container) says so rather than draw an empty card.
-        if (!drives || drives->items().empty()) {
-            missing();
-            break;
-        }
-        if (panel)
-            panelStorage(*drives, *m, out);
-        else
-            for (const auto& d : drives->items())
-                out.push_back(statusIndicator(d->fraction(), d->compactFormattedValue()));
+        hasData = storageItems(m, m ? data.data<StorageWidgetData>(statistics).get() : nullptr, panel, out);
         break;
     }
     case WidgetDataKind::networkService: {
         const auto* m = dynamic_cast<const NetworkServiceWidget*>(&model);
-        const auto list = m ? data.data<NetworkServiceWidgetData>(statistics) : nullptr;
-        // A machine without a network service (a cable alone, loopback) says so rather than draw an empty card.
-        if (!list || list->items().empty()) {
-            missing();
-            break;
-        }
-        if (panel) {
-            panelNetworkService(*list, m->detailed, out);
-        } else {
-            for (const auto& e : list->items()) {
-                const auto last = e->lastReading();
-                if (last && last->linkQuality)
-                    out.push_back(statusIndicator(static_cast<float>(*last->linkQuality) / 100.f, e->linkQuality()));
-                else if (e->interfaceType() == MonitorNetworkInterfaceType::ethernet)
-                    out.push_back(statusLabel(QStringLiteral("Wired"))); // a cable has no signal to show
-            }
-        }
+        hasData = networkServiceItems(m, m ? data.data<NetworkServiceWidgetData>(statistics).get() : nullptr, panel, out);
         break;
     }
     case WidgetDataKind::networkInterface: {
@@ -271,26 +288,21 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
         break;
     }
     case WidgetDataKind::none:
-        if (const auto* s = dynamic_cast<const ShortcutWidget*>(&model); s && panel) {
-            if (s->urls().empty()) {
-                WidgetItem i;
-                i.type = T::text;
-                i.value = QStringLiteral("No shortcuts.");
-                out.push_back(std::move(i));
-            } else {
-                WidgetItem i;
-                i.type = T::shortcuts;
-                for (const auto& o : s->urls())
-                    i.shortcuts.push_back(o.url);
-                i.center = s->center;
-                out.push_back(std::move(i));
-            }
-        }
+        if (const auto* s = dynamic_cast<const ShortcutWidget*>(&model); s && panel)
+            shortcutItems(*s, out);
         break;
     }
     // A widget with nothing to show says why rather than leave a blank.
-    if (out.empty() && !options.preview)
-        missing();
+    if (!hasData || (out.empty() && !options.preview)) {
+        if (options.preview) {
+            out.push_back(missingData());
+        } else if (const auto absent = absentHardwareText(widget.kind())) {
+            WidgetItem i;
+            i.type = T::text;
+            i.value = *absent;
+            out.push_back(std::move(i));
+        }
+    }
     return out;
 }
 

@@ -77,6 +77,39 @@ DiskBenchmarkViewController::DiskBenchmarkViewController(BenchmarkSession& sessi
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
+    l->addWidget(makeRunPanel());
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Plain);
+    separator->setForegroundRole(QPalette::Mid);
+    l->addWidget(separator);
+    stack_ = new QStackedWidget(this);
+    stack_->addWidget(collectionView_);
+    auto* empty = new ui::EmptyStateView;
+    empty->setup(ui::EmptyStateView::Model(Localized::storageBenchmarkResults()));
+    emptyView_ = empty;
+    stack_->addWidget(emptyView_);
+    l->addWidget(stack_, 1);
+    dataSource_->setup(collectionView_);
+
+    followSession();
+    // A page opened while a run goes on shows its last passes; after a run, the run's result as the history
+    // holds it, never the last pass beside it.
+    const auto& live = session_.live();
+    if (!session_.engine().isRunning() && live.result && env_.drive && live.driveId == env_.drive->id()) {
+        onFinished(*live.result);
+    } else {
+        if (live.lastRead)
+            speedometer_->leftSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastRead));
+        if (live.lastWrite)
+            speedometer_->rightSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastWrite));
+    }
+    updateRunButton();
+    reloadData(false);
+}
+
+QWidget* DiskBenchmarkViewController::makeRunPanel()
+{
     auto* top = new QWidget(this);
     top->setAutoFillBackground(true);
     top->setBackgroundRole(QPalette::AlternateBase);
@@ -125,21 +158,11 @@ DiskBenchmarkViewController::DiskBenchmarkViewController(BenchmarkSession& sessi
     progress_->setMaximumHeight(6);
     progress_->setFixedWidth(360);
     tl->addWidget(progress_, 0, Qt::AlignHCenter);
-    l->addWidget(top);
-    auto* separator = new QFrame(this);
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Plain);
-    separator->setForegroundRole(QPalette::Mid);
-    l->addWidget(separator);
-    stack_ = new QStackedWidget(this);
-    stack_->addWidget(collectionView_);
-    auto* empty = new ui::EmptyStateView;
-    empty->setup(ui::EmptyStateView::Model(Localized::storageBenchmarkResults()));
-    emptyView_ = empty;
-    stack_->addWidget(emptyView_);
-    l->addWidget(stack_, 1);
-    dataSource_->setup(collectionView_);
+    return top;
+}
 
+void DiskBenchmarkViewController::followSession()
+{
     QPointer<DiskBenchmarkViewController> self(this);
     runButton_->action = [self] {
         if (self)
@@ -162,19 +185,6 @@ DiskBenchmarkViewController::DiskBenchmarkViewController(BenchmarkSession& sessi
         if (alert)
             alert(this, title, message);
     });
-    // A page opened while a run goes on shows its last passes; after a run, the run's result as the history
-    // holds it, never the last pass beside it.
-    const auto& live = session_.live();
-    if (!session_.engine().isRunning() && live.result && env_.drive && live.driveId == env_.drive->id()) {
-        onFinished(*live.result);
-    } else {
-        if (live.lastRead)
-            speedometer_->leftSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastRead));
-        if (live.lastWrite)
-            speedometer_->rightSpeedometer->setValue(benchmarkMegabytesPerSecond(*live.lastWrite));
-    }
-    updateRunButton();
-    reloadData(false);
 }
 
 bool DiskBenchmarkViewController::showsEmptyHistory() const { return stack_->currentWidget() == emptyView_; }

@@ -167,7 +167,14 @@ bool AppSettings::save(const QString& name, const QVariant& value)
     return true;
 }
 
-tolvane::atomicfile::Result AppSettings::flush() { return file_->flush(); }
+tolvane::atomicfile::Result AppSettings::flush()
+{
+    const bool monitorSaved = monitorStore_->flush();
+    const tolvane::atomicfile::Result result = file_->flush();
+    if (result.ok() && !monitorSaved)
+        return {tolvane::atomicfile::Error::ioError, QStringLiteral("the monitor's settings could not be saved")};
+    return result;
+}
 
 void AppSettings::emitChanged(const QString& name)
 {

@@ -57,6 +57,7 @@ void PreferencesFile::load(const QSettings& settings)
 {
     for (const QString& key : settings.allKeys())
         values_.insert(key, settings.value(key));
+    saved_ = values_;
 }
 
 QVariant PreferencesFile::value(const QString& key) const
@@ -71,7 +72,7 @@ bool PreferencesFile::contains(const QString& key) const
     return values_.contains(key);
 }
 
-std::optional<QByteArray> PreferencesFile::encode(const QVariantMap& values, QString* error)
+std::optional<QByteArray> PreferencesFile::encode(const QVariantMap& values, QString* error, QStringList* unreadable)
 {
     const QString parent = scratchParent();
     QTemporaryDir scratch = parent.isEmpty() ? QTemporaryDir() : QTemporaryDir(parent);
@@ -90,16 +91,6 @@ std::optional<QByteArray> PreferencesFile::encode(const QVariantMap& values, QSt
             return std::nullopt;
         }
     }
-    // Whatever Qt's saver did, only a text that reads back to exactly these values is published.
-    const QSettings back(file, QSettings::IniFormat);
-    const QStringList keys = back.allKeys();
-    bool same = back.status() == QSettings::NoError && keys.size() == values.size();
-    for (auto it = values.begin(); same && it != values.end(); ++it)
-        same = back.contains(it.key()) && readsBackAs(back.value(it.key()), it.value());
-    if (!same) {
-        *error = QStringLiteral("the encoded preferences did not read back as written");
-        return std::nullopt;
-    }
     const auto read = tolvane::atomicfile::read(file, maxPreferencesBytes);
     if (read.result.ok() && read.missing && values.isEmpty())
         return QByteArray(); // Qt writes no file for no values
@@ -107,39 +98,32 @@ std::optional<QByteArray> PreferencesFile::encode(const QVariantMap& values, QSt
         *error = read.result.ok() ? QStringLiteral("the encoded preferences vanished") : read.result.message;
         return std::nullopt;
     }
+    // Whatever Qt's saver did, only a text that reads back to exactly these values is published. It is read from
+    // a copy under another name: Qt keeps what it wrote to a path in memory, and would answer from that.
+    const QString copy = scratch.filePath(QStringLiteral("read-back.conf"));
+    if (const auto written = tolvane::atomicfile::replace(copy, read.bytes); !written.ok()) {
+        *error = written.message;
+        return std::nullopt;
+    }
+    const QSettings back(copy, QSettings::IniFormat);
+    const QStringList keys = back.allKeys();
+    bool same = back.status() == QSettings::NoError && keys.size() == values.size();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (back.contains(it.key()) && readsBackAs(back.value(it.key()), it.value()))
+            continue;
+        same = false;
+        if (unreadable)
+            unreadable->append(it.key());
+    }
+    if (!same) {
+        *error = QStringLiteral("the encoded preferences did not read back as written");
+        return std::nullopt;
+    }
     return read.bytes;
-}
-
-tolvane::atomicfile::Result PreferencesFile::set(const QString& key, const QVariant& value)
-{
-    tolvane::atomicfile::Result result;
-    // On the queue, so that it never races a deferred save.
-    saver_.sync([&] {
-        std::lock_guard lock(mutex_);
-        QVariantMap next = values_;
-        if (value.isValid())
-            next.insert(key, value);
-        else
-            next.remove(key);
-        QString error;
-        const auto bytes = encode(next, &error);
-        if (!bytes) {
-            result = {tolvane::atomicfile::Error::ioError, error};
-            return;
-        }
-        result = writer_(path_, *bytes);
-        if (result.ok()) {
-            values_ = std::move(next);
-            pending_ = false; // the deferred changes were in what was written
-        }
-    });
-    return result;
 }
 
 void PreferencesFile::setDeferred(const QString& key, const QVariant& value)
 {
-    quint64 generation;
-    std::chrono::milliseconds delay;
     {
         std::lock_guard lock(mutex_);
         if (value.isValid())
@@ -147,18 +131,8 @@ void PreferencesFile::setDeferred(const QString& key, const QVariant& value)
         else
             values_.remove(key);
         pending_ = true;
-        generation = ++generation_;
-        delay = saveDelay_;
     }
-    // Only the last change of a burst saves: the earlier ones find a newer generation.
-    saver_.asyncAfter(std::chrono::duration<double>(delay).count(), [this, generation] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_)
-                return;
-        }
-        savePending();
-    });
+    saver_.changed();
 }
 
 tolvane::atomicfile::Result PreferencesFile::flush()
@@ -168,10 +142,36 @@ tolvane::atomicfile::Result PreferencesFile::flush()
     return result;
 }
 
-void PreferencesFile::setSaveDelay(std::chrono::milliseconds delay)
+void PreferencesFile::setSaveDelay(std::chrono::milliseconds delay) { saver_.setDelay(delay); }
+
+std::optional<QByteArray> PreferencesFile::encodeRefusingUnreadable(QVariantMap& values, QString* error)
 {
-    std::lock_guard lock(mutex_);
-    saveDelay_ = delay;
+    QStringList unreadable;
+    auto bytes = encode(values, error, &unreadable);
+    if (bytes || unreadable.isEmpty())
+        return bytes;
+    // One value that does not read back must not hold up the others: it goes back to what was saved.
+    QVariantMap saved;
+    {
+        std::lock_guard lock(mutex_);
+        saved = saved_;
+        for (const QString& key : unreadable) {
+            if (values_.value(key) != values.value(key))
+                continue; // changed again since; that value is tried with the next save
+            if (saved.contains(key))
+                values_.insert(key, saved.value(key));
+            else
+                values_.remove(key);
+        }
+    }
+    for (const QString& key : unreadable) {
+        logError(QStringLiteral("Could not save the setting \"%1\": its value does not read back; the saved one is kept.").arg(key));
+        if (saved.contains(key))
+            values.insert(key, saved.value(key));
+        else
+            values.remove(key);
+    }
+    return encode(values, error);
 }
 
 tolvane::atomicfile::Result PreferencesFile::savePending()
@@ -186,9 +186,12 @@ tolvane::atomicfile::Result PreferencesFile::savePending()
     }
     // Encoded and written without the lock: readers on the GUI thread never wait for the disk.
     QString error;
-    const auto bytes = encode(values, &error);
+    const auto bytes = encodeRefusingUnreadable(values, &error);
     const tolvane::atomicfile::Result result = bytes ? writer_(path_, *bytes) : tolvane::atomicfile::Result{tolvane::atomicfile::Error::ioError, error};
-    if (!result.ok()) {
+    if (result.ok()) {
+        std::lock_guard lock(mutex_);
+        saved_ = std::move(values);
+    } else {
         std::lock_guard lock(mutex_);
         pending_ = true; // tried again with the next change, or at the last flush
         logError(QStringLiteral("Could not save the preferences to %1: %2; they are saved again later.").arg(path_, result.message));

@@ -4,7 +4,6 @@
 #include "mavrel/system/SystemInfo.h"
 #include "mavrel/system/SystemPlatform.h"
 #include "tolvane/Dispatch.h"
-#include "tolvane/Files.h"
 #include "tolvane/Log.h"
 
 #include <QCoreApplication>
@@ -101,17 +100,11 @@ void SystemReportManager::saveAsync(QWidget* parent, SystemReport r, const QStri
     QPointer<SystemReportManager> self(this);
     QPointer<QWidget> owner(parent);
     tasks_.start([self, owner, r = std::move(r), path](const std::atomic<bool>& cancelled) {
-        // A generator of this export's own: a drawing keeps its page state in it.
-        report::SystemReportPDFGenerator generator;
-        const auto bytes = cancelled ? std::nullopt : generator.generatePDF(r);
         if (cancelled)
             return;
-        QString error;
-        if (!bytes) {
-            error = report::SystemReportPDFGenerator::generationFailedText();
-        } else if (const auto written = tolvane::files::writeUserDestination(path, *bytes); !written.ok()) {
-            error = written.message.isEmpty() ? QStringLiteral("The file could not be written.") : written.message;
-        }
+        // A generator of this export's own: a drawing keeps its page state in it.
+        const PdfWriteResult written = report::SystemReportPDFGenerator().writePDF(r, path, report::SystemReportPDFGenerator::Destination::userChosen);
+        const QString error = written.ok ? QString() : written.error;
         tolvane::mainAsync([self, owner, path, error] {
             if (!self)
                 return;

@@ -5,13 +5,18 @@
 #include "mavrel/ui/views/DeviceOverview.h"
 #include "mavrel/ui/views/DeviceViews.h"
 #include "mavrel/ui/views/InfoTable.h"
+#include "mavrel/ui/views/ViewSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 
+#include <cmath>
 #include <memory>
 
 using namespace mavrel::ui;
@@ -290,4 +295,75 @@ TEST(ViewLabels, OutsideTextIsNeverRichText)
     EXPECT_EQ(empty.titleLabel->text(), QString("Empty Collection"));
     EXPECT_EQ(empty.descriptionLabel->textFormat(), Qt::PlainText);
     EXPECT_TRUE(empty.imageHidden());
+}
+
+namespace {
+// Counts the font changes a label goes through: each one lays the label out again.
+class FontChanges : public QObject {
+public:
+    explicit FontChanges(QObject* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            ++count;
+        return false;
+    }
+};
+
+double textWidthAt(const QLabel& label, double points)
+{
+    QFont f = label.font();
+    f.setPointSizeF(points);
+    return QFontMetricsF(f).horizontalAdvance(label.text());
+}
+} // namespace
+
+// The pair steps down in half points to the largest size at which both fit across the line (8 points at the
+// least), and each label's font is set once, to that size.
+TEST(FitTitleAndValue, TheLargestFittingSizeIsSetOnce)
+{
+    const struct {
+        const char* title;
+        int width;
+    } cases[] = {{"Short", 300}, {"A rather long title of a drive", 150}, {"A title far too long to ever fit in so little room", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget parent;
+        QLabel* title = makePlainLabel(&parent, 12);
+        QLabel* value = makePlainLabel(&parent, 12);
+        title->setText(QString::fromLatin1(c.title));
+        value->setText(QStringLiteral("512 GB"));
+        FontChanges titleChanges(title), valueChanges(value);
+        fitTitleAndValue(title, 14, value, 14, QRect(0, 0, c.width, 40), 4);
+        EXPECT_LE(titleChanges.count, 1);
+        EXPECT_LE(valueChanges.count, 1);
+        const double chosen = title->font().pointSizeF();
+        EXPECT_EQ(value->font().pointSizeF(), chosen);
+        auto fitsAt = [&](double points) { return textWidthAt(*title, points) + std::ceil(textWidthAt(*value, points)) + 1 + 4 <= c.width; };
+        if (chosen > 8) {
+            EXPECT_TRUE(fitsAt(chosen)) << chosen;
+        }
+        if (chosen < 14) {
+            EXPECT_FALSE(fitsAt(chosen + 0.5)) << chosen;
+        }
+    }
+}
+
+// A paint records the texts it draws only while a reader asks for them.
+TEST(DrawnTexts, RecordedOnlyWhileAsked)
+{
+    QWidget root;
+    auto* ring = new NSCircularBar(&root);
+    ring->resize(120, 120);
+    ring->setup({QStringLiteral("Memory"), QStringLiteral("42 %"), {}});
+    (void)ring->grab();
+    EXPECT_TRUE(drawnTexts(ring).empty());
+    recordDrawnTexts(&root, true);
+    (void)ring->grab();
+    ASSERT_EQ(drawnTexts(ring).size(), 2u);
+    EXPECT_EQ(drawnTexts(ring)[0].text, QStringLiteral("42 %"));
+    recordDrawnTexts(&root, false);
 }

@@ -126,14 +126,23 @@ TEST(StillBackdropTest, AnAnswerThatComesLaterReplacesTheStillFrame)
 
 TEST(StillBackdropTest, TheStillFrameFollowsTheSizeAndTheLook)
 {
-    VisualizationViewController host(nullptr, {{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); }});
+    // Resizes a second apart are one burst here, so the steps of the burst below are never drawn on their own.
+    VisualizationViewController host(nullptr, {{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); },
+                                     std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)});
     host.resize(200, 120);
     host.setVisualization(Visualization::prism);
     host.show();
     const QImage prism = host.loadedMetalView()->frame();
     EXPECT_EQ(prism.size(), QSize(100, 60));   // drawn at the backdrops' reduced scale
-    host.resize(300, 100);
-    QApplication::processEvents();   // drawn once after a burst of resizes
+    for (const int width : {220, 260, 300}) {
+        host.resize(width, 100);
+        QApplication::processEvents();
+        EXPECT_EQ(host.loadedMetalView()->frame().size(), QSize(100, 60)) << width; // not drawn at each step
+    }
+    // Drawn once the resizes pause.
+    QEventLoop wait;
+    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+    wait.exec();
     EXPECT_EQ(host.loadedMetalView()->frame().size(), QSize(150, 50));
     host.setVisualization(Visualization::blocks);
     EXPECT_NE(host.loadedMetalView()->frame(), prism.scaled(150, 50));
@@ -245,7 +254,8 @@ TEST(StillBackdropTest, GlAHiddenBackdropLetsItsContextGo)
                                           return d;
                                       },
                                       {},
-                                      [] { return std::optional<GLRendererKind>(GLRendererKind::hardware); }});
+                                      [] { return std::optional<GLRendererKind>(GLRendererKind::hardware); },
+                                      std::chrono::milliseconds(300)});
     host.resize(160, 100);
     host.setVisualization(Visualization::blocks);
     ASSERT_TRUE(activate(&host));
@@ -253,10 +263,22 @@ TEST(StillBackdropTest, GlAHiddenBackdropLetsItsContextGo)
     EXPECT_FALSE(host.showsStillFrame());
     EXPECT_TRUE(host.loadedMetalView()->isTicking());
     EXPECT_FALSE(made.expired());
+    // Hidden and shown again at once (a page switched back): the same surface and context.
+    GLVisualView* const surface = host.loadedMetalView();
+    const GLDevice* const first = made.lock().get();
     host.hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(activate(&host));
+    EXPECT_EQ(host.loadedMetalView(), surface);
+    EXPECT_EQ(made.lock().get(), first);
+    // Hidden for longer: the context goes.
+    host.hide();
+    QEventLoop wait;
+    QTimer::singleShot(600, &wait, &QEventLoop::quit);
+    wait.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host.loadedMetalView(), nullptr);
-    EXPECT_TRUE(made.expired()) << "no context is kept for a hidden backdrop";
+    EXPECT_TRUE(made.expired()) << "no context is kept for a backdrop hidden a while";
     ASSERT_TRUE(activate(&host));   // shown again: made again, with the look
     ASSERT_NE(host.loadedMetalView(), nullptr);
     EXPECT_EQ(host.loadedMetalView()->pipelines().size(), 2u);

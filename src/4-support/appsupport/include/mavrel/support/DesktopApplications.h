@@ -33,7 +33,4 @@ QStringList applicationDirs(const platform::SystemRoot& root);
 // The first entry "<id>.desktop" found in `dirs`.
 std::optional<QString> desktopEntryPath(const QStringList& dirs, const QString& id);
 
-// The Name= of a desktop entry's [Desktop Entry] group, or empty.
-QString desktopEntryName(const QByteArray& text);
-
 } // namespace mavrel::desktopapp

@@ -66,6 +66,8 @@ public:
 private:
     void enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications);
     void enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& steps);
+    // The search of the home folder for installers, disk images and large files (with the plan's progress).
+    void enqueueHomeSearch(quint64 run, const filescan::DiskScanner::ProgressHandler& progress, std::vector<ops::Procedure::Ptr>& steps);
     void enqueueSizes(quint64 run);
     void finishRun(quint64 run);
     void reportProgress(quint64 run, CleanScanGroup group, double fraction);

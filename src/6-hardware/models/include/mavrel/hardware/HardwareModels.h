@@ -52,6 +52,10 @@ public:
     // The machine's memory in bytes, from its description (what a GPU built into the processor shares).
     quint64 machineMemory();
 
+    // A storage maker for a tool without an event loop: the machine's drives are read before the model is
+    // handed over, and it publishes on the thread that reads it.
+    static std::function<std::unique_ptr<StorageManager>()> storageReadAtOnce();
+
 private:
     template <class T>
     struct Slot {

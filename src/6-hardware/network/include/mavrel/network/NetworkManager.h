@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,10 @@ public:
 private:
     void handleChange(uint8_t changes);
     void rebuild();
+    // The interfaces of a configuration, each with the services of its group, sorted; those that cannot be read
+    // are said and left out.
+    std::vector<std::shared_ptr<NetworkInterface>> buildInterfaces(const platform::NetworkConfiguration& config,
+                                                                   const std::map<QString, std::vector<NetworkServicePtr>>& servicesOf) const;
     void print(const QString& line) const;
 
     std::shared_ptr<platform::NetworkPlatform> platform_;

@@ -47,8 +47,11 @@ public:
 
     // The document's bytes, or nothing when no document could be started.
     std::optional<QByteArray> generatePDF(const SystemReport& report);
+    // Where a report goes: a folder of the program's own, or a destination the user chose (see
+    // tolvane::files::writeUserDestination for the links that are then followed).
+    enum class Destination { ownFolder, userChosen };
     // Generates and writes atomically to `path` (an existing file is replaced only by a complete document).
-    PdfWriteResult writePDF(const SystemReport& report, const QString& path);
+    PdfWriteResult writePDF(const SystemReport& report, const QString& path, Destination destination = Destination::ownFolder);
 
     // State of the generation under way (open for tests).
     double currentY() const { return currentY_; }

@@ -100,6 +100,9 @@ public:
     QLabel* modeNote() const { return modeNote_; }
 
 private:
+    // Parts of the construction: the drive's name, speedometer, buttons and progress; the session's signals.
+    QWidget* makeRunPanel();
+    void followSession();
     void updateRunButton();
     void onFinished(const BenchResult& result);
 

@@ -63,9 +63,9 @@ public:
         return key.defaultValue;
     }
 
-    // False when the value could not be encoded, or (for the keys of the monitor's store) not written; the stored
-    // value is then left as it was. The preferences file itself is saved a moment later, off the GUI thread, and
-    // at the latest when the store goes; a save that fails is logged and tried again.
+    // False when the value could not be encoded (or its key was refused); the stored value is then left as it was.
+    // The files (the preferences file and the monitor's store) are saved a moment later, off the GUI thread, and
+    // at the latest when the stores go; a save that fails is logged and tried again.
     template <class T>
     bool setValue(const SettingsKey<T>& key, const T& value)
     {
@@ -87,7 +87,7 @@ public:
     QVariant rawValue(const QString& name) const { return raw(name); }
     bool setRawValue(const QString& name, const QVariant& value) { return setRaw(name, value); }
     QString fileName() const { return file_->path(); }
-    // Saves the pending changes now (at quit) and waits for it.
+    // Saves the pending changes of both stores now (at quit) and waits for it.
     tolvane::atomicfile::Result flush();
     PreferencesFile& file() { return *file_; }
 

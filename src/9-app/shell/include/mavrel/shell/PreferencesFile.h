@@ -1,12 +1,13 @@
 #pragma once
 // The preferences file, kept in memory and saved whole through the program's one atomic writer.
 // The text is Qt's own INI form (so the file stays readable by QSettings): it is produced in a private scratch
-// folder, read back and compared with the values, and only then handed to the writer. A save that fails leaves
-// the stored file as it was, and the caller gets the reason.
-// Every write happens on the file's own queue. A deferred change is in memory at once and saved a moment later,
-// together with the changes that follow it closely; flush() and the destructor save what is pending.
+// folder, read back and compared with the values, and only then handed to the writer. A value that does not read
+// back is refused on its own (logged, its key back to what was saved) and the others are saved; a save that fails
+// leaves the stored file as it was.
+// Every write happens on the file's own queue. A change is in memory at once and saved a moment later, together
+// with the changes that follow it closely; flush() and the destructor save what is pending.
 #include "tolvane/AtomicFile.h"
-#include "tolvane/Dispatch.h"
+#include "tolvane/DeferredSave.h"
 
 #include <QString>
 #include <QVariant>
@@ -36,17 +37,16 @@ public:
     QString path() const { return path_; }
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
-    // An invalid value removes the key. Saved before it returns; on failure the value in memory stays as it was.
-    tolvane::atomicfile::Result set(const QString& key, const QVariant& value);
-    // The same change in memory now, the file saved later off the caller's thread (see above). A save that fails
-    // is logged, and the change stays pending for the next save.
+    // An invalid value removes the key. The change is in memory now, the file saved later off the caller's thread
+    // (see above). A save that fails is logged, and the change stays pending for the next save.
     void setDeferred(const QString& key, const QVariant& value);
     // Saves the pending changes now and waits for it; ok when nothing was pending.
     tolvane::atomicfile::Result flush();
     void setSaveDelay(std::chrono::milliseconds delay);
 
-    // The bytes of the INI text for `values`, checked by reading them back; none with the reason in *error.
-    static std::optional<QByteArray> encode(const QVariantMap& values, QString* error);
+    // The bytes of the INI text for `values`, checked by reading them back; none with the reason in *error, and
+    // the keys whose values did not read back in *unreadable.
+    static std::optional<QByteArray> encode(const QVariantMap& values, QString* error, QStringList* unreadable = nullptr);
 
     using Writer = std::function<tolvane::atomicfile::Result(const QString& path, const QByteArray& bytes)>;
     // Tests replace the writer to simulate a full disk.
@@ -56,16 +56,18 @@ private:
     void load(const QSettings& settings);
     // On the queue: writes the values when changes are pending.
     tolvane::atomicfile::Result savePending();
+    // On the queue: the bytes of `values`, without the keys whose values do not read back (put back to what
+    // was saved, in `values` and in memory).
+    std::optional<QByteArray> encodeRefusingUnreadable(QVariantMap& values, QString* error);
 
     QString path_;
     mutable std::mutex mutex_;
     QVariantMap values_;
+    QVariantMap saved_; // what the file holds, as far as this object knows
     Writer writer_;
     bool pending_ = false;
-    quint64 generation_ = 0;
-    std::chrono::milliseconds saveDelay_ = defaultSaveDelay;
     // Last: its delayed saves, which read the members above, go first.
-    tolvane::SerialQueue saver_{"Preferences", tolvane::QualityOfService::utility};
+    tolvane::DeferredSave saver_{"Preferences", defaultSaveDelay, [this] { savePending(); }};
 };
 
 } // namespace mavrel::shell

@@ -96,9 +96,13 @@ struct DrawnText {
 // down half a point at a time from their sizes (to 8 points) before either is cut. Without a value, the title alone.
 void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap);
 
+// Whether the views under `root` (itself included) record what they draw through `drawRecordedText`. Off unless a
+// reader (a test, the gallery) asks, so an ordinary paint keeps no record.
+void recordDrawnTexts(QWidget* root, bool on);
 // Forgets the texts of the view's previous paint; call first in a paint that draws through `drawRecordedText`.
 void beginDrawnTexts(QWidget* view);
-// Draws `shown` (the whole `text` when not given) with the painter's font and records it on `view`.
+// Draws `shown` (the whole `text` when not given) with the painter's font and, while asked (see above), records it
+// on `view`.
 void drawRecordedText(QPainter& painter, QWidget* view, const QRectF& rect, int flags, const QString& text,
                       const std::optional<QString>& shown = std::nullopt);
 std::vector<DrawnText> drawnTexts(const QWidget* view);

@@ -11,10 +11,13 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace mavrel::visuals {
 
@@ -42,17 +45,25 @@ bool backdropAnimates(std::optional<GLRendererKind> renderer);
 void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance);
 AppearanceManager* backdropRenderer(const QWidget* widget);
 
+// How a VisualizationViewController draws and when it lets its surface go.
+struct VisualizationViewOptions {
+    // The GL to draw with; nothing when the platform has none. The system's default unless given.
+    std::function<std::shared_ptr<GLDevice>()> makeDevice;
+    // The blocks layer for a device; throws PipelineError when it cannot be built (the prism then shows alone).
+    std::function<std::shared_ptr<BlocksPipeline>(std::shared_ptr<GLDevice>)> makeBlocks;
+    // This session's renderer (nothing while unknown); unless given, the record found with backdropRenderer().
+    std::function<std::optional<GLRendererKind>()> renderer;
+    // How long a hidden backdrop keeps its GL context, so that a quick hide and show (a page switched
+    // back) does not make it again.
+    std::chrono::milliseconds keepContextWhenHidden{3000};
+    // The still frame is drawn again once resizes have paused this long (a window dragged larger).
+    std::chrono::milliseconds stillAfterResize{100};
+};
+
 class VisualizationViewController : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        // The GL to draw with; nothing when the platform has none. The system's default unless given.
-        std::function<std::shared_ptr<GLDevice>()> makeDevice;
-        // The blocks layer for a device; throws PipelineError when it cannot be built (the prism then shows alone).
-        std::function<std::shared_ptr<BlocksPipeline>(std::shared_ptr<GLDevice>)> makeBlocks;
-        // This session's renderer (nothing while unknown); unless given, the record found with backdropRenderer().
-        std::function<std::optional<GLRendererKind>()> renderer;
-    };
+    using Options = VisualizationViewOptions;
 
     explicit VisualizationViewController(QWidget* parent = nullptr, Options options = {});
     ~VisualizationViewController() override;
@@ -62,8 +73,8 @@ public:
     void setVisualization(std::optional<Visualization> v);
 
     // The drawing surface, made (with its GL device where the backdrop animates) on first need: when the backdrop
-    // is shown or asked for, so pages built at start-up cost nothing until they are seen. Hiding the backdrop
-    // lets the surface go with its GL context.
+    // is shown or asked for, so pages built at start-up cost nothing until they are seen. A backdrop hidden for
+    // longer than `keepContextWhenHidden` lets the surface go with its GL context.
     GLVisualView* metalView();
     GLVisualView* loadedMetalView() const { return view_; }
     // Whether the surface shows a still frame (no device) rather than animated layers.
@@ -85,7 +96,7 @@ private:
     void updateVisualization();
     std::optional<GLRendererKind> currentRenderer();
     void renderStill();
-    void scheduleStill();
+    void releaseContext();
     void setupPrism(const std::vector<QColor>& colors);
     void setupBlocks(const std::vector<QColor>& colors, PrismStyle prismStyle, const std::array<float, 3>& blocksColor,
                      const BlendFactors& blend, float alpha);
@@ -96,7 +107,8 @@ private:
     std::vector<QColor> colors_;
     double noiseOpacity_ = 1;
     double viewOpacity_ = 1;
-    bool stillPending_ = false;
+    QTimer* stillTimer_ = nullptr;   // restarted by each resize
+    QTimer* releaseTimer_ = nullptr; // started by a hide, stopped by a show
     QPointer<AppearanceManager> watchedRenderer_;
 };
 

@@ -142,6 +142,10 @@ public:
 
 private:
     void followSelection();
+    // Parts of a build: a row's status-bar switch, the "Custom" header with its button, the sliding custom rows.
+    QWidget* makeEnabledSwitch(const QUuid& id);
+    QWidget* makeCustomHeader();
+    void addCustomRows(const std::vector<PanelPtr>& custom, const std::function<QWidget*(const PanelPtr&)>& panelRow);
 
     EditorEnvironment env_;
     QVBoxLayout* fixedRows_;

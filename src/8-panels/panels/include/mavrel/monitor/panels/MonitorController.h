@@ -132,6 +132,10 @@ public:
     void refreshStatusImages();
 
 private:
+    // Parts of the construction: the detail hover, the two panel windows' views, the status images.
+    void setUpHover(tolvane::Scheduler& scheduler);
+    void setUpPanelViews();
+    void setUpStatusImages();
     void watchStatusEntries();
     void queueStatusImages();
 

@@ -1,14 +1,20 @@
 #pragma once
 // The application's stored settings that the monitor follows: one file per key in the settings folder, written
 // through the atomic writer (tolvane/AtomicFile.h): a kill or a full disk during a write leaves the old text.
+// A write is in memory (and announced) at once; the files are saved a moment later on the store's own queue,
+// once per burst of changes, so the GUI thread that makes the change never writes; flush() and the destructor
+// save what is pending.
 #include "mavrel/monitor/panels/MonitorSettings.h"
 #include "tolvane/AtomicFile.h"
+#include "tolvane/DeferredSave.h"
 #include "tolvane/Reactive.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -18,6 +24,10 @@ class MonitorSettingsStore {
 public:
     // Keys are plain names ([A-Za-z0-9_]); anything else is refused, so a key can never reach outside the folder.
     explicit MonitorSettingsStore(QString folder);
+    // Saves what is still pending.
+    ~MonitorSettingsStore();
+    MonitorSettingsStore(const MonitorSettingsStore&) = delete;
+    MonitorSettingsStore& operator=(const MonitorSettingsStore&) = delete;
     // The user's settings folder (XDG config home, "Mavrel"), where the application's store lives.
     static QString userFolder();
 
@@ -25,11 +35,17 @@ public:
     static constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
     const QString& folder() const { return folder_; }
-    // None when nothing is stored. A file that cannot be read (not a regular file, over the cap, unreadable) is
-    // moved aside under the backup name, logged, and reads as none.
+    // None when nothing is stored. A text not saved yet reads as written. A file that cannot be read (not a regular
+    // file, over the cap, unreadable) is moved aside under the backup name, logged, and reads as none.
     std::optional<QByteArray> read(const QString& key) const;
-    // False (and logged) when the key is refused or the file cannot be written in full; the old text then stays.
+    // False (and logged) when the key is refused. The file is saved later (see above); a save that fails is
+    // logged, keeps the old text, and the change stays pending for the next save.
     bool write(const QString& key, const QByteArray& text);
+    // Saves the pending changes now and waits for it; false (logged) when one of them could not be saved.
+    bool flush();
+    // How long a change waits for the next one before the files are saved.
+    static constexpr std::chrono::milliseconds defaultSaveDelay{500};
+    void setSaveDelay(std::chrono::milliseconds delay) { saver_.setDelay(delay); }
     // Keeps a copy of a text beside the key ("<key>.backup-<UTC time>.json"); answers the file written, if any.
     std::optional<QString> backup(const QString& key, const QByteArray& text);
     // Every text written under the key, on the writing thread.
@@ -50,11 +66,16 @@ private:
     QString backupPath(const QString& key) const;
     void setAside(const QString& key, const QString& reason) const;
     tolvane::atomicfile::Result storeFile(const QString& file, const QByteArray& text);
+    // On the save's queue: writes the pending texts.
+    bool savePending();
 
     QString folder_;
     mutable std::mutex mutex_;
+    std::map<QString, QByteArray> pending_; // written, not saved yet
     tolvane::Subject<std::pair<QString, QByteArray>> written_;
     std::function<panelDefaults::MachineHardware()> hardwareQuery_;
+    // Last: its delayed saves, which read the members above, go first.
+    tolvane::DeferredSave saver_{"Monitor Settings", defaultSaveDelay, [this] { savePending(); }};
 };
 
 // The typed keys of the monitor.
