@@ -1,6 +1,7 @@
 // The route layer in one process: typed calls, sequences, errors, overlapping calls and the server check.
 #include "mavrel/routes/Channel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -347,3 +348,47 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 }
 
 } // namespace
+
+// The socket takes connections from the moment its path exists: it is made under another name and moved into place,
+// which leaves nothing else in the folder, replaces a socket left by an earlier run and refuses to replace a file.
+TEST(ListenOnPath, ThePathAppearsListeningAndAloneAndNeverReplacesAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("d.sock"));
+    {
+        // A socket bound but never listening, as a crashed daemon leaves it.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ::close(stale);
+        ASSERT_EQ(rawConnection(path), -1);
+    }
+    const int fd = listenOnPath(path, 0640);
+    ASSERT_GE(fd, 0);
+    const int client = rawConnection(path);
+    EXPECT_GE(client, 0);
+    if (client >= 0)
+        ::close(client);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("d.sock")});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::close(fd);
+
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    errno = 0;
+    EXPECT_EQ(listenOnPath(plain), -1);
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("d.sock"), QStringLiteral("plain")}));
+}

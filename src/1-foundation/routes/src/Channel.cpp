@@ -457,22 +457,24 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
 
 int listenOnPath(const QString& path, unsigned mode)
 {
+    // Bound, opened up and listening under a name of its own first, then moved onto the path: a client that finds
+    // the path finds a socket that takes connections (a caller that waits for the path to appear would otherwise
+    // be refused between bind and listen).
     const QByteArray native = QFile::encodeName(path);
+    const QByteArray staging = native + ".new" + QByteArray::number(::getpid());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<qsizetype>(sizeof(addr.sun_path))) {
+    if (staging.size() >= static_cast<qsizetype>(sizeof(addr.sun_path))) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    std::memcpy(addr.sun_path, staging.constData(), static_cast<std::size_t>(staging.size()));
     struct stat st {};
-    if (::lstat(native.constData(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) {
-            errno = EEXIST;
-            return -1;
-        }
-        ::unlink(native.constData());
+    if (::lstat(native.constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+        errno = EEXIST;
+        return -1;
     }
+    ::unlink(staging.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -480,8 +482,11 @@ int listenOnPath(const QString& path, unsigned mode)
     const mode_t old = ::umask(0777);
     const int b = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     ::umask(old);
-    if (b != 0 || ::chmod(native.constData(), mode) != 0 || ::listen(fd, 64) != 0) {
+    if (b != 0 || ::chmod(staging.constData(), mode) != 0 || ::listen(fd, 64) != 0
+        || ::rename(staging.constData(), native.constData()) != 0) {
         const int e = errno;
+        if (b == 0)
+            ::unlink(staging.constData());
         ::close(fd);
         errno = e;
         return -1;
