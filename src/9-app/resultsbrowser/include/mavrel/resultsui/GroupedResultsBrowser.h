@@ -1,14 +1,19 @@
 #pragma once
-// The two-pane grouped-results browser: the group list (a search row, then one row per group with its size and
-// check mark), the entries outline of the highlighted group (check marks that follow the tree's rules), a preview
-// line of the current entry, and the delete bar (what is checked, and the delete button).
+// The two-pane grouped-results browser: the group list (the kit's collection view: a search row, then one group
+// row per group with its size and check mark), the entries outline of the highlighted group (drawn with the cells
+// of ResultCellViews.h; check marks follow the tree's rules), a preview line of the current entry, and the delete
+// panel (what is checked, with Delete and Cancel).
 #include "mavrel/resultsui/EntryActions.h"
+#include "mavrel/resultsui/ResultCellViews.h"
 #include "mavrel/resultsui/ResultCells.h"
 
+#include <mavrel/ui/controls/Controls.h>
 #include <mavrel/uninstall/GroupedResults.h>
 #include <tolvane/Dispatch.h>
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -16,18 +21,21 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QSplitter;
 class QTreeView;
 class QUrl;
 
 namespace mavrel::ui {
+class CollectionView;
+class CollectionViewDataSource;
 class GroupResultHeaderView;
-}
+class LoginItemDeleteView;
+} // namespace mavrel::ui
 
 namespace mavrel::resultsui {
+
+class ResultCellDelegate;
 
 // The entries of one group as an outline: name and size, check marks written through the tree.
 class GroupedResultsModel : public QAbstractItemModel {
@@ -40,7 +48,7 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -71,9 +79,15 @@ public:
     // `structure`: groups or entries came or went (the outline is rebuilt); otherwise only marks changed.
     void refresh(bool structure = true);
     void setDeleteEnabled(bool enabled);
-    QPushButton* deleteButton() const { return delete_; }
+    ui::MavrelButtonView* deleteButton() const;
     // Unchecks every group and entry of the groups shown.
-    QPushButton* cancelButton() const { return cancel_; }
+    ui::MavrelButtonView* cancelButton() const;
+    // Another kind of row for the entries outline (the uninstaller's cells); see GroupedResultsCellKind.
+    void addCellKind(GroupedResultsCellKind kind);
+    // The group list, the search field it hosts and the delete panel.
+    ui::CollectionView* groupList() const { return groupsView_; }
+    QLineEdit* searchField() const { return search_; }
+    ui::LoginItemDeleteView* deleteView() const { return deleteView_; }
     // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
     int deleteBarIconCount() const;
     // The bar's title: the size of what is checked ("… selected").
@@ -130,10 +144,20 @@ private:
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
     void applyGroupListWidthRange();
+    void rebuildGroupList();
+    void selectHighlightedGroup();
+    void highlightChanged(int row);
+    GroupedResultsCellCallbacks cellCallbacks(const QModelIndex& index);
+    // A node's picture at the size the group list and the delete panel draw, made once per name and palette.
+    std::shared_ptr<const QImage> picture(const uninstall::GroupedResultNode& node);
 
     std::function<uninstall::GroupedResultsState&()> state_;
     QLineEdit* search_ = nullptr;
-    QListWidget* groups_ = nullptr;
+    bool searchEnabled_ = true;
+    ui::CollectionView* groupsView_ = nullptr;
+    ui::CollectionViewDataSource* groupsSource_ = nullptr;
+    ResultCellDelegate* cells_ = nullptr;
+    QPersistentModelIndex hovered_;
     ui::GroupResultHeaderView* header_ = nullptr;
     QTreeView* outline_ = nullptr;
     GroupedResultsModel* model_ = nullptr;
@@ -142,12 +166,9 @@ private:
     const uninstall::GroupedResultNode* previewed_ = nullptr;
     QString emptyTitle_, emptyMessage_, noMatch_;
     QSplitter* split_ = nullptr;
-    QWidget* deleteBar_ = nullptr;
-    QLabel* selection_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    std::vector<QLabel*> barIcons_;
-    QLabel* barOverflow_ = nullptr;
+    ui::LoginItemDeleteView* deleteView_ = nullptr;
+    QHash<QString, std::shared_ptr<const QImage>> pictures_;
+    qint64 picturesPalette_ = 0;
     bool deleteEnabled_ = true;
     bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
