@@ -88,24 +88,17 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     : QWidget(parent), state_(std::move(state))
 {
     auto* split = new GroupListSplitter(this);
-    auto* left = new QWidget(split);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(0, 0, 0, 0);
-    // The list's own field: the search row takes it in each time the row is set up.
-    search_ = new QLineEdit(left);
-    search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
-    groupsView_ = new ui::CollectionView(left);
-    groupsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    groupsSource_ = new ui::CollectionViewDataSource(this);
-    groupsSource_->setup(groupsView_);
-    // A clicked group stays selected; a changed row is set up again in place (its check box, size and count).
-    groupsSource_->momentarySelection = false;
-    groupsSource_->reconfiguresKeptItems = true;
+    groupList_ = new GroupedResultsListViewController(state_, split);
+    groupList_->picture = [this](const GroupedResultNode& group) { return picture(group); };
+    groupList_->callbacks.selectionDidChange = [this](const GroupedResultNode::Ptr& group, bool on) {
+        group->setChecked(on);
+        refresh(false);
+        Q_EMIT checksChanged();
+    };
+    groupList_->callbacks.highlightDidChange = [this](std::optional<int> row) { highlightChanged(row); };
     // The list keeps its titles and sizes readable and leaves the rest of the width to the entries.
-    left->setMinimumWidth(groupListMinWidth);
-    left->setMaximumWidth(groupListMaxWidth);
-    ll->addWidget(groupsView_, 1);
+    groupList_->setMinimumWidth(groupListMinWidth);
+    groupList_->setMaximumWidth(groupListMaxWidth);
 
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -167,7 +160,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     split_ = split;
     split->afterResize = [this] { applyGroupListWidthRange(); };
 
-    connect(search_, &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
+    connect(groupList_->searchField(), &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
     connect(model_, &GroupedResultsModel::checksChanged, this, [this] {
         refresh(false);
         Q_EMIT checksChanged();
@@ -253,81 +246,29 @@ std::shared_ptr<const QImage> GroupedResultsBrowser::picture(const GroupedResult
     return *it;
 }
 
-void GroupedResultsBrowser::rebuildGroupList()
+ui::CollectionView* GroupedResultsBrowser::groupList() const
 {
-    auto& s = state_();
-    std::vector<ui::CellModelPtr> rows;
-    ui::CellOptions<ui::SearchViewItem> search;
-    search.identifier = QStringLiteral("search");
-    search.configurator = [this](ui::CollectionView&, ui::SearchViewItem& row, const ui::CollectionViewCellModel&) {
-        if (search_)
-            row.setField(search_);
-    };
-    rows.push_back(ui::CollectionViewCellModel::make<ui::SearchViewItem>({searchEnabled_}, std::move(search)));
-    for (const auto& g : s.groups) {
-        ui::CellOptions<ui::GroupResultViewItem> o;
-        // Keyed by the node: a group keeps its row (and the row its place) while only its marks change.
-        o.identifier = QStringLiteral("group-%1").arg(quintptr(g.get()), 0, 16);
-        std::weak_ptr<GroupedResultNode> weak = g;
-        o.configurator = [this, weak](ui::CollectionView&, ui::GroupResultViewItem& row, const ui::CollectionViewCellModel&) {
-            const auto group = weak.lock();
-            row.setToolTip(group ? plainToolTip(group->identifier) : QString());
-            row.callbacks.checkSelectionChanged = [this, weak](bool on) {
-                // The refresh sets this row up again, which replaces this closure: only locals are used after it.
-                GroupedResultsBrowser* browser = this;
-                const auto group = weak.lock();
-                if (!group)
-                    return;
-                group->setChecked(on);
-                browser->refresh(false);
-                Q_EMIT browser->checksChanged();
-            };
-        };
-        o.selectionHandler = [this](ui::CollectionView&, ui::IndexPath path, ui::GroupResultViewItem&) { highlightChanged(path.item); };
-        // The count is of the group's direct entries (a bundle counts once).
-        ui::GroupResultViewItem::Model m{g->title(), Localized::groupedItems(qint64(g->children().size())), resultsBytes(g->size), picture(*g),
-                                         browserQtState(g->state)};
-        rows.push_back(ui::CollectionViewCellModel::make<ui::GroupResultViewItem>(std::move(m), std::move(o)));
-    }
-    // Without groups the section is made anew each time.
-    const QString id = s.groups.empty() ? ui::defaultIdentifier() : QStringLiteral("groups");
-    static const auto layout = std::make_shared<ui::FullWidthLayout>(std::nullopt, false, ui::DirectionalInsets{20, 40, 20, 30}, 0.0, std::nullopt);
-    groupsSource_->updateSections({std::make_shared<ui::CollectionViewSection>(id, std::move(rows), layout)});
-    // The list shows what the state holds when refresh returns.
-    groupsSource_->flushPending();
+    return groupList_->collectionView();
 }
 
-void GroupedResultsBrowser::selectHighlightedGroup()
+QLineEdit* GroupedResultsBrowser::searchField() const
 {
-    const auto& s = state_();
-    const std::optional<int> row = s.highlightedGroupIndex;
-    if (!row || *row < 1 || size_t(*row) > s.groups.size()) {
-        groupsView_->deselectItems(groupsView_->selectionIndexPaths(), false);
-        return;
-    }
-    const ui::IndexPath target{0, *row};
-    if (!groupsView_->selectionIndexPaths().count(target))
-        groupsView_->selectItem(target);
+    return groupList_->searchField();
 }
 
-void GroupedResultsBrowser::highlightChanged(int row)
+void GroupedResultsBrowser::highlightChanged(std::optional<int> row)
 {
-    // The list's own selection of the highlighted row (after a refresh) is no change.
-    if (refreshing_)
-        return;
     auto& s = state_();
-    if (s.highlightedGroupIndex == std::optional<int>(row))
+    if (s.highlightedGroupIndex == row)
         return;
     s.highlightedGroupIndex = row;
+    groupList_->selectHighlightedGroup();
     showHighlightedGroup(false);
 }
 
 void GroupedResultsBrowser::refresh(bool structure)
 {
-    refreshing_ = true;
-    rebuildGroupList();
-    selectHighlightedGroup();
-    refreshing_ = false;
+    groupList_->reload();
     showHighlightedGroup(structure);
     updateDeleteBar();
 }
@@ -349,7 +290,7 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
     }
     const bool none = state_().groups.empty();
     if (none && !g) {
-        header_->setup({emptyTitle_, search_->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_});
+        header_->setup({emptyTitle_, searchField()->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_});
         return;
     }
     // No group chosen, or one without a title or description: the header's own texts stand in.
@@ -468,11 +409,7 @@ void GroupedResultsBrowser::applyGroupListWidthRange()
 
 void GroupedResultsBrowser::setSearchEnabled(bool enabled)
 {
-    // The search row stays (row 0); without searching it takes next to no room and its field is off.
-    searchEnabled_ = enabled;
-    search_->setVisible(enabled);
-    search_->setEnabled(enabled);
-    refresh(false);
+    groupList_->setSearchEnabled(enabled);
 }
 
 void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QString noMatch)
@@ -488,7 +425,7 @@ GroupedResultNode* GroupedResultsBrowser::currentEntry() const
     return model_->nodeAt(outline_->currentIndex());
 }
 
-void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+QModelIndex GroupedResultsBrowser::entryIndex(const GroupedResultNode* node) const
 {
     std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
         for (int r = 0; r < model_->rowCount(parent); ++r) {
@@ -500,7 +437,22 @@ void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
         }
         return {};
     };
-    outline_->setCurrentIndex(node ? find({}) : QModelIndex());
+    return node ? find({}) : QModelIndex();
+}
+
+GroupedResultsItemRowView* GroupedResultsBrowser::entryRowView(const GroupedResultNode* node) const
+{
+    const QModelIndex i = entryIndex(node);
+    if (!i.isValid())
+        return nullptr;
+    const QRect r = outline_->visualRect(i);
+    const QSize size = r.isValid() ? r.size() : QSize(outline_->viewport()->width(), cells_->sizeHint({}, i).height());
+    return cells_->rowFor(i, size, outline_->selectionModel()->isSelected(i));
+}
+
+void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+{
+    outline_->setCurrentIndex(entryIndex(node));
 }
 
 QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)

@@ -4,6 +4,7 @@
 // of ResultCellViews.h; check marks follow the tree's rules), a preview line of the current entry, and the delete
 // panel (what is checked, with Delete and Cancel).
 #include "mavrel/resultsui/EntryActions.h"
+#include "mavrel/resultsui/GroupList.h"
 #include "mavrel/resultsui/ResultCellViews.h"
 #include "mavrel/resultsui/ResultCells.h"
 
@@ -28,7 +29,6 @@ class QUrl;
 
 namespace mavrel::ui {
 class CollectionView;
-class CollectionViewDataSource;
 class GroupResultHeaderView;
 class LoginItemDeleteView;
 } // namespace mavrel::ui
@@ -85,8 +85,9 @@ public:
     // Another kind of row for the entries outline (the uninstaller's cells); see GroupedResultsCellKind.
     void addCellKind(GroupedResultsCellKind kind);
     // The group list, the search field it hosts and the delete panel.
-    ui::CollectionView* groupList() const { return groupsView_; }
-    QLineEdit* searchField() const { return search_; }
+    ui::CollectionView* groupList() const;
+    GroupedResultsListViewController* groupListController() const { return groupList_; }
+    QLineEdit* searchField() const;
     ui::LoginItemDeleteView* deleteView() const { return deleteView_; }
     // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
     int deleteBarIconCount() const;
@@ -112,6 +113,10 @@ public:
     // The delete bar's text from the checked entries (top ones, file entries first); the default counts them.
     std::function<QString(const std::vector<uninstall::GroupedResultNode::Ptr>& checked)> selectionText;
 
+    // The outline's row of an entry of the highlighted group (invalid when not there), and the row view that
+    // draws it, set up for it.
+    QModelIndex entryIndex(const uninstall::GroupedResultNode* node) const;
+    GroupedResultsItemRowView* entryRowView(const uninstall::GroupedResultNode* node) const;
     // The entry under the outline's cursor, if any.
     uninstall::GroupedResultNode* currentEntry() const;
     void setCurrentEntry(const uninstall::GroupedResultNode* node);
@@ -144,18 +149,13 @@ private:
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
     void applyGroupListWidthRange();
-    void rebuildGroupList();
-    void selectHighlightedGroup();
-    void highlightChanged(int row);
+    void highlightChanged(std::optional<int> row);
     GroupedResultsCellCallbacks cellCallbacks(const QModelIndex& index);
     // A node's picture at the size the group list and the delete panel draw, made once per name and palette.
     std::shared_ptr<const QImage> picture(const uninstall::GroupedResultNode& node);
 
     std::function<uninstall::GroupedResultsState&()> state_;
-    QLineEdit* search_ = nullptr;
-    bool searchEnabled_ = true;
-    ui::CollectionView* groupsView_ = nullptr;
-    ui::CollectionViewDataSource* groupsSource_ = nullptr;
+    GroupedResultsListViewController* groupList_ = nullptr;
     ResultCellDelegate* cells_ = nullptr;
     QPersistentModelIndex hovered_;
     ui::GroupResultHeaderView* header_ = nullptr;
@@ -170,7 +170,6 @@ private:
     QHash<QString, std::shared_ptr<const QImage>> pictures_;
     qint64 picturesPalette_ = 0;
     bool deleteEnabled_ = true;
-    bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
     quint64 previewGeneration_ = 0;
     // Last: a decoding still running is waited for before the panel goes.
