@@ -38,7 +38,7 @@ GroupedResultNode::Ptr galleryBrowserGroup(const QString& title, const QString& 
                                                 : QStringLiteral("download-%1.bin").arg(i));
         f->path = QStringLiteral("/home/user/Downloads/") + f->title();
         f->size = quint64(4096 * (i + 1));
-        f->iconName = QStringLiteral("text-x-generic");
+        f->iconName = QStringLiteral("caches-icon");
         group->append(f);
     }
     group->updateSize();

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 
 namespace mavrel::resultsui {
 
@@ -104,7 +105,16 @@ void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         if (stampFor(*n).kind.tracksHover(*n) && callbacks.hoverChanged)
             callbacks.hoverChanged(bool(option.state & QStyle::State_MouseOver), *cell);
     }
-    row->render(painter, option.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+    // Drawn into a picture of the row first: rendering straight into the outline's painter places the row by the
+    // painter's device offset, which is not the row's place in the viewport.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = option.rect.size() * ratio;
+    if (picture_.size() != pixels)
+        picture_ = QPixmap(pixels);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    row->render(&picture_, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(option.rect.topLeft(), picture_);
 }
 
 bool ResultCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)

@@ -3,6 +3,7 @@
 // the pointer (see ResultCellViews.h for how a cell is used).
 #include "mavrel/resultsui/ResultCellViews.h"
 
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -37,6 +38,7 @@ private:
     QWidget* host_;
     // The item cell's kind first; the kinds added later are asked first.
     mutable std::vector<Stamp> stamps_;
+    mutable QPixmap picture_;
 };
 
 } // namespace mavrel::resultsui

@@ -67,7 +67,8 @@ void GroupedResultsItemCellView::setup(const Model& model)
 void GroupedResultsItemCellView::layoutParts()
 {
     const QFontMetrics fm(sizeLabel->font());
-    const int sizeWidth = model_.size.isEmpty() ? 0 : fm.horizontalAdvance(model_.size) + 8;
+    // Room for a typical size at least, so that the disclosure buttons of neighbouring rows line up.
+    const int sizeWidth = model_.size.isEmpty() ? 0 : std::max(fm.horizontalAdvance(model_.size), fm.horizontalAdvance(QStringLiteral("888.8 MB"))) + 8;
     layout_ = layoutItemCell(model_, rect(), itemCellDisclosureWidth(disclosureButton->fontMetrics()), sizeWidth);
     checkButton->setGeometry(layout_.check.adjusted(-2, -2, 2, 2));
     imageView->setGeometry(layout_.icon);
