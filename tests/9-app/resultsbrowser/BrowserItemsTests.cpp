@@ -241,6 +241,17 @@ TEST(BrowserItems, EntriesAreDrawnWithItemCellsAndOtherKindsPlugIn)
     ASSERT_TRUE(bundleRow);
     EXPECT_TRUE(static_cast<resultsui::GroupedResultsItemCellView*>(bundleRow->cell())->tracksHover());
     EXPECT_EQ(outline->visualRect(b.browser.entryIndex(bundle.get())).height(), resultsui::GroupedResultsItemCellView::compactHeight);
+    // The disclosure button of an open bundle closes it, in the tree and in the outline, and opens it again.
+    const QModelIndex bundleIndex = b.browser.entryIndex(bundle.get());
+    ASSERT_TRUE(outline->isExpanded(bundleIndex));
+    for (const bool open : {false, true}) {
+        auto* cell = static_cast<resultsui::GroupedResultsItemCellView*>(b.browser.entryRowView(bundle.get())->cell());
+        ASSERT_TRUE(cell->disclosureButton->isVisibleTo(cell));
+        itemsTestClick(outline->viewport(), outline->visualRect(bundleIndex).topLeft() + cell->disclosureButton->geometry().center());
+        itemsTestSettle();
+        EXPECT_EQ(outline->isExpanded(bundleIndex), open);
+        EXPECT_EQ(bundle->isExpanded, open);
+    }
 
     // A kind of its own for bundles: its cell draws them at its height; a click on its button reaches the browser.
     class BundleCell final : public QWidget, public resultsui::HoverHighlightCellView {

@@ -213,13 +213,9 @@ GroupedResultsCellCallbacks GroupedResultsBrowser::cellCallbacks(const QModelInd
             outline_->setExpanded(row, expanded);
         }
     };
-    c.hoverChanged = [this, row](bool hovered, HoverHighlightCellView& cell) {
-        if (hovered)
-            hovered_ = row;
-        else if (hovered_ == row)
-            hovered_ = QPersistentModelIndex();
-        cell.setHoverHighlighted(hovered);
-    };
+    // One cell draws every row of its kind, each from its own state: the row under the pointer shows the hover
+    // look, the others none.
+    c.hoverChanged = [](bool hovered, HoverHighlightCellView& cell) { cell.setHoverHighlighted(hovered); };
     return c;
 }
 
@@ -278,7 +274,6 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
     const auto g = state_().highlightedGroup();
     if (reset || g.get() != shownGroup_) {
         shownGroup_ = g.get();
-        hovered_ = QPersistentModelIndex();
         model_->setGroup(g);
         outline_->expandToDepth(0);
         preview_->clear();

@@ -73,15 +73,19 @@ QSize ResultCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 GroupedResultsItemRowView* ResultCellDelegate::rowFor(const QModelIndex& index, QSize size, bool selected) const
 {
     const auto* n = model_->nodeAt(index);
-    if (!n)
-        return nullptr;
-    Stamp& s = stampFor(*n);
+    return n ? prepare(*n, callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{}, size, selected) : nullptr;
+}
+
+GroupedResultsItemRowView* ResultCellDelegate::prepare(const uninstall::GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks, QSize size,
+                                                       bool selected) const
+{
+    Stamp& s = stampFor(node);
     // The cells look like the outline they stand in.
     if (s.row->palette() != host_->palette())
         s.row->setPalette(host_->palette());
     if (s.row->font() != host_->font())
         s.row->setFont(host_->font());
-    s.kind.setup(*s.row->cell(), *n, callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{});
+    s.kind.setup(*s.row->cell(), node, callbacks);
     s.row->setSelected(selected);
     if (s.row->size() != size)
         s.row->resize(size);
@@ -91,17 +95,16 @@ GroupedResultsItemRowView* ResultCellDelegate::rowFor(const QModelIndex& index, 
 void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* n = model_->nodeAt(index);
-    GroupedResultsItemRowView* row = rowFor(index, option.rect.size(), option.state & QStyle::State_Selected);
-    if (!row) {
+    if (!n) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    auto* cell = dynamic_cast<HoverHighlightCellView*>(row->cell());
-    if (cell) {
+    const GroupedResultsCellCallbacks callbacks = callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{};
+    GroupedResultsItemRowView* row = prepare(*n, callbacks, option.rect.size(), option.state & QStyle::State_Selected);
+    if (auto* cell = dynamic_cast<HoverHighlightCellView*>(row->cell())) {
         // The same cell draws every row: each row starts without the hover look, and a row that can open gets it
         // through its owner while the pointer is over it.
         cell->setHoverHighlighted(false);
-        const GroupedResultsCellCallbacks callbacks = callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{};
         if (stampFor(*n).kind.tracksHover(*n) && callbacks.hoverChanged)
             callbacks.hoverChanged(bool(option.state & QStyle::State_MouseOver), *cell);
     }

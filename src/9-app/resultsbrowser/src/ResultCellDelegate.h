@@ -34,6 +34,8 @@ private:
         GroupedResultsItemRowView* row = nullptr;
     };
     Stamp& stampFor(const uninstall::GroupedResultNode& node) const;
+    GroupedResultsItemRowView* prepare(const uninstall::GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks, QSize size,
+                                       bool selected) const;
     GroupedResultsModel* model_;
     QWidget* host_;
     // The item cell's kind first; the kinds added later are asked first.

@@ -14,7 +14,6 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -157,7 +156,6 @@ private:
     std::function<uninstall::GroupedResultsState&()> state_;
     GroupedResultsListViewController* groupList_ = nullptr;
     ResultCellDelegate* cells_ = nullptr;
-    QPersistentModelIndex hovered_;
     ui::GroupResultHeaderView* header_ = nullptr;
     QTreeView* outline_ = nullptr;
     GroupedResultsModel* model_ = nullptr;
