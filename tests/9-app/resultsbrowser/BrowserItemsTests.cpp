@@ -52,7 +52,7 @@ void itemsTestSettle()
         QApplication::processEvents();
 }
 
-std::vector<ui::GroupResultViewItem*> groupRows(const GroupedResultsBrowser& browser)
+std::vector<ui::GroupResultViewItem*> itemsTestGroupRows(const GroupedResultsBrowser& browser)
 {
     std::vector<ui::GroupResultViewItem*> rows;
     for (auto* r : browser.groupList()->findChildren<ui::GroupResultViewItem*>())
@@ -72,10 +72,10 @@ void itemsTestClick(QWidget* widget, QPoint at)
     QApplication::sendEvent(widget, &release);
 }
 
-struct ShownBrowser {
+struct ItemsTestBrowser {
     uninstall::GroupedResultsState state;
     GroupedResultsBrowser browser;
-    explicit ShownBrowser(std::vector<GroupedResultNode::Ptr> groups)
+    explicit ItemsTestBrowser(std::vector<GroupedResultNode::Ptr> groups)
         : state(std::move(groups)), browser([this]() -> uninstall::GroupedResultsState& { return state; })
     {
         state.highlightedGroupIndex = 1;
@@ -90,12 +90,12 @@ struct ShownBrowser {
 
 TEST(BrowserItems, GroupListIsTheSearchRowThenOneGroupRowPerGroup)
 {
-    ShownBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 2)});
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 2)});
     const auto search = b.browser.groupList()->findChildren<ui::SearchViewItem*>();
     ASSERT_EQ(search.size(), 1);
     EXPECT_EQ(search[0]->field(), b.browser.searchField());
     EXPECT_TRUE(search[0]->isAncestorOf(b.browser.searchField()));
-    const auto rows = groupRows(b.browser);
+    const auto rows = itemsTestGroupRows(b.browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_LT(search[0]->y(), rows[0]->y());
     const std::tuple<QString, qint64, QString> expected[] = {{"Alpha", 3, "30 bytes"}, {"Beta", 2, "20 bytes"}};
@@ -114,8 +114,8 @@ TEST(BrowserItems, GroupListIsTheSearchRowThenOneGroupRowPerGroup)
 
 TEST(BrowserItems, ClickingAGroupRowHighlightsItAndTheSelectionFollows)
 {
-    ShownBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 2)});
-    auto rows = groupRows(b.browser);
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 2)});
+    auto rows = itemsTestGroupRows(b.browser);
     ASSERT_EQ(rows.size(), 2u);
     itemsTestClick(rows[1], QPoint(rows[1]->width() / 2, rows[1]->QWidget::height() / 2));
     itemsTestSettle();
@@ -129,7 +129,7 @@ TEST(BrowserItems, ClickingAGroupRowHighlightsItAndTheSelectionFollows)
     b.state.groups[0]->setChecked(true);
     b.browser.refresh(false);
     itemsTestSettle();
-    rows = groupRows(b.browser);
+    rows = itemsTestGroupRows(b.browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0]->isSelected());
     EXPECT_TRUE(rows[1]->isSelected());
@@ -138,7 +138,7 @@ TEST(BrowserItems, ClickingAGroupRowHighlightsItAndTheSelectionFollows)
 
 TEST(BrowserItems, TypingInTheSearchRowFilters)
 {
-    ShownBrowser b({itemsTestGroup("Alpha", 1), itemsTestGroup("Beta", 1), itemsTestGroup("Alphabet", 1)});
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 1), itemsTestGroup("Beta", 1), itemsTestGroup("Alphabet", 1)});
     // What a feature's filter does with the text: keep the groups whose title holds it.
     QObject::connect(&b.browser, &GroupedResultsBrowser::filterChanged, [&](const QString& text) {
         b.state.groups.clear();
@@ -155,7 +155,7 @@ TEST(BrowserItems, TypingInTheSearchRowFilters)
     }
     itemsTestSettle();
     EXPECT_EQ(field->text(), QStringLiteral("alp"));
-    auto rows = groupRows(b.browser);
+    auto rows = itemsTestGroupRows(b.browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->titleLabel->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(rows[1]->titleLabel->text(), QStringLiteral("Alphabet"));
@@ -165,7 +165,7 @@ TEST(BrowserItems, TypingInTheSearchRowFilters)
 
 TEST(BrowserItems, AListWithoutSearchingKeepsItsSearchRowWithTheFieldHiddenAndOff)
 {
-    ShownBrowser b({itemsTestGroup("Alpha", 1)});
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 1)});
     b.browser.setSearchEnabled(false);
     itemsTestSettle();
     const auto search = b.browser.groupList()->findChildren<ui::SearchViewItem*>();
@@ -178,7 +178,7 @@ TEST(BrowserItems, AListWithoutSearchingKeepsItsSearchRowWithTheFieldHiddenAndOf
 
 TEST(BrowserItems, CheckingRowsUpdatesTheDeletePanelsCountAndSize)
 {
-    ShownBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 9)});
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 3), itemsTestGroup("Beta", 9)});
     auto* outline = b.browser.findChild<QTreeView*>();
     ASSERT_TRUE(outline);
     const auto first = b.state.groups[0]->children()[0];
@@ -199,10 +199,10 @@ TEST(BrowserItems, CheckingRowsUpdatesTheDeletePanelsCountAndSize)
     EXPECT_EQ(panel->titleLabel->text(), Localized::generalSizeSelected(QStringLiteral("10 bytes")));
     EXPECT_EQ(panel->iconCount(), 1);
     EXPECT_TRUE(panel->exceedingIconCountLabel->isHidden());
-    EXPECT_EQ(groupRows(b.browser)[0]->checkButton->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(itemsTestGroupRows(b.browser)[0]->checkButton->checkState(), Qt::PartiallyChecked);
 
     // The other group's row check box: all nine files join; seven icons show, then "+3".
-    groupRows(b.browser)[1]->checkButton->click();
+    itemsTestGroupRows(b.browser)[1]->checkButton->click();
     itemsTestSettle();
     EXPECT_EQ(panel->titleLabel->text(), Localized::generalSizeSelected(QStringLiteral("100 bytes")));
     EXPECT_EQ(panel->iconCount(), ui::LoginItemDeleteView::maxIconCount);
@@ -226,7 +226,7 @@ TEST(BrowserItems, EntriesAreDrawnWithItemCellsAndOtherKindsPlugIn)
     bundle->updateSize();
     group->append(bundle);
     group->updateSize();
-    ShownBrowser b({group});
+    ItemsTestBrowser b({group});
     auto* outline = b.browser.findChild<QTreeView*>();
     ASSERT_TRUE(outline);
 
