@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -159,8 +160,21 @@ TEST(BrowserItems, TypingInTheSearchRowFilters)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->titleLabel->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(rows[1]->titleLabel->text(), QStringLiteral("Alphabet"));
-    // The field stays in its row through the refreshes.
+    // The field stays in its row through the refreshes, also when nothing matches (the section is made anew).
     EXPECT_TRUE(b.browser.groupList()->isAncestorOf(field));
+    QPointer<QLineEdit> kept(field);
+    QKeyEvent nothing(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(field, &nothing);
+    itemsTestSettle();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(itemsTestGroupRows(b.browser).empty());
+    EXPECT_TRUE(b.browser.groupList()->isAncestorOf(field));
+    EXPECT_TRUE(field->isVisible());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(field, &back);
+    itemsTestSettle();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(itemsTestGroupRows(b.browser).size(), 2u);
 }
 
 TEST(BrowserItems, AListWithoutSearchingKeepsItsSearchRowWithTheFieldHiddenAndOff)

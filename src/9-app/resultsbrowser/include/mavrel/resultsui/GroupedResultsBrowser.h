@@ -85,12 +85,11 @@ public:
     void addCellKind(GroupedResultsCellKind kind);
     // The group list, the search field it hosts and the delete panel.
     ui::CollectionView* groupList() const;
-    GroupedResultsListViewController* groupListController() const { return groupList_; }
     QLineEdit* searchField() const;
     ui::LoginItemDeleteView* deleteView() const { return deleteView_; }
-    // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
+    // The icons of the checked entries the delete panel shows (up to its maximum), and its "+N" text.
     int deleteBarIconCount() const;
-    // The bar's title: the size of what is checked ("… selected").
+    // The panel's title: the size of what is checked ("… selected").
     QString deleteBarTitle() const;
     QString deleteBarOverflowText() const;
     // The group list's width range, in pixels.
@@ -103,13 +102,13 @@ public:
         bool operator==(const WidthRange&) const = default;
     };
     static WidthRange groupListWidthRange(int total);
-    // The delete bar shows only while something is checked.
+    // The delete panel shows only while something is checked.
     bool isDeleteBarShown() const;
     // The cleaner's list has no search field.
     void setSearchEnabled(bool enabled);
     // What the entries pane says when there are no groups: with and without a search text.
     void setEmptyTexts(QString title, QString message, QString noMatch);
-    // The delete bar's text from the checked entries (top ones, file entries first); the default counts them.
+    // The delete panel's title from the checked entries (top ones, file entries first); the default counts them.
     std::function<QString(const std::vector<uninstall::GroupedResultNode::Ptr>& checked)> selectionText;
 
     // The outline's row of an entry of the highlighted group (invalid when not there), and the row view that
