@@ -1,5 +1,5 @@
-// Checking and unchecking a group of 20,000 entries while its outline is shown, through the group list's check
-// box as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
+// Checking and unchecking a group of 20,000 entries while its outline is shown, through the check box of the
+// group's row in the group list, as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
 // thread was blocked by one step.
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 
@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QCheckBox>
+
+#include <mavrel/ui/items/ListItems.h>
 
 using namespace mavrel;
 using uninstall::GroupedResultNode;
@@ -33,21 +35,29 @@ GroupedResultNode::Ptr benchGroup(const QString& name, int entries)
     return group;
 }
 
+// `state.range(0)`: the row of the highlighted group (0: none, 1: the large group, whose entries the outline shows).
 void CheckUncheckGroup20k(benchmark::State& state)
 {
     uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
+    results.highlightedGroupIndex = int(state.range(0));
     resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
     browser.resize(1200, 800);
     browser.show();
     QApplication::processEvents();
-    auto* list = browser.findChild<QListWidget*>();
-    QListWidgetItem* downloads = list->item(0);
+    ui::GroupResultViewItem* downloads = nullptr;
+    for (auto* row : browser.findChildren<ui::GroupResultViewItem*>())
+        if (row->titleLabel->text() == QStringLiteral("Downloads"))
+            downloads = row;
+    if (!downloads) {
+        state.SkipWithError("no row for the group");
+        return;
+    }
     double longest = 0;
     QElapsedTimer t;
     for (auto _ : state) {
-        for (const Qt::CheckState mark : {Qt::Checked, Qt::Unchecked}) {
+        for (int click = 0; click < 2; ++click) {
             t.start();
-            downloads->setCheckState(mark);
+            downloads->checkButton->click();
             QApplication::processEvents();
             longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
         }
@@ -56,6 +66,6 @@ void CheckUncheckGroup20k(benchmark::State& state)
         state.SkipWithError("the group did not follow its check box");
     state.counters["longest_ms"] = longest;
 }
-BENCHMARK(CheckUncheckGroup20k)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(CheckUncheckGroup20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

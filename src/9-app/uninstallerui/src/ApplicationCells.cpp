@@ -98,7 +98,7 @@ ApplicationResourceGroupCellView::ApplicationResourceGroupCellView(QWidget* pare
     };
     hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
         if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, this);
+            callbacks.hoverChanged(over, *this);
     };
 }
 
@@ -136,7 +136,7 @@ ApplicationItemCellView::ApplicationItemCellView(QWidget* parent) : ui::Applicat
     };
     hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
         if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, this);
+            callbacks.hoverChanged(over, *this);
     };
 }
 
