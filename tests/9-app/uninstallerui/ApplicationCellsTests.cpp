@@ -234,6 +234,12 @@ TEST(UninstallerCells, CellsShowTheirModelAndReportClicks)
     item.trackingView->callbacks().mouseOverChanged(true);
     EXPECT_EQ(hovered, static_cast<resultsui::HoverHighlightCellView*>(&item));
     EXPECT_TRUE(item.disclosureButton->isHoverHighlighted());
+    // The outline draws a row's cell as it is at once: the hover look shows without a fade, and goes the same way.
+    EXPECT_EQ(item.disclosureButton->titleOpacity(), 1.0);
+    item.trackingView->callbacks().mouseOverChanged(false);
+    EXPECT_EQ(item.disclosureButton->titleOpacity(), 0.0);
+    group.setHoverHighlighted(true);
+    EXPECT_EQ(group.disclosureButton->titleOpacity(), 1.0);
 
     // A hover report after the cell is gone calls nothing.
     bool called = false;

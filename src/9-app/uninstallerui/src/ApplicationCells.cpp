@@ -111,6 +111,12 @@ void ApplicationResourceGroupCellView::setup(const Model& m)
     cellShowCheck(checkButton, shown_);
 }
 
+void ApplicationResourceGroupCellView::setHoverHighlighted(bool on)
+{
+    // The outline draws rows as they are now: no fade in between.
+    disclosureButton->setHoverHighlighted(on, false);
+}
+
 void ApplicationResourceGroupCellView::showEvent(QShowEvent* event)
 {
     ui::ApplicationResourceGroupViewItem::showEvent(event);
@@ -150,6 +156,11 @@ void ApplicationItemCellView::setup(const Model& m)
     cellShowCheck(checkButton, shown_);
     resizeEvent(nullptr);
     update();
+}
+
+void ApplicationItemCellView::setHoverHighlighted(bool on)
+{
+    disclosureButton->setHoverHighlighted(on, false);
 }
 
 void ApplicationItemCellView::showEvent(QShowEvent* event)

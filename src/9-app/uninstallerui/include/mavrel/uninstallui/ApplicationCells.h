@@ -65,7 +65,7 @@ public:
 
     explicit ApplicationResourceGroupCellView(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setHoverHighlighted(bool on) override { setHovered(on); }
+    void setHoverHighlighted(bool on) override;
     Callbacks callbacks;
 
 protected:
@@ -102,7 +102,7 @@ public:
 
     explicit ApplicationItemCellView(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setHoverHighlighted(bool on) override { setHovered(on); }
+    void setHoverHighlighted(bool on) override;
     const ui::ImageRef& icon() const { return icon_; }
     Callbacks callbacks;
 
