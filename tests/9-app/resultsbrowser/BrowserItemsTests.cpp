@@ -369,3 +369,42 @@ TEST(BrowserItems, ItemCellShowsItsModelAndReportsItsButtons)
     row.setSelected(false);
     EXPECT_FALSE(row.backgroundView->fillColor().has_value());
 }
+
+// On request the highlighted group's own row tops the outline, open, with its entries below it; the outline then
+// draws no branches or indentation of its own, and the group's row checks the whole group. Without it the entries
+// start at the top again, indented by the outline.
+TEST(BrowserItems, TheGroupsOwnRowTopsTheOutlineOnRequest)
+{
+    ItemsTestBrowser b({itemsTestGroup("Alpha", 2), itemsTestGroup("Beta", 1)});
+    auto* outline = b.browser.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+    const int indentation = outline->indentation();
+    ASSERT_GT(indentation, 0);
+    const auto& alpha = b.state.groups[0];
+
+    b.browser.setShowsGroupRow(true);
+    itemsTestSettle();
+    const QModelIndex top = outline->model()->index(0, 0);
+    EXPECT_EQ(outline->model()->rowCount(), 1);
+    EXPECT_EQ(b.browser.entryIndex(alpha.get()), top);
+    EXPECT_TRUE(outline->isExpanded(top));
+    EXPECT_EQ(outline->indexBelow(top), b.browser.entryIndex(alpha->children()[0].get()));
+    EXPECT_EQ(outline->indentation(), 0);
+    EXPECT_FALSE(outline->rootIsDecorated());
+    // A click on the group row's check box checks the group and its entries.
+    auto* cell = dynamic_cast<resultsui::GroupedResultsItemCellView*>(b.browser.entryRowView(alpha.get())->cell());
+    ASSERT_TRUE(cell);
+    itemsTestClick(outline->viewport(), outline->visualRect(top).topLeft() + cell->checkButton->geometry().center());
+    itemsTestSettle();
+    EXPECT_EQ(alpha->state, CheckState::on);
+    EXPECT_EQ(alpha->children()[1]->state, CheckState::on);
+    EXPECT_EQ(b.state.groups[1]->state, CheckState::off);
+
+    b.browser.setShowsGroupRow(false);
+    itemsTestSettle();
+    EXPECT_EQ(outline->model()->rowCount(), 2);
+    EXPECT_FALSE(b.browser.entryIndex(alpha.get()).isValid());
+    EXPECT_EQ(b.browser.entryIndex(alpha->children()[0].get()), outline->model()->index(0, 0));
+    EXPECT_EQ(outline->indentation(), indentation);
+    EXPECT_TRUE(outline->rootIsDecorated());
+}
