@@ -1,13 +1,17 @@
-// Checking and unchecking a group of 20,000 entries while its outline is shown, through the group list's check
-// box as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
+// Checking and unchecking a group of 20,000 entries while its outline is shown, through the check box of the
+// group's row in the group list, as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
 // thread was blocked by one step.
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
+
+#include <mavrel/uninstallui/UninstallerResultsProvider.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QCheckBox>
+
+#include <mavrel/ui/items/ListItems.h>
 
 using namespace mavrel;
 using uninstall::GroupedResultNode;
@@ -33,21 +37,29 @@ GroupedResultNode::Ptr benchGroup(const QString& name, int entries)
     return group;
 }
 
+// `state.range(0)`: the row of the highlighted group (0: none, 1: the large group, whose entries the outline shows).
 void CheckUncheckGroup20k(benchmark::State& state)
 {
     uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
+    results.highlightedGroupIndex = int(state.range(0));
     resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
     browser.resize(1200, 800);
     browser.show();
     QApplication::processEvents();
-    auto* list = browser.findChild<QListWidget*>();
-    QListWidgetItem* downloads = list->item(0);
+    ui::GroupResultViewItem* downloads = nullptr;
+    for (auto* row : browser.findChildren<ui::GroupResultViewItem*>())
+        if (row->titleLabel->text() == QStringLiteral("Downloads"))
+            downloads = row;
+    if (!downloads) {
+        state.SkipWithError("no row for the group");
+        return;
+    }
     double longest = 0;
     QElapsedTimer t;
     for (auto _ : state) {
-        for (const Qt::CheckState mark : {Qt::Checked, Qt::Unchecked}) {
+        for (int click = 0; click < 2; ++click) {
             t.start();
-            downloads->setCheckState(mark);
+            downloads->checkButton->click();
             QApplication::processEvents();
             longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
         }
@@ -56,6 +68,55 @@ void CheckUncheckGroup20k(benchmark::State& state)
         state.SkipWithError("the group did not follow its check box");
     state.counters["longest_ms"] = longest;
 }
-BENCHMARK(CheckUncheckGroup20k)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(CheckUncheckGroup20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The same with the uninstaller's outline: the application's own row on top, drawn with its three kinds of cell,
+// and one of its groups of files holding 20,000 files, open.
+void CheckUncheckApplicationFiles20k(benchmark::State& state)
+{
+    auto application = GroupedResultNode::make(NodeRole::group, QStringLiteral("Downloads"));
+    auto files = GroupedResultNode::make(NodeRole::subGroup, QStringLiteral("Caches"));
+    for (int i = 0; i < 20000; ++i) {
+        auto f = GroupedResultNode::make(NodeRole::item, QStringLiteral("cache-%1.bin").arg(i));
+        f->path = QStringLiteral("/home/someone/.cache/app/cache-%1.bin").arg(i);
+        f->size = quint64(1000 + i);
+        files->append(f);
+    }
+    files->updateSize();
+    application->append(files);
+    application->updateSize();
+    uninstall::GroupedResultsState results({application, benchGroup(QStringLiteral("Cache"), 10)});
+    results.highlightedGroupIndex = int(state.range(0));
+    uninstallui::UninstallerResultsProvider cells;
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
+    browser.setShowsGroupRow(true);
+    for (auto& kind : cells.cellKinds())
+        browser.addCellKind(std::move(kind));
+    browser.resize(1200, 800);
+    browser.show();
+    QApplication::processEvents();
+    ui::GroupResultViewItem* row = nullptr;
+    for (auto* r : browser.findChildren<ui::GroupResultViewItem*>())
+        if (r->titleLabel->text() == QStringLiteral("Downloads"))
+            row = r;
+    if (!row) {
+        state.SkipWithError("no row for the application");
+        return;
+    }
+    double longest = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (int click = 0; click < 2; ++click) {
+            t.start();
+            row->checkButton->click();
+            QApplication::processEvents();
+            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    if (application->state != uninstall::CheckState::off)
+        state.SkipWithError("the application did not follow its check box");
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(CheckUncheckApplicationFiles20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

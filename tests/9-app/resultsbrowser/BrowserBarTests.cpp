@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <mavrel/ui/items/ListItems.h>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextDocumentFragment>
@@ -208,10 +208,14 @@ TEST(GroupedResultsBrowser, ToolTipsShowNamesLiterally)
     state.highlightedGroupIndex = 1;
     resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
 
-    auto* list = browser.findChild<QListWidget*>();
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(barTestShownText(list->item(0)->toolTip()), QStringLiteral("Tom & Jerry <b> & co"));
+    // The group list makes rows for what is on screen.
+    browser.resize(1000, 600);
+    browser.show();
+    QCoreApplication::processEvents();
+    const auto rows = browser.findChildren<ui::GroupResultViewItem*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(barTestShownText(rows[0]->toolTip()), QStringLiteral("Tom & Jerry <b> & co"));
+    EXPECT_EQ(rows[0]->titleLabel->text(), QStringLiteral("Tom & Jerry <b>"));
 
     auto* outline = browser.findChild<QTreeView*>();
     ASSERT_TRUE(outline);

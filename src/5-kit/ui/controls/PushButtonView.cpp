@@ -42,6 +42,17 @@ void MavrelButtonView::setTitle(const std::optional<QString>& title)
     text_->setText(title.value_or(QString()));
 }
 
+QString MavrelButtonView::text() const
+{
+    return text_->text();
+}
+
+void MavrelButtonView::click()
+{
+    if (isEnabled() && action)
+        action();
+}
+
 void MavrelButtonView::applyStyle()
 {
     const QPalette pal = palette();

@@ -238,10 +238,12 @@ void SearchViewItem::setField(QLineEdit* field)
     if (!field)
         return;
     field_ = field;
+    // A field its owner hid (a list without searching) stays hidden in the row.
+    const bool hidden = field->testAttribute(Qt::WA_WState_ExplicitShowHide) && field->isHidden();
     field->setParent(this);
     field->setMinimumHeight(0);
     field->setMaximumHeight(QWIDGETSIZE_MAX);
-    field->show();
+    field->setVisible(!hidden);
     resizeEvent(nullptr);
 }
 

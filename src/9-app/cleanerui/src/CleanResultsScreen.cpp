@@ -103,7 +103,7 @@ void CleanResultsScreen::resizeEvent(QResizeEvent* event)
     refreshProgress();
 }
 
-QPushButton* CleanResultsScreen::deleteButton() const
+ui::MavrelButtonView* CleanResultsScreen::deleteButton() const
 {
     return browser_->deleteButton();
 }

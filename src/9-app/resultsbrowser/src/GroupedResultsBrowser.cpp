@@ -9,6 +9,10 @@
 #include <mavrel/support/PlainText.h>
 #include <tolvane/SharedFormatters.h>
 
+#include "mavrel/ui/collection/CollectionView.h"
+#include "mavrel/ui/collection/SectionLayouts.h"
+#include "mavrel/ui/controls/Controls.h"
+#include "mavrel/ui/items/ListItems.h"
 #include "mavrel/ui/views/PanelViews.h"
 #include "mavrel/ui/views/TitleViews.h"
 
@@ -21,9 +25,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QGuiApplication>
 #include <QPointer>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -63,8 +66,9 @@ protected:
     }
 };
 
-// A change of check marks alone keeps every row's height: the tree would otherwise measure each announced row
-// again, thousands of them when a whole group is checked.
+// A change of check marks alone keeps every row's height and place: what is on screen is drawn again. The tree
+// would otherwise measure each announced row again, and the item view look for the rectangle of every row of a
+// run (each found from the top), thousands of them when a whole group is checked.
 class ResultsOutline final : public QTreeView {
 public:
     using QTreeView::QTreeView;
@@ -73,7 +77,7 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
     {
         if (roles.size() == 1 && roles.front() == Qt::CheckStateRole)
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            viewport()->update();
         else
             QTreeView::dataChanged(topLeft, bottomRight, roles);
     }
@@ -84,22 +88,17 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     : QWidget(parent), state_(std::move(state))
 {
     auto* split = new GroupListSplitter(this);
-    auto* left = new QWidget(split);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(0, 0, 0, 0);
-    search_ = new QLineEdit(left);
-    search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
-    groups_ = new QListWidget(left);
-    groups_->setIconSize(QSize(28, 28));
-    groups_->setTextElideMode(Qt::ElideRight);
-    groups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    groups_->setWordWrap(false);
+    groupList_ = new GroupedResultsListViewController(state_, split);
+    groupList_->picture = [this](const GroupedResultNode& group) { return picture(group); };
+    groupList_->callbacks.selectionDidChange = [this](const GroupedResultNode::Ptr& group, bool on) {
+        group->setChecked(on);
+        refresh(false);
+        Q_EMIT checksChanged();
+    };
+    groupList_->callbacks.highlightDidChange = [this](std::optional<int> row) { highlightChanged(row); };
     // The list keeps its titles and sizes readable and leaves the rest of the width to the entries.
-    left->setMinimumWidth(groupListMinWidth);
-    left->setMaximumWidth(groupListMaxWidth);
-    ll->addWidget(search_);
-    ll->addWidget(groups_, 1);
+    groupList_->setMinimumWidth(groupListMinWidth);
+    groupList_->setMaximumWidth(groupListMaxWidth);
 
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -109,24 +108,20 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     model_ = new GroupedResultsModel(this);
     outline_ = new ResultsOutline(right);
     outline_->setModel(model_);
-    outline_->header()->setStretchLastSection(false);
-    outline_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    outline_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    outline_->setHeaderHidden(true);
     // Rows differ in height by kind (single results, bundles with and without an icon).
     outline_->setUniformRowHeights(false);
     outline_->setMouseTracking(true);
-    auto* cells = new ResultCellDelegate(model_, outline_);
-    outline_->setItemDelegate(cells);
-    connect(cells, &ResultCellDelegate::expansionToggled, outline_, [this](const QModelIndex& i) { outline_->setExpanded(i, !outline_->isExpanded(i)); });
+    cells_ = new ResultCellDelegate(model_, outline_);
+    cells_->callbacksFor = [this](const QModelIndex& index) { return cellCallbacks(index); };
+    outline_->setItemDelegate(cells_);
     connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (auto* n = model_->nodeAt(i))
             n->isExpanded = true;
-        setupRowCells();
     });
     connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         if (auto* n = model_->nodeAt(i))
             n->isExpanded = false;
-        setupRowCells();
     });
     preview_ = new QLabel(right);
     preview_->setTextFormat(Qt::PlainText);
@@ -152,56 +147,20 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     split->setStretchFactor(1, 1);
     split->setSizes({groupListMinWidth, 560});
 
-    // The delete bar exists only while something is checked (updateDeleteBar shows and hides it).
-    deleteBar_ = new QWidget(this);
-    auto* bar = new QHBoxLayout(deleteBar_);
-    bar->setContentsMargins(0, 8, 0, 0);
-    selection_ = new QLabel(deleteBar_);
-    selection_->setTextFormat(Qt::PlainText);
-    bar->addWidget(selection_);
-    for (int i = 0; i < ui::LoginItemDeleteView::maxIconCount; ++i) {
-        auto* icon = new QLabel(deleteBar_);
-        icon->setFixedSize(int(ui::LoginItemDeleteView::iconSize), int(ui::LoginItemDeleteView::iconSize));
-        icon->hide();
-        bar->addWidget(icon);
-        barIcons_.push_back(icon);
-    }
-    barOverflow_ = new QLabel(deleteBar_);
-    barOverflow_->setTextFormat(Qt::PlainText);
-    barOverflow_->hide();
-    bar->addWidget(barOverflow_);
-    bar->addStretch(1);
-    cancel_ = new QPushButton(Localized::generalActionCancel(), deleteBar_);
-    delete_ = new QPushButton(Localized::generalActionDelete(), deleteBar_);
-    bar->addWidget(cancel_);
-    bar->addWidget(delete_);
+    // The delete panel shows only while something is checked (updateDeleteBar shows and hides it).
+    deleteView_ = new ui::LoginItemDeleteView(this);
+    deleteView_->setFixedHeight(int(ui::LoginItemDeleteView::height));
+    deleteView_->callbacks.deleteCallback = [this] { Q_EMIT deleteRequested(); };
+    deleteView_->callbacks.cancelCallback = [this] { clearChecks(); };
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 8, 12, 12);
     l->addWidget(split, 1);
-    l->addWidget(deleteBar_);
-    deleteBar_->hide();
+    l->addWidget(deleteView_);
+    deleteView_->hide();
     split_ = split;
     split->afterResize = [this] { applyGroupListWidthRange(); };
 
-    connect(search_, &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
-    connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (refreshing_)
-            return;
-        state_().highlightedGroupIndex = row < 0 ? std::nullopt : std::optional<int>(row + 1);
-        showHighlightedGroup(false);
-    });
-    connect(groups_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (refreshing_)
-            return;
-        const int row = groups_->row(item);
-        auto& s = state_();
-        if (row < 0 || size_t(row) >= s.groups.size())
-            return;
-        auto& g = s.groups[size_t(row)];
-        g->setChecked(item->checkState() != Qt::Unchecked && g->state != CheckState::on);
-        refresh(false);
-        Q_EMIT checksChanged();
-    });
+    connect(groupList_->searchField(), &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
     connect(model_, &GroupedResultsModel::checksChanged, this, [this] {
         refresh(false);
         Q_EMIT checksChanged();
@@ -221,67 +180,54 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     emptyTitle_ = QStringLiteral("No applications");
     emptyMessage_ = QStringLiteral("No applications were found.");
     noMatch_ = QStringLiteral("No application matches the search.");
-    connect(delete_, &QPushButton::clicked, this, &GroupedResultsBrowser::deleteRequested);
-    connect(cancel_, &QPushButton::clicked, this, &GroupedResultsBrowser::clearChecks);
     refresh();
 }
 
-void GroupedResultsBrowser::setRowCells(ResultRowCells* cells)
+ui::MavrelButtonView* GroupedResultsBrowser::deleteButton() const
 {
-    rowCells_ = cells;
-    if (!cells)
-        return;
-    cells->selectionChanged = [this](GroupedResultNode& node, bool on) {
-        node.setChecked(on);
-        refresh(false);
-        Q_EMIT checksChanged();
+    return deleteView_->deleteButton;
+}
+
+ui::MavrelButtonView* GroupedResultsBrowser::cancelButton() const
+{
+    return deleteView_->cancelButton;
+}
+
+void GroupedResultsBrowser::addCellKind(GroupedResultsCellKind kind)
+{
+    cells_->addKind(std::move(kind));
+    outline_->doItemsLayout();
+}
+
+GroupedResultsCellCallbacks GroupedResultsBrowser::cellCallbacks(const QModelIndex& index)
+{
+    GroupedResultsCellCallbacks c;
+    const QPersistentModelIndex row(index);
+    c.selectionChanged = [this, row](bool on) {
+        if (row.isValid())
+            model_->setData(row, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     };
-    cells->expansionChanged = [this](GroupedResultNode& node, bool open) {
-        if (const QModelIndex i = model_->indexOf(&node); i.isValid())
-            outline_->setExpanded(i, open);
+    c.expansionChanged = [this, row](bool expanded) {
+        if (auto* n = model_->nodeAt(row)) {
+            n->isExpanded = expanded;
+            outline_->setExpanded(row, expanded);
+        }
     };
-    QAbstractItemDelegate* drawn = outline_->itemDelegate();
-    outline_->setItemDelegate(new ResultRowCellsDelegate(*cells, [this](const QModelIndex& i) { return model_->nodeAt(i); }, outline_));
-    delete drawn;
-    // The cells carry their own disclosure buttons, indentation and sizes.
-    outline_->setRootIsDecorated(false);
-    outline_->setIndentation(0);
-    outline_->setColumnHidden(1, true);
-    model_->setShowsGroupRow(cells->showsGroupRow());
+    // One cell draws every row of its kind, each from its own state: the row under the pointer shows the hover
+    // look, the others none.
+    c.hoverChanged = [](bool hovered, HoverHighlightCellView& cell) { cell.setHoverHighlighted(hovered); };
+    return c;
+}
+
+void GroupedResultsBrowser::setShowsGroupRow(bool shows)
+{
+    model_->setShowsGroupRow(shows);
+    outline_->setRootIsDecorated(!shows);
+    if (shows)
+        outline_->setIndentation(0);
+    else
+        outline_->resetIndentation();
     showHighlightedGroup(true);
-}
-
-void GroupedResultsBrowser::placeRowCells()
-{
-    if (!rowCells_)
-        return;
-    std::function<void(const QModelIndex&)> place = [&](const QModelIndex& parent) {
-        for (int r = 0; r < model_->rowCount(parent); ++r) {
-            const QModelIndex i = model_->index(r, 0, parent);
-            if (auto* n = model_->nodeAt(i)) {
-                QWidget* cell = rowCells_->makeCell(*n, outline_->viewport());
-                rowCells_->setup(cell, *n, outline_->isExpanded(i));
-                outline_->setIndexWidget(i, cell);
-            }
-            place(i);
-        }
-    };
-    place({});
-}
-
-void GroupedResultsBrowser::setupRowCells()
-{
-    if (!rowCells_)
-        return;
-    std::function<void(const QModelIndex&)> setup = [&](const QModelIndex& parent) {
-        for (int r = 0; r < model_->rowCount(parent); ++r) {
-            const QModelIndex i = model_->index(r, 0, parent);
-            if (auto* n = model_->nodeAt(i); n && outline_->indexWidget(i))
-                rowCells_->setup(outline_->indexWidget(i), *n, outline_->isExpanded(i));
-            setup(i);
-        }
-    };
-    setup({});
 }
 
 void GroupedResultsBrowser::setDeleteEnabled(bool enabled)
@@ -290,30 +236,46 @@ void GroupedResultsBrowser::setDeleteEnabled(bool enabled)
     updateDeleteBar();
 }
 
+std::shared_ptr<const QImage> GroupedResultsBrowser::picture(const GroupedResultNode& node)
+{
+    const qint64 palette = QGuiApplication::palette().cacheKey();
+    if (palette != picturesPalette_) {
+        pictures_.clear();
+        picturesPalette_ = palette;
+    }
+    const QString key = QString::number(int(node.role())) + QLatin1Char('\n') + node.iconName;
+    auto it = pictures_.constFind(key);
+    if (it == pictures_.constEnd()) {
+        const QIcon icon = node.isGroup() ? model_->icons().icon(node.iconName, QStringLiteral("application-x-executable")) : model_->entryIcon(node);
+        // Drawn at twice the largest side shown (the group row's icon), for sharp pictures on dense screens.
+        it = pictures_.insert(key, icon.isNull() ? nullptr : std::make_shared<const QImage>(icon.pixmap(QSize(64, 64)).toImage()));
+    }
+    return *it;
+}
+
+ui::CollectionView* GroupedResultsBrowser::groupList() const
+{
+    return groupList_->collectionView();
+}
+
+QLineEdit* GroupedResultsBrowser::searchField() const
+{
+    return groupList_->searchField();
+}
+
+void GroupedResultsBrowser::highlightChanged(std::optional<int> row)
+{
+    auto& s = state_();
+    if (s.highlightedGroupIndex == row)
+        return;
+    s.highlightedGroupIndex = row;
+    groupList_->selectHighlightedGroup();
+    showHighlightedGroup(false);
+}
+
 void GroupedResultsBrowser::refresh(bool structure)
 {
-    refreshing_ = true;
-    auto& s = state_();
-    const int current = s.highlightedGroupIndex.value_or(0) - 1;
-    // Rows are rebuilt only when the groups differ, so the list keeps its scroll position while marks change.
-    if (groups_->count() != int(s.groups.size()))
-        groups_->clear();
-    for (size_t i = 0; i < s.groups.size(); ++i) {
-        const auto& g = s.groups[i];
-        QListWidgetItem* item = groups_->item(int(i));
-        if (!item) {
-            item = new QListWidgetItem(groups_);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        }
-        // The count is of the group's direct entries (a bundle counts once).
-        item->setText(g->title() + QLatin1Char('\n') + Localized::groupedItems(qint64(g->children().size())) + QStringLiteral(" · ")
-                      + resultsBytes(g->size));
-        item->setToolTip(plainToolTip(g->identifier));
-        item->setIcon(model_->icons().icon(g->iconName, QStringLiteral("application-x-executable")));
-        item->setCheckState(browserQtState(g->state));
-    }
-    groups_->setCurrentRow(current >= 0 && current < groups_->count() ? current : -1);
-    refreshing_ = false;
+    groupList_->reload();
     showHighlightedGroup(structure);
     updateDeleteBar();
 }
@@ -324,19 +286,18 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
     if (reset || g.get() != shownGroup_) {
         shownGroup_ = g.get();
         model_->setGroup(g);
-        outline_->expandToDepth(rowCells_ && rowCells_->showsGroupRow() ? 1 : 0);
-        placeRowCells();
+        // With the group's own row, its entries show below it as they would without.
+        outline_->expandToDepth(model_->showsGroupRow() ? 1 : 0);
         preview_->clear();
         previewed_ = nullptr;
         ++previewGeneration_;
         previewPanel_->hide();
     } else {
         model_->announceChecks();
-        setupRowCells();
     }
     const bool none = state_().groups.empty();
     if (none && !g) {
-        header_->setup({emptyTitle_, search_->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_});
+        header_->setup({emptyTitle_, searchField()->text().trimmed().isEmpty() ? emptyMessage_ : noMatch_});
         return;
     }
     // No group chosen, or one without a title or description: the header's own texts stand in.
@@ -360,70 +321,57 @@ void GroupedResultsBrowser::clearChecks()
 
 void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
 {
-    // Only the entries that have a picture take part, in order; the bar draws the first few and counts the rest.
-    // Neighbours mostly share their picture: it is looked up again only when the name or kind differs.
-    std::vector<QIcon> pictures;
-    size_t withPicture = 0;
+    // Only the entries that have a picture take part, in order. Neighbours mostly share their picture: it is
+    // looked up again only when the name or kind differs, so a group of thousands costs one lookup per kind.
+    std::vector<ui::ImageRef> items;
+    items.reserve(top.size());
     const GroupedResultNode* last = nullptr;
-    QIcon icon;
+    ui::ImageRef image;
     for (const auto& n : top) {
-        if (!last || n->iconName != last->iconName || n->isSubGroup() != last->isSubGroup())
-            icon = model_->entryIcon(*n);
+        if (!last || n->iconName != last->iconName || n->role() != last->role())
+            image = picture(*n);
         last = n.get();
-        if (icon.isNull())
-            continue;
-        ++withPicture;
-        if (pictures.size() < barIcons_.size())
-            pictures.push_back(icon);
+        if (image)
+            items.push_back(image);
     }
-    const int shown = std::min(ui::LoginItemDeleteView::shownIconCount(withPicture), int(pictures.size()));
-    const int side = int(ui::LoginItemDeleteView::iconSize);
-    for (int i = 0; i < int(barIcons_.size()); ++i) {
-        QLabel* icon = barIcons_[size_t(i)];
-        if (i < shown)
-            icon->setPixmap(pictures[size_t(i)].pixmap(QSize(side, side), devicePixelRatioF()));
-        else
-            icon->clear();
-        icon->setVisible(i < shown);
-    }
-    barOverflow_->setText(ui::LoginItemDeleteView::overflowText(withPicture));
-    barOverflow_->setVisible(!barOverflow_->text().isEmpty());
+    ui::LoginItemDeleteView::Model m{deleteView_->titleLabel->text(), std::move(items)};
+    deleteView_->setup(m);
 }
 
 bool GroupedResultsBrowser::isDeleteBarShown() const
 {
-    return !deleteBar_->isHidden();
+    return !deleteView_->isHidden();
 }
 
-QString GroupedResultsBrowser::deleteBarTitle() const { return selection_->text(); }
+QString GroupedResultsBrowser::deleteBarTitle() const { return deleteView_->titleLabel->text(); }
 
 int GroupedResultsBrowser::deleteBarIconCount() const
 {
-    return int(std::count_if(barIcons_.begin(), barIcons_.end(), [](const QLabel* l) { return !l->isHidden(); }));
+    return deleteView_->iconCount();
 }
 
 QString GroupedResultsBrowser::deleteBarOverflowText() const
 {
-    return barOverflow_->isHidden() ? QString() : barOverflow_->text();
+    return deleteView_->exceedingIconCountLabel->isHidden() ? QString() : deleteView_->exceedingIconCountLabel->text();
 }
 
 void GroupedResultsBrowser::updateDeleteBar()
 {
     auto& s = state_();
-    // The checked entries whose parent is not wholly checked, in group order: what the bar's icons stand for.
+    // The checked entries whose parent is not wholly checked, in group order: what the panel's icons stand for.
     const auto topItems = uninstall::selectedItems(s.groups, true, false, false);
-    showDeleteBarIcons(topItems);
     const bool anyChecked = std::any_of(s.groups.begin(), s.groups.end(), [](const auto& g) { return g->state != CheckState::off; });
-    cancel_->setEnabled(deleteEnabled_ && anyChecked);
+    cancelButton()->setEnabled(deleteEnabled_ && anyChecked);
     if (selectionText) {
         std::vector<GroupedResultNode::Ptr> top;
         for (const auto& n : topItems)
             if (!n->path.isEmpty())
                 top.push_back(n);
         if (!top.empty())
-            selection_->setText(selectionText(top));
-        delete_->setEnabled(deleteEnabled_ && !top.empty());
-        deleteBar_->setVisible(!top.empty());
+            deleteView_->titleLabel->setText(selectionText(top));
+        showDeleteBarIcons(topItems);
+        deleteButton()->setEnabled(deleteEnabled_ && !top.empty());
+        deleteView_->setVisible(!top.empty());
         return;
     }
     // What the list shows: a group the search hides contributes nothing.
@@ -440,9 +388,10 @@ void GroupedResultsBrowser::updateDeleteBar()
         if (g->state == CheckState::on && g->children().empty())
             ++count;
     if (count > 0)
-        selection_->setText(Localized::generalSizeSelected(resultsBytes(bytes)));
-    delete_->setEnabled(deleteEnabled_ && count > 0);
-    deleteBar_->setVisible(count > 0);
+        deleteView_->titleLabel->setText(Localized::generalSizeSelected(resultsBytes(bytes)));
+    showDeleteBarIcons(topItems);
+    deleteButton()->setEnabled(deleteEnabled_ && count > 0);
+    deleteView_->setVisible(count > 0);
 }
 
 GroupedResultsBrowser::WidthRange GroupedResultsBrowser::groupListWidthRange(int total)
@@ -467,7 +416,7 @@ void GroupedResultsBrowser::applyGroupListWidthRange()
 
 void GroupedResultsBrowser::setSearchEnabled(bool enabled)
 {
-    search_->setVisible(enabled);
+    groupList_->setSearchEnabled(enabled);
 }
 
 void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QString noMatch)
@@ -483,7 +432,7 @@ GroupedResultNode* GroupedResultsBrowser::currentEntry() const
     return model_->nodeAt(outline_->currentIndex());
 }
 
-void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+QModelIndex GroupedResultsBrowser::entryIndex(const GroupedResultNode* node) const
 {
     std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
         for (int r = 0; r < model_->rowCount(parent); ++r) {
@@ -495,7 +444,22 @@ void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
         }
         return {};
     };
-    outline_->setCurrentIndex(node ? find({}) : QModelIndex());
+    return node ? find({}) : QModelIndex();
+}
+
+GroupedResultsItemRowView* GroupedResultsBrowser::entryRowView(const GroupedResultNode* node) const
+{
+    const QModelIndex i = entryIndex(node);
+    if (!i.isValid())
+        return nullptr;
+    const QRect r = outline_->visualRect(i);
+    const QSize size = r.isValid() ? r.size() : QSize(outline_->viewport()->width(), cells_->sizeHint({}, i).height());
+    return cells_->rowFor(i, size, outline_->selectionModel()->isSelected(i));
+}
+
+void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+{
+    outline_->setCurrentIndex(entryIndex(node));
 }
 
 QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)

@@ -43,22 +43,6 @@ void GroupedResultsModel::setShowsGroupRow(bool shows)
     endResetModel();
 }
 
-QModelIndex GroupedResultsModel::indexOf(const GroupedResultNode* node) const
-{
-    if (!node || !group_)
-        return {};
-    if (node == group_.get())
-        return showsGroupRow_ ? createIndex(0, 0, group_.get()) : QModelIndex();
-    const GroupedResultNode* p = node->parent();
-    if (!p)
-        return {};
-    const auto& siblings = p->children();
-    for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == node)
-            return createIndex(int(i), 0, siblings[i].get());
-    return {};
-}
-
 void GroupedResultsModel::rememberChecks(const GroupedResultNode& holder)
 {
     for (const auto& child : holder.children()) {

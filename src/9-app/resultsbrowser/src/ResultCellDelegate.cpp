@@ -3,45 +3,93 @@
 #include "mavrel/resultsui/GroupedResultsBrowser.h"
 #include "mavrel/resultsui/ResultCells.h"
 
-#include <mavrel/strings/Localized.h>
-
-#include <QApplication>
-#include <QIcon>
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QStyle>
+#include <QPixmap>
 
 namespace mavrel::resultsui {
 
 namespace {
 
-QIcon resultCellIcon(const ItemCellModel& m, ResultsIconCache& icons)
+GroupedResultsCellKind itemCellKind(GroupedResultsModel* model)
 {
-    if (!m.iconName)
-        return {};
-    return icons.icon(*m.iconName, m.expandable ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    GroupedResultsCellKind k;
+    k.accepts = [](const uninstall::GroupedResultNode&) { return true; };
+    k.make = [model] {
+        auto* cell = new GroupedResultsItemCellView;
+        cell->setIconCache(&model->icons());
+        return cell;
+    };
+    k.setup = [](QWidget& cell, const uninstall::GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks) {
+        auto& item = static_cast<GroupedResultsItemCellView&>(cell);
+        item.setup(itemCellModel(node, resultsBytes(node.size)));
+        item.callbacks = callbacks;
+    };
+    k.height = [](const uninstall::GroupedResultNode& node) { return resultRowHeight(browserRowKind(node)); };
+    k.tracksHover = [](const uninstall::GroupedResultNode& node) { return !node.children().empty(); };
+    return k;
 }
 
 } // namespace
 
-ResultCellDelegate::ResultCellDelegate(GroupedResultsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
-
-int ResultCellDelegate::disclosureWidth(const QFontMetrics& fm) const
+ResultCellDelegate::ResultCellDelegate(GroupedResultsModel* model, QWidget* host) : QStyledItemDelegate(host), model_(model), host_(host)
 {
-    return std::max(fm.horizontalAdvance(Localized::disclosureButtonShow()), fm.horizontalAdvance(Localized::disclosureButtonHide())) + 16;
+    addKind(itemCellKind(model));
+}
+
+ResultCellDelegate::~ResultCellDelegate()
+{
+    for (auto& s : stamps_)
+        delete s.row;
+}
+
+void ResultCellDelegate::addKind(GroupedResultsCellKind kind)
+{
+    // A window of its own that never reaches the screen: it is set up and drawn for each row of its kind in turn.
+    auto* row = new GroupedResultsItemRowView;
+    row->setAttribute(Qt::WA_DontShowOnScreen);
+    row->setCell(kind.make());
+    row->show();
+    stamps_.push_back({std::move(kind), row});
+}
+
+ResultCellDelegate::Stamp& ResultCellDelegate::stampFor(const uninstall::GroupedResultNode& node) const
+{
+    for (auto it = stamps_.rbegin(); it != stamps_.rend(); ++it)
+        if (it->kind.accepts(node))
+            return *it;
+    return stamps_.front();
 }
 
 QSize ResultCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    if (const auto* n = model_->nodeAt(index)) {
-        s.setHeight(resultRowHeight(browserRowKind(*n)));
-        // The size column fits the painted text with its margins.
-        if (index.column() == 1)
-            s.setWidth(option.fontMetrics.horizontalAdvance(resultsBytes(n->size)) + 16);
-    }
+    if (const auto* n = model_->nodeAt(index))
+        s.setHeight(stampFor(*n).kind.height(*n));
     return s;
+}
+
+GroupedResultsItemRowView* ResultCellDelegate::rowFor(const QModelIndex& index, QSize size, bool selected) const
+{
+    const auto* n = model_->nodeAt(index);
+    return n ? prepare(*n, callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{}, size, selected) : nullptr;
+}
+
+GroupedResultsItemRowView* ResultCellDelegate::prepare(const uninstall::GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks, QSize size,
+                                                       bool selected) const
+{
+    Stamp& s = stampFor(node);
+    // The cells look like the outline they stand in.
+    if (s.row->palette() != host_->palette())
+        s.row->setPalette(host_->palette());
+    if (s.row->font() != host_->font())
+        s.row->setFont(host_->font());
+    s.kind.setup(*s.row->cell(), node, callbacks);
+    s.row->setSelected(selected);
+    if (s.row->size() != size)
+        s.row->resize(size);
+    return s.row;
 }
 
 void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -51,70 +99,44 @@ void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const ItemCellModel m = itemCellModel(*n, resultsBytes(n->size));
-    const QPalette& pal = option.palette;
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (selected) {
-        // The rounded highlight behind the row's content.
-        QPainterPath path;
-        path.addRoundedRect(QRectF(option.rect).adjusted(index.column() == 0 ? 2 : -8, 1, index.column() == 0 ? 8 : -2, -1), 8, 8);
-        painter->setClipRect(option.rect);
-        painter->fillPath(path, pal.color(QPalette::AlternateBase).darker(pal.color(QPalette::Window).lightness() > 128 ? 108 : 70));
-        painter->setClipping(false);
+    const GroupedResultsCellCallbacks callbacks = callbacksFor ? callbacksFor(index) : GroupedResultsCellCallbacks{};
+    GroupedResultsItemRowView* row = prepare(*n, callbacks, option.rect.size(), option.state & QStyle::State_Selected);
+    if (auto* cell = dynamic_cast<HoverHighlightCellView*>(row->cell())) {
+        // The same cell draws every row: each row starts without the hover look, and a row that can open gets it
+        // through its owner while the pointer is over it.
+        cell->setHoverHighlighted(false);
+        if (stampFor(*n).kind.tracksHover(*n) && callbacks.hoverChanged)
+            callbacks.hoverChanged(bool(option.state & QStyle::State_MouseOver), *cell);
     }
-    painter->setPen(pal.color(QPalette::Text));
-    if (index.column() == 1) {
-        painter->drawText(option.rect.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, m.size);
-        painter->restore();
-        return;
-    }
-    const ItemCellLayout l = layoutItemCell(m, option.rect, disclosureWidth(option.fontMetrics));
-    QStyleOptionButton check;
-    check.rect = l.check;
-    check.state = QStyle::State_Enabled
-                  | (m.selectionState == uninstall::CheckState::on      ? QStyle::State_On
-                     : m.selectionState == uninstall::CheckState::mixed ? QStyle::State_NoChange
-                                                                        : QStyle::State_Off);
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
-    if (!l.icon.isEmpty())
-        resultCellIcon(m, model_->icons()).paint(painter, l.icon);
-    // Names are shown as plain text, elided, one line.
-    const QString title = option.fontMetrics.elidedText(QString(m.title).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideMiddle, l.title.width());
-    painter->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, title);
-    // The disclosure button shows while the pointer is over a row that can open.
-    if (!l.disclosure.isEmpty() && (option.state & QStyle::State_MouseOver)) {
-        QColor bg = pal.color(QPalette::Text);
-        bg.setAlphaF(0.12f);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(bg);
-        painter->drawRoundedRect(l.disclosure, l.disclosure.height() / 2.0, l.disclosure.height() / 2.0);
-        painter->setPen(pal.color(QPalette::Text));
-        painter->drawText(l.disclosure, Qt::AlignCenter, m.isExpanded ? Localized::disclosureButtonHide() : Localized::disclosureButtonShow());
-    }
-    painter->restore();
+    // Drawn into a picture of the row first: rendering straight into the outline's painter places the row by the
+    // painter's device offset, which is not the row's place in the viewport.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = option.rect.size() * ratio;
+    if (picture_.size() != pixels)
+        picture_ = QPixmap(pixels);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    row->render(&picture_, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(option.rect.topLeft(), picture_);
 }
 
 bool ResultCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease || index.column() != 0)
+    if (event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto* n = model_->nodeAt(index);
     auto* e = static_cast<QMouseEvent*>(event);
-    if (!n || e->button() != Qt::LeftButton)
+    if (e->button() != Qt::LeftButton)
         return false;
-    const ItemCellLayout l = layoutItemCell(itemCellModel(*n, QString()), option.rect, disclosureWidth(option.fontMetrics));
-    const QPoint p = e->position().toPoint();
-    if (l.check.adjusted(-3, -3, 3, 3).contains(p)) {
-        model->setData(index, checkClickResult(n->state) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-        return true;
-    }
-    if (!l.disclosure.isEmpty() && l.disclosure.contains(p)) {
-        Q_EMIT expansionToggled(index);
-        return true;
-    }
+    GroupedResultsItemRowView* row = rowFor(index, option.rect.size(), option.state & QStyle::State_Selected);
+    if (!row)
+        return false;
+    const QPoint p = e->position().toPoint() - option.rect.topLeft();
+    // The cell's own button under the pointer takes the click, and reports it through the row's callbacks.
+    for (QWidget* w = row->childAt(p); w && w != row; w = w->parentWidget())
+        if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isVisibleTo(row) && button->isEnabled()) {
+            button->click();
+            return true;
+        }
     return false;
 }
 

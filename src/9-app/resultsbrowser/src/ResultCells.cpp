@@ -45,7 +45,7 @@ ResultRowKind browserRowKind(const uninstall::GroupedResultNode& node)
     return node.iconName.isEmpty() ? ResultRowKind::compactSubGroup : ResultRowKind::subGroup;
 }
 
-ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth)
+ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth, int sizeWidth)
 {
     ItemCellLayout l;
     // Centred in the row's full height (QRect::center rounds down on even heights).
@@ -59,9 +59,13 @@ ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disc
         l.titleToImage = true;
     }
     int right = bounds.right();
+    if (sizeWidth > 0) {
+        l.size = QRect(QPoint(std::max(x, bounds.right() - 4 - sizeWidth + 1), bounds.top()), QPoint(bounds.right() - 4, bounds.bottom()));
+        right = l.size.left() - cellGap - 1;
+    }
     if (model.expandable) {
         const int h = std::min(22, bounds.height() - 4);
-        l.disclosure = QRect(bounds.right() - 4 - disclosureWidth + 1, centredTop(h), disclosureWidth, h);
+        l.disclosure = QRect(right - 4 - disclosureWidth + 1, centredTop(h), disclosureWidth, h);
         right = l.disclosure.left() - cellGap - 1;
         l.titleToDisclosure = true;
         l.tracksHover = true;

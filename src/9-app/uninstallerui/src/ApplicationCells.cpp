@@ -98,7 +98,7 @@ ApplicationResourceGroupCellView::ApplicationResourceGroupCellView(QWidget* pare
     };
     hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
         if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, this);
+            callbacks.hoverChanged(over, *this);
     };
 }
 
@@ -109,6 +109,12 @@ void ApplicationResourceGroupCellView::setup(const Model& m)
     setSelected(m.selectionState == CheckState::on);
     cellShowDisclosure(*this, m.expandable, m.isExpanded);
     cellShowCheck(checkButton, shown_);
+}
+
+void ApplicationResourceGroupCellView::setHoverHighlighted(bool on)
+{
+    // The outline draws rows as they are now: no fade in between.
+    disclosureButton->setHoverHighlighted(on, false);
 }
 
 void ApplicationResourceGroupCellView::showEvent(QShowEvent* event)
@@ -136,7 +142,7 @@ ApplicationItemCellView::ApplicationItemCellView(QWidget* parent) : ui::Applicat
     };
     hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
         if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, this);
+            callbacks.hoverChanged(over, *this);
     };
 }
 
@@ -150,6 +156,11 @@ void ApplicationItemCellView::setup(const Model& m)
     cellShowCheck(checkButton, shown_);
     resizeEvent(nullptr);
     update();
+}
+
+void ApplicationItemCellView::setHoverHighlighted(bool on)
+{
+    disclosureButton->setHoverHighlighted(on, false);
 }
 
 void ApplicationItemCellView::showEvent(QShowEvent* event)

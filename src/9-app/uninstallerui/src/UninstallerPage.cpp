@@ -68,7 +68,9 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
 
     browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
     cells_ = std::make_unique<UninstallerResultsProvider>();
-    browser_->setRowCells(cells_.get());
+    browser_->setShowsGroupRow(true);
+    for (auto& kind : cells_->cellKinds())
+        browser_->addCellKind(std::move(kind));
     stack_->addWidget(progressPage_);
     stack_->addWidget(browser_);
     status_ = new QLabel(this);

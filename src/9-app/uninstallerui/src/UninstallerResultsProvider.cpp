@@ -41,58 +41,63 @@ ui::ImageRef UninstallerResultsProvider::icon(const QString& name, const QString
     return image;
 }
 
-QWidget* UninstallerResultsProvider::makeCell(GroupedResultNode& node, QWidget* parent)
-{
-    const auto report = [this, &node](bool on) {
-        if (selectionChanged)
-            selectionChanged(node, on);
-    };
-    const auto open = [this, &node](bool on) {
-        if (expansionChanged)
-            expansionChanged(node, on);
-    };
-    if (node.isGroup()) {
-        auto* cell = new ApplicationItemCellView(parent);
-        cell->callbacks = {report, open, [](bool over, ApplicationItemCellView* c) { c->setHoverHighlighted(over); }};
-        return cell;
-    }
-    if (node.isSubGroup()) {
-        auto* cell = new ApplicationResourceGroupCellView(parent);
-        cell->callbacks = {report, open, [](bool over, ApplicationResourceGroupCellView* c) { c->setHoverHighlighted(over); }};
-        return cell;
-    }
-    auto* cell = new ApplicationFileCellView(parent);
-    cell->callbacks = {report};
-    return cell;
-}
+namespace {
 
-void UninstallerResultsProvider::setup(QWidget* cell, const GroupedResultNode& node, bool expanded)
+// The cells indent themselves by their level below the application.
+int providerCellLevel(const GroupedResultNode& node)
 {
-    const QString size = resultsui::resultsBytes(node.size);
-    // The cells indent themselves by their level below the application.
     int level = 0;
     for (const GroupedResultNode* p = &node; p && !p->isGroup(); p = p->parent())
         ++level;
-    const bool expandable = !node.children().empty();
-    if (auto* item = qobject_cast<ApplicationItemCellView*>(cell)) {
-        item->setup({node.title(), size, icon(node.iconName, QStringLiteral("application-x-executable")), expandable, node.state, expanded});
-    } else if (auto* group = qobject_cast<ApplicationResourceGroupCellView*>(cell)) {
-        group->setup({node.title(), size, expandable, node.state, expanded});
-        group->setIndentationLevel(level);
-    } else if (auto* file = qobject_cast<ApplicationFileCellView*>(cell)) {
-        file->setup({node.title(), size, icon(node.iconName, QStringLiteral("text-x-generic")), node.state});
-        file->setToolTip(node.toolTip);
-        file->setIndentationLevel(level);
-    }
+    return level;
 }
 
-int UninstallerResultsProvider::rowHeight(const GroupedResultNode& node) const
+} // namespace
+
+std::vector<resultsui::GroupedResultsCellKind> UninstallerResultsProvider::cellKinds()
 {
-    if (node.isGroup())
-        return int(ApplicationItemCellView::height);
-    if (node.isSubGroup())
-        return int(ApplicationResourceGroupCellView::height);
-    return int(ApplicationFileCellView::height);
+    using resultsui::GroupedResultsCellCallbacks;
+    const auto opens = [](const GroupedResultNode& node) { return !node.children().empty(); };
+    std::vector<resultsui::GroupedResultsCellKind> kinds(3);
+
+    auto& file = kinds[0];
+    file.accepts = [](const GroupedResultNode& node) { return !node.isGroup() && !node.isSubGroup(); };
+    file.make = [] { return new ApplicationFileCellView; };
+    file.setup = [this](QWidget& w, const GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks) {
+        auto& cell = static_cast<ApplicationFileCellView&>(w);
+        cell.setup({node.title(), resultsui::resultsBytes(node.size), icon(node.iconName, QStringLiteral("text-x-generic")), node.state});
+        cell.setToolTip(node.toolTip);
+        cell.setIndentationLevel(providerCellLevel(node));
+        cell.callbacks = {callbacks.selectionChanged};
+    };
+    file.height = [](const GroupedResultNode&) { return int(ApplicationFileCellView::height); };
+    file.tracksHover = [](const GroupedResultNode&) { return false; };
+
+    auto& group = kinds[1];
+    group.accepts = [](const GroupedResultNode& node) { return node.isSubGroup(); };
+    group.make = [] { return new ApplicationResourceGroupCellView; };
+    group.setup = [opens](QWidget& w, const GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks) {
+        auto& cell = static_cast<ApplicationResourceGroupCellView&>(w);
+        cell.setup({node.title(), resultsui::resultsBytes(node.size), opens(node), node.state, node.isExpanded});
+        cell.setIndentationLevel(providerCellLevel(node));
+        cell.callbacks = callbacks;
+    };
+    group.height = [](const GroupedResultNode&) { return int(ApplicationResourceGroupCellView::height); };
+    // Hover is reported for every row of the two upper kinds, also those that cannot open.
+    group.tracksHover = [](const GroupedResultNode&) { return true; };
+
+    auto& application = kinds[2];
+    application.accepts = [](const GroupedResultNode& node) { return node.isGroup(); };
+    application.make = [] { return new ApplicationItemCellView; };
+    application.setup = [this, opens](QWidget& w, const GroupedResultNode& node, const GroupedResultsCellCallbacks& callbacks) {
+        auto& cell = static_cast<ApplicationItemCellView&>(w);
+        cell.setup({node.title(), resultsui::resultsBytes(node.size), icon(node.iconName, QStringLiteral("application-x-executable")), opens(node),
+                    node.state, node.isExpanded});
+        cell.callbacks = callbacks;
+    };
+    application.height = [](const GroupedResultNode&) { return int(ApplicationItemCellView::height); };
+    application.tracksHover = [](const GroupedResultNode&) { return true; };
+    return kinds;
 }
 
 } // namespace mavrel::uninstallui

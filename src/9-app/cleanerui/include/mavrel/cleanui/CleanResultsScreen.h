@@ -18,6 +18,9 @@ class QStackedWidget;
 namespace mavrel::resultsui {
 class GroupedResultsBrowser;
 }
+namespace mavrel::ui {
+class MavrelButtonView;
+}
 
 namespace mavrel::cleanui {
 
@@ -29,7 +32,7 @@ public:
     ~CleanResultsScreen() override;
 
     // For tests and the gallery.
-    QPushButton* deleteButton() const;
+    ui::MavrelButtonView* deleteButton() const;
     QPushButton* scanButton() const { return scan_; }
     QLabel* statusLabel() const { return status_; }
     resultsui::GroupedResultsBrowser* browser() const { return browser_; }

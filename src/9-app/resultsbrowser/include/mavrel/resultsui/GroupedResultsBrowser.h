@@ -1,15 +1,19 @@
 #pragma once
-// The two-pane grouped-results browser: the group list (a search row, then one row per group with its size and
-// check mark), the entries outline of the highlighted group (check marks that follow the tree's rules), a preview
-// line of the current entry, and the delete bar (what is checked, and the delete button).
+// The two-pane grouped-results browser: the group list (the kit's collection view: a search row, then one group
+// row per group with its size and check mark), the entries outline of the highlighted group (drawn with the cells
+// of ResultCellViews.h; check marks follow the tree's rules), a preview line of the current entry, and the delete
+// panel (what is checked, with Delete and Cancel).
 #include "mavrel/resultsui/EntryActions.h"
+#include "mavrel/resultsui/GroupList.h"
+#include "mavrel/resultsui/ResultCellViews.h"
 #include "mavrel/resultsui/ResultCells.h"
-#include "mavrel/resultsui/ResultRowCells.h"
 
+#include <mavrel/ui/controls/Controls.h>
 #include <mavrel/uninstall/GroupedResults.h>
 #include <tolvane/Dispatch.h>
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -17,18 +21,20 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QSplitter;
 class QTreeView;
 class QUrl;
 
 namespace mavrel::ui {
+class CollectionView;
 class GroupResultHeaderView;
-}
+class LoginItemDeleteView;
+} // namespace mavrel::ui
 
 namespace mavrel::resultsui {
+
+class ResultCellDelegate;
 
 // The entries of one group as an outline: name and size, check marks written through the tree.
 class GroupedResultsModel : public QAbstractItemModel {
@@ -38,13 +44,13 @@ public:
     void setGroup(uninstall::GroupedResultNode::Ptr group);
     // The group's own row above its entries (an outline in three levels).
     void setShowsGroupRow(bool shows);
-    QModelIndex indexOf(const uninstall::GroupedResultNode* node) const;
+    bool showsGroupRow() const { return showsGroupRow_; }
     uninstall::GroupedResultNode* nodeAt(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -76,12 +82,18 @@ public:
     // `structure`: groups or entries came or went (the outline is rebuilt); otherwise only marks changed.
     void refresh(bool structure = true);
     void setDeleteEnabled(bool enabled);
-    QPushButton* deleteButton() const { return delete_; }
+    ui::MavrelButtonView* deleteButton() const;
     // Unchecks every group and entry of the groups shown.
-    QPushButton* cancelButton() const { return cancel_; }
-    // The icons of the checked entries the delete bar shows (up to the bar's maximum), and its "+N" text.
+    ui::MavrelButtonView* cancelButton() const;
+    // Another kind of row for the entries outline (the uninstaller's cells); see GroupedResultsCellKind.
+    void addCellKind(GroupedResultsCellKind kind);
+    // The group list, the search field it hosts and the delete panel.
+    ui::CollectionView* groupList() const;
+    QLineEdit* searchField() const;
+    ui::LoginItemDeleteView* deleteView() const { return deleteView_; }
+    // The icons of the checked entries the delete panel shows (up to its maximum), and its "+N" text.
     int deleteBarIconCount() const;
-    // The bar's title: the size of what is checked ("… selected").
+    // The panel's title: the size of what is checked ("… selected").
     QString deleteBarTitle() const;
     QString deleteBarOverflowText() const;
     // The group list's width range, in pixels.
@@ -94,18 +106,22 @@ public:
         bool operator==(const WidthRange&) const = default;
     };
     static WidthRange groupListWidthRange(int total);
-    // The delete bar shows only while something is checked.
+    // The delete panel shows only while something is checked.
     bool isDeleteBarShown() const;
-    // Cells in place of the drawn rows of the entries (the owner keeps them alive); the size column goes, the
-    // cells show the size.
-    void setRowCells(ResultRowCells* cells);
+    // The highlighted group's own row above its entries, for cell kinds that draw the group too; those cells
+    // indent themselves by level, so the outline draws no branches of its own.
+    void setShowsGroupRow(bool shows);
     // The cleaner's list has no search field.
     void setSearchEnabled(bool enabled);
     // What the entries pane says when there are no groups: with and without a search text.
     void setEmptyTexts(QString title, QString message, QString noMatch);
-    // The delete bar's text from the checked entries (top ones, file entries first); the default counts them.
+    // The delete panel's title from the checked entries (top ones, file entries first); the default counts them.
     std::function<QString(const std::vector<uninstall::GroupedResultNode::Ptr>& checked)> selectionText;
 
+    // The outline's row of an entry of the highlighted group (invalid when not there), and the row view that
+    // draws it, set up for it.
+    QModelIndex entryIndex(const uninstall::GroupedResultNode* node) const;
+    GroupedResultsItemRowView* entryRowView(const uninstall::GroupedResultNode* node) const;
     // The entry under the outline's cursor, if any.
     uninstall::GroupedResultNode* currentEntry() const;
     void setCurrentEntry(const uninstall::GroupedResultNode* node);
@@ -138,12 +154,14 @@ private:
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
     void applyGroupListWidthRange();
-    void placeRowCells();
-    void setupRowCells();
+    void highlightChanged(std::optional<int> row);
+    GroupedResultsCellCallbacks cellCallbacks(const QModelIndex& index);
+    // A node's picture at the size the group list and the delete panel draw, made once per name and palette.
+    std::shared_ptr<const QImage> picture(const uninstall::GroupedResultNode& node);
 
     std::function<uninstall::GroupedResultsState&()> state_;
-    QLineEdit* search_ = nullptr;
-    QListWidget* groups_ = nullptr;
+    GroupedResultsListViewController* groupList_ = nullptr;
+    ResultCellDelegate* cells_ = nullptr;
     ui::GroupResultHeaderView* header_ = nullptr;
     QTreeView* outline_ = nullptr;
     GroupedResultsModel* model_ = nullptr;
@@ -152,15 +170,10 @@ private:
     const uninstall::GroupedResultNode* previewed_ = nullptr;
     QString emptyTitle_, emptyMessage_, noMatch_;
     QSplitter* split_ = nullptr;
-    QWidget* deleteBar_ = nullptr;
-    QLabel* selection_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    std::vector<QLabel*> barIcons_;
-    QLabel* barOverflow_ = nullptr;
-    ResultRowCells* rowCells_ = nullptr;
+    ui::LoginItemDeleteView* deleteView_ = nullptr;
+    QHash<QString, std::shared_ptr<const QImage>> pictures_;
+    qint64 picturesPalette_ = 0;
     bool deleteEnabled_ = true;
-    bool refreshing_ = false;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
     quint64 previewGeneration_ = 0;
     // Last: a decoding still running is waited for before the panel goes.

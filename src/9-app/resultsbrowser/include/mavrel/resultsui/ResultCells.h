@@ -34,14 +34,15 @@ enum class ResultRowKind { single, subGroup, compactSubGroup, application, resou
 int resultRowHeight(ResultRowKind kind);
 ResultRowKind browserRowKind(const uninstall::GroupedResultNode& node);
 
-// Where the parts of a row sit inside `bounds` (the first column). The disclosure button is there only for a
-// row that can open, and only such a row reports hover; the title follows the icon when there is one and
-// stops before the disclosure button when it is shown.
+// Where the parts of a row sit inside `bounds`. The size text takes `sizeWidth` at the right end; the disclosure
+// button is there only for a row that can open, and only such a row reports hover; the title follows the icon
+// when there is one and stops before the disclosure button when it is shown.
 struct ItemCellLayout {
     QRect check;
     QRect icon; // empty without an icon
     QRect title;
     QRect disclosure; // empty when not expandable
+    QRect size;       // empty without a size width
     bool titleToImage = false;
     bool titleToDisclosure = false;
     bool tracksHover = false;
@@ -49,7 +50,7 @@ struct ItemCellLayout {
 inline constexpr int cellCheckSide = 16;
 inline constexpr int cellIconSide = 24;
 inline constexpr int cellGap = 8;
-ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth);
+ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disclosureWidth, int sizeWidth = 0);
 
 // A click on the check box reports the new state: true only when the box ends on (a mixed box turns on).
 bool checkClickResult(uninstall::CheckState before);

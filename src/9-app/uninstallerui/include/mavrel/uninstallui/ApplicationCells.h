@@ -3,6 +3,7 @@
 // and one file. Each shows what its model says (a value compared field by field) and reports the user's clicks
 // through its callbacks, keeping no state of its own; the two upper rows report the pointer entering and leaving,
 // and their owner answers with setHoverHighlighted.
+#include <mavrel/resultsui/ResultCellViews.h>
 #include <mavrel/ui/items/ApplicationRows.h>
 #include <mavrel/uninstall/GroupedResults.h>
 
@@ -41,7 +42,7 @@ public:
 };
 
 // A group of an application's files: no icon.
-class ApplicationResourceGroupCellView : public ui::ApplicationResourceGroupViewItem {
+class ApplicationResourceGroupCellView : public ui::ApplicationResourceGroupViewItem, public resultsui::HoverHighlightCellView {
     Q_OBJECT
 public:
     struct Model {
@@ -59,16 +60,12 @@ public:
         bool operator==(const Model& o) const = default;
         friend size_t qHash(const Model& m, size_t seed);
     };
-    struct Callbacks {
-        std::function<void(bool)> selectionChanged;
-        std::function<void(bool)> expansionChanged;
-        std::function<void(bool, ApplicationResourceGroupCellView*)> hoverChanged;
-    };
+    using Callbacks = resultsui::GroupedResultsCellCallbacks;
     static constexpr double height = 30;
 
     explicit ApplicationResourceGroupCellView(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setHoverHighlighted(bool on) { setHovered(on); }
+    void setHoverHighlighted(bool on) override;
     Callbacks callbacks;
 
 protected:
@@ -79,7 +76,7 @@ private:
 };
 
 // An application: its icon, name and total size.
-class ApplicationItemCellView : public ui::ApplicationResourceGroupViewItem {
+class ApplicationItemCellView : public ui::ApplicationResourceGroupViewItem, public resultsui::HoverHighlightCellView {
     Q_OBJECT
 public:
     struct Model {
@@ -99,17 +96,13 @@ public:
         bool operator==(const Model& o) const;
         friend size_t qHash(const Model& m, size_t seed);
     };
-    struct Callbacks {
-        std::function<void(bool)> selectionChanged;
-        std::function<void(bool)> expansionChanged;
-        std::function<void(bool, ApplicationItemCellView*)> hoverChanged;
-    };
+    using Callbacks = resultsui::GroupedResultsCellCallbacks;
     static constexpr double height = 46;
     static constexpr int iconSide = 32;
 
     explicit ApplicationItemCellView(QWidget* parent = nullptr);
     void setup(const Model& model);
-    void setHoverHighlighted(bool on) { setHovered(on); }
+    void setHoverHighlighted(bool on) override;
     const ui::ImageRef& icon() const { return icon_; }
     Callbacks callbacks;
 

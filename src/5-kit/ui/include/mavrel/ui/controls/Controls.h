@@ -261,6 +261,9 @@ public:
     void setSize(Size s);
     Size size() const { return size_; }
     void setTitle(const std::optional<QString>& title);
+    QString text() const;
+    // Runs the action as a click does: nothing while the button is disabled.
+    void click();
     std::function<void()> action;
     std::optional<QColor> backgroundColor;
     std::optional<QColor> borderColor;
