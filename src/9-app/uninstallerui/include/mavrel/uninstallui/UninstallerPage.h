@@ -1,5 +1,5 @@
 #pragma once
-// The uninstaller's results page: it scans when shown without results (the progress while the scan runs), then
+// The uninstaller's results page: it scans when shown without results (the loading overlay while the scan runs), then
 // shows the browser. Deletion asks first and names every failure afterwards.
 #include "mavrel/uninstallui/UninstallerSession.h"
 
@@ -8,9 +8,7 @@
 #include <functional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 namespace mavrel::resultsui {
 class GroupedResultsBrowser;
@@ -38,10 +36,8 @@ private:
     void onDeletionFinished(const clean::DeletionReport& report);
 
     UninstallerSession& session_;
-    QStackedWidget* stack_ = nullptr;
-    QWidget* progressPage_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* progressText_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    bool scanOverlayShown_ = false;
     resultsui::GroupedResultsBrowser* browser_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* gaps_ = nullptr;
