@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@
 #include "ViewHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include "mavrel/viewkit/Painting.h"
 
@@ -47,6 +49,20 @@ namespace {
 
 // The foot of the sidebar: the kit's bottom-menu spacing, taken once above the section's first row, so that a foot
 // of two rows (feedback and settings) sits together at the bottom instead of the second row below the window.
+// A menu section without a caption takes no caption's room: the kit's menu rows, with the header kept only where the
+// section has one, so that the whole menu fits the window's least height.
+class SidebarSectionLayout : public ui::CollectionViewSectionLayout {
+public:
+    ui::LayoutSection layout(const ui::LayoutEnvironment& env, int sectionIndex, const ui::Snapshot& snapshot) const override
+    {
+        ui::LayoutSection s = ui::MenuSectionLayout().layout(env, sectionIndex, snapshot);
+        const ui::CollectionViewSection* section = snapshot.section(sectionIndex);
+        if (!section || !section->header)
+            s.boundaryItems.clear();
+        return s;
+    }
+};
+
 class SidebarFootLayout : public ui::CollectionViewSectionLayout {
 public:
     ui::LayoutSection layout(const ui::LayoutEnvironment& env, int sectionIndex, const ui::Snapshot& snapshot) const override
@@ -64,10 +80,13 @@ SidebarMenu::SidebarMenu(Router& router, QWidget* parent)
     : QWidget(parent), router_(router), current_(router.route()), list_(new ui::CollectionView(this)), source_(new ui::CollectionViewDataSource(this))
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 10, 6, 10);
+    outer->setContentsMargins(6, 0, 6, 4);
     outer->setSpacing(0);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::StrongFocus);
+    // A window too short for the whole menu scrolls it with the wheel, and to the row the keys select.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->installEventFilter(this);
     setFocusProxy(list_);
     // The selection is the route's: it stays on the row until the router moves elsewhere.
@@ -118,7 +137,7 @@ ui::ImageRef SidebarMenu::iconOf(AppRoute route)
 void SidebarMenu::rebuild()
 {
     std::vector<ui::SectionPtr> sections;
-    const auto top = std::make_shared<ui::MenuSectionLayout>();
+    const auto top = std::make_shared<SidebarSectionLayout>();
     const auto bottom = std::make_shared<SidebarFootLayout>();
     for (const auto& section : sections_) {
         std::vector<ui::CellModelPtr> rows;
@@ -184,6 +203,21 @@ void SidebarMenu::select(AppRoute route)
     else
         list_->deselectItems(list_->selectionIndexPaths(), false);
     selecting_ = false;
+    scrollToSelection();
+}
+
+void SidebarMenu::scrollToSelection()
+{
+    const auto path = pathOf(current_);
+    const auto& sections = list_->geometry().sections;
+    if (!path || path->section >= int(sections.size()) || path->item >= int(sections[size_t(path->section)].items.size()))
+        return;
+    const QRectF frame = sections[size_t(path->section)].items[size_t(path->item)];
+    const int top = list_->verticalScrollBar()->value(), height = list_->viewport()->height();
+    if (frame.top() < top)
+        list_->scrollToY(int(frame.top()));
+    else if (frame.bottom() > top + height)
+        list_->scrollToY(int(std::ceil(frame.bottom())) - height);
 }
 
 AppRoute SidebarMenu::neighbour(const std::vector<RouteSection>& sections, AppRoute route, int step)

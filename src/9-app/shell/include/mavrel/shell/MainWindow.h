@@ -57,6 +57,7 @@ protected:
 private:
     void rebuild();
     void select(AppRoute route);
+    void scrollToSelection();
     std::optional<ui::IndexPath> pathOf(AppRoute route) const;
     ui::ImageRef iconOf(AppRoute route);
 
