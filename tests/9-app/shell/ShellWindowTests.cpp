@@ -211,6 +211,16 @@ TEST(SidebarTest, RowsAreMenuItemsAndArrowKeysMoveTheSelection)
     press(Qt::Key_Up);
     EXPECT_EQ(router.route(), order.front());
     EXPECT_TRUE(sidebar.item(order.front())->isSelected());
+
+    // At the window's least height the whole menu shows, the foot's last row inside the list.
+    sidebar.resize(MainWindow::sidebarWidth, MainWindow::minSize.height());
+    QApplication::processEvents();
+    for (AppRoute r : order) {
+        mavrel::ui::MenuViewItem* row = sidebar.item(r);
+        ASSERT_NE(row, nullptr) << qPrintable(appRoute::rawValue(r));
+        const QRect inList(row->mapTo(sidebar.list()->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(sidebar.list()->viewport()->rect().contains(inList)) << qPrintable(appRoute::rawValue(r));
+    }
 }
 
 TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)

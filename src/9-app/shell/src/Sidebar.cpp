@@ -47,8 +47,6 @@ using detail::plainLabel;
 
 namespace {
 
-// The foot of the sidebar: the kit's bottom-menu spacing, taken once above the section's first row, so that a foot
-// of two rows (feedback and settings) sits together at the bottom instead of the second row below the window.
 // A menu section without a caption takes no caption's room: the kit's menu rows, with the header kept only where the
 // section has one, so that the whole menu fits the window's least height.
 class SidebarSectionLayout : public ui::CollectionViewSectionLayout {
@@ -63,6 +61,8 @@ public:
     }
 };
 
+// The foot of the sidebar: the kit's bottom-menu spacing, taken once above the section's first row, so that a foot
+// of two rows (feedback and settings) sits together at the bottom instead of the second row below the window.
 class SidebarFootLayout : public ui::CollectionViewSectionLayout {
 public:
     ui::LayoutSection layout(const ui::LayoutEnvironment& env, int sectionIndex, const ui::Snapshot& snapshot) const override
@@ -80,7 +80,7 @@ SidebarMenu::SidebarMenu(Router& router, QWidget* parent)
     : QWidget(parent), router_(router), current_(router.route()), list_(new ui::CollectionView(this)), source_(new ui::CollectionViewDataSource(this))
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 0, 6, 4);
+    outer->setContentsMargins(6, 0, 6, 0);
     outer->setSpacing(0);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::StrongFocus);
