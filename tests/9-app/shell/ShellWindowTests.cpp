@@ -221,6 +221,14 @@ TEST(SidebarTest, RowsAreMenuItemsAndArrowKeysMoveTheSelection)
         const QRect inList(row->mapTo(sidebar.list()->viewport(), QPoint()), row->size());
         EXPECT_TRUE(sidebar.list()->viewport()->rect().contains(inList)) << qPrintable(appRoute::rawValue(r));
     }
+    // Shorter than the menu (the notice under it): the selected last row is scrolled into view.
+    router.navigate(order.back());
+    sidebar.setNotice(QStringLiteral("The daemon is not installed: drive health and the maintenance tools need it."));
+    QApplication::processEvents();
+    mavrel::ui::MenuViewItem* last = sidebar.item(order.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(sidebar.list()->viewport()->rect().contains(QRect(last->mapTo(sidebar.list()->viewport(), QPoint()), last->size())));
 }
 
 TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)

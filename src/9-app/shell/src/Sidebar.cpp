@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -234,6 +235,9 @@ AppRoute SidebarMenu::neighbour(const std::vector<RouteSection>& sections, AppRo
 
 bool SidebarMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    // A list made shorter (a smaller window, the notice shown) keeps the selected row in view once it is laid out.
+    if (watched == list_ && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &SidebarMenu::scrollToSelection);
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
