@@ -1,6 +1,8 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/strings/Localized.h>
+#include <mavrel/ui/presentation/Overlays.h>
 #include <tolvane/Dispatch.h>
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,51 @@ TEST(CleanResultsScreen, AScanStartsWhenThereAreNoResultsAndCanBeStopped)
     // The stored results outlive the page: a new page shows them without scanning again.
     cleanui::CleanResultsScreen again(session);
     EXPECT_FALSE(session.isScanning());
+}
+
+// While a scan runs the browser is covered by the kit's loading overlay: "Scanning…" over the radar, then the
+// scanner's stage and fraction at every report, the radar started once; the overlay goes when the scan ends.
+TEST(CleanResultsScreen, AScanShowsTheLoadingOverlayWithItsStage)
+{
+    QTemporaryDir root;
+    auto scanner = std::make_shared<clean::CleanScanner>(clean::CleanPaths::underRoot(root.path()),
+                                                         [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+    cleanui::CleanerSession session(scanner, nullptr);
+    cleanui::CleanResultsScreen screen(session);
+    screen.resize(800, 500);
+    screen.show();
+    ASSERT_TRUE(session.isScanning());
+    auto overlayView = [&]() -> ui::overlays::LoadingOverlayView* {
+        auto* container = ui::overlays::presentedOverlay(screen.browser());
+        return container ? container->findChild<ui::overlays::LoadingOverlayView*>() : nullptr;
+    };
+    ui::overlays::LoadingOverlayView* view = overlayView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel->text(), Localized::cleanScanning());
+    EXPECT_EQ(view->messageLabel->text(), QString());
+    EXPECT_EQ(view->progressValue(), std::optional<double>(0.0));
+    EXPECT_EQ(view->animationView->animation(), std::optional(MavrelAnimation::radar));
+
+    QStringList stages;
+    bool followed = true;
+    QObject::connect(&session, &cleanui::CleanerSession::progressChanged, &screen, [&] {
+        auto* v = overlayView();
+        if (!v || !session.isScanning())
+            return;
+        followed = followed && v == view && v->messageLabel->text() == session.message() && v->progressValue() == 100 * session.fraction();
+        if (!session.message().isEmpty() && !stages.contains(session.message()))
+            stages << session.message();
+    });
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(followed);
+    ASSERT_FALSE(stages.isEmpty());
+    for (const QString& stage : stages)
+        EXPECT_TRUE(std::any_of(clean::ScanningStatusMessages::phrases().begin(), clean::ScanningStatusMessages::phrases().end(),
+                                [&](const QString& phrase) { return stage.startsWith(phrase); }) ||
+                    stage == Localized::cleanCalculatingSize())
+            << stage.toStdString();
+    EXPECT_EQ(view->animationView->playCount(), 1);
+    EXPECT_EQ(ui::overlays::presentedOverlay(screen.browser()), nullptr);
 }
 
 namespace {

@@ -4,7 +4,10 @@
 
 #include <mavrel/ui/controls/Controls.h>
 #include <mavrel/ui/items/SettingItems.h>
+#include <mavrel/ui/views/TitleViews.h>
 #include <mavrel/ui/presentation/Overlays.h>
+
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,19 @@ public:
         i.isEnabled = true;
         return {i};
     }
-    std::vector<LaunchItem> loadLaunchItems() override { return {}; }
+    std::vector<LaunchItem> loadLaunchItems() override
+    {
+        if (!withJob)
+            return {};
+        LaunchItem j;
+        j.label = QStringLiteral("org.example.sync");
+        j.type = LaunchItem::JobType::userAgent;
+        j.fileName = j.label + QStringLiteral(".service");
+        j.path = QStringLiteral("/units/") + j.fileName;
+        j.program = LaunchItem::Program::fromPath(QStringLiteral("/usr/bin/sync-agent"));
+        return {j};
+    }
+    bool withJob = false;
     SwitchOutcome setLoginItem(const LoginAppItem&, bool) override { return answer; }
     SwitchOutcome setLaunchItem(const LaunchItem&, bool) override { return answer; }
 };
@@ -74,4 +89,33 @@ TEST(OptimizerPage, AFailedSwitchPutsTheCardBack)
     QCoreApplication::processEvents();
     ASSERT_TRUE(card); // the same card: nothing about it changed
     EXPECT_TRUE(card->switchButton->isOn);
+}
+
+// A launch job's card asks for the check box and hides and disables it when shown, so its picture sits after the
+// box's place; a login item's card has none.
+TEST(OptimizerPage, ALaunchJobCardKeepsItsCheckBoxPlaceHidden)
+{
+    auto services = std::make_shared<PageOptimizerServices>();
+    services->withJob = true;
+    OptimizerController controller(services, poolRunner());
+    OptimizerPage page(controller);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return controller.hasLoaded() && page.findChildren<ui::SettingCardViewItem*>().size() == 2; }));
+    int jobs = 0, logins = 0;
+    for (auto* card : page.findChildren<ui::SettingCardViewItem*>()) {
+        ASSERT_TRUE(card->data());
+        if (card->data()->hasCheckbox) {
+            ++jobs;
+            EXPECT_TRUE(card->checkButton->isHidden());
+            EXPECT_FALSE(card->checkButton->isEnabled());
+            EXPECT_GT(card->imageLeading(), ui::SettingCardViewItem::imageLeadingWithoutCheckbox);
+        } else {
+            ++logins;
+            EXPECT_EQ(card->titleLabel->text(), "Chat");
+            EXPECT_EQ(card->imageLeading(), ui::SettingCardViewItem::imageLeadingWithoutCheckbox);
+        }
+    }
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(logins, 1);
 }

@@ -1,5 +1,8 @@
 // The state-driven sidebar menu: when it rebuilds, what it reports, and how a click selects.
 #include "mavrel/shell/MenuViewController.h"
+#include "mavrel/ui/collection/SupplementaryViews.h"
+#include "mavrel/ui/items/ListItems.h"
+#include "mavrel/ui/views/PanelViews.h"
 
 #include <QCoreApplication>
 
@@ -127,4 +130,36 @@ TEST(MenuViewController, ClicksFollowTheHandlerAndSkipDisabledRows)
     EXPECT_FALSE(t.c.state().selectedMenuItem);
     t.c.selectIndex(7); // out of range: ignored
     EXPECT_EQ(t.c.selectedRow(), 0);
+}
+
+// The rows are the kit's menu rows under the kit's caption header: titles, a loading row's indicator running, a
+// disabled row dimmed; a click shows the selection on the clicked row alone.
+TEST(MenuViewController, RowsAreTheKitsMenuRows)
+{
+    Counting t;
+    t.c.loadView();
+    t.c.setState(menu({item("A"), item("B", Item::State::loading), item("C", Item::State::normal, false)}, {item("D")}));
+    QCoreApplication::processEvents();
+    const auto rows = t.c.findChildren<mavrel::ui::MenuViewItem*>();
+    ASSERT_EQ(rows.size(), 4);
+    QStringList titles;
+    for (auto* row : rows)
+        titles << row->titleLabel->text();
+    EXPECT_EQ(titles, (QStringList{"A", "B", "C", "D"}));
+    EXPECT_FALSE(rows[0]->loadingIndicator->isSpinning());
+    EXPECT_TRUE(rows[1]->loadingIndicator->isSpinning());
+    EXPECT_EQ(rows[2]->titleOpacity(), 0.5);
+    EXPECT_FALSE(rows[2]->iconEnabled());
+    const auto headers = t.c.findChildren<mavrel::ui::SidebarMenuHeaderView*>();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0]->titleLabel->text(), "Main");
+
+    t.c.clickRow(1);
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->isSelected(), i == 1) << i;
+        EXPECT_EQ(rows[i]->backgroundView->parentWidget() == rows[i], i == 1) << i;
+    }
+    t.c.clickRow(2); // disabled: the selection stays
+    EXPECT_TRUE(rows[1]->isSelected());
+    EXPECT_FALSE(rows[2]->isSelected());
 }

@@ -10,6 +10,10 @@
 #include "tolvane/Dispatch.h"
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/SettingItems.h"
+#include "mavrel/ui/items/ListItems.h"
+#include "mavrel/ui/collection/CollectionView.h"
+#include "mavrel/ui/collection/SupplementaryViews.h"
+#include <QKeyEvent>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +129,10 @@ TEST(SidebarTest, RowsSelectionAndClicks)
     bool battery = false;
     Router router([&] { return battery; });
     SidebarMenu sidebar(router);
+    // The rows are the list's: they exist once it is laid out.
+    sidebar.resize(200, 700);
+    sidebar.show();
+    QApplication::processEvents();
     EXPECT_EQ(sidebar.item(AppRoute::battery), nullptr);
     ASSERT_NE(sidebar.item(AppRoute::dashboard), nullptr);
     EXPECT_TRUE(sidebar.item(AppRoute::dashboard)->isSelected());
@@ -133,18 +141,94 @@ TEST(SidebarTest, RowsSelectionAndClicks)
     ASSERT_NE(sidebar.item(AppRoute::battery), nullptr);
     EXPECT_EQ(sidebar.sections()[2].routes.back(), AppRoute::battery);
 
-    sidebar.resize(200, 700);
-    sidebar.show();
-    SidebarItem* cooling = sidebar.item(AppRoute::cooling);
-    const QPointF at(cooling->width() / 2.0, cooling->height() / 2.0);
+    mavrel::ui::MenuViewItem* cooling = sidebar.item(AppRoute::cooling);
+    ASSERT_NE(cooling, nullptr);
+    const QPointF at = QRectF(cooling->rect()).center();
     QMouseEvent release(QEvent::MouseButtonRelease, at, cooling->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(cooling, &release);
     EXPECT_EQ(router.route(), AppRoute::cooling);
     EXPECT_TRUE(cooling->isSelected());
     EXPECT_FALSE(sidebar.item(AppRoute::dashboard)->isSelected());
     // The settings section sits at the bottom, feedback above settings.
-    EXPECT_GT(sidebar.item(AppRoute::settings)->y(), sidebar.item(AppRoute::feedback)->y());
-    EXPECT_GT(sidebar.item(AppRoute::feedback)->y(), 500);
+    const auto yOf = [&](AppRoute r) { return sidebar.item(r)->mapTo(&sidebar, QPoint()).y(); };
+    EXPECT_GT(yOf(AppRoute::settings), yOf(AppRoute::feedback));
+    EXPECT_GT(yOf(AppRoute::feedback), 500);
+    EXPECT_LE(yOf(AppRoute::settings) + int(mavrel::ui::MenuViewItem::height), sidebar.list()->y() + sidebar.list()->height());
+}
+
+// Every row is the kit's menu row under the kit's caption headers, the selected one showing its selection
+// background; the arrow keys move the selection, and the route with it, through the menu's order.
+TEST(SidebarTest, RowsAreMenuItemsAndArrowKeysMoveTheSelection)
+{
+    SettingsFile settings;
+    Router router([] { return true; });
+    SidebarMenu sidebar(router);
+    sidebar.resize(200, 900);
+    sidebar.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (const auto& section : sidebar.sections())
+        for (AppRoute r : section.routes) {
+            mavrel::ui::MenuViewItem* row = sidebar.item(r);
+            ASSERT_NE(row, nullptr) << qPrintable(appRoute::rawValue(r));
+            EXPECT_EQ(row->titleLabel->text(), appRoute::title(r));
+            EXPECT_EQ(row->isSelected(), r == router.route());
+            EXPECT_EQ(row->backgroundView->parentWidget() == row, r == router.route());
+            ++rows;
+        }
+    EXPECT_GT(rows, 3);
+    int captions = 0;
+    for (const auto& section : sidebar.sections())
+        captions += section.title ? 1 : 0;
+    EXPECT_EQ(int(sidebar.findChildren<mavrel::ui::SidebarMenuHeaderView*>().size()), captions);
+
+    std::vector<AppRoute> order;
+    for (const auto& section : sidebar.sections())
+        order.insert(order.end(), section.routes.begin(), section.routes.end());
+    ASSERT_EQ(router.route(), order.front());
+    // What a key press on the focused list delivers.
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(sidebar.list(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(sidebar.list(), &up);
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(router.route(), order[1]);
+    press(Qt::Key_Down);
+    EXPECT_EQ(router.route(), order[2]);
+    EXPECT_TRUE(sidebar.item(order[2])->isSelected());
+    EXPECT_FALSE(sidebar.item(order[1])->isSelected());
+    EXPECT_EQ(sidebar.item(order[1])->backgroundView->parentWidget(), nullptr);
+    press(Qt::Key_Up);
+    EXPECT_EQ(router.route(), order[1]);
+    // Held at the ends of the menu.
+    for (size_t i = 0; i < order.size() + 2; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(router.route(), order.back());
+    EXPECT_TRUE(sidebar.item(order.back())->isSelected());
+    router.navigate(order.front());
+    press(Qt::Key_Up);
+    EXPECT_EQ(router.route(), order.front());
+    EXPECT_TRUE(sidebar.item(order.front())->isSelected());
+
+    // At the window's least height the whole menu shows, the foot's last row inside the list.
+    sidebar.resize(MainWindow::sidebarWidth, MainWindow::minSize.height());
+    QApplication::processEvents();
+    for (AppRoute r : order) {
+        mavrel::ui::MenuViewItem* row = sidebar.item(r);
+        ASSERT_NE(row, nullptr) << qPrintable(appRoute::rawValue(r));
+        const QRect inList(row->mapTo(sidebar.list()->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(sidebar.list()->viewport()->rect().contains(inList)) << qPrintable(appRoute::rawValue(r));
+    }
+    // Shorter than the menu (the notice under it): the selected last row is scrolled into view.
+    router.navigate(order.back());
+    sidebar.setNotice(QStringLiteral("The daemon is not installed: drive health and the maintenance tools need it."));
+    QApplication::processEvents();
+    mavrel::ui::MenuViewItem* last = sidebar.item(order.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(sidebar.list()->viewport()->rect().contains(QRect(last->mapTo(sidebar.list()->viewport(), QPoint()), last->size())));
 }
 
 TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)

@@ -2,6 +2,8 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/strings/Localized.h>
+#include <mavrel/ui/presentation/Overlays.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <tolvane/Dispatch.h>
@@ -374,4 +376,44 @@ TEST(UninstallerPage, AScanThatCouldNotReadEverythingSaysSo)
                 shown << label->text();
         EXPECT_EQ(shown, c.line.isEmpty() ? QStringList{} : QStringList{c.line});
     }
+}
+
+// A scan covers the browser with the kit's loading overlay: "Scanning…" over the radar, then the scanner's stage
+// and fraction at every report, the radar started once; the overlay goes when the scan ends.
+TEST(UninstallerPage, AScanShowsTheLoadingOverlayWithItsStage)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    sessionWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    sessionWrite(paths.home + "/.config/com.example.Tool/a", "12345");
+    uninstallui::UninstallerSession session(paths, nullptr, nullptr);
+    uninstallui::UninstallerPage page(session);
+    page.resize(800, 500);
+    page.show();
+    ASSERT_TRUE(session.isScanning());
+    auto* browser = page.findChild<resultsui::GroupedResultsBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    auto overlayView = [&]() -> ui::overlays::LoadingOverlayView* {
+        auto* container = ui::overlays::presentedOverlay(browser);
+        return container ? container->findChild<ui::overlays::LoadingOverlayView*>() : nullptr;
+    };
+    ui::overlays::LoadingOverlayView* view = overlayView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel->text(), Localized::cleanScanning());
+    EXPECT_EQ(view->animationView->animation(), std::optional(MavrelAnimation::radar));
+
+    int reports = 0;
+    bool followed = true;
+    QObject::connect(&session, &uninstallui::UninstallerSession::progressChanged, &page, [&] {
+        auto* v = overlayView();
+        if (!v || !session.isScanning())
+            return;
+        ++reports;
+        followed = followed && v == view && v->messageLabel->text() == session.message() && v->progressValue() == 100 * session.fraction();
+    });
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(10000)));
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(view->animationView->playCount(), 1);
+    EXPECT_EQ(ui::overlays::presentedOverlay(browser), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "mavrel/ui/items/RowItems.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/ui/views/ColoredViews.h"
 
 #include <QHash>
 #include <QPainter>
@@ -90,9 +91,12 @@ size_t qHash(const SmartValueViewItem::Model& m, size_t seed)
 
 SmartValueViewItem::SmartValueViewItem(QWidget* parent)
     : QWidget(parent), titleLabel(makePlainLabel(this, 13, 600)),
-      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), valueLabel(makePlainLabel(this, 13, 600))
+      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))), valueLabel(makePlainLabel(this, 13, 600)),
+      statusImageView(new ColoredImageView(this))
 {
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The model's colour resolved at every layout, so a colour of the appearance follows it.
+    statusImageView->colorClosure = [this] { return model_ ? model_->rightImageColor.resolved() : QColor(Qt::transparent); };
 }
 
 unsigned SmartValueViewItem::roundedCorners(Model::Style style)
@@ -120,6 +124,9 @@ void SmartValueViewItem::setup(const Model& m)
     titleLabel->setText(m.title);
     subtitleLabel->setText(m.subtitle);
     valueLabel->setText(m.value);
+    statusImageView->setImage(m.rightImage);
+    statusImageView->setColor(m.rightImageColor.resolved());
+    statusImageView->relayout();
     update();
 }
 
@@ -130,6 +137,7 @@ void SmartValueViewItem::resizeEvent(QResizeEvent*)
     titleLabel->setGeometry(48, 8, std::max(0, w - 48 - valueW - 48), 20);
     subtitleLabel->setGeometry(48, 28, std::max(0, w - 48 - valueW - 48), 16);
     valueLabel->setGeometry(w - 44 - valueW, 0, valueW, int(height));
+    statusImageView->setGeometry(w - 34, int((height - 20) / 2), 20, 20);
 }
 
 void SmartValueViewItem::paintEvent(QPaintEvent*)
@@ -139,10 +147,8 @@ void SmartValueViewItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(roundedPath(rect(), 8, roundedCorners(model_->style)), rowColor(model_->alternativeBackground, isDarkMode()));
-    // The icon as a template in the accent colour; the status picture as a shape in its colour (model images stay as
-    // they are).
+    // The icon as a template in the accent colour (the model's image stays as it is).
     paintTinted(p, QRectF(14, (height - 22) / 2, 22, 22), model_->leftImage, ColorRef::accent().resolved());
-    paintTinted(p, QRectF(width() - 34, (height - 20) / 2, 20, 20), model_->rightImage, model_->rightImageColor.resolved());
 }
 
 } // namespace mavrel::ui

@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 namespace mavrel::ui {
 
@@ -18,12 +21,25 @@ void ColoredView::setBackgroundColor(std::optional<ColorRef> color)
     update();
 }
 
+void ColoredView::setCornerRadius(double radius)
+{
+    radius_ = std::max(0.0, radius);
+    update();
+}
+
 void ColoredView::paintEvent(QPaintEvent*)
 {
     if (!color_)
         return;
     QPainter p(this);
-    p.fillRect(rect(), color_->resolved());
+    if (radius_ <= 0) {
+        p.fillRect(rect(), color_->resolved());
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius_, radius_);
+    p.fillPath(path, color_->resolved());
 }
 
 ColoredImageView::ColoredImageView(QWidget* parent) : QWidget(parent)

@@ -262,26 +262,24 @@ void BatteryBarView::paintEvent(QPaintEvent*)
 
 // ----- Placeholder bar -----
 
-PlaceholderWidgetBarView::PlaceholderWidgetBarView(QWidget* parent) : QWidget(parent)
+PlaceholderWidgetBarView::PlaceholderWidgetBarView(QWidget* parent)
+    : QWidget(parent), titleView(new ColoredView(this)), valueView(new ColoredView(this)), barView(new ColoredView(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    for (ColoredView* text : {titleView, valueView}) {
+        text->setBackgroundColor(ColorRef::named(ColorRef::Role::secondaryShimmer));
+        text->setCornerRadius(4);
+    }
+    barView->setBackgroundColor(ColorRef::named(ColorRef::Role::barBackground));
+    barView->setCornerRadius(4);
 }
 
-void PlaceholderWidgetBarView::paintEvent(QPaintEvent*)
+void PlaceholderWidgetBarView::resizeEvent(QResizeEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
-    const QColor text = ColorRef::named(ColorRef::Role::secondaryShimmer).resolved();
-    QPainterPath blocks;
-    blocks.addRoundedRect(QRectF(0, 2, w * 0.4, 12), 4, 4);
-    p.fillPath(blocks, text);
-    QPainterPath value;
-    value.addRoundedRect(QRectF(w * 0.8, 2, w * 0.2, 12), 4, 4);
-    p.fillPath(value, text);
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(0, 24, w, 12), 4, 4);
-    p.fillPath(bar, ColorRef::named(ColorRef::Role::barBackground).resolved());
+    titleView->setGeometry(QRectF(0, 2, w * 0.4, 12).toRect());
+    valueView->setGeometry(QRectF(w * 0.8, 2, w * 0.2, 12).toRect());
+    barView->setGeometry(QRectF(0, 24, w, 12).toRect());
 }
 
 } // namespace mavrel::ui

@@ -9,9 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace mavrel::cleanui {
@@ -21,48 +20,18 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    stack_ = new QStackedWidget(this);
-
-    // The loading panel: stage, what was found so far, the folder being read.
-    auto* loading = new QWidget(stack_);
-    auto* ll = new QVBoxLayout(loading);
-    ll->setContentsMargins(40, 0, 40, 0);
-    status_ = new QLabel(loading);
-    status_->setTextFormat(Qt::PlainText);
-    status_->setAlignment(Qt::AlignCenter);
-    QFont f = status_->font();
-    f.setPointSizeF(f.pointSizeF() * 1.15);
-    f.setBold(true);
-    status_->setFont(f);
-    detail_ = new ui::PlainLabel(loading, ui::ColorRef::named(ui::ColorRef::Role::secondaryLabel));
-    detail_->setTextFormat(Qt::PlainText);
-    detail_->setAlignment(Qt::AlignCenter);
-    // A deep folder path must not widen the page.
-    detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    bar_ = new QProgressBar(loading);
-    bar_->setRange(0, 1000);
-    bar_->setTextVisible(false);
-    bar_->setMaximumHeight(6);
-    ll->addStretch(1);
-    ll->addWidget(status_);
-    ll->addWidget(detail_);
-    ll->addWidget(bar_);
-    ll->addStretch(1);
-    stack_->addWidget(loading);
-
     browser_ = new resultsui::GroupedResultsBrowser(
         [this]() -> uninstall::GroupedResultsState& {
             auto* r = session_.mutableResults();
             return r ? *r : emptyState_;
         },
-        stack_);
+        this);
     browser_->setSearchEnabled(false);
     browser_->setEmptyTexts(Localized::cleanTitle(), QString(), QString());
     browser_->selectionText = [](const std::vector<uninstall::GroupedResultNode::Ptr>& checked) {
         return CleanResultsProvider::deleteSheetTitle(checked);
     };
-    stack_->addWidget(browser_);
-    l->addWidget(stack_, 1);
+    l->addWidget(browser_, 1);
 
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(20, 0, 20, 12);
@@ -97,12 +66,6 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
 
 CleanResultsScreen::~CleanResultsScreen() = default;
 
-void CleanResultsScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    refreshProgress();
-}
-
 ui::MavrelButtonView* CleanResultsScreen::deleteButton() const
 {
     return browser_->deleteButton();
@@ -113,29 +76,30 @@ void CleanResultsScreen::refresh()
     const bool scanning = session_.isScanning();
     scan_->setText(scanning ? Localized::generalCancel() : Localized::cleanNewScan());
     scan_->setEnabled(!session_.isDeleting());
-    stack_->setCurrentIndex(scanning ? 0 : 1);
     browser_->setDeleteEnabled(!scanning && !session_.isDeleting() && session_.results().has_value());
     const QString gaps = scanning || !session_.results() ? QString() : clean::scanGapsNotice(session_.results()->gaps);
     gaps_->setText(gaps);
     gaps_->setVisible(!gaps.isEmpty());
-    if (scanning)
-        refreshProgress();
     browser_->refresh(true);
+    if (scanning && !scanOverlayShown_) {
+        // A scan that starts gets the radar from its beginning; its reports then update the same panel.
+        scanOverlayShown_ = true;
+        ui::overlays::presentOverlay(browser_, ui::DataSetupableViewModel::make<ui::overlays::LoadingOverlayView>(
+                                                   QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                   ui::overlays::LoadingOverlayModel{Localized::cleanScanning(), MavrelAnimation::radar, QString(), 0.0}));
+    } else if (!scanning && scanOverlayShown_) {
+        scanOverlayShown_ = false;
+        ui::overlays::dismissOverlay(browser_);
+    }
 }
 
 void CleanResultsScreen::refreshProgress()
 {
-    if (!session_.isScanning())
+    if (!session_.isScanning() || !scanOverlayShown_)
         return;
-    const auto& p = session_.progress();
-    status_->setText(session_.message().isEmpty() ? Localized::cleanScanning() : session_.message());
-    // Items and bytes found so far, and the folder being read: a long folder gives way in its middle, the counts
-    // always show.
-    const QString counts = QStringLiteral("%1 · %2 · ").arg(QLocale().toString(p.items), resultsui::resultsBytes(static_cast<quint64>(std::max<qint64>(0, p.bytes))));
-    const QFontMetrics fm = detail_->fontMetrics();
-    const int room = std::max(80, std::max(detail_->width(), width() - 80) - fm.horizontalAdvance(counts));
-    detail_->setText(counts + fm.elidedText(p.folder, Qt::ElideMiddle, room));
-    bar_->setValue(static_cast<int>(std::clamp(session_.fraction(), 0.0, 1.0) * 1000));
+    ui::overlays::presentOverlay(browser_, ui::DataSetupableViewModel::make<ui::overlays::LoadingOverlayView>(
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                               ui::overlays::LoadingOverlayModel{Localized::cleanScanning(), std::nullopt, session_.message(), session_.fraction()}));
 }
 
 void CleanResultsScreen::askAndDelete()

@@ -11,6 +11,7 @@
 #include <mavrel/ui/presentation/Overlays.h>
 #include <mavrel/ui/views/InfoTable.h>
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -113,10 +114,16 @@ private:
         ui::SettingCardViewItem::Model m{c.title, c.tooltip, c.subtitle,
                                          optimizerNamedIcon(c.iconName, job ? QStringLiteral("command-tool-icon") : QStringLiteral("apps-icon"),
                                                             QSize(36, 36)),
-                                         false};
+                                         job};
         ui::CellOptions<ui::SettingCardViewItem> o;
         o.identifier = c.identifier;
         o.itemIsSelectable = false;
+        // A launch job's card keeps the check box's place, but nothing marks a job yet: the box is hidden and off.
+        if (job)
+            o.willDisplayHandler = [](ui::CollectionView&, ui::IndexPath, ui::SettingCardViewItem& item) {
+                item.checkButton->hide();
+                item.checkButton->setEnabled(false);
+            };
         OptimizerController* controller = &controller_;
         o.configurator = [controller, flipped = flipped_, id = c.identifier, on = c.isOn](ui::CollectionView&, ui::SettingCardViewItem& item,
                                                                                           const ui::CollectionViewCellModel&) {

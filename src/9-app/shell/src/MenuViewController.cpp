@@ -1,62 +1,28 @@
 #include "mavrel/shell/MenuViewController.h"
 
-#include "ViewHelpers.h"
+#include "mavrel/ui/collection/SupplementaryViews.h"
+#include "mavrel/ui/items/ListItems.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace mavrel::shell {
 
 namespace {
-// One row: icon and title, dimmed when disabled, a busy bar while loading.
-class MenuRow : public QWidget {
+// One row: the kit's menu row, which reports a click on an enabled entry to the list.
+class MenuRow : public ui::MenuViewItem {
 public:
     MenuRow(const MenuViewController::MenuItem& item, std::function<void()> clicked, QWidget* parent)
-        : QWidget(parent), clicked_(std::move(clicked)), enabled_(item.isEnabled)
+        : ui::MenuViewItem(parent), clicked_(std::move(clicked)), enabled_(item.isEnabled)
     {
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(10, 4, 10, 4);
-        auto* icon = new QLabel(this);
-        if (!item.icon.isNull())
-            icon->setPixmap(item.icon.pixmap(18, 18));
-        icon->setFixedSize(20, 20);
-        h->addWidget(icon);
-        h->addWidget(detail::plainLabel(item.title, this), 1);
-        if (item.state == MenuViewController::MenuItem::State::loading) {
-            auto* busy = new QProgressBar(this);
-            busy->setRange(0, 0);
-            busy->setFixedSize(40, 8);
-            busy->setTextVisible(false);
-            h->addWidget(busy);
-        }
-        setEnabled(item.isEnabled);
-        setFixedHeight(32);
-    }
-    void setSelected(bool on)
-    {
-        selected_ = on;
-        update();
+        const ui::ImageRef icon = item.icon.isNull() ? nullptr : ui::makeImage(item.icon.pixmap(QSize(20, 20), 2.0).toImage());
+        setup({item.title, icon, item.isEnabled, item.state == MenuViewController::MenuItem::State::loading});
+        setFixedHeight(int(ui::MenuViewItem::height));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!selected_)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(0.22);
-        p.setBrush(fill);
-        p.drawRoundedRect(rect().adjusted(2, 1, -2, -1), 6, 6);
-    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         // A disabled row takes no selection.
@@ -67,7 +33,6 @@ protected:
 private:
     std::function<void()> clicked_;
     bool enabled_;
-    bool selected_ = false;
 };
 } // namespace
 
@@ -127,8 +92,12 @@ void MenuViewController::reloadMenu(bool animated)
     rows_.clear();
     selectedRow_.reset();
     auto addSection = [this](const MenuSection& section) {
-        if (section.showsHeader)
-            list_->addWidget(detail::sectionHeader(section.title, this));
+        if (section.showsHeader) {
+            auto* header = new ui::SidebarMenuHeaderView(this);
+            header->setup({section.title});
+            header->setFixedHeight(int(ui::SidebarMenuHeaderView::height));
+            list_->addWidget(header);
+        }
         for (const auto& item : section.menuItems) {
             const int row = int(rows_.size());
             auto* w = new MenuRow(item, [this, row] { clickRow(row); }, this);

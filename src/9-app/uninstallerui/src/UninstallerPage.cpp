@@ -5,29 +5,16 @@
 #include <mavrel/resultsui/GroupedResultsBrowser.h>
 
 #include <mavrel/strings/Localized.h>
+#include <mavrel/ui/presentation/Overlays.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace mavrel::uninstallui {
-
-namespace {
-
-QLabel* uninstallPlainLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
-} // namespace
 
 UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
@@ -51,28 +38,14 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
         return box.exec() == QMessageBox::Yes;
     };
 
-    stack_ = new QStackedWidget(this);
-    progressPage_ = new QWidget(stack_);
-    auto* pl = new QVBoxLayout(progressPage_);
-    pl->addStretch(1);
-    progressText_ = uninstallPlainLabel(QString(), progressPage_);
-    progress_ = new QProgressBar(progressPage_);
-    progress_->setRange(0, 1000);
-    progress_->setTextVisible(false);
-    progress_->setFixedWidth(360);
-    auto* stop = new QPushButton(QStringLiteral("Stop"), progressPage_);
-    pl->addWidget(progressText_);
-    pl->addWidget(progress_, 0, Qt::AlignHCenter);
-    pl->addWidget(stop, 0, Qt::AlignHCenter);
-    pl->addStretch(2);
-
-    browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, stack_);
+    browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, this);
     cells_ = std::make_unique<UninstallerResultsProvider>();
     browser_->setShowsGroupRow(true);
     for (auto& kind : cells_->cellKinds())
         browser_->addCellKind(std::move(kind));
-    stack_->addWidget(progressPage_);
-    stack_->addWidget(browser_);
+    // Stops a running scan; the progress itself shows in the loading overlay over the browser.
+    stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    stop_->hide();
     status_ = new QLabel(this);
     status_->setTextFormat(Qt::PlainText);
     status_->setContentsMargins(12, 0, 12, 6);
@@ -85,11 +58,12 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     gaps_->hide();
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(stack_, 1);
+    l->addWidget(browser_, 1);
+    l->addWidget(stop_, 0, Qt::AlignHCenter);
     l->addWidget(status_);
     l->addWidget(gaps_);
 
-    connect(stop, &QPushButton::clicked, &session_, &UninstallerSession::stopScan);
+    connect(stop_, &QPushButton::clicked, &session_, &UninstallerSession::stopScan);
     connect(&session_, &UninstallerSession::scanningChanged, this, &UninstallerPage::sync);
     connect(&session_, &UninstallerSession::progressChanged, this, &UninstallerPage::sync);
     connect(&session_, &UninstallerSession::resultsChanged, this, [this] {
@@ -146,12 +120,21 @@ void UninstallerPage::sync()
     const QString gaps = showing ? clean::scanGapsNotice(session_.state().gaps) : QString();
     gaps_->setText(gaps);
     gaps_->setVisible(!gaps.isEmpty());
-    if (!showing) {
-        stack_->setCurrentWidget(progressPage_);
-        progress_->setValue(int(session_.fraction() * 1000));
-        progressText_->setText(session_.message().isEmpty() ? QStringLiteral("Scanning...") : session_.message());
-    } else {
-        stack_->setCurrentWidget(browser_);
+    const bool scanning = session_.isScanning();
+    stop_->setVisible(scanning);
+    if (scanning) {
+        // The start of a scan brings the radar; its reports then update the same panel, animation untouched.
+        const bool starting = !scanOverlayShown_;
+        scanOverlayShown_ = true;
+        const std::optional<QString> message = starting ? QString() : session_.message();
+        ui::overlays::presentOverlay(browser_, ui::DataSetupableViewModel::make<ui::overlays::LoadingOverlayView>(
+                                                   QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                   ui::overlays::LoadingOverlayModel{Localized::cleanScanning(),
+                                                                                     starting ? std::optional(MavrelAnimation::radar) : std::nullopt,
+                                                                                     message, starting ? 0.0 : session_.fraction()}));
+    } else if (scanOverlayShown_) {
+        scanOverlayShown_ = false;
+        ui::overlays::dismissOverlay(browser_);
     }
     browser_->setDeleteEnabled(!session_.isDeleting());
 }

@@ -2,6 +2,7 @@
 // device card, the heights of every card, and the simple items' rules for rows, hosts and buttons.
 #include "mavrel/ui/items/OverviewItems.h"
 #include "mavrel/ui/items/SimpleItems.h"
+#include "mavrel/ui/views/ColoredViews.h"
 #include "mavrel/ui/views/Shimmer.h"
 
 #include <QPointer>
@@ -283,4 +284,48 @@ TEST(PlaceholderCards, HeightsEqualityAndTheSeparatorFollowTheStyle)
     PlaceholderStorageOverviewViewItem storage;
     EXPECT_EQ(storage.findChildren<PlaceholderWidgetBarView*>().size(), 0);
     EXPECT_TRUE(storage.shimmerView()->isShimmering());
+}
+
+// The placeholders' blocks are the kit's coloured views: text blocks in the shimmer colour, bars in the bar
+// colour, all rounded 4; a large device card has two more blocks (its bottom entries) than a standard one.
+TEST(PlaceholderCards, BlocksAreColouredViews)
+{
+    using Role = ColorRef::Role;
+    PlaceholderWidgetBarView bar;
+    bar.resize(200, 36);
+    bar.show();
+    for (auto [view, role] : {std::pair{bar.titleView, Role::secondaryShimmer}, {bar.valueView, Role::secondaryShimmer}, {bar.barView, Role::barBackground}}) {
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->parentWidget(), &bar);
+        EXPECT_EQ(view->backgroundColor(), std::optional(ColorRef::named(role)));
+        EXPECT_EQ(view->cornerRadius(), 4);
+        EXPECT_FALSE(view->geometry().isEmpty());
+    }
+    EXPECT_EQ(bar.barView->width(), 200);
+
+    auto shownBlocks = [](QWidget& card) {
+        std::map<int, int> byRole;   // colour role → shown blocks
+        for (auto* v : card.findChildren<ColoredView*>())
+            if (!v->isHidden() && v->backgroundColor()) {
+                EXPECT_EQ(v->cornerRadius(), 4);
+                ++byRole[int(v->backgroundColor()->role)];
+            }
+        return byRole;
+    };
+    using P = PlaceholderDeviceOverviewViewItem;
+    P device;
+    device.resize(320, 284);
+    device.setup({P::PlaceholderStyle::standard});
+    auto standard = shownBlocks(device);
+    device.setup({P::PlaceholderStyle::large});
+    auto large = shownBlocks(device);
+    // Title and two widget rows' title and value; two rows' bars.
+    EXPECT_EQ(standard[int(Role::secondaryShimmer)], 5);
+    EXPECT_EQ(standard[int(Role::barBackground)], 2);
+    EXPECT_EQ(large[int(Role::secondaryShimmer)], 7);
+    PlaceholderStorageOverviewViewItem storage;
+    storage.resize(320, 100);
+    auto blocks = shownBlocks(storage);
+    EXPECT_EQ(blocks[int(Role::secondaryShimmer)], 3);
+    EXPECT_EQ(blocks[int(Role::barBackground)], 1);
 }

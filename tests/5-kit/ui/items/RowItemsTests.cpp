@@ -2,6 +2,7 @@
 // colour in both appearances, and the icons drawn only in their given colours.
 #include "mavrel/support/Appearance.h"
 #include "mavrel/ui/items/RowItems.h"
+#include "mavrel/ui/views/ColoredViews.h"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,26 @@ TEST(SmartValueRow, IconsShowOnlyInTheirGivenColours)
     const QColor left = shot.pixelColor(25, 26), right = shot.pixelColor(400 - 24, 26);
     EXPECT_EQ(left.rgb(), accent.rgb());
     EXPECT_EQ(right.rgb(), QColor(Qt::blue).rgb());
+}
+
+// The status picture is the kit's stencil view: the model's right image in the model's colour, replaced with the
+// next model and gone with an absent image.
+TEST(SmartValueRow, StatusPictureIsAColouredImageView)
+{
+    using M = SmartValueViewItem::Model;
+    const ImageRef first = makeImage(QImage(8, 8, QImage::Format_ARGB32)), second = makeImage(QImage(8, 8, QImage::Format_ARGB32));
+    SmartValueViewItem row;
+    row.resize(400, int(SmartValueViewItem::height));
+    row.show();
+    ASSERT_NE(row.statusImageView, nullptr);
+    EXPECT_EQ(row.statusImageView->parentWidget(), &row);
+    row.setup(M{"Temperature", "", "41", nullptr, first, ColorRef::fixedColor(Qt::green), false, M::Style::top});
+    EXPECT_EQ(row.statusImageView->image(), first);
+    EXPECT_EQ(row.statusImageView->shownColor(), std::optional(QColor(Qt::green)));
+    EXPECT_EQ(row.statusImageView->geometry(), QRect(400 - 34, 16, 20, 20));
+    row.setup(M{"Errors", "", "3", nullptr, second, ColorRef::fixedColor(Qt::red), false, M::Style::bottom});
+    EXPECT_EQ(row.statusImageView->image(), second);
+    EXPECT_EQ(row.statusImageView->shownColor(), std::optional(QColor(Qt::red)));
+    row.setup(M{"Hours", "", "1000", nullptr, nullptr, ColorRef::fixedColor(Qt::red), false, M::Style::middle});
+    EXPECT_EQ(row.statusImageView->shownColor(), std::nullopt);
 }

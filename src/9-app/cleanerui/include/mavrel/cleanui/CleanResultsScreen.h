@@ -1,6 +1,6 @@
 #pragma once
-// The cleaner's results page: while a scan runs, a loading panel with its progress (stage, items and bytes
-// found, the folder being read) and a button that stops it; afterwards the two-pane grouped-results browser
+// The cleaner's results page: while a scan runs, the loading overlay over the browser with the scan's stage and
+// fraction, and a button that stops it; afterwards the two-pane grouped-results browser
 // (groups largest first, their file entries and bundles with check marks, the entries' actions and preview),
 // the size of what is checked ("… selected") and a delete button that is disabled while nothing is checked and
 // asks for confirmation. Entries whose deletion failed stay in the tree and their number is named in an alert.
@@ -12,8 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QProgressBar;
-class QStackedWidget;
 
 namespace mavrel::resultsui {
 class GroupedResultsBrowser;
@@ -34,7 +32,6 @@ public:
     // For tests and the gallery.
     ui::MavrelButtonView* deleteButton() const;
     QPushButton* scanButton() const { return scan_; }
-    QLabel* statusLabel() const { return status_; }
     resultsui::GroupedResultsBrowser* browser() const { return browser_; }
     // Answers the confirmation (count, size) instead of a dialog; tests also see no alerts when it is set.
     std::function<bool(int count, const QString& size)> confirm;
@@ -42,9 +39,6 @@ public:
     const QString& lastFailureText() const { return lastFailure_; }
     // The last success message ("Deleted %d items"; empty when nothing was deleted).
     const QString& lastSuccessText() const { return lastSuccess_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -54,13 +48,10 @@ private:
     void showFailures(const clean::DeletionReport& report, qint64 failed);
 
     CleanerSession& session_;
-    QStackedWidget* stack_;
-    QLabel* status_;
-    QLabel* detail_;
-    QProgressBar* bar_;
     QLabel* gaps_;
     resultsui::GroupedResultsBrowser* browser_;
     QPushButton* scan_;
+    bool scanOverlayShown_ = false;
     QString lastFailure_;
     QString lastSuccess_;
     uninstall::GroupedResultsState emptyState_;

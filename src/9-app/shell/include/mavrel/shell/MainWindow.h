@@ -2,11 +2,16 @@
 // The main window: the sidebar of routes beside the page of the current route.
 #include "mavrel/shell/Router.h"
 
+#include "mavrel/ui/collection/Models.h"
+#include "mavrel/ui/views/ViewSupport.h"
+
 #include <QMainWindow>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QSplitter;
@@ -19,56 +24,51 @@ namespace mavrel::kit {
 class Updater;
 }
 
+namespace mavrel::ui {
+class CollectionView;
+class CollectionViewDataSource;
+class MenuViewItem;
+} // namespace mavrel::ui
+
 namespace mavrel::shell {
 
 class AppSettings;
 class ThemeManager;
 
-// One clickable sidebar row, or a section caption.
-class SidebarItem : public QWidget {
-    Q_OBJECT
-public:
-    SidebarItem(AppRoute route, QWidget* parent = nullptr);
-    AppRoute route() const { return route_; }
-    bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void clicked(mavrel::shell::AppRoute route);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-
-private:
-    AppRoute route_;
-    bool selected_ = false;
-    bool hovered_ = false;
-};
-
+// The routes as the kit's menu: a collection of menu rows under caption headers, the settings section at the
+// foot. A click or an arrow key on the list navigates; the router's route is the one row selected.
 class SidebarMenu : public QWidget {
     Q_OBJECT
 public:
     explicit SidebarMenu(Router& router, QWidget* parent = nullptr);
     const std::vector<RouteSection>& sections() const { return sections_; }
     AppRoute currentRoute() const { return current_; }
-    SidebarItem* item(AppRoute route) const;
+    // The row shown for a route, or nullptr when the route has none (hidden, or scrolled out of the list).
+    ui::MenuViewItem* item(AppRoute route) const;
+    ui::CollectionView* list() const { return list_; }
     // A line under the rows, for the daemon's state; empty hides it.
     void setNotice(const QString& text);
+    // The route one row up or down from `route` in the menu's order, held at the ends.
+    static AppRoute neighbour(const std::vector<RouteSection>& sections, AppRoute route, int step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void select(AppRoute route);
+    void scrollToSelection();
+    std::optional<ui::IndexPath> pathOf(AppRoute route) const;
+    ui::ImageRef iconOf(AppRoute route);
 
     Router& router_;
     std::vector<RouteSection> sections_;
     AppRoute current_;
-    QVBoxLayout* rows_;
+    ui::CollectionView* list_;
+    ui::CollectionViewDataSource* source_;
     QLabel* notice_;
-    std::map<AppRoute, SidebarItem*> items_;
+    std::map<AppRoute, ui::ImageRef> icons_;
+    bool selecting_ = false;
 };
 
 // The factories of the pages behind the routes, owned by whoever makes the window (the application coordinator,

@@ -1,5 +1,5 @@
 #pragma once
-// The uninstaller's results page: it scans when shown without results (the progress while the scan runs), then
+// The uninstaller's results page: it scans when shown without results (the loading overlay while the scan runs), then
 // shows the browser. Deletion asks first and names every failure afterwards.
 #include "mavrel/uninstallui/UninstallerSession.h"
 
@@ -9,9 +9,7 @@
 #include <memory>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 namespace mavrel::resultsui {
 class GroupedResultsBrowser;
@@ -42,10 +40,8 @@ private:
     void onDeletionFinished(const clean::DeletionReport& report);
 
     UninstallerSession& session_;
-    QStackedWidget* stack_ = nullptr;
-    QWidget* progressPage_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* progressText_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    bool scanOverlayShown_ = false;
     // The outline's cells; the browser that uses them goes first.
     std::unique_ptr<UninstallerResultsProvider> cells_;
     resultsui::GroupedResultsBrowser* browser_ = nullptr;

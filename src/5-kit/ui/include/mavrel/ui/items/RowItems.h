@@ -9,6 +9,8 @@
 
 namespace mavrel::ui {
 
+class ColoredImageView;
+
 class DiskChildViewItem : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +74,8 @@ public:
     QLabel* titleLabel;
     QLabel* subtitleLabel;
     QLabel* valueLabel;
+    // The status picture: the shape of the model's right image in its colour.
+    ColoredImageView* statusImageView;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -16,12 +16,16 @@ public:
     // Resolved again at every paint, so a colour of the appearance follows it.
     void setBackgroundColor(std::optional<ColorRef> color);
     const std::optional<ColorRef>& backgroundColor() const { return color_; }
+    // The fill's corner radius, on all four corners (the placeholders' blocks round theirs).
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return radius_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<ColorRef> color_;
+    double radius_ = 0;
 };
 
 class ColoredImageView : public QWidget {

@@ -1,6 +1,7 @@
 #pragma once
 // The spinning fan drawing, one row of the storage overview, and the placeholder bar that stands in for a row.
 #include "mavrel/ui/views/Bars.h"
+#include "mavrel/ui/views/ColoredViews.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include <QPointer>
@@ -120,9 +121,12 @@ class PlaceholderWidgetBarView : public QWidget {
     Q_OBJECT
 public:
     explicit PlaceholderWidgetBarView(QWidget* parent = nullptr);
+    ColoredView* titleView;
+    ColoredView* valueView;
+    ColoredView* barView;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace mavrel::ui
