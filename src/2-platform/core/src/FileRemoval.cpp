@@ -401,23 +401,10 @@ bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& entry)
 
 int openParentNoFollow(const QString& path, QByteArray& leaf)
 {
+    // Every folder on the way opened as it lies: no mount rule applies.
     const QByteArray native = QFile::encodeName(path);
-    QList<QByteArray> parts = native.mid(1).split('/');
-    leaf = parts.takeLast();
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (const QByteArray& part : parts) {
-        if (fd < 0)
-            return -1;
-        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int e = errno;
-        ::close(fd);
-        if (next < 0) {
-            errno = e;
-            return -1;
-        }
-        fd = next;
-    }
-    return fd;
+    MountFacts facts;
+    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), leaf, facts);
 }
 
 RemovalResult removeItem(const QString& path)

@@ -42,12 +42,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                               CleanMatchingScanProcedure::NameFilter offered) {
         auto scan = CleanMatchingScanProcedure::make(folder, applications, progress, std::move(offered));
         steps.push_back(scan);
-        std::weak_ptr<CleanMatchingScanProcedure> scanned = scan;
+        std::weak_ptr<const filescan::KeptScanGaps> scanned = scan;
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction, scanned](const CleanItemSet& items) {
             if (auto self = weak.lock()) {
                 self->store(run, [&](CleanGroups& g) { g[group] = items; });
-                if (auto s = scanned.lock())
-                    self->addGaps(run, s->gaps());
+                self->addStepGaps(run, scanned);
                 self->reportProgress(run, next, fraction);
             }
         }));
@@ -58,12 +57,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
 
     auto systemLogs = SystemLogScanProcedure::make(paths_.systemLogs, progress);
     steps.push_back(systemLogs);
-    std::weak_ptr<SystemLogScanProcedure> logsScanned = systemLogs;
+    std::weak_ptr<const filescan::KeptScanGaps> logsScanned = systemLogs;
     steps.push_back(ops::resultProcessingProcedure(systemLogs, [weak, run, logsScanned](const CleanItemSet& items) {
         if (auto self = weak.lock()) {
             self->store(run, [&](CleanGroups& g) { g[CleanScanGroup::systemLogs] = items; });
-            if (auto s = logsScanned.lock())
-                self->addGaps(run, s->gaps());
+            self->addStepGaps(run, logsScanned);
             self->reportProgress(run, CleanScanGroup::downloads, 0.35);
         }
     }));
@@ -71,11 +69,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     using O = FileCollectorOption;
     auto downloads = filescan::SimpleFileScanProcedure::make(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, progress);
     steps.push_back(downloads);
-    std::weak_ptr<filescan::SimpleFileScanProcedure> downloadsScanned = downloads;
+    std::weak_ptr<const filescan::KeptScanGaps> downloadsScanned = downloads;
     steps.push_back(ops::resultProcessingProcedure(downloads, [weak, run, downloadsScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
-            if (auto s = downloadsScanned.lock())
-                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
+            self->addStepGaps(run, downloadsScanned, GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
                 g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
@@ -86,11 +83,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     }));
     auto desktop = filescan::SimpleFileScanProcedure::make(paths_.desktop, {O::diskImages, O::packages}, 2, progress);
     steps.push_back(desktop);
-    std::weak_ptr<filescan::SimpleFileScanProcedure> desktopScanned = desktop;
+    std::weak_ptr<const filescan::KeptScanGaps> desktopScanned = desktop;
     steps.push_back(ops::resultProcessingProcedure(desktop, [weak, run, desktopScanned](const filescan::FilesByCollector& found) {
         if (auto self = weak.lock()) {
-            if (auto s = desktopScanned.lock())
-                self->addGaps(run, s->gaps(), GapPlace::visibleHome);
+            self->addStepGaps(run, desktopScanned, GapPlace::visibleHome);
             self->store(run, [&](CleanGroups& g) {
                 uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
                 uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
@@ -195,12 +191,11 @@ void CleanScanner::enqueueSizes(quint64 run)
             if (!item->file() || !item->file()->isDirectory())
                 continue;
             auto size = filescan::SizeProcedure::make(item->file()->path());
-            std::weak_ptr<filescan::SizeProcedure> measured = size;
+            std::weak_ptr<const filescan::KeptScanGaps> measured = size;
             group->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, run, measured](qint64 bytes) {
                                     item->setSize(static_cast<quint64>(bytes));
-                                    auto self = weak.lock();
-                                    if (auto m = measured.lock(); self && m)
-                                        self->addGaps(run, m->gaps());
+                                    if (auto self = weak.lock())
+                                        self->addStepGaps(run, measured);
                                 })});
         }
     }
