@@ -75,25 +75,13 @@ struct BenchScratch {
     }
 };
 
-bool benchWriteAll(int fd, const unsigned char* data, size_t size)
+// All of `size` bytes through `step` (read or write), resumed after a signal and after a short transfer.
+template <typename Byte, typename Step>
+bool benchTransferAll(int fd, Byte* data, size_t size, Step step)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 1)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool benchReadAll(int fd, unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
+        const ssize_t n = step(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 1)
@@ -226,8 +214,7 @@ bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config
     if (readme >= 0) {
         scratch.madeReadme = true;
         const QByteArray text = DiskBenchmarkRunner::readmeText().toUtf8();
-        const bool written = benchWriteAll(readme, reinterpret_cast<const unsigned char*>(text.constData()),
-                                           static_cast<size_t>(text.size()));
+        const bool written = benchTransferAll(readme, text.constData(), static_cast<size_t>(text.size()), ::write);
         if (::close(readme) != 0 || !written) {
             outcome.error = DiskBenchmarkError::fileSystem;
             outcome.message = benchErrnoText("Writing the scratch note failed", errno);
@@ -259,7 +246,7 @@ uint64_t benchPass(int fd, bool write, const DiskBenchmarkOutcome& plan, const s
     for (uint64_t i = 0; i < calls; ++i) {
         if (abort.load(std::memory_order_relaxed))
             return 0;
-        const bool ok = write ? benchWriteAll(fd, chunks[i % chunks.size()], size) : benchReadAll(fd, readBuffer, size);
+        const bool ok = write ? benchTransferAll(fd, chunks[i % chunks.size()], size, ::write) : benchTransferAll(fd, readBuffer, size, ::read);
         if (!ok)
             return 0;
     }
