@@ -279,31 +279,31 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
         BenchBuffer readBuffer(chunkSize);
         const uint64_t totalBytes = outcome.bytesPerPass;
         double elapsed = 0;
+        // One timed pass with its result kept and told; false (the error set) when it did not complete.
+        const auto pass = [&](bool write, std::vector<uint64_t>& results, const std::function<void(uint64_t)>& told) {
+            const uint64_t ns = benchPass(scratch.fd, write, outcome, chunks, readBuffer.data, abort);
+            if (ns == 0) {
+                outcome.error = abort ? DiskBenchmarkError::aborted
+                                      : (write ? DiskBenchmarkError::unableToWriteData : DiskBenchmarkError::unableToReadData);
+                return false;
+            }
+            elapsed += static_cast<double>(ns) / 1e9;
+            results.push_back(bytesPerSecond(totalBytes, ns));
+            if (told)
+                told(results.back());
+            return true;
+        };
         // Tested after each pair: every run makes at least one pair of passes.
         do {
             for (unsigned char* chunk : chunks)
                 std::memset(chunk, static_cast<int>((::arc4random() >> 8) & 0xFF), chunkSize);
-            const uint64_t writeNs = benchPass(scratch.fd, true, outcome, chunks, readBuffer.data, abort);
-            if (writeNs == 0) {
-                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToWriteData;
+            if (!pass(true, outcome.writeResults, events.didWrite))
                 break;
-            }
-            elapsed += static_cast<double>(writeNs) / 1e9;
-            outcome.writeResults.push_back(bytesPerSecond(totalBytes, writeNs));
-            if (events.didWrite)
-                events.didWrite(outcome.writeResults.back());
             // Outside the timing: nothing of the file may be served from memory.
             ::fdatasync(scratch.fd);
             ::posix_fadvise(scratch.fd, 0, 0, POSIX_FADV_DONTNEED);
-            const uint64_t readNs = benchPass(scratch.fd, false, outcome, chunks, readBuffer.data, abort);
-            if (readNs == 0) {
-                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToReadData;
+            if (!pass(false, outcome.readResults, events.didRead))
                 break;
-            }
-            elapsed += static_cast<double>(readNs) / 1e9;
-            outcome.readResults.push_back(bytesPerSecond(totalBytes, readNs));
-            if (events.didRead)
-                events.didRead(outcome.readResults.back());
         } while (elapsed < config_.testDuration);
         if (outcome.ok())
             outcome.result = {integerMean(outcome.readResults), integerMean(outcome.writeResults)};
