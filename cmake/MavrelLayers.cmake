@@ -47,7 +47,8 @@ mavrel_library(mavrel_routes foundation MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_operations foundation MAY_LINK TolvaneFoundation)
 
 # platform: the machine read through our stand-ins, and the product library over them.
-mavrel_library(mavrel_platform_core platform MAY_LINK TolvaneFoundation)
+mavrel_library(mavrel_platform_mounts platform)
+mavrel_library(mavrel_platform_core platform MAY_LINK mavrel_platform_mounts TolvaneFoundation)
 mavrel_library(mavrel_platform_registry platform MAY_LINK mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_platform_smc platform MAY_LINK mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_platform_disks platform MAY_LINK mavrel_platform_core TolvaneFoundation)
@@ -71,8 +72,8 @@ mavrel_library(MavrelDaemon daemon MAY_LINK mavrel_daemon_core)
 mavrel_library(FoundationUi support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_strings support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platform_core)
-mavrel_library(mavrel_treewalk support)
-mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_treewalk support MAY_LINK mavrel_platform_mounts)
+mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_platform_mounts mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_uninstaller support

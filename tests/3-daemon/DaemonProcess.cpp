@@ -46,6 +46,26 @@ pid_t spawn(const QStringList& args, int outFd, int errFd, std::optional<uid_t> 
     ::_exit(127);
 }
 
+// Runs the test client (`args`, its program first) and collects what it printed and how it ended.
+ClientResult runTestClient(const QStringList& args, std::optional<uid_t> uid, const QByteArray& bindOverProgram = {})
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn(args, fds[1], -1, uid, bindOverProgram);
+    ::close(fds[1]);
+    ClientResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof(buf))) > 0;)
+        r.out.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = r.out.trimmed();
+    return r;
+}
+
 } // namespace
 
 DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
@@ -119,27 +139,9 @@ bool DaemonProcess::sandboxAvailable()
 
 ClientResult DaemonProcess::client(const QStringList& args, std::optional<uid_t> uid) const
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
     QStringList all{QStringLiteral(MAVREL_DAEMON_TESTCLIENT), socket_};
     all += args;
-    const pid_t pid = spawn(all, fds[1], -1, uid);
-    ::close(fds[1]);
-    ClientResult r;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof(buf));
-        if (n <= 0)
-            break;
-        r.out.append(buf, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = r.out.trimmed();
-    return r;
+    return runTestClient(all, uid);
 }
 
 ClientResult DaemonProcess::clientFromBindMountedCopy(const QStringList& args) const
@@ -149,23 +151,9 @@ ClientResult DaemonProcess::clientFromBindMountedCopy(const QStringList& args) c
     if (!QFile::copy(QStringLiteral(MAVREL_DAEMON_TESTCLIENT), copy))
         return {};
     ::chmod(QFile::encodeName(copy).constData(), 0755);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
     QStringList all{QStringLiteral(MAVREL_DAEMON_TESTCLIENT), socket_};
     all += args;
-    const pid_t pid = spawn(all, fds[1], -1, std::nullopt, QFile::encodeName(copy));
-    ::close(fds[1]);
-    ClientResult r;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof(buf))) > 0;)
-        r.out.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = r.out.trimmed();
-    return r;
+    return runTestClient(all, std::nullopt, QFile::encodeName(copy));
 }
 
 ClientResult DaemonProcess::call(const QString& route, const QByteArray& json, std::optional<uid_t> uid) const

@@ -13,7 +13,9 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +192,7 @@ TEST(FileRemoval, AFolderMovedDuringTheWalkStopsItAtEveryDepth)
 
 TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
 {
+    constexpr auto none = std::nullopt;
     struct Case {
         const char* what;
         MountFacts stayOn, entry;
@@ -200,14 +203,55 @@ TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
         {"bind mount of the same file system", {1, 20, false}, {1, 21, true}, true},
         {"ids decide where both are known", {1, 20, false}, {1, 21, false}, true},
         {"another file system", {1, 20, false}, {2, 30, true}, true},
-        {"no ids: a mount root on the same device", {1, 0, std::nullopt}, {1, 0, true}, true},
-        {"no id for the entry: a mount root on the same device", {1, 20, false}, {1, 0, true}, true},
-        {"no ids: another device", {1, 0, std::nullopt}, {2, 0, std::nullopt}, true},
-        {"no ids: a plain folder", {1, 0, std::nullopt}, {1, 0, false}, false},
-        {"nothing but the device, the same", {1, 0, std::nullopt}, {1, 0, std::nullopt}, false},
+        {"an id of 0 that the kernel told is an id", {1, 0, false}, {1, 7, false}, true},
+        {"no ids: a mount root on the same device", {1, none, none}, {1, none, true}, true},
+        {"no id for the entry: a mount root on the same device", {1, 20, false}, {1, none, true}, true},
+        {"no id for the entry: a plain folder on the same device", {1, 20, false}, {1, none, false}, false},
+        {"no ids: another device", {1, none, none}, {2, none, none}, true},
+        {"no ids: a plain folder", {1, none, none}, {1, none, false}, false},
+        {"nothing but the device, the same", {1, none, none}, {1, none, none}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(entersAnotherMount(c.stayOn, c.entry), c.another) << c.what;
+}
+
+TEST(FileRemoval, MountFactsSayOnlyWhatStatxReported)
+{
+    struct Case {
+        const char* what;
+        unsigned mask;
+        std::uint64_t attributesMask, attributes;
+        std::optional<std::uint64_t> mountId;
+        std::optional<bool> mountRoot;
+    };
+    const Case cases[] = {
+        {"everything told", STATX_MNT_ID, STATX_ATTR_MOUNT_ROOT, STATX_ATTR_MOUNT_ROOT, 0, true},
+        {"no mount id asked for or given", 0, STATX_ATTR_MOUNT_ROOT, 0, std::nullopt, false},
+        {"the mount root mark unknown", STATX_MNT_ID, 0, STATX_ATTR_MOUNT_ROOT, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        struct statx sx {};
+        sx.stx_mask = c.mask;
+        sx.stx_attributes_mask = c.attributesMask;
+        sx.stx_attributes = c.attributes;
+        sx.stx_dev_major = 8;
+        sx.stx_dev_minor = 3;
+        const MountFacts facts = mountFactsOf(sx);
+        EXPECT_EQ(facts.mountId, c.mountId) << c.what;
+        EXPECT_EQ(facts.mountRoot, c.mountRoot) << c.what;
+        EXPECT_EQ(facts.device, makedev(8, 3)) << c.what;
+    }
+    // The device is encoded as stat's, since the removal compares it with the identities of the folders it holds.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    const auto facts = mountFactsOf(fd);
+    ::close(fd);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->device, st.st_dev);
 }
 
 TEST(FileRemoval, NoMountPointIsCrossedBelowTheFolderItMayRemoveFrom)

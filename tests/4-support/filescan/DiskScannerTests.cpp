@@ -1,3 +1,4 @@
+#include "NodePaths.h"
 #include "ReferenceWalk.h"
 
 #include "mavrel/filescan/DiskScanner.h"
@@ -10,14 +11,6 @@
 using namespace mavrel::filescan;
 
 namespace {
-
-QSet<QString> relativePaths(const std::vector<FileNode::Ptr>& nodes, const QString& root)
-{
-    QSet<QString> out;
-    for (const auto& n : nodes)
-        out.insert(n->path().mid(root.size() + 1));
-    return out;
-}
 
 // A tree with hostile entries: a link loop, links out of the root (to a file and a folder), a name with a
 // newline, a name that is "..." and one with a backslash; and a folder outside that must never be read.

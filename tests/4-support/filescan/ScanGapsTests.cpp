@@ -1,4 +1,5 @@
 #include "ChildTest.h"
+#include "NodePaths.h"
 #include "ScanTree.h"
 
 #include "mavrel/filescan/DiskScanner.h"
@@ -15,14 +16,6 @@
 using namespace mavrel::filescan;
 
 namespace {
-
-QSet<QString> gapsRelativePaths(const std::vector<FileNode::Ptr>& nodes, const QString& root)
-{
-    QSet<QString> out;
-    for (const auto& n : nodes)
-        out.insert(n->path().mid(root.size() + 1));
-    return out;
-}
 
 // Answers with fixed rows, as the desktop index would, for every home folder.
 struct RowsTracker : TrackerRunner {
@@ -212,7 +205,7 @@ TEST(ScanGaps, NoScanOrSearchOfTheHomeFolderReachesIntoABindMount)
     DiskScanSettings tree;
     tree.buildTree = true;
     const auto result = scanner.scan(home, {all}, tree);
-    EXPECT_EQ(gapsRelativePaths(all->files(), home), (QSet<QString>{"Documents", "Documents/own.iso"}));
+    EXPECT_EQ(relativePaths(all->files(), home), (QSet<QString>{"Documents", "Documents/own.iso"}));
     EXPECT_EQ(result.totalBytes, 100);
     EXPECT_EQ(result.root->size(), 100);
     EXPECT_TRUE(result.complete()) << result.gaps.description().toStdString();
@@ -234,8 +227,8 @@ TEST(ScanGaps, NoScanOrSearchOfTheHomeFolderReachesIntoABindMount)
         const auto found = c.query->run(home, predicates, {});
         ASSERT_EQ(found.size(), 3u);
         EXPECT_TRUE(found[0].empty());
-        EXPECT_EQ(gapsRelativePaths(found[1], home), (QSet<QString>{"Documents/own.iso"}));
-        EXPECT_EQ(gapsRelativePaths(found[2], home), (QSet<QString>{"Documents/own.iso"}));
+        EXPECT_EQ(relativePaths(found[1], home), (QSet<QString>{"Documents/own.iso"}));
+        EXPECT_EQ(relativePaths(found[2], home), (QSet<QString>{"Documents/own.iso"}));
     }
     EXPECT_TRUE(index.usedIndex());
 }

@@ -167,31 +167,6 @@ TEST(TreeWalk, WalksAtOnceShareTheProcessCapAndTheCallerHearsTicks)
     EXPECT_EQ(first.seen.size(), 60u + 240u + 240u * 12u);
 }
 
-TEST(TreeWalk, TheMountRuleComparesMountIdsAndElseDevicesAndMountRoots)
-{
-    const auto withId = [](std::uint64_t id, std::uint64_t device) { return MountFacts{id, true, device, false, false}; };
-    const auto withoutId = [](std::uint64_t device, bool knowsRoot, bool isRoot) { return MountFacts{0, false, device, isRoot, knowsRoot}; };
-    struct Case {
-        const char* name;
-        MountFacts root;
-        MountFacts item;
-        bool same;
-    };
-    const Case cases[] = {
-        {"same mount", withId(40, 7), withId(40, 7), true},
-        {"bind mount of the same file system", withId(40, 7), withId(41, 7), false},
-        {"another file system", withId(40, 7), withId(52, 9), false},
-        {"no ids, same device", withoutId(7, true, false), withoutId(7, true, false), true},
-        {"no ids, same device, root of a mount", withoutId(7, true, false), withoutId(7, true, true), false},
-        {"no ids, same device, mount roots unknown", withoutId(7, false, false), withoutId(7, false, false), true},
-        {"no ids, another device", withoutId(7, true, false), withoutId(9, true, false), false},
-        {"only the root has an id, same device", withId(40, 7), withoutId(7, true, false), true},
-        {"only the root has an id, root of a mount", withId(40, 7), withoutId(7, true, true), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(onRootMount(c.root, c.item), c.same) << c.name;
-}
-
 TEST(TreeWalk, ABindMountBelowTheRootIsLeftOutUnlessAskedFor)
 {
     if (!mavreltest::inChildTest()) {

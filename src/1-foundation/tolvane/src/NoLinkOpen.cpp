@@ -46,6 +46,22 @@ NoLinkAttempt noLinkOpenat2(int dirfd, const char* path, int flags, unsigned lon
     return NoLinkAttempt::failed;
 }
 
+// openat2 where the kernel has it, else `walk` (the same rule one component at a time).
+template <typename Walk>
+int noLinkOpen(int dirfd, const char* path, int flags, unsigned long long resolve, Walk walk)
+{
+    int fd = -1;
+    switch (noLinkOpenat2(dirfd, path, flags, resolve, &fd)) {
+    case NoLinkAttempt::opened:
+        return fd;
+    case NoLinkAttempt::failed:
+        return -1;
+    case NoLinkAttempt::unavailable:
+        break;
+    }
+    return walk();
+}
+
 std::deque<QByteArray> noLinkComponents(const QByteArray& path)
 {
     std::deque<QByteArray> out;
@@ -205,23 +221,16 @@ int openWithoutLinks(const QByteArray& absolute, int flags)
         errno = EINVAL;
         return -1;
     }
-    int fd = -1;
-    switch (noLinkOpenat2(AT_FDCWD, absolute.constData(), flags | O_NOFOLLOW, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, &fd)) {
-    case NoLinkAttempt::opened:
+    return noLinkOpen(AT_FDCWD, absolute.constData(), flags | O_NOFOLLOW, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, [&] {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return -1;
+        const int fd = noLinkWalk(root, absolute, flags, false);
+        const int err = errno;
+        ::close(root);
+        errno = err;
         return fd;
-    case NoLinkAttempt::failed:
-        return -1;
-    case NoLinkAttempt::unavailable:
-        break;
-    }
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
-        return -1;
-    fd = noLinkWalk(root, absolute, flags, false);
-    const int err = errno;
-    ::close(root);
-    errno = err;
-    return fd;
+    });
 }
 
 int openBeneath(int rootFd, const QByteArray& relative, int flags)
@@ -230,17 +239,8 @@ int openBeneath(int rootFd, const QByteArray& relative, int flags)
         errno = EXDEV;
         return -1;
     }
-    int fd = -1;
     const QByteArray path = relative.isEmpty() ? QByteArrayLiteral(".") : relative;
-    switch (noLinkOpenat2(rootFd, path.constData(), flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS, &fd)) {
-    case NoLinkAttempt::opened:
-        return fd;
-    case NoLinkAttempt::failed:
-        return -1;
-    case NoLinkAttempt::unavailable:
-        break;
-    }
-    return noLinkWalk(rootFd, path, flags, true);
+    return noLinkOpen(rootFd, path.constData(), flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS, [&] { return noLinkWalk(rootFd, path, flags, true); });
 }
 
 namespace testing {

@@ -30,17 +30,17 @@ using Fd = UniqueFd;
 
 const QString movedFolder = QStringLiteral("a folder was moved during the removal");
 
-// The mount id of an entry through its file handle, for kernels whose statx does not tell it; 0 when the file
-// system gives no handles.
-quint64 mountIdFromHandle(int dirfd, const char* name, int flags)
+// The mount id of an entry through its file handle, for kernels whose statx does not tell it; nothing when the
+// file system gives no handles.
+std::optional<std::uint64_t> mountIdFromHandle(int dirfd, const char* name, int flags)
 {
     alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
     auto* handle = reinterpret_cast<file_handle*>(storage);
     handle->handle_bytes = MAX_HANDLE_SZ;
     int id = 0;
     if (::name_to_handle_at(dirfd, name, handle, &id, flags & AT_EMPTY_PATH) != 0)
-        return 0;
-    return static_cast<quint64>(id);
+        return std::nullopt;
+    return static_cast<std::uint64_t>(id);
 }
 
 // Type, identity and mount of an entry (or, with AT_EMPTY_PATH, of the descriptor), never following a link;
@@ -50,10 +50,9 @@ bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts
     struct statx sx {};
     if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
         mode = sx.stx_mode;
-        mount.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        mount.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : mountIdFromHandle(dirfd, name, flags);
-        mount.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) ? std::optional<bool>((sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
-                                                                           : std::nullopt;
+        mount = mountFactsOf(sx);
+        if (!mount.mountId)
+            mount.mountId = mountIdFromHandle(dirfd, name, flags);
         if (inode)
             *inode = sx.stx_ino;
         return true;
@@ -392,32 +391,12 @@ std::optional<QString> protectedLogRefusal(const QString& path, const QString& l
     return std::nullopt;
 }
 
-bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& entry)
-{
-    if (stayOn.mountId != 0 && entry.mountId != 0)
-        return stayOn.mountId != entry.mountId;
-    return entry.device != stayOn.device || entry.mountRoot.value_or(false);
-}
-
 int openParentNoFollow(const QString& path, QByteArray& leaf)
 {
+    // Every folder on the way opened as it lies: no mount rule applies.
     const QByteArray native = QFile::encodeName(path);
-    QList<QByteArray> parts = native.mid(1).split('/');
-    leaf = parts.takeLast();
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (const QByteArray& part : parts) {
-        if (fd < 0)
-            return -1;
-        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int e = errno;
-        ::close(fd);
-        if (next < 0) {
-            errno = e;
-            return -1;
-        }
-        fd = next;
-    }
-    return fd;
+    MountFacts facts;
+    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), leaf, facts);
 }
 
 RemovalResult removeItem(const QString& path)

@@ -76,12 +76,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     // A scan whose items fill one group, with the folders it could not read.
     const auto itemsOf = [&](auto scan, CleanScanGroup group, CleanScanGroup next, double fraction) {
         steps.push_back(scan);
-        std::weak_ptr<typename decltype(scan)::element_type> scanned = scan;
+        std::weak_ptr<const filescan::KeptScanGaps> scanned = scan;
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, group, next, fraction, scanned](const CleanItemSet& items) {
             if (auto self = weak.lock()) {
                 self->store(run, [&](CleanGroups& g) { g[group] = items; });
-                if (auto s = scanned.lock())
-                    self->addGaps(run, s->gaps());
+                self->addStepGaps(run, scanned);
                 self->reportProgress(run, next, fraction);
             }
         }));
@@ -96,11 +95,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
                            std::function<void(CleanGroups&, const filescan::FilesByCollector&)> merge) {
         auto scan = filescan::SimpleFileScanProcedure::make(folder, collectors, depth, progress);
         steps.push_back(scan);
-        std::weak_ptr<filescan::SimpleFileScanProcedure> scanned = scan;
+        std::weak_ptr<const filescan::KeptScanGaps> scanned = scan;
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, scanned, next, fraction, merge](const filescan::FilesByCollector& found) {
             if (auto self = weak.lock()) {
-                if (auto s = scanned.lock())
-                    self->addGaps(run, s->gaps(), GapPlace::visibleHome);
+                self->addStepGaps(run, scanned, GapPlace::visibleHome);
                 self->store(run, [&](CleanGroups& g) { merge(g, found); });
                 self->reportProgress(run, next, fraction);
             }
@@ -194,12 +192,11 @@ void CleanScanner::enqueueSizes(quint64 run)
             if (!item->file() || !item->file()->isDirectory())
                 continue;
             auto size = filescan::SizeProcedure::make(item->file()->path());
-            std::weak_ptr<filescan::SizeProcedure> measured = size;
+            std::weak_ptr<const filescan::KeptScanGaps> measured = size;
             group->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, run, measured](qint64 bytes) {
                                     item->setSize(static_cast<quint64>(bytes));
-                                    auto self = weak.lock();
-                                    if (auto m = measured.lock(); self && m)
-                                        self->addGaps(run, m->gaps());
+                                    if (auto self = weak.lock())
+                                        self->addStepGaps(run, measured);
                                 })});
         }
     }

@@ -8,30 +8,6 @@ namespace mavrel::clean {
 
 using filescan::FileNode;
 
-filescan::ScanGaps CleanStepGaps::gaps() const
-{
-    std::lock_guard lock(gapsMutex_);
-    return gaps_;
-}
-
-void CleanStepGaps::addGaps(const filescan::ScanGaps& more)
-{
-    std::lock_guard lock(gapsMutex_);
-    gaps_ += more;
-}
-
-filescan::ScanGaps CleanStepGaps::visibleHomeGaps() const
-{
-    std::lock_guard lock(gapsMutex_);
-    return visibleHomeGaps_;
-}
-
-void CleanStepGaps::addVisibleHomeGaps(const filescan::ScanGaps& more)
-{
-    std::lock_guard lock(gapsMutex_);
-    visibleHomeGaps_ += more;
-}
-
 CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications)
 {
     if (auto app = applicationForEntry(node->name(), applications))

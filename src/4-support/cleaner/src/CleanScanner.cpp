@@ -122,6 +122,12 @@ void CleanScanner::addGaps(quint64 run, const filescan::ScanGaps& more, GapPlace
     }
 }
 
+void CleanScanner::addStepGaps(quint64 run, const std::weak_ptr<const filescan::KeptScanGaps>& step, GapPlace place)
+{
+    if (auto s = step.lock())
+        addGaps(run, s->gaps(), place);
+}
+
 // Listener calls happen on the main thread, for the current run only, to the listeners registered then.
 void CleanScanner::tell(quint64 run, const std::function<void(CleanScannerListener&)>& call)
 {

@@ -104,6 +104,24 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     return *this;
 }
 
+ScanGaps KeptScanGaps::gaps() const
+{
+    std::lock_guard lock(gapsMutex_);
+    return gaps_;
+}
+
+void KeptScanGaps::setGaps(const ScanGaps& gaps)
+{
+    std::lock_guard lock(gapsMutex_);
+    gaps_ = gaps;
+}
+
+void KeptScanGaps::addGaps(const ScanGaps& more)
+{
+    std::lock_guard lock(gapsMutex_);
+    gaps_ += more;
+}
+
 QString ScanGaps::description() const
 {
     QStringList parts;

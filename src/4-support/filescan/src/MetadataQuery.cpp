@@ -60,17 +60,8 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
     settings.searchBundles = true;
     settings.skipHiddenFolders = true;
     const DiskScanResult result = scanner->scan(home, {collector}, settings);
-    {
-        std::lock_guard lock(mutex_);
-        gaps_ = result.gaps;
-    }
+    setGaps(result.gaps);
     return metadataSortedMatches(collector->files(), home, predicates);
-}
-
-ScanGaps WalkMetadataQuery::gaps() const
-{
-    std::lock_guard lock(mutex_);
-    return gaps_;
 }
 
 void WalkMetadataQuery::stop()

@@ -117,20 +117,11 @@ void SimpleFileScanProcedure::build(const QString& folder, const std::vector<Fil
         for (const auto& c : collectors)
             byIdentifier.insert(c->identifier(), c->files());
         if (auto self = weak.lock()) {
-            {
-                std::lock_guard lock(self->gapsMutex_);
-                self->gaps_ = scanned.gaps;
-            }
+            self->setGaps(scanned.gaps);
             self->setOutput(std::move(byIdentifier));
         }
     });
     addChildren({scan, result});
-}
-
-ScanGaps SimpleFileScanProcedure::gaps() const
-{
-    std::lock_guard lock(gapsMutex_);
-    return gaps_;
 }
 
 std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)
@@ -143,21 +134,12 @@ std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)
     std::weak_ptr<SizeProcedure> weak = p;
     auto result = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult& scanned) {
         if (auto self = weak.lock()) {
-            {
-                std::lock_guard lock(self->gapsMutex_);
-                self->gaps_ = scanned.gaps;
-            }
+            self->setGaps(scanned.gaps);
             self->setOutput(collector->totalSize());
         }
     });
     p->addChildren({scan, result});
     return p;
-}
-
-ScanGaps SizeProcedure::gaps() const
-{
-    std::lock_guard lock(gapsMutex_);
-    return gaps_;
 }
 
 } // namespace mavrel::filescan

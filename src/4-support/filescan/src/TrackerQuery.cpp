@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <mavrel/treewalk/TreeWalk.h>
+#include <mavrel/platform/MountFacts.h>
 #include <tolvane/AtomicFile.h>
 
 #include <fcntl.h>
@@ -139,9 +139,9 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
     usedIndex_ = true;
     // Only what a walk of the home folder would find: files on the home folder's own mount (the index also
     // names files below bind mounts and other file systems mounted inside it).
-    std::optional<treewalk::MountFacts> homeMount;
+    std::optional<platform::MountFacts> homeMount;
     if (const int homeFd = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(home), O_PATH | O_DIRECTORY); homeFd >= 0) {
-        homeMount = treewalk::mountFactsOf(homeFd);
+        homeMount = platform::mountFactsOf(homeFd);
         ::close(homeFd);
     }
     if (!homeMount)
@@ -156,11 +156,11 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
             continue;
         struct stat st{};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const auto mount = treewalk::mountFactsOf(fd);
+        const auto mount = platform::mountFactsOf(fd);
         ::close(fd);
         if (!regular)
             continue; // the index is behind the disk
-        if (!mount || !treewalk::onRootMount(*homeMount, *mount))
+        if (!mount || platform::entersAnotherMount(*homeMount, *mount))
             continue;
         candidates.push_back(FileNode::make(path, nullptr, static_cast<qint64>(st.st_size), NodeType::file));
     }

@@ -1,5 +1,7 @@
 #include "mavrel/treewalk/TreeWalk.h"
 
+#include <mavrel/platform/MountFacts.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -20,6 +22,10 @@
 #include <unistd.h>
 
 namespace mavrel::treewalk {
+
+using platform::entersAnotherMount;
+using platform::MountFacts;
+using platform::mountFactsOf;
 
 namespace {
 
@@ -53,17 +59,6 @@ void releaseWalkThread()
     walkThreadsInUse.fetch_sub(1);
 }
 
-MountFacts walkMountFacts(const struct statx& sx)
-{
-    MountFacts f;
-    f.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
-    f.mountId = f.hasMountId ? sx.stx_mnt_id : 0;
-    f.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    f.knowsMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-    f.isMountRoot = f.knowsMountRoot && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return f;
-}
-
 // Closes a descriptor the walk opened for one folder.
 struct WalkOpenFolder {
     int fd = -1;
@@ -81,21 +76,6 @@ struct WalkOpenFolder {
 };
 
 } // namespace
-
-bool onRootMount(const MountFacts& root, const MountFacts& item)
-{
-    if (root.hasMountId && item.hasMountId)
-        return root.mountId == item.mountId;
-    return root.device == item.device && !(item.knowsMountRoot && item.isMountRoot);
-}
-
-std::optional<MountFacts> mountFactsOf(int fd)
-{
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0)
-        return std::nullopt;
-    return walkMountFacts(sx);
-}
 
 // Named (not anonymous): the walk's state holds them.
 namespace walkparts {
@@ -284,7 +264,7 @@ struct TreeWalk::State {
             mask |= STATX_MNT_ID;
         if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) != 0)
             return false;
-        if (options.oneMount && !onRootMount(rootMount, walkMountFacts(sx)))
+        if (options.oneMount && entersAnotherMount(rootMount, mountFactsOf(sx)))
             return false;
         if (type == DT_UNKNOWN)
             type = IFTODT(sx.stx_mode);
@@ -326,7 +306,7 @@ struct TreeWalk::State {
                 return next; // its mount is checked with its identity
             struct statx sx {};
             if (options.oneMount
-                && (::statx(next, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !onRootMount(rootMount, walkMountFacts(sx)))) {
+                && (::statx(next, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || entersAnotherMount(rootMount, mountFactsOf(sx)))) {
                 ::close(next);
                 errno = EXDEV;
                 return -1;
@@ -383,7 +363,7 @@ struct TreeWalk::State {
         }
         const WalkFolderId found{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
         // Moved or replaced since it was listed: the walk stops here rather than read another folder under its name.
-        if (found != task.id || (options.oneMount && !onRootMount(rootMount, walkMountFacts(sx)))) {
+        if (found != task.id || (options.oneMount && entersAnotherMount(rootMount, mountFactsOf(sx)))) {
             foldersMoved.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
@@ -556,7 +536,7 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
         s.countUnread(errno);
         return true;
     }
-    s.rootMount = walkMountFacts(sx);
+    s.rootMount = mountFactsOf(sx);
     s.pending.store(1);
     s.queued.store(1);
     WalkTask first{std::string(), {}, std::move(rootToken), 0};

@@ -75,25 +75,13 @@ struct BenchScratch {
     }
 };
 
-bool benchWriteAll(int fd, const unsigned char* data, size_t size)
+// All of `size` bytes through `step` (read or write), resumed after a signal and after a short transfer.
+template <typename Byte, typename Step>
+bool benchTransferAll(int fd, Byte* data, size_t size, Step step)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 1)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool benchReadAll(int fd, unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
+        const ssize_t n = step(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 1)
@@ -226,8 +214,7 @@ bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config
     if (readme >= 0) {
         scratch.madeReadme = true;
         const QByteArray text = DiskBenchmarkRunner::readmeText().toUtf8();
-        const bool written = benchWriteAll(readme, reinterpret_cast<const unsigned char*>(text.constData()),
-                                           static_cast<size_t>(text.size()));
+        const bool written = benchTransferAll(readme, text.constData(), static_cast<size_t>(text.size()), ::write);
         if (::close(readme) != 0 || !written) {
             outcome.error = DiskBenchmarkError::fileSystem;
             outcome.message = benchErrnoText("Writing the scratch note failed", errno);
@@ -259,7 +246,7 @@ uint64_t benchPass(int fd, bool write, const DiskBenchmarkOutcome& plan, const s
     for (uint64_t i = 0; i < calls; ++i) {
         if (abort.load(std::memory_order_relaxed))
             return 0;
-        const bool ok = write ? benchWriteAll(fd, chunks[i % chunks.size()], size) : benchReadAll(fd, readBuffer, size);
+        const bool ok = write ? benchTransferAll(fd, chunks[i % chunks.size()], size, ::write) : benchTransferAll(fd, readBuffer, size, ::read);
         if (!ok)
             return 0;
     }
@@ -292,31 +279,31 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
         BenchBuffer readBuffer(chunkSize);
         const uint64_t totalBytes = outcome.bytesPerPass;
         double elapsed = 0;
+        // One timed pass with its result kept and told; false (the error set) when it did not complete.
+        const auto pass = [&](bool write, std::vector<uint64_t>& results, const std::function<void(uint64_t)>& told) {
+            const uint64_t ns = benchPass(scratch.fd, write, outcome, chunks, readBuffer.data, abort);
+            if (ns == 0) {
+                outcome.error = abort ? DiskBenchmarkError::aborted
+                                      : (write ? DiskBenchmarkError::unableToWriteData : DiskBenchmarkError::unableToReadData);
+                return false;
+            }
+            elapsed += static_cast<double>(ns) / 1e9;
+            results.push_back(bytesPerSecond(totalBytes, ns));
+            if (told)
+                told(results.back());
+            return true;
+        };
         // Tested after each pair: every run makes at least one pair of passes.
         do {
             for (unsigned char* chunk : chunks)
                 std::memset(chunk, static_cast<int>((::arc4random() >> 8) & 0xFF), chunkSize);
-            const uint64_t writeNs = benchPass(scratch.fd, true, outcome, chunks, readBuffer.data, abort);
-            if (writeNs == 0) {
-                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToWriteData;
+            if (!pass(true, outcome.writeResults, events.didWrite))
                 break;
-            }
-            elapsed += static_cast<double>(writeNs) / 1e9;
-            outcome.writeResults.push_back(bytesPerSecond(totalBytes, writeNs));
-            if (events.didWrite)
-                events.didWrite(outcome.writeResults.back());
             // Outside the timing: nothing of the file may be served from memory.
             ::fdatasync(scratch.fd);
             ::posix_fadvise(scratch.fd, 0, 0, POSIX_FADV_DONTNEED);
-            const uint64_t readNs = benchPass(scratch.fd, false, outcome, chunks, readBuffer.data, abort);
-            if (readNs == 0) {
-                outcome.error = abort ? DiskBenchmarkError::aborted : DiskBenchmarkError::unableToReadData;
+            if (!pass(false, outcome.readResults, events.didRead))
                 break;
-            }
-            elapsed += static_cast<double>(readNs) / 1e9;
-            outcome.readResults.push_back(bytesPerSecond(totalBytes, readNs));
-            if (events.didRead)
-                events.didRead(outcome.readResults.back());
         } while (elapsed < config_.testDuration);
         if (outcome.ok())
             outcome.result = {integerMean(outcome.readResults), integerMean(outcome.writeResults)};

@@ -107,10 +107,10 @@ QString Disk::description() const
 
 void Disk::update(const DiskContext& context) { updateBase(context); }
 
-void Disk::updateBase(const DiskContext& ctx)
+bool Disk::updateBase(const DiskContext& ctx)
 {
     if (!daDisk || !ctx.dm)
-        return;
+        return false;
     const auto& dm = *ctx.dm;
     const auto& d = daDisk;
     // 1. File system: the first plain record of the personality, with this disk's journaling.
@@ -167,6 +167,7 @@ void Disk::updateBase(const DiskContext& ctx)
             break;
         }
     }
+    return true;
 }
 
 DiskPtr Disk::clone() const { return std::shared_ptr<Disk>(new Disk(*this)); }

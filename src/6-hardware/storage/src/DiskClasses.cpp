@@ -36,9 +36,8 @@ QString Drive::localizedDescription(SmartStatus s)
 
 void Drive::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     const auto& dm = *ctx.dm;
     const auto& d = daDisk;
     service = dm.mediaEntryForDisk(d);
@@ -176,9 +175,8 @@ std::shared_ptr<Drive> Drive::decode(const Json& j)
 
 void RAIDDisk::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     type = DiskType::raid;
     isRaidSet = ctx.dm->isRAIDSet(daDisk);
 }
@@ -204,9 +202,8 @@ std::shared_ptr<RAIDDisk> RAIDDisk::decode(const Json& j)
 
 void CSPhysicalVolume::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     type = DiskType::cspv;
 }
 
@@ -227,9 +224,8 @@ std::shared_ptr<CSPhysicalVolume> CSPhysicalVolume::decode(const Json& j)
 
 void CSVolume::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     type = DiskType::cslv;
     isEncrypted = ctx.dm->isEncryptedLogicalVolume(csVolumeUUID) != 0;
 }

@@ -24,9 +24,8 @@ using storagedetail::requiredNonNull;
 
 void APFSContainer::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     const auto& dm = *ctx.dm;
     type = DiskType::apfsContainer;
     if (daDisk->bsdName)
@@ -77,9 +76,8 @@ std::shared_ptr<APFSContainer> APFSContainer::decode(const Json& j)
 
 void APFSStore::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     const auto& dm = *ctx.dm;
     type = DiskType::apfsps;
     apfsUUID = dm.physicalStoreUUIDForPhysicalStore(daDisk).value;
@@ -189,9 +187,8 @@ std::optional<APFSVolume::Snapshot> APFSVolume::Snapshot::fromDictionary(const J
 
 void APFSVolume::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     const auto& dm = *ctx.dm;
     type = DiskType::apfslv;
     apfsUUID = dm.volumeUUIDForVolume(daDisk).value;
@@ -330,9 +327,8 @@ QString APFSSnapshot::localizedName(SealStatus s)
 
 void APFSSnapshot::update(const DiskContext& ctx)
 {
-    if (!daDisk || !ctx.dm)
+    if (!updateBase(ctx))
         return;
-    updateBase(ctx);
     type = DiskType::apfsSnapshot;
     const uint32_t media = ctx.dm->mediaEntryForDisk(daDisk);
     auto props = media ? ctx.dm->entryProperties(media) : std::nullopt;

@@ -3,6 +3,8 @@
 // O_NOFOLLOW from "/", the walk never follows a symbolic link (a link is removed as itself), never descends into
 // another mount, and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
 // identity: the application removes its user's own files with it, the daemon after taking on its caller's.
+#include "mavrel/platform/MountFacts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,17 +29,6 @@ std::optional<QString> protectedLogRefusal(const QString& relative);
 // The same rule for an absolute, normalised path, given where the system log folder lies: the folder itself and
 // every folder above it are refused as well, since removing them would take the audit trail.
 std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder);
-
-// What the kernel tells of the mount an entry lies on; what it does not report stays unknown.
-struct MountFacts {
-    dev_t device = 0;
-    quint64 mountId = 0;           // 0: not reported (statx without STATX_MNT_ID)
-    std::optional<bool> mountRoot; // the entry is the root of a mount; nothing when not reported
-};
-
-// Whether an entry lies on another mount than the folder the walk stays on, bind mounts of the same file system
-// included: mount ids decide where both are known; otherwise another device, or the entry being a mount's root.
-bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& entry);
 
 struct RemovalResult {
     bool removed = false;

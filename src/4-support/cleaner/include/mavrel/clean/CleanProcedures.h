@@ -7,23 +7,18 @@
 #include <mavrel/filescan/ScanProcedures.h>
 
 #include <functional>
-#include <mutex>
 
 namespace mavrel::clean {
 
 // What a step's folder scans left out, added up as each one ends; final once the step's output is ready. Scans
 // of the home folder's visible part are kept apart: the walk of the home folder reads those places again.
-class CleanStepGaps {
+class CleanStepGaps : public filescan::KeptScanGaps {
 public:
-    filescan::ScanGaps gaps() const;
-    filescan::ScanGaps visibleHomeGaps() const;
-    void addGaps(const filescan::ScanGaps& more);
-    void addVisibleHomeGaps(const filescan::ScanGaps& more);
+    filescan::ScanGaps visibleHomeGaps() const { return visibleHome_.gaps(); }
+    void addVisibleHomeGaps(const filescan::ScanGaps& more) { visibleHome_.addGaps(more); }
 
 private:
-    mutable std::mutex gapsMutex_;
-    filescan::ScanGaps gaps_;
-    filescan::ScanGaps visibleHomeGaps_;
+    filescan::KeptScanGaps visibleHome_;
 };
 
 // Lists a folder one level deep; every entry (every one whose name `offered` accepts, when given) becomes an item,

@@ -78,6 +78,8 @@ private:
     // Where a scan read decides how its gaps add up: the walk of the home folder reads its visible part again.
     enum class GapPlace { elsewhere, visibleHome, homeSearch };
     void addGaps(quint64 run, const filescan::ScanGaps& more, GapPlace place = GapPlace::elsewhere);
+    // What a step left out, once its output is in; a step that is gone already adds nothing.
+    void addStepGaps(quint64 run, const std::weak_ptr<const filescan::KeptScanGaps>& step, GapPlace place = GapPlace::elsewhere);
 
     CleanPaths paths_;
     QueryFactory metadataQuery_;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,18 @@ struct ScanGaps {
     // One line naming each cause with its count ("2 folders unreadable (permission denied), ..."); empty when
     // complete.
     QString description() const;
+};
+
+// What a scan step left out, kept for readers on other threads; final once the step's output is ready.
+class KeptScanGaps {
+public:
+    ScanGaps gaps() const;
+    void setGaps(const ScanGaps& gaps);
+    void addGaps(const ScanGaps& more);
+
+private:
+    mutable std::mutex gapsMutex_;
+    ScanGaps gaps_;
 };
 
 // One run of the directory scanner.

@@ -37,18 +37,17 @@ public:
     virtual ScanGaps gaps() const { return {}; }
 };
 
-class WalkMetadataQuery : public MetadataQuery {
+class WalkMetadataQuery : public MetadataQuery, private KeptScanGaps {
 public:
     std::vector<std::vector<FileNode::Ptr>> run(const QString& home, const std::vector<MetadataPredicate>& predicates,
                                                 const DiskScanner::ProgressHandler& progress) override;
     void stop() override;
-    ScanGaps gaps() const override;
+    ScanGaps gaps() const override { return KeptScanGaps::gaps(); }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<DiskScanner> scanner_;
     bool stopped_ = false;
-    ScanGaps gaps_;
 };
 
 // Answers from a fixed list of nodes, as an index would.

@@ -57,33 +57,23 @@ private:
 using FilesByCollector = QHash<QString, std::vector<FileNode::Ptr>>;
 
 // The found files keyed by collector identifier (a later collector with the same identifier wins).
-class SimpleFileScanProcedure : public ops::OutputGroup<FilesByCollector, ops::GroupProcedure> {
+// What the found files leave out: gaps(), final once the output is ready.
+class SimpleFileScanProcedure : public ops::OutputGroup<FilesByCollector, ops::GroupProcedure>, public KeptScanGaps {
 public:
     SimpleFileScanProcedure(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
                             DiskScanner::ProgressHandler progress = {});
     static std::shared_ptr<SimpleFileScanProcedure> make(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
                                                          DiskScanner::ProgressHandler progress = {});
-    // What the found files leave out; final once the output is ready.
-    ScanGaps gaps() const;
 
 private:
     void build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit, DiskScanner::ProgressHandler progress);
-
-    mutable std::mutex gapsMutex_;
-    ScanGaps gaps_;
 };
 
-// The total size of the files below an item, bundles included; pending when cancelled.
-class SizeProcedure : public ops::OutputGroup<qint64, ops::GroupProcedure> {
+// The total size of the files below an item, bundles included; pending when cancelled. What the size leaves out
+// (folders that could not be read, entries that could not be named): gaps(), final once the output is ready.
+class SizeProcedure : public ops::OutputGroup<qint64, ops::GroupProcedure>, public KeptScanGaps {
 public:
     static std::shared_ptr<SizeProcedure> make(const QString& path);
-    // What the size leaves out (folders that could not be read, entries that could not be named); final once
-    // the output is ready.
-    ScanGaps gaps() const;
-
-private:
-    mutable std::mutex gapsMutex_;
-    ScanGaps gaps_;
 };
 
 } // namespace mavrel::filescan

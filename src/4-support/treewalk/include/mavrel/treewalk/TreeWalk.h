@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,21 +47,6 @@ struct WalkOptions {
     int threads = 16; // the most threads this walk uses; the process-wide cap applies as well
     bool oneMount = true; // entries on another mount than the root's are left out (neither listed nor entered)
 };
-
-// What statx tells of an item's mount.
-struct MountFacts {
-    std::uint64_t mountId = 0;
-    bool hasMountId = false;
-    std::uint64_t device = 0;
-    bool isMountRoot = false;
-    bool knowsMountRoot = false;
-};
-
-// Whether an item below the root lies on the root's mount: the same mount id where the kernel gives both (a bind
-// mount of the same file system has an id of its own); otherwise the same device and not the root of a mount.
-bool onRootMount(const MountFacts& root, const MountFacts& item);
-// The facts of an open descriptor's item; none when statx fails.
-std::optional<MountFacts> mountFactsOf(int fd);
 
 // Folders the walk could not read, by cause; the root counts as a folder.
 struct WalkStats {

@@ -93,7 +93,8 @@ protected:
     Disk(const Disk&) = default;
     void encodeBase(tolvane::Json& j) const;
     void decodeBase(const tolvane::Json& j);
-    void updateBase(const DiskContext& context);
+    // False, with nothing updated, without a disk or a disk manager: the subclass then updates nothing either.
+    bool updateBase(const DiskContext& context);
     // Writes the base record under "super" after the subclass's keys.
     void encodeSuper(tolvane::Json& j) const;
     void decodeSuper(const tolvane::Json& j);
