@@ -4,8 +4,8 @@
 #
 # Unity builds join the sources of every target into batches of MAVREL_UNITY_BATCH_SIZE files, so each batch
 # parses the common headers once and compiles the inline code they share once. A file that cannot join its
-# neighbours is listed in MAVREL_UNITY_SKIP and compiled on its own; a target whose files all repeat one
-# name by design (the gallery's page registrations) is listed in MAVREL_UNITY_OFF.
+# neighbours is listed in MAVREL_UNITY_SKIP and compiled on its own; a target that cannot be batched at all is
+# listed in MAVREL_UNITY_OFF (the gallery's pages can: each keeps its names in a namespace named after its file).
 #
 # Precompiled headers (MAVREL_PRECOMPILED_HEADERS, off by default) hold system and third-party headers only
 # (the standard library, Qt, nlohmann-json, GoogleTest), never one of ours, so a library cannot see a higher
@@ -23,6 +23,7 @@
 option(MAVREL_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
 option(MAVREL_PRECOMPILED_HEADERS "Precompile the system and third-party headers" OFF)
 set(MAVREL_UNITY_BATCH_SIZE 8)
+set(MAVREL_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch in the tests', benchmarks' and tools' targets")
 set(MAVREL_TEST_CODE_OPTIMIZATION "" CACHE STRING
     "Options for the own sources of tests, benchmarks and tools, after the build type's (e.g. -O0); empty: none")
 # Where the targets MAVREL_TEST_CODE_OPTIMIZATION applies to are defined.
@@ -30,7 +31,7 @@ set(_mavrel_test_code_dirs tests bench tools)
 # Files, relative to the source folder, compiled on their own even in a unity build.
 set(MAVREL_UNITY_SKIP "")
 # Targets compiled file by file.
-set(MAVREL_UNITY_OFF mavrel-gallery)
+set(MAVREL_UNITY_OFF "")
 
 set(_mavrel_pch_std
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory>
@@ -144,7 +145,13 @@ function(mavrel_speed_up_build)
          OR _t IN_LIST MAVREL_UNITY_OFF)
         continue()
       endif()
-      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MAVREL_UNITY_BATCH_SIZE})
+      _mavrel_is_test_code(${_t} _test_code)
+      if(_test_code)
+        set(_batch ${MAVREL_TEST_UNITY_BATCH_SIZE})
+      else()
+        set(_batch ${MAVREL_UNITY_BATCH_SIZE})
+      endif()
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
       # In a batch every source is an included file, so GCC takes a fixture in a file's anonymous namespace for
       # a header's type and warns about each test class that derives from it.
       target_compile_options(${_t} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)

@@ -14,7 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace {
+namespace gallery_clean {
 
 using namespace mavrel;
 using filescan::FileNode;
@@ -142,4 +142,4 @@ const bool cleanPagesRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_clean

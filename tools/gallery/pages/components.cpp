@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace {
+namespace gallery_components {
 
 using namespace mavrel;
 using namespace mavrel::components;
@@ -314,4 +314,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_components

@@ -32,7 +32,7 @@
 #include <functional>
 #include <map>
 
-namespace {
+namespace gallery_hardware_pages {
 
 using namespace mavrel;
 using namespace mavrel::pages;
@@ -277,4 +277,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_hardware_pages

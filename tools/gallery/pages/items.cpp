@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace gallery_items {
 
 using namespace mavrel;
 using namespace mavrel::ui;
@@ -377,4 +377,4 @@ const bool itemsRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_items

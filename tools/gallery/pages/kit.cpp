@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_kit {
 
 using namespace mavrel;
 using namespace mavrel::kit;
@@ -77,4 +77,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_kit

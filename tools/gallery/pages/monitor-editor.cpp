@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_monitor_editor {
 
 using namespace mavrel;
 
@@ -119,4 +119,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_monitor_editor

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace {
+namespace gallery_monitor_widgets {
 
 using namespace mavrel;
 
@@ -106,4 +106,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_monitor_widgets

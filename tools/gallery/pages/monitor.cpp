@@ -20,7 +20,7 @@
 #include <QPainter>
 #include <QThread>
 
-namespace {
+namespace gallery_monitor {
 
 using namespace mavrel;
 
@@ -206,4 +206,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_monitor

@@ -19,7 +19,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace {
+namespace gallery_optimizer {
 
 using namespace mavrel;
 using namespace mavrel::optimizerui;
@@ -290,4 +290,4 @@ const bool optimizerPagesRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_optimizer

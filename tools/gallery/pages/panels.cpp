@@ -17,7 +17,7 @@
 #include <QProgressBar>
 #include <QSlider>
 
-namespace {
+namespace gallery_panels {
 
 using namespace mavrel;
 using namespace mavrel::ui;
@@ -278,4 +278,4 @@ const bool panelsRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_panels

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <map>
 
-namespace {
+namespace gallery_screens {
 
 using namespace mavrel::screens;
 
@@ -135,4 +135,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_screens

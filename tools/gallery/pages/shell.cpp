@@ -32,7 +32,7 @@
 
 #include "tolvane/Dispatch.h"
 
-namespace {
+namespace gallery_shell {
 
 using namespace mavrel::shell;
 
@@ -191,4 +191,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_shell

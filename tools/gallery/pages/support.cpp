@@ -9,7 +9,7 @@
 
 #include <iterator>
 
-namespace {
+namespace gallery_support {
 
 using namespace mavrel;
 
@@ -92,4 +92,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_support

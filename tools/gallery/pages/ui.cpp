@@ -17,7 +17,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_ui {
 
 using namespace mavrel;
 using namespace mavrel::ui;
@@ -397,6 +397,6 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_ui
 
 #include "ui.moc"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_uninstaller {
 
 using namespace mavrel;
 using namespace mavrel::uninstall;
@@ -99,4 +99,4 @@ const bool uninstallerPagesRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_uninstaller

@@ -18,7 +18,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_viewkit {
 
 using namespace mavrel;
 using namespace mavrel::viewkit;
@@ -192,4 +192,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_viewkit

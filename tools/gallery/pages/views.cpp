@@ -13,7 +13,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
-namespace {
+namespace gallery_views {
 
 using namespace mavrel;
 using namespace mavrel::ui;
@@ -242,4 +242,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_views

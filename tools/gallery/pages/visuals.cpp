@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QPalette>
 
-namespace {
+namespace gallery_visuals {
 
 using namespace mavrel::visuals;
 
@@ -84,4 +84,4 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_visuals
