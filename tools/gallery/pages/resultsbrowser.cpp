@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace {
+namespace gallery_resultsbrowser {
 
 using namespace mavrel;
 using uninstall::GroupedResultNode;
@@ -78,4 +78,4 @@ const bool resultsBrowserPagesRegistered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace gallery_resultsbrowser
