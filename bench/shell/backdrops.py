@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What the animated backdrops cost: starts Mavrel under its own Xvfb once per page (the first run's onboarding
 sheet, the Optimize, TRIM, Clean and Uninstall intros, and the dashboard as the page without a backdrop), lets it
-settle, then prints for each the CPU it used over the measured seconds (the scheduler's nanosecond count, summed
-over its threads, as a share of one core), its resident memory and its threads. Everything it started is ended when
+settle, then prints for each the CPU it used over the measured seconds (its clock ticks, threads that ended
+included, as a share of one core), its resident memory and its threads. Everything it started is ended when
 the script returns.
 
 usage: backdrops.py [--build DIR] [--settle SECONDS] [--seconds SECONDS] [--pages NAME,...]
@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle import start_under_xvfb, stop, threads_of  # noqa: E402
+from idle import start_under_xvfb, stop  # noqa: E402
 
 # name: (page opened at start or None, whether the first launch's steps are done)
 PAGES = {
@@ -30,7 +30,12 @@ PAGES = {
 
 
 def cpu_seconds(pid):
-    return sum(ran for _, _, ran in threads_of(pid).values()) / 1e9
+    """The process's CPU so far, threads that have ended included (summing the running threads' counts loses the
+    time of a worker that ends in the window): user and system clock ticks from /proc/<pid>/stat (10 ms each, so
+    0.001 cores over ten seconds)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def resident(pid):
