@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <malloc.h>
+
 namespace mavrel {
 
 using tolvane::Json;
@@ -77,17 +79,23 @@ void PCIDatabase::scheduleDrop()
 void PCIDatabase::dropIfIdle()
 {
     bool again = false;
+    std::optional<Json> dropped;
     {
         std::lock_guard lock(mutex_);
         dropScheduled_ = false;
         if (!db_)
             return;
-        if (clock_() - lastUse_ >= std::chrono::duration<double>(idleSeconds)) {
-            db_.reset();
-            return;
-        }
-        // Used again since the countdown started: count down what is left.
-        dropScheduled_ = again = true;
+        if (clock_() - lastUse_ >= std::chrono::duration<double>(idleSeconds))
+            dropped.swap(db_);
+        else
+            dropScheduled_ = again = true; // used again since the countdown started: count down what is left
+    }
+    if (dropped) {
+        dropped.reset();
+        // The table was parsed on a worker thread, so its many small blocks sat in that thread's heap, which free()
+        // does not shrink: hand the pages back (about 12 MB resident).
+        ::malloc_trim(0);
+        return;
     }
     if (again && QCoreApplication::instance()) {
         std::weak_ptr<PCIDatabase> weak = weak_from_this();
