@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QCheckBox>
@@ -37,20 +39,19 @@ GroupedResultNode::Ptr benchGroup(const QString& name, int entries)
     return group;
 }
 
-// `state.range(0)`: the row of the highlighted group (0: none, 1: the large group, whose entries the outline shows).
-void CheckUncheckGroup20k(benchmark::State& state)
+// Finds the row titled `title`, then checks and unchecks it through its check box twice per iteration, recording
+// the longest block of the GUI thread; `cleared` says whether the tree followed the box back off.
+void clickGroupBoxAndTime(benchmark::State& state, resultsui::GroupedResultsBrowser& browser, const QString& title,
+                          const std::function<bool()>& cleared)
 {
-    uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
-    results.highlightedGroupIndex = int(state.range(0));
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
     browser.resize(1200, 800);
     browser.show();
     QApplication::processEvents();
-    ui::GroupResultViewItem* downloads = nullptr;
-    for (auto* row : browser.findChildren<ui::GroupResultViewItem*>())
-        if (row->titleLabel->text() == QStringLiteral("Downloads"))
-            downloads = row;
-    if (!downloads) {
+    ui::GroupResultViewItem* row = nullptr;
+    for (auto* r : browser.findChildren<ui::GroupResultViewItem*>())
+        if (r->titleLabel->text() == title)
+            row = r;
+    if (!row) {
         state.SkipWithError("no row for the group");
         return;
     }
@@ -59,14 +60,23 @@ void CheckUncheckGroup20k(benchmark::State& state)
     for (auto _ : state) {
         for (int click = 0; click < 2; ++click) {
             t.start();
-            downloads->checkButton->click();
+            row->checkButton->click();
             QApplication::processEvents();
             longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
         }
     }
-    if (results.groups[0]->state != uninstall::CheckState::off)
+    if (!cleared())
         state.SkipWithError("the group did not follow its check box");
     state.counters["longest_ms"] = longest;
+}
+
+// `state.range(0)`: the row of the highlighted group (0: none, 1: the large group, whose entries the outline shows).
+void CheckUncheckGroup20k(benchmark::State& state)
+{
+    uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
+    results.highlightedGroupIndex = int(state.range(0));
+    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
+    clickGroupBoxAndTime(state, browser, QStringLiteral("Downloads"), [&] { return results.groups[0]->state == uninstall::CheckState::off; });
 }
 BENCHMARK(CheckUncheckGroup20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -92,30 +102,7 @@ void CheckUncheckApplicationFiles20k(benchmark::State& state)
     browser.setShowsGroupRow(true);
     for (auto& kind : cells.cellKinds())
         browser.addCellKind(std::move(kind));
-    browser.resize(1200, 800);
-    browser.show();
-    QApplication::processEvents();
-    ui::GroupResultViewItem* row = nullptr;
-    for (auto* r : browser.findChildren<ui::GroupResultViewItem*>())
-        if (r->titleLabel->text() == QStringLiteral("Downloads"))
-            row = r;
-    if (!row) {
-        state.SkipWithError("no row for the application");
-        return;
-    }
-    double longest = 0;
-    QElapsedTimer t;
-    for (auto _ : state) {
-        for (int click = 0; click < 2; ++click) {
-            t.start();
-            row->checkButton->click();
-            QApplication::processEvents();
-            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
-        }
-    }
-    if (application->state != uninstall::CheckState::off)
-        state.SkipWithError("the application did not follow its check box");
-    state.counters["longest_ms"] = longest;
+    clickGroupBoxAndTime(state, browser, QStringLiteral("Downloads"), [&] { return application->state == uninstall::CheckState::off; });
 }
 BENCHMARK(CheckUncheckApplicationFiles20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 

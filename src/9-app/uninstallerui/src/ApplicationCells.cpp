@@ -33,6 +33,24 @@ void cellShowDisclosure(Cell& cell, bool expandable, bool expanded)
     cell.disclosureButton->setChecked(expanded);
 }
 
+// The two upper cells hand the kit item's check, disclosure and hover on to whatever their owner set last.
+template <class Cell>
+void forwardToCallbacks(Cell& cell)
+{
+    cell.selectionChanged = [&cell](bool on) {
+        if (cell.callbacks.selectionChanged)
+            cell.callbacks.selectionChanged(on);
+    };
+    cell.expansionChanged = [&cell](bool open) {
+        if (cell.callbacks.expansionChanged)
+            cell.callbacks.expansionChanged(open);
+    };
+    cell.hoverChanged = [&cell](bool over, ui::ApplicationResourceGroupViewItem*) {
+        if (cell.callbacks.hoverChanged)
+            cell.callbacks.hoverChanged(over, cell);
+    };
+}
+
 } // namespace
 
 bool sameCellIcon(const ui::ImageRef& a, const ui::ImageRef& b)
@@ -88,18 +106,7 @@ void ApplicationFileCellView::setup(const Model& m)
 
 ApplicationResourceGroupCellView::ApplicationResourceGroupCellView(QWidget* parent) : ui::ApplicationResourceGroupViewItem(parent)
 {
-    selectionChanged = [this](bool on) {
-        if (callbacks.selectionChanged)
-            callbacks.selectionChanged(on);
-    };
-    expansionChanged = [this](bool open) {
-        if (callbacks.expansionChanged)
-            callbacks.expansionChanged(open);
-    };
-    hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
-        if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, *this);
-    };
+    forwardToCallbacks(*this);
 }
 
 void ApplicationResourceGroupCellView::setup(const Model& m)
@@ -132,18 +139,7 @@ ApplicationItemCellView::ApplicationItemCellView(QWidget* parent) : ui::Applicat
         f.setPointSizeF(f.pointSizeF() + 1);
         return f;
     }());
-    selectionChanged = [this](bool on) {
-        if (callbacks.selectionChanged)
-            callbacks.selectionChanged(on);
-    };
-    expansionChanged = [this](bool open) {
-        if (callbacks.expansionChanged)
-            callbacks.expansionChanged(open);
-    };
-    hoverChanged = [this](bool over, ui::ApplicationResourceGroupViewItem*) {
-        if (callbacks.hoverChanged)
-            callbacks.hoverChanged(over, *this);
-    };
+    forwardToCallbacks(*this);
 }
 
 void ApplicationItemCellView::setup(const Model& m)
