@@ -14,6 +14,7 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/items/ListItems.h"
 #include "mavrel/ui/views/PanelViews.h"
+#include "mavrel/ui/views/PlainViews.h"
 #include "mavrel/ui/views/TitleViews.h"
 
 #include <QContextMenuEvent>
@@ -69,9 +70,10 @@ protected:
 // A change of check marks alone keeps every row's height and place: what is on screen is drawn again. The tree
 // would otherwise measure each announced row again, and the item view look for the rectangle of every row of a
 // run (each found from the top), thousands of them when a whole group is checked.
-class ResultsOutline final : public QTreeView {
+// The cells carry their own disclosure buttons, so the outline draws no triangles of its own.
+class ResultsOutline final : public ui::DisclosurelessOutlineView {
 public:
-    using QTreeView::QTreeView;
+    using ui::DisclosurelessOutlineView::DisclosurelessOutlineView;
 
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
@@ -79,7 +81,7 @@ protected:
         if (roles.size() == 1 && roles.front() == Qt::CheckStateRole)
             viewport()->update();
         else
-            QTreeView::dataChanged(topLeft, bottomRight, roles);
+            ui::DisclosurelessOutlineView::dataChanged(topLeft, bottomRight, roles);
     }
 };
 } // namespace
