@@ -107,40 +107,8 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     rl->setContentsMargins(8, 0, 0, 0);
     header_ = new ui::GroupResultHeaderView(right);
     header_->setMinimumHeight(96);
-    model_ = new GroupedResultsModel(this);
-    outline_ = new ResultsOutline(right);
-    outline_->setModel(model_);
-    outline_->setHeaderHidden(true);
-    // Rows differ in height by kind (single results, bundles with and without an icon).
-    outline_->setUniformRowHeights(false);
-    outline_->setMouseTracking(true);
-    cells_ = new ResultCellDelegate(model_, outline_);
-    cells_->callbacksFor = [this](const QModelIndex& index) { return cellCallbacks(index); };
-    outline_->setItemDelegate(cells_);
-    connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        if (auto* n = model_->nodeAt(i))
-            n->isExpanded = true;
-    });
-    connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-        if (auto* n = model_->nodeAt(i))
-            n->isExpanded = false;
-    });
-    preview_ = new QLabel(right);
-    preview_->setTextFormat(Qt::PlainText);
-    preview_->setForegroundRole(QPalette::PlaceholderText);
-    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Elided by the label's width: a deep path must not widen the page.
-    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    previewPanel_ = new QLabel(right);
-    previewPanel_->setTextFormat(Qt::PlainText);
-    previewPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    previewPanel_->setWordWrap(true);
-    previewPanel_->setFrameShape(QFrame::StyledPanel);
-    previewPanel_->setMinimumHeight(120);
-    previewPanel_->setMaximumHeight(220);
-    previewPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    previewPanel_->setMargin(6);
-    previewPanel_->hide();
+    makeOutline(right);
+    makePreviews(right);
     rl->addWidget(header_);
     rl->addWidget(outline_, 1);
     rl->addWidget(previewPanel_);
@@ -183,6 +151,50 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     emptyMessage_ = QStringLiteral("No applications were found.");
     noMatch_ = QStringLiteral("No application matches the search.");
     refresh();
+}
+
+// The entries outline over its model, with the cells' delegate; a row's expansion is kept in its node.
+void GroupedResultsBrowser::makeOutline(QWidget* parent)
+{
+    model_ = new GroupedResultsModel(this);
+    outline_ = new ResultsOutline(parent);
+    outline_->setModel(model_);
+    outline_->setHeaderHidden(true);
+    // Rows differ in height by kind (single results, bundles with and without an icon).
+    outline_->setUniformRowHeights(false);
+    outline_->setMouseTracking(true);
+    cells_ = new ResultCellDelegate(model_, outline_);
+    cells_->callbacksFor = [this](const QModelIndex& index) { return cellCallbacks(index); };
+    outline_->setItemDelegate(cells_);
+    connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = true;
+    });
+    connect(outline_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (auto* n = model_->nodeAt(i))
+            n->isExpanded = false;
+    });
+}
+
+// The one-line path under the outline and the panel that previews the current entry.
+void GroupedResultsBrowser::makePreviews(QWidget* parent)
+{
+    preview_ = new QLabel(parent);
+    preview_->setTextFormat(Qt::PlainText);
+    preview_->setForegroundRole(QPalette::PlaceholderText);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Elided by the label's width: a deep path must not widen the page.
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    previewPanel_ = new QLabel(parent);
+    previewPanel_->setTextFormat(Qt::PlainText);
+    previewPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewPanel_->setWordWrap(true);
+    previewPanel_->setFrameShape(QFrame::StyledPanel);
+    previewPanel_->setMinimumHeight(120);
+    previewPanel_->setMaximumHeight(220);
+    previewPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    previewPanel_->setMargin(6);
+    previewPanel_->hide();
 }
 
 ui::MavrelButtonView* GroupedResultsBrowser::deleteButton() const

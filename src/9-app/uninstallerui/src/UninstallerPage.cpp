@@ -73,32 +73,35 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     connect(&session_, &UninstallerSession::checksChanged, this, [this] { browser_->refresh(false); });
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
     connect(browser_, &resultsui::GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
-    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, [this] {
-        // What the list shows: a group the search hides contributes nothing.
-        const auto& shown = session_.state().groups;
-        const auto items = uninstall::selectedItems(shown, false, false, false);
-        const QStringList paths = uninstall::selectedPaths(shown);
-        const auto apps = uninstall::checkedPackageApplications(shown, session_.applications());
-        if (paths.isEmpty() && apps.empty())
-            return;
-        if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
-            return;
-        // The package manager asks for the administrator's approval itself; we ask the user first, and promise
-        // only what the running package service will do (the others are named with their command afterwards).
-        const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
-        QStringList names;
-        for (const auto& a : apps)
-            if (uninstall::managedRemoval(a, serviceRunning).byPackageService)
-                names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
-        if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
-            return;
-        if (!names.isEmpty()) {
-            status_->setText(QStringLiteral("The system's package manager is removing %1…").arg(names.join(QStringLiteral(", "))));
-            status_->show();
-        }
-        session_.deleteChecked();
-    });
+    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, &UninstallerPage::confirmAndDelete);
     sync();
+}
+
+// What the list shows is deleted once the user agrees: a group the search hides contributes nothing.
+void UninstallerPage::confirmAndDelete()
+{
+    const auto& shown = session_.state().groups;
+    const auto items = uninstall::selectedItems(shown, false, false, false);
+    const QStringList paths = uninstall::selectedPaths(shown);
+    const auto apps = uninstall::checkedPackageApplications(shown, session_.applications());
+    if (paths.isEmpty() && apps.empty())
+        return;
+    if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
+        return;
+    // The package manager asks for the administrator's approval itself; we ask the user first, and promise
+    // only what the running package service will do (the others are named with their command afterwards).
+    const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+    QStringList names;
+    for (const auto& a : apps)
+        if (uninstall::managedRemoval(a, serviceRunning).byPackageService)
+            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
+    if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
+        return;
+    if (!names.isEmpty()) {
+        status_->setText(QStringLiteral("The system's package manager is removing %1…").arg(names.join(QStringLiteral(", "))));
+        status_->show();
+    }
+    session_.deleteChecked();
 }
 
 UninstallerPage::~UninstallerPage()

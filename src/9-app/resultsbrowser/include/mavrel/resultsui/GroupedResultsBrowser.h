@@ -154,6 +154,8 @@ private:
     void clearChecks();
     void showDeleteBarIcons(const std::vector<uninstall::GroupedResultNode::Ptr>& top);
     void applyGroupListWidthRange();
+    void makeOutline(QWidget* parent);
+    void makePreviews(QWidget* parent);
     void highlightChanged(std::optional<int> row);
     GroupedResultsCellCallbacks cellCallbacks(const QModelIndex& index);
     // A node's picture at the size the group list and the delete panel draw, made once per name and palette.

@@ -38,6 +38,7 @@ protected:
 private:
     void sync();
     void onDeletionFinished(const clean::DeletionReport& report);
+    void confirmAndDelete();
 
     UninstallerSession& session_;
     QPushButton* stop_ = nullptr;
