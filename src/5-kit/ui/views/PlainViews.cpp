@@ -1,5 +1,6 @@
 #include "mavrel/ui/views/PlainViews.h"
 
+#include "mavrel/kit/Animation.h"
 #include "mavrel/kit/Views.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,33 +57,37 @@ void AspectFillImageView::paintEvent(QPaintEvent*)
 
 // ---- animating scroll view ----
 
-AnimatingScrollView::AnimatingScrollView(QWidget* parent) : QScrollArea(parent), animation_(new QVariantAnimation(this))
+AnimatingScrollView::AnimatingScrollView(QWidget* parent) : DisablableScrollView(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const QPointF p = v.toPointF();
-        horizontalScrollBar()->setValue(int(std::lround(p.x())));
-        verticalScrollBar()->setValue(int(std::lround(p.y())));
-    });
 }
 
 QPoint AnimatingScrollView::scrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 void AnimatingScrollView::scrollTo(QPoint point, double seconds)
 {
-    animation_->stop();
+    if (animation_)
+        animation_->stop();
     if (!(seconds > 0) || !std::isfinite(seconds)) {
         horizontalScrollBar()->setValue(point.x());
         verticalScrollBar()->setValue(point.y());
         return;
     }
-    animation_->setStartValue(QPointF(scrollPosition()));
-    animation_->setEndValue(QPointF(point));
-    animation_->setDuration(int(std::lround(seconds * 1000)));
-    animation_->start();
+    // Started on the kit's clock, which deletes it once stopped; tests drive it by hand.
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(QPointF(scrollPosition()));
+    animation->setEndValue(QPointF(point));
+    animation->setDuration(int(std::lround(std::min(seconds, 3600.0) * 1000)));
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const QPointF p = v.toPointF();
+        horizontalScrollBar()->setValue(int(std::lround(p.x())));
+        verticalScrollBar()->setValue(int(std::lround(p.y())));
+    });
+    animation_ = animation;
+    kit::AnimationClock::current().start(animation);
 }
 
 // ---- hugging text fields ----

@@ -5,6 +5,7 @@
 // and the image and text views whose vibrancy one application-wide message switches.
 #include "mavrel/ui/views/ViewSupport.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeView>
@@ -35,18 +36,6 @@ protected:
 
 private:
     ImageRef image_;
-};
-
-class AnimatingScrollView : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit AnimatingScrollView(QWidget* parent = nullptr);
-    // Moves the visible region's origin to `point` over `seconds`; the scroll bars follow.
-    void scrollTo(QPoint point, double seconds);
-    QPoint scrollPosition() const;
-
-private:
-    QVariantAnimation* animation_;
 };
 
 // A label-like text field whose intrinsic size fixes one dimension and leaves the other to the layout.
@@ -93,6 +82,19 @@ protected:
 
 private:
     bool scrollEnabled_ = true;
+};
+
+// Transparent and frameless; keeps the switch that turns scrolling off.
+class AnimatingScrollView : public DisablableScrollView {
+    Q_OBJECT
+public:
+    explicit AnimatingScrollView(QWidget* parent = nullptr);
+    // Moves the visible region's origin to `point` over `seconds`; the scroll bars follow.
+    void scrollTo(QPoint point, double seconds);
+    QPoint scrollPosition() const;
+
+private:
+    QPointer<QVariantAnimation> animation_;
 };
 
 class DisclosurelessOutlineView : public QTreeView {
