@@ -1,7 +1,6 @@
 #include "mavrel/ui/views/PlainViews.h"
 
 #include "mavrel/kit/Animation.h"
-#include "mavrel/kit/Views.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -14,46 +13,6 @@
 #include <limits>
 
 namespace mavrel::ui {
-
-// ---- aspect fill image ----
-
-AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_NoSystemBackground);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
-
-void AspectFillImageView::setImage(ImageRef image)
-{
-    image_ = std::move(image);
-    update();
-}
-
-double AspectFillImageView::contentsScale() const
-{
-    if (contentScale && std::isfinite(*contentScale) && *contentScale > 0)
-        return *contentScale;
-    return devicePixelRatioF();
-}
-
-QRectF AspectFillImageView::sourceRect(QSizeF imageSize, QSizeF viewSize)
-{
-    // The kit's one crop rule.
-    return kit::ImageLayerView::sourceRect(imageSize, viewSize);
-}
-
-void AspectFillImageView::paintEvent(QPaintEvent*)
-{
-    if (!image_ || image_->isNull())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The pixels are taken at the content scale: a pinned scale of 1 draws them as points.
-    const double imageScale = image_->devicePixelRatio() > 0 ? image_->devicePixelRatio() : 1;
-    const QSizeF points(image_->width() / imageScale, image_->height() / imageScale);
-    const QRectF src = sourceRect(points, QSizeF(size()));
-    p.drawImage(QRectF(rect()), *image_, QRectF(src.topLeft() * imageScale, src.size() * imageScale));
-}
 
 // ---- animating scroll view ----
 
