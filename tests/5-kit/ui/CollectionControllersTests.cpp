@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 using namespace mavrel::ui;
 using mavrel::kit::ManualAnimationClock;
@@ -177,6 +178,41 @@ TEST(CollectionViewController, CallbacksBeforeLoadMakeTheCoordinatorTheLoadUses)
     EXPECT_EQ(screen.dataSourceCoordinator().state().kind, State::Kind::empty);
     EXPECT_EQ(emptyMade, 1);
     EXPECT_TRUE(screen.collectionView()->overlayView());
+}
+
+TEST(CollectionViewController, ScrollViewIsAnAnimatingScrollViewThatScrollsOverTime)
+{
+    ManualAnimationClock clock;
+    CollectionViewController screen;
+    screen.resize(400, 300);
+    QStringList ids;
+    for (int i = 0; i < 40; ++i)
+        ids << QStringLiteral("r%1").arg(i);
+    screen.setModel({std::vector<SectionPtr>{sectionRows("s", ids)}, {}});
+    screen.show();
+    screen.dataSourceCoordinator().dataSource().flushPending();
+    settle();
+
+    auto* scroll = qobject_cast<AnimatingScrollView*>(static_cast<QWidget*>(screen.collectionView()));
+    ASSERT_TRUE(scroll);
+    ASSERT_GE(scroll->verticalScrollBar()->maximum(), 300);
+    EXPECT_EQ(scroll->frameShape(), QFrame::NoFrame);
+
+    scroll->scrollTo({0, 300}, 0.3);
+    EXPECT_EQ(scroll->scrollPosition(), QPoint(0, 0));
+    clock.advance(0.15);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_LT(scroll->verticalScrollBar()->value(), 300);
+    clock.finishAll();
+    EXPECT_EQ(scroll->scrollPosition(), QPoint(0, 300));
+
+    // Without a duration it moves at once, and a new scroll replaces one still running.
+    scroll->scrollTo({0, 100}, 0.3);
+    clock.advance(0.1);
+    scroll->scrollTo({0, 50}, 0);
+    EXPECT_EQ(scroll->scrollPosition(), QPoint(0, 50));
+    clock.finishAll();
+    EXPECT_EQ(scroll->scrollPosition(), QPoint(0, 50));
 }
 
 TEST(ContentViewController, BackgroundFillsTheViewAsItResizes)

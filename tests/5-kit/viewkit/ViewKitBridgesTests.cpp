@@ -1,5 +1,7 @@
 // Image views and the container, the inset scroll view, introspection of widgets around a marker with the typed
 // forms and the sidebar helpers, and the drag and drop modifiers laid over a widget.
+#include "mavrel/kit/Animation.h"
+#include "mavrel/kit/AspectFillImageView.h"
 #include "mavrel/viewkit/Images.h"
 #include "mavrel/viewkit/Interaction.h"
 #include "mavrel/viewkit/Introspection.h"
@@ -19,6 +21,8 @@
 #include <limits>
 
 using namespace mavrel::viewkit;
+using mavrel::kit::AspectFillImageView;
+using mavrel::kit::ManualAnimationClock;
 
 namespace {
 
@@ -93,6 +97,45 @@ TEST(ViewKitImages, ContentScaleOnlyForFillingViews)
     EXPECT_EQ(fill.contentScale(), 0.5);
     AnimatingImageView fit(filled({10, 10}, Qt::red), false, 0.5);
     EXPECT_EQ(fit.contentScale(), std::nullopt);
+}
+
+TEST(ViewKitImages, AspectFillShowsAnAspectFillImageViewThatCrossFades)
+{
+    ManualAnimationClock clock;
+    const QImage red = filled({20, 10}, Qt::red);
+    const QImage blue = filled({20, 10}, Qt::blue);
+    AnimatingImageView fill(red, true);
+    fill.resize(10, 10);
+    fill.show();
+    settle();
+    auto* shown = qobject_cast<AspectFillImageView*>(fill.imageView());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->parentWidget(), &fill);
+    EXPECT_EQ(shown->geometry(), fill.rect());
+    EXPECT_EQ(shown->contentScale, 1.0);
+    ASSERT_TRUE(shown->image());
+    EXPECT_EQ(*shown->image(), red);
+
+    auto centre = [&fill] {
+        QImage shot(10, 10, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        fill.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot.pixelColor(5, 5);
+    };
+    fill.setImage(blue);
+    EXPECT_EQ(*shown->image(), blue);
+    clock.advance(0.125);
+    const QColor mid = centre();
+    EXPECT_GT(mid.red(), 40);   // the old image still shows through
+    EXPECT_GT(mid.blue(), 40);
+    clock.finishAll();
+    const QColor end = centre();
+    EXPECT_EQ(end.red(), 0);
+    EXPECT_EQ(end.blue(), 255);
+
+    AnimatingImageView fit(red, false);
+    EXPECT_EQ(fit.imageView(), &fit);
+    EXPECT_FALSE(fit.findChild<AspectFillImageView*>());
 }
 
 TEST(ViewKitImages, ContainerStacksLaterViewsOverEarlierOnes)

@@ -2,6 +2,7 @@
 // single-behaviour widgets, each with long texts and empty values.
 #include "Gallery.h"
 
+#include "mavrel/kit/AspectFillImageView.h"
 #include "mavrel/kit/Material.h"
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/items/CardItems.h"
@@ -17,6 +18,7 @@ namespace gallery_views {
 
 using namespace mavrel;
 using namespace mavrel::ui;
+using kit::AspectFillImageView;
 
 const QString longText = QStringLiteral("<b>A very long group name</b> with markup that must show as plain text, kept by com.example.helper and "
                                         "its agents in three folders of the home directory, which goes on for more lines than fit");

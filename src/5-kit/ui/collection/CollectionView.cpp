@@ -22,7 +22,7 @@ namespace mavrel::ui {
 
 // ----- CollectionView -----
 
-CollectionView::CollectionView(QWidget* parent) : DisablableScrollView(parent), content_(new QWidget)
+CollectionView::CollectionView(QWidget* parent) : AnimatingScrollView(parent), content_(new QWidget)
 {
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);

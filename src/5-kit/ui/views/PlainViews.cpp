@@ -1,6 +1,6 @@
 #include "mavrel/ui/views/PlainViews.h"
 
-#include "mavrel/kit/Views.h"
+#include "mavrel/kit/Animation.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -8,80 +8,45 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace mavrel::ui {
 
-// ---- aspect fill image ----
-
-AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_NoSystemBackground);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
-
-void AspectFillImageView::setImage(ImageRef image)
-{
-    image_ = std::move(image);
-    update();
-}
-
-double AspectFillImageView::contentsScale() const
-{
-    if (contentScale && std::isfinite(*contentScale) && *contentScale > 0)
-        return *contentScale;
-    return devicePixelRatioF();
-}
-
-QRectF AspectFillImageView::sourceRect(QSizeF imageSize, QSizeF viewSize)
-{
-    // The kit's one crop rule.
-    return kit::ImageLayerView::sourceRect(imageSize, viewSize);
-}
-
-void AspectFillImageView::paintEvent(QPaintEvent*)
-{
-    if (!image_ || image_->isNull())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The pixels are taken at the content scale: a pinned scale of 1 draws them as points.
-    const double imageScale = image_->devicePixelRatio() > 0 ? image_->devicePixelRatio() : 1;
-    const QSizeF points(image_->width() / imageScale, image_->height() / imageScale);
-    const QRectF src = sourceRect(points, QSizeF(size()));
-    p.drawImage(QRectF(rect()), *image_, QRectF(src.topLeft() * imageScale, src.size() * imageScale));
-}
-
 // ---- animating scroll view ----
 
-AnimatingScrollView::AnimatingScrollView(QWidget* parent) : QScrollArea(parent), animation_(new QVariantAnimation(this))
+AnimatingScrollView::AnimatingScrollView(QWidget* parent) : DisablableScrollView(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const QPointF p = v.toPointF();
-        horizontalScrollBar()->setValue(int(std::lround(p.x())));
-        verticalScrollBar()->setValue(int(std::lround(p.y())));
-    });
 }
 
 QPoint AnimatingScrollView::scrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 void AnimatingScrollView::scrollTo(QPoint point, double seconds)
 {
-    animation_->stop();
+    if (animation_)
+        animation_->stop();
     if (!(seconds > 0) || !std::isfinite(seconds)) {
         horizontalScrollBar()->setValue(point.x());
         verticalScrollBar()->setValue(point.y());
         return;
     }
-    animation_->setStartValue(QPointF(scrollPosition()));
-    animation_->setEndValue(QPointF(point));
-    animation_->setDuration(int(std::lround(seconds * 1000)));
-    animation_->start();
+    // Started on the kit's clock, which deletes it once stopped; tests drive it by hand.
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(QPointF(scrollPosition()));
+    animation->setEndValue(QPointF(point));
+    animation->setDuration(int(std::lround(std::min(seconds, 3600.0) * 1000)));
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const QPointF p = v.toPointF();
+        horizontalScrollBar()->setValue(int(std::lround(p.x())));
+        verticalScrollBar()->setValue(int(std::lround(p.y())));
+    });
+    animation_ = animation;
+    kit::AnimationClock::current().start(animation);
 }
 
 // ---- hugging text fields ----

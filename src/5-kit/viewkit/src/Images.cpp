@@ -1,6 +1,7 @@
 #include "mavrel/viewkit/Images.h"
 
 #include "mavrel/kit/Animation.h"
+#include "mavrel/kit/AspectFillImageView.h"
 #include "mavrel/kit/Images.h"
 #include "mavrel/support/AssetTypes.h"
 
@@ -19,6 +20,24 @@ AnimatingImageView::AnimatingImageView(const QImage& image, bool aspectFill, std
     setMinimumSize(1, 1);
     // Smaller than the image's own size when space is short.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    if (aspectFill_) {
+        fillView_ = new kit::AspectFillImageView(this);
+        fillView_->contentScale = contentScale_;
+        fillView_->setImage(std::make_shared<const QImage>(current_));
+        fillView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fillView_->setGeometry(rect());
+    }
+}
+
+QWidget* AnimatingImageView::imageView()
+{
+    return fillView_ ? static_cast<QWidget*>(fillView_) : this;
+}
+
+void AnimatingImageView::resizeEvent(QResizeEvent*)
+{
+    if (fillView_)
+        fillView_->setGeometry(rect());
 }
 
 std::optional<double> AnimatingImageView::effectiveContentScale(bool aspectFill, std::optional<double> requested)
@@ -36,6 +55,10 @@ void AnimatingImageView::setImage(const QImage& image)
     previous_ = current_;
     current_ = image;
     progress_ = 0;
+    if (fillView_) {
+        fillView_->setImage(std::make_shared<const QImage>(current_));
+        kit::setOpacity(fillView_, 0);
+    }
     kit::animateProperty(this, "progress", 1.0, kit::AnimationSpec{0.25});
     update();
 }
@@ -43,6 +66,8 @@ void AnimatingImageView::setImage(const QImage& image)
 void AnimatingImageView::setProgress(double p)
 {
     progress_ = std::clamp(p, 0.0, 1.0);
+    if (fillView_)
+        kit::setOpacity(fillView_, progress_);
     update();
 }
 
@@ -73,6 +98,9 @@ void AnimatingImageView::paintEvent(QPaintEvent*)
         p.setOpacity(1 - progress_);
         drawImage(p, previous_);
     }
+    // A filling view's aspect-fill child draws the new image over the old one.
+    if (fillView_)
+        return;
     p.setOpacity(progress_);
     drawImage(p, current_);
 }

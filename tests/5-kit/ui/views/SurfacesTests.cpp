@@ -1,4 +1,5 @@
 // The title views, card surfaces, the small single-behaviour widgets and the vibrancy message.
+#include "mavrel/kit/AspectFillImageView.h"
 #include "mavrel/ui/items/CardItems.h"
 #include "mavrel/ui/views/CardSurfaces.h"
 #include "mavrel/ui/views/PlainViews.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace mavrel::ui;
+using mavrel::kit::AspectFillImageView;
 
 TEST(GroupResultHeaderViewTest, ShowsTheNoGroupTextsUntilAModelReplacesThem)
 {

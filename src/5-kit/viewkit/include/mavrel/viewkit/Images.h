@@ -7,12 +7,16 @@
 #include <optional>
 #include <vector>
 
+namespace mavrel::kit {
+class AspectFillImageView;
+}
+
 namespace mavrel::viewkit {
 
 // Cross-fades to each new image over 0.25 seconds; aspect fill crops to the widget, otherwise it fits. The kind
 // and the content scale are fixed at creation. An aspect-filling view draws its image at a content scale (device
 // pixels per point) of 1, or of `contentScale` when one is given; a fitting view draws at the screen's scale and
-// ignores `contentScale`.
+// ignores `contentScale`. A filling view shows the image in a kit AspectFillImageView.
 class AnimatingImageView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double progress READ progress WRITE setProgress)
@@ -28,12 +32,16 @@ public:
     std::optional<double> contentScale() const { return contentScale_; }
     // The scale an image view of that kind is given (pure): 1, or a finite positive `requested`, when filling.
     static std::optional<double> effectiveContentScale(bool aspectFill, std::optional<double> requested);
+    // The view the image shows in: this one, or its aspect-fill image view when filling.
+    QWidget* imageView();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void drawImage(QPainter& p, const QImage& image);
+    kit::AspectFillImageView* fillView_ = nullptr;
     QImage previous_, current_;
     bool aspectFill_;
     std::optional<double> contentScale_;

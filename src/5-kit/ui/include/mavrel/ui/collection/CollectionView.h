@@ -78,7 +78,7 @@ std::optional<std::pair<IndexPath, DropOperation>> dropTarget(const CollectionGe
 // The animation of an animated update: kept items move to their new frames, new ones fade in, removed ones fade out.
 inline constexpr double updateAnimationDuration = 0.2;
 
-class CollectionView : public DisablableScrollView {
+class CollectionView : public AnimatingScrollView {
     Q_OBJECT
 public:
     explicit CollectionView(QWidget* parent = nullptr);

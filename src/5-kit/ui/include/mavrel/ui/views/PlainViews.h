@@ -1,10 +1,11 @@
 #pragma once
-// Small widgets that each change one behaviour of their base: an image that fills its frame cropped, a transparent
+// Small widgets that each change one behaviour of their base (the aspect-fill image view is the kit's): a transparent
 // scroll area with an animated scroll, text that hugs one dimension, a scroll area whose scrolling can be switched
 // off (the wheel then scrolls the one around it), a tree without disclosure triangles, a splitter without dividers,
 // and the image and text views whose vibrancy one application-wide message switches.
 #include "mavrel/ui/views/ViewSupport.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeView>
@@ -15,39 +16,6 @@
 class QVariantAnimation;
 
 namespace mavrel::ui {
-
-class AspectFillImageView : public QWidget {
-    Q_OBJECT
-public:
-    explicit AspectFillImageView(QWidget* parent = nullptr);
-    // Absent: the screen's scale.
-    std::optional<double> contentScale;
-    ImageRef image() const { return image_; }
-    // Shown at once, never faded.
-    void setImage(ImageRef image);
-    // The scale the image's pixels are taken at now.
-    double contentsScale() const;
-    // The part of an image of `imageSize` that fills a frame of `viewSize`, cropped evenly on the long side.
-    static QRectF sourceRect(QSizeF imageSize, QSizeF viewSize);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ImageRef image_;
-};
-
-class AnimatingScrollView : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit AnimatingScrollView(QWidget* parent = nullptr);
-    // Moves the visible region's origin to `point` over `seconds`; the scroll bars follow.
-    void scrollTo(QPoint point, double seconds);
-    QPoint scrollPosition() const;
-
-private:
-    QVariantAnimation* animation_;
-};
 
 // A label-like text field whose intrinsic size fixes one dimension and leaves the other to the layout.
 class RSDimensionHuggingTextField : public PlainLabel {
@@ -93,6 +61,19 @@ protected:
 
 private:
     bool scrollEnabled_ = true;
+};
+
+// Transparent and frameless; keeps the switch that turns scrolling off.
+class AnimatingScrollView : public DisablableScrollView {
+    Q_OBJECT
+public:
+    explicit AnimatingScrollView(QWidget* parent = nullptr);
+    // Moves the visible region's origin to `point` over `seconds`; the scroll bars follow.
+    void scrollTo(QPoint point, double seconds);
+    QPoint scrollPosition() const;
+
+private:
+    QPointer<QVariantAnimation> animation_;
 };
 
 class DisclosurelessOutlineView : public QTreeView {
