@@ -1,7 +1,7 @@
 // Checking and unchecking a group of 20,000 entries while its outline is shown, through the check box of the
 // group's row in the group list, as a click does; each step includes the repaint that follows. `longest_ms` is the longest time the GUI
 // thread was blocked by one step.
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 
 #include <mavrel/uninstallui/UninstallerResultsProvider.h>
 
@@ -41,7 +41,7 @@ GroupedResultNode::Ptr benchGroup(const QString& name, int entries)
 
 // Finds the row titled `title`, then checks and unchecks it through its check box twice per iteration, recording
 // the longest block of the GUI thread; `cleared` says whether the tree followed the box back off.
-void clickGroupBoxAndTime(benchmark::State& state, resultsui::GroupedResultsBrowser& browser, const QString& title,
+void clickGroupBoxAndTime(benchmark::State& state, resultsui::GroupedResultsViewController& browser, const QString& title,
                           const std::function<bool()>& cleared)
 {
     browser.resize(1200, 800);
@@ -75,7 +75,7 @@ void CheckUncheckGroup20k(benchmark::State& state)
 {
     uninstall::GroupedResultsState results({benchGroup(QStringLiteral("Downloads"), 20000), benchGroup(QStringLiteral("Cache"), 10)});
     results.highlightedGroupIndex = int(state.range(0));
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return results; });
     clickGroupBoxAndTime(state, browser, QStringLiteral("Downloads"), [&] { return results.groups[0]->state == uninstall::CheckState::off; });
 }
 BENCHMARK(CheckUncheckGroup20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -98,7 +98,7 @@ void CheckUncheckApplicationFiles20k(benchmark::State& state)
     uninstall::GroupedResultsState results({application, benchGroup(QStringLiteral("Cache"), 10)});
     results.highlightedGroupIndex = int(state.range(0));
     uninstallui::UninstallerResultsProvider cells;
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return results; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return results; });
     browser.setShowsGroupRow(true);
     for (auto& kind : cells.cellKinds())
         browser.addCellKind(std::move(kind));

@@ -1,6 +1,6 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
 #include <tolvane/Dispatch.h>

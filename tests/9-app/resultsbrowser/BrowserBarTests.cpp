@@ -1,4 +1,4 @@
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/PlainText.h>
@@ -55,12 +55,12 @@ QString barTestShownText(const QString& toolTip)
 
 } // namespace
 
-TEST(GroupedResultsBrowser, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcons)
+TEST(GroupedResultsViewController, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcons)
 {
     uninstall::GroupedResultsState state({barTestGroup("A", 9), barTestGroup("B", 2)});
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     int changed = 0;
-    QObject::connect(&browser, &resultsui::GroupedResultsBrowser::checksChanged, [&] { ++changed; });
+    QObject::connect(&browser, &resultsui::GroupedResultsViewController::checksChanged, [&] { ++changed; });
     EXPECT_FALSE(browser.cancelButton()->isEnabled());
     EXPECT_EQ(browser.deleteBarIconCount(), 0);
     EXPECT_FALSE(browser.isDeleteBarShown());
@@ -91,10 +91,10 @@ TEST(GroupedResultsBrowser, CancelUnchecksEverythingAndTheBarShowsTheCheckedIcon
     EXPECT_EQ(browser.deleteBarIconCount(), 0);
 }
 
-TEST(GroupedResultsBrowser, DeleteBarFollowsTheChecksAndItsButtonsAreCatalogueTexts)
+TEST(GroupedResultsViewController, DeleteBarFollowsTheChecksAndItsButtonsAreCatalogueTexts)
 {
     uninstall::GroupedResultsState state({barTestGroup("A", 2)});
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     EXPECT_EQ(browser.deleteButton()->text(), Localized::generalActionDelete());
     EXPECT_EQ(browser.cancelButton()->text(), Localized::generalActionCancel());
     EXPECT_FALSE(browser.isDeleteBarShown());
@@ -123,16 +123,16 @@ TEST(GroupedResultsBrowser, DeleteBarFollowsTheChecksAndItsButtonsAreCatalogueTe
     EXPECT_FALSE(browser.isDeleteBarShown());
 }
 
-TEST(GroupedResultsBrowser, GroupListWidthRangeKeepsTheEntriesWider)
+TEST(GroupedResultsViewController, GroupListWidthRangeKeepsTheEntriesWider)
 {
-    using Range = resultsui::GroupedResultsBrowser::WidthRange;
+    using Range = resultsui::GroupedResultsViewController::WidthRange;
     // total width -> allowed list width: entries >= 1.2 x list, within 340..500, the minimum winning when narrow.
     const std::pair<int, Range> cases[] = {
         {0, {340, 340}},    {-5, {340, 340}},   {600, {340, 340}},  {748, {340, 340}},  {749, {340, 340}},
         {770, {340, 350}},  {880, {340, 400}},  {1099, {340, 499}}, {1100, {340, 500}}, {4000, {340, 500}},
     };
     for (const auto& [total, expected] : cases) {
-        const Range r = resultsui::GroupedResultsBrowser::groupListWidthRange(total);
+        const Range r = resultsui::GroupedResultsViewController::groupListWidthRange(total);
         EXPECT_EQ(r, expected) << total << ": " << r.min << ".." << r.max;
         if (r.max > 340) { // where the ratio binds, the entries really get 1.2 times the list
             EXPECT_GE(5 * (total - r.max), 6 * r.max) << total;
@@ -140,10 +140,10 @@ TEST(GroupedResultsBrowser, GroupListWidthRangeKeepsTheEntriesWider)
     }
 }
 
-TEST(GroupedResultsBrowser, GroupListWidthStaysInItsRange)
+TEST(GroupedResultsViewController, GroupListWidthStaysInItsRange)
 {
     uninstall::GroupedResultsState state({barTestGroup("A", 1)});
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     auto* split = browser.findChild<QSplitter*>();
     ASSERT_TRUE(split);
     EXPECT_EQ(split->widget(0)->minimumWidth(), 340);
@@ -169,11 +169,11 @@ TEST(GroupedResultsBrowser, GroupListWidthStaysInItsRange)
     EXPECT_EQ(split->widget(1)->geometry().left(), list + split->handleWidth());
 }
 
-TEST(GroupedResultsBrowser, CtrlReturnChecksACategory)
+TEST(GroupedResultsViewController, CtrlReturnChecksACategory)
 {
     uninstall::GroupedResultsState state({barTestGroup("A", 2)});
     state.highlightedGroupIndex = 1;
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     QStringList shown;
     browser.showInFolder = [&](const QString& p) {
         shown << p;
@@ -200,13 +200,13 @@ TEST(GroupedResultsBrowser, CtrlReturnChecksACategory)
     EXPECT_EQ(state.groups[0]->state, CheckState::off);
 }
 
-TEST(GroupedResultsBrowser, ToolTipsShowNamesLiterally)
+TEST(GroupedResultsViewController, ToolTipsShowNamesLiterally)
 {
     auto group = barTestGroup("Tom & Jerry <b>", 1);
     group->children()[0]->toolTip = QStringLiteral("R&D <i>notes</i>");
     uninstall::GroupedResultsState state({group});
     state.highlightedGroupIndex = 1;
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
 
     // The group list makes rows for what is on screen.
     browser.resize(1000, 600);
@@ -228,7 +228,7 @@ TEST(GroupedResultsBrowser, ToolTipsShowNamesLiterally)
 // The preview of a large picture: the request returns at once with the entry's line shown, the GUI thread goes on
 // with its events, and the decoded picture arrives afterwards; a picture still decoding for an entry no longer
 // previewed never replaces the newer one.
-TEST(GroupedResultsBrowser, APreviewIsDecodedOffTheGuiThread)
+TEST(GroupedResultsViewController, APreviewIsDecodedOffTheGuiThread)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -259,9 +259,9 @@ TEST(GroupedResultsBrowser, APreviewIsDecodedOffTheGuiThread)
     group->updateSize();
     uninstall::GroupedResultsState state({group});
     state.highlightedGroupIndex = 1;
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     int ready = 0;
-    QObject::connect(&browser, &resultsui::GroupedResultsBrowser::previewReady, [&] { ++ready; });
+    QObject::connect(&browser, &resultsui::GroupedResultsViewController::previewReady, [&] { ++ready; });
 
     browser.setCurrentEntry(entries[0].get());
     ASSERT_EQ(browser.currentEntry(), entries[0].get());

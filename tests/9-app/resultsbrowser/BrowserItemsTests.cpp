@@ -1,6 +1,6 @@
 // The browser as the user meets it: the kit's search row, group rows and delete panel, and the entries drawn with
 // item cells, driven by real key and mouse events.
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 #include "mavrel/resultsui/ResultCellViews.h"
 
 #include <mavrel/strings/Localized.h>
@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace mavrel;
-using resultsui::GroupedResultsBrowser;
+using resultsui::GroupedResultsViewController;
 using uninstall::CheckState;
 using uninstall::GroupedResultNode;
 using uninstall::NodeRole;
@@ -53,7 +53,7 @@ void itemsTestSettle()
         QApplication::processEvents();
 }
 
-std::vector<ui::GroupResultViewItem*> itemsTestGroupRows(const GroupedResultsBrowser& browser)
+std::vector<ui::GroupResultViewItem*> itemsTestGroupRows(const GroupedResultsViewController& browser)
 {
     std::vector<ui::GroupResultViewItem*> rows;
     for (auto* r : browser.groupList()->findChildren<ui::GroupResultViewItem*>())
@@ -75,7 +75,7 @@ void itemsTestClick(QWidget* widget, QPoint at)
 
 struct ItemsTestBrowser {
     uninstall::GroupedResultsState state;
-    GroupedResultsBrowser browser;
+    GroupedResultsViewController browser;
     explicit ItemsTestBrowser(std::vector<GroupedResultNode::Ptr> groups)
         : state(std::move(groups)), browser([this]() -> uninstall::GroupedResultsState& { return state; })
     {
@@ -141,7 +141,7 @@ TEST(BrowserItems, TypingInTheSearchRowFilters)
 {
     ItemsTestBrowser b({itemsTestGroup("Alpha", 1), itemsTestGroup("Beta", 1), itemsTestGroup("Alphabet", 1)});
     // What a feature's filter does with the text: keep the groups whose title holds it.
-    QObject::connect(&b.browser, &GroupedResultsBrowser::filterChanged, [&](const QString& text) {
+    QObject::connect(&b.browser, &GroupedResultsViewController::filterChanged, [&](const QString& text) {
         b.state.groups.clear();
         for (const auto& g : b.state.allGroups)
             if (g->title().contains(text, Qt::CaseInsensitive))

@@ -1,5 +1,5 @@
 #include "mavrel/resultsui/EntryActions.h"
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 
 #include <QAction>
 #include <QFile>
@@ -101,7 +101,7 @@ TEST(EntryActions, FilePreviewReadsImagesAndTextStartsOnly)
     EXPECT_EQ(resultsui::previewOfFile(dir.filePath("missing"), QSize(400, 200)).kind, resultsui::EntryPreview::Kind::none);
 }
 
-TEST(GroupedResultsBrowser, EntryMenuActsOnTheEntryWithoutLaunchingAnything)
+TEST(GroupedResultsViewController, EntryMenuActsOnTheEntryWithoutLaunchingAnything)
 {
     auto group = GroupedResultNode::make(NodeRole::group, "Downloads");
     auto file = GroupedResultNode::make(NodeRole::item, "report.pdf");
@@ -118,7 +118,7 @@ TEST(GroupedResultsBrowser, EntryMenuActsOnTheEntryWithoutLaunchingAnything)
     group->updateSize();
     uninstall::GroupedResultsState state({group});
     state.highlightedGroupIndex = 1;
-    resultsui::GroupedResultsBrowser browser([&]() -> uninstall::GroupedResultsState& { return state; });
+    resultsui::GroupedResultsViewController browser([&]() -> uninstall::GroupedResultsState& { return state; });
     QStringList shown;
     QList<QUrl> opened;
     browser.showInFolder = [&](const QString& p) {

@@ -1,4 +1,4 @@
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,7 +2,7 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/uninstallui/UninstallerSession.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <mavrel/ui/controls/Controls.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
@@ -78,7 +78,7 @@ void cellsReadShown(CellsRow& r)
 }
 
 // The outline's rows from the top, each with the cell the browser set up for it.
-std::vector<CellsRow> cellsRows(resultsui::GroupedResultsBrowser& browser)
+std::vector<CellsRow> cellsRows(resultsui::GroupedResultsViewController& browser)
 {
     auto* outline = browser.findChild<QTreeView*>();
     auto* model = static_cast<resultsui::GroupedResultsModel*>(outline->model());
@@ -93,7 +93,7 @@ std::vector<CellsRow> cellsRows(resultsui::GroupedResultsBrowser& browser)
 }
 
 // The row of the node titled `title`, from a fresh look at the outline (the cells are set up again for it).
-CellsRow cellsRow(resultsui::GroupedResultsBrowser& browser, const QString& title)
+CellsRow cellsRow(resultsui::GroupedResultsViewController& browser, const QString& title)
 {
     for (const auto& r : cellsRows(browser))
         if (r.node->title() == title)
@@ -125,7 +125,7 @@ TEST(UninstallerCells, TheResultsPageShowsTheThreeCells)
     page.show();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    auto* browser = page.findChild<resultsui::GroupedResultsBrowser*>();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
     ASSERT_TRUE(browser);
     auto* outline = browser->findChild<QTreeView*>();
     ASSERT_TRUE(outline);

@@ -1,7 +1,7 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/uninstallui/UninstallerSession.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
 #include <mavrel/uninstall/UninstallerTree.h>
@@ -161,7 +161,7 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
         report = r;
         finished = true;
     });
-    page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+    page.findChild<resultsui::GroupedResultsViewController*>()->deleteButton()->click();
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(asked, (QStringList{"Gone (pkg-gone)", "Held (pkg-held)"}));
     EXPECT_EQ(backend.removed, QStringList{"pkg-gone"});
@@ -179,7 +179,7 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
     state.allGroups[0]->setChecked(true);
     session.notifyChecksChanged();
     backend.removed.clear();
-    page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+    page.findChild<resultsui::GroupedResultsViewController*>()->deleteButton()->click();
     EXPECT_FALSE(session.isDeleting());
     EXPECT_TRUE(backend.removed.isEmpty());
 }
@@ -218,7 +218,7 @@ TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
         session.notifyChecksChanged();
         bool finished = false;
         QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
-        page.findChild<resultsui::GroupedResultsBrowser*>()->deleteButton()->click();
+        page.findChild<resultsui::GroupedResultsViewController*>()->deleteButton()->click();
         ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
         EXPECT_FALSE(promised) << c.said;
         EXPECT_TRUE(backend.removed.isEmpty()) << c.said;
@@ -391,7 +391,7 @@ TEST(UninstallerPage, AScanShowsTheLoadingOverlayWithItsStage)
     page.resize(800, 500);
     page.show();
     ASSERT_TRUE(session.isScanning());
-    auto* browser = page.findChild<resultsui::GroupedResultsBrowser*>();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
     ASSERT_NE(browser, nullptr);
     auto overlayView = [&]() -> ui::overlays::LoadingOverlayView* {
         auto* container = ui::overlays::presentedOverlay(browser);

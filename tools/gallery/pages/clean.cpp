@@ -4,7 +4,7 @@
 
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <tolvane/Dispatch.h>
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // checked (the delete panel with its icons and "+N"), and a list without searching.
 #include "Gallery.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 
 #include <QVBoxLayout>
 
@@ -58,7 +58,7 @@ public:
             state_.groups[0]->setChecked(true);
             state_.groups[1]->children()[0]->children()[1]->setChecked(true);
         }
-        auto* browser = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return state_; }, this);
+        auto* browser = new resultsui::GroupedResultsViewController([this]() -> uninstall::GroupedResultsState& { return state_; }, this);
         browser->setSearchEnabled(searchable);
         browser->refresh(true);
         auto* l = new QVBoxLayout(this);

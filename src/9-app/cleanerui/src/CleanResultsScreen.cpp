@@ -1,7 +1,7 @@
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
 #include <mavrel/ui/views/ViewSupport.h>
@@ -20,7 +20,7 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    browser_ = new resultsui::GroupedResultsBrowser(
+    browser_ = new resultsui::GroupedResultsViewController(
         [this]() -> uninstall::GroupedResultsState& {
             auto* r = session_.mutableResults();
             return r ? *r : emptyState_;
@@ -54,7 +54,7 @@ CleanResultsScreen::CleanResultsScreen(CleanerSession& session, QWidget* parent)
             session_.startScan();
         }
     });
-    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, &CleanResultsScreen::askAndDelete);
+    connect(browser_, &resultsui::GroupedResultsViewController::deleteRequested, this, &CleanResultsScreen::askAndDelete);
     connect(&session_, &CleanerSession::scanningChanged, this, &CleanResultsScreen::refresh);
     connect(&session_, &CleanerSession::resultsChanged, this, &CleanResultsScreen::refresh);
     connect(&session_, &CleanerSession::progressChanged, this, &CleanResultsScreen::refreshProgress);

@@ -5,7 +5,7 @@
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/PlainText.h>
 
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 #include "mavrel/ui/collection/CollectionView.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
 #include "mavrel/ui/items/ListItems.h"

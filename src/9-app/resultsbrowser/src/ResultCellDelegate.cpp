@@ -1,6 +1,6 @@
 #include "ResultCellDelegate.h"
 
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 #include "mavrel/resultsui/ResultCells.h"
 
 #include <QAbstractButton>

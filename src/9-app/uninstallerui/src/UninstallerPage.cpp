@@ -2,7 +2,7 @@
 #include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
@@ -38,7 +38,7 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
         return box.exec() == QMessageBox::Yes;
     };
 
-    browser_ = new resultsui::GroupedResultsBrowser([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, this);
+    browser_ = new resultsui::GroupedResultsViewController([this]() -> uninstall::GroupedResultsState& { return session_.state(); }, this);
     cells_ = std::make_unique<UninstallerResultsProvider>();
     browser_->setShowsGroupRow(true);
     for (auto& kind : cells_->cellKinds())
@@ -72,8 +72,8 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     });
     connect(&session_, &UninstallerSession::checksChanged, this, [this] { browser_->refresh(false); });
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
-    connect(browser_, &resultsui::GroupedResultsBrowser::filterChanged, &session_, &UninstallerSession::setFilter);
-    connect(browser_, &resultsui::GroupedResultsBrowser::deleteRequested, this, &UninstallerPage::confirmAndDelete);
+    connect(browser_, &resultsui::GroupedResultsViewController::filterChanged, &session_, &UninstallerSession::setFilter);
+    connect(browser_, &resultsui::GroupedResultsViewController::deleteRequested, this, &UninstallerPage::confirmAndDelete);
     sync();
 }
 

@@ -2,7 +2,7 @@
 
 #include "mavrel/uninstallui/ApplicationCells.h"
 
-#include <mavrel/resultsui/GroupedResultsBrowser.h>
+#include <mavrel/resultsui/GroupedResultsViewController.h>
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 
 namespace mavrel::resultsui {
-class GroupedResultsBrowser;
+class GroupedResultsViewController;
 }
 namespace mavrel::ui {
 class MavrelButtonView;
@@ -32,7 +32,7 @@ public:
     // For tests and the gallery.
     ui::MavrelButtonView* deleteButton() const;
     QPushButton* scanButton() const { return scan_; }
-    resultsui::GroupedResultsBrowser* browser() const { return browser_; }
+    resultsui::GroupedResultsViewController* browser() const { return browser_; }
     // Answers the confirmation (count, size) instead of a dialog; tests also see no alerts when it is set.
     std::function<bool(int count, const QString& size)> confirm;
     // The last alert about failed entries (for tests; empty when none was needed).
@@ -49,7 +49,7 @@ private:
 
     CleanerSession& session_;
     QLabel* gaps_;
-    resultsui::GroupedResultsBrowser* browser_;
+    resultsui::GroupedResultsViewController* browser_;
     QPushButton* scan_;
     bool scanOverlayShown_ = false;
     QString lastFailure_;

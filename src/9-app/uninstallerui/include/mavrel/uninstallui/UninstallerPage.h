@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace mavrel::resultsui {
-class GroupedResultsBrowser;
+class GroupedResultsViewController;
 }
 
 namespace mavrel::uninstallui {
@@ -45,7 +45,7 @@ private:
     bool scanOverlayShown_ = false;
     // The outline's cells; the browser that uses them goes first.
     std::unique_ptr<UninstallerResultsProvider> cells_;
-    resultsui::GroupedResultsBrowser* browser_ = nullptr;
+    resultsui::GroupedResultsViewController* browser_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* gaps_ = nullptr;
 };

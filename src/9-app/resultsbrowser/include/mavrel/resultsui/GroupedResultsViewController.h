@@ -74,11 +74,11 @@ private:
     mutable ResultsIconCache icons_;
 };
 
-class GroupedResultsBrowser : public QWidget {
+class GroupedResultsViewController : public QWidget {
     Q_OBJECT
 public:
     // `state` is asked for again on every refresh (the provider owns it).
-    GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent = nullptr);
+    GroupedResultsViewController(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent = nullptr);
     // `structure`: groups or entries came or went (the outline is rebuilt); otherwise only marks changed.
     void refresh(bool structure = true);
     void setDeleteEnabled(bool enabled);

@@ -1,4 +1,4 @@
-#include "mavrel/resultsui/GroupedResultsBrowser.h"
+#include "mavrel/resultsui/GroupedResultsViewController.h"
 #include "mavrel/resultsui/ResultCells.h"
 
 #include "BrowserPictures.h"
@@ -86,7 +86,7 @@ protected:
 };
 } // namespace
 
-GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent)
+GroupedResultsViewController::GroupedResultsViewController(std::function<uninstall::GroupedResultsState&()> state, QWidget* parent)
     : QWidget(parent), state_(std::move(state))
 {
     auto* split = new GroupListSplitter(this);
@@ -130,7 +130,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
     split_ = split;
     split->afterResize = [this] { applyGroupListWidthRange(); };
 
-    connect(groupList_->searchField(), &QLineEdit::textChanged, this, &GroupedResultsBrowser::filterChanged);
+    connect(groupList_->searchField(), &QLineEdit::textChanged, this, &GroupedResultsViewController::filterChanged);
     connect(model_, &GroupedResultsModel::checksChanged, this, [this] {
         refresh(false);
         Q_EMIT checksChanged();
@@ -154,7 +154,7 @@ GroupedResultsBrowser::GroupedResultsBrowser(std::function<uninstall::GroupedRes
 }
 
 // The entries outline over its model, with the cells' delegate; a row's expansion is kept in its node.
-void GroupedResultsBrowser::makeOutline(QWidget* parent)
+void GroupedResultsViewController::makeOutline(QWidget* parent)
 {
     model_ = new GroupedResultsModel(this);
     outline_ = new ResultsOutline(parent);
@@ -177,7 +177,7 @@ void GroupedResultsBrowser::makeOutline(QWidget* parent)
 }
 
 // The one-line path under the outline and the panel that previews the current entry.
-void GroupedResultsBrowser::makePreviews(QWidget* parent)
+void GroupedResultsViewController::makePreviews(QWidget* parent)
 {
     preview_ = new QLabel(parent);
     preview_->setTextFormat(Qt::PlainText);
@@ -197,23 +197,23 @@ void GroupedResultsBrowser::makePreviews(QWidget* parent)
     previewPanel_->hide();
 }
 
-ui::MavrelButtonView* GroupedResultsBrowser::deleteButton() const
+ui::MavrelButtonView* GroupedResultsViewController::deleteButton() const
 {
     return deleteView_->deleteButton;
 }
 
-ui::MavrelButtonView* GroupedResultsBrowser::cancelButton() const
+ui::MavrelButtonView* GroupedResultsViewController::cancelButton() const
 {
     return deleteView_->cancelButton;
 }
 
-void GroupedResultsBrowser::addCellKind(GroupedResultsCellKind kind)
+void GroupedResultsViewController::addCellKind(GroupedResultsCellKind kind)
 {
     cells_->addKind(std::move(kind));
     outline_->doItemsLayout();
 }
 
-GroupedResultsCellCallbacks GroupedResultsBrowser::cellCallbacks(const QModelIndex& index)
+GroupedResultsCellCallbacks GroupedResultsViewController::cellCallbacks(const QModelIndex& index)
 {
     GroupedResultsCellCallbacks c;
     const QPersistentModelIndex row(index);
@@ -233,7 +233,7 @@ GroupedResultsCellCallbacks GroupedResultsBrowser::cellCallbacks(const QModelInd
     return c;
 }
 
-void GroupedResultsBrowser::setShowsGroupRow(bool shows)
+void GroupedResultsViewController::setShowsGroupRow(bool shows)
 {
     model_->setShowsGroupRow(shows);
     outline_->setRootIsDecorated(!shows);
@@ -244,13 +244,13 @@ void GroupedResultsBrowser::setShowsGroupRow(bool shows)
     showHighlightedGroup(true);
 }
 
-void GroupedResultsBrowser::setDeleteEnabled(bool enabled)
+void GroupedResultsViewController::setDeleteEnabled(bool enabled)
 {
     deleteEnabled_ = enabled;
     updateDeleteBar();
 }
 
-std::shared_ptr<const QImage> GroupedResultsBrowser::picture(const GroupedResultNode& node)
+std::shared_ptr<const QImage> GroupedResultsViewController::picture(const GroupedResultNode& node)
 {
     const qint64 palette = QGuiApplication::palette().cacheKey();
     if (palette != picturesPalette_) {
@@ -267,17 +267,17 @@ std::shared_ptr<const QImage> GroupedResultsBrowser::picture(const GroupedResult
     return *it;
 }
 
-ui::CollectionView* GroupedResultsBrowser::groupList() const
+ui::CollectionView* GroupedResultsViewController::groupList() const
 {
     return groupList_->collectionView();
 }
 
-QLineEdit* GroupedResultsBrowser::searchField() const
+QLineEdit* GroupedResultsViewController::searchField() const
 {
     return groupList_->searchField();
 }
 
-void GroupedResultsBrowser::highlightChanged(std::optional<int> row)
+void GroupedResultsViewController::highlightChanged(std::optional<int> row)
 {
     auto& s = state_();
     if (s.highlightedGroupIndex == row)
@@ -287,14 +287,14 @@ void GroupedResultsBrowser::highlightChanged(std::optional<int> row)
     showHighlightedGroup(false);
 }
 
-void GroupedResultsBrowser::refresh(bool structure)
+void GroupedResultsViewController::refresh(bool structure)
 {
     groupList_->reload();
     showHighlightedGroup(structure);
     updateDeleteBar();
 }
 
-void GroupedResultsBrowser::showHighlightedGroup(bool reset)
+void GroupedResultsViewController::showHighlightedGroup(bool reset)
 {
     const auto g = state_().highlightedGroup();
     if (reset || g.get() != shownGroup_) {
@@ -320,7 +320,7 @@ void GroupedResultsBrowser::showHighlightedGroup(bool reset)
                     g ? given(g->description).value_or(Localized::groupedNoGroupSelectedDescription()) : Localized::groupedNoGroupSelectedDescription()});
 }
 
-void GroupedResultsBrowser::clearChecks()
+void GroupedResultsViewController::clearChecks()
 {
     auto& s = state_();
     bool any = false;
@@ -333,7 +333,7 @@ void GroupedResultsBrowser::clearChecks()
         Q_EMIT checksChanged();
 }
 
-void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
+void GroupedResultsViewController::showDeleteBarIcons(const std::vector<GroupedResultNode::Ptr>& top)
 {
     // Only the entries that have a picture take part, in order. Neighbours mostly share their picture: it is
     // looked up again only when the name or kind differs, so a group of thousands costs one lookup per kind.
@@ -352,24 +352,24 @@ void GroupedResultsBrowser::showDeleteBarIcons(const std::vector<GroupedResultNo
     deleteView_->setup(m);
 }
 
-bool GroupedResultsBrowser::isDeleteBarShown() const
+bool GroupedResultsViewController::isDeleteBarShown() const
 {
     return !deleteView_->isHidden();
 }
 
-QString GroupedResultsBrowser::deleteBarTitle() const { return deleteView_->titleLabel->text(); }
+QString GroupedResultsViewController::deleteBarTitle() const { return deleteView_->titleLabel->text(); }
 
-int GroupedResultsBrowser::deleteBarIconCount() const
+int GroupedResultsViewController::deleteBarIconCount() const
 {
     return deleteView_->iconCount();
 }
 
-QString GroupedResultsBrowser::deleteBarOverflowText() const
+QString GroupedResultsViewController::deleteBarOverflowText() const
 {
     return deleteView_->exceedingIconCountLabel->isHidden() ? QString() : deleteView_->exceedingIconCountLabel->text();
 }
 
-void GroupedResultsBrowser::updateDeleteBar()
+void GroupedResultsViewController::updateDeleteBar()
 {
     auto& s = state_();
     // The checked entries whose parent is not wholly checked, in group order: what the panel's icons stand for.
@@ -408,7 +408,7 @@ void GroupedResultsBrowser::updateDeleteBar()
     deleteView_->setVisible(count > 0);
 }
 
-GroupedResultsBrowser::WidthRange GroupedResultsBrowser::groupListWidthRange(int total)
+GroupedResultsViewController::WidthRange GroupedResultsViewController::groupListWidthRange(int total)
 {
     // The entries keep at least 1.2 times the list's width: list <= total / 2.2. A window too narrow for both
     // rules keeps the list at its minimum, so its titles stay readable.
@@ -416,7 +416,7 @@ GroupedResultsBrowser::WidthRange GroupedResultsBrowser::groupListWidthRange(int
     return {groupListMinWidth, std::clamp(byRatio, groupListMinWidth, groupListMaxWidth)};
 }
 
-void GroupedResultsBrowser::applyGroupListWidthRange()
+void GroupedResultsViewController::applyGroupListWidthRange()
 {
     const int total = split_->width() - split_->handleWidth();
     const WidthRange range = groupListWidthRange(total);
@@ -428,12 +428,12 @@ void GroupedResultsBrowser::applyGroupListWidthRange()
         split_->setSizes({range.max, std::max(total - range.max, 0)});
 }
 
-void GroupedResultsBrowser::setSearchEnabled(bool enabled)
+void GroupedResultsViewController::setSearchEnabled(bool enabled)
 {
     groupList_->setSearchEnabled(enabled);
 }
 
-void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QString noMatch)
+void GroupedResultsViewController::setEmptyTexts(QString title, QString message, QString noMatch)
 {
     emptyTitle_ = std::move(title);
     emptyMessage_ = std::move(message);
@@ -441,12 +441,12 @@ void GroupedResultsBrowser::setEmptyTexts(QString title, QString message, QStrin
     showHighlightedGroup(false);
 }
 
-GroupedResultNode* GroupedResultsBrowser::currentEntry() const
+GroupedResultNode* GroupedResultsViewController::currentEntry() const
 {
     return model_->nodeAt(outline_->currentIndex());
 }
 
-QModelIndex GroupedResultsBrowser::entryIndex(const GroupedResultNode* node) const
+QModelIndex GroupedResultsViewController::entryIndex(const GroupedResultNode* node) const
 {
     std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
         for (int r = 0; r < model_->rowCount(parent); ++r) {
@@ -461,7 +461,7 @@ QModelIndex GroupedResultsBrowser::entryIndex(const GroupedResultNode* node) con
     return node ? find({}) : QModelIndex();
 }
 
-GroupedResultsItemRowView* GroupedResultsBrowser::entryRowView(const GroupedResultNode* node) const
+GroupedResultsItemRowView* GroupedResultsViewController::entryRowView(const GroupedResultNode* node) const
 {
     const QModelIndex i = entryIndex(node);
     if (!i.isValid())
@@ -471,12 +471,12 @@ GroupedResultsItemRowView* GroupedResultsBrowser::entryRowView(const GroupedResu
     return cells_->rowFor(i, size, outline_->selectionModel()->isSelected(i));
 }
 
-void GroupedResultsBrowser::setCurrentEntry(const GroupedResultNode* node)
+void GroupedResultsViewController::setCurrentEntry(const GroupedResultNode* node)
 {
     outline_->setCurrentIndex(entryIndex(node));
 }
 
-QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)
+QMenu* GroupedResultsViewController::menuForEntry(GroupedResultNode* node)
 {
     // Only an entry that stands for a file has actions; a bundle has none.
     if (!node || node->role() != uninstall::NodeRole::item || node->path.isEmpty())
@@ -495,7 +495,7 @@ QMenu* GroupedResultsBrowser::menuForEntry(GroupedResultNode* node)
     return menu;
 }
 
-void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResultNode* node)
+void GroupedResultsViewController::performEntryAction(EntryAction action, GroupedResultNode* node)
 {
     // Checking works on any entry; the rest needs a file.
     if (!node || (action != EntryAction::toggleSelection && node->path.isEmpty()))
@@ -521,7 +521,7 @@ void GroupedResultsBrowser::performEntryAction(EntryAction action, GroupedResult
     }
 }
 
-void GroupedResultsBrowser::previewItem()
+void GroupedResultsViewController::previewItem()
 {
     const GroupedResultNode* n = currentEntry();
     if (!previewPanel_->isHidden() && n == previewed_) {
@@ -533,12 +533,12 @@ void GroupedResultsBrowser::previewItem()
     showPreview(n);
 }
 
-bool GroupedResultsBrowser::isPreviewShown() const
+bool GroupedResultsViewController::isPreviewShown() const
 {
     return !previewPanel_->isHidden();
 }
 
-void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
+void GroupedResultsViewController::showPreview(const GroupedResultNode* node)
 {
     previewed_ = node;
     const quint64 generation = ++previewGeneration_;
@@ -552,7 +552,7 @@ void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
     const QString path = node->path;
     if (path.isEmpty())
         return;
-    QPointer<GroupedResultsBrowser> self(this);
+    QPointer<GroupedResultsViewController> self(this);
     previewTasks_.start([self, generation, path](const std::atomic<bool>& cancelled) {
         auto preview = std::make_shared<EntryPreview>(previewOfFile(path, QSize(400, 200)));
         if (cancelled)
@@ -569,7 +569,7 @@ void GroupedResultsBrowser::showPreview(const GroupedResultNode* node)
     });
 }
 
-bool GroupedResultsBrowser::eventFilter(QObject* watched, QEvent* event)
+bool GroupedResultsViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == outline_) {
         auto* key = static_cast<QKeyEvent*>(event);
