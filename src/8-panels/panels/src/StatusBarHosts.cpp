@@ -1,0 +1,289 @@
+// The panel window and the three status-bar hosts the controller shows its items in: the strip window, the
+// system tray and the recording host of tests.
+#include "mavrel/monitor/panels/MonitorController.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace mavrel {
+
+// ---- panel window ----
+
+PanelWindow::PanelWindow(bool isDetail) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), isDetail_(isDetail)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void PanelWindow::present()
+{
+    show();
+    raise();
+}
+
+// ---- strip host ----
+
+namespace {
+QString screenName(const QWidget* w)
+{
+    return w && w->screen() ? w->screen()->name() : QString();
+}
+} // namespace
+
+StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data, std::shared_ptr<PanelStyle> style,
+                                       std::shared_ptr<WidgetViewFactory> views)
+    : data_(std::move(data)), style_(std::move(style)), views_(std::move(views))
+{
+    strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    strip_->setAttribute(Qt::WA_ShowWithoutActivating);
+    strip_->setWindowTitle(QStringLiteral("Mavrel Monitor"));
+}
+
+StripStatusBarHost::~StripStatusBarHost() { delete strip_.data(); }
+
+void StripStatusBarHost::addItem(const PanelPtr& panel)
+{
+    auto* view = new StatusItemView(panel, data_, style_, views_, strip_);
+    view->installEventFilter(this);
+    view->show();
+    items_.emplace_back(panel->id(), view);
+    relayout();
+}
+
+void StripStatusBarHost::removeItem(const QUuid& id)
+{
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->first == id) {
+            delete it->second.data();
+            items_.erase(it);
+            break;
+        }
+    relayout();
+}
+
+void StripStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& [id, view] : items_)
+        if (id == panel->id() && view)
+            view->setPanel(panel);
+    relayout();
+}
+
+std::vector<QUuid> StripStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& [id, v] : items_)
+        ids.push_back(id);
+    return ids;
+}
+
+std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (const auto& [itemId, view] : items_)
+        if (itemId == id && view)
+            return QRectF(view->mapToGlobal(QPoint(0, 0)), QSizeF(view->size()));
+    return std::nullopt;
+}
+
+void StripStatusBarHost::setLeading(QWidget* widget)
+{
+    leading_ = widget;
+    if (widget) {
+        widget->setParent(strip_);
+        widget->show();
+    }
+    relayout();
+}
+
+void StripStatusBarHost::relayout()
+{
+    if (!strip_)
+        return;
+    int x = 4;
+    if (leading_) {
+        leading_->adjustSize();
+        leading_->setGeometry(x, 2, leading_->width(), 20);
+        x += leading_->width() + 2;
+    }
+    for (auto& [id, view] : items_) {
+        if (!view)
+            continue;
+        view->move(x, 2);
+        x += view->width();
+    }
+    // Every change of a top-level window's size or place is a trip to the display server: only real changes go.
+    const QSize size(std::max(x + 4, 24), 24);
+    if (strip_->size() != size || strip_->minimumSize() != size || strip_->maximumSize() != size)
+        strip_->setFixedSize(size);
+    // Along the top of the primary screen, at its right end, like a menu bar's items.
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect vis = s->availableGeometry();
+        const QPoint place(vis.right() - size.width() - 8, vis.top());
+        if (strip_->pos() != place)
+            strip_->move(place);
+    }
+    const bool shown = !items_.empty() || leading_;
+    if (strip_->isVisible() != shown)
+        strip_->setVisible(shown);
+}
+
+void StripStatusBarHost::scheduleRelayout()
+{
+    // Items resize one after another as a beat's readings arrive; the strip follows once, after all of them.
+    if (relayoutPending_)
+        return;
+    relayoutPending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            relayoutPending_ = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
+}
+
+bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        scheduleRelayout();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (const auto& [id, view] : items_)
+            if (view == watched && onClick) {
+                const bool command = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier;
+                onClick(id, command, screenName(strip_));
+                return true;
+            }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- tray host ----
+
+struct TrayStatusBarHost::Item {
+    QUuid id;
+    std::unique_ptr<QSystemTrayIcon> icon;
+};
+
+TrayStatusBarHost::TrayStatusBarHost(std::shared_ptr<WidgetDataProvider>, std::shared_ptr<PanelStyle>) {}
+
+void TrayStatusBarHost::setContextMenu(QMenu* menu)
+{
+    menu_ = menu;
+    for (auto& i : items_)
+        i->icon->setContextMenu(menu);
+}
+
+void TrayStatusBarHost::refresh()
+{
+    if (imagesNeeded)
+        imagesNeeded();
+}
+
+TrayStatusBarHost::~TrayStatusBarHost() = default;
+
+void TrayStatusBarHost::addItem(const PanelPtr& panel)
+{
+    auto item = std::make_unique<Item>();
+    item->id = panel->id();
+    item->icon = std::make_unique<QSystemTrayIcon>();
+    item->icon->setToolTip(panel->name());
+    const QUuid id = panel->id();
+    QObject::connect(item->icon.get(), &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && onClick)
+            onClick(id, QGuiApplication::keyboardModifiers() & Qt::ControlModifier, std::nullopt);
+    });
+    if (menu_)
+        item->icon->setContextMenu(menu_);
+    // Shown with its first image.
+    items_.push_back(std::move(item));
+}
+
+void TrayStatusBarHost::removeItem(const QUuid& id)
+{
+    std::erase_if(items_, [&](const std::unique_ptr<Item>& i) { return i->id == id; });
+}
+
+void TrayStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& i : items_)
+        if (i->id == panel->id())
+            i->icon->setToolTip(panel->name());
+}
+
+void TrayStatusBarHost::setItemImage(const QUuid& id, const QImage& image)
+{
+    for (auto& i : items_)
+        if (i->id == id) {
+            i->icon->setIcon(QIcon(QPixmap::fromImage(image)));
+            ++iconUpdates_;
+            if (!i->icon->isVisible())
+                i->icon->show();
+        }
+}
+
+std::vector<QUuid> TrayStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& i : items_)
+        ids.push_back(i->id);
+    return ids;
+}
+
+std::optional<QRectF> TrayStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (const auto& i : items_)
+        if (i->id == id && !i->icon->geometry().isEmpty())
+            return QRectF(i->icon->geometry());
+    return std::nullopt;
+}
+
+// ---- fake host ----
+
+void FakeStatusBarHost::addItem(const PanelPtr& panel)
+{
+    shown.emplace_back(panel->id(), panel);
+    operations.push_back("add " + panel->name());
+}
+
+void FakeStatusBarHost::removeItem(const QUuid& id)
+{
+    std::erase_if(shown, [&](const auto& e) { return e.first == id; });
+    operations.push_back("remove " + id.toString());
+}
+
+void FakeStatusBarHost::updateItem(const PanelPtr& panel)
+{
+    for (auto& e : shown)
+        if (e.first == panel->id())
+            e.second = panel;
+    operations.push_back("update " + panel->name());
+}
+
+void FakeStatusBarHost::setItemImage(const QUuid& id, const QImage& image) { images.emplace_back(id, image); }
+
+std::vector<QUuid> FakeStatusBarHost::items() const
+{
+    std::vector<QUuid> ids;
+    for (const auto& e : shown)
+        ids.push_back(e.first);
+    return ids;
+}
+
+std::optional<QRectF> FakeStatusBarHost::itemGeometry(const QUuid& id) const
+{
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].first == id)
+            return QRectF(1000 + 60 * double(i), 0, 50, 24);
+    return std::nullopt;
+}
+
+} // namespace mavrel
