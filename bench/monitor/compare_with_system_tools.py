@@ -35,6 +35,9 @@ import termios
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+from idle import stop  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
 MAX_PROCESSES = 10_000
 
@@ -108,12 +111,7 @@ class Btop:
                 break
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        stop(self.proc)
         self.stop.set()
         os.close(self.master)
         shutil.rmtree(self.home, ignore_errors=True)
@@ -145,12 +143,7 @@ def side_by_side(inspects, seconds, warmup, same_work):
         end = [cpu_of_pid(pid) for pid in pids]
     finally:
         for loop in loops:
-            loop.terminate()
-            try:
-                loop.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                loop.kill()
-                loop.wait()
+            stop(loop, timeout=10)
         if btop:
             btop.close()
     used = [b - a for a, b in zip(start, end)]

@@ -76,12 +76,13 @@ def measure(pids, seconds):
     return {name: report(name, before[name], after[name]) for name, _ in pids}
 
 
-def stop(proc):
+def stop(proc, timeout=5):
+    """Ends a process: asked first, killed after `timeout` seconds."""
     if proc is None or proc.poll() is not None:
         return
     proc.terminate()
     try:
-        proc.wait(timeout=5)
+        proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
