@@ -36,17 +36,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from idle import stop  # noqa: E402
+from idle import process_cpu_seconds as cpu_of_pid, stop  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
 MAX_PROCESSES = 10_000
-
-
-def cpu_of_pid(pid):
-    """CPU seconds (user + system) of every thread of a live process."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def process_count():

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle import start_under_xvfb, stop  # noqa: E402
+from idle import process_cpu_seconds, start_under_xvfb, stop  # noqa: E402
 
 # name: (page opened at start or None, whether the first launch's steps are done)
 PAGES = {
@@ -27,15 +27,6 @@ PAGES = {
     "uninstaller": ("uninstaller", True),
     "dashboard": (None, True),
 }
-
-
-def cpu_seconds(pid):
-    """The process's CPU so far, threads that have ended included (summing the running threads' counts loses the
-    time of a worker that ends in the window): user and system clock ticks from /proc/<pid>/stat (10 ms each, so
-    0.001 cores over ten seconds)."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def resident(pid):
@@ -65,9 +56,9 @@ def measure_page(app, name, settle, seconds):
         if process.poll() is not None:
             print(f"{name:<12} Mavrel ended while settling")
             return None
-        before, t0 = cpu_seconds(process.pid), time.monotonic()
+        before, t0 = process_cpu_seconds(process.pid), time.monotonic()
         time.sleep(seconds)
-        after, t1 = cpu_seconds(process.pid), time.monotonic()
+        after, t1 = process_cpu_seconds(process.pid), time.monotonic()
         rss, threads = resident(process.pid)
         cores = (after - before) / (t1 - t0)
         print(f"{name:<12} CPU {cores:6.3f} cores over {t1 - t0:.0f} s, resident {rss:6.1f} MB, {threads} threads", flush=True)

@@ -76,6 +76,14 @@ def measure(pids, seconds):
     return {name: report(name, before[name], after[name]) for name, _ in pids}
 
 
+def process_cpu_seconds(pid):
+    """A process's CPU so far (user + system), threads that have ended included: its clock ticks from
+    /proc/<pid>/stat (10 ms each, so 0.001 cores over ten seconds)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def stop(proc, timeout=5):
     """Ends a process: asked first, killed after `timeout` seconds."""
     if proc is None or proc.poll() is not None:
