@@ -3,6 +3,7 @@
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/MenuBar.h"
+#include "mavrel/shell/TerminationSignals.h"
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 #include "mavrel/platform/PlatformContext.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
 
     // The start-up assembly: it makes the program's services once and owns them until the event loop ends.
     AppDelegate delegate;
+    // A termination signal ends the event loop, so the delegate saves what is pending as it goes.
+    TerminationSignals terminationSignals;
     delegate.willFinishLaunching();
     if (!delegate.didFinishLaunching(QApplication::arguments()))
         return 1;

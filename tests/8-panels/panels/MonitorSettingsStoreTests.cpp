@@ -1,18 +1,21 @@
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 
 #include "../../1-foundation/tolvane/FileSizeLimit.h"
+#include "ChildTest.h"
 #include "LogCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,15 @@ QByteArray settingsFileText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Waits (up to a generous bound, so a slow machine does not fail it) for the condition; true when it held.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i)
+        QThread::msleep(20);
+    return condition();
 }
 
 QStringList settingsBackups(const QString& folder) { return QDir(folder).entryList({"monitorSettings.backup-*"}, QDir::AllEntries | QDir::System); }
@@ -152,4 +164,51 @@ TEST(MonitorSettingsStoreTest, ChangesAreSavedOffTheCallersThreadAfterTheBurstAn
         }
         EXPECT_EQ(settingsFileText(path), "false");
     }
+}
+
+// A disk that fills up and frees again: the edit that could not be saved is saved on its own once space returns,
+// without another edit or a quit, and the coordinator counts it unsaved until then. A real full tmpfs, mounted in
+// a private mount namespace inside the test's own folder.
+TEST(MonitorSettingsStoreTest, AnEditMadeOnAFullDiskIsSavedOnItsOwnOnceSpaceReturns)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("settings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs: " << std::strerror(errno);
+    MonitorSettingsStore store(folder);
+    store.setHardwareQuery([] { return panelDefaults::MachineHardware{}; });
+    store.setSaveDelay(std::chrono::milliseconds(10));
+    store.setRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.write("monitorSettings", "{\"version\":2}"));
+    ASSERT_TRUE(store.flush());
+
+    // Fill the disk to its last block.
+    const QString filler = folder + "/filler";
+    {
+        QFile f(filler);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    }
+    tolvane::ManualScheduler clock;
+    kittest::ScopedLog log;
+    MonitorCoordinator coordinator(store, nullptr, clock);
+    coordinator.saveChanges();
+    const auto edited = store.read("monitorSettings");
+    ASSERT_TRUE(edited.has_value());
+    ASSERT_NE(*edited, "{\"version\":2}");
+    ASSERT_TRUE(eventually([&] { return log.capture->count("Could not store the setting monitorSettings") >= 2; }));
+    EXPECT_TRUE(coordinator.hasUnsavedChanges());
+    EXPECT_EQ(settingsFileText(folder + "/monitorSettings.json"), "{\"version\":2}");
+
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_TRUE(eventually([&] { return settingsFileText(folder + "/monitorSettings.json") == *edited; }));
+    EXPECT_TRUE(eventually([&] { return !coordinator.hasUnsavedChanges(); }));
 }

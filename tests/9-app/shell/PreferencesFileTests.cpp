@@ -1,14 +1,20 @@
 #include "mavrel/shell/PreferencesFile.h"
 #include "mavrel/shell/AppSettings.h"
+#include "mavrel/shell/TerminationSignals.h"
 
 #include "mavrel/monitor/panels/MonitorSettingsStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRectF>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include "tolvane/Dispatch.h"
+#include "ChildTest.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +22,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace mavrel::shell;
 
@@ -93,6 +102,30 @@ TEST(PreferencesFile, AFailedSaveKeepsTheFileAndTheValueAndSaysSo)
     const QSettings qt(path, QSettings::IniFormat);
     EXPECT_EQ(qt.value("showSidebar").toString(), QStringLiteral("false"));
     EXPECT_EQ(qt.value("windowFrames/main").toByteArray(), QByteArray("geometry"));
+}
+
+// A save that fails (a full disk) is tried again on its own, later and later, until the disk takes it: nothing
+// waits for another change or the quit, which may never come.
+TEST(PreferencesFile, AFailedSaveIsTriedAgainOnItsOwnUntilItSucceeds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.conf");
+    PreferencesFile file(path);
+    file.setSaveDelay(std::chrono::milliseconds(10));
+    file.setRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(80));
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    file.setWriterForTesting([tries](const QString& p, const QByteArray& bytes) {
+        if (++*tries <= 3)
+            return diskFull(p, bytes);
+        return tolvane::atomicfile::replace(p, bytes);
+    });
+    file.setDeferred("settingsTheme", "dark");
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return QSettings(path, QSettings::IniFormat).value("settingsTheme").toString() == "dark"; },
+                                                std::chrono::seconds(20)));
+    EXPECT_EQ(tries->load(), 4);
+    // Once saved, nothing more is written.
+    QThread::msleep(300);
+    EXPECT_EQ(tries->load(), 4);
 }
 
 // Changes in a burst (a dragged splitter, a theme tried out) are saved in one write, off the calling thread; what
@@ -198,4 +231,33 @@ TEST(PreferencesFile, AValueThatDoesNotReadBackIsRefusedAndTheOthersAreSaved)
     EXPECT_FALSE(qt.contains("newKey"));
     EXPECT_EQ(qt.value("showSidebar").toString(), QStringLiteral("false"));
     EXPECT_EQ(qt.value("bytesCleaned").toInt(), 42);
+}
+
+// A SIGTERM (a logout, `kill`) ends the event loop like Quit, so the change still waiting for its save is saved as
+// the store goes; without the handler the process would die with the change unsaved. In a child process, which the
+// signal may end.
+TEST(PreferencesFile, ATerminationSignalQuitsAndWhatIsPendingIsSaved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.conf");
+    {
+        mavrel::shell::TerminationSignals handlers;
+        ASSERT_TRUE(handlers.installed());
+        PreferencesFile file(path);
+        file.setSaveDelay(std::chrono::hours(1));
+        file.setDeferred("settingsTheme", "dark");
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer watchdog;
+        bool timedOut = false;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_FALSE(timedOut);
+        EXPECT_FALSE(QFileInfo::exists(path)); // not saved before the store goes
+    }
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark"));
 }

@@ -1,8 +1,14 @@
 #include "tolvane/DeferredSave.h"
 
+#include <algorithm>
+
 namespace tolvane {
 
-DeferredSave::DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<void()> save)
+namespace {
+double seconds(std::chrono::milliseconds d) { return std::chrono::duration<double>(d).count(); }
+} // namespace
+
+DeferredSave::DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save)
     : save_(std::move(save)), delay_(delay), queue_(std::move(label), QualityOfService::utility)
 {
 }
@@ -17,20 +23,46 @@ void DeferredSave::changed()
         delay = delay_;
     }
     // Only the last change of a burst saves: the earlier ones find a newer generation.
-    queue_.asyncAfter(std::chrono::duration<double>(delay).count(), [this, generation] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_)
-                return;
+    queue_.asyncAfter(seconds(delay), [this, generation] { attempt(generation); });
+}
+
+void DeferredSave::attempt(quint64 generation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    const bool saved = save_();
+    std::chrono::milliseconds wait;
+    {
+        std::lock_guard lock(mutex_);
+        if (saved) {
+            nextRetry_ = firstRetry_;
+            return;
         }
-        save_();
-    });
+        // A newer change plans a save of its own; otherwise nothing would save what is pending until the next
+        // change or the quit, and a quit that never comes (a kill, a power loss) would lose it.
+        if (generation != generation_)
+            return;
+        wait = nextRetry_;
+        nextRetry_ = std::min(nextRetry_ * 2, lastRetry_);
+    }
+    queue_.asyncAfter(seconds(wait), [this, generation] { attempt(generation); });
 }
 
 void DeferredSave::setDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
     delay_ = delay;
+}
+
+void DeferredSave::setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last)
+{
+    std::lock_guard lock(mutex_);
+    firstRetry_ = first;
+    lastRetry_ = std::max(first, last);
+    nextRetry_ = first;
 }
 
 } // namespace tolvane

@@ -229,6 +229,8 @@ MonitorCoordinator::MonitorCoordinator(MonitorSettingsStore& store, std::shared_
 
 MonitorCoordinator::~MonitorCoordinator() { alive_.reset(); }
 
+bool MonitorCoordinator::hasUnsavedChanges() const { return unsaved_ || store_.isPending(monitorKeys::monitorSettings); }
+
 bool MonitorCoordinator::write()
 {
     if (monitorKeys::writeModel(store_, *editorState_->model())) {

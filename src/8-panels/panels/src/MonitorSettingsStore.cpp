@@ -95,6 +95,12 @@ bool MonitorSettingsStore::write(const QString& key, const QByteArray& text)
     return true;
 }
 
+bool MonitorSettingsStore::isPending(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    return pending_.count(key) > 0;
+}
+
 bool MonitorSettingsStore::flush()
 {
     bool saved = true;

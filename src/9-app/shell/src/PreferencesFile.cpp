@@ -193,7 +193,7 @@ tolvane::atomicfile::Result PreferencesFile::savePending()
         saved_ = std::move(values);
     } else {
         std::lock_guard lock(mutex_);
-        pending_ = true; // tried again with the next change, or at the last flush
+        pending_ = true; // tried again on its own, with the next change, or at the last flush
         logError(QStringLiteral("Could not save the preferences to %1: %2; they are saved again later.").arg(path_, result.message));
     }
     return result;

@@ -25,6 +25,8 @@
 #include "tolvane/Log.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -130,6 +132,11 @@ void AppDelegate::willFinishLaunching()
     };
     menu_.reset(AppMenu::makeMainMenu(std::move(commands)));
     settings_ = AppSettings::forUser();
+    // At logout the session manager asks for the data first: what is pending is saved then, as at quit.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) {
+        if (settings_)
+            settings_->flush();
+    });
     // On the GUI thread, which its palette and portal signals belong to.
     appearance_ = std::make_unique<AppearanceManager>();
     // The program itself answers the renderer probe, in a child that carries the GL driver away when it ends.

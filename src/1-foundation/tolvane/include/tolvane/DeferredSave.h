@@ -1,7 +1,9 @@
 #pragma once
 // A save that waits for the end of a burst of changes, run on a queue of its own so the thread that makes the
-// changes (the GUI thread) never touches the disk. The owner keeps what is pending and hands in the save; each
-// changed() starts the wait again, so a burst ends in one save, and flush() saves now and waits for it.
+// changes (the GUI thread) never touches the disk. The owner keeps what is pending and hands in the save, which
+// answers whether everything pending reached the disk; each changed() starts the wait again, so a burst ends in one
+// save, and flush() saves now and waits for it. A save that fails (a full disk) is tried again on its own, after a
+// delay that doubles with each failure up to a ceiling, until one succeeds or a newer change brings its own save.
 // Declare it as the owner's last member: its queue, whose saves read the owner's other members, goes first.
 #include "tolvane/Dispatch.h"
 
@@ -13,7 +15,7 @@ namespace tolvane {
 
 class DeferredSave {
 public:
-    DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<void()> save);
+    DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save);
     DeferredSave(const DeferredSave&) = delete;
     DeferredSave& operator=(const DeferredSave&) = delete;
 
@@ -23,10 +25,21 @@ public:
     void sync(const std::function<void()>& block) { queue_.sync(block); }
     void setDelay(std::chrono::milliseconds delay);
 
+    static constexpr std::chrono::milliseconds defaultFirstRetry{2000};
+    static constexpr std::chrono::milliseconds defaultLastRetry{60000};
+    // The wait before the first try again of a failed save, and the most it grows to.
+    void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last);
+
 private:
-    std::function<void()> save_;
+    // On the queue: saves when `generation` is still the latest change, and plans the next try when it fails.
+    void attempt(quint64 generation);
+
+    std::function<bool()> save_;
     std::mutex mutex_;
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds firstRetry_ = defaultFirstRetry;
+    std::chrono::milliseconds lastRetry_ = defaultLastRetry;
+    std::chrono::milliseconds nextRetry_ = defaultFirstRetry;
     quint64 generation_ = 0;
     SerialQueue queue_;
 };

@@ -38,11 +38,13 @@ public:
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
     // An invalid value removes the key. The change is in memory now, the file saved later off the caller's thread
-    // (see above). A save that fails is logged, and the change stays pending for the next save.
+    // (see above). A save that fails is logged, and the change stays pending: it is tried again on its own (with
+    // back-off), with the next change, and at the last flush.
     void setDeferred(const QString& key, const QVariant& value);
     // Saves the pending changes now and waits for it; ok when nothing was pending.
     tolvane::atomicfile::Result flush();
     void setSaveDelay(std::chrono::milliseconds delay);
+    void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last) { saver_.setRetryDelays(first, last); }
 
     // The bytes of the INI text for `values`, checked by reading them back; none with the reason in *error, and
     // the keys whose values did not read back in *unreadable.
@@ -67,7 +69,7 @@ private:
     Writer writer_;
     bool pending_ = false;
     // Last: its delayed saves, which read the members above, go first.
-    tolvane::DeferredSave saver_{"Preferences", defaultSaveDelay, [this] { savePending(); }};
+    tolvane::DeferredSave saver_{"Preferences", defaultSaveDelay, [this] { return savePending().ok(); }};
 };
 
 } // namespace mavrel::shell

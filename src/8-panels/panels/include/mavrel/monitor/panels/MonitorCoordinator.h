@@ -77,8 +77,9 @@ public:
     void saveChanges();
     bool rename(const QString& name);
     void resetToDefault();
-    // True while the model holds edits that could not be stored; they are written again after retryDelaySeconds.
-    bool hasUnsavedChanges() const { return unsaved_; }
+    // True until the model's edits are in its file: while the store could not take them (written again after
+    // retryDelaySeconds) and while the store has not saved them yet (a full disk: it tries again on its own).
+    bool hasUnsavedChanges() const;
     static constexpr double retryDelaySeconds = 30;
 
 private:

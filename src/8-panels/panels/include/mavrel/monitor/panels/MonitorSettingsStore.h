@@ -39,13 +39,17 @@ public:
     // file, over the cap, unreadable) is moved aside under the backup name, logged, and reads as none.
     std::optional<QByteArray> read(const QString& key) const;
     // False (and logged) when the key is refused. The file is saved later (see above); a save that fails is
-    // logged, keeps the old text, and the change stays pending for the next save.
+    // logged, keeps the old text, and the change stays pending: it is tried again on its own (with back-off), with
+    // the next change, and at the last flush.
     bool write(const QString& key, const QByteArray& text);
     // Saves the pending changes now and waits for it; false (logged) when one of them could not be saved.
     bool flush();
     // How long a change waits for the next one before the files are saved.
     static constexpr std::chrono::milliseconds defaultSaveDelay{500};
     void setSaveDelay(std::chrono::milliseconds delay) { saver_.setDelay(delay); }
+    void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last) { saver_.setRetryDelays(first, last); }
+    // True while the key holds a text that its file does not hold yet.
+    bool isPending(const QString& key) const;
     // Keeps a copy of a text beside the key ("<key>.backup-<UTC time>.json"); answers the file written, if any.
     std::optional<QString> backup(const QString& key, const QByteArray& text);
     // Every text written under the key, on the writing thread.
@@ -75,7 +79,7 @@ private:
     tolvane::Subject<std::pair<QString, QByteArray>> written_;
     std::function<panelDefaults::MachineHardware()> hardwareQuery_;
     // Last: its delayed saves, which read the members above, go first.
-    tolvane::DeferredSave saver_{"Monitor Settings", defaultSaveDelay, [this] { savePending(); }};
+    tolvane::DeferredSave saver_{"Monitor Settings", defaultSaveDelay, [this] { return savePending(); }};
 };
 
 // The typed keys of the monitor.
