@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "PlatformContextSupport.h"
+#include "LogCapture.h"
 
 #include "mavrel/graphics/GPUDevice.h"
 #include "mavrel/graphics/GPUManager.h"
@@ -124,6 +125,39 @@ TEST(PCIDatabase, UnusableTablesGiveNoNames)
     EXPECT_FALSE(b->findVendor("10de"));
     EXPECT_FALSE(b->findVendor("10de")); // each lookup tries again
     EXPECT_EQ(b->loadCount(), 2);
+}
+
+// A table that is not valid JSON anywhere, even in a vendor never looked up, gives no names and says why. Names
+// are read as a JSON parser reads them.
+TEST(PCIDatabase, ATableBrokenAnywhereGivesNoNamesAndNamesReadAsJsonDoes)
+{
+    const char* const broken[] = {
+        R"({"1002": {"name": "AMD"}, "10de": {"name": tru}})",
+        R"({"1002": {"name": "AMD"}, "10de": {"name": "N\x"}})",
+        R"({"1002": {"name": "AMD"}, "10de": {"name": 01}})",
+        R"({"1002": {"name": "AMD"}, "10de": {"devices": [1, }})",
+        R"({"1002": {"name": "AMD"}} {})",
+        R"({"1002": {"name": "AMD"},})",
+    };
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        NameTable t(text);
+        auto db = PCIDatabase::make(t.path);
+        kittest::ScopedLog log;
+        EXPECT_FALSE(db->findVendor("1002"));
+        EXPECT_FALSE(db->isLoaded());
+        EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+    }
+
+    // Escaped keys and names read as JSON reads them; the last of two equal keys wins, as in a parsed object.
+    NameTable escaped(R"({"1\u0030de": {"name": "first"}, "10de": {"name": "N\u00e9 \"quoted\"", "devices": {"0001": {"name": "a", "name": "b\/c"}}},
+                          "abcd": {"name": [1, {"a": null}], "x": -1.5e+3, "devices": {"0002": {"name": true}}}})");
+    auto e = PCIDatabase::make(escaped.path);
+    EXPECT_EQ(e->findVendor("10de"), QString::fromUtf8("N\u00e9 \"quoted\""));
+    EXPECT_EQ(e->findDevice("0001", "10de"), QStringLiteral("b/c"));
+    EXPECT_FALSE(e->findVendor("abcd"));
+    EXPECT_FALSE(e->findDevice("0002", "abcd"));
+    EXPECT_TRUE(e->isLoaded());
 }
 
 TEST(PCIDatabase, TheBuiltInTableNamesCommonGpus)

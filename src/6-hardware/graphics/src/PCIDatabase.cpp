@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <malloc.h>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
 
 namespace mavrel {
 
@@ -27,6 +30,203 @@ std::shared_ptr<PCIDatabase> PCIDatabase::make(QString path, Clock clock)
 
 std::shared_ptr<PCIDatabase> PCIDatabase::builtIn() { return make(QStringLiteral(":/graphics/pcidb.json")); }
 
+namespace {
+
+// Reads a JSON value in place, without building it: checks that the text is one well-formed value (strings,
+// nesting, literals and numbers as JSON writes them) and, for an object, answers where each member's value lies.
+// Throws with the byte where the text goes wrong.
+class JsonSpanScanner {
+public:
+    JsonSpanScanner(const char* begin, const char* end) : p_(begin), begin_(begin), end_(end) {}
+
+    // Calls `member(key, valueBegin, valueEnd)` for each member of the object the text holds; false when the text
+    // holds a value of another kind (checked all the same).
+    template <typename Member>
+    bool forEachMember(Member member)
+    {
+        space();
+        if (p_ == end_ || *p_ != '{') {
+            value();
+            end();
+            return false;
+        }
+        ++p_;
+        space();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (;;) {
+                space();
+                std::string key = keyText();
+                space();
+                expect(':');
+                space();
+                const char* start = p_;
+                value();
+                member(std::move(key), start, p_);
+                space();
+                if (p_ < end_ && *p_ == ',') {
+                    ++p_;
+                    continue;
+                }
+                expect('}');
+                break;
+            }
+        }
+        end();
+        return true;
+    }
+
+    // The text of the string the text holds; none for a value of another kind.
+    std::optional<std::string> stringValue()
+    {
+        space();
+        if (p_ == end_ || *p_ != '"')
+            return std::nullopt;
+        std::string text = keyText();
+        end();
+        return text;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const
+    {
+        throw std::runtime_error(std::string("The PCI name table is not valid JSON: ") + what + " at byte " + std::to_string(p_ - begin_) + ".");
+    }
+    void end()
+    {
+        space();
+        if (p_ != end_)
+            fail("unexpected text after the value");
+    }
+    void space()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    void expect(char c)
+    {
+        if (p_ >= end_ || *p_ != c)
+            fail("unexpected character");
+        ++p_;
+    }
+    // A string token; its text, decoded only when it holds escapes.
+    std::string keyText()
+    {
+        const char* start = p_;
+        const bool escaped = string();
+        if (!escaped)
+            return std::string(start + 1, p_ - 1);
+        return tolvane::Json::parse(start, p_).get<std::string>();
+    }
+    // Skips a string token; true when it held an escape.
+    bool string()
+    {
+        expect('"');
+        bool escaped = false;
+        while (p_ < end_ && *p_ != '"') {
+            if (static_cast<unsigned char>(*p_) < 0x20)
+                fail("control character in a string");
+            if (*p_ == '\\') {
+                escaped = true;
+                if (++p_ >= end_)
+                    break;
+                if (*p_ == 'u') {
+                    for (int i = 0; i < 4; ++i)
+                        if (++p_ >= end_ || !std::isxdigit(static_cast<unsigned char>(*p_)))
+                            fail("a bad escape in a string");
+                } else if (*p_ == '\0' || !std::strchr("\"\\/bfnrt", *p_)) {
+                    fail("a bad escape in a string");
+                }
+            }
+            ++p_;
+        }
+        expect('"');
+        return escaped;
+    }
+    void value(int depth = 0)
+    {
+        if (depth > 64)
+            fail("nested too deeply");
+        if (p_ >= end_)
+            fail("missing value");
+        switch (*p_) {
+        case '"':
+            string();
+            return;
+        case '{':
+        case '[': {
+            const char close = *p_ == '{' ? '}' : ']';
+            const bool object = close == '}';
+            ++p_;
+            space();
+            if (p_ < end_ && *p_ == close) {
+                ++p_;
+                return;
+            }
+            for (;;) {
+                space();
+                if (object) {
+                    string();
+                    space();
+                    expect(':');
+                    space();
+                }
+                value(depth + 1);
+                space();
+                if (p_ < end_ && *p_ == ',') {
+                    ++p_;
+                    continue;
+                }
+                expect(close);
+                return;
+            }
+        }
+        default:
+            literal();
+        }
+    }
+    // true, false, null, or a number as JSON writes one.
+    void literal()
+    {
+        for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")})
+            if (std::string_view(p_, std::min<size_t>(word.size(), end_ - p_)) == word) {
+                p_ += word.size();
+                return;
+            }
+        const auto digits = [this] {
+            const char* start = p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            return p_ > start;
+        };
+        if (p_ < end_ && *p_ == '-')
+            ++p_;
+        if (p_ < end_ && *p_ == '0')
+            ++p_;
+        else if (!digits())
+            fail("unexpected character");
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (!digits())
+                fail("a number without digits after its point");
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (!digits())
+                fail("a number without digits in its exponent");
+        }
+    }
+
+    const char* p_;
+    const char* begin_;
+    const char* end_;
+};
+
+} // namespace
+
 void PCIDatabase::loadParser()
 {
     bool schedule = false;
@@ -43,10 +243,13 @@ void PCIDatabase::loadParser()
             try {
                 if (!file.open(QIODevice::ReadOnly))
                     throw std::runtime_error("The file \"" + path_.toStdString() + "\" couldn't be opened.");
-                const QByteArray bytes = file.readAll();
-                Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-                if (j.is_object())
-                    db_ = std::move(j);
+                Table table;
+                table.text = file.readAll();
+                const char* text = table.text.constData();
+                if (JsonSpanScanner(text, text + table.text.size()).forEachMember([&](std::string key, const char* b, const char* e) {
+                        table.vendors.insert_or_assign(std::move(key), std::pair<qsizetype, qsizetype>(b - text, e - b));
+                    }))
+                    db_ = std::move(table);
             } catch (const std::exception& e) {
                 logError(e);
             }
@@ -79,7 +282,7 @@ void PCIDatabase::scheduleDrop()
 void PCIDatabase::dropIfIdle()
 {
     bool again = false;
-    std::optional<Json> dropped;
+    std::optional<Table> dropped;
     {
         std::lock_guard lock(mutex_);
         dropScheduled_ = false;
@@ -90,13 +293,8 @@ void PCIDatabase::dropIfIdle()
         else
             dropScheduled_ = again = true; // used again since the countdown started: count down what is left
     }
-    if (dropped) {
-        dropped.reset();
-        // The table was parsed on a worker thread, so its many small blocks sat in that thread's heap, which free()
-        // does not shrink: hand the pages back (about 12 MB resident).
-        ::malloc_trim(0);
+    if (dropped)
         return;
-    }
     if (again && QCoreApplication::instance()) {
         std::weak_ptr<PCIDatabase> weak = weak_from_this();
         double left;
@@ -127,23 +325,44 @@ std::optional<QString> PCIDatabase::lookup(std::initializer_list<std::string> pa
 {
     loadParser();
     std::lock_guard lock(mutex_);
-    if (!db_)
+    if (!db_ || path.size() == 0)
         return std::nullopt;
-    const Json* node = &*db_;
-    for (const std::string& key : path) {
-        if (!node->is_object())
+    const auto vendor = db_->vendors.find(*path.begin());
+    if (vendor == db_->vendors.end())
+        return std::nullopt;
+    // The table was checked whole when it was loaded: each step reads the members of one object in place, the
+    // last of equal keys winning as in a parsed object.
+    const char* begin = db_->text.constData() + vendor->second.first;
+    const char* end = begin + vendor->second.second;
+    auto step = [&](std::string_view key) {
+        const char* foundBegin = nullptr;
+        const char* foundEnd = nullptr;
+        const bool object = JsonSpanScanner(begin, end).forEachMember([&](std::string k, const char* b, const char* e) {
+            if (k == key) {
+                foundBegin = b;
+                foundEnd = e;
+            }
+        });
+        if (!object || !foundBegin)
+            return false;
+        begin = foundBegin;
+        end = foundEnd;
+        return true;
+    };
+    try {
+        for (auto key = path.begin() + 1; key != path.end(); ++key)
+            if (!step(*key))
+                return std::nullopt;
+        if (!step("name"))
             return std::nullopt;
-        auto it = node->find(key);
-        if (it == node->end())
+        const auto name = JsonSpanScanner(begin, end).stringValue();
+        if (!name)
             return std::nullopt;
-        node = &*it;
+        return QString::fromStdString(*name);
+    } catch (const std::exception& e) {
+        logError(e);
+        return std::nullopt;
     }
-    if (!node->is_object())
-        return std::nullopt;
-    auto name = node->find("name");
-    if (name == node->end() || !name->is_string())
-        return std::nullopt;
-    return QString::fromStdString(name->get<std::string>());
 }
 
 std::optional<QString> PCIDatabase::findVendor(const QString& id) { return lookup({id.toStdString()}); }

@@ -1,12 +1,16 @@
 #pragma once
 // The PCI name table: vendor, device and board names by their four-digit lower-case hexadecimal ids. It is
 // loaded on demand and dropped again after a quiet spell, since it is needed only while GPUs are described.
+// Loading checks the table's text and notes where each vendor's object lies; a lookup reads the members on its
+// path in place and decodes only the name it answers (a drive needs one vendor's name, not thousands of objects).
 #include "tolvane/Json.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,10 +43,16 @@ private:
     std::optional<QString> lookup(std::initializer_list<std::string> path);
     void scheduleDrop();
 
+    // The loaded table: its text, checked whole, and where each vendor's object lies in it.
+    struct Table {
+        QByteArray text;
+        std::map<std::string, std::pair<qsizetype, qsizetype>, std::less<>> vendors; // offset, length
+    };
+
     QString path_;
     Clock clock_;
     mutable std::mutex mutex_;
-    std::optional<tolvane::Json> db_;
+    std::optional<Table> db_;
     std::chrono::steady_clock::time_point lastUse_{};
     int loads_ = 0;
     bool dropScheduled_ = false;
