@@ -127,7 +127,7 @@ TEST(ApplicationItem, FilesFoundLeftoversIntoTheElevenGroups)
 }
 
 // A scan of a fixture home: the Linux folders land in the categories, the package's second entry is a child of
-// its first, and the tree lists the non-empty groups in list order whatever their sizes.
+// its first, and the tree lists the non-empty groups largest first.
 TEST(ApplicationItem, AScanFilesLinuxFoldersIntoCategoriesWithChildApplications)
 {
     ItemMachine m;
@@ -178,23 +178,65 @@ TEST(ApplicationItem, AScanFilesLinuxFoldersIntoCategoriesWithChildApplications)
               QStringList({"/usr/bin/gnome-system-monitor", "/usr/share/applications/gnome-system-monitor-kde.desktop",
                            "/usr/share/applications/gnome-system-monitor.desktop"}));
 
-    // The tree: the non-empty groups in list order (the caches are by far the largest, and still come fifth).
+    // The tree: the non-empty groups, largest first (the model keeps them in list order: the caches come fifth
+    // there and first here).
     const auto tree = buildUninstallerTree(result.applications);
     const auto node = std::find_if(tree.begin(), tree.end(), [](const auto& n) { return n->identifier == QLatin1String("com.example.Tool"); });
     ASSERT_NE(node, tree.end());
-    QStringList titles;
-    for (const auto& c : (*node)->children())
-        titles << c->title();
-    EXPECT_EQ(titles, QStringList({"Binaries", "Preferences", "Support Files", "Logs", "Caches", "Containers", "Login Items"}));
+    ASSERT_EQ((*node)->children().size(), 7u);
+    EXPECT_EQ((*node)->children()[0]->title(), QStringLiteral("Caches"));
+    for (size_t i = 1; i < (*node)->children().size(); ++i)
+        EXPECT_GE((*node)->children()[i - 1]->size, (*node)->children()[i]->size) << i;
     EXPECT_EQ((*node)->size, tool->totalSize());
     const auto* group = static_cast<const ApplicationResultGroup*>(node->get());
     EXPECT_EQ(group->info().identifier, QStringLiteral("com.example.Tool"));
     // Without an icon of its own the application shows the generic one.
     EXPECT_EQ(group->info().iconName, QStringLiteral("application-x-executable"));
-    const auto* caches = static_cast<const ApplicationResultResourceGroup*>((*node)->children()[4].get());
+    const auto* caches = static_cast<const ApplicationResultResourceGroup*>((*node)->children()[0].get());
     EXPECT_EQ(caches->category(), Category::caches);
     EXPECT_TRUE(caches->isExpanded);
     const auto* blob = static_cast<const ApplicationResultResourceItem*>(caches->children()[0].get());
     EXPECT_TRUE(blob->resource().isFolder);
     EXPECT_EQ(blob->toolTip, blob->resource().path);
+}
+
+// The tree orders by size at every level: an application's non-empty groups and each group's files largest first
+// (equal sizes keep the model's order), the applications largest first; empty groups do not appear.
+TEST(UninstallerTree, GroupsFilesAndApplicationsLargestFirst)
+{
+    auto app = [](const char* id, std::vector<Leftover> leftovers) {
+        ApplicationLeftovers a;
+        a.application.identifier = QString::fromLatin1(id);
+        a.application.name = a.application.identifier;
+        a.leftovers = std::move(leftovers);
+        return ApplicationItem(a);
+    };
+    const std::vector<ApplicationItem> apps = {
+        app("org.a.Small", {{"/h/.config/org.a.Small", Category::preferences, false, 5}}),
+        app("org.a.Big", {{"/h/bin/one", Category::binaries, false, 10},
+                          {"/h/.config/org.a.Big", Category::preferences, false, 20},
+                          {"/h/.local/state/org.a.Big.log", Category::logs, false, 10},
+                          {"/h/.local/state/org.a.Big.old", Category::logs, false, 300},
+                          {"/h/.cache/org.a.Big.a", Category::caches, false, 7},
+                          {"/h/.cache/org.a.Big.b", Category::caches, false, 900},
+                          {"/h/.cache/org.a.Big.c", Category::caches, false, 40},
+                          {"/h/.var/app/org.a.Big", Category::containers, false, 20}}),
+    };
+    const auto tree = buildUninstallerTree(apps);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0]->identifier, QStringLiteral("org.a.Big"));
+    EXPECT_EQ(tree[1]->identifier, QStringLiteral("org.a.Small"));
+    QStringList groups;
+    for (const auto& g : tree[0]->children())
+        groups << g->title() + QLatin1Char(' ') + QString::number(g->size);
+    // Preferences and Containers are equal: the model's order (Preferences before Containers) decides.
+    EXPECT_EQ(groups, QStringList({"Caches 947", "Logs 310", "Preferences 20", "Containers 20", "Binaries 10"}));
+    QStringList caches;
+    for (const auto& f : tree[0]->children()[0]->children())
+        caches << f->title();
+    EXPECT_EQ(caches, QStringList({"org.a.Big.b", "org.a.Big.c", "org.a.Big.a"}));
+    QStringList logs;
+    for (const auto& f : tree[0]->children()[1]->children())
+        logs << f->title();
+    EXPECT_EQ(logs, QStringList({"org.a.Big.old", "org.a.Big.log"}));
 }

@@ -130,7 +130,7 @@ TEST(UninstallerCells, TheResultsPageShowsTheThreeCells)
     auto* outline = browser->findChild<QTreeView*>();
     ASSERT_TRUE(outline);
 
-    // Which cell draws each row, from the top; groups of files in list order, not by size (the cache is the largest).
+    // Which cell draws each row, from the top; groups of files largest first (the cache is the largest).
     enum Kind { application, group, file, other };
     const auto kindOf = [](QWidget* cell) {
         if (qobject_cast<ApplicationItemCellView*>(cell))
@@ -155,7 +155,7 @@ TEST(UninstallerCells, TheResultsPageShowsTheThreeCells)
             groupTitles << r.title;
     }
     EXPECT_EQ(kinds, (std::vector<Kind>{application, group, file, group, file, file, group, file}));
-    EXPECT_EQ(groupTitles, QStringList({"Binaries", "Preferences", "Caches"}));
+    EXPECT_EQ(groupTitles, QStringList({"Caches", "Preferences", "Binaries"}));
     const CellsRow app = cellsRow(*browser, QStringLiteral("Tool"));
     ASSERT_TRUE(app.cell);
     EXPECT_TRUE(static_cast<ApplicationItemCellView*>(app.cell)->icon()); // the generic application icon stands in

@@ -63,19 +63,28 @@ std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            if (cleanEntryHidden(info.filePath()))
-                continue;
-            const auto entry = DesktopEntry::read(info.filePath());
-            if (!entry || entry->name.isEmpty())
-                continue;
-            const QStringList argv = splitDesktopExec(entry->exec);
-            QString program = argv.isEmpty() ? QString() : QFileInfo(argv.first()).fileName();
-            if (isSharedProgram(program))
-                program.clear();
-            out.push_back({id, entry->name, entry->icon, program});
+            if (auto app = readApplicationEntry(info.filePath()))
+                out.push_back(std::move(*app));
         }
     }
     return out;
+}
+
+std::optional<ApplicationBundle> readApplicationEntry(const QString& path)
+{
+    if (cleanEntryHidden(path))
+        return std::nullopt;
+    const auto entry = DesktopEntry::read(path);
+    if (!entry || entry->name.isEmpty())
+        return std::nullopt;
+    const QStringList argv = splitDesktopExec(entry->exec);
+    QString command = argv.isEmpty() ? QString() : argv.first();
+    QString program = QFileInfo(command).fileName();
+    if (isSharedProgram(program)) {
+        program.clear();
+        command.clear();
+    }
+    return ApplicationBundle{QFileInfo(path).completeBaseName(), entry->name, entry->icon, program, command};
 }
 
 std::optional<ApplicationBundle> applicationForEntry(const QString& entryName, const std::vector<ApplicationBundle>& applications)

@@ -99,9 +99,10 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     const PackageOwners owners = paths.readOwners();
     auto apps = ApplicationScanProcedure(paths, owners).run();
     report(0.05, ResourceCategory::binaries);
-    // Both steps read the same entry folders, where each identifier is found once: the user's applications just join.
+    // A copy the user keeps of an application found already joins its own files (its binaries list every copy).
     const auto others = OtherApplicationsScanProcedure(paths, owners).run();
     apps.insert(apps.end(), others.begin(), others.end());
+    apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);
     const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths).run();
     report(0.25, ResourceCategory::logs);

@@ -48,6 +48,11 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
     p.systemRoot = root;
     p.systemLogs = root + QStringLiteral("/var/log");
+    for (const char* folder : {"Downloads", "Desktop", "Documents", "Applications"})
+        p.looseApplicationFolders << home + QLatin1Char('/') + QLatin1String(folder);
+    p.userPrograms = home + QStringLiteral("/.local/bin");
+    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin", "/usr/games"})
+        p.programFolders << root + QLatin1String(folder);
     return p;
 }
 
@@ -284,6 +289,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
             if (a.source == ApplicationSource::user)
                 a.userEntry = a.desktopFile;
+            addProgramOfEntry(a, b.command, paths, owners);
             if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
                 if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())
                     a.iconName = file;
@@ -344,6 +350,14 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
             ? uninstallPackageFiles(owners_, r.application.package)
             : uninstallManagedContent(r.application, paths_);
         r.leftovers.insert(r.leftovers.begin(), files.begin(), files.end());
+        // The program the entry runs may be another package's ("vim.basic" for vim-common's entry).
+        if (r.application.source == ApplicationSource::package && !r.application.programPackage.isEmpty()) {
+            const auto program = uninstallPackageFiles(owners_, r.application.programPackage);
+            r.leftovers.insert(r.leftovers.begin(), program.begin(), program.end());
+        }
+        // The user's own files of the application (copies, its program in the home folder) go with it.
+        for (auto f = r.application.ownFiles.crbegin(); f != r.application.ownFiles.crend(); ++f)
+            r.leftovers.insert(r.leftovers.begin(), {*f, ResourceCategory::binaries, false, 0});
         // A user's own entry is part of what goes with the application.
         if (!r.application.userEntry.isEmpty())
             r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, ResourceCategory::binaries, false, 0});
@@ -362,7 +376,9 @@ std::vector<InstalledApplication> OtherApplicationsScanProcedure::run() const
 {
     auto apps = findApplications(paths_, owners_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source != ApplicationSource::user; });
-    return apps;
+    auto loose = findLooseApplications(paths_, owners_);
+    apps.insert(apps.end(), std::make_move_iterator(loose.begin()), std::make_move_iterator(loose.end()));
+    return mergingDuplicates(std::move(apps));
 }
 
 std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledApplication>& apps, const UninstallPaths& paths,
@@ -392,7 +408,8 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
             inRoot = inRoot || root.path == parent;
         }
     }
-    if (!inRoot && !(paths.userApplicationFolders.contains(parent) && name.endsWith(QLatin1String(".desktop"))))
+    if (!inRoot && !(paths.userApplicationFolders.contains(parent) && name.endsWith(QLatin1String(".desktop")))
+        && !isUsersOwnApplicationFile(path, paths))
         return QStringLiteral("not an entry of a scanned folder");
     if (uninstallSharedNames().contains(name))
         return QStringLiteral("a folder that every program shares");

@@ -37,9 +37,12 @@ ApplicationResultGroup::ApplicationResultGroup(const ApplicationItem& a)
     if (a.binaries.files.empty() && std::all_of(a.resources.begin(), a.resources.end(), [](const auto& g) { return g.files.empty(); }))
         description += QStringLiteral(" · no leftovers");
     iconName = info_.iconName;
-    for (const auto& g : a.allResources())
-        if (!g.files.empty())
-            append(std::make_shared<ApplicationResultResourceGroup>(g));
+    // The groups that hold files, the largest first (a stable sort: equal ones keep the list order).
+    auto groups = a.allResources();
+    std::erase_if(groups, [](const auto& g) { return g.files.empty(); });
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x.totalSize() > y.totalSize(); });
+    for (const auto& g : groups)
+        append(std::make_shared<ApplicationResultResourceGroup>(g));
     updateSize();
 }
 

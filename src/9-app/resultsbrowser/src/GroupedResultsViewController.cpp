@@ -397,10 +397,16 @@ void GroupedResultsViewController::updateDeleteBar()
             ++count;
             bytes += n->size;
         }
-    // A checked group without entries is still something to remove (an application its package manager removes).
-    for (const auto& g : s.groups)
-        if (g->state == CheckState::on && g->children().empty())
-            ++count;
+    // A wholly checked group removed as a whole (an application its package manager removes) is one more thing to
+    // remove, with its entries that have no file of their own (what the package manager takes with it).
+    for (const auto& g : s.groups) {
+        if (g->state != CheckState::on || !(removesWholeGroup ? removesWholeGroup(*g) : g->children().empty()))
+            continue;
+        ++count;
+        for (const auto& n : g->descendants())
+            if (n->children().empty() && n->path.isEmpty())
+                bytes += n->size;
+    }
     if (count > 0)
         deleteView_->titleLabel->setText(Localized::generalSizeSelected(resultsBytes(bytes)));
     showDeleteBarIcons(topItems);

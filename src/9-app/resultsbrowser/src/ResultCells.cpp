@@ -127,8 +127,13 @@ QIcon resultsNamedIcon(const QString& name)
 
 QIcon resultsIcon(const QString& name, const QString& fallback)
 {
-    const QIcon icon = resultsNamedIcon(name);
-    return icon.isNull() ? resultsNamedIcon(fallback) : icon;
+    QIcon icon = resultsNamedIcon(name);
+    if (icon.isNull())
+        icon = resultsNamedIcon(fallback);
+    // The generic application picture is never missing: without an icon theme the catalogue's drawing stands in.
+    if (icon.isNull() && fallback == QLatin1String("application-x-executable"))
+        icon = resultsNamedIcon(QStringLiteral("apps-icon"));
+    return icon;
 }
 
 QIcon ResultsIconCache::icon(const QString& name, const QString& fallback)

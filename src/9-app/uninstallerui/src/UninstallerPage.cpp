@@ -19,9 +19,11 @@ namespace mavrel::uninstallui {
 UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     confirm = [this](int count, const QString&) {
-        QMessageBox box(QMessageBox::Information, Localized::generalConfirmDeleteItemsTitle(count), Localized::generalActionIrreversible(),
+        // The question is the dialog's text: a window title is cut short or not shown at all.
+        QMessageBox box(QMessageBox::Information, Localized::uninstallerTitle(), Localized::generalConfirmDeleteItemsTitle(count),
                         QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(Localized::generalActionIrreversible());
         QPushButton* remove = box.addButton(Localized::generalDeleteItems(count), QMessageBox::AcceptRole);
         box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
         box.setDefaultButton(remove);
@@ -43,6 +45,8 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     browser_->setShowsGroupRow(true);
     for (auto& kind : cells_->cellKinds())
         browser_->addCellKind(std::move(kind));
+    // A checked application that its manager removes counts as one more item to delete.
+    browser_->removesWholeGroup = [this](const uninstall::GroupedResultNode& group) { return managedApplication(group) != nullptr; };
     // Stops a running scan; the progress itself shows in the loading overlay over the browser.
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     stop_->hide();
@@ -56,9 +60,16 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     gaps_->setWordWrap(true);
     gaps_->setContentsMargins(12, 0, 12, 6);
     gaps_->hide();
+    // What becomes of the checked applications that a package manager owns, said as soon as they are checked.
+    plan_ = new QLabel(this);
+    plan_->setTextFormat(Qt::PlainText);
+    plan_->setWordWrap(true);
+    plan_->setContentsMargins(12, 0, 12, 6);
+    plan_->hide();
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(browser_, 1);
+    l->addWidget(plan_);
     l->addWidget(stop_, 0, Qt::AlignHCenter);
     l->addWidget(status_);
     l->addWidget(gaps_);
@@ -70,7 +81,11 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
         browser_->refresh(true);
         sync();
     });
-    connect(&session_, &UninstallerSession::checksChanged, this, [this] { browser_->refresh(false); });
+    connect(&session_, &UninstallerSession::checksChanged, this, [this] {
+        browser_->refresh(false);
+        showRemovalPlan();
+    });
+    connect(browser_, &resultsui::GroupedResultsViewController::checksChanged, this, &UninstallerPage::showRemovalPlan);
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
     connect(browser_, &resultsui::GroupedResultsViewController::filterChanged, &session_, &UninstallerSession::setFilter);
     connect(browser_, &resultsui::GroupedResultsViewController::deleteRequested, this, &UninstallerPage::confirmAndDelete);
@@ -104,6 +119,28 @@ void UninstallerPage::confirmAndDelete()
     session_.deleteChecked();
 }
 
+const uninstall::InstalledApplication* UninstallerPage::managedApplication(const uninstall::GroupedResultNode& group) const
+{
+    if (!group.isGroup())
+        return nullptr;
+    for (const auto& a : session_.applications())
+        if (a.application.identifier == group.identifier)
+            return a.application.isSystemManaged() && !a.application.package.isEmpty() ? &a.application : nullptr;
+    return nullptr;
+}
+
+void UninstallerPage::showRemovalPlan()
+{
+    const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+    QStringList lines;
+    for (const auto& g : session_.state().groups)
+        if (g->state == uninstall::CheckState::on)
+            if (const auto* app = managedApplication(*g))
+                lines << uninstall::managedRemoval(*app, serviceRunning).text;
+    plan_->setText(lines.join(QLatin1Char('\n')));
+    plan_->setVisible(!lines.isEmpty() && !session_.isScanning());
+}
+
 UninstallerPage::~UninstallerPage()
 {
     delete browser_;
@@ -120,6 +157,16 @@ void UninstallerPage::showEvent(QShowEvent* event)
 void UninstallerPage::sync()
 {
     const bool showing = !session_.isScanning() && session_.hasResults();
+    // Until a scan has ended there is nothing to say about what it found.
+    if (showing != showsFindings_) {
+        showsFindings_ = showing;
+        if (showing)
+            browser_->setEmptyTexts(QStringLiteral("No applications"), QStringLiteral("No applications were found."),
+                                    QStringLiteral("No application matches the search."));
+        else
+            browser_->setEmptyTexts(Localized::uninstallerTitle(), QString(), QString());
+    }
+    showRemovalPlan();
     const QString gaps = showing ? clean::scanGapsNotice(session_.state().gaps) : QString();
     gaps_->setText(gaps);
     gaps_->setVisible(!gaps.isEmpty());

@@ -32,10 +32,7 @@ ui::ImageRef UninstallerResultsProvider::icon(const QString& name, const QString
     const QString key = name + QLatin1Char('\n') + fallback;
     if (const auto known = images_.constFind(key); known != images_.constEnd())
         return *known;
-    QIcon icon = iconCache_.icon(name, fallback);
-    // Without an icon theme the catalogue's drawing stands for every application.
-    if (icon.isNull() && fallback == QLatin1String("application-x-executable"))
-        icon = iconCache_.icon(QStringLiteral("apps-icon"), {});
+    const QIcon icon = iconCache_.icon(name, fallback);
     ui::ImageRef image = icon.isNull() ? ui::ImageRef() : ui::makeImage(icon.pixmap(64, 64).toImage());
     images_.insert(key, image);
     return image;

@@ -16,12 +16,17 @@ struct ApplicationBundle {
     // The file name of the entry's program ("firefox"), only when the program is the application's own: empty
     // when the entry runs a shell, an interpreter, a launcher or a version-control tool ("git gui", "bash -c").
     QString program;
+    // The program as the entry's Exec= names it ("/home/u/.local/bin/tool", "vim"); empty when `program` is.
+    QString command;
 };
 
 // True for a program that many applications' entries run (shells, interpreters, launchers, sandboxes, terminals'
 // launch helpers, version-control tools): its name never stands for one application.
 bool isSharedProgram(const QString& fileName);
 
+// The application of one entry file (its id is the file's name without ".desktop"); none for a hidden, unnamed or
+// unreadable entry.
+std::optional<ApplicationBundle> readApplicationEntry(const QString& path);
 // Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
 std::vector<ApplicationBundle> installedApplications(const QStringList& folders);
 

@@ -61,7 +61,8 @@ private:
     const PackageOwners& owners_;
 };
 
-// The applications installed for this user alone: entries of the user's folders that no system folder holds.
+// The applications installed for this user alone: entries of the user's entry folder that no system folder
+// holds, and the applications the user keeps elsewhere (findLooseApplications), copies of one merged.
 class OtherApplicationsScanProcedure {
 public:
     OtherApplicationsScanProcedure(const UninstallPaths& paths, const PackageOwners& owners) : paths_(paths), owners_(owners) {}
@@ -71,5 +72,26 @@ private:
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
 };
+
+// The applications the user keeps in the loose folders (Downloads, Desktop, Documents, Applications), down to
+// five levels, read by the directory scanner (no link followed, no mount crossed): AppImages (named after their
+// file, version and architecture left out: "Tool-1.2-x86_64.AppImage" is "Tool") and desktop entries (by their
+// id; their program too when it is the user's own). Each is an application of the user's with its file among its
+// own files; files of one identifier give one application per identifier, the first by path leading.
+std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners);
+// The name an AppImage's file stands for: the file name without ".AppImage", its version and its architecture.
+QString appImageApplicationName(const QString& fileName);
+// One application per identifier, the first of each kept: the own files of the later ones join its own (so its
+// binaries list every copy). Order is kept.
+std::vector<InstalledApplication> mergingDuplicates(std::vector<InstalledApplication> applications);
+// What an entry's program adds to its application: for the user's entries, the program when it is the user's own
+// (in ~/.local/bin, or an AppImage in a loose folder); for a package's entry, the package of the program, found
+// through the package database's file lists, following the program's links (alternatives) read-only, when it is
+// another than the entry's. A shell, interpreter or launcher (at any link) adds nothing. `command` is the Exec=
+// program as written (empty for a shared one).
+void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners);
+// True for a path the user keeps as part of an application: a direct entry of ~/.local/bin, or an AppImage or a
+// desktop entry at most five levels below a loose folder. Pure: nothing is read.
+bool isUsersOwnApplicationFile(const QString& path, const UninstallPaths& paths);
 
 } // namespace mavrel::uninstall

@@ -35,6 +35,10 @@ struct UninstallPaths {
     QString dpkgInfo;
     QString systemRoot; // empty on this machine; a fixture's root in tests
     QString systemLogs; // the system log folder: its entries pass the cleaner's rule of the system logs
+    // Where the user keeps applications of their own (AppImages, desktop entries), walked five levels deep.
+    QStringList looseApplicationFolders;
+    QString userPrograms; // the user's own programs (~/.local/bin)
+    QStringList programFolders; // where an entry's program named without a folder is looked for
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
 
@@ -56,6 +60,11 @@ struct InstalledApplication {
     // The user's own entry of this identifier (deletable with the application), also when it overrides the
     // system's entry of the same identifier.
     QString userEntry;
+    // The user's own files of the application, removed with it: copies kept in the user's folders (AppImages,
+    // desktop entries) and the program its user entry runs from the home folder.
+    QStringList ownFiles;
+    // The package of the program the entry runs, when another than `package` ("vim" for vim-common's entry).
+    QString programPackage;
 
     // Removed by the package manager (or not at all by us): only its leftovers are offered.
     bool isSystemManaged() const { return source != ApplicationSource::user; }

@@ -1,8 +1,8 @@
 #pragma once
 // The uninstaller's results as the browser shows them: one group per application (its identifier, its name, a
-// line saying how it is removed), one sub-group per category that holds files, in the fixed list order, one item
-// per file (a package's files with no path to delete: they go only with their package). Applications and files
-// largest first; an application without leftovers is listed too (it is what a package manager would remove).
+// line saying how it is removed), one sub-group per category that holds files, one item per file (a package's
+// files with no path to delete: they go only with their package). Applications, their groups and the files of a
+// group largest first; an application without leftovers is listed too (it is what a package manager would remove).
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/GroupedResults.h"
 

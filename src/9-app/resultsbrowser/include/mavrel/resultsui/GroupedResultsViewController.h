@@ -117,6 +117,9 @@ public:
     void setEmptyTexts(QString title, QString message, QString noMatch);
     // The delete panel's title from the checked entries (top ones, file entries first); the default counts them.
     std::function<QString(const std::vector<uninstall::GroupedResultNode::Ptr>& checked)> selectionText;
+    // Whether a wholly checked group is removed as a whole, besides its entries' files (the default: a group
+    // without entries). Such a group counts in the delete panel with its entries that have no file of their own.
+    std::function<bool(const uninstall::GroupedResultNode& group)> removesWholeGroup;
 
     // The outline's row of an entry of the highlighted group (invalid when not there), and the row view that
     // draws it, set up for it.

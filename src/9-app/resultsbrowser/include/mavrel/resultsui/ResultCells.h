@@ -56,7 +56,8 @@ ItemCellLayout layoutItemCell(const ItemCellModel& model, QRect bounds, int disc
 bool checkClickResult(uninstall::CheckState before);
 
 // The picture of a row or group: a file's own path, else the desktop theme's, else the application's catalogue
-// (its line drawings in the text colour); the fallback (looked up the same way) when none has it.
+// (its line drawings in the text colour); the fallback (looked up the same way) when none has it. The generic
+// application picture ("application-x-executable") falls back to the catalogue's drawing of applications.
 QIcon resultsIcon(const QString& name, const QString& fallback);
 
 // resultsIcon by name for one browser: every row of a group asks for the same few pictures on each repaint and

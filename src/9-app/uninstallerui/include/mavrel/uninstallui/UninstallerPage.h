@@ -39,6 +39,9 @@ private:
     void sync();
     void onDeletionFinished(const clean::DeletionReport& report);
     void confirmAndDelete();
+    // The application of a group when its package manager (or Flatpak, snap) owns it; null otherwise.
+    const uninstall::InstalledApplication* managedApplication(const uninstall::GroupedResultNode& group) const;
+    void showRemovalPlan();
 
     UninstallerSession& session_;
     QPushButton* stop_ = nullptr;
@@ -48,6 +51,8 @@ private:
     resultsui::GroupedResultsViewController* browser_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* gaps_ = nullptr;
+    QLabel* plan_ = nullptr;
+    bool showsFindings_ = true; // the browser's texts for no findings are set (sync() starts without them)
 };
 
 } // namespace mavrel::uninstallui

@@ -1,0 +1,268 @@
+#include "mavrel/uninstallui/UninstallerPage.h"
+#include "mavrel/uninstallui/UninstallerSession.h"
+
+#include <mavrel/resultsui/GroupedResultsViewController.h>
+#include <mavrel/support/PlainText.h>
+#include <mavrel/ui/collection/CollectionView.h>
+#include <mavrel/ui/controls/Controls.h>
+#include <mavrel/ui/items/ListItems.h>
+#include <mavrel/ui/views/TitleViews.h>
+#include <mavrel/uninstall/UninstallerTree.h>
+
+#include <tolvane/Dispatch.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace mavrel;
+using namespace mavrel::uninstall;
+
+namespace {
+
+// Records what it was asked to remove; never touches the system's packages.
+class ScreenPackages : public PackageBackend {
+public:
+    QStringList removed;
+    bool isAvailable() const override { return true; }
+    std::optional<QString> removePackage(const QString& package) override
+    {
+        removed << package;
+        return std::nullopt;
+    }
+};
+
+// A package's application: its files listed for their size, none of them a path to delete.
+ApplicationLeftovers screenPackaged(const QString& id, const QString& package, quint64 size)
+{
+    ApplicationLeftovers a;
+    a.application.identifier = id;
+    a.application.name = id.section('.', -1);
+    a.application.source = ApplicationSource::package;
+    a.application.package = package;
+    a.leftovers = {{"/usr/bin/" + package, ResourceCategory::binaries, true, size, true}};
+    return a;
+}
+
+ApplicationLeftovers screenUserApp(const QString& id, const QStringList& files, quint64 size)
+{
+    ApplicationLeftovers a;
+    a.application.identifier = id;
+    a.application.name = id.section('.', -1);
+    a.application.source = ApplicationSource::user;
+    for (const QString& f : files)
+        a.leftovers.push_back({f, ResourceCategory::caches, false, size});
+    return a;
+}
+
+std::vector<ui::GroupResultViewItem*> screenGroupRows(resultsui::GroupedResultsViewController* browser)
+{
+    std::vector<ui::GroupResultViewItem*> rows;
+    for (auto* r : browser->groupList()->findChildren<ui::GroupResultViewItem*>())
+        if (r->isVisible())
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    return rows;
+}
+
+void screenSettle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool screenShowsText(const QWidget& page, const QString& text)
+{
+    for (const auto* label : page.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Checking a package's application shows Delete at once, counts it with what else is checked, and says what will
+// become of it (its package manager removes the package) before anything is deleted.
+TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
+{
+    QTemporaryDir dir;
+    ScreenPackages packages;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p) {
+        ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    session.setResults({screenPackaged("org.x.Vim", "vim", 4000), screenUserApp("org.x.Tool", {dir.path() + "/home/user/.cache/org.x.Tool"}, 3000)});
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+    ASSERT_TRUE(browser);
+    auto rows = screenGroupRows(browser);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->titleLabel->text(), QStringLiteral("Vim"));
+
+    QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
+    screenSettle();
+    EXPECT_TRUE(browser->isDeleteBarShown());
+    EXPECT_TRUE(browser->deleteButton()->isEnabled());
+    EXPECT_EQ(browser->deleteBarTitle(), QStringLiteral("4 KB selected"));
+    EXPECT_TRUE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an "
+                                                     "administrator approves. Your own files listed here are removed with it.")));
+
+    // With another application's files: both in the count.
+    rows = screenGroupRows(browser);
+    QTest::mouseClick(rows[1]->checkButton, Qt::LeftButton);
+    screenSettle();
+    EXPECT_EQ(browser->deleteBarTitle(), QStringLiteral("7 KB selected"));
+
+    // Unchecked again: neither the panel nor the line stay.
+    rows = screenGroupRows(browser);
+    QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
+    QTest::mouseClick(rows[1]->checkButton, Qt::LeftButton);
+    screenSettle();
+    EXPECT_FALSE(browser->isDeleteBarShown());
+    EXPECT_FALSE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an "
+                                                      "administrator approves. Your own files listed here are removed with it.")));
+    EXPECT_TRUE(packages.removed.isEmpty());
+}
+
+// The confirmation asks its question in its text (a window title is cut or not shown), the warning below it;
+// cancelling it deletes nothing.
+TEST(UninstallerScreen, TheConfirmationAsksInItsText)
+{
+    QTemporaryDir dir;
+    QStringList removed;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p) {
+        removed << p;
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    const QString cache = dir.path() + "/home/user/.cache/";
+    session.setResults({screenUserApp("org.x.Tool", {cache + "org.x.Tool", cache + "org.x.Tool.b"}, 300)});
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+    QTest::mouseClick(screenGroupRows(browser).at(0)->checkButton, Qt::LeftButton);
+    screenSettle();
+    ASSERT_TRUE(browser->isDeleteBarShown());
+
+    QString text, informative;
+    bool asked = false;
+    // The dialog runs its own loop: it is read and cancelled from there.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        text = box->text();
+        informative = box->informativeText();
+        box->reject();
+    });
+    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+    screenSettle();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(text, QStringLiteral("Are you sure you want to delete 2 items permanently?"));
+    EXPECT_EQ(informative, QStringLiteral("This action can not be reversed."));
+    EXPECT_FALSE(session.isDeleting());
+    EXPECT_TRUE(removed.isEmpty());
+}
+
+// "No applications were found." is what a finished scan found, never what shows while the scan runs.
+TEST(UninstallerScreen, NoFindingsAreSaidOnlyOnceTheScanHasEnded)
+{
+    QTemporaryDir dir;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr);
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    ASSERT_TRUE(session.isScanning());
+    auto* header = page.findChild<ui::GroupResultHeaderView*>();
+    ASSERT_TRUE(header);
+    EXPECT_NE(header->descriptionLabel->text(), QStringLiteral("No applications were found."));
+    EXPECT_FALSE(screenShowsText(page, QStringLiteral("No applications were found.")));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(header->descriptionLabel->text(), QStringLiteral("No applications were found."));
+}
+
+// An application without an icon shows the generic picture in the group list as in the outline, also where no
+// icon theme has one.
+TEST(UninstallerScreen, AnApplicationWithoutAnIconShowsTheGenericPictureInTheList)
+{
+    QTemporaryDir themes;
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    const QString fallbackTheme = QIcon::fallbackThemeName();
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("none"));
+    QIcon::setFallbackThemeName(QStringLiteral("none"));
+    QIcon::setFallbackSearchPaths({});
+    {
+        QTemporaryDir dir;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr);
+        session.setResults({screenUserApp("org.x.Tool", {dir.path() + "/home/user/.cache/org.x.Tool"}, 300)});
+        uninstallui::UninstallerPage page(session);
+        page.resize(980, 612);
+        page.show();
+        screenSettle();
+        auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+        auto* list = browser->findChild<resultsui::GroupedResultsListViewController*>();
+        ASSERT_TRUE(list && list->picture);
+        const auto& group = *session.state().groups.at(0);
+        const auto picture = list->picture(group);
+        EXPECT_TRUE(picture && !picture->isNull());
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallbackTheme);
+    QIcon::setFallbackSearchPaths(fallbackPaths);
+}
+
+// Files named alike tell their folders apart by their tooltip, the path.
+TEST(UninstallerScreen, AFileRowsTooltipIsItsPath)
+{
+    QTemporaryDir dir;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr);
+    const QString h = dir.path() + "/home/user";
+    session.setResults({screenUserApp("org.x.Tool", {h + "/.cache/org.x.Tool/tool.1.gz", h + "/.config/org.x.Tool/tool.1.gz"}, 300)});
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    auto* outline = page.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+    QStringList tips;
+    for (int r = 0; r < outline->model()->rowCount(); ++r) {
+        const QModelIndex app = outline->model()->index(r, 0);
+        for (int c = 0; c < outline->model()->rowCount(app); ++c) {
+            const QModelIndex category = outline->model()->index(c, 0, app);
+            for (int f = 0; f < outline->model()->rowCount(category); ++f) {
+                const QModelIndex file = outline->model()->index(f, 0, category);
+                const QRect rect = outline->visualRect(file);
+                ASSERT_TRUE(rect.isValid());
+                QHelpEvent help(QEvent::ToolTip, rect.center(), outline->viewport()->mapToGlobal(rect.center()));
+                QApplication::sendEvent(outline->viewport(), &help);
+                tips << QToolTip::text();
+                QToolTip::hideText();
+            }
+        }
+    }
+    tips.sort();
+    EXPECT_EQ(tips, QStringList({plainToolTip(h + "/.cache/org.x.Tool/tool.1.gz"), plainToolTip(h + "/.config/org.x.Tool/tool.1.gz")}));
+}
