@@ -21,6 +21,8 @@ PKGS=(
   btop procps
   # Benchmark tools only: the disk benchmark is compared with it (bench/optimizer).
   fio
+  # Benchmark tools only: the outside ping of the window and the clicks it drives (bench/shell/gui_pauses.py).
+  xdotool python3-xlib
 
 )
 # npm only where no npm is on the machine: a Node.js from another source conflicts with Debian's npm package.

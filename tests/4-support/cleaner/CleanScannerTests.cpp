@@ -184,6 +184,17 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
             EXPECT_EQ(cleanNames(account->children()), (QSet<QString>{"dl.zip"}));
         }
     }
+    // Every finding with a file has its picture named by the scan: the results look up no types.
+    std::function<void(const CleanItemSet&)> named = [&](const CleanItemSet& items) {
+        for (const auto& i : items) {
+            if (i->file()) {
+                EXPECT_FALSE(i->iconName().isEmpty()) << i->file()->path().toStdString();
+            }
+            named(i->children());
+        }
+    };
+    for (const auto& [group, items] : g)
+        named(items);
     // The cache folder was listed with size 0 and measured afterwards.
     for (const auto& i : g.at(CleanScanGroup::userCache)) {
         if (i->name() == QString("Editor Caches")) {
@@ -191,6 +202,31 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
         }
     }
     scanner->removeListener(&listener);
+}
+
+TEST(CleanScanner, FindingsAreGivenTheirFilesPicturesUnlessTheyHaveTheirOwn)
+{
+    using mavrel::filescan::NodeType;
+    auto file = [](const char* path, NodeType type = NodeType::file) { return FileNode::make(QString::fromUtf8(path), nullptr, 1, type); };
+    const auto notes = CleanScanItem::make(file("/t/notes.txt"));
+    const auto folder = CleanScanItem::make(file("/t/cache", NodeType::directory));
+    const auto app = CleanScanItem::make(file("/t/app-cache", NodeType::directory), {}, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"));
+    const auto copy = CleanScanItem::make(file("/t/a/photo.png"));
+    const auto copies = CleanScanItem::make(nullptr, {copy}, QStringLiteral("photo.png (2 copies)"));
+    CleanGroups groups{{CleanScanGroup::downloads, {notes, folder}}, {CleanScanGroup::userCache, {app}}, {CleanScanGroup::mailAttachments, {copies}}};
+    nameFileIcons(groups);
+    const struct {
+        CleanScanItem::Ptr item;
+        const char* icon;
+    } cases[] = {
+        {notes, "text-plain"},
+        {folder, "folder"},
+        {app, "org.example.Editor"}, // its own is kept
+        {copy, "image-png"},         // a container's child
+        {copies, ""},                // a container has no file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.item->iconName(), QString::fromUtf8(c.icon)) << c.icon;
 }
 
 TEST(CleanScanner, StopAlwaysStopsAndTheScannerStartsAgain)

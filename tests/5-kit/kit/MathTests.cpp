@@ -538,6 +538,46 @@ TEST(Shapes, InnerShadowBandAndOutsideOnlyBoxShadow)
     EXPECT_EQ(zero.pixel(40, 62), QColor(Qt::white).rgb());
     EXPECT_EQ(zero.pixel(40, 40), QColor(Qt::white).rgb());
 
+    // A kept shadow draws what paintBoxShadow draws, moved or not, and blurs again only for another form,
+    // colour or radius.
+    shapes::KeptBoxShadow kept;
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(0.3f);
+    const auto fresh = [&](const QPainterPath& shape, const QColor& c, double r) {
+        QImage out(120, 120, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        shapes::paintBoxShadow(p, shape, c, r, 0, 3);
+        return out;
+    };
+    const auto fromKept = [&](const QPainterPath& shape, const QColor& c, double r) {
+        QImage out(120, 120, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        kept.paint(p, shape, c, r, 0, 3);
+        return out;
+    };
+    struct Step {
+        QPainterPath shape;
+        QColor color;
+        double radius;
+        int blurs;
+    };
+    QPainterPath wider;
+    wider.addRoundedRect(QRectF(20, 20, 60, 40), 6, 6);
+    const Step steps[] = {
+        {rounded, shade, 4, 1},
+        {rounded, shade, 4, 1},                        // painted again
+        {rounded.translated(17, 9), shade, 4, 1},      // moved
+        {wider, shade, 4, 2},                          // resized
+        {wider, QColor(0, 0, 0, 200), 4, 3},           // another colour
+        {wider, QColor(0, 0, 0, 200), 8, 4},           // another radius
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(fromKept(step.shape, step.color, step.radius), fresh(step.shape, step.color, step.radius));
+        EXPECT_EQ(kept.blurs(), step.blurs);
+    }
+
     QWidget w;
     w.setMaximumWidth(50);
     shapes::flexFrame(&w, Qt::Vertical);

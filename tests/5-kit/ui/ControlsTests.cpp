@@ -467,6 +467,28 @@ TEST(Containers, OverlayReplacesOnlyForAnotherViewType)
     EXPECT_NE(overlay.contentView->findChild<OtherContent*>(), nullptr);
 }
 
+TEST(Containers, OverlayBlursItsShadowAgainOnlyWhenItsSizeChanges)
+{
+    OverlayContainer overlay;
+    overlay.setup(DataSetupableViewModel::make<CardContent>(QStringLiteral("one"), CardContent::Data{QStringLiteral("Working")}));
+    overlay.resize(300, 200);
+    QImage first = overlay.grab().toImage();
+    ASSERT_EQ(overlay.shadow().blurs(), 1);
+    // The content changes (a progress report) and the card is painted again: the shadow is reused.
+    for (int i = 0; i < 3; ++i) {
+        overlay.setup(DataSetupableViewModel::make<CardContent>(QStringLiteral("one"), CardContent::Data{QString::number(i)}));
+        overlay.grab();
+    }
+    EXPECT_EQ(overlay.shadow().blurs(), 1);
+    // Its corner below the card is darkened by the shadow, the same in every paint.
+    const QPoint below(150, 200 - OverlayContainer::shadowMargin + 3);
+    EXPECT_GT(qAlpha(first.pixel(below)), 0);
+    EXPECT_EQ(overlay.grab().toImage().pixel(below), first.pixel(below));
+    overlay.resize(320, 200);
+    overlay.grab();
+    EXPECT_EQ(overlay.shadow().blurs(), 2);
+}
+
 TEST(Containers, SheetHoldsOnlyTheLatestViewAndPresentsOnce)
 {
     ManualAnimationClock clock;

@@ -1,5 +1,8 @@
 #include "mavrel/resultsui/EntryActions.h"
 #include "mavrel/resultsui/GroupedResultsViewController.h"
+#include "mavrel/resultsui/LatestPreview.h"
+
+#include <tolvane/Dispatch.h>
 
 #include <QAction>
 #include <QFile>
@@ -14,6 +17,10 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
 
 using namespace mavrel;
 using resultsui::EntryAction;
@@ -171,4 +178,49 @@ TEST(GroupedResultsViewController, EntryMenuActsOnTheEntryWithoutLaunchingAnythi
     EXPECT_TRUE(browser.isPreviewShown());
     QCoreApplication::sendEvent(outline, &space);
     EXPECT_FALSE(browser.isPreviewShown());
+}
+
+TEST(LatestPreview, KeyRepeatDecodesOnOneWorkerAndShowsOnlyTheLastEntry)
+{
+    std::mutex m;
+    std::vector<std::pair<QString, std::thread::id>> decoded;
+    std::promise<void> firstStarted, release;
+    std::shared_future<void> released = release.get_future().share();
+    resultsui::LatestPreview previews([&](const QString& path) {
+        bool first = false;
+        {
+            std::lock_guard lock(m);
+            first = decoded.empty();
+            decoded.emplace_back(path, std::this_thread::get_id());
+        }
+        // The first picture takes long: the cursor moves on meanwhile.
+        if (first) {
+            firstStarted.set_value();
+            released.wait();
+        }
+        resultsui::EntryPreview p;
+        p.kind = resultsui::EntryPreview::Kind::text;
+        p.text = path;
+        return p;
+    });
+    QObject context;
+    std::vector<QString> shown;
+    const auto move = [&](int i) {
+        previews.request(QStringLiteral("/entry/%1").arg(i), &context, [&](const resultsui::EntryPreview& p) { shown.push_back(p.text); });
+    };
+    move(0);
+    firstStarted.get_future().wait();
+    for (int i = 1; i < 30; ++i)
+        move(i);
+    release.set_value();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !shown.empty(); }, std::chrono::seconds(20)));
+    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(0));
+    // Entries 1 to 28 were overtaken before their turn; entry 0's result came too late to be shown.
+    EXPECT_EQ(shown, (std::vector<QString>{"/entry/29"}));
+    std::lock_guard lock(m);
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0].first, "/entry/0");
+    EXPECT_EQ(decoded[1].first, "/entry/29");
+    EXPECT_EQ(decoded[0].second, decoded[1].second) << "one worker";
+    EXPECT_NE(decoded[0].second, std::this_thread::get_id());
 }

@@ -125,3 +125,38 @@ TEST(ResultsIconCache, KeepsOnePicturePerNameUntilThePaletteChanges)
     QGuiApplication::setPalette(before);
     EXPECT_NE(redrawn.cacheKey(), first.cacheKey());
 }
+
+TEST(ResultsIconCache, TintsALineDrawingOncePerSizeAndColour)
+{
+    const QString name = QStringLiteral("downloads-icon"); // one of the application's own line drawings
+    const QPalette before = QGuiApplication::palette();
+    const auto drawnAt24 = [&] {
+        resultsui::ResultsIconCache cache; // a browser of its own, as each results page has
+        return cache.icon(name, QStringLiteral("folder")).pixmap(QSize(24, 24), 1.0);
+    };
+    const QPixmap first = drawnAt24();
+    ASSERT_FALSE(first.isNull());
+    // Another browser, and the same colours set again as a new palette: the tinted picture is the one made.
+    EXPECT_EQ(drawnAt24().cacheKey(), first.cacheKey());
+    QPalette same;
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            same.setColor(group, QPalette::ColorRole(role), before.color(group, QPalette::ColorRole(role)));
+    QGuiApplication::setPalette(same);
+    EXPECT_EQ(drawnAt24().cacheKey(), first.cacheKey());
+    // Another text colour tints again, in that colour; back to the first colours, their picture is found again.
+    QPalette other = before;
+    const QColor ink(200, 30, 40);
+    other.setColor(QPalette::Text, ink);
+    QGuiApplication::setPalette(other);
+    const QPixmap red = drawnAt24();
+    EXPECT_NE(red.cacheKey(), first.cacheKey());
+    const QImage image = red.toImage();
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y)
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = qAlpha(image.pixel(x, y)) == 255 && QColor(image.pixel(x, y)).rgb() == ink.rgb();
+    EXPECT_TRUE(inked);
+    QGuiApplication::setPalette(before);
+    EXPECT_EQ(drawnAt24().cacheKey(), first.cacheKey());
+}

@@ -11,6 +11,9 @@
 #include "mavrel/support/AppearanceManager.h"
 
 #include <QApplication>
+#include "tolvane/Dispatch.h"
+#include <QFileInfo>
+#include <future>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -305,6 +308,74 @@ TEST(LogExportTest, ArchiveHoldsTheLogAndReplacesTheDestination)
     EXPECT_EQ(LogExport::predicate(),
               "LOG_SUBSYSTEM=org.tolvane.Mavrel + LOG_SUBSYSTEM=com.tolvane.MavrelDaemon + _COMM=MavrelDaemon + "
               "_COMM=Mavrel PRIORITY=3 + _COMM=Mavrel PRIORITY=2");
+}
+
+TEST(LogExportTest, TheExportIsATaskOfItsOwnerAndEndsWithIt)
+{
+    QTemporaryDir dir;
+    // The archive is made in a private folder of the runtime folder: this test's own.
+    SystemPaths::setRoot(dir.path());
+    const QString runtime = dir.filePath("run/user");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const auto leftOver = [&] { return QDir(runtime).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const auto mainThread = std::this_thread::get_id();
+
+    // Read and written off the GUI thread, as a task the exporter counts; the result is heard on the GUI thread.
+    {
+        LogExporter exporter;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::thread::id reader;
+        std::optional<std::optional<QString>> heard;
+        std::thread::id heardOn;
+        exporter.exportTo(dir.filePath("a.zip"),
+                          [&] {
+                              reader = std::this_thread::get_id();
+                              released.wait();
+                              return QStringList{"line"};
+                          },
+                          [&](std::optional<QString> error) {
+                              heard = error;
+                              heardOn = std::this_thread::get_id();
+                          });
+        EXPECT_EQ(exporter.running(), 1);
+        release.set_value();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return heard.has_value(); }, std::chrono::seconds(20)));
+        EXPECT_FALSE(heard->has_value()) << qPrintable(heard->value_or(QString()));
+        EXPECT_NE(reader, mainThread);
+        EXPECT_EQ(heardOn, mainThread);
+        EXPECT_EQ(exporter.running(), 0);
+        EXPECT_GT(QFileInfo(dir.filePath("a.zip")).size(), 0);
+        EXPECT_TRUE(leftOver().isEmpty());
+    }
+
+    // The owner goes while the journal is read: its destruction waits for the task, which leaves nothing behind,
+    // and nothing is heard afterwards.
+    {
+        auto exporter = std::make_unique<LogExporter>();
+        std::promise<void> reading, release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> returned{false};
+        bool heard = false;
+        exporter->exportTo(dir.filePath("b.zip"),
+                           [&] {
+                               reading.set_value();
+                               released.wait();
+                               returned = true;
+                               return QStringList{"line"};
+                           },
+                           [&](std::optional<QString>) { heard = true; });
+        reading.get_future().wait();
+        EXPECT_EQ(leftOver().size(), 1); // the private folder, while the task runs
+        release.set_value();
+        exporter.reset();
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(leftOver().isEmpty());
+        tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(0));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(heard);
+    }
+    SystemPaths::setRoot({});
 }
 
 TEST(SingleInstanceTest, SecondLaunchHandsOver)

@@ -256,6 +256,31 @@ TEST(ContentViewTest, EveryRouteHasAPageAndDetailPagesStack)
     EXPECT_EQ(content.currentPage(), root);
 }
 
+TEST(ContentViewTest, LeavingARouteBuildsNoneOfItsDetailPagesAgain)
+{
+    Router router([] { return true; });
+    PageRegistry pages;
+    int built = 0, alive = 0;
+    pages.registerSubPage(SubRoute::Kind::cleanResults, [&](const SubRoute&) {
+        ++built;
+        auto* page = new QWidget;
+        ++alive;
+        QObject::connect(page, &QObject::destroyed, [&] { --alive; });
+        return page;
+    });
+    ContentView content(router, pages);
+    router.navigate(AppRoute::clean);
+    router.push(SubRoute::plain(SubRoute::Kind::cleanResults));
+    ASSERT_EQ(built, 1);
+    QWidget* results = content.currentPage();
+    router.navigate(AppRoute::optimizer);
+    EXPECT_EQ(built, 1);
+    EXPECT_NE(content.currentPage(), results);
+    EXPECT_EQ(content.navigationTitle(), ContentView::navigationTitle(AppRoute::optimizer));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(alive, 0);
+}
+
 TEST(SettingsPageTest, ShowsAndWritesTheSettings)
 {
     SettingsFile settings;

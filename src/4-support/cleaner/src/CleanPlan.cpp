@@ -211,11 +211,16 @@ void CleanScanner::enqueueSizes(quint64 run)
 
 void CleanScanner::finishRun(quint64 run)
 {
-    store(run, [this](CleanGroups& g) {
+    CleanGroups found;
+    store(run, [this, &found](CleanGroups& g) {
         for (auto group : allCleanScanGroups())
             g[group];
         dropRefusedItems(g, paths_);
+        found = g;
     });
+    // Outside the lock, which the GUI thread takes too: the items are shared, and no one reads them before the
+    // run is announced finished.
+    nameFileIcons(found);
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     tolvane::mainAsync([weak, run] {
         auto self = weak.lock();

@@ -43,6 +43,19 @@ void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
         std::erase_if(items, refused);
 }
 
+void nameFileIcons(CleanGroups& groups)
+{
+    std::function<void(CleanItemSet&)> name = [&](CleanItemSet& items) {
+        for (auto& item : items) {
+            if (item->file() && item->iconName().isEmpty())
+                item->setIconName(item->file()->iconName());
+            name(item->children());
+        }
+    };
+    for (auto& [group, items] : groups)
+        name(items);
+}
+
 CleanScanner::CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAccountsSource mailAccounts)
     : paths_(std::move(paths)), metadataQuery_(std::move(metadataQuery)), mailAccounts_(std::move(mailAccounts)), queue_(ops::ProcedureQueue::serial())
 {

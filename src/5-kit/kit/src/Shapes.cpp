@@ -130,9 +130,15 @@ void paintInnerShadow(QPainter& p, const QPainterPath& shape, const QColor& colo
     p.restore();
 }
 
-void paintBoxShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, double x, double y, bool noPad)
+namespace {
+// The shadow image (tinted and blurred, to be drawn at `origin` plus the offset) and the region it may show in.
+struct BoxShadowParts {
+    QImage shadow;
+    QPointF origin;
+    QPainterPath allowed;
+};
+BoxShadowParts boxShadowParts(const QPainterPath& shape, const QColor& color, double r, double x, double y, bool noPad)
 {
-    const double r = std::max(0.0, std::isfinite(radius) ? radius : 0.0);
     const double margin = 3 * r + std::abs(x) + std::abs(y) + 2;
     Canvas c = canvasFor(shape.boundingRect(), margin);
     {
@@ -141,16 +147,57 @@ void paintBoxShadow(QPainter& p, const QPainterPath& shape, const QColor& color,
         sp.translate(-c.origin);
         sp.fillPath(noPad ? shape : inset(shape, 1), Qt::black);
     }
-    QImage shadow = tinted(blurredAlpha(c.image, r), color);
+    BoxShadowParts parts;
+    parts.shadow = tinted(blurredAlpha(c.image, r), color);
+    parts.origin = QPointF(c.origin);
     // Shown only outside the shape and within three radii of it.
-    QPainterPath allowed = inset(shape, -3 * r).subtracted(noPad ? shape : inset(shape, 0.5));
+    parts.allowed = inset(shape, -3 * r).subtracted(noPad ? shape : inset(shape, 0.5));
     if (r == 0)
-        allowed = shape.subtracted(noPad ? shape : inset(shape, 0.5));
+        parts.allowed = shape.subtracted(noPad ? shape : inset(shape, 0.5));
+    return parts;
+}
+
+void drawBoxShadow(QPainter& p, const QImage& shadow, QPointF at, const QPainterPath& allowed)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(allowed, Qt::IntersectClip);
-    p.drawImage(QPointF(c.origin) + QPointF(x, y), shadow);
+    p.drawImage(at, shadow);
     p.restore();
+}
+
+double shadowRadius(double radius)
+{
+    return std::max(0.0, std::isfinite(radius) ? radius : 0.0);
+}
+} // namespace
+
+void paintBoxShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, double x, double y, bool noPad)
+{
+    const BoxShadowParts parts = boxShadowParts(shape, color, shadowRadius(radius), x, y, noPad);
+    drawBoxShadow(p, parts.shadow, parts.origin + QPointF(x, y), parts.allowed);
+}
+
+void KeptBoxShadow::paint(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, double x, double y, bool noPad)
+{
+    const double r = shadowRadius(radius);
+    const QPointF corner = shape.boundingRect().topLeft();
+    // Moved by whole pixels only, so that the kept image lands on the same pixel grid.
+    const QPointF snapped(std::floor(corner.x()), std::floor(corner.y()));
+    const QPainterPath form = shape.translated(-snapped);
+    if (shadow_.isNull() || form != form_ || color != color_ || r != radius_ || QPointF(x, y) != shift_ || noPad != noPad_) {
+        const BoxShadowParts parts = boxShadowParts(form, color, r, x, y, noPad);
+        shift_ = QPointF(x, y);
+        form_ = form;
+        color_ = color;
+        radius_ = r;
+        noPad_ = noPad;
+        shadow_ = parts.shadow;
+        offset_ = parts.origin;
+        allowed_ = parts.allowed;
+        ++blurs_;
+    }
+    drawBoxShadow(p, shadow_, snapped + offset_ + QPointF(x, y), allowed_.translated(snapped));
 }
 
 void flexFrame(QWidget* widget, Qt::Orientations axes)

@@ -275,7 +275,7 @@ void OverlayContainer::paintEvent(QPaintEvent*)
     // Offset 5 down, blur 10, black at 35 %, shown only outside the card.
     QPainterPath card;
     card.addRoundedRect(QRectF(backgroundView->geometry()), cornerRadius, cornerRadius);
-    kit::shapes::paintBoxShadow(p, card, QColor(0, 0, 0, qRound(0.35 * 255)), 10, 0, 5, true);
+    shadow_.paint(p, card, QColor(0, 0, 0, qRound(0.35 * 255)), 10, 0, 5, true);
 }
 
 bool OverlayContainer::needsNewContentView(const DataSetupableViewModel& model) const

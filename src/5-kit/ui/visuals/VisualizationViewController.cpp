@@ -4,6 +4,8 @@
 #include "mavrel/visuals/Pipelines.h"
 #include "mavrel/visuals/StillFrame.h"
 
+#include <tolvane/Dispatch.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
@@ -40,6 +42,16 @@ bool backdropAnimates(std::optional<GLRendererKind> renderer)
 
 namespace {
 constexpr const char* rendererProperty = "mavrelBackdropRenderer";
+
+// One worker draws every backdrop's still frames, one after another; its thread ends when it has been idle a while.
+tolvane::SerialQueue& stillQueue()
+{
+    static tolvane::SerialQueue queue("mavrel.stillframes", tolvane::QualityOfService::userInitiated);
+    return queue;
+}
+
+// A window dragged about passes many sizes; the last few are kept.
+constexpr std::size_t keptStillSizes = 4;
 } // namespace
 
 void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance)
@@ -63,6 +75,9 @@ VisualizationViewController::VisualizationViewController(QWidget* parent, Option
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (!options_.makeDevice)
         options_.makeDevice = [] { return GLDevice::createDefault(); };
+    if (!options_.drawStill)
+        options_.drawStill = renderStillBackdrop;
+    stillWanted_ = std::make_shared<std::atomic<quint64>>(0);
     if (!options_.makeBlocks)
         options_.makeBlocks = [](std::shared_ptr<GLDevice> device) { return std::make_shared<BlocksPipeline>(std::move(device)); };
     stillTimer_ = new QTimer(this);
@@ -75,7 +90,11 @@ VisualizationViewController::VisualizationViewController(QWidget* parent, Option
     connect(releaseTimer_, &QTimer::timeout, this, &VisualizationViewController::releaseContext);
 }
 
-VisualizationViewController::~VisualizationViewController() = default;
+// A still frame queued or being drawn is dropped: the worker skips it, or its answer finds no one.
+VisualizationViewController::~VisualizationViewController()
+{
+    stillWanted_->fetch_add(1);
+}
 
 std::optional<GLRendererKind> VisualizationViewController::currentRenderer()
 {
@@ -166,15 +185,42 @@ void VisualizationViewController::renderStill()
 {
     if (!view_ || view_->device())
         return;
+    const quint64 wanted = stillWanted_->fetch_add(1) + 1;
+    drawingStill_ = false;
     if (!visualization_) {
         view_->setStillFrame({});
         return;
     }
+    const QSize size = view_->targetSize();
+    for (const auto& [keptSize, frame] : keptStills_)
+        if (keptSize == size) {
+            view_->setStillFrame(frame);
+            return;
+        }
+    if (size.isEmpty())
+        return;
     const VisualizationLook look = visualizationLook(*visualization_, isDarkMode());
     std::optional<StillBlocks> blocks;
     if (*visualization_ == Visualization::blocks)
         blocks = StillBlocks{*look.blocksColor, *look.blocksAlpha, {*look.sourceRGB, *look.sourceAlpha, *look.destinationRGB, *look.destinationAlpha}};
-    view_->setStillFrame(renderStillBackdrop(view_->targetSize(), view_->renderScale(), colors_, PrismStyle::center, blocks));
+    // Drawn on the processor this takes a good part of a second at a large size: the surface keeps what it shows
+    // (nothing at first: the page's own background) until the frame comes.
+    drawingStill_ = true;
+    QPointer<VisualizationViewController> self(this);
+    stillQueue().async([self, wanted, latest = stillWanted_, draw = options_.drawStill, size, scale = view_->renderScale(), colors = colors_, blocks] {
+        if (latest->load() != wanted)
+            return;
+        QImage frame = draw(size, scale, colors, PrismStyle::center, blocks);
+        tolvane::mainAsync([self, wanted, latest, size, frame = std::move(frame)] {
+            if (!self || latest->load() != wanted || !self->view_ || self->view_->device())
+                return;
+            self->drawingStill_ = false;
+            if (self->keptStills_.size() >= keptStillSizes)
+                self->keptStills_.erase(self->keptStills_.begin());
+            self->keptStills_.emplace_back(size, frame);
+            self->view_->setStillFrame(frame);
+        });
+    });
 }
 
 // A change of appearance shows at the next application, as the look is read when applied.
@@ -189,6 +235,8 @@ void VisualizationViewController::updateVisualization()
 {
     if (!view_)
         return;   // applied when the surface is made
+    // Another look or another order of the colours: the frames kept for the last one are no longer it.
+    keptStills_.clear();
     if (!visualization_) {
         view_->setPipelines({});
         renderStill();

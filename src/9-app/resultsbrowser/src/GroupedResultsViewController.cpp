@@ -304,7 +304,7 @@ void GroupedResultsViewController::showHighlightedGroup(bool reset)
         outline_->expandToDepth(model_->showsGroupRow() ? 1 : 0);
         preview_->clear();
         previewed_ = nullptr;
-        ++previewGeneration_;
+        previews_.cancel();
         previewPanel_->hide();
     } else {
         model_->announceChecks();
@@ -533,7 +533,7 @@ void GroupedResultsViewController::previewItem()
     if (!previewPanel_->isHidden() && n == previewed_) {
         previewPanel_->hide();
         previewed_ = nullptr;
-        ++previewGeneration_;
+        previews_.cancel();
         return;
     }
     showPreview(n);
@@ -547,7 +547,7 @@ bool GroupedResultsViewController::isPreviewShown() const
 void GroupedResultsViewController::showPreview(const GroupedResultNode* node)
 {
     previewed_ = node;
-    const quint64 generation = ++previewGeneration_;
+    previews_.cancel();
     if (!node) {
         previewPanel_->hide();
         return;
@@ -558,20 +558,12 @@ void GroupedResultsViewController::showPreview(const GroupedResultNode* node)
     const QString path = node->path;
     if (path.isEmpty())
         return;
-    QPointer<GroupedResultsViewController> self(this);
-    previewTasks_.start([self, generation, path](const std::atomic<bool>& cancelled) {
-        auto preview = std::make_shared<EntryPreview>(previewOfFile(path, QSize(400, 200)));
-        if (cancelled)
-            return;
-        tolvane::mainAsync([self, generation, preview] {
-            if (!self || self->previewGeneration_ != generation)
-                return; // another entry was previewed meanwhile, or the panel was closed
-            if (preview->kind == EntryPreview::Kind::image)
-                self->previewPanel_->setPixmap(QPixmap::fromImage(preview->image));
-            else if (preview->kind == EntryPreview::Kind::text)
-                self->previewPanel_->setText(preview->text);
-            Q_EMIT self->previewReady();
-        });
+    previews_.request(path, this, [this](const EntryPreview& preview) {
+        if (preview.kind == EntryPreview::Kind::image)
+            previewPanel_->setPixmap(QPixmap::fromImage(preview.image));
+        else if (preview.kind == EntryPreview::Kind::text)
+            previewPanel_->setText(preview.text);
+        Q_EMIT previewReady();
     });
 }
 

@@ -3,8 +3,13 @@
 #include <mavrel/kit/Shapes.h>
 #include <mavrel/support/AssetTypes.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPalette>
 #include <QPixmap>
 
@@ -81,32 +86,57 @@ bool checkClickResult(uninstall::CheckState before)
 
 namespace {
 // The catalogue's pictures are line drawings: drawn in the text colour (the highlighted text's on a selected row),
-// like the sidebar's, so that they show in dark and light alike.
-QIcon resultsTemplateIcon(const QIcon& drawing)
-{
-    const QPalette palette = QGuiApplication::palette();
-    QIcon out;
-    for (const int side : {16, 24, 32, 48}) {
-        const QImage source = drawing.pixmap(QSize(side, side), 2.0).toImage();
-        for (const auto& [mode, role] : {std::pair{QIcon::Normal, QPalette::Text}, std::pair{QIcon::Selected, QPalette::HighlightedText}})
-            out.addPixmap(QPixmap::fromImage(kit::shapes::tinted(source, palette.color(QPalette::Active, role))), mode);
+// like the sidebar's, so that they show in dark and light alike. Each size and mode is tinted when first drawn,
+// and kept: a list of groups draws one or two sizes of each picture.
+class TintedIconEngine final : public QIconEngine {
+public:
+    TintedIconEngine(QIcon drawing, QColor normal, QColor selected)
+        : drawing_(std::move(drawing)), normal_(normal), selected_(selected), tinted_(std::make_shared<QHash<QString, QPixmap>>())
+    {
     }
-    return out;
-}
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const QString key = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('/')
+            + QString::number(int(mode));
+        if (auto it = tinted_->constFind(key); it != tinted_->constEnd())
+            return *it;
+        QPixmap out = QPixmap::fromImage(kit::shapes::tinted(drawing_.pixmap(size, 1.0).toImage(), mode == QIcon::Selected ? selected_ : normal_));
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            out = QApplication::style()->generatedIconPixmap(QIcon::Disabled, out, &option);
+        }
+        tinted_->insert(key, out);
+        return out;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+    QIconEngine* clone() const override { return new TintedIconEngine(*this); }
 
-// Drawn once per picture for the palette in use: the browser asks again for every group on every check.
+private:
+    QIcon drawing_;
+    QColor normal_, selected_;
+    std::shared_ptr<QHash<QString, QPixmap>> tinted_; // shared by the copies QIcon makes
+};
+
+// One picture per name and pair of colours for the program's life: an appearance switched back finds its
+// pictures tinted already, and a palette set again with the same colours changes nothing.
 QIcon cachedTemplateIcon(const QString& name, const QIcon& drawing)
 {
-    static qint64 paletteKey = 0;
     static QHash<QString, QIcon> drawn;
-    const qint64 key = QGuiApplication::palette().cacheKey();
-    if (key != paletteKey) {
-        drawn.clear();
-        paletteKey = key;
-    }
-    auto it = drawn.find(name);
+    const QPalette palette = QGuiApplication::palette();
+    const QColor normal = palette.color(QPalette::Active, QPalette::Text);
+    const QColor selected = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const QString key = name + QLatin1Char('\n') + QString::number(normal.rgba(), 16) + QLatin1Char('/') + QString::number(selected.rgba(), 16);
+    auto it = drawn.find(key);
     if (it == drawn.end())
-        it = drawn.insert(name, resultsTemplateIcon(drawing));
+        it = drawn.insert(key, QIcon(new TintedIconEngine(drawing, normal, selected)));
     return *it;
 }
 

@@ -26,7 +26,6 @@
 
 #include <zip.h>
 
-#include <thread>
 
 namespace mavrel::shell {
 
@@ -118,7 +117,8 @@ QMenuBar* AppMenu::makeMainMenu(Commands commands)
 
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->addAction(Localized::appMenuOpenWebsite(), [] { openWebsite(); });
-    help->addAction(Localized::appMenuReportProblem(), [bar] { reportAProblem(bar->window()); });
+    auto* logs = new LogExporter(bar);
+    help->addAction(Localized::appMenuReportProblem(), [logs, bar] { logs->run(bar->window()); });
     help->addSeparator();
     // One report manager for the menu's life; each choice collects its own report.
     auto* reports = new SystemReportManager(commands.reportEnvironment, bar);
@@ -136,7 +136,6 @@ void AppMenu::openWebsite()
         QDesktopServices::openUrl(url);
 }
 
-void AppMenu::reportAProblem(QWidget* parent) { LogExport::run(parent); }
 
 QString LogExport::predicate()
 {
@@ -215,7 +214,9 @@ std::optional<QString> LogExport::saveArchive(const QString& archivePath, const 
     return std::nullopt;
 }
 
-void LogExport::run(QWidget* parent, std::function<QStringList()> fetch, std::function<QString()> chooseDestination)
+LogExporter::~LogExporter() { tasks_.cancelAndWait(); }
+
+void LogExporter::run(QWidget* parent, std::function<QStringList()> fetch, std::function<QString()> chooseDestination)
 {
     {
         QMessageBox ask(QMessageBox::Information, Localized::appMenuReportProblem(), Localized::appMenuReportProblemMessage(),
@@ -237,49 +238,60 @@ void LogExport::run(QWidget* parent, std::function<QStringList()> fetch, std::fu
     }
     if (destination.isEmpty())
         return;
-    if (!fetch)
-        fetch = [] { return tolvane::AppLogger::fetchLogs(predicate(), 1, 1000); };
-
     QPointer<QWidget> guard(parent);
     const bool hadParent = parent != nullptr;
-    std::thread([fetch = std::move(fetch), destination, guard, hadParent] {
-        std::optional<QString> error;
-        // A private folder (mode 0700, unique name) keeps other users away from the archive.
-        auto dir = std::make_shared<QTemporaryDir>(SystemPaths::runtimeDir() + QStringLiteral("/mavrel-logs-XXXXXX"));
-        try {
-            if (!dir->isValid())
-                throw std::runtime_error(dir->errorString().toStdString());
-            const QStringList lines = fetch();
-            const QString archive = dir->filePath(QStringLiteral("MavrelLogs.zip"));
-            error = writeArchive(lines, archive);
-            if (!error)
-                error = saveArchive(archive, destination);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+    exportTo(destination, std::move(fetch), [guard, hadParent](std::optional<QString> error) {
+        QWidget* parent = hadParent ? guard.data() : nullptr;
+        if (error) {
+            logError(QStringLiteral("Unable to save logs: ") + *error);
+            alert(parent, Localized::generalErrorOccurred(), Localized::appMenuSaveLogsError(*error));
+            return;
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [error, guard, hadParent, dir] {
-                QWidget* parent = hadParent ? guard.data() : nullptr;
-                if (error) {
-                    logError(QStringLiteral("Unable to save logs: ") + *error);
-                    alert(parent, Localized::generalErrorOccurred(), Localized::appMenuSaveLogsError(*error));
-                    return;
-                }
-                QMessageBox done(QMessageBox::Information, Localized::appMenuLogsSaved(), Localized::appMenuSaveLogsSuccess(),
-                                 QMessageBox::NoButton, parent);
-                done.setTextFormat(Qt::PlainText);
-                QPushButton* visit = done.addButton(Localized::appMenuVisitSupport(), QMessageBox::AcceptRole);
-                done.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
-                done.exec();
-                if (done.clickedButton() == visit) {
-                    const QUrl url = buildUrl(MAVREL_SUPPORT_URL);
-                    if (url.isValid())
-                        QDesktopServices::openUrl(url);
-                }
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        QMessageBox done(QMessageBox::Information, Localized::appMenuLogsSaved(), Localized::appMenuSaveLogsSuccess(),
+                         QMessageBox::NoButton, parent);
+        done.setTextFormat(Qt::PlainText);
+        QPushButton* visit = done.addButton(Localized::appMenuVisitSupport(), QMessageBox::AcceptRole);
+        done.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+        done.exec();
+        if (done.clickedButton() == visit) {
+            const QUrl url = buildUrl(MAVREL_SUPPORT_URL);
+            if (url.isValid())
+                QDesktopServices::openUrl(url);
+        }
+    });
+}
+
+void LogExporter::exportTo(const QString& destination, std::function<QStringList()> fetch, std::function<void(std::optional<QString> error)> finished)
+{
+    if (!fetch)
+        fetch = [] { return tolvane::AppLogger::fetchLogs(LogExport::predicate(), 1, 1000); };
+    QPointer<LogExporter> self(this);
+    tasks_.start([self, fetch = std::move(fetch), destination, finished = std::move(finished)](const std::atomic<bool>& cancelled) {
+        std::optional<QString> error;
+        {
+            // A private folder (mode 0700, unique name) keeps other users away from the archive; it goes before the
+            // task ends.
+            QTemporaryDir dir(SystemPaths::runtimeDir() + QStringLiteral("/mavrel-logs-XXXXXX"));
+            try {
+                if (!dir.isValid())
+                    throw std::runtime_error(dir.errorString().toStdString());
+                const QStringList lines = fetch();
+                const QString archive = dir.filePath(QStringLiteral("MavrelLogs.zip"));
+                error = LogExport::writeArchive(lines, archive);
+                // A quit while the journal was read writes nothing to the user's folder.
+                if (!error && !cancelled)
+                    error = LogExport::saveArchive(archive, destination);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }
+        if (cancelled)
+            return;
+        tolvane::mainAsync([self, finished, error] {
+            if (self && finished)
+                finished(error);
+        });
+    });
 }
 
 } // namespace mavrel::shell

@@ -85,9 +85,10 @@ Router::Router(BatteryProbe hasBattery, QObject* parent) : QObject(parent), hasB
 
 void Router::navigate(AppRoute route)
 {
+    // The path is left before the new route shows: the pages pushed over the old route are not built again for it.
     route_ = route;
-    Q_EMIT routeChanged(route);
     path_.clear();
+    Q_EMIT routeChanged(route);
     Q_EMIT pathChanged();
     kit::Analytics::track(QStringLiteral("route_changed"), kit::AnalyticsProperties{{QStringLiteral("route_id"), appRoute::rawValue(route)}});
 }

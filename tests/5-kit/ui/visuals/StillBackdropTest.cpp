@@ -4,6 +4,8 @@
 #include "mavrel/visuals/StillFrame.h"
 #include "mavrel/visuals/VisualizationViewController.h"
 
+#include <tolvane/Dispatch.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QWindow>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 using namespace mavrel;
 using namespace mavrel::visuals;
@@ -34,6 +38,12 @@ bool activate(QWidget* window)
     QApplication::setActiveWindow(window);
     QApplication::processEvents();
     return window->isActiveWindow();
+}
+
+// The still frame is drawn on a worker: waits for the one asked for last.
+bool stillDrawn(const VisualizationViewController& host)
+{
+    return tolvane::processMainEventsUntil([&] { return !host.isDrawingStill(); }, std::chrono::seconds(30));
 }
 
 const std::vector<QColor> stillColors{QColor(10, 132, 255), QColor(255, 60, 120), QColor(60, 255, 160), QColor(250, 200, 40), QColor(160, 80, 255)};
@@ -92,6 +102,7 @@ TEST(StillBackdropTest, ARendererThatCannotAnimateMakesNoContextAndRunsNoTimer)
             EXPECT_EQ(surface->device(), nullptr);
             EXPECT_FALSE(surface->isTicking());
             EXPECT_TRUE(host.showsStillFrame());
+            ASSERT_TRUE(stillDrawn(host));
             EXPECT_EQ(surface->frame().size(), surface->targetSize());
             EXPECT_GT(maxAlphaOf(surface->frame()), 0) << "the still frame shows the look";
             EXPECT_EQ(surface->framesDrawn(), 0);
@@ -121,6 +132,7 @@ TEST(StillBackdropTest, AnAnswerThatComesLaterReplacesTheStillFrame)
     // No context could be made after all: still the still frame, drawn again.
     ASSERT_NE(host.loadedMetalView(), nullptr);
     EXPECT_TRUE(host.showsStillFrame());
+    ASSERT_TRUE(stillDrawn(host));
     EXPECT_GT(maxAlphaOf(host.loadedMetalView()->frame()), 0);
 }
 
@@ -132,6 +144,7 @@ TEST(StillBackdropTest, TheStillFrameFollowsTheSizeAndTheLook)
     host.resize(200, 120);
     host.setVisualization(Visualization::prism);
     host.show();
+    ASSERT_TRUE(stillDrawn(host));
     const QImage prism = host.loadedMetalView()->frame();
     EXPECT_EQ(prism.size(), QSize(100, 60));   // drawn at the backdrops' reduced scale
     for (const int width : {220, 260, 300}) {
@@ -143,11 +156,65 @@ TEST(StillBackdropTest, TheStillFrameFollowsTheSizeAndTheLook)
     QEventLoop wait;
     QTimer::singleShot(1500, &wait, &QEventLoop::quit);
     wait.exec();
+    ASSERT_TRUE(stillDrawn(host));
     EXPECT_EQ(host.loadedMetalView()->frame().size(), QSize(150, 50));
     host.setVisualization(Visualization::blocks);
+    ASSERT_TRUE(stillDrawn(host));
     EXPECT_NE(host.loadedMetalView()->frame(), prism.scaled(150, 50));
     host.setVisualization(std::nullopt);
     EXPECT_TRUE(host.loadedMetalView()->frame().isNull());
+}
+
+TEST(StillBackdropTest, TheStillFrameIsDrawnOffTheGuiThreadAndKeptPerSize)
+{
+    struct Drawn {
+        QSize size;
+        std::thread::id thread;
+    };
+    std::mutex m;
+    std::vector<Drawn> drawn;
+    VisualizationViewController::Options options{{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); },
+                                                 std::chrono::milliseconds(3000), std::chrono::milliseconds(1)};
+    options.drawStill = [&](QSize size, double, const std::vector<QColor>&, PrismStyle, const std::optional<StillBlocks>&) {
+        {
+            std::lock_guard lock(m);
+            drawn.push_back({size, std::this_thread::get_id()});
+        }
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::red);
+        return frame;
+    };
+    const auto draws = [&] {
+        std::lock_guard lock(m);
+        return drawn.size();
+    };
+    VisualizationViewController host(nullptr, options);
+    host.resize(200, 120);
+    host.setVisualization(Visualization::prism);
+    host.show();
+    // Nothing yet: the page's own background shows until the worker's frame comes.
+    ASSERT_TRUE(host.showsStillFrame());
+    EXPECT_TRUE(host.loadedMetalView()->frame().isNull());
+    EXPECT_TRUE(host.isDrawingStill());
+    ASSERT_TRUE(stillDrawn(host));
+    EXPECT_EQ(host.loadedMetalView()->frame().size(), QSize(100, 60));
+    ASSERT_EQ(draws(), 1u);
+    EXPECT_NE(drawn[0].thread, std::this_thread::get_id());
+
+    // Another size is drawn; back to the first, its frame is shown again at once, not drawn again.
+    host.resize(300, 100);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return draws() == 2 && !host.isDrawingStill(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(host.loadedMetalView()->frame().size(), QSize(150, 50));
+    host.resize(200, 120);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return host.loadedMetalView()->frame().size() == QSize(100, 60); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(host.isDrawingStill());
+    EXPECT_EQ(draws(), 2u);
+    // Another look is drawn again.
+    host.setVisualization(Visualization::blocks);
+    ASSERT_TRUE(stillDrawn(host));
+    EXPECT_EQ(draws(), 3u);
+    for (const auto& d : drawn)
+        EXPECT_EQ(d.thread, drawn[0].thread) << "one worker draws them";
 }
 
 TEST(StillBackdropTest, BlendingFollowsTheFactors)

@@ -32,8 +32,10 @@ public:
     const filescan::FileNode::Ptr& file() const { return file_; }
     // The given name, else the file's name.
     std::optional<QString> name() const;
-    // A theme icon name given at creation (an application's); empty: the file's own icon.
+    // A theme icon name given at creation (an application's) or named from the file's type by the scan
+    // (nameFileIcons); empty: the file's own icon, not looked up yet.
     const QString& iconName() const { return iconName_; }
+    void setIconName(QString name) { iconName_ = std::move(name); }
     quint64 size() const { return size_; }
     void setSize(quint64 size) { size_ = size; }
     std::vector<Ptr>& children() { return children_; }

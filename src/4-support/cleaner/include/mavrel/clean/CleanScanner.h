@@ -100,5 +100,8 @@ private:
 
 // Drops every item (and container child) whose path the rule refuses; containers left empty go too.
 void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths);
+// Gives every item (and container child) with a file and no picture of its own its file's type picture, on the
+// scan's thread: the type lookup reads the type database, which the results must not do on the GUI thread.
+void nameFileIcons(CleanGroups& groups);
 
 } // namespace mavrel::clean

@@ -29,6 +29,26 @@ void paintInnerShadow(QPainter& p, const QPainterPath& shape, const QColor& colo
 // (inset by 0.5 point unless `noPad`) and within three radii of it.
 void paintBoxShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, double x, double y, bool noPad = false);
 
+// paintBoxShadow's shadow kept between paints: the blur is made again only when the shape (by its form, not its
+// place), the colour, the radius or the offset change, so a widget repainted for its content does not blur its frame again.
+class KeptBoxShadow {
+public:
+    void paint(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, double x, double y, bool noPad = false);
+    // How many times the shadow was blurred so far.
+    int blurs() const { return blurs_; }
+
+private:
+    QPainterPath form_; // the shape moved to the origin
+    QColor color_;
+    double radius_ = -1;
+    QPointF shift_;
+    bool noPad_ = false;
+    QImage shadow_;     // tinted, blurred; placed at the shape's corner plus offset_
+    QPointF offset_;
+    QPainterPath allowed_; // the clip, relative to the shape's corner
+    int blurs_ = 0;
+};
+
 // Lets a widget grow without limit along the given axes (the others keep their preferred size).
 void flexFrame(QWidget* widget, Qt::Orientations axes);
 

@@ -5,12 +5,12 @@
 // panel (what is checked, with Delete and Cancel).
 #include "mavrel/resultsui/EntryActions.h"
 #include "mavrel/resultsui/GroupList.h"
+#include "mavrel/resultsui/LatestPreview.h"
 #include "mavrel/resultsui/ResultCellViews.h"
 #include "mavrel/resultsui/ResultCells.h"
 
 #include <mavrel/ui/controls/Controls.h>
 #include <mavrel/uninstall/GroupedResults.h>
-#include <tolvane/Dispatch.h>
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -180,9 +180,8 @@ private:
     qint64 picturesPalette_ = 0;
     bool deleteEnabled_ = true;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
-    quint64 previewGeneration_ = 0;
     // Last: a decoding still running is waited for before the panel goes.
-    tolvane::TaskGroup previewTasks_;
+    LatestPreview previews_;
 };
 
 QString resultsBytes(quint64 bytes);

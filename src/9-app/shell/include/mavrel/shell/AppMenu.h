@@ -1,5 +1,8 @@
 #pragma once
 // The main menu and its own commands, and the problem report's log export.
+#include <tolvane/Dispatch.h>
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +31,6 @@ struct Commands {
 };
 // A new main menu, owned by the caller until the main window takes it.
 QMenuBar* makeMainMenu(Commands commands);
-void reportAProblem(QWidget* parent);
 void openWebsite();
 // The application's name in its menu ("App" when unknown).
 QString applicationName();
@@ -42,9 +44,25 @@ QString predicate();
 std::optional<QString> writeArchive(const QStringList& lines, const QString& archivePath);
 // Replaces whatever is at `destination` with the archive. Returns the error text, or nothing.
 std::optional<QString> saveArchive(const QString& archivePath, const QString& destination);
-// The flow behind "Report A Problem"; `fetch` gives the log lines (tests replace it), `chooseDestination` the
-// target file (a save dialog by default); both may be empty.
-void run(QWidget* parent, std::function<QStringList()> fetch = {}, std::function<QString()> chooseDestination = {});
 } // namespace LogExport
+
+// The flow behind "Report A Problem": asks, chooses where, then reads the journal and writes the archive on a task
+// of its own, which ends with it (cancelled and joined, its result dropped).
+class LogExporter : public QObject {
+public:
+    explicit LogExporter(QObject* parent = nullptr) : QObject(parent) {}
+    ~LogExporter() override;
+    // `fetch` gives the log lines (the journal's unless given), `chooseDestination` the target file (a save
+    // dialog unless given).
+    void run(QWidget* parent, std::function<QStringList()> fetch = {}, std::function<QString()> chooseDestination = {});
+    // The part after the questions: the archive is made and saved to `destination` off the GUI thread, then
+    // `finished` hears the error (nothing on success) on the GUI thread while this exporter lives.
+    void exportTo(const QString& destination, std::function<QStringList()> fetch, std::function<void(std::optional<QString> error)> finished);
+    // Exports started and not yet finished.
+    int running() const { return tasks_.running(); }
+
+private:
+    tolvane::TaskGroup tasks_;
+};
 
 } // namespace mavrel::shell

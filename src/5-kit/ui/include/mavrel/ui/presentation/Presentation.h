@@ -4,6 +4,7 @@
 // removes it. Only the latest dismissal of an animator removes the view: each dismissal takes a new generation
 // and a completion that finds a newer one does nothing.
 #include "mavrel/ui/collection/Models.h"
+#include "mavrel/kit/Shapes.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -130,9 +131,14 @@ public:
     std::optional<QString> presentingOverlayIdentifier;
     QWidget* backgroundView;
     QWidget* contentView;
+    // The card's shadow, blurred again only when the card's size changes (a progress update repaints the card).
+    const kit::shapes::KeptBoxShadow& shadow() const { return shadow_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    kit::shapes::KeptBoxShadow shadow_;
 };
 
 // A bottom sheet with rounded top corners that hosts one view, presented with its own sheet animator.

@@ -1,9 +1,11 @@
 #pragma once
 // The animated backdrop of the intro, onboarding and TRIM screens: a blurred prism in the accent colours alone
 // (`prism`) or with the blocks layer over it (`blocks`), under a faint tiled grain. Where GL is a software
-// rasteriser or none, a still frame of the same look is drawn once instead.
+// rasteriser or none, a still frame of the same look is drawn once instead, on a worker: the page shows its plain
+// background until the frame is ready, and a frame drawn for a size is kept while the look stays.
 #include "mavrel/support/AppearanceManager.h"
 #include "mavrel/visuals/GlView.h"
+#include "mavrel/visuals/StillFrame.h"
 #include "mavrel/visuals/VisualMath.h"
 
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -58,6 +61,11 @@ struct VisualizationViewOptions {
     std::chrono::milliseconds keepContextWhenHidden{3000};
     // The still frame is drawn again once resizes have paused this long (a window dragged larger).
     std::chrono::milliseconds stillAfterResize{100};
+    // Draws a still frame; called on the still frames' worker, never on the GUI thread. renderStillBackdrop
+    // unless given.
+    std::function<QImage(QSize size, double pixelsPerPoint, const std::vector<QColor>& colors, PrismStyle style,
+                         const std::optional<StillBlocks>& blocks)>
+        drawStill;
 };
 
 class VisualizationViewController : public QWidget {
@@ -79,6 +87,8 @@ public:
     GLVisualView* loadedMetalView() const { return view_; }
     // Whether the surface shows a still frame (no device) rather than animated layers.
     bool showsStillFrame() const { return view_ && !view_->device(); }
+    // Whether a still frame is being drawn for the present size and look.
+    bool isDrawingStill() const { return drawingStill_; }
     // Decides again with the renderer now known: a surface of the other kind is replaced.
     void rendererChanged();
 
@@ -110,6 +120,12 @@ private:
     QTimer* stillTimer_ = nullptr;   // restarted by each resize
     QTimer* releaseTimer_ = nullptr; // started by a hide, stopped by a show
     QPointer<AppearanceManager> watchedRenderer_;
+    // The still frames of the present look by target size (a window dragged back to a size it had).
+    std::vector<std::pair<QSize, QImage>> keptStills_;
+    // The latest still frame asked for; the worker skips a request that a later one replaced.
+    std::shared_ptr<std::atomic<quint64>> stillWanted_;
+    bool drawingStill_ = false;
 };
+
 
 } // namespace mavrel::visuals
