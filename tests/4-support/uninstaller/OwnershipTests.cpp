@@ -278,6 +278,7 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
         const QString r = dir.path();
         ownWrite(r + "/" + c.entry + "/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
         ownWrite(r + "/var/cache/postgresql/x", "x");
+        ownWrite(r + "/var/cache/org.example.Db/x", "x");
         ownWrite(paths.home + "/.cache/postgresql/x", "x");
         if (!c.userWritable.isEmpty()) {
             const QByteArray folder = QFile::encodeName(r + "/" + c.userWritable);
@@ -290,7 +291,9 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
         ASSERT_EQ(apps.size(), 1u);
         EXPECT_EQ(apps[0].entryWritableByUsers, !c.userWritable.isEmpty());
         const auto all = matchLeftovers(apps, paths, owners);
-        EXPECT_EQ(ownClaimant(all, r + "/var/cache/postgresql"), c.claimsSystemCache ? "org.example.Db" : "");
+        // By its name and by its identifier alike.
+        for (const QString& system : {r + "/var/cache/postgresql", r + "/var/cache/org.example.Db"})
+            EXPECT_EQ(ownClaimant(all, system), c.claimsSystemCache ? "org.example.Db" : "") << qPrintable(system);
         EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
     }
 }
