@@ -38,6 +38,18 @@ void sessionWrite(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
+// Deletes what is checked and waits for the session's report; none when it never came.
+std::optional<clean::DeletionReport> sessionDeleteChecked(uninstallui::UninstallerSession& session)
+{
+    std::optional<clean::DeletionReport> report;
+    const auto heard = QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished,
+                                        [&](const clean::DeletionReport& r) { report = r; });
+    session.deleteChecked();
+    tolvane::processMainEventsUntil([&] { return report.has_value(); }, std::chrono::milliseconds(10000));
+    QObject::disconnect(heard);
+    return report;
+}
+
 } // namespace
 
 // A scan of a fixture machine, the whole application checked, one removal failing: what went leaves the tree, the
@@ -73,16 +85,10 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     EXPECT_EQ(tool->identifier, QStringLiteral("com.example.Tool"));
     EXPECT_EQ(tool->descendants().size(), 6u); // three categories, three entries
     tool->setChecked(true);
-    bool finished = false;
-    clean::DeletionReport report;
-    QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport& r) {
-        report = r;
-        finished = true;
-    });
-    session.deleteChecked();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
-    EXPECT_EQ(report.deleted.size(), 2);
-    ASSERT_EQ(report.failed.size(), 1u);
+    const auto report = sessionDeleteChecked(session);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->deleted.size(), 2);
+    ASSERT_EQ(report->failed.size(), 1u);
     EXPECT_EQ(alerted, QStringLiteral("Unable to delete items"));
     ASSERT_EQ(state.allGroups.size(), 1u);
     ASSERT_EQ(tool->children().size(), 1u);
@@ -473,14 +479,9 @@ TEST(UninstallerSession, AServiceIsStoppedAndDisabledBeforeItsFilesGo)
         for (const QString& p : service)
             EXPECT_TRUE(offered.contains(p)) << qPrintable(p);
         session.state().allGroups[0]->setChecked(true);
-        bool finished = false;
-        clean::DeletionReport report;
-        QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport& r) {
-            report = r;
-            finished = true;
-        });
-        session.deleteChecked();
-        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+        const auto done = sessionDeleteChecked(session);
+        ASSERT_TRUE(done.has_value());
+        const clean::DeletionReport& report = *done;
         EXPECT_EQ(services.calls, c.calls);
         EXPECT_FALSE(QFileInfo::exists(h + "/.config/com.example.Tool"));
         QStringList failed;
