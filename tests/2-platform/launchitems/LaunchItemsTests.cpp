@@ -44,6 +44,7 @@ public:
         return {succeed, succeed ? QString() : QStringLiteral("Access denied")};
     }
     QString unitFileState(Bus, const QString&) override { return {}; }
+    Result stopUnit(Bus, const QString&) override { return {false, QStringLiteral("not asked here")}; }
     struct Call {
         Bus bus;
         QStringList units;
@@ -308,6 +309,7 @@ TEST(SystemdUnits, ASwitchTheServiceManagerDidNotTakeIsAFailure)
         QString after;
         Result setUnitFilesEnabled(Bus, const QStringList&, bool) override { return {true, {}}; }
         QString unitFileState(Bus, const QString&) override { return after; }
+        Result stopUnit(Bus, const QString&) override { return {false, QStringLiteral("not asked here")}; }
     };
     struct Case {
         const char* name;

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -207,13 +209,19 @@ struct FakeSystemRemover : mavrel::clean::SystemFileRemover {
 struct FakePackages : PackageBackend {
     bool running = true;
     QStringList removed;
+    // Called while a package is being removed, as a quit arriving then would.
+    std::function<void(const QString&)> during;
     bool isAvailable() const override { return running; }
-    std::optional<QString> removePackage(const QString& p) override
+    std::optional<QString> removePackage(const QString& p, const std::atomic<bool>&) override
     {
+        if (during)
+            during(p);
         removed << p;
         return std::nullopt;
     }
 };
+
+const std::atomic<bool> neverStopped{false};
 
 } // namespace
 
@@ -234,13 +242,40 @@ TEST(UninstallDelete, RemovesOnlyWhatTheRuleAllowsInsideTheSandbox)
     EXPECT_TRUE(QFileInfo::exists(h + "/.config/a/keep"));
 }
 
+// A stop that arrives while one package is being removed: that one ends as its backend says, no package after it
+// is asked for, and each of those is reported as not removed.
+TEST(UninstallDelete, AStopLeavesThePackagesAfterItAndSaysSo)
+{
+    std::vector<InstalledApplication> apps;
+    for (const auto& [id, name, program] : {std::tuple{"org.example.One", "One", "one"}, std::tuple{"org.example.Two", "Two", "two"},
+                                            std::tuple{"org.example.Three", "Three", "three"}}) {
+        auto a = app(id, name, program);
+        a.source = ApplicationSource::package;
+        a.package = QStringLiteral("pkg-") + QLatin1String(program);
+        apps.push_back(a);
+    }
+    std::atomic<bool> stop{false};
+    FakePackages backend;
+    backend.during = [&](const QString& p) {
+        if (p == "pkg-one")
+            stop = true;
+    };
+    const auto failed = removeManagedApplications(apps, &backend, stop);
+    EXPECT_EQ(backend.removed, QStringList{"pkg-one"});
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].first, "org.example.Two");
+    EXPECT_EQ(failed[1].first, "org.example.Three");
+    for (const auto& [id, why] : failed)
+        EXPECT_TRUE(why.contains("not removed, the removal was stopped")) << qPrintable(why);
+}
+
 TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
 {
     auto a = app("org.gnome.Maps", "Maps", "gnome-maps");
     a.source = ApplicationSource::package;
     a.package = QStringLiteral("gnome-maps");
     FakePackages backend;
-    EXPECT_TRUE(removeManagedApplications({a}, &backend).empty());
+    EXPECT_TRUE(removeManagedApplications({a}, &backend, neverStopped).empty());
     EXPECT_EQ(backend.removed, QStringList({"gnome-maps"}));
     // Without the package service, and for Flatpak and snap applications, nothing is asked of it: each fails with
     // plain words naming what would remove it.
@@ -251,18 +286,18 @@ TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
     snap.source = ApplicationSource::snap;
     snap.package = QStringLiteral("snappy");
     backend.removed.clear();
-    const auto notAsked = removeManagedApplications({flat, snap}, &backend);
+    const auto notAsked = removeManagedApplications({flat, snap}, &backend, neverStopped);
     EXPECT_TRUE(backend.removed.isEmpty());
     ASSERT_EQ(notAsked.size(), 2u);
     EXPECT_TRUE(notAsked[0].second.contains(QStringLiteral("flatpak uninstall org.app.Flat"))) << qPrintable(notAsked[0].second);
     EXPECT_TRUE(notAsked[1].second.contains(QStringLiteral("snap remove snappy"))) << qPrintable(notAsked[1].second);
     backend.running = false;
-    const auto failed = removeManagedApplications({a}, &backend);
+    const auto failed = removeManagedApplications({a}, &backend, neverStopped);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_TRUE(failed[0].second.contains(QStringLiteral("no package service is running"))) << qPrintable(failed[0].second);
     EXPECT_TRUE(failed[0].second.contains(QStringLiteral("gnome-maps"))) << qPrintable(failed[0].second);
     EXPECT_TRUE(backend.removed.isEmpty());
-    EXPECT_EQ(removeManagedApplications({a}, nullptr).size(), 1u);
+    EXPECT_EQ(removeManagedApplications({a}, nullptr, neverStopped).size(), 1u);
     // What the confirmation promises is what happens.
     EXPECT_TRUE(managedRemoval(a, true).byPackageService);
     for (const auto& [who, running] : {std::pair{a, false}, std::pair{flat, true}, std::pair{snap, true}})

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mavrel::uninstall;
 
@@ -173,6 +175,127 @@ TEST(UninstallOwnership, UserServicesAndTheirLinksGoWithTheApplication)
     EXPECT_FALSE(QFileInfo::exists(units + "/tool.service"));
     EXPECT_TRUE(QFileInfo(units + "/default.target.wants/other.service").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(units + "/other.service"));
+}
+
+// A unit the user masked (a link to /dev/null) is the user's choice and never offered, whatever it is called; a
+// unit's drop-in folder goes with the unit; a unit folder the removal would reach only through a link (a linked
+// "~/.config/systemd") offers nothing.
+TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferNothing)
+{
+    for (const bool linkedFolder : {false, true}) {
+        SCOPED_TRACE(linkedFolder ? "linked systemd folder" : "plain systemd folder");
+        QTemporaryDir dir;
+        const auto paths = UninstallPaths::underRoot(dir.path());
+        const QString h = paths.home;
+        const QString units = h + "/.config/systemd/user";
+        ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+        const QString real = linkedFolder ? dir.path() + "/elsewhere/systemd/user" : units;
+        ownWrite(real + "/tool.service", "[Service]\n");
+        ownWrite(real + "/tool.service.d/override.conf", "[Service]\n");
+        ownWrite(real + "/other.service.d/override.conf", "[Service]\n");
+        ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
+        ASSERT_TRUE(QFile::link("/dev/null", real + "/com.example.Tool.socket"));
+        if (linkedFolder) {
+            ASSERT_TRUE(QDir().mkpath(h + "/.config"));
+            ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere/systemd", h + "/.config/systemd"));
+        }
+        const auto owners = paths.readOwners();
+        const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
+        const QString tool = linkedFolder ? QString() : QStringLiteral("com.example.Tool");
+        struct Case {
+            QString path;
+            QString claimant;
+        };
+        const Case cases[] = {
+            {units + "/tool.service", tool},
+            {units + "/tool.service.d", tool},
+            {units + "/other.service.d", {}},
+            {units + "/tool.timer", {}},
+            {units + "/com.example.Tool.socket", {}},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(ownClaimant(all, c.path), c.claimant) << qPrintable(c.path);
+        for (const QString& mask : {units + "/tool.timer", units + "/com.example.Tool.socket"})
+            EXPECT_TRUE(uninstallPathRefusal(mask, paths, owners).has_value()) << qPrintable(mask);
+    }
+}
+
+// Whether only the system may write a file: the rule on its own, for every kind of owner and mode.
+TEST(UninstallOwnership, OnlyWhatTheSystemAloneMayWriteIsTheSystems)
+{
+    const uid_t root = 0, user = 1000;
+    const gid_t rootGroup = 0, staff = 50;
+    auto entry = [](mode_t type, mode_t mode, uid_t uid, gid_t gid) {
+        struct stat st {};
+        st.st_mode = type | mode;
+        st.st_uid = uid;
+        st.st_gid = gid;
+        return st;
+    };
+    struct Case {
+        const char* name;
+        struct stat st;
+        bool systems;
+    };
+    const Case cases[] = {
+        {"root's file", entry(S_IFREG, 0644, root, rootGroup), true},
+        {"root's folder", entry(S_IFDIR, 0755, root, rootGroup), true},
+        {"root's folder its own group may write", entry(S_IFDIR, 0775, root, rootGroup), true},
+        {"root's link", entry(S_IFLNK, 0777, root, rootGroup), true},
+        {"a user's file", entry(S_IFREG, 0644, user, rootGroup), false},
+        {"a user's folder", entry(S_IFDIR, 0700, user, user), false},
+        {"a user's link", entry(S_IFLNK, 0777, user, user), false},
+        {"root's folder another group may write", entry(S_IFDIR, 0775, root, staff), false},
+        {"root's folder anyone may write", entry(S_IFDIR, 0757, root, rootGroup), false},
+        {"a shared sticky folder", entry(S_IFDIR, 01777, root, rootGroup), false},
+        {"root's file anyone may write", entry(S_IFREG, 0646, root, rootGroup), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(onlySystemMayWrite(c.st, root, rootGroup), c.systems) << c.name;
+}
+
+// An entry someone but the system could write claims nothing in the system's folders, however its path looks:
+// the user's own Flatpak installation named like a system service does not reach the system's cache of it; the
+// system's Flatpak entry does; the user's own folders are claimed by any of them.
+TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
+{
+    struct Case {
+        const char* name;
+        QString entry; // below the fixture's root
+        QString userWritable; // a folder on the entry's way that a user may write; empty: none
+        bool claimsSystemCache;
+    };
+    const Case cases[] = {
+        {"the system's Flatpak entry", "var/lib/flatpak/exports/share/applications", {}, true},
+        {"the user's own Flatpak entry", "home/user/.local/share/flatpak/exports/share/applications", "home/user", false},
+        {"the user's own entry", "home/user/.local/share/applications", {}, false},
+        {"a system folder a user may write", "usr/share/applications", "usr/share/applications", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto paths = UninstallPaths::underRoot(dir.path());
+        const QString r = dir.path();
+        ownWrite(r + "/" + c.entry + "/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
+        ownWrite(r + "/var/cache/postgresql/x", "x");
+        ownWrite(r + "/var/cache/org.example.Db/x", "x");
+        ownWrite(paths.home + "/.cache/postgresql/x", "x");
+        if (!c.userWritable.isEmpty()) {
+            const QByteArray folder = QFile::encodeName(r + "/" + c.userWritable);
+            // A user's folder where the test may hand one over (as root, as CI runs it); else one anyone may write.
+            const int changed = ::geteuid() == 0 ? ::chown(folder.constData(), 65534, 65534) : ::chmod(folder.constData(), 0777);
+            ASSERT_EQ(changed, 0);
+        }
+        const auto owners = paths.readOwners();
+        const auto apps = findApplications(paths, owners);
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].entryWritableByUsers, !c.userWritable.isEmpty());
+        const auto all = matchLeftovers(apps, paths, owners);
+        // By its name and by its identifier alike.
+        for (const QString& system : {r + "/var/cache/postgresql", r + "/var/cache/org.example.Db"})
+            EXPECT_EQ(ownClaimant(all, system), c.claimsSystemCache ? "org.example.Db" : "") << qPrintable(system);
+        EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
+    }
 }
 
 // A packaged application is its package's files: listed and summed as its content, never deleted by us.

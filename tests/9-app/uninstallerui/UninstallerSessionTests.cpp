@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,6 +36,18 @@ void sessionWrite(const QString& path, const QByteArray& text)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// Deletes what is checked and waits for the session's report; none when it never came.
+std::optional<clean::DeletionReport> sessionDeleteChecked(uninstallui::UninstallerSession& session)
+{
+    std::optional<clean::DeletionReport> report;
+    const auto heard = QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished,
+                                        [&](const clean::DeletionReport& r) { report = r; });
+    session.deleteChecked();
+    tolvane::processMainEventsUntil([&] { return report.has_value(); }, std::chrono::milliseconds(10000));
+    QObject::disconnect(heard);
+    return report;
 }
 
 } // namespace
@@ -72,16 +85,10 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     EXPECT_EQ(tool->identifier, QStringLiteral("com.example.Tool"));
     EXPECT_EQ(tool->descendants().size(), 6u); // three categories, three entries
     tool->setChecked(true);
-    bool finished = false;
-    clean::DeletionReport report;
-    QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport& r) {
-        report = r;
-        finished = true;
-    });
-    session.deleteChecked();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
-    EXPECT_EQ(report.deleted.size(), 2);
-    ASSERT_EQ(report.failed.size(), 1u);
+    const auto report = sessionDeleteChecked(session);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->deleted.size(), 2);
+    ASSERT_EQ(report->failed.size(), 1u);
     EXPECT_EQ(alerted, QStringLiteral("Unable to delete items"));
     ASSERT_EQ(state.allGroups.size(), 1u);
     ASSERT_EQ(tool->children().size(), 1u);
@@ -104,7 +111,7 @@ public:
     QStringList removed;
     bool available = true;
     bool isAvailable() const override { return available; }
-    std::optional<QString> removePackage(const QString& package) override
+    std::optional<QString> removePackage(const QString& package, const std::atomic<bool>&) override
     {
         if (auto it = refusals.find(package); it != refusals.end())
             return it->second;
@@ -334,6 +341,163 @@ TEST(UninstallerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(reported);
+}
+
+namespace {
+
+// Removes nothing: waits, during the first package, for the stop the quit sends, as the package service does
+// while it waits for an administrator. The guard only keeps a broken build from hanging.
+struct WaitingPackages : PackageBackend {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList asked;
+    bool sawStop = false;
+    bool isAvailable() const override { return true; }
+    std::optional<QString> removePackage(const QString& package, const std::atomic<bool>& stop) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            asked << package;
+        }
+        changed.notify_all();
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop.load() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(mutex);
+        sawStop = stop.load();
+        return sawStop ? std::optional(QStringLiteral("stopped")) : std::nullopt;
+    }
+};
+
+} // namespace
+
+// The program quits while the first of three checked packages is being removed: the quit does not wait for the
+// package service (the backend is told to stop and returns), and no package after it is asked for.
+TEST(UninstallerSession, AQuitStopsPackageRemovalsAndAsksForNoMore)
+{
+    QTemporaryDir dir;
+    WaitingPackages backend;
+    auto session = std::make_unique<uninstallui::UninstallerSession>(UninstallPaths::underRoot(dir.path()), nullptr, &backend,
+                                                                     [](const QString& p) {
+                                                                         ADD_FAILURE() << "no file removal expected: " << p.toStdString();
+                                                                         return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+                                                                     });
+    session->setResults({packagedApp("com.example.One", "pkg-one"), packagedApp("com.example.Two", "pkg-two"),
+                         packagedApp("com.example.Three", "pkg-three")});
+    for (const auto& g : session->state().allGroups)
+        g->setChecked(true);
+    bool reported = false;
+    QObject::connect(session.get(), &uninstallui::UninstallerSession::deletionFinished, [&] { reported = true; });
+    session->deleteChecked();
+    ASSERT_TRUE(session->isDeleting());
+    {
+        std::unique_lock lock(backend.mutex);
+        backend.changed.wait(lock, [&] { return !backend.asked.isEmpty(); });
+    }
+    session.reset(); // what the quit does
+    std::lock_guard lock(backend.mutex);
+    EXPECT_TRUE(backend.sawStop);
+    EXPECT_EQ(backend.asked.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reported);
+}
+
+namespace {
+
+// The user's service manager as far as the uninstaller asks it: records each call with whether the unit's file was
+// still there, and, as systemd does, disabling takes away the links that enable the unit.
+class FakeUserServices : public SystemdUnitBackend {
+public:
+    QString units;
+    QString refuseStop;
+    QStringList calls;
+    Result setUnitFilesEnabled(Bus bus, const QStringList& names, bool enabled) override
+    {
+        EXPECT_EQ(bus, Bus::session);
+        for (const QString& u : names) {
+            calls << QStringLiteral("%1 %2%3").arg(enabled ? "enable" : "disable", u, QFileInfo::exists(units + "/" + u) ? "" : " (file gone)");
+            if (!enabled)
+                QFile::remove(units + "/default.target.wants/" + u); // inside the test's folder
+        }
+        return {true, {}};
+    }
+    QString unitFileState(Bus, const QString&) override { return {}; }
+    Result stopUnit(Bus bus, const QString& unit) override
+    {
+        EXPECT_EQ(bus, Bus::session);
+        calls << QStringLiteral("stop %1%2").arg(unit, QFileInfo::exists(units + "/" + unit) ? "" : " (file gone)");
+        if (unit == refuseStop)
+            return {false, QStringLiteral("Access denied")};
+        return {true, {}};
+    }
+};
+
+} // namespace
+
+// Uninstalling an application with a service of its own: the service is stopped and disabled on the user's bus
+// before its file goes, and its drop-in folder goes with it; when it cannot be stopped, everything of the
+// service stays and the report says why, while the application's other files go.
+TEST(UninstallerSession, AServiceIsStoppedAndDisabledBeforeItsFilesGo)
+{
+    struct Case {
+        const char* name;
+        QString refuseStop;
+        QStringList calls;
+        bool serviceStays;
+    };
+    const Case cases[] = {
+        {"stopped", {}, {"stop tool.service", "disable tool.service"}, false},
+        {"cannot be stopped", "tool.service", {"stop tool.service"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto paths = UninstallPaths::underRoot(dir.path());
+        const QString h = paths.home;
+        const QString units = h + "/.config/systemd/user";
+        sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        sessionWrite(h + "/.config/com.example.Tool/a", "12345");
+        sessionWrite(units + "/tool.service", "[Service]\nExecStart=tool\n");
+        sessionWrite(units + "/tool.service.d/override.conf", "[Service]\n");
+        QDir().mkpath(units + "/default.target.wants");
+        ASSERT_TRUE(QFile::link("../tool.service", units + "/default.target.wants/tool.service"));
+        const QStringList service{units + "/tool.service", units + "/tool.service.d", units + "/default.target.wants/tool.service"};
+        FakeUserServices services;
+        services.units = units;
+        services.refuseStop = c.refuseStop;
+        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p) {
+            EXPECT_TRUE(p.startsWith(dir.path() + "/")) << qPrintable(p);
+            return platform::removeItem(p); // inside the temporary folder only
+        });
+        session.setUserServices(&services);
+        session.startScan();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning() && session.hasResults(); }, std::chrono::milliseconds(10000)));
+        ASSERT_EQ(session.state().allGroups.size(), 1u);
+        QStringList offered;
+        for (const auto& n : session.state().allGroups[0]->descendants())
+            offered << n->path;
+        for (const QString& p : service)
+            EXPECT_TRUE(offered.contains(p)) << qPrintable(p);
+        session.state().allGroups[0]->setChecked(true);
+        const auto done = sessionDeleteChecked(session);
+        ASSERT_TRUE(done.has_value());
+        const clean::DeletionReport& report = *done;
+        EXPECT_EQ(services.calls, c.calls);
+        EXPECT_FALSE(QFileInfo::exists(h + "/.config/com.example.Tool"));
+        QStringList failed;
+        for (const auto& [path, why] : report.failed) {
+            failed << path;
+            EXPECT_TRUE(why.contains("Access denied")) << qPrintable(why);
+        }
+        failed.sort();
+        QStringList expectedFailed = c.serviceStays ? service : QStringList{};
+        expectedFailed.sort();
+        EXPECT_EQ(failed, expectedFailed);
+        for (const QString& p : service) {
+            EXPECT_EQ(QFileInfo(p).exists() || QFileInfo(p).isSymLink(), c.serviceStays) << qPrintable(p);
+            EXPECT_EQ(report.deleted.contains(p), !c.serviceStays) << qPrintable(p);
+        }
+    }
 }
 
 // After a scan the page says, in one line, what measuring the leftovers could not read; a scan that read

@@ -16,7 +16,7 @@ public:
     {
         QMap<QString, QString> states = readStates();
         for (const QString& u : units) {
-            if (!isValidLaunchUnitName(u))
+            if (!isSystemdUnitName(u))
                 return {false, QStringLiteral("Not a unit name: ") + u};
             states[u] = enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
         }
@@ -25,6 +25,13 @@ public:
             text += it.key().toUtf8() + ' ' + it.value().toUtf8() + '\n';
         const auto written = tolvane::atomicfile::replace(path_, text);
         return {written.ok(), written.message};
+    }
+
+    Result stopUnit(Bus, const QString& unit) override
+    {
+        if (!isSystemdUnitName(unit))
+            return {false, QStringLiteral("Not a unit name: ") + unit};
+        return {true, {}};
     }
 
     QString unitFileState(Bus, const QString& unit) override

@@ -221,10 +221,15 @@ std::optional<LaunchItem> readSystemdUnit(const QString& path, const LaunchFolde
     return item;
 }
 
+bool isSystemdUnitName(const QString& name)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9:_.@-]+\\.(service|timer|socket|path)")));
+    return name.size() <= 255 && re.match(name).hasMatch();
+}
+
 bool isValidLaunchUnitName(const QString& name)
 {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9:_.@-]+\\.(service|timer)")));
-    return name.size() <= 255 && re.match(name).hasMatch();
+    return isSystemdUnitName(name) && (name.endsWith(QLatin1String(".service")) || name.endsWith(QLatin1String(".timer")));
 }
 
 LaunchAgentsManager::LaunchAgentsManager(LaunchFolders folders, Reader reader, Applications applications)

@@ -19,7 +19,7 @@ public:
     Result setUnitFilesEnabled(Bus bus, const QStringList& units, bool enabled) override
     {
         for (const QString& u : units)
-            if (!isValidLaunchUnitName(u))
+            if (!isSystemdUnitName(u))
                 return {false, QStringLiteral("Not a unit name: ") + u};
         QDBusConnection connection = connectionFor(bus);
         if (!connection.isConnected())
@@ -34,9 +34,22 @@ public:
         return {true, {}};
     }
 
+    Result stopUnit(Bus bus, const QString& unit) override
+    {
+        if (!isSystemdUnitName(unit))
+            return {false, QStringLiteral("Not a unit name: ") + unit};
+        QDBusConnection connection = connectionFor(bus);
+        if (!connection.isConnected())
+            return {false, QStringLiteral("The service manager is not reachable")};
+        const QDBusMessage reply = call(connection, QStringLiteral("StopUnit"), {unit, QStringLiteral("replace")});
+        if (reply.type() == QDBusMessage::ReplyMessage || reply.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit"))
+            return {true, {}};
+        return {false, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()};
+    }
+
     QString unitFileState(Bus bus, const QString& unit) override
     {
-        if (!isValidLaunchUnitName(unit))
+        if (!isSystemdUnitName(unit))
             return {};
         QDBusConnection connection = connectionFor(bus);
         if (!connection.isConnected())

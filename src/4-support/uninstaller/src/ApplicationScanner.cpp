@@ -198,7 +198,8 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
     return report;
 }
 
-std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend)
+std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,
+                                                                   const std::atomic<bool>& stop)
 {
     std::vector<std::pair<QString, QString>> failed;
     const bool running = backend && backend->isAvailable();
@@ -207,7 +208,11 @@ std::vector<std::pair<QString, QString>> removeManagedApplications(const std::ve
             failed.emplace_back(a.identifier, plan.text);
             continue;
         }
-        if (const auto why = backend->removePackage(a.package))
+        if (stop.load()) {
+            failed.emplace_back(a.identifier, QStringLiteral("%1: not removed, the removal was stopped before it.").arg(a.name.isEmpty() ? a.identifier : a.name));
+            continue;
+        }
+        if (const auto why = backend->removePackage(a.package, stop))
             failed.emplace_back(a.identifier, *why);
     }
     return failed;

@@ -13,6 +13,10 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mavrel::uninstall {
 
 namespace {
@@ -91,6 +95,25 @@ bool uninstallIsUnitLinkFolder(const QString& name)
     return name.size() > 6 && (name.endsWith(QLatin1String(".wants")) || name.endsWith(QLatin1String(".requires")));
 }
 
+// Whether the removal's own opener reaches the folder: entries offered from it can then be removed as offered.
+bool uninstallRemovalReaches(const QString& folder)
+{
+    QByteArray leaf;
+    const int fd = platform::openParentNoFollow(folder + QStringLiteral("/."), leaf);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A unit the user masked: a link to /dev/null in the user's unit folder.
+bool uninstallIsMask(const QString& path)
+{
+    char target[16] = {};
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    return n == 9 && std::string_view(target, size_t(n)) == "/dev/null";
+}
+
 // The application's own package files that exist and are no folders: folders are shared with other packages.
 std::vector<Leftover> uninstallPackageFiles(const PackageOwners& owners, const QString& package)
 {
@@ -156,9 +179,42 @@ UninstallPaths UninstallPaths::native()
 UninstallPaths UninstallPaths::underRoot(const QString& root)
 {
     const QString home = root + QStringLiteral("/home/user");
-    return leftoverLayout(root, home, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"),
-                          home + QStringLiteral("/.local/share"), home + QStringLiteral("/.local/state"),
-                          {root + QStringLiteral("/usr/share")});
+    UninstallPaths p = leftoverLayout(root, home, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"),
+                                      home + QStringLiteral("/.local/share"), home + QStringLiteral("/.local/state"),
+                                      {root + QStringLiteral("/usr/share")});
+    // The fixture's root stands for "/": whoever owns it keeps the fixture's system files.
+    struct stat st {};
+    if (::stat(QFile::encodeName(root).constData(), &st) == 0) {
+        p.systemUid = st.st_uid;
+        p.systemGid = st.st_gid;
+    }
+    return p;
+}
+
+bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid)
+{
+    if (st.st_uid != systemUid)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true;
+    return (st.st_mode & S_IWOTH) == 0 && ((st.st_mode & S_IWGRP) == 0 || st.st_gid == systemGid);
+}
+
+bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
+{
+    const QString top = paths.systemRoot.isEmpty() ? QStringLiteral("/") : paths.systemRoot;
+    if (!entry.startsWith(top == QLatin1String("/") ? top : top + QLatin1Char('/')))
+        return true;
+    // The entry and every folder above it up to the root: a user who can write any of them can put any entry there.
+    for (QString at = entry;; at = at.section(QLatin1Char('/'), 0, -2)) {
+        if (at.isEmpty())
+            at = QStringLiteral("/");
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !onlySystemMayWrite(st, paths.systemUid, paths.systemGid))
+            return true;
+        if (at == top)
+            return false;
+    }
 }
 
 bool isDistinctIdentifier(const QString& identifier)
@@ -200,14 +256,17 @@ QString leftoverEntryStem(const QString& entryName, EntryForm form)
     case EntryForm::plain: return entryName;
     case EntryForm::desktopFile:
         return entryName.endsWith(QLatin1String(".desktop")) ? entryName.chopped(8) : QString();
-    case EntryForm::unit:
+    case EntryForm::unit: {
+        // A unit's drop-in folder ("<unit>.d") is named by its unit.
+        const QString unitName = entryName.endsWith(QLatin1String(".d")) ? entryName.chopped(2) : entryName;
         for (const QString& suffix : uninstallUnitSuffixes()) {
-            if (entryName.endsWith(suffix)) {
-                const QString unit = entryName.chopped(suffix.size());
+            if (unitName.endsWith(suffix)) {
+                const QString unit = unitName.chopped(suffix.size());
                 return unit.section(QLatin1Char('@'), 0, 0);
             }
         }
         return {};
+    }
     }
     return {};
 }
@@ -219,8 +278,9 @@ int leftoverMatchStrength(const QString& entryName, const InstalledApplication& 
 
 int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, EntryForm form, bool systemFolder)
 {
-    // A user's own entry may name itself anything ("auth.log"): it never claims what the system keeps.
-    if (systemFolder && app.source == ApplicationSource::user)
+    // A user's own entry may name itself anything ("auth.log"), and so may any entry a user could write (one in
+    // the user's own Flatpak installation): it never claims what the system keeps.
+    if (systemFolder && (app.source == ApplicationSource::user || app.entryWritableByUsers))
         return 0;
     const QString name = leftoverEntryStem(entryName, form);
     if (!isDistinctExactName(name))
@@ -281,6 +341,8 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
                     QString package = b.identifier;
                     a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
                     a.package = package;
+                    // The application is the one this entry makes.
+                    a.entryWritableByUsers = entryWritableByUsers(desktopFile, paths);
                 }
                 continue;
             }
@@ -290,6 +352,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             if (a.source == ApplicationSource::user)
                 a.userEntry = a.desktopFile;
             addProgramOfEntry(a, b.command, paths, owners);
+            a.entryWritableByUsers = entryWritableByUsers(a.desktopFile, paths);
             if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
                 if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())
                     a.iconName = file;
@@ -307,9 +370,9 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
     };
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
-        // A root that is a link lists another folder's entries: nothing there is this root's to offer (and the
-        // removal, which follows no link, would refuse them).
-        if (!QFileInfo(root.path).isSymLink()) {
+        // Only what the removal can reach is offered: a root reached through a link it does not follow (the root
+        // itself, or a folder above it such as a linked "~/.config/systemd") lists another folder's entries.
+        if (uninstallRemovalReaches(root.path)) {
             for (const QString& e : listed(root.path)) {
                 const QString path = root.path + QLatin1Char('/') + e;
                 // A unit is enabled by a link in its target's folder: the link goes with the unit.
@@ -403,6 +466,8 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
                 || (parent.section(QLatin1Char('/'), 0, -2) == root.path && uninstallIsUnitLinkFolder(parent.section(QLatin1Char('/'), -1)));
             if (unitHere && leftoverEntryStem(name, EntryForm::unit).isEmpty())
                 return QStringLiteral("not a unit of the user's services");
+            if (unitHere && uninstallIsMask(path))
+                return QStringLiteral("a unit the user masked stays masked");
             inRoot = inRoot || unitHere;
         } else {
             inRoot = inRoot || root.path == parent;

@@ -238,6 +238,8 @@ AppCoordinator::AppCoordinator(AppSettings& settings, ThemeManager& theme) : set
     cleaner_ = std::make_unique<cleanui::CleanerSession>(std::move(cleanScanner), systemRemover_.get());
     packages_ = std::make_unique<uninstallui::PackageKitBackend>();
     uninstaller_ = std::make_unique<uninstallui::UninstallerSession>(uninstall::UninstallPaths::native(), systemRemover_.get(), packages_.get());
+    userServices_ = makeDBusSystemdUnitBackend();
+    uninstaller_->setUserServices(userServices_.get());
     // The feature routes open on their intro; its action leads to the working page.
     registerFeatureIntroPages(*pages_, *router_, cleaner_.get(), uninstaller_.get());
     pages_->registerSubPage(SubRoute::Kind::cleanResults,

@@ -36,8 +36,12 @@ public Q_SLOTS:
     }
 };
 
-std::optional<QString> packageKitRun(const QString& method, const QVariantList& args, QStringList* ids)
+QString stoppedText() { return QStringLiteral("stopped before the package service finished; it may still remove the package"); }
+
+std::optional<QString> packageKitRun(const QString& method, const QVariantList& args, QStringList* ids, const std::atomic<bool>& stop)
 {
+    if (stop.load())
+        return stoppedText();
     auto bus = QDBusConnection::systemBus();
     QDBusInterface pk(pkService, QStringLiteral("/org/freedesktop/PackageKit"), pkService, bus);
     const QDBusReply<QDBusObjectPath> tid = pk.call(QStringLiteral("CreateTransaction"));
@@ -53,8 +57,21 @@ std::optional<QString> packageKitRun(const QString& method, const QVariantList& 
     if (reply.type() == QDBusMessage::ErrorMessage)
         return reply.errorMessage();
     QTimer::singleShot(30 * 60 * 1000, &run.loop, &QEventLoop::quit);
+    // A transaction may wait long for an administrator: a stop (the program quits) is looked for meanwhile, and
+    // then the transaction is asked to cancel without waiting for its answer.
+    QTimer stopWatch;
+    stopWatch.setInterval(100);
+    QObject::connect(&stopWatch, &QTimer::timeout, &run.loop, [&run, &stop] {
+        if (stop.load())
+            run.loop.quit();
+    });
+    stopWatch.start();
     if (!run.finished)
         run.loop.exec();
+    if (!run.finished && stop.load()) {
+        tx.asyncCall(QStringLiteral("Cancel"));
+        return stoppedText();
+    }
     if (ids)
         *ids = run.packageIds;
     if (!run.error.isEmpty())
@@ -79,16 +96,16 @@ bool PackageKitBackend::isAvailable() const
     return names.isValid() && names.value().contains(pkService);
 }
 
-std::optional<QString> PackageKitBackend::removePackage(const QString& package)
+std::optional<QString> PackageKitBackend::removePackage(const QString& package, const std::atomic<bool>& stop)
 {
     constexpr quint64 filterInstalled = quint64(1) << 2; // PK_FILTER_ENUM_INSTALLED
     QStringList ids;
-    if (auto why = packageKitRun(QStringLiteral("Resolve"), {QVariant::fromValue(filterInstalled), QStringList{package}}, &ids))
+    if (auto why = packageKitRun(QStringLiteral("Resolve"), {QVariant::fromValue(filterInstalled), QStringList{package}}, &ids, stop))
         return why;
     if (ids.isEmpty())
         return QStringLiteral("no installed package %1").arg(package);
     // Only this package: nothing that depends on it, nothing left unneeded.
-    return packageKitRun(QStringLiteral("RemovePackages"), {QVariant::fromValue(quint64(0)), ids.mid(0, 1), false, false}, nullptr);
+    return packageKitRun(QStringLiteral("RemovePackages"), {QVariant::fromValue(quint64(0)), ids.mid(0, 1), false, false}, nullptr, stop);
 }
 
 } // namespace mavrel::uninstallui

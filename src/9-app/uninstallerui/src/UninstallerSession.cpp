@@ -3,6 +3,7 @@
 
 #include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
+#include <mavrel/uninstall/UserServices.h>
 
 #include <QPointer>
 #include <QSet>
@@ -107,13 +108,19 @@ void UninstallerSession::deleteChecked()
     auto* system = systemRemover_;
     auto removeOwn = removeOwn_;
     auto* packages = packages_;
-    tasks_.start([self, paths, apps, rules, system, removeOwn, packages](const std::atomic<bool>& cancelled) {
+    auto* services = services_;
+    tasks_.start([self, paths, apps, rules, system, removeOwn, packages, services](const std::atomic<bool>& cancelled) {
         // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
-        const auto failedApps = uninstall::removeManagedApplications(apps, packages);
+        const auto failedApps = uninstall::removeManagedApplications(apps, packages, cancelled);
         resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
-        auto report = paths.isEmpty() ? clean::DeletionReport{}
-                                      : uninstall::deleteUninstallPaths(paths, rules, rules.readOwners(), stoppableSystem.orNull(),
-                                                                        resultsui::stoppable(removeOwn, cancelled));
+        const auto owners = rules.readOwners();
+        // A user's service is stopped and disabled before its file goes.
+        const auto stopped = uninstall::stopRemovedServices(paths, rules, owners, services, cancelled);
+        auto report = stopped.remaining.isEmpty()
+            ? clean::DeletionReport{}
+            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, stoppableSystem.orNull(), resultsui::stoppable(removeOwn, cancelled));
+        report.deleted << stopped.gone;
+        report.failed.insert(report.failed.end(), stopped.failed.begin(), stopped.failed.end());
         QSet<QString> failedIds, removedIds;
         for (const auto& [id, why] : failedApps) {
             failedIds.insert(id);

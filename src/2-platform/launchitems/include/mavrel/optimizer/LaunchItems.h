@@ -81,7 +81,10 @@ std::optional<LaunchItem::ParentApplication> launchParentApplication(const QStri
 // Unit names systemd accepts for the optimizer's switches: [A-Za-z0-9:_.@-]+ ending in .service or .timer.
 bool isValidLaunchUnitName(const QString& name);
 
-// Enabling and disabling unit files (systemd's D-Bus manager in the application; a fake in tests).
+// Unit names the service manager is asked about: [A-Za-z0-9:_.@-]+ ending in .service, .timer, .socket or .path.
+bool isSystemdUnitName(const QString& name);
+
+// Enabling and disabling unit files, stopping units (systemd's D-Bus manager in the application; a fake in tests).
 class SystemdUnitBackend {
 public:
     enum class Bus { session, system };
@@ -93,9 +96,12 @@ public:
     virtual Result setUnitFilesEnabled(Bus bus, const QStringList& units, bool enabled) = 0;
     // "enabled", "disabled", "static", "masked", ...; empty when systemd cannot be asked.
     virtual QString unitFileState(Bus bus, const QString& unit) = 0;
+    // Stops the unit now; one that is not loaded has nothing to stop.
+    virtual Result stopUnit(Bus bus, const QString& unit) = 0;
 };
 
-// org.freedesktop.systemd1.Manager EnableUnitFiles/DisableUnitFiles followed by Reload; the system bus asks polkit.
+// org.freedesktop.systemd1.Manager EnableUnitFiles/DisableUnitFiles followed by Reload, and StopUnit; the system
+// bus asks polkit.
 std::unique_ptr<SystemdUnitBackend> makeDBusSystemdUnitBackend();
 
 class LaunchAgentsManager {
@@ -132,6 +138,7 @@ private:
 
 namespace mavrel {
 // A text file of "<unit> <state>" lines standing in for systemd (tests, a daemon on a moved system root): a unit
-// it does not name is "disabled"; switching rewrites the file. Both buses share it.
+// it does not name is "disabled"; switching rewrites the file. Both buses share it. No unit runs under it, so
+// there is never anything to stop.
 std::unique_ptr<SystemdUnitBackend> makeFileSystemdUnitBackend(const QString& stateFile);
 } // namespace mavrel

@@ -89,7 +89,8 @@ struct ManagedRemoval {
 ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning);
 
 // Removes package-managed applications through the backend; those it cannot remove (see managedRemoval) fail with
-// that text, unasked.
-std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend);
+// that text, unasked. Once `stop` is set no further package is asked for: each left fails, saying so.
+std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,
+                                                                   const std::atomic<bool>& stop);
 
 } // namespace mavrel::uninstall

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+
+struct stat;
+
 namespace mavrel::uninstall {
 
 using ResourceCategory = ApplicationResourceGroup::Category;
@@ -39,6 +43,9 @@ struct UninstallPaths {
     QStringList looseApplicationFolders;
     QString userPrograms; // the user's own programs (~/.local/bin)
     QStringList programFolders; // where an entry's program named without a folder is looked for
+    // Who keeps the system's files: root on this machine, the owner of a fixture's root in tests.
+    uid_t systemUid = 0;
+    gid_t systemGid = 0;
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
 
@@ -65,6 +72,9 @@ struct InstalledApplication {
     QStringList ownFiles;
     // The package of the program the entry runs, when another than `package` ("vim" for vim-common's entry).
     QString programPackage;
+    // Someone but the system could write the entry that makes this application (or replace it): it then claims
+    // nothing in the system's folders, whatever its source.
+    bool entryWritableByUsers = false;
 
     // Removed by the package manager (or not at all by us): only its leftovers are offered.
     bool isSystemManaged() const { return source != ApplicationSource::user; }
@@ -90,15 +100,23 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
+// Whether no one but the system may write the file, folder or link: owned by the system, and for a file or folder
+// writable by no group but the system's and not by others (a sticky bit does not help).
+bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid);
+// Whether someone but the system could write the entry or replace it: the entry or a folder above it, up to the
+// system's root, fails onlySystemMayWrite. An entry outside that root or that cannot be read counts as writable.
+bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths);
+
 // How entries of a root are named: plainly, as "<id>.desktop", or as systemd units ("<name>.service").
 enum class EntryForm { plain, desktopFile, unit };
 // The name an entry is matched by: the entry's name, the desktop file's id, or the unit's name without its
-// suffix and instance ("syncthing@.service" → "syncthing"); empty when the entry is not of that form.
+// suffix and instance ("syncthing@.service" → "syncthing", its drop-in folder "syncthing@.service.d" too);
+// empty when the entry is not of that form.
 QString leftoverEntryStem(const QString& entryName, EntryForm form);
 // How strongly the application claims the entry name: 0 none; the exact identifier above an exact program or
 // name, identifier runs above both, longer identifiers above shorter ones. In a system folder (`systemFolder`)
-// a user's own entry claims nothing, and an application whose entry the user overrides claims only by its
-// identifier.
+// a user's own entry, or any entry someone but the system could write, claims nothing, and an application whose
+// entry the user overrides claims only by its identifier.
 int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, bool desktopFileEntry, bool systemFolder = false);
 int leftoverMatchStrength(const QString& entryName, const InstalledApplication& app, EntryForm form, bool systemFolder);
 // The index of the one application claiming the entry; none when none or when two claim it equally.
@@ -118,7 +136,8 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
 
 // The one rule of what the uninstaller may delete; nothing when the path may be tried. The path must be
 // normalised, a direct entry of a leftover root (or a user's own desktop entry, or a unit's link in a target's
-// folder), not a root, own nothing a package owns, and in the system log folder pass the cleaner's rule of it.
+// folder), not a root, own nothing a package owns, not be a unit the user masked (a link to /dev/null: the user's
+// choice, not a leftover), and in the system log folder pass the cleaner's rule of it.
 std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners);
 bool needsSystemUninstall(const QString& path, const UninstallPaths& paths);
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <optional>
 
@@ -35,8 +36,9 @@ class PackageBackend {
 public:
     virtual ~PackageBackend() = default;
     virtual bool isAvailable() const = 0;
-    // Removes the package; the reason when it did not.
-    virtual std::optional<QString> removePackage(const QString& package) = 0;
+    // Removes the package; the reason when it did not. Returns soon once `stop` is set (the program quits),
+    // whether or not the package went, without waiting for the package service.
+    virtual std::optional<QString> removePackage(const QString& package, const std::atomic<bool>& stop) = 0;
 };
 
 } // namespace mavrel::uninstall

@@ -52,6 +52,7 @@ class PackageKitBackend;
 
 namespace mavrel {
 class AppearanceManager;
+class SystemdUnitBackend;
 }
 
 namespace mavrel::shell {
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<clean::SystemFileRemover> systemRemover_;
     std::unique_ptr<cleanui::CleanerSession> cleaner_;
     std::unique_ptr<uninstallui::PackageKitBackend> packages_;
+    std::unique_ptr<SystemdUnitBackend> userServices_;
     std::unique_ptr<uninstallui::UninstallerSession> uninstaller_;
     std::unique_ptr<HardwareRoutes> hardwareRoutes_;
     std::unique_ptr<OptimizerFeatures> optimizerFeatures_;

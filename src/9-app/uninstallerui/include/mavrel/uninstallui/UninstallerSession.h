@@ -1,6 +1,7 @@
 #pragma once
 // The uninstaller for the application's lifetime: its scanner, the last results as a grouped tree, the search
 // filter, and deletion off the GUI thread. Main thread only; the scanner's reports arrive queued.
+#include <mavrel/optimizer/LaunchItems.h>
 #include <mavrel/uninstall/ApplicationScanner.h>
 #include <mavrel/uninstall/GroupedResults.h>
 
@@ -16,7 +17,8 @@ class UninstallerSession : public QObject, private uninstall::ApplicationScanner
     Q_OBJECT
 public:
     // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session. A deletion still
-    // running when the session goes is cancelled and waited for.
+    // running when the session goes is cancelled and waited for: the removal under way ends, a package's as soon
+    // as its backend sees the stop, and nothing after it is tried.
     UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover, uninstall::PackageBackend* packages,
                        clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
     ~UninstallerSession() override;
@@ -30,6 +32,9 @@ public:
     const QString& filter() const { return filter_; }
     const std::vector<uninstall::ApplicationItem>& applications() const { return applications_; }
     uninstall::PackageBackend* packages() const { return packages_; }
+    // The user's service manager, which stops and disables a user's service before its file goes; it must outlive
+    // the session. Without one, a service's files stay.
+    void setUserServices(SystemdUnitBackend* services) { services_ = services; }
 
     void startScan();
     void stopScan();
@@ -65,6 +70,7 @@ private:
     uninstall::UninstallPaths paths_;
     clean::SystemFileRemover* systemRemover_;
     uninstall::PackageBackend* packages_;
+    SystemdUnitBackend* services_ = nullptr;
     clean::OwnFileRemover removeOwn_;
     std::unique_ptr<uninstall::ApplicationScanner> scanner_;
     std::vector<uninstall::ApplicationItem> applications_;
@@ -84,7 +90,7 @@ private:
 class PackageKitBackend : public uninstall::PackageBackend {
 public:
     bool isAvailable() const override;
-    std::optional<QString> removePackage(const QString& package) override;
+    std::optional<QString> removePackage(const QString& package, const std::atomic<bool>& stop) override;
 };
 
 } // namespace mavrel::uninstallui
