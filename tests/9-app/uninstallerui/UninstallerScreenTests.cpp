@@ -39,7 +39,7 @@ class ScreenPackages : public PackageBackend {
 public:
     QStringList removed;
     bool isAvailable() const override { return true; }
-    std::optional<QString> removePackage(const QString& package) override
+    std::optional<QString> removePackage(const QString& package, const std::atomic<bool>&) override
     {
         removed << package;
         return std::nullopt;
