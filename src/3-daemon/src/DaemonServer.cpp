@@ -287,12 +287,14 @@ void DaemonServer::registerDiagnosticRoutes()
         return QStringLiteral("Received");
     });
 
-    s.on(Routes::testStream, [](const RequestContext&, routes::NoMessage, const std::function<void(const QString&)>& send) {
-        for (int i = 0; i < 5; ++i) {
+    s.on(Routes::testStream, [](const RequestContext& ctx, routes::NoMessage, const std::function<void(const QString&)>& send) {
+        for (int i = 0; i < 5 && !ctx.clientGone(); ++i) {
             send(QStringLiteral("Update number %1").arg(i));
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     });
+    // It costs the asker nothing and holds a connection for seconds: once per connection.
+    s.limitPerConnection(Routes::testStream.name, 1);
 }
 
 void DaemonServer::registerRegistryRoutes()
@@ -358,12 +360,18 @@ void DaemonServer::registerFileRoutes()
         std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
         std::optional<ScopedFsIdentity> identity; // the caller's, taken on once and kept while their paths follow
         for (const QString& path : paths) {
+            // Nobody waits for the answer any more (the application quit or stopped): what is left stays.
+            if (ctx.clientGone()) {
+                logInfo(QStringLiteral("Deletion stopped: the client has gone"));
+                break;
+            }
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
             // The audit trail stays, whoever asks and whatever polkit says: the log folder, what holds it, and
             // its protected entries wherever the walk meets them.
             RemovalRules rules;
             rules.logFolder = logFolder;
+            rules.stop = ctx.clientGone;
             for (const char* area : rootAreas) {
                 const QString folder = config.systemPath(QString::fromLatin1(area));
                 if (path.startsWith(folder + QLatin1Char('/')))
