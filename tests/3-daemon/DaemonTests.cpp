@@ -449,16 +449,20 @@ TEST_F(DaemonTest, TheLogFolderWhatHoldsItAndRecordsInsideRemovedFoldersStay)
 
 // ---------------- TRIM ----------------
 
-TEST_F(DaemonTest, TrimIsSwitchedOnlyWhenAuthorised)
+// A refusal says why; where nothing runs the periodic trim service, switching it on is no success.
+TEST_F(DaemonTest, TrimIsSwitchedOnlyWhenAuthorisedAndSaysWhyNot)
 {
     {
         auto& d = start();
-        EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "false");
+        const ClientResult refused = d.call(QStringLiteral("toggleTrim"), "true");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.out.startsWith("error 4 not authorised: ")) << refused.out.toStdString();
+        EXPECT_GT(refused.out.trimmed().size(), QByteArray("error 4 not authorised: ").size()) << "no cause given";
         EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
     }
     auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow")});
-    EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "true");
-    EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "true");
+    EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "error 4 nothing runs the periodic trim service (fstrim.timer) here: it needs systemd");
+    EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
     EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "false").out, "true");
     EXPECT_EQ(d.call(QStringLiteral("getTrimStatus")).out, "false");
 }
@@ -469,7 +473,7 @@ TEST_F(DaemonTest, TrimSwitchesTheTimerWhereAServiceManagerRuns)
     ASSERT_TRUE(writeFile(state, "fstrim.timer disabled\n"));
     {
         auto& d = start({QStringLiteral("--systemd-state"), state});
-        EXPECT_EQ(d.call(QStringLiteral("toggleTrim"), "true").out, "false"); // refused: nothing switched
+        EXPECT_TRUE(d.call(QStringLiteral("toggleTrim"), "true").out.startsWith("error 4 not authorised: ")); // nothing switched
         EXPECT_EQ(readFile(state), "fstrim.timer disabled\n");
     }
     auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow"), QStringLiteral("--systemd-state"), state});

@@ -193,13 +193,15 @@ bool run(const QString& tool, const QStringList& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Asks the authority for `action` on behalf of the caller; a refusal is logged.
-bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx)
+// Asks the authority for `action` on behalf of the caller; a refusal is logged, and its cause given to `why`.
+bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx, QString* why = nullptr)
 {
-    QString why;
-    if (authority->authorize(action, callerOf(ctx), &why))
+    QString cause;
+    if (authority->authorize(action, callerOf(ctx), &cause))
         return true;
-    logError(QStringLiteral("Refused %1 for uid %2: %3").arg(QString::fromStdString(ctx.route)).arg(ctx.peer.uid).arg(why));
+    logError(QStringLiteral("Refused %1 for uid %2: %3").arg(QString::fromStdString(ctx.route)).arg(ctx.peer.uid).arg(cause));
+    if (why)
+        *why = cause;
     return false;
 }
 
@@ -287,12 +289,14 @@ void DaemonServer::registerDiagnosticRoutes()
         return QStringLiteral("Received");
     });
 
-    s.on(Routes::testStream, [](const RequestContext&, routes::NoMessage, const std::function<void(const QString&)>& send) {
-        for (int i = 0; i < 5; ++i) {
+    s.on(Routes::testStream, [](const RequestContext& ctx, routes::NoMessage, const std::function<void(const QString&)>& send) {
+        for (int i = 0; i < 5 && !ctx.clientGone(); ++i) {
             send(QStringLiteral("Update number %1").arg(i));
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     });
+    // It costs the asker nothing and holds a connection for seconds: once per connection.
+    s.limitPerConnection(Routes::testStream.name, 1);
 }
 
 void DaemonServer::registerRegistryRoutes()
@@ -358,12 +362,18 @@ void DaemonServer::registerFileRoutes()
         std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
         std::optional<ScopedFsIdentity> identity; // the caller's, taken on once and kept while their paths follow
         for (const QString& path : paths) {
+            // Nobody waits for the answer any more (the application quit or stopped): what is left stays.
+            if (ctx.clientGone()) {
+                logInfo(QStringLiteral("Deletion stopped: the client has gone"));
+                break;
+            }
             logInfo(QStringLiteral("Deleting file: ") + path);
             RemovalResult result;
             // The audit trail stays, whoever asks and whatever polkit says: the log folder, what holds it, and
             // its protected entries wherever the walk meets them.
             RemovalRules rules;
             rules.logFolder = logFolder;
+            rules.stop = ctx.clientGone;
             for (const char* area : rootAreas) {
                 const QString folder = config.systemPath(QString::fromLatin1(area));
                 if (path.startsWith(folder + QLatin1Char('/')))
@@ -402,21 +412,24 @@ void DaemonServer::registerTrimRoutes()
     auto& s = *server_;
     const DaemonConfig config = config_;
     Authority* authority = authority_.get();
-    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
 
     // Where systemd runs, TRIM is the periodic fstrim.timer: switching it is the real switch and its unit-file
-    // state the real status. The stored variable stays for machines without systemd.
+    // state the real status. Without systemd the stored variable can be cleared, but switching on would run nothing.
     const std::shared_ptr<SystemdUnitBackend> units = systemdUnitsFor(config);
+    // The answer is true only when the switch took effect; otherwise the caller is told why.
     s.on(Routes::toggleTrim, [=](const RequestContext& ctx, bool enable) {
-        if (!authorize(Actions::toggleTrim, ctx))
-            return false;
+        QString why;
+        if (!authorizeRequest(authority, Actions::toggleTrim, ctx, &why))
+            throw routes::HandlerError(QStringLiteral("not authorised: %1").arg(why.isEmpty() ? QStringLiteral("refused") : why).toStdString());
+        if (!units && enable)
+            throw routes::HandlerError("nothing runs the periodic trim service (fstrim.timer) here: it needs systemd");
         const bool stored = enable ? NVRAM::set(trimVariable, NVRAM::Value(std::in_place_index<2>, trimOnValue())) : NVRAM::remove(trimVariable);
         if (!units)
             return stored;
         const auto switched = units->setUnitFilesEnabled(SystemdUnitBackend::Bus::system, {trimTimerUnit}, enable);
         if (!switched.ok) {
             logError(QStringLiteral("Switching ") + trimTimerUnit + QStringLiteral(" failed: ") + switched.message);
-            return false;
+            throw routes::HandlerError(QStringLiteral("switching %1 failed: %2").arg(trimTimerUnit, switched.message).toStdString());
         }
         return trimTimerEnabled(*units) == enable;
     });

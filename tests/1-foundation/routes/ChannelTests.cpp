@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -260,9 +261,13 @@ TEST(SlotRule, ACallerWithNoConnectionAlwaysGetsOneAndOthersOnlyTheirShare)
         {"all taken, the caller holds one", {idle(1, 5), idle(2, 5), idle(2, 9), idle(3, 5)}, 1, false, std::nullopt},
         {"all taken: the holder of most gives its longest idle one", {idle(2, 5), idle(2, 50), idle(3, 90), idle(2, 20)}, 1, true, 1},
         {"all taken, two hold most: the longest idle of theirs", {idle(2, 5), idle(3, 70), idle(2, 60), idle(3, 10)}, 1, true, 1},
-        {"the holder of most is busy: the next one gives", {busy(2), busy(2), busy(2), idle(3, 1)}, 1, true, 3},
+        {"the holder of more than a fair share gives way though busy: its newest", {busy(2), busy(2), busy(2), idle(3, 1)}, 1, true, 2},
         {"one idle among the most", {busy(2), idle(2, 1), busy(2), idle(3, 99)}, 1, true, 1},
-        {"all taken and all busy", {busy(2), busy(2), busy(3), busy(4)}, 1, false, std::nullopt},
+        {"all taken and all busy: the one above a fair share gives its newest", {busy(2), busy(2), busy(3), busy(4)}, 1, true, 1},
+        {"all busy, nobody above a fair share", {busy(2), busy(3), busy(4), busy(5)}, 1, false, std::nullopt},
+        {"a caller below its share takes from one above it", {busy(1), busy(2), busy(2), busy(2)}, 1, true, 3},
+        {"a caller at its share takes nothing", {busy(1), busy(1), busy(2), busy(2)}, 1, false, std::nullopt},
+        {"above a fair share, its idle one gives first", {busy(2), idle(2, 3), busy(2), idle(3, 99)}, 1, true, 1},
         {"four users holding one each", {idle(2, 3), idle(3, 8), idle(4, 1), idle(5, 2)}, 1, true, 1},
     };
     for (const Case& c : cases) {
@@ -320,6 +325,140 @@ TEST_F(ChannelTest, UsersHoldingEverySlotMakeRoomForOneWithNone)
         int status = 0;
         ::waitpid(p, &status, 0);
     }
+}
+
+// Two other users keep all their connections busy with a call that never ends by itself; a third is still served,
+// and the handler whose connection gave way sees its client gone.
+TEST_F(ChannelTest, UsersKeepingEverySlotBusyMakeRoomForAnother)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    std::atomic<int> running{0}, sawGone{0};
+    server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
+        ++running;
+        while (!ctx.clientGone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++sawGone;
+        return false;
+    });
+    server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
+    server_.start(fd_);
+    const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
+    std::vector<pid_t> holders;
+    for (uid_t uid : {65534u, 65533u}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(1);
+            for (int i = 0; i < 2; ++i) {
+                const int fd = rawConnection(path_);
+                if (fd < 0 || ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) != frame.size())
+                    ::_exit(1);
+            }
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        holders.push_back(child);
+    }
+    for (int i = 0; i < 200 && running.load() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(running.load(), 4) << errors().join(QLatin1Char('\n')).toStdString();
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    std::string answer;
+    try {
+        answer = client.call(Routes::ping, QStringLiteral("hi")).toStdString();
+    } catch (const RouteError& e) {
+        answer = std::string("refused: ") + e.what();
+    }
+    EXPECT_EQ(answer, "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < 200 && sawGone.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sawGone.load(), 1) << "the busy connection that gave way was not ended";
+    for (pid_t p : holders) {
+        ::kill(p, SIGKILL);
+        int status = 0;
+        ::waitpid(p, &status, 0);
+    }
+    server_.stop(); // the handlers use this test's counters
+}
+
+// A caller that stops waiting, or whose deadline passes, leaves at once and closes its connection, which the
+// handler still at work sees.
+TEST_F(ChannelTest, ACallLeftByItsCallerEndsAtOnceAndTheHandlerSeesItsClientGone)
+{
+    std::atomic<int> entered{0}, sawGone{0};
+    std::atomic<bool> release{false};
+    server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
+        ++entered;
+        while (!ctx.clientGone() && !release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ctx.clientGone())
+            ++sawGone;
+        return true;
+    });
+    server_.start(fd_);
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    struct Case {
+        const char* what;
+        bool stopWhileWaiting;
+        int deadlineMs;
+        RouteError::Kind expected;
+    };
+    const Case cases[] = {
+        {"stopped", true, RouteClient::defaultAnswerDeadlineMs, RouteError::Kind::stopped},
+        {"deadline passed", false, 100, RouteError::Kind::timedOut},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        ++round;
+        client.setAnswerDeadline(c.deadlineMs);
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            while (entered.load() < round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (c.stopWhileWaiting)
+                stop = true;
+        });
+        std::optional<RouteError::Kind> kind;
+        try {
+            client.call(Routes::getTrimStatus, NoMessage{}, &stop);
+        } catch (const RouteError& e) {
+            kind = e.kind();
+        }
+        stopper.join();
+        EXPECT_EQ(kind, c.expected) << c.what;
+        for (int i = 0; i < 200 && sawGone.load() < round; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(sawGone.load(), round) << c.what;
+    }
+    release = true;
+    server_.stop();
+}
+
+TEST_F(ChannelTest, ARouteLimitedPerConnectionIsRefusedBeyondItsLimit)
+{
+    server_.limitPerConnection(Routes::testStream.name, 1);
+    server_.start(fd_);
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    const auto streamOnce = [&]() -> std::string {
+        try {
+            client.stream(Routes::testStream, NoMessage{}, std::function<void(const QString&)>([](const QString&) {}));
+            return "answered";
+        } catch (const RouteError& e) {
+            return e.what();
+        }
+    };
+    EXPECT_EQ(streamOnce(), "answered");
+    EXPECT_EQ(streamOnce(), "asked too often on one connection"); // the idle connection is used again
+    EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")).left(2), QStringLiteral("hi")); // other routes still served
 }
 
 TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)

@@ -320,3 +320,28 @@ TEST(FileRemoval, ItemsOutsideTheFolderTheyMayBeRemovedFromAreRefused)
     rules.within = dir.path() + "/a";
     EXPECT_TRUE(removeInsideWith(dir, dir.path() + "/a/keep", rules).removed);
 }
+
+// A stop asked for part way ends the walk at the next entry: what was removed stays removed, the rest stays, and
+// the item is reported as stopped.
+TEST(FileRemoval, AStopEndsTheWalkAtTheNextEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString item = dir.path() + "/item";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 5; ++j)
+            touchRemovalFile(item + QStringLiteral("/s%1/f%2").arg(i).arg(j));
+    const int before = filesBelow(item);
+    int asked = 0;
+    RemovalRules rules;
+    rules.stop = [&] { return ++asked > 7; }; // the eighth entry met is where it stops
+    const RemovalResult r = removeInsideWith(dir, item, rules);
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.failure, removalStoppedText());
+    EXPECT_EQ(asked, 8) << "the walk went on after the stop";
+    // Of the first seven entries, one is a folder entered (the first) and the others files in it or the next.
+    const int left = filesBelow(item);
+    EXPECT_LT(left, before);
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(before - left, 5) << "one folder's files and nothing after the stop";
+}

@@ -276,10 +276,10 @@ namespace {
 struct FakeSystemRemover : SystemFileRemover {
     QStringList asked;
     std::vector<bool> answers;
-    std::vector<bool> deleteFiles(const QStringList& paths) override
+    SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
     {
         asked = paths;
-        return answers;
+        return {answers, QStringLiteral("no answer")};
     }
 };
 

@@ -199,10 +199,10 @@ namespace {
 
 struct FakeSystemRemover : mavrel::clean::SystemFileRemover {
     QStringList asked;
-    std::vector<bool> deleteFiles(const QStringList& paths) override
+    mavrel::clean::SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
     {
         asked = paths;
-        return std::vector<bool>(size_t(paths.size()), false);
+        return {std::vector<bool>(size_t(paths.size()), false), {}};
     }
 };
 

@@ -223,13 +223,13 @@ void seededCollect(const clean::CleanItemSet& items, QStringList& out)
 // The daemon's part, as far as this test needs it: removal through descriptors, only inside the seeded root.
 struct SeededDaemon : clean::SystemFileRemover {
     QString root;
-    std::vector<bool> deleteFiles(const QStringList& paths) override
+    clean::SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
     {
-        std::vector<bool> out;
+        clean::SystemRemovalAnswers out;
         for (const QString& p : paths) {
             const bool inside = p.startsWith(root + QLatin1Char('/'));
             EXPECT_TRUE(inside) << qPrintable(p);
-            out.push_back(inside && platform::removeItem(p).removed);
+            out.deleted.push_back(inside && platform::removeItem(p).removed);
         }
         return out;
     }

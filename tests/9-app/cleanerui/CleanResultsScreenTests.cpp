@@ -189,10 +189,10 @@ namespace {
 // A daemon that never answers (its connection is gone).
 struct CleanUiSilentHelper : clean::SystemFileRemover {
     int asked = 0;
-    std::vector<bool> deleteFiles(const QStringList&) override
+    clean::SystemRemovalAnswers deleteFiles(const QStringList&, const std::atomic<bool>*) override
     {
         ++asked;
-        throw std::runtime_error("the daemon is not connected");
+        return {{}, QStringLiteral("The daemon is not connected.")};
     }
 };
 
@@ -226,7 +226,7 @@ TEST(CleanResultsScreen, AHelperThatGivesNoAnswerIsNamedAndItsFilesStay)
     screen.deleteButton()->click();
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(helper.asked, 1);
-    EXPECT_EQ(screen.lastFailureText(), QStringLiteral("1 items could not be deleted.\nHelper returned error: the daemon is not connected"));
+    EXPECT_EQ(screen.lastFailureText(), QStringLiteral("1 items could not be deleted.\nThe daemon is not connected."));
     EXPECT_TRUE(screen.lastSuccessText().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(rotated));
     ASSERT_EQ(session.results()->allGroups.size(), 1u);

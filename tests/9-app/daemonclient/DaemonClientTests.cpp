@@ -64,15 +64,62 @@ TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
         server.on(Routes::deleteFiles, [&](const RequestContext&, const std::vector<QString>& asked) { return c.answer(requests++, asked.size()); });
         server.start(listenFd);
         DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
-        const std::vector<bool> results = client.deleteFiles(paths);
+        const auto answers = client.deleteFiles(paths);
         server.stop();
         ::close(listenFd);
+        EXPECT_FALSE(answers.error.has_value()) << c.what;
+        const std::vector<bool>& results = answers.deleted;
         ASSERT_EQ(results.size(), static_cast<std::size_t>(paths.size())) << c.what;
         std::vector<std::size_t> notDeleted;
         for (std::size_t i = 0; i < results.size(); ++i)
             if (!results[i])
                 notDeleted.push_back(i);
         EXPECT_EQ(notDeleted, c.notDeleted) << c.what;
+    }
+}
+
+// A request that fails, or a stop, ends the list there; the answers of the requests before it are kept.
+TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
+{
+    QStringList paths;
+    for (int i = 0; i < 2 * 8192 + 5; ++i)
+        paths << QStringLiteral("/var/log/app/old.%1").arg(i);
+    const auto batches = requestBatches(std::vector<QString>(paths.begin(), paths.end()));
+    ASSERT_EQ(batches.size(), 3u);
+    struct Case {
+        const char* what;
+        bool stopDuringFirst; // the stop comes while the daemon works on the first request
+        RouteError::Kind kind;
+    };
+    const Case cases[] = {
+        {"the second request fails", false, RouteError::Kind::remote},
+        {"stopped during the first request", true, RouteError::Kind::stopped},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("d.sock"));
+        const int listenFd = listenOnPath(socket);
+        ASSERT_GE(listenFd, 0);
+        std::atomic<int> requests{0};
+        std::atomic<bool> stop{false};
+        RouteServer server;
+        server.on(Routes::deleteFiles, [&](const RequestContext&, const std::vector<QString>& asked) {
+            const int r = requests++;
+            if (c.stopDuringFirst)
+                stop = true;
+            if (r == 1)
+                throw HandlerError("no space left for the journal of the removal");
+            return std::vector<bool>(asked.size(), true);
+        });
+        server.start(listenFd);
+        DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
+        const auto answers = client.deleteFiles(paths, &stop);
+        server.stop();
+        ::close(listenFd);
+        EXPECT_EQ(answers.deleted, std::vector<bool>(batches[0].size(), true)) << c.what;
+        ASSERT_TRUE(answers.error.has_value()) << c.what;
+        EXPECT_EQ(answers.error->kind(), c.kind) << c.what;
+        EXPECT_EQ(requests.load(), c.stopDuringFirst ? 1 : 2) << c.what << ": nothing is asked after a failure or a stop";
     }
 }
 

@@ -19,6 +19,7 @@ public:
     bool status = false;
     bool statusFails = false;
     bool toggleAnswer = true;
+    bool statusFollows = true; // false: the daemon says done, the timer stays as it was
     QString toggleThrows;
     std::vector<bool> toggles;
 
@@ -27,7 +28,7 @@ public:
         toggles.push_back(enabled);
         if (!toggleThrows.isEmpty())
             throw std::runtime_error(toggleThrows.toStdString());
-        if (toggleAnswer)
+        if (toggleAnswer && statusFollows)
             status = enabled;
         return toggleAnswer;
     }
@@ -102,7 +103,7 @@ TEST(TrimController, FailuresReportedNotDone)
     service->toggleAnswer = false;
     c.flip(true);
     ASSERT_TRUE(waitUntil([&] { return failures.size() == 1; }));
-    EXPECT_EQ(failures[0], "Unable to complete the process. Please try again or contact support.");
+    EXPECT_EQ(failures[0], Localized::trimErrorRefused());
     pumpEvents();
     EXPECT_EQ(c.state(), TrimState::isEnabling);
     c.readStatus(true);
@@ -114,6 +115,24 @@ TEST(TrimController, FailuresReportedNotDone)
     EXPECT_EQ(failures[1], "Not authorized to switch fstrim.timer");
     pumpEvents();
     EXPECT_NE(c.state(), TrimState::didEnable);
+}
+
+// The daemon answering "done" while the timer stays as it was is no success: the page says what did not happen.
+TEST(TrimController, DoneOnlyWhenTheStatusAgrees)
+{
+    for (const bool on : {true, false}) {
+        auto service = std::make_shared<FakeTrimService>();
+        service->status = !on;
+        service->statusFollows = false;
+        TrimController c(service, inlineRunner(), quickTrim());
+        QStringList failures;
+        QObject::connect(&c, &TrimController::toggleFailed, [&](const QString&, const QString& m) { failures << m; });
+        c.flip(on);
+        ASSERT_TRUE(waitUntil([&] { return failures.size() == 1; })) << on;
+        EXPECT_EQ(failures[0], on ? Localized::trimErrorNotSwitched() : Localized::trimErrorNotSwitchedOff());
+        pumpEvents();
+        EXPECT_NE(c.state(), on ? TrimState::didEnable : TrimState::didDisable);
+    }
 }
 
 // A flip while the request is in flight is ignored, and a status read taken meanwhile does not replace the

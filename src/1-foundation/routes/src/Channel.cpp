@@ -167,6 +167,12 @@ void RouteServer::addHandler(std::string_view name, RouteKind kind, Handler hand
     handlers_.insert_or_assign(std::string(name), Entry{kind, std::move(handler)});
 }
 
+void RouteServer::limitPerConnection(std::string_view name, int times)
+{
+    if (const auto it = handlers_.find(name); it != handlers_.end())
+        it->second.perConnection = times;
+}
+
 void RouteServer::reportError(const QString& text) const
 {
     if (errorHandler_)
@@ -300,85 +306,6 @@ std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
     return Admitted{std::move(*cred), *startTime};
 }
 
-std::shared_ptr<RouteServer::Slot> RouteServer::takeSlot(uid_t uid, Connection* connection)
-{
-    std::optional<uid_t> evicted;
-    std::unique_lock lock(slotsMutex_);
-    std::vector<SlotHolder> holders;
-    holders.reserve(slots_.size());
-    for (const auto& s : slots_)
-        holders.push_back(SlotHolder{s->uid, s->idle, s->idleSince});
-    const SlotDecision decision = decideSlot(holders, uid, maximumConnections_, maximumConnectionsPerUser_);
-    if (!decision.admitted)
-        return nullptr;
-    if (decision.evict) {
-        // Its thread is waiting for a request (a busy one never gives way): it sees the end of the stream, or,
-        // should a request have just come in, finds its slot gone and leaves it unanswered.
-        const auto victim = slots_[*decision.evict];
-        ::shutdown(victim->connection->fd(), SHUT_RDWR);
-        slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*decision.evict));
-        evicted = victim->uid;
-    }
-    auto slot = std::make_shared<Slot>(Slot{uid, connection, true, std::chrono::steady_clock::now()});
-    slots_.push_back(slot);
-    lock.unlock();
-    if (evicted)
-        reportError(QStringLiteral("Connection of uid %1 closed to make room for uid %2").arg(*evicted).arg(uid));
-    return slot;
-}
-
-void RouteServer::giveBackSlot(const std::shared_ptr<Slot>& slot)
-{
-    std::lock_guard lock(slotsMutex_);
-    std::erase(slots_, slot);
-}
-
-bool RouteServer::markBusy(const std::shared_ptr<Slot>& slot)
-{
-    std::lock_guard lock(slotsMutex_);
-    if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end())
-        return false;
-    slot->idle = false;
-    return true;
-}
-
-void RouteServer::markIdle(const std::shared_ptr<Slot>& slot)
-{
-    std::lock_guard lock(slotsMutex_);
-    slot->idle = true;
-    slot->idleSince = std::chrono::steady_clock::now();
-}
-
-SlotDecision decideSlot(const std::vector<SlotHolder>& holders, uid_t caller, int total, int perUser)
-{
-    std::map<uid_t, int> held;
-    for (const SlotHolder& h : holders)
-        ++held[h.uid];
-    const int mine = held.count(caller) ? held[caller] : 0;
-    if (mine >= perUser)
-        return {};
-    if (static_cast<int>(holders.size()) < total)
-        return {true, std::nullopt};
-    if (mine > 0)
-        return {};
-    std::optional<std::size_t> victim;
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        if (!holders[i].idle)
-            continue;
-        if (!victim) {
-            victim = i;
-            continue;
-        }
-        const SlotHolder& v = holders[*victim];
-        const int mostSoFar = held[v.uid], here = held[holders[i].uid];
-        if (here > mostSoFar || (here == mostSoFar && holders[i].idleSince < v.idleSince))
-            victim = i;
-    }
-    if (!victim)
-        return {};
-    return {true, victim};
-}
-
 void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
 {
     Connection& connection = *connectionOwner;
@@ -394,6 +321,13 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
         }
     } unlist{*this, &connection, slot}; // declared after the owner, so it runs before the descriptor is closed
     const PeerCredentials* cred = &admitted.peer;
+    std::map<std::string, int, std::less<>> asked; // of the routes limited per connection
+    const int fd = connection.fd();
+    const auto clientGone = [fd] {
+        // Hung up, or shut down here to make room: nobody reads the answer any more.
+        pollfd pfd{fd, POLLRDHUP, 0};
+        return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLRDHUP | POLLERR));
+    };
     for (;;) {
         Json request;
         switch (connection.read(request, idleTimeoutMs_, frameTimeoutMs_)) {
@@ -421,11 +355,16 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
         ctx.peerStartTime = admitted.startTime;
         ctx.route = route->get<std::string>();
         ctx.requestId = id->get<std::string>();
+        ctx.clientGone = clientGone;
 
         const auto handler = handlers_.find(ctx.route);
-        if (handler == handlers_.end()) {
-            reportError(QStringLiteral("Unknown route: %1").arg(QString::fromStdString(ctx.route).left(100)));
-            if (!connection.send(errorEnvelope(ctx.requestId, "unknown route")))
+        const char* refusal = handler == handlers_.end() ? "unknown route"
+                              : handler->second.perConnection > 0 && asked[ctx.route]++ >= handler->second.perConnection
+                                  ? "asked too often on one connection"
+                                  : nullptr;
+        if (refusal) {
+            reportError(QStringLiteral("Route %1 refused: %2").arg(QString::fromStdString(ctx.route).left(100), QLatin1String(refusal)));
+            if (!connection.send(errorEnvelope(ctx.requestId, refusal)))
                 return;
             markIdle(slot);
             continue;
@@ -550,7 +489,7 @@ void RouteClient::giveBack(std::unique_ptr<Connection> connection)
         idle_.push_back(std::move(connection));
 }
 
-Json RouteClient::request(std::string_view route, const Json& payload, const std::function<void(const Json&)>& onElement)
+Json RouteClient::request(std::string_view route, const Json& payload, const std::function<void(const Json&)>& onElement, const std::atomic<bool>* stop)
 {
     auto connection = take();
     const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -561,9 +500,22 @@ Json RouteClient::request(std::string_view route, const Json& payload, const std
         envelope[clientBookmarkKey] = bookmark_;
     if (!connection->send(envelope))
         throw RouteError(RouteError::Kind::connectionLost, "the request could not be sent");
+    using Clock = std::chrono::steady_clock;
     for (;;) {
         Json answer;
-        switch (connection->read(answer)) {
+        // Each frame of the answer has its own deadline. Leaving early drops the connection: the daemon sees it
+        // close and stops the work nobody waits for.
+        const auto until = Clock::now() + std::chrono::milliseconds(answerDeadlineMs_);
+        Connection::Read read = Connection::Read::timeout;
+        while (read == Connection::Read::timeout) {
+            if (stop && stop->load())
+                throw RouteError(RouteError::Kind::stopped, "stopped before the daemon answered");
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                throw RouteError(RouteError::Kind::timedOut, "the daemon did not answer in time");
+            read = connection->read(answer, static_cast<int>(stop ? std::min<long long>(left, stopPollMs) : left));
+        }
+        switch (read) {
         case Connection::Read::frame: break;
         case Connection::Read::protocolError:
             throw RouteError(RouteError::Kind::protocol, "malformed answer: " + connection->protocolError());

@@ -88,6 +88,7 @@ struct Walk {
     QString itemPath;
     QString logFolder;
     std::function<void(const QByteArray&, int)> leavingFolder;
+    std::function<bool()> stopAsked;
     QString failure;
     bool stopped = false; // a folder was not where the walk left it: nothing more is touched
 
@@ -244,6 +245,11 @@ private:
         for (const QByteArray& child : names) {
             if (stopped)
                 return false;
+            if (stopAsked && stopAsked()) {
+                fail(removalStoppedText());
+                stopped = true;
+                return false;
+            }
             if (auto kept = nearLogs ? protectedLogRefusal(*nearLogs + QLatin1Char('/') + QFile::decodeName(child), logFolder) : std::nullopt) {
                 fail(*kept);
                 all = false;
@@ -399,6 +405,8 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), leaf, facts);
 }
 
+QString removalStoppedText() { return QStringLiteral("stopped before everything was removed"); }
+
 RemovalResult removeItem(const QString& path)
 {
     return removeItemWith(path, RemovalRules{});
@@ -441,6 +449,7 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     walk.itemPath = path;
     walk.logFolder = rules.logFolder;
     walk.leavingFolder = rules.leavingFolder;
+    walk.stopAsked = rules.stop;
     if (walk.removeFolder(parent.get(), leaf.constData()))
         return {true, {}};
     return {false, walk.failure.isEmpty() ? QStringLiteral("not everything could be removed") : walk.failure};

@@ -1,8 +1,29 @@
 #include "mavrel/clean/CleanDeletion.h"
 
-#include <exception>
+#include <mavrel/strings/Localized.h>
+
+#include <algorithm>
 
 namespace mavrel::clean {
+
+void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report)
+{
+    if (paths.isEmpty())
+        return;
+    const SystemRemovalAnswers answers = system ? system->deleteFiles(paths, nullptr) : SystemRemovalAnswers{{}, Localized::daemonErrorNotRunning()};
+    const std::size_t answered = std::min(answers.deleted.size(), static_cast<std::size_t>(paths.size()));
+    if (answered < static_cast<std::size_t>(paths.size()))
+        report.helperError = answers.unanswered.isEmpty() ? QStringLiteral("the helper did not answer") : answers.unanswered;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(paths.size()); ++i) {
+        const QString& path = paths[static_cast<qsizetype>(i)];
+        if (i >= answered)
+            report.failed.emplace_back(path, report.helperError);
+        else if (answers.deleted[i])
+            report.deleted << path;
+        else
+            report.failed.emplace_back(path, QStringLiteral("the helper could not delete it"));
+    }
+}
 
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)
 {
@@ -23,28 +44,7 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
         else
             report.failed.emplace_back(path, r.failure.isEmpty() ? QStringLiteral("not deleted") : r.failure);
     }
-    if (viaSystem.isEmpty())
-        return report;
-    if (!system) {
-        for (const QString& p : viaSystem)
-            report.failed.emplace_back(p, QStringLiteral("the helper that removes system files is not available"));
-        return report;
-    }
-    std::vector<bool> answers;
-    QString why = QStringLiteral("the helper could not delete it");
-    try {
-        answers = system->deleteFiles(viaSystem);
-    } catch (const std::exception& e) {
-        report.helperError = QString::fromUtf8(e.what());
-        why = QStringLiteral("the helper did not answer: ") + report.helperError;
-    }
-    for (qsizetype i = 0; i < viaSystem.size(); ++i) {
-        // A short answer (a broken connection) counts the unanswered paths as not deleted.
-        if (static_cast<size_t>(i) < answers.size() && answers[static_cast<size_t>(i)])
-            report.deleted << viaSystem[i];
-        else
-            report.failed.emplace_back(viaSystem[i], why);
-    }
+    deleteThroughSystem(viaSystem, system, report);
     return report;
 }
 

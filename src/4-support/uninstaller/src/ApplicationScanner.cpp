@@ -176,25 +176,7 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
                 report.failed.emplace_back(p, r.failure);
         }
     }
-    if (viaDaemon.isEmpty())
-        return report;
-    if (!system) {
-        for (const QString& p : viaDaemon)
-            report.failed.emplace_back(p, QStringLiteral("needs the helper, which is not running"));
-        return report;
-    }
-    try {
-        const auto answers = system->deleteFiles(viaDaemon);
-        for (qsizetype i = 0; i < viaDaemon.size(); ++i) {
-            if (size_t(i) < answers.size() && answers[size_t(i)])
-                report.deleted << viaDaemon[i];
-            else
-                report.failed.emplace_back(viaDaemon[i], QStringLiteral("the helper could not delete it"));
-        }
-    } catch (...) {
-        for (const QString& p : viaDaemon)
-            report.failed.emplace_back(p, QStringLiteral("the helper did not answer"));
-    }
+    clean::deleteThroughSystem(viaDaemon, system, report);
     return report;
 }
 

@@ -152,9 +152,9 @@ void CleanResultsScreen::showFailures(const clean::DeletionReport& report, qint6
         lines << path + QStringLiteral(": ") + why;
     }
     lastFailure_ = Localized::cleanDeleteFailMessage(failed);
-    // The daemon gave no answer at all: its own words say why.
+    // Some paths got no answer from the daemon: what happened and what to do.
     if (!report.helperError.isEmpty())
-        lastFailure_ += QLatin1Char('\n') + Localized::agentUninstallErrorReturned(report.helperError);
+        lastFailure_ += QLatin1Char('\n') + report.helperError;
     QMessageBox box(QMessageBox::Warning, Localized::cleanTitle(), Localized::cleanDeleteFailTitle(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(lastFailure_);

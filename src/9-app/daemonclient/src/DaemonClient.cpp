@@ -2,6 +2,8 @@
 
 #include "tolvane/Log.h"
 
+#include <mavrel/strings/Localized.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,22 @@ DaemonClient::Options DaemonClient::optionsFor(const QString& socket, const QStr
     return o;
 }
 
+QString DaemonClient::describe(const routes::RouteError& error)
+{
+    using Kind = routes::RouteError::Kind;
+    switch (error.kind()) {
+    case Kind::connectionFailed: return Localized::daemonErrorNotRunning();
+    case Kind::untrustedServer: return Localized::daemonErrorUntrusted();
+    case Kind::timedOut: return Localized::daemonErrorNoAnswer();
+    case Kind::stopped: return Localized::daemonErrorStopped();
+    case Kind::remote: return Localized::daemonErrorReported(QString::fromUtf8(error.what()));
+    case Kind::connectionLost:
+    case Kind::protocol:
+    case Kind::decoding: break;
+    }
+    return Localized::daemonErrorConnectionLost();
+}
+
 DaemonClient::Options DaemonClient::defaultOptions()
 {
     return optionsFor(QFile::decodeName(qgetenv("MAVREL_DAEMON_SOCKET")), QFile::decodeName(qgetenv("MAVREL_DAEMON_EXECUTABLE")));
@@ -98,19 +116,29 @@ std::vector<tolvane::CodableDictionary> DaemonClient::getAllIOPropertiesMatching
     return client_->call(Routes::ioPropertiesAllMatchingClass, className);
 }
 
-std::vector<bool> DaemonClient::deleteFiles(const QStringList& paths)
+DaemonClient::DeleteAnswers DaemonClient::deleteFiles(const QStringList& paths, const std::atomic<bool>* stop)
 {
     // The daemon takes small requests only: a long list goes in several, answered in the same order.
-    std::vector<bool> results;
-    results.reserve(static_cast<std::size_t>(paths.size()));
+    DeleteAnswers out;
+    out.deleted.reserve(static_cast<std::size_t>(paths.size()));
     for (const auto& batch : routes::requestBatches(std::vector<QString>(paths.begin(), paths.end()))) {
-        std::vector<bool> part = client_->call(Routes::deleteFiles, batch);
+        if (stop && stop->load()) {
+            out.error = routes::RouteError(routes::RouteError::Kind::stopped, "stopped before the daemon was asked");
+            break;
+        }
+        std::vector<bool> part;
+        try {
+            part = client_->call(Routes::deleteFiles, batch, stop);
+        } catch (const routes::RouteError& e) {
+            out.error = e;
+            break;
+        }
         // One answer per path, in order: a path the answer does not reach was not deleted, and answers beyond
         // the request belong to no path (they would shift the next request's answers onto the wrong paths).
         part.resize(batch.size(), false);
-        results.insert(results.end(), part.begin(), part.end());
+        out.deleted.insert(out.deleted.end(), part.begin(), part.end());
     }
-    return results;
+    return out;
 }
 
 bool DaemonClient::toggleTrim(bool enabled)

@@ -6,7 +6,6 @@
 namespace mavrel::optimizerui {
 
 namespace {
-const QString trimRefusedMessage = QStringLiteral("Unable to complete the process. Please try again or contact support.");
 const QString trimWithoutDaemonMessage = QStringLiteral("Trim is switched by the Mavrel background service, which is not "
                                                         "installed or not running.\nSee \"The daemon\" in the README to install it.");
 } // namespace
@@ -93,8 +92,13 @@ void TrimController::send(bool on)
         QString message;
         try {
             done = service->toggleTrim(on);
+            // Success is what the status says afterwards, not the daemon's word alone.
             if (!done)
-                message = trimRefusedMessage;
+                message = Localized::trimErrorRefused();
+            else if (service->getTrimStatus() != on) {
+                done = false;
+                message = on ? Localized::trimErrorNotSwitched() : Localized::trimErrorNotSwitchedOff();
+            }
         } catch (const TrimDaemonUnavailable& e) {
             logError(e);
             message = trimWithoutDaemonMessage;

@@ -21,6 +21,7 @@
 #include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/DaemonManager.h"
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include <mavrel/strings/Localized.h>
 #include "mavrel/kit/Product.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
@@ -54,7 +55,7 @@ namespace {
 // The client arrives when the coordinator starts the daemon manager; removals run on worker threads.
 class DaemonFileRemover : public clean::SystemFileRemover {
 public:
-    std::vector<bool> deleteFiles(const QStringList& paths) override
+    clean::SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* stop) override
     {
         std::shared_ptr<daemonclient::DaemonClient> client;
         {
@@ -62,8 +63,9 @@ public:
             client = client_;
         }
         if (!client)
-            throw std::runtime_error("the daemon is not connected");
-        return client->deleteFiles(paths);
+            return {{}, Localized::daemonErrorNotRunning()};
+        auto answers = client->deleteFiles(paths, stop);
+        return {std::move(answers.deleted), answers.error ? daemonclient::DaemonClient::describe(*answers.error) : QString()};
     }
     void setClient(std::shared_ptr<daemonclient::DaemonClient> client)
     {

@@ -56,7 +56,8 @@ private:
         } catch (const routes::RouteError& e) {
             if (e.kind() == Kind::connectionFailed || e.kind() == Kind::untrustedServer)
                 throw optimizerui::TrimDaemonUnavailable(e.what());
-            throw;
+            // The daemon's own cause, in words the page can show.
+            throw std::runtime_error(daemonclient::DaemonClient::describe(e).toStdString());
         }
     }
     DaemonGetter daemon_;

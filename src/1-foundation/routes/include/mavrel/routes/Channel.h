@@ -34,6 +34,8 @@ public:
         protocol,         // an answer that does not fit the request
         remote,           // the daemon's handler failed; the description is its message
         decoding,         // the reply does not decode as the route's reply type
+        timedOut,         // no answer came within the client's deadline (the connection is then closed)
+        stopped,          // the caller stopped waiting (the connection is then closed, which the daemon sees)
     };
     RouteError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
@@ -92,10 +94,12 @@ struct SlotDecision {
     std::optional<std::size_t> evict; // index of the holder whose connection is closed to make room
 };
 
-// Whether a newly admitted peer of `caller` gets a slot, given who holds the open ones: while slots are free, as
-// long as the caller's own share lasts; when all are taken, a caller holding none still gets one, freed by the
-// longest idle connection of the user who holds most (a user whose connections are all busy keeps them). Nothing
-// is freed for a caller that already holds one.
+// Whether a newly admitted peer of `caller` gets a slot, given who holds the open ones (in the order they were
+// taken): while slots are free, as long as the caller's own share lasts. When all are taken, a caller holding less
+// than a fair share (the slots divided among the users holding them and the caller) gets one from the user holding
+// most, when that is more than a fair share: that user's longest idle connection, or, with all of them busy, its
+// newest. Otherwise a caller holding none still gets one, freed by the longest idle connection of the user who
+// holds most; nothing is freed for a caller that already holds one.
 SlotDecision decideSlot(const std::vector<SlotHolder>& holders, uid_t caller, int total, int perUser);
 
 struct RequestContext {
@@ -103,6 +107,9 @@ struct RequestContext {
     unsigned long long peerStartTime = 0; // of peer.pid when the connection was accepted
     std::string route;
     std::string requestId;
+    // True once the client has gone (closed the connection, or it was closed to make room for another user's):
+    // long handlers look at it between steps and stop, since nobody waits for their answer.
+    std::function<bool()> clientGone = [] { return false; };
 };
 
 class RouteServer {
@@ -118,6 +125,9 @@ public:
     ~RouteServer();
 
     void addHandler(std::string_view name, RouteKind kind, Handler handler);
+    // One connection may ask `name` at most `times` times; later asks are answered with an error. For routes that
+    // cost the asker nothing and hold the connection busy.
+    void limitPerConnection(std::string_view name, int times);
 
     // Typed registration. oneReply: Reply f(ctx, Message). noReply: void f(ctx, Message).
     // sequence: void f(ctx, Message, std::function<void(const Reply&)>).
@@ -175,6 +185,7 @@ private:
     struct Entry {
         RouteKind kind;
         Handler handler;
+        int perConnection = 0; // 0: unlimited
     };
     struct Admitted {
         PeerCredentials peer;
@@ -236,16 +247,23 @@ public:
 
     const QString& socketPath() const { return socketPath_; }
 
-    // One request; blocks until the answer. Sequence elements go to onElement as they arrive.
-    // Throws RouteError.
+    // How long a call waits for each frame of its answer before it gives up (timedOut). Long enough for the
+    // daemon's authorisation, which waits up to two minutes for the user to answer the system's password dialog,
+    // and for the work that follows it.
+    static constexpr int defaultAnswerDeadlineMs = 150000;
+    void setAnswerDeadline(int ms) { answerDeadlineMs_ = ms; }
+
+    // One request; blocks until the answer, the deadline, or `stop` (looked at every stopPollMs while waiting).
+    // Sequence elements go to onElement as they arrive. Throws RouteError.
+    static constexpr int stopPollMs = 50;
     tolvane::Json request(std::string_view route, const tolvane::Json& payload,
-                          const std::function<void(const tolvane::Json&)>& onElement = {});
+                          const std::function<void(const tolvane::Json&)>& onElement = {}, const std::atomic<bool>* stop = nullptr);
 
     template <class M, class R, RouteKind K>
-    R call(const Route<M, R, K>& route, const M& message = M{})
+    R call(const Route<M, R, K>& route, const M& message = M{}, const std::atomic<bool>* stop = nullptr)
     {
         static_assert(K != RouteKind::sequence, "use stream() for a sequence");
-        const tolvane::Json reply = request(route.name, tolvane::Json(message));
+        const tolvane::Json reply = request(route.name, tolvane::Json(message), {}, stop);
         if constexpr (K == RouteKind::noReply) {
             return R{};
         } else {
@@ -282,6 +300,7 @@ private:
     QString socketPath_;
     ServerRequirement requirement_;
     QByteArray bookmark_;
+    int answerDeadlineMs_ = defaultAnswerDeadlineMs;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -49,7 +49,13 @@ struct RemovalRules {
     // Told each time the walk has emptied a folder below the item (its path relative to the item, its depth: 1
     // for the item's own entries), before it goes back up to the folder above.
     std::function<void(const QByteArray& relative, int depth)> leavingFolder;
+    // Asked before each entry is removed: once it answers true the walk ends there, and the item is reported as
+    // stopped (what was removed until then stays removed). Empty: the walk runs to its end.
+    std::function<bool()> stop;
 };
+
+// The failure of an item whose removal was stopped part way.
+QString removalStoppedText();
 
 RemovalResult removeItem(const QString& path);
 RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);

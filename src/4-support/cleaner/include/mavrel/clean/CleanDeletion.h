@@ -6,26 +6,39 @@
 
 #include <mavrel/platform/FileRemoval.h>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace mavrel::clean {
 
-// The daemon's "deleteFiles": one answer per path, true when it was deleted; throws when there is no answer.
+// What the daemon answered for a list of paths, in order: whether each was deleted, for as many as it answered.
+// The paths beyond got no answer (a later request failed, or the deletion was stopped); `unanswered` says why, in
+// words for the user.
+struct SystemRemovalAnswers {
+    std::vector<bool> deleted;
+    QString unanswered;
+};
+
+// The daemon's "deleteFiles". `stop` (may be null) ends the work between requests and while one is waited for.
 class SystemFileRemover {
 public:
     virtual ~SystemFileRemover() = default;
-    virtual std::vector<bool> deleteFiles(const QStringList& paths) = 0;
+    virtual SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* stop) = 0;
 };
 
 struct DeletionReport {
     QStringList deleted;
     std::vector<std::pair<QString, QString>> failed; // path and reason
-    QString helperError; // why the daemon gave no answer at all (its files then all failed); empty otherwise
+    QString helperError; // why some of the daemon's paths got no answer (they then failed); empty otherwise
 
     bool allDeleted() const { return failed.empty(); }
 };
+
+// Hands `paths` to `system` (absent: no daemon, they all fail) and files each in the report as the daemon answered
+// it: deleted, not deleted, or not answered (with why). Every deletion through the daemon goes this way.
+void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report);
 
 using OwnFileRemover = std::function<platform::RemovalResult(const QString& path)>;
 

@@ -19,10 +19,10 @@ class CleanerSession : public QObject, private clean::CleanScannerListener {
     Q_OBJECT
 public:
     // `systemRemover` removes root-owned files (the daemon); it may be null, and must outlive the session. A
-    // deletion still running when the session goes is cancelled and waited for.
-    // `removeOwn` removes the user's own files (the descriptor-based removal unless a test guards it).
+    // deletion still running when the session goes is cancelled and waited for (a daemon call is left at once).
+    // `removeOwn` removes the user's own files (empty: the descriptor-based removal, stopped part way at a quit).
     CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover,
-                   clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+                   clean::OwnFileRemover removeOwn = {}, QObject* parent = nullptr);
     ~CleanerSession() override;
 
     bool isScanning() const { return scanner_->isRunning(); }

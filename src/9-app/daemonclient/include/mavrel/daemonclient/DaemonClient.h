@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     // link) owned by `owner` that neither its group nor others may write.
     static std::optional<QString> untrustedDaemonExecutable(const QString& path, uid_t owner);
 
+    // A failed call in words for the user: what happened, and what they can do about it.
+    static QString describe(const routes::RouteError& error);
+
     explicit DaemonClient(const QString& identifier, Options options = defaultOptions());
 
     const QString& identifier() const { return identifier_; }
@@ -44,7 +48,14 @@ public:
     tolvane::CodableDictionary getIOProperties(const QString& path);
     tolvane::CodableDictionary getIOPropertiesMatchingClass(const QString& className);
     std::vector<tolvane::CodableDictionary> getAllIOPropertiesMatchingClass(const QString& className);
-    std::vector<bool> deleteFiles(const QStringList& paths);
+    // The paths go in as many requests as they need, one after the other. `deleted` answers the paths in order, as
+    // far as they were answered: a request that fails, or `stop` (between requests and while one waits), ends the
+    // list there, and `error` says why; the answers of the requests before it are kept.
+    struct DeleteAnswers {
+        std::vector<bool> deleted;
+        std::optional<routes::RouteError> error;
+    };
+    DeleteAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* stop = nullptr);
     bool toggleTrim(bool enabled);
     bool getTrimStatus();
     void enableLaunchItem(const QUrl& url);

@@ -1,7 +1,8 @@
 #pragma once
 // The removers a deletion started from the results uses while it runs as an owned background task: once the task
-// is cancelled (the program quits), every path not yet removed fails with "Cancelled" instead of being removed,
-// so the task ends soon and joining it does not hold the quit for the rest of the selection.
+// is cancelled (the program quits), every path not yet removed fails with "Cancelled" instead of being removed, a
+// folder being removed stops at its next entry and a daemon call is left at once, so the task ends soon and
+// joining it never holds the quit for the rest of the selection or for the daemon.
 #include <mavrel/clean/CleanDeletion.h>
 
 #include <atomic>
@@ -11,12 +12,17 @@ namespace mavrel::resultsui {
 
 inline QString cancelledRemovalText() { return QStringLiteral("Cancelled"); }
 
+// An empty `removeOwn` stands for the platform's removal, which then also stops part way through a large folder.
 inline clean::OwnFileRemover stoppable(clean::OwnFileRemover removeOwn, const std::atomic<bool>& cancelled)
 {
     return [removeOwn = std::move(removeOwn), &cancelled](const QString& path) -> platform::RemovalResult {
         if (cancelled.load())
             return {false, cancelledRemovalText()};
-        return removeOwn(path);
+        if (removeOwn)
+            return removeOwn(path);
+        platform::RemovalRules rules;
+        rules.stop = [&cancelled] { return cancelled.load(); };
+        return platform::removeItemWith(path, rules);
     };
 }
 
@@ -25,11 +31,12 @@ public:
     // `inner` may be null (no daemon); it is passed on as it is then.
     StoppableSystemRemover(clean::SystemFileRemover* inner, const std::atomic<bool>& cancelled) : inner_(inner), cancelled_(cancelled) {}
     clean::SystemFileRemover* orNull() { return inner_ ? this : nullptr; }
-    std::vector<bool> deleteFiles(const QStringList& paths) override
+    // The stop reaches the daemon's client, which looks at it between requests and while it waits for an answer.
+    clean::SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
     {
         if (cancelled_.load())
-            return std::vector<bool>(size_t(paths.size()), false);
-        return inner_->deleteFiles(paths);
+            return {{}, cancelledRemovalText()};
+        return inner_->deleteFiles(paths, &cancelled_);
     }
 
 private:

@@ -20,7 +20,7 @@ public:
     // running when the session goes is cancelled and waited for: the removal under way ends, a package's as soon
     // as its backend sees the stop, and nothing after it is tried.
     UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover, uninstall::PackageBackend* packages,
-                       clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+                       clean::OwnFileRemover removeOwn = {}, QObject* parent = nullptr);
     ~UninstallerSession() override;
 
     bool isScanning() const { return scanning_; }
