@@ -3,18 +3,9 @@
 #include "mavrel/shell/AppMenu.h"
 
 #include "mavrel/kit/Analytics.h"
-#include "mavrel/kit/Product.h"
-#include "mavrel/shell/AppSettings.h"
-#include "mavrel/shell/Theme.h"
-#include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
-#include "mavrel/ui/controls/Controls.h"
-#include "mavrel/ui/items/SettingItems.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,7 +23,6 @@
 namespace mavrel::shell {
 
 using detail::plainLabel;
-using detail::sectionHeader;
 
 // ----- Feedback -----
 
@@ -52,22 +42,30 @@ FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
     sf.setPixelSize(22);
     sf.setBold(true);
     subtitle->setFont(sf);
-    auto* body = plainLabel(QStringLiteral("We are looking for feedback on what features you love the most.\n\n"
-                                           "Tell us which features of Mavrel are most important to you, and what you'd like to see "
-                                           "improved for the next major version of Mavrel."),
-                            this);
-    QFont bf = body->font();
-    bf.setPixelSize(15);
-    body->setFont(bf);
-    body->setWordWrap(true);
-    body->setFixedWidth(500);
-    body->setAlignment(Qt::AlignHCenter);
-    // A centred row does not ask a wrapped label for its height at that width.
-    body->setMinimumHeight(body->heightForWidth(500));
-    // The request board is a web service; without a configured one there is no list to show.
+    // The two paragraphs: 500 wide, centred, their lines centred too.
+    auto* paragraphs = new QWidget(this);
+    paragraphs->setObjectName(QStringLiteral("paragraphs"));
+    paragraphs->setFixedWidth(500);
+    auto* pl = new QVBoxLayout(paragraphs);
+    pl->setContentsMargins(0, 0, 0, 0);
+    for (const QString& text : {QStringLiteral("We are looking for feedback on what features you love the most."),
+                                QStringLiteral("Tell us which features of Mavrel are most important to you, and what you'd like to see "
+                                               "improved for the next major version of Mavrel.")}) {
+        auto* paragraph = plainLabel(text, paragraphs);
+        QFont bf = paragraph->font();
+        bf.setPixelSize(15);
+        paragraph->setFont(bf);
+        paragraph->setWordWrap(true);
+        paragraph->setAlignment(Qt::AlignHCenter);
+        // A centred column does not ask a wrapped label for its height at its width.
+        paragraph->setMinimumHeight(paragraph->heightForWidth(500));
+        pl->addWidget(paragraph);
+    }
+    // The request board is an outside service; without one configured there is no list of requests to show.
     auto* board = plainLabel(QStringLiteral("No feature-request board is configured."), this);
+    board->setObjectName(QStringLiteral("boardUnavailable"));
     board->setForegroundRole(QPalette::PlaceholderText);
-    for (QLabel* w : {title, subtitle, body, board})
+    for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle, paragraphs, board})
         l->addWidget(w, 0, Qt::AlignHCenter);
     l->addStretch(1);
 }
