@@ -24,6 +24,17 @@ void spinFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// A shimmer `width` wide over a plain content, on a card that shows.
+ShimmerView* shownShimmer(QWidget& card, int width)
+{
+    card.resize(width + 20, 40);
+    auto* view = new ShimmerView(&card);
+    view->resize(width, 20);
+    view->setContentView(new QWidget);
+    card.show();
+    return view;
+}
+
 } // namespace
 
 TEST(Speedometer, FillReadoutAndCounterRules)
@@ -146,13 +157,9 @@ TEST(Shimmer, AShimmerStartedAgainKeepsItsFirstStart)
 {
     mavrel::kit::ManualAnimationClock clock;
     QWidget card;
-    card.resize(320, 40);
-    auto* view = new ShimmerView(&card);
-    view->resize(300, 20);
-    auto* content = new QWidget;
-    view->setContentView(content);
-    EXPECT_EQ(content->parentWidget(), view);
-    card.show();
+    ShimmerView* view = shownShimmer(card, 300);
+    EXPECT_NE(view->contentView(), nullptr);
+    EXPECT_EQ(view->contentView()->parentWidget(), view);
     const double sweep = 300.0 / 230 + 0.4;
 
     EXPECT_FALSE(view->beginTime().has_value());
@@ -201,11 +208,7 @@ TEST(Shimmer, AHiddenShimmerStandsStillAndGoesOnWhenShownAgain)
 {
     mavrel::kit::ManualAnimationClock clock;
     QWidget card;
-    card.resize(120, 40);
-    auto* view = new ShimmerView(&card);
-    view->resize(100, 20);
-    view->setContentView(new QWidget);
-    card.show();
+    ShimmerView* view = shownShimmer(card, 100);
     view->setShimmering(true);
     const double sweep = 100.0 / 230 + 0.4;
     clock.advance(0.6);
