@@ -289,7 +289,9 @@ TEST(SettingsPageTest, ShowsAndWritesTheSettings)
     ThemeManager themes(store, appearance);
     mavrel::kit::Updater updater;
     SettingsPage page(store, themes, updater);
+    page.resize(980, 612);   // a collection screen places the rows its size shows
     page.show();
+    QApplication::processEvents();
     // Every setting is one of the kit's setting rows: the monitor switch (no update switch here) and the two
     // appearance pop-ups.
     EXPECT_EQ(page.findChildren<mavrel::ui::SettingViewItem*>().size(), 3u);

@@ -2,6 +2,7 @@
 #include "mavrel/kit/Sheet.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -18,6 +19,14 @@ AnimationClock* g_clock = nullptr;
 class QtAnimationClock : public AnimationClock {
 public:
     void start(QAbstractAnimation* animation) override { animation->start(QAbstractAnimation::DeleteWhenStopped); }
+    double now() const override { return double(timer_.nsecsElapsed()) / 1e9; }
+
+private:
+    QElapsedTimer timer_ = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
 };
 } // namespace
 
@@ -53,6 +62,7 @@ void ManualAnimationClock::start(QAbstractAnimation* animation)
 void ManualAnimationClock::advance(double seconds)
 {
     const int step = int(std::lround(std::max(0.0, seconds) * 1000));
+    elapsed_ += step / 1000.0;
     const auto held = animations_;
     for (const auto& a : held) {
         if (!a || a->state() == QAbstractAnimation::Stopped)

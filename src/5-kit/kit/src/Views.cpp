@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -112,6 +113,33 @@ QSize wrapperSize(bool fill, std::optional<int> w, std::optional<int> h, QSize p
     if (!fill)
         return preferred;
     return {w.value_or(preferred.width()), h.value_or(preferred.height())};
+}
+
+ViewControllerWrapper::ViewControllerWrapper(QWidget* viewController, bool fill, QWidget* parent)
+    : QWidget(parent), controller_(viewController), fill_(fill)
+{
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    if (controller_) {
+        if (fill_)
+            controller_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        l->addWidget(controller_);
+    }
+    if (fill_)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    else
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ViewControllerWrapper::sizeHint() const
+{
+    return controller_ ? controller_->sizeHint() : QSize(0, 0);
+}
+
+QSize ViewControllerWrapper::sizeThatFits(std::optional<int> w, std::optional<int> h) const
+{
+    return wrapperSize(fill_, w, h, sizeHint());
 }
 
 VisualEffectView::VisualEffectView(Material m, QWidget* parent) : QWidget(parent), material(m)

@@ -1,39 +1,40 @@
 #include "mavrel/ui/views/Shimmer.h"
 
 #include "mavrel/Helpers.h"
+#include "mavrel/kit/Animation.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace mavrel::ui {
 
-ShimmerView::ShimmerView(QWidget* parent) : QWidget(parent), sweep_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this))
+namespace {
+
+// Steps with the clock for as long as it runs and calls back on every step.
+class ShimmerTicker : public QAbstractAnimation {
+public:
+    ShimmerTicker(QObject* parent, std::function<void()> step) : QAbstractAnimation(parent), step_(std::move(step)) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override
+    {
+        if (step_)
+            step_();
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+} // namespace
+
+ShimmerView::ShimmerView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    sweep_->setStartValue(0.0);
-    sweep_->setEndValue(1.0);
-    sweep_->setLoopCount(-1);
-    connect(sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        phase_ = v.toDouble();
-        update();
-    });
-    // A stop lets the running sweep finish, then fades the band away.
-    connect(sweep_, &QVariantAnimation::currentLoopChanged, this, [this] {
-        if (!stopping_)
-            return;
-        sweep_->stop();
-        fade_->stop();
-        fade_->setStartValue(cover_);
-        fade_->setEndValue(1.0);
-        fade_->setDuration(std::max(1, int(settings.endFade * 1000)));
-        fade_->start();
-    });
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        cover_ = v.toDouble();
-        update();
-    });
 }
 
 double ShimmerView::sweepSeconds(double length, const Settings& s)
@@ -84,36 +85,107 @@ void ShimmerView::setContentView(QWidget* content)
     update();
 }
 
-void ShimmerView::restartSweep()
+double ShimmerView::sweepPhase(double now, double begin, double duration, bool backward)
+{
+    if (!(now >= begin) || !(duration > 0) || !std::isfinite(now - begin))
+        return 0;
+    const double p = std::fmod(now - begin, duration) / duration;
+    return backward ? 1 - p : p;
+}
+
+double ShimmerView::Fade::at(double now) const
+{
+    if (!(duration > 0))
+        return now >= start ? to : from;
+    return from + (to - from) * std::clamp((now - start) / duration, 0.0, 1.0);
+}
+
+std::optional<double> ShimmerView::beginTime() const
+{
+    if (beginTime_ == std::numeric_limits<double>::max())
+        return std::nullopt;
+    return beginTime_;
+}
+
+double ShimmerView::length() const
 {
     const bool vertical = settings.direction == Direction::up || settings.direction == Direction::down;
-    const double length = vertical ? height() : width();
-    sweep_->setDuration(std::max(1, int(std::lround(sweepSeconds(length, settings) * 1000))));
-    sweep_->setDirection(settings.direction == Direction::left || settings.direction == Direction::up ? QAbstractAnimation::Backward
-                                                                                                       : QAbstractAnimation::Forward);
-    if (sweep_->state() != QAbstractAnimation::Running)
-        sweep_->start();
+    return vertical ? height() : width();
+}
+
+double ShimmerView::sweepDuration() const
+{
+    return sweepSeconds(length(), settings);
 }
 
 void ShimmerView::setShimmering(bool on)
 {
-    if (on == shimmering_ && !stopping_)
+    if (on == shimmering_)
         return;
     shimmering_ = on;
+    const double now = kit::AnimationClock::current().now();
     if (on) {
-        stopping_ = false;
-        fade_->stop();
-        fade_->setStartValue(cover_);
-        fade_->setEndValue(0.0);
-        fade_->setDuration(std::max(1, int(settings.beginFade * 1000)));
-        fade_->start();
-        restartSweep();
+        const double fadeSeconds = std::max(0.0, finiteOrZero(settings.beginFade));
+        fade_ = {cover_, 0, now, fadeSeconds};
+        // The sweeps begin once the first fade is over, and keep that phase through every later stop and start.
+        if (beginTime_ == std::numeric_limits<double>::max())
+            beginTime_ = now + fadeSeconds;
+        slideEnd_.reset();
+        masked_ = true;
     } else {
-        stopping_ = sweep_->state() == QAbstractAnimation::Running;
-        if (!stopping_) {
-            cover_ = 1;
-            update();
+        if (!masked_)
+            return;
+        // The sweep under way completes, then the cover fades back in.
+        const double duration = sweepDuration();
+        const double remainder = duration > 0 ? std::fmod(now - beginTime_, duration) : 0;
+        slideEnd_ = now - remainder + duration;
+        fade_ = {cover_, 1, *slideEnd_, std::max(0.0, finiteOrZero(settings.endFade))};
+    }
+    tick();
+    startTicking();
+}
+
+void ShimmerView::tick()
+{
+    const double now = kit::AnimationClock::current().now();
+    if (masked_) {
+        cover_ = fade_.at(now);
+        if (!slideEnd_ || now < *slideEnd_) {
+            phase_ = sweepPhase(now, beginTime_, sweepDuration(), backward());
+        } else {
+            // The last sweep has carried the band past the content.
+            phase_ = backward() ? 0 : 1;
+            if (now >= *slideEnd_ + fade_.duration) {
+                masked_ = false;
+                slideEnd_.reset();
+            }
         }
+    }
+    if (!masked_) {
+        cover_ = 1;
+        phase_ = 0;
+        stopTicking();
+    }
+    update();
+}
+
+void ShimmerView::startTicking()
+{
+    // A hidden shimmer (a placeholder card kept while the real card shows) would otherwise keep the animation
+    // clock waking the program sixty times a second for nothing to draw.
+    if (ticker_ || !masked_ || !isVisible())
+        return;
+    auto* ticker = new ShimmerTicker(this, [this] { tick(); });
+    ticker_ = ticker;
+    kit::AnimationClock::current().start(ticker);
+}
+
+void ShimmerView::stopTicking()
+{
+    // The clock deletes a stopped animation.
+    if (QAbstractAnimation* ticker = ticker_) {
+        ticker_ = nullptr;
+        ticker->stop();
     }
 }
 
@@ -121,26 +193,21 @@ void ShimmerView::resizeEvent(QResizeEvent*)
 {
     if (content_)
         content_->setGeometry(rect());
-    if (sweep_->state() == QAbstractAnimation::Running)
-        restartSweep();
+    if (masked_)
+        tick();
 }
 
-// A hidden shimmer (a placeholder card kept while the real card shows) would otherwise keep its animation clock
-// waking the program sixty times a second for nothing to draw.
 void ShimmerView::hideEvent(QHideEvent*)
 {
-    if (sweep_->state() == QAbstractAnimation::Running)
-        sweep_->pause();
-    if (fade_->state() == QAbstractAnimation::Running)
-        fade_->pause();
+    stopTicking();
 }
 
 void ShimmerView::showEvent(QShowEvent*)
 {
-    if (sweep_->state() == QAbstractAnimation::Paused)
-        sweep_->resume();
-    if (fade_->state() == QAbstractAnimation::Paused)
-        fade_->resume();
+    if (!masked_)
+        return;
+    tick();
+    startTicking();
 }
 
 void ShimmerView::paintEvent(QPaintEvent*)

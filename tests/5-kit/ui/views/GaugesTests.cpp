@@ -2,12 +2,14 @@
 #include "mavrel/ui/views/DeviceViews.h"
 #include "mavrel/ui/views/Shimmer.h"
 #include "mavrel/ui/views/Speedometer.h"
+#include "mavrel/kit/Animation.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <memory>
 
 using namespace mavrel::ui;
@@ -20,6 +22,17 @@ void spinFor(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A shimmer `width` wide over a plain content, on a card that shows.
+ShimmerView* shownShimmer(QWidget& card, int width)
+{
+    card.resize(width + 20, 40);
+    auto* view = new ShimmerView(&card);
+    view->resize(width, 20);
+    view->setContentView(new QWidget);
+    card.show();
+    return view;
 }
 
 } // namespace
@@ -118,39 +131,94 @@ TEST(Shimmer, SweepTimeAndBand)
     }
 }
 
-TEST(Shimmer, StoppingFinishesTheSweepAndTheViewOwnsItsAnimations)
+TEST(Shimmer, SweepPhaseFollowsTheFirstBegin)
 {
-    auto view = std::make_unique<ShimmerView>();
-    view->resize(100, 20);
-    auto* content = new QWidget;
-    view->setContentView(content);
-    EXPECT_EQ(content->parentWidget(), view.get());
-    view->setContentView(content);   // the same view again changes nothing
+    // 300 points at the default settings: one sweep is 300 / 230 + 0.4 seconds.
+    const double sweep = 300.0 / 230 + 0.4;
+    struct Case {
+        double now, begin;
+        bool backward;
+        double phase;
+    } cases[] = {
+        {0.05, 0.1, false, 0},                     // before the first sweep begins
+        {0.1, 0.1, false, 0},
+        {0.1 + sweep / 4, 0.1, false, 0.25},
+        {3.0, 0.1, false, 2.9 / sweep - 1},        // in the second sweep
+        {0.1 + sweep / 4, 0.1, true, 0.75},        // backwards: the same phases in reverse
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ShimmerView::sweepPhase(c.now, c.begin, sweep, c.backward), c.phase, 1e-9) << c.now;
+    EXPECT_EQ(ShimmerView::sweepPhase(1, 0, 0, false), 0);   // no sweep without a duration
+}
+
+// Started at 0 on a view 300 wide, stopped at 1, started again at 2.9: the sweeps keep the phase of the first
+// start, so at 3.0 the band is 0.702 of the way through a sweep (2.9 s after the first began at 0.1).
+TEST(Shimmer, AShimmerStartedAgainKeepsItsFirstStart)
+{
+    mavrel::kit::ManualAnimationClock clock;
+    QWidget card;
+    ShimmerView* view = shownShimmer(card, 300);
+    EXPECT_NE(view->contentView(), nullptr);
+    EXPECT_EQ(view->contentView()->parentWidget(), view);
+    const double sweep = 300.0 / 230 + 0.4;
+
+    EXPECT_FALSE(view->beginTime().has_value());
     view->setShimmering(true);
-    spinFor(150);
-    EXPECT_LT(view->coverOpacity(), 1);
+    ASSERT_TRUE(view->beginTime().has_value());
+    EXPECT_NEAR(*view->beginTime(), 0.1, 1e-9);   // after the begin fade
+    clock.advance(0.05);
+    EXPECT_NEAR(view->coverOpacity(), 0.5, 1e-6);  // half way through the begin fade
+    EXPECT_EQ(view->phase(), 0);                   // the first sweep has not begun
+    clock.advance(0.95);
+    EXPECT_NEAR(view->phase(), 0.9 / sweep, 1e-6);
+    EXPECT_EQ(view->coverOpacity(), 0);
+
+    // Stopping lets the sweep under way finish (at 0.1 + sweep), then the cover fades in over 0.3 s.
     view->setShimmering(false);
-    EXPECT_TRUE(view->isShimmering() == false);
-    view.reset();
-    spinFor(50);
-    SUCCEED();
+    EXPECT_FALSE(view->isShimmering());
+    clock.advance(0.5);
+    EXPECT_NEAR(view->phase(), 1.4 / sweep, 1e-6);
+    EXPECT_EQ(view->coverOpacity(), 0);
+    clock.advance(0.4);                            // 1.9: the last sweep is over, the fade under way
+    EXPECT_EQ(view->phase(), 1);
+    EXPECT_NEAR(view->coverOpacity(), (1.9 - (0.1 + sweep)) / 0.3, 1e-3);
+    clock.advance(1.0);                            // 2.9: faded out, the mask gone
+    EXPECT_EQ(view->coverOpacity(), 1);
+    EXPECT_EQ(clock.runningCount(), 0);            // nothing wakes the program while idle
+
+    view->setShimmering(true);
+    EXPECT_NEAR(*view->beginTime(), 0.1, 1e-9);
+    clock.advance(0.1);
+    EXPECT_NEAR(view->phase(), 0.702, 0.001);
+    EXPECT_EQ(view->coverOpacity(), 0);
+
+    // Started again during the end fade: the shimmer goes on, on the same phases.
+    view->setShimmering(false);
+    clock.advance(sweep - std::fmod(2.9, sweep) + 0.05);   // from 3.0 into the end fade
+    EXPECT_GT(view->coverOpacity(), 0);
+    EXPECT_LT(view->coverOpacity(), 1);
+    view->setShimmering(true);
+    clock.advance(0.5);
+    const double now = clock.now();
+    EXPECT_NEAR(view->phase(), std::fmod(now - 0.1, sweep) / sweep, 1e-6);
+    EXPECT_EQ(view->coverOpacity(), 0);
 }
 
 TEST(Shimmer, AHiddenShimmerStandsStillAndGoesOnWhenShownAgain)
 {
+    mavrel::kit::ManualAnimationClock clock;
     QWidget card;
-    card.resize(120, 40);
-    auto* view = new ShimmerView(&card);
-    view->resize(100, 20);
-    view->setContentView(new QWidget);
+    ShimmerView* view = shownShimmer(card, 100);
     view->setShimmering(true);
-    card.show();
-    spinFor(60);
+    const double sweep = 100.0 / 230 + 0.4;
+    clock.advance(0.6);
+    EXPECT_NEAR(view->phase(), 0.5 / sweep, 1e-6);
     card.hide();
+    EXPECT_EQ(clock.runningCount(), 0);
     const double hiddenAt = view->phase();
-    spinFor(120);
+    clock.advance(0.5);
     EXPECT_EQ(view->phase(), hiddenAt);
     card.show();
-    spinFor(120);
-    EXPECT_NE(view->phase(), hiddenAt);
+    EXPECT_NEAR(view->phase(), std::fmod(1.0, sweep) / sweep, 1e-6);
+    EXPECT_EQ(clock.runningCount(), 1);
 }

@@ -29,6 +29,9 @@ class AnimationClock {
 public:
     virtual ~AnimationClock() = default;
     virtual void start(QAbstractAnimation* animation) = 0;
+    // Seconds on the clock's own time line (monotonic; a manual clock's reads the time advanced so far), for
+    // effects that keep a phase across starts and stops.
+    virtual double now() const = 0;
 
     static AnimationClock& current();
     // nullptr restores Qt's own timer.
@@ -40,7 +43,8 @@ public:
     ManualAnimationClock();
     ~ManualAnimationClock() override;
     void start(QAbstractAnimation* animation) override;
-    // Moves every held animation on; finished ones run their completions and are dropped.
+    double now() const override { return elapsed_; }
+    // Moves the time and every held animation on; finished ones run their completions and are dropped.
     void advance(double seconds);
     // Runs every held animation to its end.
     void finishAll();
@@ -48,6 +52,7 @@ public:
 
 private:
     std::vector<QPointer<QAbstractAnimation>> animations_;
+    double elapsed_ = 0;
 };
 
 struct AnimationSpec {

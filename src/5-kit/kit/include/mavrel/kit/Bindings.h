@@ -158,33 +158,34 @@ struct IdentifiableSizePreferenceData {
     bool operator==(const IdentifiableSizePreferenceData&) const = default;
 };
 
-// Every contribution kept, in tree order.
+// Every contribution kept, in tree order; the default (no contribution) is a constant empty list.
 struct IdentifiableBoundsPreferenceKey {
     using Value = std::vector<IdentifiableBoundsPreferenceData>;
-    static Value defaultValue() { return {}; }
+    static inline const Value defaultValue{};
     static void reduce(Value& value, const Value& next) { value.insert(value.end(), next.begin(), next.end()); }
 };
-// The last contribution wins.
+// The last contribution wins. The default is a variable: code may change what a reader receives when no widget
+// below it reports.
 struct DimensionPreferenceKey {
     using Value = double;
-    static Value defaultValue() { return 0; }
+    static inline Value defaultValue = 0;
     static void reduce(Value& value, const Value& next) { value = next; }
 };
 struct SizePreferenceKey {
     using Value = QSizeF;
-    static Value defaultValue() { return {0, 0}; }
+    static inline Value defaultValue{0, 0};
     static void reduce(Value& value, const Value& next) { value = next; }
 };
 
 // What a reader receives from the contributions below it, in tree order; `fallback` when there are none (the
-// key's default unless the reader gives its own).
+// key's default at the time of the call unless the reader gives its own).
 template <class Key>
 typename Key::Value collectPreference(const std::vector<typename Key::Value>& contributions,
-                                      const typename Key::Value& fallback = Key::defaultValue())
+                                      const typename Key::Value& fallback = Key::defaultValue)
 {
     if (contributions.empty())
         return fallback;
-    typename Key::Value value = Key::defaultValue();
+    typename Key::Value value = Key::defaultValue;
     for (const auto& c : contributions)
         Key::reduce(value, c);
     return value;

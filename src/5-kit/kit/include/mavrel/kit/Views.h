@@ -70,13 +70,13 @@ private:
     QImage image_;
 };
 
-// Takes every wheel event and hands it to the callback; none reaches a widget behind it.
+// Takes every wheel and trackpad scroll event (any direction, any phase, momentum included) and hands it to the
+// callback it was made with; none reaches a widget behind it, with or without a callback. A click gives it focus.
 class ScrollGestureView : public QWidget {
     Q_OBJECT
 public:
     using Action = std::function<void(QWheelEvent*)>;
     explicit ScrollGestureView(Action action = {}, QWidget* parent = nullptr);
-    void setScrollAction(Action action) { action_ = std::move(action); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -88,6 +88,24 @@ private:
 // The size a hosted controller takes: filling, the proposal with unspecified sides replaced by the controller's
 // preferred size; otherwise the preferred size whatever is proposed.
 QSize wrapperSize(bool fill, std::optional<int> proposedWidth, std::optional<int> proposedHeight, QSize preferred);
+
+// Hosts an existing screen (its widget, as it is: nothing is copied or made anew). Filling, the screen is set to
+// grow into the room offered and keep at least its preferred size where it can; otherwise the wrapper keeps the
+// screen's preferred size whatever it is offered, and the screen's own sizing is left untouched.
+class ViewControllerWrapper : public QWidget {
+    Q_OBJECT
+public:
+    ViewControllerWrapper(QWidget* viewController, bool fill, QWidget* parent = nullptr);
+    QWidget* viewController() const { return controller_; }
+    bool fills() const { return fill_; }
+    // The size for a proposal whose sides may be unspecified (wrapperSize with the screen's preferred size).
+    QSize sizeThatFits(std::optional<int> proposedWidth, std::optional<int> proposedHeight) const;
+    QSize sizeHint() const override;
+
+private:
+    QPointer<QWidget> controller_;
+    bool fill_;
+};
 
 // ----- Materials (translucent fills standing in for behind-window blur) -----
 // Raw values are those of the platform's material list, so stored or designed numbers keep their meaning.

@@ -27,6 +27,7 @@ class Updater;
 namespace mavrel::ui {
 class CollectionView;
 class CollectionViewDataSource;
+class CollectionEntitiesScreen;
 class MenuViewItem;
 } // namespace mavrel::ui
 
@@ -125,10 +126,15 @@ private:
 // A titled page that says what will be here.
 QWidget* makeEmptyState(const QString& title, const QString& message, QWidget* parent = nullptr);
 
+// The settings page: the settings provider's sections on a collection screen.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     SettingsPage(AppSettings& store, ThemeManager& theme, kit::Updater& updater, QWidget* parent = nullptr);
+    ui::CollectionEntitiesScreen* screen() const { return screen_; }
+
+private:
+    ui::CollectionEntitiesScreen* screen_;
 };
 
 class FeedbackView : public QWidget {

@@ -1,10 +1,14 @@
 #pragma once
 // The shimmer: a band of lower opacity that sweeps across a content view again and again while it is on, with a
-// short fade in when it starts and the current sweep finished and faded out when it stops.
+// short fade in when it starts and the current sweep finished and faded out when it stops. Every state is a
+// function of the kit's animation clock, so the sweeps of a shimmer stopped and started again keep the phase of its
+// first start.
+#include <QAbstractAnimation>
 #include <QPointer>
 #include <QWidget>
 
-class QVariantAnimation;
+#include <limits>
+#include <optional>
 
 namespace mavrel::ui {
 
@@ -38,8 +42,13 @@ public:
     static double bandCentre(double length, double phase, const Settings& s);
     // The mask's alpha at a point of the content (0 … length along the sweep) at a phase of the sweep (0 … 1).
     static double maskAlpha(double position, double length, double phase, const Settings& s);
+    // The phase of the sweeps at clock time `now` for sweeps of `duration` seconds that began at `begin`: 0 before
+    // they begin; a backward sweep plays the same phases in reverse.
+    static double sweepPhase(double now, double begin, double duration, bool backward);
     double phase() const { return phase_; }
     double coverOpacity() const { return cover_; }   // 1: the mask is covered (content shows plain)
+    // The clock time at which the first sweep began; kept across stops and starts (none before the first start).
+    std::optional<double> beginTime() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,14 +57,27 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void restartSweep();
+    // A fade of the cover over the mask, from one opacity to another, starting at a clock time.
+    struct Fade {
+        double from = 1, to = 1, start = 0, duration = 0;
+        double at(double now) const;
+    };
+    double length() const;
+    double sweepDuration() const;
+    bool backward() const { return settings.direction == Direction::left || settings.direction == Direction::up; }
+    void tick();
+    void startTicking();
+    void stopTicking();
+
     QPointer<QWidget> content_;
     bool shimmering_ = false;
-    bool stopping_ = false;
+    bool masked_ = false;                   // a mask is shown (shimmering, or finishing its last sweep)
+    std::optional<double> slideEnd_;        // while finishing: when the last sweep ends
+    double beginTime_ = std::numeric_limits<double>::max();   // the first sweep's start; the maximum until then
+    Fade fade_;
     double phase_ = 0;
     double cover_ = 1;
-    QVariantAnimation* sweep_;
-    QVariantAnimation* fade_;
+    QPointer<QAbstractAnimation> ticker_;
 };
 
 } // namespace mavrel::ui
