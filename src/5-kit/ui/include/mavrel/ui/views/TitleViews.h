@@ -45,7 +45,8 @@ public:
         friend size_t qHash(const Model& m, size_t seed);
     };
     using Data = Model;
-    static constexpr int descriptionLines = 4;
+    // The description shows whole: beside the narrowest list (the default window) the longer ones need a fifth line.
+    static constexpr int descriptionLines = 0;
     explicit GroupResultHeaderView(QWidget* parent = nullptr);
     // An absent text leaves its label empty (the texts shown before the first model are replaced, not kept).
     void setup(const Model& model);
