@@ -4,6 +4,8 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/presentation/Presentation.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -313,6 +315,23 @@ TEST(LineChart, AxesLabelRoundStepsAndPointIndexes)
     };
     for (const auto& c : indexes)
         EXPECT_EQ(LineChart::indexAxisTicks(c.count), c.ticks) << c.count;
+}
+
+TEST(LineChart, ValueLabelsReadAsDecimalNumbers)
+{
+    // A disk's operations per second reach the thousands; a flat series steps in fifths.
+    const QLocale locale;
+    LineChart chart;
+    const std::vector<std::pair<double, QString>> cases{{3000, "3000"}, {1250, "1250"}, {2500000, "2500000"}, {0.25, "0.25"}, {0.2, "0.2"}, {-4, "-4"}, {0, "0"}};
+    for (const auto& [value, digits] : cases) {
+        const QString text = chart.labelText(value);
+        EXPECT_EQ(QString(text).remove(locale.groupSeparator()).replace(locale.decimalPoint(), QStringLiteral(".")).replace(locale.negativeSign(), QStringLiteral("-")),
+                  digits)
+            << value << " shown as " << text.toStdString();
+    }
+    // A formatter handed in is used as given.
+    chart.setLabelFormatter([](double v) { return QStringLiteral("%1 ms").arg(v); });
+    EXPECT_EQ(chart.labelText(5), QStringLiteral("5 ms"));
 }
 
 TEST(Extensions, YesNoAndControlState)

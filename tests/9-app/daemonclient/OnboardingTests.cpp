@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,38 @@ TEST(DaemonOnboarding, WithoutTheDaemonInstalledTheSheetSaysHowAndCloses)
     view.actionButton()->click();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(s.backend->registerCalls(), 0); // nothing was tried that cannot work
+}
+
+TEST(DaemonOnboarding, EachCommandOfTheInstallStepsStaysOnOneLine)
+{
+    Sheet s(ServiceState::notFound);
+    DaemonOnboardingView view(s.manager, [] {});
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+    QLabel* explanation = nullptr;
+    for (auto* l : view.findChildren<QLabel*>())
+        if (l->text() == view.explanationText())
+            explanation = l;
+    ASSERT_TRUE(explanation);
+    // The label's lines as it breaks them at its width (a label breaks at each newline too).
+    const QString text = QString(explanation->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, explanation->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(explanation->contentsRect().width());
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    for (const QString& command : {QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
+                                  QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")})
+        EXPECT_TRUE(lines.contains(command)) << command.toStdString() << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
+    // And the whole text has the height it needs.
+    EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
 }
 
 TEST(DaemonOnboarding, OnlyTheLastOfQuickStatusChangesArrivesAndInsecureKeepsTheScreen)

@@ -1,4 +1,11 @@
+#include "mavrel/resultsui/ResultCellViews.h"
 #include "mavrel/resultsui/ResultCells.h"
+
+#include <mavrel/strings/Localized.h>
+#include <mavrel/ui/controls/Controls.h>
+
+#include <QFontMetricsF>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +96,32 @@ TEST(ResultCells, ModelsCompareEveryFieldAndClicksReportTheEndState)
     EXPECT_TRUE(checkClickResult(CheckState::off));
     EXPECT_TRUE(checkClickResult(CheckState::mixed));
     EXPECT_FALSE(checkClickResult(CheckState::on));
+}
+
+// A bundle's row gives its disclosure button the room the button asks for: "Show" and "Hide" end before the arrow.
+TEST(ResultCells, TheDisclosureTitleEndsBeforeItsArrow)
+{
+    for (const int rowWidth : {400, 560}) {
+        GroupedResultsItemCellView cell;
+        cell.resize(rowWidth, GroupedResultsItemCellView::subgroupHeight);
+        ItemCellModel m;
+        m.title = QStringLiteral("org.example.Editor");
+        m.size = QStringLiteral("734 MB");
+        m.iconName = QStringLiteral("folder");
+        m.expandable = true;
+        cell.setup(m);
+        ui::DisclosureButton* button = cell.disclosureButton;
+        ASSERT_TRUE(button->isVisibleTo(&cell));
+        const QFontMetricsF fm(button->font());
+        for (const bool open : {false, true}) {
+            button->setChecked(open);
+            const QString shown = open ? Localized::disclosureButtonHide() : Localized::disclosureButtonShow();
+            const QRectF title = ui::disclosureTitleRect(button->size(), QSizeF(fm.horizontalAdvance(Localized::disclosureButtonShow()), fm.height()));
+            const QRectF arrow = ui::disclosureImageRect(button->size(), QSizeF(10, 10));
+            EXPECT_LE(title.x() + fm.horizontalAdvance(shown), arrow.left()) << shown.toStdString() << " in a button " << button->width() << " wide";
+        }
+        // And the button lies inside the row, clear of the title.
+        EXPECT_TRUE(cell.rect().contains(button->geometry())) << rowWidth;
+        EXPECT_LE(cell.textField->geometry().right(), button->geometry().left()) << rowWidth;
+    }
 }

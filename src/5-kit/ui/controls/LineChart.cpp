@@ -2,6 +2,8 @@
 
 #include "ControlsPrivate.h"
 
+#include <tolvane/Formatters.h>
+
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -49,7 +51,11 @@ void ChartInfoView::setup(const Model& model)
 
 QString LineChart::labelText(double value) const
 {
-    return labelFormatter_ ? labelFormatter_(value) : QString::number(value, 'g', 3);
+    if (labelFormatter_)
+        return labelFormatter_(value);
+    // Ticks are round steps: decimal digits with the locale's grouping ("3,000", "0.25"), never an exponent.
+    static const tolvane::NumberFormatter decimal(tolvane::NumberFormatter::Style::decimal);
+    return decimal.string(value).value_or(QString());
 }
 
 namespace {

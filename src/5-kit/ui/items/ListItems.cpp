@@ -100,14 +100,14 @@ void GroupResultViewItem::resizeEvent(QResizeEvent*)
     const QSize cb = checkButton->sizeHint();
     checkButton->setGeometry(10, (h - cb.height()) / 2, cb.width(), cb.height());
     const int textX = 10 + cb.width() + 8 + 32 + 10;
-    const int valueW = std::min(w / 3, valueLabel->sizeHint().width() + 4);
-    valueLabel->setGeometry(w - 12 - valueW, 0, valueW, h);
-    const int textW = std::max(0, w - textX - valueW - 20);
+    const int textW = std::max(0, w - textX - 12);
     if (subtitleLabel->isHidden()) {
-        titleLabel->setGeometry(textX, 0, textW, h);
+        fitTitleAndValue(titleLabel, 13, valueLabel, 12, QRect(textX, 0, textW, h), 8);
     } else {
-        titleLabel->setGeometry(textX, h / 2 - 19, textW, 20);
-        subtitleLabel->setGeometry(textX, h / 2 + 1, textW, 16);
+        // The name has the top line to itself and the size shares the count's line: in the narrowest list a
+        // name beside the size had some 96 pixels and most group and application names were cut.
+        fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - 22, textW, 22), 0);
+        fitTitleAndValue(subtitleLabel, 11, valueLabel, 12, QRect(textX, h / 2 + 1, textW, 18), 8);
     }
 }
 

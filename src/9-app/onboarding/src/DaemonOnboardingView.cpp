@@ -189,10 +189,13 @@ void DaemonOnboardingView::refresh()
         titleFont.setPointSizeF(font().pointSizeF() * 1.55);
         title_->setText(text("Background Service Not Installed"));
         // The build installs where it was configured to, which is where the client looks for the daemon.
-        explanation_->setText(text("Mavrel runs without it; figures that need root stay empty. To install it from the build folder: "
-                                   "\"sudo cmake --install build\" (into %1), then \"sudo systemctl daemon-reload\" and "
-                                   "\"sudo systemctl enable --now com.tolvane.MavrelDaemon.socket\". To start it by hand instead, see "
-                                   "\"The daemon\" in the README.")
+        // One command a line: wrapped into the sentence, a command broke at its hyphens ("enable --" / "now").
+        explanation_->setText(text("Mavrel runs without it; figures that need root stay empty. To install it from the build folder "
+                                   "(into %1), run:\n"
+                                   "sudo cmake --install build\n"
+                                   "sudo systemctl daemon-reload\n"
+                                   "sudo systemctl enable --now com.tolvane.MavrelDaemon.socket\n"
+                                   "To start it by hand instead, see \"The daemon\" in the README.")
                                   .arg(DaemonClient::installPrefix()));
         button_->setText(text("Close"));
         button_->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "mavrel/support/Assets.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 
@@ -66,7 +67,8 @@ ColorRef ramColor(RAMUsageSample::UsageType t)
     }
 }
 
-ImageRef commandToolIcon() { return assetImage(Asset::Icons::commandToolIcon, QSize(18, 18)); }
+// Line drawings: in the text colour, like the other cards' pictures, so that they read in dark as in light.
+ImageRef commandToolIcon() { return assetImage(Asset::Icons::commandToolIcon, QSize(18, 18), QGuiApplication::palette().color(QPalette::WindowText)); }
 
 // A process of a desktop application shows that application's icon from the theme, in its own colours; any other
 // process, or one whose icon the theme lacks, the command-line tool's.
@@ -225,10 +227,13 @@ std::optional<CPUOverviewViewItem::Model> cpuCard(const MachineState& s)
     const CPUUsageSample& total = (*newestReport)->total;
     CPUOverviewViewItem::Model m;
     m.title = s.identity.cpuName;
-    m.icon = assetImage(Asset::Icons::processor, QSize(40, 40));
+    m.icon = assetImage(Asset::Icons::processor, QSize(40, 40), QGuiApplication::palette().color(QPalette::WindowText));
     m.lastUsagePercent = dashPercent(total.usageFraction);
-    m.chartEntries = {{Localized::dashboardCpuSystem(), dashPercent(total.systemFraction), systemPink()},
-                      {Localized::dashboardCpuUser(), dashPercent(total.userFraction), blendedBlue()}};
+    // The load counts niced time (a niced build keeps the processor busy) and the card has two rows: nice goes
+    // with User, as top's us + ni, and User is the rest of the load, so the rows add up to the figure in the ring.
+    const unsigned system = std::min(m.lastUsagePercent, dashPercent(total.systemFraction));
+    m.chartEntries = {{Localized::dashboardCpuSystem(), system, systemPink()},
+                      {Localized::dashboardCpuUser(), m.lastUsagePercent - system, blendedBlue()}};
     m.usageHistory.reserve(h.cpuReports.elements.size());
     for (const auto& r : h.cpuReports.elements)
         m.usageHistory.push_back(checkedIntegral<int64_t>(finiteOrZero(r->total.usageFraction) * 100));

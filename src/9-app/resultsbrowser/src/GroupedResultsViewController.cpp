@@ -163,6 +163,11 @@ void GroupedResultsViewController::makeOutline(QWidget* parent)
     // Rows differ in height by kind (single results, bundles with and without an icon).
     outline_->setUniformRowHeights(false);
     outline_->setMouseTracking(true);
+    // A row draws its own rounded selection; the tree's fill of the indentation beside it showed as a square block.
+    QPalette clearSelection = outline_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        clearSelection.setColor(group, QPalette::Highlight, Qt::transparent);
+    outline_->setPalette(clearSelection);
     cells_ = new ResultCellDelegate(model_, outline_);
     cells_->callbacksFor = [this](const QModelIndex& index) { return cellCallbacks(index); };
     outline_->setItemDelegate(cells_);

@@ -29,11 +29,6 @@ Qt::CheckState itemCellQtState(uninstall::CheckState s)
     return s == uninstall::CheckState::on ? Qt::Checked : s == uninstall::CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
-int itemCellDisclosureWidth(const QFontMetrics& fm)
-{
-    return std::max(fm.horizontalAdvance(Localized::disclosureButtonShow()), fm.horizontalAdvance(Localized::disclosureButtonHide())) + 16;
-}
-
 } // namespace
 
 GroupedResultsItemCellView::GroupedResultsItemCellView(QWidget* parent)
@@ -67,9 +62,10 @@ void GroupedResultsItemCellView::setup(const Model& model)
 void GroupedResultsItemCellView::layoutParts()
 {
     const QFontMetrics fm(sizeLabel->font());
+    // The disclosure button gets the width it asks for: narrower, its "Hide" ran into its arrow.
     // Room for a typical size at least, so that the disclosure buttons of neighbouring rows line up.
     const int sizeWidth = model_.size.isEmpty() ? 0 : std::max(fm.horizontalAdvance(model_.size), fm.horizontalAdvance(QStringLiteral("888.8 MB"))) + 8;
-    layout_ = layoutItemCell(model_, rect(), itemCellDisclosureWidth(disclosureButton->fontMetrics()), sizeWidth);
+    layout_ = layoutItemCell(model_, rect(), disclosureButton->sizeHint().width(), sizeWidth);
     checkButton->setGeometry(layout_.check.adjusted(-2, -2, 2, 2));
     imageView->setGeometry(layout_.icon);
     imageView->setVisible(!layout_.icon.isEmpty());

@@ -20,7 +20,11 @@ TEST(GroupResultHeaderViewTest, ShowsTheNoGroupTextsUntilAModelReplacesThem)
     GroupResultHeaderView header;
     EXPECT_EQ(header.titleLabel->text(), QStringLiteral("No group selected"));
     EXPECT_EQ(header.descriptionLabel->text(), QStringLiteral("Choose a group in the list to the left."));
-    EXPECT_EQ(header.descriptionLabel->maxLines(), 4);
+    // A description of five lines at the header's width (beside the narrowest list) is shown whole, not cut at four.
+    const QString five = QStringLiteral("one two three four five six seven eight nine ten ").repeated(5).trimmed();
+    const QFontMetricsF fm(header.descriptionLabel->font());
+    const int wide = int(fm.horizontalAdvance(QStringLiteral("one two three four five six seven eight nine ten"))) + 40;
+    EXPECT_FALSE(limitedLines(five, header.descriptionLabel->font(), wide, header.descriptionLabel->maxLines()).endsWith(QChar(0x2026)));
     header.setup({});
     EXPECT_TRUE(header.titleLabel->text().isEmpty());
     EXPECT_TRUE(header.descriptionLabel->text().isEmpty());

@@ -333,7 +333,7 @@ public:
     using QWidget::QWidget;
     void setPoints(std::vector<QPointF> points) { points_ = std::move(points); update(); }
     const std::vector<QPointF>& points() const { return points_; }
-    // Text of a value-axis label; none gives the shortest form of the number.
+    // Text of a value-axis label; none gives the number in decimal digits, grouped as the locale groups them.
     void setLabelFormatter(std::function<QString(double)> formatter) { labelFormatter_ = std::move(formatter); update(); }
     QString labelText(double value) const;
     QSize sizeHint() const override { return {240, 120}; }

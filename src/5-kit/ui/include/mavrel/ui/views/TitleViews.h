@@ -45,7 +45,9 @@ public:
         friend size_t qHash(const Model& m, size_t seed);
     };
     using Data = Model;
-    static constexpr int descriptionLines = 4;
+    // Room for the whole description: beside the narrowest list (the default window) the longer ones need a fifth
+    // line. A limit all the same, so that lines break between words.
+    static constexpr int descriptionLines = 8;
     explicit GroupResultHeaderView(QWidget* parent = nullptr);
     // An absent text leaves its label empty (the texts shown before the first model are replaced, not kept).
     void setup(const Model& model);
