@@ -52,6 +52,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     std::atomic<qint64> items{0};
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> undecodable{0};
+    std::atomic<qint64> tooDeep{0};
     // The folder being read is copied out only when someone asked since the last copy, so the walk threads share
     // no lock per folder.
     mutable std::atomic<bool> folderWanted{true};
@@ -94,15 +95,25 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             p->addSize(size);
     }
 
-    bool shouldEnter(const QString& name, int childDepth) const
+    bool keptPrivate(const treewalk::FolderToken& token) const override
+    {
+        return keptPrivateByDesign(static_cast<const FileNode*>(token.get())->path());
+    }
+
+    // A folder the rules would enter but that lies deeper than the scanner reads is counted as left out.
+    bool shouldEnter(const QString& name, int childDepth)
     {
         if (settings.depthLimit && childDepth >= std::max(1, *settings.depthLimit))
             return false;
-        if (childDepth >= ScannerConstants::maxFolderDepth)
-            return false;
         if (!settings.searchBundles && scannerIsBundleName(name))
             return false;
-        return !(settings.skipHiddenFolders && name.startsWith(QLatin1Char('.')));
+        if (settings.skipHiddenFolders && name.startsWith(QLatin1Char('.')))
+            return false;
+        if (childDepth >= ScannerConstants::maxFolderDepth) {
+            tooDeep.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
     }
 
     // One buffer of a folder's entries: counts, sizes and ancestors' sums are added once per buffer.
@@ -192,8 +203,8 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
         if (std::exchange(stopBeforeRun_, false))
             run->walk->cancel();
     }
-    // The root itself may not be a link either; the folders above it are the user's choice of path. This thread
-    // reports progress while the walk's threads read.
+    // The root is reached through the user's own links only (the walk's rule). This thread reports progress
+    // while the walk's threads read.
     const QByteArray native = QFile::encodeName(rootPath);
     if (!rootPath.isEmpty()) {
         const auto report = [&] {
@@ -215,6 +226,9 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     result.gaps.foldersMoved = walked.foldersMoved;
     result.gaps.foldersFailed = walked.foldersFailed;
     result.gaps.undecodableNames = run->undecodable.load();
+    result.gaps.foldersUnenterable = walked.foldersUnenterable;
+    result.gaps.foldersTooDeep = run->tooDeep.load();
+    result.gaps.foldersBehindLinks = walked.foldersBehindLinks;
     if (!result.complete())
         logWarn(QStringLiteral("Scan of %1 is incomplete: %2").arg(rootPath, result.gaps.description()));
     return result;
