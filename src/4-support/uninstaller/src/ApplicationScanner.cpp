@@ -157,44 +157,28 @@ QString uninstallProgressMessage(const QString& category)
     return clean::ScanningStatusMessages::random() + QLatin1Char(' ') + category + QStringLiteral("...");
 }
 
+QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
+{
+    QStringList folders = paths.userApplicationFolders;
+    for (const auto& root : paths.leftoverRoots)
+        folders << root.path;
+    QString deepest;
+    for (const QString& f : folders) {
+        if (!f.isEmpty() && path.size() > f.size() + 1 && path.startsWith(f) && path.at(f.size()) == QLatin1Char('/') && f.size() > deepest.size())
+            deepest = f;
+    }
+    return deepest;
+}
+
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
                                            clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn)
 {
-    clean::DeletionReport report;
-    QStringList viaDaemon;
-    for (const QString& p : paths) {
-        if (const auto why = uninstallPathRefusal(p, rules, owners)) {
-            report.failed.emplace_back(p, *why);
-        } else if (needsSystemUninstall(p, rules)) {
-            viaDaemon << p;
-        } else {
-            const auto r = removeOwn(p);
-            if (r.removed)
-                report.deleted << p;
-            else
-                report.failed.emplace_back(p, r.failure);
-        }
-    }
-    if (viaDaemon.isEmpty())
-        return report;
-    if (!system) {
-        for (const QString& p : viaDaemon)
-            report.failed.emplace_back(p, QStringLiteral("needs the helper, which is not running"));
-        return report;
-    }
-    try {
-        const auto answers = system->deleteFiles(viaDaemon);
-        for (qsizetype i = 0; i < viaDaemon.size(); ++i) {
-            if (size_t(i) < answers.size() && answers[size_t(i)])
-                report.deleted << viaDaemon[i];
-            else
-                report.failed.emplace_back(viaDaemon[i], QStringLiteral("the helper could not delete it"));
-        }
-    } catch (...) {
-        for (const QString& p : viaDaemon)
-            report.failed.emplace_back(p, QStringLiteral("the helper did not answer"));
-    }
-    return report;
+    const clean::DeletionRoute route{
+        [&](const QString& p) { return uninstallPathRefusal(p, rules, owners); },
+        [&](const QString& p) { return needsSystemUninstall(p, rules); },
+        [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
+    };
+    return clean::deleteSelection(paths, route, system, removeOwn);
 }
 
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend)

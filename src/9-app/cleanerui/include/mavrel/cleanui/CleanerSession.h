@@ -22,7 +22,7 @@ public:
     // deletion still running when the session goes is cancelled and waited for.
     // `removeOwn` removes the user's own files (the descriptor-based removal unless a test guards it).
     CleanerSession(std::shared_ptr<clean::CleanScanner> scanner, clean::SystemFileRemover* systemRemover,
-                   clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+                   clean::OwnFileRemover removeOwn = platform::removeItemWith, QObject* parent = nullptr);
     ~CleanerSession() override;
 
     bool isScanning() const { return scanner_->isRunning(); }

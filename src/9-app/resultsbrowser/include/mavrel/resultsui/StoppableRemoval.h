@@ -13,10 +13,10 @@ inline QString cancelledRemovalText() { return QStringLiteral("Cancelled"); }
 
 inline clean::OwnFileRemover stoppable(clean::OwnFileRemover removeOwn, const std::atomic<bool>& cancelled)
 {
-    return [removeOwn = std::move(removeOwn), &cancelled](const QString& path) -> platform::RemovalResult {
+    return [removeOwn = std::move(removeOwn), &cancelled](const QString& path, const platform::RemovalRules& rules) -> platform::RemovalResult {
         if (cancelled.load())
             return {false, cancelledRemovalText()};
-        return removeOwn(path);
+        return removeOwn(path, rules);
     };
 }
 

@@ -18,7 +18,7 @@ public:
     // `systemRemover` (the daemon) and `packages` may be null; both must outlive the session. A deletion still
     // running when the session goes is cancelled and waited for.
     UninstallerSession(uninstall::UninstallPaths paths, clean::SystemFileRemover* systemRemover, uninstall::PackageBackend* packages,
-                       clean::OwnFileRemover removeOwn = platform::removeItem, QObject* parent = nullptr);
+                       clean::OwnFileRemover removeOwn = platform::removeItemWith, QObject* parent = nullptr);
     ~UninstallerSession() override;
 
     bool isScanning() const { return scanning_; }
