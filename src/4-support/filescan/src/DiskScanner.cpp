@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <cstring>
+
 #include <dirent.h>
 #include <sys/statvfs.h>
 
@@ -30,15 +32,18 @@ bool scannerNameIsAscii(const char* name, size_t len)
     return true;
 }
 
-// Names that do not survive the round trip through the path encoding cannot be addressed again (to delete
-// or open them): their sizes count, but they become no node.
+// The text of a name for a node; false (a name left out) when it is not text (entryNameText).
 bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
 {
-    const bool high = !scannerNameIsAscii(name, len);
-    out = QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(len)));
-    if (!high)
+    if (scannerNameIsAscii(name, len)) {
+        out = QString::fromLatin1(name, static_cast<qsizetype>(len));
         return true;
-    return QFile::encodeName(out) == QByteArray(name, static_cast<qsizetype>(len));
+    }
+    auto text = entryNameText(name, len);
+    if (!text)
+        return false;
+    out = std::move(*text);
+    return true;
 }
 
 } // namespace
@@ -169,6 +174,35 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             undecodable.fetch_add(leftOut, std::memory_order_relaxed);
     }
 };
+
+std::optional<QString> entryNameText(const char* name, std::size_t length)
+{
+    const QByteArray bytes = QByteArray::fromRawData(name, static_cast<qsizetype>(length));
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+QStringList folderEntryNames(const QString& folder, qint64& undecodable)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (auto text = entryNameText(n, std::strlen(n)))
+            names << *text;
+        else
+            ++undecodable;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
 
 DiskScanner::DiskScanner(ProgressHandler progressHandler) : progressHandler_(std::move(progressHandler)) {}
 

@@ -104,6 +104,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     apps.insert(apps.end(), others.begin(), others.end());
     report(0.15, ResourceCategory::supportFiles);
     const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths).run();
+    out.gaps.undecodableNames += supportFiles.undecodableNames;
     report(0.25, ResourceCategory::logs);
     out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners).run());
     report(0.35, ResourceCategory::containers);
