@@ -42,13 +42,13 @@ mavrel_tier(app        LINKS foundation platform support kit hardware monitor pa
 
 # ----- The libraries -----
 # foundation: QtCore only, linked into both programs.
-mavrel_library(TolvaneFoundation foundation)
+mavrel_library(mavrel_paths foundation)
+mavrel_library(TolvaneFoundation foundation MAY_LINK mavrel_paths)
 mavrel_library(mavrel_routes foundation MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_operations foundation MAY_LINK TolvaneFoundation)
 
 # platform: the machine read through our stand-ins, and the product library over them.
-mavrel_library(mavrel_platform_mounts platform)
-mavrel_library(mavrel_platform_core platform MAY_LINK mavrel_platform_mounts TolvaneFoundation)
+mavrel_library(mavrel_platform_core platform MAY_LINK mavrel_paths TolvaneFoundation)
 mavrel_library(mavrel_platform_registry platform MAY_LINK mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_platform_smc platform MAY_LINK mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_platform_disks platform MAY_LINK mavrel_platform_core TolvaneFoundation)
@@ -72,8 +72,8 @@ mavrel_library(MavrelDaemon daemon MAY_LINK mavrel_daemon_core)
 mavrel_library(FoundationUi support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_strings support MAY_LINK TolvaneFoundation)
 mavrel_library(mavrel_appsupport support MAY_LINK TolvaneFoundation mavrel_platform_core)
-mavrel_library(mavrel_treewalk support MAY_LINK mavrel_platform_mounts)
-mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_platform_mounts mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
+mavrel_library(mavrel_treewalk support MAY_LINK mavrel_paths)
+mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_paths mavrel_operations MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_uninstaller support

@@ -32,6 +32,9 @@ fi
 cc=${cxx/clang++/clang}
 echo "== fuzzing with $($cxx --version | head -1)"
 
+# The configure step generates the asset catalogue from the icon set: a fresh clone has none yet.
+"$root/scripts/fetch-icons.sh"
+
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \

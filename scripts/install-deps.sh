@@ -37,8 +37,4 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 # The open icon set used for the catalogued images (installed, never committed).
-here=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -d "$here/third_party/node_modules/@tabler/icons" ]; then
-  mkdir -p "$here/third_party"
-  (cd "$here/third_party" && npm install --no-audit --no-fund --no-package-lock --silent)
-fi
+"$(dirname "$0")/fetch-icons.sh"

@@ -30,7 +30,9 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--json")))
         std::printf("%s\n", mavrel::report::encode(report).dump(2).c_str());
     mavrel::report::SystemReportPDFGenerator generator;
-    const auto written = generator.writePDF(report, args.first());
+    // The path on the command line is the user's choice: reached through the user's own links, as an export from the
+    // application is.
+    const auto written = generator.writePDF(report, args.first(), mavrel::report::SystemReportPDFGenerator::Destination::userChosen);
     if (!written.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(written.error));
         return 1;

@@ -204,6 +204,21 @@ TEST(NetlinkMessages, TruncatedBufferEndsReadingWithOneLine)
     }
 }
 
+// An error code that is no negated errno (here INT32_MIN, whose negation overflows) is a malformed message.
+TEST(NetlinkMessages, AnErrorCodeThatIsNoErrnoIsSkipped)
+{
+    const QByteArray fuzzed = QByteArray::fromHex("1400000002000000000000000000000000000080");
+    const QByteArray cases[] = {fuzzed, message(NLMSG_ERROR, 0, 1, bytesOf(int32_t(5)) + QByteArray(16, '\0')),
+                                message(NLMSG_ERROR, 0, 1, bytesOf(int32_t(-5000)) + QByteArray(16, '\0'))};
+    for (const QByteArray& c : cases) {
+        nettest::ScopedLogCapture log;
+        RouteMessages m;
+        parseRouteMessages(c, m);
+        EXPECT_FALSE(m.error.has_value()) << c.toHex().constData();
+        EXPECT_EQ(m.skipped, 1) << c.toHex().constData();
+    }
+}
+
 TEST(NetlinkMessages, ErrorsAndInterruptedDumpsAreReported)
 {
     RouteMessages m;

@@ -307,11 +307,11 @@ TEST(CleanDeletion, DeletesOwnFilesKeepsFailuresAndSendsOnlySystemLogsToTheHelpe
     FakeSystemRemover helper;
     helper.answers = {false};
     // Every path that reaches the removal must lie inside this test's folder, whatever the rule decided.
-    const auto guardedRemove = [&](const QString& p) {
+    const auto guardedRemove = [&](const QString& p, const mavrel::platform::RemovalRules& rules) {
         EXPECT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
         if (!p.startsWith(t.root() + "/"))
             return mavrel::platform::RemovalResult{false, "outside the test folder"};
-        return mavrel::platform::removeItem(p);
+        return mavrel::platform::removeItemWith(p, rules);
     };
     const DeletionReport report = deleteCleanPaths(asked, paths, &helper, guardedRemove);
     EXPECT_EQ(report.deleted, (QStringList{paths.downloads + "/tool.deb", paths.cache + "/org.example.Editor"}));
@@ -345,7 +345,7 @@ TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
     for (const Case& c : cases) {
         FakeSystemRemover helper;
         helper.answers = c.answers;
-        const auto neverOwn = [](const QString& p) {
+        const auto neverOwn = [](const QString& p, const mavrel::platform::RemovalRules&) {
             ADD_FAILURE() << "removed as the user's own: " << p.toStdString();
             return mavrel::platform::RemovalResult{false, "not expected"};
         };

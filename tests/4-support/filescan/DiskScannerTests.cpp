@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace mavrel::filescan;
 
 namespace {
@@ -62,19 +64,23 @@ TEST(DiskScanner, NeverFollowsLinksAndKeepsHostileNames)
         EXPECT_FALSE(n->path().contains(outside.root()));
 }
 
-TEST(DiskScanner, RootThatIsALinkOrAFileOrMissingYieldsNothing)
+// A root behind a link anyone could have placed (in a folder all may write) is not read, and the scan says so.
+TEST(DiskScanner, RootThatIsAnotherOnesLinkOrAFileOrMissingYieldsNothing)
 {
     ScanTree t, outside;
     outside.file("f", 10);
     t.link(QFile::encodeName(outside.root()), "link-root");
     t.file("plain", 10);
-    for (const QString& root : {t.root() + "/link-root", t.root() + "/plain", t.root() + "/missing"}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(t.root()).constData(), 0777), 0);
+    const std::pair<QString, qint64> cases[] = {{t.root() + "/link-root", 1}, {t.root() + "/plain", 0}, {t.root() + "/missing", 0}};
+    for (const auto& [root, behindLinks] : cases) {
         auto all = std::make_shared<FileCollector>();
         DiskScanner scanner;
         const auto result = scanner.scan(root, {all}, {});
         EXPECT_EQ(result.totalFilesScanned, 0) << root.toStdString();
         EXPECT_TRUE(all->files().empty());
         EXPECT_TRUE(result.root->children().empty());
+        EXPECT_EQ(result.gaps.foldersBehindLinks, behindLinks) << root.toStdString();
     }
 }
 

@@ -232,3 +232,90 @@ TEST(ScanGaps, NoScanOrSearchOfTheHomeFolderReachesIntoABindMount)
     }
     EXPECT_TRUE(index.usedIndex());
 }
+
+// Folders nested deeper than the scanner reads are said, not silently dropped.
+TEST(ScanGaps, FoldersTooDeepToReadAreCounted)
+{
+    ScanTree t;
+    QByteArray path = "d";
+    for (int level = 1; level <= ScannerConstants::maxFolderDepth + 1; ++level)
+        path += "/d";
+    t.folder(path);
+    DiskScanner scanner;
+    const auto result = scanner.scan(t.root(), {std::make_shared<FileCollector>()}, {});
+    EXPECT_EQ(result.gaps.foldersTooDeep, 1);
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.gaps.description().toStdString(), "1 folders not read (nested too deeply)");
+    // A limit the caller set is no gap.
+    DiskScanSettings limited;
+    limited.depthLimit = 3;
+    EXPECT_TRUE(scanner.scan(t.root(), {std::make_shared<FileCollector>()}, limited).complete());
+}
+
+TEST(ScanGaps, FoldersTheSystemKeepsPrivateByDesignAreNamedByAShortList)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/var/log/private", true},     {"/var/lib/private", true},      {"/var/cache/private", true},
+        {"/var/log/audit", true},       {"/tmp/root/var/log/private", true}, {"/var/log", false},
+        {"/var/log/private/sub", false}, {"/var/log/privateer", false},   {"/home/u/private", false},
+        {"/var/log/apt", false},
+    };
+    for (const auto& [path, kept] : cases)
+        EXPECT_EQ(keptPrivateByDesign(QString::fromLatin1(path)), kept) << path;
+}
+
+// A folder that can be listed but not entered (mode 0444) drops its entries: the scan says so. A folder the
+// system keeps private by design, which this user may not open, is no gap. Run as an ordinary user (root reads
+// everything): as root the test takes on uid 65534 for the scan.
+TEST(ScanGaps, AFolderListedButNotEnteredIsCountedAndAPrivateOneIsNot)
+{
+    ScanTree t;
+    t.folder("open");
+    t.file("open/a", 5);
+    t.folder("listable");
+    t.file("listable/hidden", 9);
+    t.folder("var/log/private/service");
+    t.folder("locked");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const QByteArray& p : {QByteArray("open"), QByteArray("open/a"), QByteArray("listable"), QByteArray("listable/hidden"), QByteArray("var"),
+                                    QByteArray("var/log"), QByteArray("locked")})
+            ASSERT_EQ(::chown(t.inside(p).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(t.root()).constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(t.inside("listable").constData(), 0555 & ~0111), 0);
+    ASSERT_EQ(::chmod(t.inside("var/log/private").constData(), 0700), 0);
+    ASSERT_EQ(::chmod(t.inside("locked").constData(), 0), 0);
+    if (root) {
+        ASSERT_EQ(::chown(t.inside("var/log/private").constData(), 0, 0), 0);
+        ASSERT_EQ(::setegid(65534), 0);
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    DiskScanner scanner;
+    const auto result = scanner.scan(t.root(), {std::make_shared<FileCollector>()}, {});
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+        ASSERT_EQ(::setegid(0), 0);
+    }
+    ::chmod(t.inside("listable").constData(), 0755);
+    ::chmod(t.inside("locked").constData(), 0755);
+    EXPECT_EQ(result.gaps.foldersUnenterable, 1);
+    EXPECT_EQ(result.gaps.foldersDenied, 1) << "the locked folder, not the private one";
+    EXPECT_EQ(result.gaps.foldersUnread(), 2);
+}
+
+// A home whose cache folder is the user's own link to another folder: the scan reads that folder.
+TEST(ScanGaps, ACacheFolderThatIsTheUsersOwnLinkIsScannedThere)
+{
+    ScanTree home, data;
+    data.folder("cache/app");
+    data.file("cache/app/blob", 40);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
+    home.link(QFile::encodeName(data.root()) + "/cache", ".cache");
+    DiskScanner scanner;
+    auto all = std::make_shared<FileCollector>();
+    const auto result = scanner.scan(home.root() + "/.cache", {all}, {});
+    EXPECT_EQ(relativePaths(all->files(), home.root() + "/.cache"), (QSet<QString>{"app", "app/blob"}));
+    EXPECT_EQ(result.totalBytes, 40);
+    EXPECT_TRUE(result.complete()) << result.gaps.description().toStdString();
+}

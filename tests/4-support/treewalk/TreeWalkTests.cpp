@@ -3,6 +3,8 @@
 
 #include "mavrel/treewalk/TreeWalk.h"
 
+#include <mavrel/paths/Resolve.h>
+
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -10,7 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
 #include <climits>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace mavrel::treewalk;
@@ -88,13 +93,90 @@ TEST(TreeWalk, LinksAreListedButNeverEnteredAndALinkedRootIsRefused)
     EXPECT_EQ(visitor.seen["/escape"].type, DT_LNK);
     EXPECT_EQ(visitor.seen["/escape-root"].type, DT_LNK);
 
-    // A root that is a link, a file, missing or empty is not walked at all.
-    for (const std::string& root : {rootOf(t) + "/escape", rootOf(outside) + "/secret/inside-outside", rootOf(t) + "/missing", std::string()}) {
+    // A root that is a file, missing or empty is not walked at all.
+    for (const std::string& root : {rootOf(outside) + "/secret/inside-outside", rootOf(t) + "/missing", std::string()}) {
         RecordingVisitor none;
         TreeWalk refused(none, {});
         EXPECT_FALSE(refused.run(root, std::make_shared<std::string>())) << root;
         EXPECT_EQ(none.batches.load(), 0);
     }
+    // A root behind a link that anyone could have placed (its folder is writable by all) is refused, and said.
+    ASSERT_EQ(::chmod(QFile::encodeName(t.root()).constData(), 0777), 0);
+    RecordingVisitor none;
+    TreeWalk refused(none, {});
+    EXPECT_TRUE(refused.run(rootOf(t) + "/escape", std::make_shared<std::string>()));
+    EXPECT_EQ(none.batches.load(), 0);
+    EXPECT_EQ(refused.stats().foldersBehindLinks, 1);
+    EXPECT_FALSE(refused.stats().complete());
+}
+
+// A home whose "~/.cache" is a link to a folder elsewhere: the user's own link is the user's layout and is read
+// there; a link of another user, or in a folder others may write, is refused and counted, never read.
+TEST(TreeWalk, ARootBehindTheUsersOwnLinkIsReadThereAndAnyOtherLinkIsRefusedAndCounted)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void(const ScanTree& home)> prepare;
+        bool read;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"the user's own link", [](const ScanTree&) {}, true},
+        {"the user's link in a folder others may write",
+         [](const ScanTree& home) { ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0757), 0); }, false},
+        {"another user's link", [](const ScanTree& home) { ASSERT_EQ(::lchown(home.inside(".cache").constData(), 65534, 65534), 0); },
+         false, true},
+        {"the user's link in another user's folder",
+         [](const ScanTree& home) { ASSERT_EQ(::chown(QFile::encodeName(home.root()).constData(), 65534, 65534), 0); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue; // another user's ownership needs chown; CI runs this as root
+        ScanTree home, data;
+        data.folder("cache/app");
+        data.file("cache/app/blob", 40);
+        ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
+        home.link(QFile::encodeName(data.root()) + "/cache", ".cache");
+        c.prepare(home);
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {});
+        EXPECT_TRUE(walk.run(rootOf(home) + "/.cache", std::make_shared<std::string>()));
+        if (c.read) {
+            EXPECT_EQ(visitor.seen.size(), 2u);
+            EXPECT_EQ(visitor.seen["/app/blob"].size, 40);
+            EXPECT_TRUE(walk.stats().complete());
+        } else {
+            EXPECT_TRUE(visitor.seen.empty());
+            EXPECT_EQ(walk.stats().foldersBehindLinks, 1);
+        }
+    }
+}
+
+// Whatever openat2 answers (a kernel without it: ENOSYS; a sandbox's filter that does not know it: EPERM), every
+// folder is read and none counted as denied: the resolver decides once and walks instead.
+TEST(TreeWalk, WhenOpenat2IsRefusedEveryFolderIsStillReadAndNoneCountedAsDenied)
+{
+    ScanTree t;
+    t.folder("a/b/c");
+    t.file("a/b/c/deep", 3);
+    t.folder("a/d");
+    t.file("a/d/f", 5);
+    ReferenceListing expected;
+    referenceWalk(rootOf(t), "", expected);
+    for (int answer : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(answer);
+        mavrel::paths::testing::answerOpenat2With(answer);
+        EXPECT_FALSE(mavrel::paths::testing::usesOpenat2());
+        RecordingVisitor visitor;
+        TreeWalk walk(visitor, {2, true});
+        EXPECT_TRUE(walk.run(rootOf(t), std::make_shared<std::string>()));
+        EXPECT_EQ(visitor.seen, expected);
+        EXPECT_EQ(walk.stats().foldersDenied, 0);
+        EXPECT_TRUE(walk.stats().complete());
+    }
+    mavrel::paths::testing::answerOpenat2With(0);
 }
 
 TEST(TreeWalk, CancelStopsEveryThreadSoonClosesEveryFolderAndANewWalkReadsItAll)

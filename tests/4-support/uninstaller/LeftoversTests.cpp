@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -467,4 +469,26 @@ TEST(UninstallScanner, ConcurrentMeasurementsShareTheProcessWideThreadCap)
     RecordProperty("peak", probe->peak.load());
     EXPECT_GE(probe->peak.load(), 1);
     EXPECT_LE(probe->peak.load(), mavrel::filescan::DiskScanner::threadCap());
+}
+
+// A leftover whose name is not text cannot be named again to delete it: like the cleaner's scans, the uninstaller
+// leaves it out and counts it among the scan's gaps, by the same rule.
+TEST(UninstallScan, NamesThatAreNotTextAreLeftOutAndCountedAsTheCleanerCountsThem)
+{
+    Machine m;
+    // Matched by its identifier run, were it read as text with a replacement character.
+    const QByteArray bad = QFile::encodeName(m.home + "/.config/com.example.Tool.") + "\xff";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::atomic<bool> stop{false};
+    const auto scanned = ApplicationScanner::scanNow(m.paths, {}, stop);
+    for (const auto& a : scanned.applications)
+        for (const auto& g : a.allResources())
+            for (const auto& l : g.files)
+                EXPECT_FALSE(l.path.contains(QChar::ReplacementCharacter)) << qPrintable(l.path);
+    EXPECT_EQ(scanned.gaps.undecodableNames, 1);
+    qint64 counted = 0;
+    mavrel::filescan::folderEntryNames(m.home + "/.config", counted);
+    EXPECT_EQ(counted, 1);
 }

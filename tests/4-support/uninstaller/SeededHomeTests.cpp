@@ -263,10 +263,10 @@ QStringList seededRunAndCheck(const QString& root, bool mounted)
 
     SeededDaemon daemon;
     daemon.root = root;
-    const auto guarded = [&](const QString& p) {
+    const auto guarded = [&](const QString& p, const platform::RemovalRules& rules) {
         const bool inside = p.startsWith(root + QLatin1Char('/'));
         EXPECT_TRUE(inside) << qPrintable(p);
-        return inside ? platform::removeItem(p) : platform::RemovalResult{false, QStringLiteral("outside the test folder")};
+        return inside ? platform::removeItemWith(p, rules) : platform::RemovalResult{false, QStringLiteral("outside the test folder")};
     };
     clean::deleteCleanPaths(cleanSelection, clean::CleanPaths::underRoot(root), &daemon, guarded);
     uninstall::deleteUninstallPaths(uninstallSelection, uninstallPaths, owners, &daemon, guarded);

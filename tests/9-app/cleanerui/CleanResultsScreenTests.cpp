@@ -54,12 +54,12 @@ TEST(CleanResultsScreen, ConfirmationNeedsACheckedItemAndFailuresStayListed)
     auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
     // Removal is refused outside this test's folder, whatever the rule under test decides.
     const QString inside = home.root.path() + "/";
-    cleanui::CleanerSession session(scanner, nullptr, [inside](const QString& p) {
+    cleanui::CleanerSession session(scanner, nullptr, [inside](const QString& p, const platform::RemovalRules& rules) {
         if (!p.startsWith(inside)) {
             ADD_FAILURE() << "removal outside the test folder: " << p.toStdString();
             return platform::RemovalResult{false, "outside the test folder"};
         }
-        return platform::removeItem(p);
+        return platform::removeItemWith(p, rules);
     });
     clean::CleanGroups groups;
     groups[clean::CleanScanGroup::downloads] = {clean::CleanScanItem::make(FileNode::make(plain, nullptr, 2, NodeType::file)),
@@ -210,7 +210,7 @@ TEST(CleanResultsScreen, AHelperThatGivesNoAnswerIsNamedAndItsFilesStay)
     auto scanner = std::make_shared<clean::CleanScanner>(home.paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
     CleanUiSilentHelper helper;
     const QString inside = home.root.path() + "/";
-    cleanui::CleanerSession session(scanner, &helper, [inside](const QString& p) {
+    cleanui::CleanerSession session(scanner, &helper, [inside](const QString& p, const platform::RemovalRules& rules) {
         EXPECT_TRUE(p.startsWith(inside)) << p.toStdString();
         return platform::RemovalResult{false, "not expected here"};
     });

@@ -68,7 +68,7 @@ TEST(CleanerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     }
     auto scanner = std::make_shared<clean::CleanScanner>(paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
     auto remover = std::make_shared<SlowRecordingRemover>();
-    auto session = std::make_unique<cleanui::CleanerSession>(scanner, nullptr, [remover](const QString& p) { return remover->remove(p); });
+    auto session = std::make_unique<cleanui::CleanerSession>(scanner, nullptr, [remover](const QString& p, const platform::RemovalRules&) { return remover->remove(p); });
     clean::CleanGroups groups;
     groups[clean::CleanScanGroup::downloads] = items;
     session->setResults(groups);

@@ -112,7 +112,7 @@ TEST(UninstallerCells, TheResultsPageShowsTheThreeCells)
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
     uninstallui::UninstallerSession session(paths, nullptr, nullptr,
-                                            [](const QString&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
+                                            [](const QString&, const platform::RemovalRules&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
     using C = ResourceCategory;
     const QString h = paths.home;
     session.setResults({cellsApp("org.x.Tool", "Tool",

@@ -64,11 +64,11 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     sessionWrite(h + "/.cache/com.example.Tool/b", "123");
     const QString failing = h + "/.cache/com.example.Tool";
     QStringList tried;
-    uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p) {
+    uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p, const platform::RemovalRules& rules) {
         tried << p;
         if (p == failing)
             return platform::RemovalResult{false, QStringLiteral("busy")};
-        return platform::removeItem(p); // inside the temporary folder only: the rule refused everything else
+        return platform::removeItemWith(p, rules); // inside the temporary folder only: the rule refused everything else
     });
     uninstallui::UninstallerPage page(session);
     page.confirm = [](int, const QString&) { return true; };
@@ -140,7 +140,7 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
     const auto paths = UninstallPaths::underRoot(dir.path());
     FakePackageBackend backend;
     backend.refusals["pkg-held"] = QStringLiteral("Package is required by the desktop");
-    uninstallui::UninstallerSession session(paths, nullptr, &backend, [&](const QString& p) {
+    uninstallui::UninstallerSession session(paths, nullptr, &backend, [&](const QString& p, const platform::RemovalRules&) {
         ADD_FAILURE() << "no file removal expected: " << p.toStdString();
         return platform::RemovalResult{false, QStringLiteral("refused by the test")};
     });
@@ -209,7 +209,7 @@ TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
         QTemporaryDir dir;
         FakePackageBackend backend;
         backend.available = c.serviceRunning;
-        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &backend, [&](const QString& p) {
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &backend, [&](const QString& p, const platform::RemovalRules&) {
             ADD_FAILURE() << "no file removal expected: " << p.toStdString();
             return platform::RemovalResult{false, QStringLiteral("refused by the test")};
         });
@@ -256,7 +256,7 @@ TEST(UninstallerSession, SearchHighlightVisibleDeletionAndNewScan)
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString cache = paths.home + "/.cache/";
     QStringList removed;
-    uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p) {
+    uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p, const platform::RemovalRules& rules) {
         removed << p;
         return platform::RemovalResult{false, QStringLiteral("refused by the test")};
     });
@@ -310,7 +310,7 @@ TEST(UninstallerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     };
     auto slow = std::make_shared<Slow>();
     // Removes nothing: records, and takes a moment over the first path.
-    auto session = std::make_unique<uninstallui::UninstallerSession>(paths, nullptr, nullptr, [slow](const QString& p) {
+    auto session = std::make_unique<uninstallui::UninstallerSession>(paths, nullptr, nullptr, [slow](const QString& p, const platform::RemovalRules&) {
         std::unique_lock lock(slow->mutex);
         slow->asked << p;
         slow->changed.notify_all();
@@ -527,7 +527,7 @@ TEST(UninstallerPage, AScanThatCouldNotReadEverythingSaysSo)
             ASSERT_GE(fd, 0);
             ::close(fd);
         }
-        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [](const QString&) {
+        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [](const QString&, const platform::RemovalRules&) {
             return platform::RemovalResult{false, QStringLiteral("nothing is removed here")};
         });
         uninstallui::UninstallerPage page(session);

@@ -43,7 +43,7 @@ public:
     explicit GalleryUninstallerPage(std::function<void(uninstallui::UninstallerSession&)> prepare, bool live = false)
     {
         session_ = std::make_unique<uninstallui::UninstallerSession>(live ? UninstallPaths::native() : UninstallPaths::underRoot(dir_.path()),
-                                                                      nullptr, nullptr, [](const QString&) {
+                                                                      nullptr, nullptr, [](const QString&, const platform::RemovalRules&) {
                                                                           return platform::RemovalResult{false, QStringLiteral("not in the gallery")};
                                                                       });
         if (live) {

@@ -2,6 +2,8 @@
 
 #include "mavrel/platform/UniqueFd.h"
 
+#include <mavrel/paths/Resolve.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -283,48 +285,32 @@ private:
     static constexpr int openLevels = 8;
 };
 
-// Opens, one O_NOFOLLOW step at a time, the folder that holds the item (the path's last component goes to
-// `leaf`). The first `free` components are opened as they lie; every later step must stay on the mount of the
-// folder reached then. Returns the descriptor (O_PATH) or -1 with errno (EXDEV for a mount point on the way);
-// `facts` receives the mount of the folder returned.
-int openParentStaying(const QByteArray& native, qsizetype free, QByteArray& leaf, MountFacts& facts)
+// Opens the folder that holds the item (the path's last component goes to `leaf`). The first `free` components
+// are opened as they lie: through the links of `linksOf` that paths::trustedLink allows, or through no link at
+// all; every later step follows no link and stays on the mount of the folder reached then. Returns the descriptor
+// (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way); `facts` receives the mount of
+// the folder returned.
+int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, QByteArray& leaf, MountFacts& facts)
 {
     QList<QByteArray> parts = native.mid(1).split('/');
     leaf = parts.takeLast();
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    MountFacts base;
+    const QByteArray lying = '/' + parts.mid(0, free).join('/');
+    const QByteArray staying = parts.mid(free).join('/');
+    constexpr int folderFlags = O_PATH | O_DIRECTORY;
+    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, linksOf ? paths::usersOwnLinks : paths::noLinks, linksOf.value_or(0)));
     mode_t mode = 0;
-    qsizetype i = 0;
-    auto check = [&]() {
-        MountFacts here;
-        if (!entryFacts(fd, "", AT_EMPTY_PATH, mode, here))
-            return false;
-        if (i == free)
-            base = here;
-        else if (i > free && entersAnotherMount(base, here)) {
-            errno = EXDEV;
-            return false;
-        }
-        facts = here;
-        return true;
-    };
-    for (;; ++i) {
-        if (fd < 0)
-            return -1;
-        if (i >= free && !check()) {
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return -1;
-        }
-        if (i == parts.size())
-            return fd;
-        const int next = ::openat(fd, parts[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (base.get() < 0 || !entryFacts(base.get(), "", AT_EMPTY_PATH, mode, facts))
+        return -1;
+    if (staying.isEmpty())
+        return base.release();
+    const int fd = paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing);
+    if (fd >= 0 && !entryFacts(fd, "", AT_EMPTY_PATH, mode, facts)) {
         const int e = errno;
         ::close(fd);
         errno = e;
-        fd = next;
+        return -1;
     }
+    return fd;
 }
 
 bool isNormalisedAbsolute(const QString& path)
@@ -402,7 +388,7 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     // Every folder on the way opened as it lies: no mount rule applies.
     const QByteArray native = QFile::encodeName(path);
     MountFacts facts;
-    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), leaf, facts);
+    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, leaf, facts);
 }
 
 QString removalStoppedText() { return QStringLiteral("stopped before everything was removed"); }
@@ -430,7 +416,7 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     }
     QByteArray leaf;
     MountFacts parentMount;
-    Fd parent(openParentStaying(QFile::encodeName(path), free, leaf, parentMount));
+    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, leaf, parentMount));
     if (parent.get() < 0)
         return failedWith(errno);
     mode_t mode = 0;

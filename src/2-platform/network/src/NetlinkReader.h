@@ -132,7 +132,8 @@ void forEachMessage(const QByteArray& buffer, Out& out, Handle&& handle)
         case NLMSG_ERROR: {
             Reader r;
             const auto code = static_cast<int32_t>(r.u32(body));
-            if (r.bad)
+            // The kernel answers 0 or a negated errno; any other code (INT32_MIN has no negation) is malformed.
+            if (r.bad || code > 0 || code < -4095)
                 ok = false;
             else if (code != 0)
                 out.error = -code;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace mavrel::clean {
 
 void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report)
@@ -25,20 +27,32 @@ void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, De
     }
 }
 
-DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)
+namespace {
+
+bool deletionIsBelow(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+} // namespace
+
+DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn)
 {
     DeletionReport report;
     QStringList viaSystem;
     for (const QString& path : paths) {
-        if (auto refusal = cleanPathRefusal(path, rules)) {
+        if (auto refusal = route.refusal(path)) {
             report.failed.emplace_back(path, *refusal);
             continue;
         }
-        if (needsSystemRemoval(path, rules)) {
+        if (route.viaSystem(path)) {
             viaSystem << path;
             continue;
         }
-        const platform::RemovalResult r = removeOwn(path);
+        platform::RemovalRules rules;
+        rules.within = route.removedFrom(path);
+        rules.followLinksOf = ::geteuid();
+        const platform::RemovalResult r = removeOwn(path, rules);
         if (r.removed)
             report.deleted << path;
         else
@@ -46,6 +60,29 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
     }
     deleteThroughSystem(viaSystem, system, report);
     return report;
+}
+
+QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
+{
+    QStringList folders{paths.home, paths.cache, paths.state, paths.downloads, paths.desktop};
+    for (const DeveloperCache& d : paths.developerCaches)
+        folders << d.folder.section(QLatin1Char('/'), 0, -2);
+    QString deepest;
+    for (const QString& f : folders) {
+        if (deletionIsBelow(path, f) && f.size() > deepest.size())
+            deepest = f;
+    }
+    return deepest;
+}
+
+DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)
+{
+    const DeletionRoute route{
+        [&rules](const QString& p) { return cleanPathRefusal(p, rules); },
+        [&rules](const QString& p) { return needsSystemRemoval(p, rules); },
+        [&rules](const QString& p) { return cleanRemovalFolder(p, rules); },
+    };
+    return deleteSelection(paths, route, system, removeOwn);
 }
 
 } // namespace mavrel::clean

@@ -77,12 +77,7 @@ filescan::ScanGaps CleanScanner::gaps() const
     std::lock_guard lock(mutex_);
     // A walk of the home folder covers the scans of its visible part, an index answer none of them: the larger
     // count of each cause is what the visible home left out, counted once.
-    const auto wider = [](qint64 a, qint64 b) { return std::max(a, b); };
-    const filescan::ScanGaps& a = visibleHomeGaps_;
-    const filescan::ScanGaps& b = homeSearchGaps_;
-    filescan::ScanGaps home{wider(a.foldersDenied, b.foldersDenied), wider(a.foldersOutOfDescriptors, b.foldersOutOfDescriptors),
-                            wider(a.foldersMoved, b.foldersMoved), wider(a.foldersFailed, b.foldersFailed),
-                            wider(a.undecodableNames, b.undecodableNames)};
+    filescan::ScanGaps home = filescan::ScanGaps::widerOf(visibleHomeGaps_, homeSearchGaps_);
     return home += gaps_;
 }
 

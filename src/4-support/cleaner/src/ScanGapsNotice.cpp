@@ -22,6 +22,9 @@ QString scanGapsNotice(const filescan::ScanGaps& gaps)
     add(gaps.foldersMoved, &Localized::cleanScanGapsMovedOne, &Localized::cleanScanGapsMoved);
     add(gaps.foldersFailed, &Localized::cleanScanGapsFailedOne, &Localized::cleanScanGapsFailed);
     add(gaps.undecodableNames, &Localized::cleanScanGapsNamesOne, &Localized::cleanScanGapsNames);
+    add(gaps.foldersUnenterable, &Localized::cleanScanGapsUnenterableOne, &Localized::cleanScanGapsUnenterable);
+    add(gaps.foldersTooDeep, &Localized::cleanScanGapsTooDeepOne, &Localized::cleanScanGapsTooDeep);
+    add(gaps.foldersBehindLinks, &Localized::cleanScanGapsLinksOne, &Localized::cleanScanGapsLinks);
     return Localized::cleanScanGaps(causes.join(QStringLiteral(", ")));
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <cstring>
+
 #include <dirent.h>
 #include <sys/statvfs.h>
 
@@ -30,15 +32,18 @@ bool scannerNameIsAscii(const char* name, size_t len)
     return true;
 }
 
-// Names that do not survive the round trip through the path encoding cannot be addressed again (to delete
-// or open them): their sizes count, but they become no node.
+// The text of a name for a node; false (a name left out) when it is not text (entryNameText).
 bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
 {
-    const bool high = !scannerNameIsAscii(name, len);
-    out = QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(len)));
-    if (!high)
+    if (scannerNameIsAscii(name, len)) {
+        out = QString::fromLatin1(name, static_cast<qsizetype>(len));
         return true;
-    return QFile::encodeName(out) == QByteArray(name, static_cast<qsizetype>(len));
+    }
+    auto text = entryNameText(name, len);
+    if (!text)
+        return false;
+    out = std::move(*text);
+    return true;
 }
 
 } // namespace
@@ -52,6 +57,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     std::atomic<qint64> items{0};
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> undecodable{0};
+    std::atomic<qint64> tooDeep{0};
     // The folder being read is copied out only when someone asked since the last copy, so the walk threads share
     // no lock per folder.
     mutable std::atomic<bool> folderWanted{true};
@@ -94,15 +100,25 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             p->addSize(size);
     }
 
-    bool shouldEnter(const QString& name, int childDepth) const
+    bool keptPrivate(const treewalk::FolderToken& token) const override
+    {
+        return keptPrivateByDesign(static_cast<const FileNode*>(token.get())->path());
+    }
+
+    // A folder the rules would enter but that lies deeper than the scanner reads is counted as left out.
+    bool shouldEnter(const QString& name, int childDepth)
     {
         if (settings.depthLimit && childDepth >= std::max(1, *settings.depthLimit))
             return false;
-        if (childDepth >= ScannerConstants::maxFolderDepth)
-            return false;
         if (!settings.searchBundles && scannerIsBundleName(name))
             return false;
-        return !(settings.skipHiddenFolders && name.startsWith(QLatin1Char('.')));
+        if (settings.skipHiddenFolders && name.startsWith(QLatin1Char('.')))
+            return false;
+        if (childDepth >= ScannerConstants::maxFolderDepth) {
+            tooDeep.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
     }
 
     // One buffer of a folder's entries: counts, sizes and ancestors' sums are added once per buffer.
@@ -159,6 +175,35 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     }
 };
 
+std::optional<QString> entryNameText(const char* name, std::size_t length)
+{
+    const QByteArray bytes = QByteArray::fromRawData(name, static_cast<qsizetype>(length));
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+QStringList folderEntryNames(const QString& folder, qint64& undecodable)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (auto text = entryNameText(n, std::strlen(n)))
+            names << *text;
+        else
+            ++undecodable;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 DiskScanner::DiskScanner(ProgressHandler progressHandler) : progressHandler_(std::move(progressHandler)) {}
 
 DiskScanner::~DiskScanner()
@@ -192,8 +237,8 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
         if (std::exchange(stopBeforeRun_, false))
             run->walk->cancel();
     }
-    // The root itself may not be a link either; the folders above it are the user's choice of path. This thread
-    // reports progress while the walk's threads read.
+    // The root is reached through the user's own links only (the walk's rule). This thread reports progress
+    // while the walk's threads read.
     const QByteArray native = QFile::encodeName(rootPath);
     if (!rootPath.isEmpty()) {
         const auto report = [&] {
@@ -215,6 +260,9 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     result.gaps.foldersMoved = walked.foldersMoved;
     result.gaps.foldersFailed = walked.foldersFailed;
     result.gaps.undecodableNames = run->undecodable.load();
+    result.gaps.foldersUnenterable = walked.foldersUnenterable;
+    result.gaps.foldersTooDeep = run->tooDeep.load();
+    result.gaps.foldersBehindLinks = walked.foldersBehindLinks;
     if (!result.complete())
         logWarn(QStringLiteral("Scan of %1 is incomplete: %2").arg(rootPath, result.gaps.description()));
     return result;

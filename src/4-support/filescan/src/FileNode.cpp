@@ -1,5 +1,7 @@
 #include "mavrel/filescan/FileNode.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QStringList>
 #include <QHash>
@@ -101,7 +103,34 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     foldersMoved += other.foldersMoved;
     foldersFailed += other.foldersFailed;
     undecodableNames += other.undecodableNames;
+    foldersUnenterable += other.foldersUnenterable;
+    foldersTooDeep += other.foldersTooDeep;
+    foldersBehindLinks += other.foldersBehindLinks;
     return *this;
+}
+
+ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
+{
+    const auto w = [](qint64 x, qint64 y) { return std::max(x, y); };
+    ScanGaps out;
+    out.foldersDenied = w(a.foldersDenied, b.foldersDenied);
+    out.foldersOutOfDescriptors = w(a.foldersOutOfDescriptors, b.foldersOutOfDescriptors);
+    out.foldersMoved = w(a.foldersMoved, b.foldersMoved);
+    out.foldersFailed = w(a.foldersFailed, b.foldersFailed);
+    out.undecodableNames = w(a.undecodableNames, b.undecodableNames);
+    out.foldersUnenterable = w(a.foldersUnenterable, b.foldersUnenterable);
+    out.foldersTooDeep = w(a.foldersTooDeep, b.foldersTooDeep);
+    out.foldersBehindLinks = w(a.foldersBehindLinks, b.foldersBehindLinks);
+    return out;
+}
+
+bool keptPrivateByDesign(const QString& path)
+{
+    static const QLatin1String privateFolders[] = {
+        QLatin1String("/var/log/private"), QLatin1String("/var/lib/private"), QLatin1String("/var/cache/private"),
+        QLatin1String("/var/log/audit"),
+    };
+    return std::any_of(std::begin(privateFolders), std::end(privateFolders), [&](QLatin1String p) { return path.endsWith(p); });
 }
 
 ScanGaps KeptScanGaps::gaps() const
@@ -134,6 +163,9 @@ QString ScanGaps::description() const
     add(foldersMoved, "folders unread (moved or gone during the scan)");
     add(foldersFailed, "folders unread (read error)");
     add(undecodableNames, "names left out (not valid UTF-8)");
+    add(foldersUnenterable, "folders listed but not entered (no search permission)");
+    add(foldersTooDeep, "folders not read (nested too deeply)");
+    add(foldersBehindLinks, "folders not read (behind a link that is not the user's)");
     return parts.join(QStringLiteral(", "));
 }
 

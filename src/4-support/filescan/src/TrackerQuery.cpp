@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <mavrel/platform/MountFacts.h>
+#include <mavrel/paths/MountFacts.h>
 #include <tolvane/AtomicFile.h>
 
 #include <fcntl.h>
@@ -139,9 +139,9 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
     usedIndex_ = true;
     // Only what a walk of the home folder would find: files on the home folder's own mount (the index also
     // names files below bind mounts and other file systems mounted inside it).
-    std::optional<platform::MountFacts> homeMount;
+    std::optional<paths::MountFacts> homeMount;
     if (const int homeFd = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(home), O_PATH | O_DIRECTORY); homeFd >= 0) {
-        homeMount = platform::mountFactsOf(homeFd);
+        homeMount = paths::mountFactsOf(homeFd);
         ::close(homeFd);
     }
     if (!homeMount)
@@ -156,11 +156,11 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
             continue;
         struct stat st{};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const auto mount = platform::mountFactsOf(fd);
+        const auto mount = paths::mountFactsOf(fd);
         ::close(fd);
         if (!regular)
             continue; // the index is behind the disk
-        if (!mount || platform::entersAnotherMount(*homeMount, *mount))
+        if (!mount || paths::entersAnotherMount(*homeMount, *mount))
             continue;
         candidates.push_back(FileNode::make(path, nullptr, static_cast<qint64>(st.st_size), NodeType::file));
     }

@@ -1,6 +1,7 @@
 #include "mavrel/treewalk/TreeWalk.h"
 
-#include <mavrel/platform/MountFacts.h>
+#include <mavrel/paths/MountFacts.h>
+#include <mavrel/paths/Resolve.h>
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,9 +23,9 @@
 
 namespace mavrel::treewalk {
 
-using platform::entersAnotherMount;
-using platform::MountFacts;
-using platform::mountFactsOf;
+using paths::entersAnotherMount;
+using paths::MountFacts;
+using paths::mountFactsOf;
 
 namespace {
 
@@ -113,13 +113,13 @@ struct TreeWalk::State {
     MountFacts rootMount;
     std::atomic<bool> cancelled{false};
     std::atomic<int> openFolders{0}; // descriptors of folders below the root open right now
-    // Cleared once the kernel says it has no openat2; folders are then opened one component at a time.
-    mutable std::atomic<bool> hasOpenat2{true};
     std::atomic<std::int64_t> foldersRead{0};
     std::atomic<std::int64_t> foldersDenied{0};
     std::atomic<std::int64_t> foldersOutOfDescriptors{0};
     std::atomic<std::int64_t> foldersMoved{0};
     std::atomic<std::int64_t> foldersFailed{0};
+    std::atomic<std::int64_t> foldersUnenterable{0};
+    std::atomic<std::int64_t> foldersBehindLinks{0};
     std::atomic<int> pending{0}; // folders queued or being read
     std::atomic<int> queued{0}; // folders queued
     std::atomic<int> started{0}; // workers whose slot is in use (their queues may be stolen from)
@@ -264,8 +264,10 @@ struct TreeWalk::State {
             mask |= STATX_MNT_ID;
         if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) != 0)
             return false;
-        if (options.oneMount && entersAnotherMount(rootMount, mountFactsOf(sx)))
+        if (options.oneMount && entersAnotherMount(rootMount, mountFactsOf(sx))) {
+            errno = EXDEV;
             return false;
+        }
         if (type == DT_UNKNOWN)
             type = IFTODT(sx.stx_mode);
         size = type == DT_DIR ? 0 : static_cast<std::int64_t>(sx.stx_size);
@@ -277,47 +279,14 @@ struct TreeWalk::State {
     // A folder below the root by its path: no link, nothing outside the root, and (one mount) no mount crossed.
     int openBelowRoot(const std::string& path) const
     {
-        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        if (hasOpenat2.load(std::memory_order_relaxed)) {
-            open_how how {};
-            how.flags = flags;
-            how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (options.oneMount ? RESOLVE_NO_XDEV : 0);
-            const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
-            if (fd >= 0 || (errno != ENOSYS && errno != ENAMETOOLONG))
-                return fd;
-            if (errno == ENOSYS)
-                hasOpenat2.store(false, std::memory_order_relaxed);
-        }
-        // One component at a time, each checked as openat2 would; at most two descriptors at once.
-        int dir = rootFd;
-        for (std::size_t start = 0;;) {
-            const std::size_t slash = path.find('/', start);
-            const bool last = slash == std::string::npos;
-            const std::string name = path.substr(start, last ? std::string::npos : slash - start);
-            const int next = ::openat(dir, name.c_str(), (last ? flags : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
-            const int error = errno;
-            if (dir != rootFd)
-                ::close(dir);
-            if (next < 0) {
-                errno = error;
-                return -1;
-            }
-            if (last)
-                return next; // its mount is checked with its identity
-            struct statx sx {};
-            if (options.oneMount
-                && (::statx(next, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || entersAnotherMount(rootMount, mountFactsOf(sx)))) {
-                ::close(next);
-                errno = EXDEV;
-                return -1;
-            }
-            dir = next;
-            start = slash + 1;
-        }
+        const unsigned rule = paths::noLinks | paths::beneath | (options.oneMount ? paths::noMountCrossing : 0u);
+        return paths::resolveOpen(rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, rule);
     }
 
-    void countUnread(int error)
+    void countUnread(int error, const FolderToken& folder)
     {
+        if ((error == EACCES || error == EPERM) && visitor.keptPrivate(folder))
+            return;
         switch (error) {
         case EMFILE:
         case ENFILE:
@@ -350,7 +319,7 @@ struct TreeWalk::State {
             fd = openBelowRoot(task.path);
         }
         if (fd < 0) {
-            countUnread(errno);
+            countUnread(errno, task.token);
             return false;
         }
         openFolders.fetch_add(1, std::memory_order_relaxed);
@@ -358,7 +327,7 @@ struct TreeWalk::State {
         folder.open = &openFolders;
         struct statx sx {};
         if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &sx) != 0) {
-            countUnread(errno);
+            countUnread(errno, task.token);
             return false;
         }
         const WalkFolderId found{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
@@ -379,12 +348,14 @@ struct TreeWalk::State {
             return;
         const int fd = task.path.empty() ? rootFd : opened.fd;
         visitor.folderOpened(task.token);
+        // Listed but not searchable (mode 0444): its entries cannot be examined, and the folder says so once.
+        bool unenterable = false;
         for (;;) {
             if (cancelled.load(std::memory_order_relaxed))
                 return;
             const long n = ::syscall(SYS_getdents64, fd, buffer, kListingBufferBytes);
             if (n < 0) {
-                countUnread(errno);
+                countUnread(errno, task.token);
                 return;
             }
             if (n == 0)
@@ -400,8 +371,10 @@ struct TreeWalk::State {
                 unsigned char type = e->d_type;
                 std::int64_t size = 0;
                 WalkFolderId id;
-                if (!examine(fd, name, type, size, id))
+                if (!examine(fd, name, type, size, id)) {
+                    unenterable = unenterable || errno == EACCES || errno == EPERM;
                     continue; // gone meanwhile, or on another mount
+                }
                 listing.entries.push_back({name, static_cast<std::uint32_t>(std::strlen(name)), type, size});
                 listing.ids.push_back(id);
             }
@@ -409,7 +382,10 @@ struct TreeWalk::State {
             visitor.batch(task.token, task.depth, listing.entries, listing.descend);
             queueSubfolders(self, task.path, task.depth + 1, listing);
         }
-        foldersRead.fetch_add(1, std::memory_order_relaxed);
+        if (unenterable && !visitor.keptPrivate(task.token))
+            foldersUnenterable.fetch_add(1, std::memory_order_relaxed);
+        else
+            foldersRead.fetch_add(1, std::memory_order_relaxed);
     }
 
     void queueSubfolders(int self, const std::string& parent, int depth, Listing& listing)
@@ -505,22 +481,26 @@ WalkStats TreeWalk::stats() const
     out.foldersOutOfDescriptors = s.foldersOutOfDescriptors.load();
     out.foldersMoved = s.foldersMoved.load();
     out.foldersFailed = s.foldersFailed.load();
+    out.foldersUnenterable = s.foldersUnenterable.load();
+    out.foldersBehindLinks = s.foldersBehindLinks.load();
     return out;
 }
 
 bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
 {
     auto& s = *state_;
-    struct stat st {};
-    if (root.empty() || ::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (root.empty())
         return false;
     // Every folder below is opened beneath this descriptor; it is closed when the walk's threads have ended.
-    s.rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    s.rootFd = paths::resolveOpen(AT_FDCWD, root, O_RDONLY | O_DIRECTORY, paths::usersOwnLinks, ::geteuid());
     if (s.rootFd < 0) {
         const int error = errno;
-        if (error == ENOTDIR || error == ELOOP || error == ENOENT)
-            return false; // replaced since the check above
-        s.countUnread(error);
+        if (error == ENOTDIR || error == ENOENT)
+            return false; // no folder there
+        if (error == ELOOP)
+            s.foldersBehindLinks.fetch_add(1);
+        else
+            s.countUnread(error, rootToken);
         return true;
     }
     struct RootClose {
@@ -533,7 +513,7 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
     } rootClose{s.rootFd};
     struct statx sx {};
     if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0) {
-        s.countUnread(errno);
+        s.countUnread(errno, rootToken);
         return true;
     }
     s.rootMount = mountFactsOf(sx);

@@ -105,6 +105,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);
     const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths).run();
+    out.gaps.undecodableNames += supportFiles.undecodableNames;
     report(0.25, ResourceCategory::logs);
     out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners).run());
     report(0.35, ResourceCategory::containers);
@@ -158,26 +159,28 @@ QString uninstallProgressMessage(const QString& category)
     return clean::ScanningStatusMessages::random() + QLatin1Char(' ') + category + QStringLiteral("...");
 }
 
+QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
+{
+    QStringList folders = paths.userApplicationFolders;
+    for (const auto& root : paths.leftoverRoots)
+        folders << root.path;
+    QString deepest;
+    for (const QString& f : folders) {
+        if (!f.isEmpty() && path.size() > f.size() + 1 && path.startsWith(f) && path.at(f.size()) == QLatin1Char('/') && f.size() > deepest.size())
+            deepest = f;
+    }
+    return deepest;
+}
+
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
                                            clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn)
 {
-    clean::DeletionReport report;
-    QStringList viaDaemon;
-    for (const QString& p : paths) {
-        if (const auto why = uninstallPathRefusal(p, rules, owners)) {
-            report.failed.emplace_back(p, *why);
-        } else if (needsSystemUninstall(p, rules)) {
-            viaDaemon << p;
-        } else {
-            const auto r = removeOwn(p);
-            if (r.removed)
-                report.deleted << p;
-            else
-                report.failed.emplace_back(p, r.failure);
-        }
-    }
-    clean::deleteThroughSystem(viaDaemon, system, report);
-    return report;
+    const clean::DeletionRoute route{
+        [&](const QString& p) { return uninstallPathRefusal(p, rules, owners); },
+        [&](const QString& p) { return needsSystemUninstall(p, rules); },
+        [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
+    };
+    return clean::deleteSelection(paths, route, system, removeOwn);
 }
 
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,

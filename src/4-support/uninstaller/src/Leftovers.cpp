@@ -7,6 +7,8 @@
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/DesktopEntry.h>
 
+#include <mavrel/filescan/DiskScanner.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -365,9 +367,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
 ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
     ApplicationSupportFiles out;
-    const auto listed = [](const QString& folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    };
+    const auto listed = [&out](const QString& folder) { return filescan::folderEntryNames(folder, out.undecodableNames); };
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
         // Only what the removal can reach is offered: a root reached through a link it does not follow (the root

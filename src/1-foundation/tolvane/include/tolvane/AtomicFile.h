@@ -12,6 +12,8 @@
 // On any failure the old file stays as it was, the temporary file is removed and the caller gets the reason.
 // When only the folder's sync after the rename fails, the new contents are in place: the outcome says so
 // (notDurable, which counts as written) and the failure is logged.
+#include <mavrel/paths/Resolve.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,10 +43,8 @@ struct Result {
     bool durable() const { return error == Error::none; }
 };
 
-// Whether a link met on the way to a destination chosen by `user` may be followed: only one that no one else could
-// have placed or replaced, that is a link owned by the user or root, in a folder owned by the user or root that
-// no one else may write (group or others, a sticky bit does not help: the link's owner could be anyone there).
-bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user);
+// Whether a link met on the way to a destination chosen by a user may be followed: the resolver's rule.
+using mavrel::paths::trustedLink;
 
 // The moments of a replacement at which an observer passed to replace() is called.
 enum class Step {

@@ -1,9 +1,10 @@
 #pragma once
-// Removal of files and folders through directory descriptors only: every component of the path is opened with
-// O_NOFOLLOW from "/", the walk never follows a symbolic link (a link is removed as itself), never descends into
-// another mount, and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
+// Removal of files and folders through directory descriptors only: the path is opened from "/" by the path
+// resolver (no link followed but, where the caller says so, the user's own on the way to the folder it removes
+// from), the walk never follows a symbolic link (a link is removed as itself), never descends into another mount,
+// and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
 // identity: the application removes its user's own files with it, the daemon after taking on its caller's.
-#include "mavrel/platform/MountFacts.h"
+#include <mavrel/paths/MountFacts.h>
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,10 @@
 #include <optional>
 
 namespace mavrel::platform {
+
+using paths::entersAnotherMount;
+using paths::MountFacts;
+using paths::mountFactsOf;
 
 // Why a path is refused before anything is touched; nothing when it may be tried: an absolute, normalised path
 // (no empty, "." or ".." components, no trailing slash, no NUL) of at least two components, so that "/" and the
@@ -40,9 +45,12 @@ struct RemovalResult {
 inline constexpr int maximumRemovalDepth = 1024;
 
 struct RemovalRules {
-    // A folder at or above the item. The path is opened up to it as it lies; from there on no mount point is
-    // crossed to reach the item. Empty: only the item itself must not be a mount point.
+    // A folder at or above the item. The path is opened up to it as it lies; from there on no link is followed
+    // and no mount point is crossed to reach the item. Empty: only the item itself must not be a mount point.
     QString within;
+    // Whose links may be followed up to `within` (or, without it, up to the item's folder): only those
+    // paths::trustedLink allows for this user, the user's own layout. None: no link at all (the daemon's rule).
+    std::optional<uid_t> followLinksOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
     // them, and so do the folders that hold them. Empty: no such folder.
     QString logFolder;
@@ -60,7 +68,7 @@ QString removalStoppedText();
 RemovalResult removeItem(const QString& path);
 RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 
-// Opens the folder that holds the last component of a validated path, one O_NOFOLLOW step at a time.
+// Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
 int openParentNoFollow(const QString& path, QByteArray& leaf);
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,11 +41,29 @@ struct DeletionReport {
 // it: deleted, not deleted, or not answered (with why). Every deletion through the daemon goes this way.
 void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report);
 
-using OwnFileRemover = std::function<platform::RemovalResult(const QString& path)>;
+// Removes one of the user's own paths by the rules the deletion gives it (the folder it keeps to, whose links).
+using OwnFileRemover = std::function<platform::RemovalResult(const QString& path, const platform::RemovalRules& rules)>;
 
-// `system` may be absent (no daemon): root-owned paths then fail with a reason. `removeOwn` defaults to the
-// descriptor-based removal of the platform layer.
+// How a selection is deleted: what may never go, which paths only the daemon removes, and the folder of the
+// selection a path lies in (it is reached through the user's own links, and from it on nothing follows a link or
+// leaves its mount).
+struct DeletionRoute {
+    std::function<std::optional<QString>(const QString& path)> refusal;
+    std::function<bool(const QString& path)> viaSystem;
+    std::function<QString(const QString& path)> removedFrom;
+};
+
+// The one deletion of the cleaner and the uninstaller: each path passes the route's rule, the user's own go to
+// `removeOwn` in order, the daemon's in one call after them. `system` may be absent (no daemon): root-owned paths
+// then fail with a reason.
+DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn);
+
+// The folder of the cleaner's a path is removed from: the deepest of its folders (cache, state, downloads,
+// desktop, a developer cache's parent, the home folder) that the path lies below.
+QString cleanRemovalFolder(const QString& path, const CleanPaths& paths);
+
+// `removeOwn` defaults to the descriptor-based removal of the platform layer.
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system,
-                                const OwnFileRemover& removeOwn = platform::removeItem);
+                                const OwnFileRemover& removeOwn = platform::removeItemWith);
 
 } // namespace mavrel::clean

@@ -28,6 +28,14 @@ struct DiskScanSettings {
     bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
 };
 
+// The one rule of names that are not text: a name whose bytes do not come back from its text (not valid UTF-8)
+// cannot be named again to open or delete it, so it becomes no node, and is counted among a scan's gaps. Its
+// text, or nothing.
+std::optional<QString> entryNameText(const char* name, std::size_t length);
+
+// The names of a folder's direct entries that can be named again, by name; `undecodable` counts the others.
+QStringList folderEntryNames(const QString& folder, qint64& undecodable);
+
 namespace ScannerConstants {
 inline constexpr int maxActiveThreads = 16;
 // Folders nested deeper than this are not read (their paths would no longer be usable).

@@ -76,15 +76,28 @@ struct ScanGaps {
     // Entries whose names are not text in the path encoding (not valid UTF-8): they cannot be named again to
     // open or delete them, so they become no node; a file's size still counts, a folder is not entered.
     qint64 undecodableNames = 0;
+    qint64 foldersUnenterable = 0; // listed, but their entries could not be examined (no search permission)
+    qint64 foldersTooDeep = 0; // nested deeper than the scanner reads
+    qint64 foldersBehindLinks = 0; // reached through a link that is not the user's own, so not read
 
-    qint64 foldersUnread() const { return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed; }
+    qint64 foldersUnread() const
+    {
+        return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed + foldersUnenterable + foldersTooDeep + foldersBehindLinks;
+    }
     bool complete() const { return foldersUnread() == 0 && undecodableNames == 0; }
     ScanGaps& operator+=(const ScanGaps& other);
+    // The larger count of each cause: what two scans of the same folders left out, counted once.
+    static ScanGaps widerOf(const ScanGaps& a, const ScanGaps& b);
     bool operator==(const ScanGaps&) const = default;
     // One line naming each cause with its count ("2 folders unreadable (permission denied), ..."); empty when
     // complete.
     QString description() const;
 };
+
+// Whether a folder is one the system keeps unreadable to all but its service by design (the private folders of
+// services that run as a user of their own, the audit log): such a folder is no gap of a scan. By the path's end,
+// so that a system tree under a test's root is judged as the machine's.
+bool keptPrivateByDesign(const QString& path);
 
 // What a scan step left out, kept for readers on other threads; final once the step's output is ready.
 class KeptScanGaps {

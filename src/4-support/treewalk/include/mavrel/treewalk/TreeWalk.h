@@ -7,7 +7,8 @@
 // chooses the subfolders to read. A queued folder holds no descriptor: a walk holds its root's and one per thread.
 // Each thread keeps its own queue of folders (depth first) and idle threads steal the oldest folder of another's
 // queue, so no lock is shared per folder, let alone per entry. The threads of all walks of the process together
-// never exceed threadCap(). Folders that could not be read are counted by cause (stats()).
+// never exceed threadCap(). Folders that could not be read are counted by cause (stats()), except those the visitor
+// says are kept private by design.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,8 @@ public:
     virtual void batch(const FolderToken& folder, int depth, std::span<const WalkEntry> entries, std::vector<Descent>& descend) = 0;
     // A folder was opened and is about to be listed.
     virtual void folderOpened(const FolderToken&) {}
+    // Whether a folder this user may not open is kept private by design (then it is no gap of the walk).
+    virtual bool keptPrivate(const FolderToken&) const { return false; }
 };
 
 struct WalkOptions {
@@ -55,7 +58,12 @@ struct WalkStats {
     std::int64_t foldersOutOfDescriptors = 0; // the process had no descriptor left to open it
     std::int64_t foldersMoved = 0; // gone, or not the folder that was listed, when its turn came
     std::int64_t foldersFailed = 0; // any other error while opening or listing it
-    std::int64_t foldersUnread() const { return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed; }
+    std::int64_t foldersUnenterable = 0; // listed, but its entries could not be examined (no search permission)
+    std::int64_t foldersBehindLinks = 0; // the root is a link that is not the user's own
+    std::int64_t foldersUnread() const
+    {
+        return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed + foldersUnenterable + foldersBehindLinks;
+    }
     bool complete() const { return foldersUnread() == 0; }
 };
 
@@ -66,8 +74,10 @@ public:
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
-    // Reads the root (which must be a folder, not a link to one) and every folder the visitor asks for, and returns
-    // when all are read or soon after cancel(). `tick` runs on this thread about every `interval` meanwhile (also
+    // Reads the root and every folder the visitor asks for, and returns when all are read or soon after cancel().
+    // The root is reached through the user's own links only (paths::usersOwnLinks for this process's user): a
+    // "~/.cache" the user keeps on another disk is read there; a root behind anyone else's link is counted
+    // (foldersBehindLinks) and not read. `tick` runs on this thread about every `interval` meanwhile (also
     // while it waits for other walks to free a thread). False when the root is not a folder, or no thread could be
     // started. One run per walk.
     bool run(const std::string& root, FolderToken rootToken, const std::function<void()>& tick = {},

@@ -73,11 +73,16 @@ private:
 // The progress line of a stage: a scanning phrase, the category's name and "...".
 QString uninstallProgressMessage(const QString& category);
 
-// Deletes the checked leftovers: every path passes the uninstaller's rule, the user's own files go through the
-// descriptor-based removal, root-owned ones through the daemon; every failure is kept with its reason.
+// The folder a leftover is removed from: the deepest of the leftover roots and the user's desktop-entry folders
+// that it lies below.
+QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths);
+
+// Deletes the checked leftovers through the cleaner's deletion (clean::deleteSelection) by the uninstaller's rule:
+// the user's own files through the descriptor-based removal, root-owned ones through the daemon; every failure is
+// kept with its reason.
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
                                            clean::SystemFileRemover* system,
-                                           const clean::OwnFileRemover& removeOwn = platform::removeItem);
+                                           const clean::OwnFileRemover& removeOwn = platform::removeItemWith);
 
 // What becomes of an application managed by the system when the user asks to remove it, in plain words: only a
 // distribution package is removed, by the system's package service while it runs; Flatpak and snap applications

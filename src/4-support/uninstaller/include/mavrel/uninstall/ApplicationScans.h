@@ -17,6 +17,7 @@ struct ApplicationSupportFiles {
         std::vector<Entry> entries; // by name
     };
     std::vector<Folder> folders; // in the order of the roots
+    qint64 undecodableNames = 0; // entries left out: their names are not text (filescan::entryNameText)
 };
 
 // Lists the direct entries of each leftover root (a root that is a link lists nothing: what it shows is another

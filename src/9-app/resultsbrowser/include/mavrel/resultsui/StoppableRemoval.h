@@ -15,14 +15,14 @@ inline QString cancelledRemovalText() { return QStringLiteral("Cancelled"); }
 // An empty `removeOwn` stands for the platform's removal, which then also stops part way through a large folder.
 inline clean::OwnFileRemover stoppable(clean::OwnFileRemover removeOwn, const std::atomic<bool>& cancelled)
 {
-    return [removeOwn = std::move(removeOwn), &cancelled](const QString& path) -> platform::RemovalResult {
+    return [removeOwn = std::move(removeOwn), &cancelled](const QString& path, const platform::RemovalRules& rules) -> platform::RemovalResult {
         if (cancelled.load())
             return {false, cancelledRemovalText()};
         if (removeOwn)
-            return removeOwn(path);
-        platform::RemovalRules rules;
-        rules.stop = [&cancelled] { return cancelled.load(); };
-        return platform::removeItemWith(path, rules);
+            return removeOwn(path, rules);
+        platform::RemovalRules stopping = rules;
+        stopping.stop = [&cancelled] { return cancelled.load(); };
+        return platform::removeItemWith(path, stopping);
     };
 }
 

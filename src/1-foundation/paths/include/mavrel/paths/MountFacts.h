@@ -1,6 +1,6 @@
 #pragma once
 // What the kernel tells of the mount an item lies on, and the one rule of whether an item lies on another mount
-// than a folder: the removal keeps to the mount of the folder it removes from by it, the folder walk to its root's.
+// than a folder: the resolver, the removal and the folder walk keep to a mount by it.
 #include <cstdint>
 #include <optional>
 
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace mavrel::platform {
+namespace mavrel::paths {
 
 struct MountFacts {
     std::uint64_t device = 0; // encoded as st_dev is
@@ -47,4 +47,4 @@ inline bool entersAnotherMount(const MountFacts& stayOn, const MountFacts& item)
     return item.device != stayOn.device || item.mountRoot.value_or(false);
 }
 
-} // namespace mavrel::platform
+} // namespace mavrel::paths

@@ -1,0 +1,121 @@
+// The cleaner's removal of a selection, end to end, in a child process with a mount namespace of its own; every
+// path handed to the removal lies in the test's own temporary folder.
+#include "ChildTest.h"
+#include "ScanTree.h"
+
+#include "mavrel/clean/CleanDeletion.h"
+
+#include <mavrel/filescan/DiskScanner.h>
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mavrel::clean;
+
+namespace {
+
+// The default removal, refused outside the test's folder whatever the rule under test decides.
+OwnFileRemover removalInside(const QString& root)
+{
+    return [root](const QString& p, const mavrel::platform::RemovalRules& rules) {
+        EXPECT_TRUE(p.startsWith(root + "/")) << p.toStdString();
+        if (!p.startsWith(root + "/"))
+            return mavrel::platform::RemovalResult{false, "outside the test folder"};
+        return mavrel::platform::removeItemWith(p, rules);
+    };
+}
+
+} // namespace
+
+// A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed.
+TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    t.folder("home/user/Downloads");
+    t.folder("data/cache/app");
+    t.file("data/cache/app/blob", 40);
+    for (const char* f : {"home", "home/user"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    t.link(t.inside("data/cache"), "home/user/.cache");
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    auto all = std::make_shared<mavrel::filescan::FileCollector>();
+    mavrel::filescan::DiskScanner scanner;
+    scanner.scan(paths.cache, {all}, {});
+    QStringList offered;
+    for (const auto& n : all->files())
+        if (n->path().endsWith("/blob"))
+            offered << n->path();
+    ASSERT_EQ(offered, QStringList{paths.cache + "/app/blob"});
+    const DeletionReport report = deleteCleanPaths(offered, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted, offered);
+    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? std::string() : report.failed.front().second.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(t.inside("data/cache/app/blob"))));
+}
+
+// A link of another user, or one in a folder others may write, is not the user's layout: nothing behind it goes.
+TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs chown";
+    struct Case {
+        const char* name;
+        void (*prepare)(const ScanTree&);
+    };
+    const Case cases[] = {
+        {"another user's link", [](const ScanTree& t) { ASSERT_EQ(::lchown(t.inside("home/user/.cache").constData(), 65534, 65534), 0); }},
+        {"a link in a folder others may write", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("home/user").constData(), 0777), 0); }},
+        {"a link in another user's folder", [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("home/user").constData(), 65534, 65534), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        t.folder("home/user");
+        t.folder("data/cache/app");
+        t.file("data/cache/app/blob", 40);
+        for (const char* f : {"home", "home/user"})
+            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+        t.link(t.inside("data/cache"), "home/user/.cache");
+        c.prepare(t);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        const DeletionReport report = deleteCleanPaths({paths.cache + "/app/blob"}, paths, nullptr, removalInside(t.root()));
+        EXPECT_TRUE(report.deleted.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(t.inside("data/cache/app/blob"))));
+    }
+}
+
+// A selection that reaches another mount below its cleaner folder (a bind mount made after the scan, or a tampered
+// selection) is refused: the removal keeps to the mount of the folder the selection lies in.
+TEST(CleanRemoval, ASelectionThroughABindMountBelowItsFolderIsRefused)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    ScanTree t;
+    t.folder("home/user/.cache/bound");
+    t.folder("home/user/.cache/own");
+    t.file("home/user/.cache/own/junk", 3);
+    t.folder("elsewhere/precious");
+    t.file("elsewhere/precious/keep", 5);
+    const std::string root = QFile::encodeName(t.root()).toStdString();
+    mavreltest::ChildBindMount bind(t.inside("elsewhere").toStdString(), t.inside("home/user/.cache/bound").toStdString(), root);
+    ASSERT_TRUE(bind.mounted()) << bind.error();
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    const QStringList asked{paths.cache + "/bound/precious", paths.cache + "/bound/precious/keep", paths.cache + "/own/junk"};
+    const DeletionReport report = deleteCleanPaths(asked, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted, QStringList{paths.cache + "/own/junk"});
+    EXPECT_EQ(report.failed.size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(t.inside("elsewhere/precious/keep"))));
+}
