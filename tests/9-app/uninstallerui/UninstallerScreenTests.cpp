@@ -101,7 +101,7 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
 {
     QTemporaryDir dir;
     ScreenPackages packages;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p) {
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p, const platform::RemovalRules&) {
         ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
         return platform::RemovalResult{false, QStringLiteral("refused by the test")};
     });
@@ -147,7 +147,7 @@ TEST(UninstallerScreen, TheConfirmationAsksInItsText)
 {
     QTemporaryDir dir;
     QStringList removed;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p) {
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p, const platform::RemovalRules&) {
         removed << p;
         return platform::RemovalResult{false, QStringLiteral("refused by the test")};
     });
