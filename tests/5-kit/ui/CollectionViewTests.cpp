@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "mavrel/ui/items/CardItems.h"
+
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 using namespace mavrel::ui;
 
@@ -451,3 +454,40 @@ TEST(EntitiesScreen, SelectionStyleConfiguresTheCollection)
 }
 
 #include "CollectionViewTests.moc"
+
+// One click selects once wherever it lands on an item: a release its label, picture or background leaves unhandled
+// goes on to every parent up to the item, and each of them is watched by the view. (A second call would open the
+// page behind the item twice, so the first step back would seem to do nothing.)
+TEST_F(Fixture, OneClickAnywhereOnAnItemSelectsItOnce)
+{
+    int opened = 0;
+    CellOptions<LargeThumbnailViewItem> o;
+    o.identifier = QStringLiteral("tile");
+    o.selectionHandler = [&](CollectionView&, IndexPath, LargeThumbnailViewItem&) { ++opened; };
+    QImage picture(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::gray);
+    dataSource.updateSections({std::make_shared<CollectionViewSection>(
+        QStringLiteral("s"),
+        std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeThumbnailViewItem>(
+            {QStringLiteral("Health"), QStringLiteral("The drive's own record of its wear."), makeImage(picture)}, std::move(o))},
+        std::make_shared<FullWidthLayout>(200.0, false, DirectionalInsets{}, 0.0))});
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* tile = dynamic_cast<LargeThumbnailViewItem*>(view.itemAt({0, 0}));
+    ASSERT_NE(tile, nullptr);
+    const struct {
+        const char* where;
+        QWidget* widget;
+    } places[] = {{"title", tile->titleLabel}, {"subtitle", tile->subtitleLabel}, {"tile", tile}};
+    for (const auto& place : places) {
+        ASSERT_TRUE(place.widget->isVisible()) << place.where;
+        opened = 0;
+        QTest::mouseClick(place.widget, Qt::LeftButton, Qt::NoModifier, place.widget == tile ? QPoint(4, 4) : place.widget->rect().center());
+        EXPECT_EQ(opened, 1) << place.where;
+    }
+    // Two clicks are two selections.
+    opened = 0;
+    QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
+    QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+}
