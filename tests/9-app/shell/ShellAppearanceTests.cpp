@@ -11,7 +11,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 
 #include "ShellTestSupport.h"
 
@@ -134,4 +140,69 @@ TEST(AppearanceSwitchTest, EveryTextFollowsTheThemeAtOnce)
             // The page on screen was not rebuilt by the change.
             EXPECT_EQ(window.content()->currentPage(), page) << place.name;
         }
+}
+
+// With the theme left to the desktop, the desktop turning dark and light again reaches the window while it runs:
+// the portal's announcement on the session bus (a private bus here, with a stand-in portal on it) goes through the
+// appearance manager and the theme manager to every text.
+TEST(AppearanceSwitchTest, TheDesktopsChangeReachesTheWindow)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to run a private session bus";
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    // The application's session bus is the one named when it is first used.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        bus.kill();
+        bus.waitForFinished();
+        GTEST_SKIP() << "this process reached its session bus before the test (ctest runs each test alone)";
+    }
+    // The stand-in portal owns the portal's name before the application starts, as on a desktop.
+    QDBusConnection portal = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("stand-in portal"));
+    ASSERT_TRUE(portal.isConnected());
+    ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    unsigned desktopScheme = 2; // light
+    SettingsFile settings;
+    mavrel::AppearanceManager appearance([&](const char* key) -> std::optional<unsigned> {
+        if (std::string_view(key) == "color-scheme")
+            return desktopScheme;
+        return std::nullopt;
+    });
+    ThemeManager themes(settings.store, appearance);
+    ASSERT_EQ(themes.theme(), Theme::system);
+    Router router([] { return true; });
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
+    window.show();
+    QApplication::processEvents();
+    auto announce = [&](unsigned scheme) {
+        desktopScheme = scheme;
+        QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+        ASSERT_TRUE(portal.send(changed));
+    };
+    auto paletteIsDark = [] { return QApplication::palette().color(QPalette::Window).lightness() < 128; };
+    EXPECT_FALSE(paletteIsDark());
+    for (const unsigned scheme : {1u, 2u}) {
+        const bool dark = scheme == 1;
+        announce(scheme);
+        // The announcement travels through the bus daemon: wait for it to arrive, however long that takes here.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paletteIsDark() == dark; }, 20000)) << (dark ? "to dark" : "to light");
+        // The widgets hear of the new palette on the next turn of the loop, before they paint again.
+        QApplication::processEvents();
+        QLabel* row = window.sidebar()->item(AppRoute::cooling)->titleLabel;
+        EXPECT_GE(contrast(textColour(row), QApplication::palette().color(QPalette::Window)), 3.0) << (dark ? "to dark" : "to light");
+    }
+    portal.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in portal"));
+    bus.kill();
+    bus.waitForFinished();
 }
