@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
-// At the window's least size with the daemon's longest notice under the menu, every row can be reached with the
-// mouse: the list shows that it scrolls, the wheel brings each row fully into view, and a click there opens its page.
 using namespace mavrel::shell;
 using shelltest::SettingsFile;
 
+// At the window's least size with the daemon's longest notice under the menu, every row can be reached with the
+// mouse: the list shows that it scrolls, the wheel brings each row fully into view, and a click there opens its page.
 TEST(SidebarReachTest, EveryRowIsReachableByTheMouseWithTheNoticeShowing)
 {
     SettingsFile settings;
