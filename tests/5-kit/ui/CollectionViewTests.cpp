@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mavrel/ui/items/CardItems.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -490,4 +491,33 @@ TEST_F(Fixture, OneClickAnywhereOnAnItemSelectsItOnce)
     QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
     QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
     EXPECT_EQ(opened, 2);
+}
+
+// A header's separator and a footer's text take the colours of the palette in use, also after it changes.
+TEST(SupplementaryViewsTest, SeparatorAndFooterFollowThePalette)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(mavrel::palette(mavrel::ColorScheme::light, before));
+    QWidget host;
+    auto* header = new CollectionHeaderView(&host);
+    auto* footer = new SmallFooterView(&host);
+    header->setup({QStringLiteral("Features")});
+    footer->setup({QStringLiteral("What the section holds.")});
+    header->setGeometry(0, 0, 300, int(CollectionHeaderView::height));
+    footer->setGeometry(0, 60, 300, 40);
+    host.resize(300, 120);
+    host.show();
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(mavrel::palette(dark ? mavrel::ColorScheme::dark : mavrel::ColorScheme::light, before));
+        QApplication::processEvents();
+        const QPalette now = QApplication::palette();
+        EXPECT_EQ(footer->titleLabel->palette().color(footer->titleLabel->foregroundRole()), now.color(QPalette::PlaceholderText)) << dark;
+        const QImage line = header->separatorView->grab().toImage();
+        const QColor drawn = line.pixelColor(line.width() / 2, 0);
+        // Over the window's colour, the line leans toward the text: lighter in dark, darker in light.
+        const int window = now.color(QPalette::Window).lightness();
+        EXPECT_EQ(drawn.lightness() > window, dark) << qPrintable(drawn.name()) << " on " << qPrintable(now.color(QPalette::Window).name());
+        EXPECT_NE(drawn.lightness(), window);
+    }
+    QApplication::setPalette(before);
 }
