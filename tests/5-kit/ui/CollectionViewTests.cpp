@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "mavrel/ui/items/CardItems.h"
+#include "mavrel/support/ViewScheme.h"
+
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 using namespace mavrel::ui;
 
@@ -451,3 +455,69 @@ TEST(EntitiesScreen, SelectionStyleConfiguresTheCollection)
 }
 
 #include "CollectionViewTests.moc"
+
+// One click selects once wherever it lands on an item: a release its label, picture or background leaves unhandled
+// goes on to every parent up to the item, and each of them is watched by the view. (A second call would open the
+// page behind the item twice, so the first step back would seem to do nothing.)
+TEST_F(Fixture, OneClickAnywhereOnAnItemSelectsItOnce)
+{
+    int opened = 0;
+    CellOptions<LargeThumbnailViewItem> o;
+    o.identifier = QStringLiteral("tile");
+    o.selectionHandler = [&](CollectionView&, IndexPath, LargeThumbnailViewItem&) { ++opened; };
+    QImage picture(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::gray);
+    dataSource.updateSections({std::make_shared<CollectionViewSection>(
+        QStringLiteral("s"),
+        std::vector<CellModelPtr>{CollectionViewCellModel::make<LargeThumbnailViewItem>(
+            {QStringLiteral("Health"), QStringLiteral("The drive's own record of its wear."), makeImage(picture)}, std::move(o))},
+        std::make_shared<FullWidthLayout>(200.0, false, DirectionalInsets{}, 0.0))});
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* tile = dynamic_cast<LargeThumbnailViewItem*>(view.itemAt({0, 0}));
+    ASSERT_NE(tile, nullptr);
+    const struct {
+        const char* where;
+        QWidget* widget;
+    } places[] = {{"title", tile->titleLabel}, {"subtitle", tile->subtitleLabel}, {"tile", tile}};
+    for (const auto& place : places) {
+        ASSERT_TRUE(place.widget->isVisible()) << place.where;
+        opened = 0;
+        QTest::mouseClick(place.widget, Qt::LeftButton, Qt::NoModifier, place.widget == tile ? QPoint(4, 4) : place.widget->rect().center());
+        EXPECT_EQ(opened, 1) << place.where;
+    }
+    // Two clicks are two selections.
+    opened = 0;
+    QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
+    QTest::mouseClick(tile->titleLabel, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+}
+
+// A header's separator and a footer's text take the colours of the palette in use, also after it changes.
+TEST(SupplementaryViewsTest, SeparatorAndFooterFollowThePalette)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(mavrel::palette(mavrel::ColorScheme::light, before));
+    QWidget host;
+    auto* header = new CollectionHeaderView(&host);
+    auto* footer = new SmallFooterView(&host);
+    header->setup({QStringLiteral("Features")});
+    footer->setup({QStringLiteral("What the section holds.")});
+    header->setGeometry(0, 0, 300, int(CollectionHeaderView::height));
+    footer->setGeometry(0, 60, 300, 40);
+    host.resize(300, 120);
+    host.show();
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(mavrel::palette(dark ? mavrel::ColorScheme::dark : mavrel::ColorScheme::light, before));
+        QApplication::processEvents();
+        const QPalette now = QApplication::palette();
+        EXPECT_EQ(footer->titleLabel->palette().color(footer->titleLabel->foregroundRole()), now.color(QPalette::PlaceholderText)) << dark;
+        const QImage line = header->separatorView->grab().toImage();
+        const QColor drawn = line.pixelColor(line.width() / 2, 0);
+        // Over the window's colour, the line leans toward the text: lighter in dark, darker in light.
+        const int window = now.color(QPalette::Window).lightness();
+        EXPECT_EQ(drawn.lightness() > window, dark) << qPrintable(drawn.name()) << " on " << qPrintable(now.color(QPalette::Window).name());
+        EXPECT_NE(drawn.lightness(), window);
+    }
+    QApplication::setPalette(before);
+}

@@ -1,6 +1,8 @@
 #include "mavrel/kit/Animation.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
+#include "mavrel/support/ViewScheme.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -241,4 +243,53 @@ TEST(WarningBadge, ARedDiscWithAWhiteMarkInItsMiddle)
     EXPECT_GT(light, 4);
 
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0); // nothing beyond the disc and its shadow
+}
+
+namespace {
+
+// Records, on each view it makes, the colour scheme the view was made for (the kinds' views take their colours then).
+class SchemeRecordingFactory : public WidgetViewFactory {
+public:
+    QWidget* make(const WidgetPtr&, WidgetContext context, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>&, QWidget* parent) override
+    {
+        auto* v = new QWidget(parent);
+        v->setObjectName(QStringLiteral("recorded"));
+        v->setProperty("madeDark", PanelRenderEnv::of(parent).material.colorScheme == ColorScheme::dark);
+        if (context == WidgetContext::panel)
+            v->setFixedHeight(40);
+        else
+            v->setFixedSize(30, 18);
+        return v;
+    }
+};
+
+} // namespace
+
+// The application turning dark and light again while a panel and a status item show: the widgets' views on show
+// are always the ones made for the scheme now in use.
+TEST_F(Views, WidgetViewsFollowTheApplicationsSchemeWhileShown)
+{
+    const QPalette before = QApplication::palette();
+    const auto factory = std::make_shared<SchemeRecordingFactory>();
+    auto style = std::make_shared<PanelStyle>();
+    QApplication::setPalette(palette(ColorScheme::light, before));
+    PanelView panel(std::make_shared<PanelViewModel>(panelWith(2, 0), style, nullptr, factory));
+    StatusItemView item(panelWith(0, 2), nullptr, style, factory);
+    panel.show();
+    item.show();
+    settle();
+    for (const bool dark : {true, false, true}) {
+        QApplication::setPalette(palette(dark ? ColorScheme::dark : ColorScheme::light, before));
+        settle();
+        for (QWidget* host : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&item)}) {
+            int shown = 0;
+            for (QWidget* v : host->findChildren<QWidget*>(QStringLiteral("recorded")))
+                if (v->isVisibleTo(host)) {
+                    ++shown;
+                    EXPECT_EQ(v->property("madeDark").toBool(), dark) << (host == &panel ? "panel" : "status item");
+                }
+            EXPECT_EQ(shown, 2) << (host == &panel ? "panel" : "status item");
+        }
+    }
+    QApplication::setPalette(before);
 }

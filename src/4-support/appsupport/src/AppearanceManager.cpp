@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -55,6 +56,9 @@ AppearanceManager::Style AppearanceManager::resolveStyle(std::optional<unsigned>
 AppearanceManager::AppearanceManager(SettingsReader reader, QObject* parent) : QObject(parent), reader_(std::move(reader))
 {
     auto bus = QDBusConnection::sessionBus();
+    // The bus finds the slot's argument types by name, and a variant's is known by name only once registered: until
+    // then the connection fails and the desktop's changes never arrive.
+    qRegisterMetaType<QDBusVariant>();
     if (bus.isConnected())
         bus.connect(QLatin1String(desktopportal::service), QLatin1String(desktopportal::path), QLatin1String(desktopportal::settingsInterface),
                     QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));

@@ -114,6 +114,7 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = widget->mapTo(content_, me->position().toPoint());
         pressed_.reset();
+        lastRelease_.reset();
         if (me->button() == Qt::LeftButton)
             if (auto path = indexPathAt(p))
                 pressed_ = std::pair{p, *path};
@@ -148,9 +149,13 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         QWidget* w = qobject_cast<QWidget*>(watched);
         if (w && (w == content_ || content_->isAncestorOf(w))) {
+            const bool passedOn = lastRelease_ && lastRelease_->reached && w->isAncestorOf(lastRelease_->reached) &&
+                                  lastRelease_->timestamp == me->timestamp() && lastRelease_->globalPosition == me->globalPosition();
+            lastRelease_ = SelectingRelease{w, me->timestamp(), me->globalPosition()};
             const QPoint p = w->mapTo(content_, me->position().toPoint());
-            if (auto path = indexPathAt(p))
-                selectItem(*path);
+            if (!passedOn)
+                if (auto path = indexPathAt(p))
+                    selectItem(*path);
         }
     }
     return QScrollArea::eventFilter(watched, event);

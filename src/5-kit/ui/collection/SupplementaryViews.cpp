@@ -3,6 +3,7 @@
 #include "mavrel/ui/collection/Models.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -10,18 +11,21 @@ namespace mavrel::ui {
 
 namespace {
 
-QWidget* separatorLine(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    QColor c = parent->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.15);
-    p.setColor(QPalette::Window, c);
-    line->setPalette(p);
-    return line;
-}
+// A hairline in the text colour of the palette in use, so that it follows a change of theme.
+class SeparatorLine : public QWidget {
+public:
+    explicit SeparatorLine(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor c = palette().color(QPalette::WindowText);
+        c.setAlphaF(0.15f);
+        QPainter(this).fillRect(rect(), c);
+    }
+};
+
+QWidget* separatorLine(QWidget* parent) { return new SeparatorLine(parent); }
 
 QLabel* titleLabel(QWidget* parent, double pointScale, bool bold)
 {
@@ -75,9 +79,7 @@ SmallFooterView::SmallFooterView(QWidget* parent) : QWidget(parent)
     titleLabel = ui::titleLabel(this, 0.9, false);
     titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    QPalette p = titleLabel->palette();
-    p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
-    titleLabel->setPalette(p);
+    titleLabel->setForegroundRole(QPalette::PlaceholderText);
     l->addWidget(titleLabel);
 }
 

@@ -113,7 +113,9 @@ void PlainLabel::setColor(ColorRef color)
 void PlainLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::StyleChange)
+    // A new application palette reaches a widget as its own palette's change (the application's change itself never
+    // comes here). Setting the colour again changes the palette once more, and then nothing.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange)
         setLabelColor(this, color_.resolved());
 }
 

@@ -81,6 +81,14 @@ void setSchemeText(QWidget* view, bool dark)
 }
 } // namespace
 
+void BuilderCanvas::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window turned dark or light: the widgets' views are made again in the new scheme.
+    if (event->type() == QEvent::PaletteChange && dark() != viewsDark_)
+        queueRebuild();
+}
+
 void BuilderCanvas::queueRebuild()
 {
     if (rebuildQueued_)
@@ -119,6 +127,7 @@ void BuilderCanvas::rebuild()
     } else {
         looks_.clear();
     }
+    viewsDark_ = dark();
     if (builder && env_.data) {
         for (const auto& w : builder->panel()->widgetStore()->panelWidgets()->items()) {
             auto* v = new WidgetView(w, env_.data, canvasPaintStyle(env_, dark()), this);

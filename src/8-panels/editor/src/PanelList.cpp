@@ -290,16 +290,23 @@ QWidget* WidgetPanelList::makeEnabledSwitch(const QUuid& id)
     return box;
 }
 
-QWidget* WidgetPanelList::makeCustomHeader()
-{
-    auto* customHeader = new QWidget;
-    auto* ch = new QHBoxLayout(customHeader);
-    ch->setContentsMargins(0, 12, 0, 10);
-    ch->addWidget(editor::sidebarHeader(QStringLiteral("Custom"), false), 1);
-    auto* add = new QPushButton;
-    add->setFlat(true);
-    add->setToolTip(QStringLiteral("New Panel"));
-    add->setAccessibleName(QStringLiteral("New Panel"));
+namespace {
+
+// The new-panel button: its symbol in the text colour of the palette in use, drawn again when that changes.
+class PlusButton : public QPushButton {
+public:
+    PlusButton() { drawSymbol(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            drawSymbol();
+    }
+
+private:
+    void drawSymbol()
     {
         QPixmap pm(QSize(18, 18) * 2);
         pm.setDevicePixelRatio(2);
@@ -307,8 +314,22 @@ QWidget* WidgetPanelList::makeCustomHeader()
         QPainter painter(&pm);
         painter.setRenderHint(QPainter::Antialiasing);
         viewkit::paintSymbol(painter, QRectF(0, 0, 18, 18), 16, QStringLiteral("plus.circle.fill"), palette().color(QPalette::Text), viewkit::SymbolWeight::regular);
-        add->setIcon(QIcon(pm));
+        setIcon(QIcon(pm));
     }
+};
+
+} // namespace
+
+QWidget* WidgetPanelList::makeCustomHeader()
+{
+    auto* customHeader = new QWidget;
+    auto* ch = new QHBoxLayout(customHeader);
+    ch->setContentsMargins(0, 12, 0, 10);
+    ch->addWidget(editor::sidebarHeader(QStringLiteral("Custom"), false), 1);
+    auto* add = new PlusButton;
+    add->setFlat(true);
+    add->setToolTip(QStringLiteral("New Panel"));
+    add->setAccessibleName(QStringLiteral("New Panel"));
     add->setIconSize(QSize(18, 18));
     add->setFixedSize(24, 24);
     connect(add, &QPushButton::clicked, this, [this] { createPanel(); });

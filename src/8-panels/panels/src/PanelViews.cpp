@@ -274,10 +274,11 @@ void PanelView::setPreviewMode(bool on)
     update();
 }
 
-void PanelView::rebuild()
+void PanelView::rebuild(bool remake)
 {
     const PanelPtr panel = model_->panel();
-    if (panel != shown_ || views_.empty() != (!panel || panel->widgetStore()->panelWidgets()->count() == 0)) {
+    if (remake || panel != shown_ || views_.empty() != (!panel || panel->widgetStore()->panelWidgets()->count() == 0)) {
+        viewsScheme_ = PanelRenderEnv::of(this).material.colorScheme;
         for (auto& [id, v] : views_)
             delete v.data();
         views_.clear();
@@ -431,6 +432,9 @@ bool PanelView::event(QEvent* e)
 void PanelView::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::PaletteChange) {
+        // Light turned dark or back: views made for the other scheme are made again, the rest keeps its views.
+        if (PanelRenderEnv::of(this).material.colorScheme != viewsScheme_)
+            rebuild(true);
         syncMaterial();
         update();
     }
@@ -500,6 +504,7 @@ void StatusItemView::rebuild()
     for (auto& v : views_)
         delete v.data();
     views_.clear();
+    viewsScheme_ = PanelRenderEnv::of(this).material.colorScheme;
     if (panel_)
         for (const auto& w : panel_->widgetStore()->statusWidgets()->items()) {
             QWidget* v = viewFactory_->make(w, WidgetContext::status, style_, data_, this);
@@ -535,6 +540,14 @@ bool StatusItemView::event(QEvent* e)
     if (e->type() == QEvent::LayoutRequest)
         place();
     return QWidget::event(e);
+}
+
+void StatusItemView::changeEvent(QEvent* e)
+{
+    // The widgets' views take their colours when made: a change of scheme makes them again.
+    if (e->type() == QEvent::PaletteChange && PanelRenderEnv::of(this).material.colorScheme != viewsScheme_)
+        rebuild();
+    QWidget::changeEvent(e);
 }
 
 QImage StatusItemView::renderImage(const PanelPtr& panel, const std::shared_ptr<WidgetDataProvider>& data, const std::shared_ptr<PanelStyle>& style,

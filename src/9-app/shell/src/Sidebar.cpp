@@ -85,8 +85,9 @@ SidebarMenu::SidebarMenu(Router& router, QWidget* parent)
     outer->setSpacing(0);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::StrongFocus);
-    // A window too short for the whole menu scrolls it with the wheel, and to the row the keys select.
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A window too short for the whole menu (the daemon's notice under it) shows a scroll bar, so the rows below
+    // are seen to be there and reached with the mouse as with the wheel; the keys scroll to the row they select.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->installEventFilter(this);
     setFocusProxy(list_);

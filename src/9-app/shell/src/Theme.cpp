@@ -75,7 +75,7 @@ bool ThemeManager::isDark() const
     case Theme::dark: return true;
     case Theme::system: break;
     }
-    const auto style = AppearanceManager::resolveStyle(AppearanceManager::portalSetting("color-scheme"), false);
+    const auto style = AppearanceManager::resolveStyle(appearance_.readSetting("color-scheme"), false);
     return style == AppearanceManager::Style::dark;
 }
 

@@ -65,6 +65,8 @@ public:
     static std::optional<unsigned> portalSetting(const char* key);
     // The style a refresh settles on: the portal's preference when it states one, else the palette's.
     static Style resolveStyle(std::optional<unsigned> colorScheme, bool paletteDark);
+    // A desktop setting as this manager reads it: from its reader when it was given one, else from the portal.
+    std::optional<unsigned> readSetting(const char* key) const;
 
 Q_SIGNALS:
     void appearanceChanged();
@@ -76,7 +78,6 @@ private Q_SLOTS:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void finishProbe(GLRendererKind kind);
-    std::optional<unsigned> readSetting(const char* key) const;
 
     SettingsReader reader_;
 

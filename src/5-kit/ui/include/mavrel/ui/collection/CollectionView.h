@@ -149,6 +149,14 @@ private:
     std::vector<bool> sortedByTop_;
     std::set<IndexPath> selection_;
     std::optional<std::pair<QPoint, IndexPath>> pressed_;
+    // The release that selected last and the widget it has reached: a release a child leaves unhandled goes on to
+    // each parent, every one of them watched here, and must select once.
+    struct SelectingRelease {
+        QPointer<QWidget> reached;
+        quint64 timestamp = 0;
+        QPointF globalPosition;
+    };
+    std::optional<SelectingRelease> lastRelease_;
     bool animateNext_ = false;
     bool supplementariesStale_ = true;
     bool selectable_ = true;

@@ -73,6 +73,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool editing() const;
@@ -94,6 +95,8 @@ private:
     std::optional<QPoint> pressPoint_;
     bool panning_ = false;
     bool rebuildQueued_ = false;
+    // The scheme the widgets' views were made in (they take their colours when made).
+    bool viewsDark_ = false;
     std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
     std::map<QUuid, QPixmap> contents_;
     QWidget* infoButton_ = nullptr;

@@ -109,7 +109,8 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
-    void rebuild();
+    // `remake`: new views even for the panel shown (they were made for another colour scheme).
+    void rebuild(bool remake = false);
     void relayout();
     void followHighlight();
     void syncMaterial();
@@ -127,6 +128,8 @@ private:
     bool previewMode_ = false;
     tolvane::Cancellable observer_;
     PanelPtr shown_;
+    // The scheme the widgets' views were made for: they take their colours from it once, when made.
+    ColorScheme viewsScheme_ = ColorScheme::light;
     MaterialViewHost* material_ = nullptr;
     QWidget* tiles_ = nullptr;
     kit::NSMouseTrackingView* tracking_ = nullptr;
@@ -161,10 +164,12 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void rebuild();
     PanelPtr panel_;
+    ColorScheme viewsScheme_ = ColorScheme::light;
     std::shared_ptr<WidgetDataProvider> data_;
     std::shared_ptr<PanelStyle> style_;
     std::shared_ptr<WidgetViewFactory> viewFactory_;
