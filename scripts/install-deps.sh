@@ -8,6 +8,8 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev libqt6dbus6
   libgl-dev libglx-dev libegl-dev
+  # The status strip sets its dock properties on X11 through Qt's connection.
+  libxcb1-dev
   nlohmann-json3-dev libplist-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata

@@ -7,7 +7,9 @@
 #include "tolvane/Dispatch.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -212,6 +214,53 @@ TEST(DaemonOnboarding, PreviewCycleTurnsTheSwitchOnThenOffAndHidesThePointerBefo
     EXPECT_EQ(preview.phase(), P::idle);
     EXPECT_EQ(preview.cursorPosition(), QPointF(50, 20));
     EXPECT_FALSE(preview.showCursor());
+}
+
+// The sheet is the view's backdrop and nothing else: no band of the dialog's own colour around it, and the texts
+// there at once when it appears.
+TEST(DaemonOnboarding, TheSheetShowsTheBackdropEdgeToEdgeAndItsTextsAtOnce)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Sheet s(ServiceState::notFound);
+        std::unique_ptr<QDialog> sheet(makeDaemonOnboardingSheet(s.manager, nullptr));
+        sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet->setAttribute(Qt::WA_DontShowOnScreen);
+        if (dark) {
+            QPalette palette = sheet->palette();
+            palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+            palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+            palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+            sheet->setPalette(palette);
+        }
+        sheet->show();
+        QApplication::processEvents();
+        auto* view = sheet->findChild<DaemonOnboardingView*>();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(sheet->size(), view->size());
+        for (auto* label : view->findChildren<QLabel*>()) {
+            if (label->text() == view->titleText() || label->text() == view->explanationText()) {
+                EXPECT_EQ(label->graphicsEffect(), nullptr) << label->text().toStdString();
+            }
+        }
+
+        // Down both edges and along the bottom, the backdrop's gradient changes by a step or two at most: the edge
+        // of a band would be a jump.
+        const QImage image = sheet->grab().toImage();
+        auto step = [](QRgb a, QRgb b) {
+            return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        };
+        const int w = image.width(), h = image.height();
+        for (int x : {2, w - 3})
+            for (int y = 1; y < h; ++y)
+                ASSERT_LE(step(image.pixel(x, y - 1), image.pixel(x, y)), 3) << "column " << x << " at y " << y;
+        for (int y : {2, h - 3})
+            for (int x = 1; x < w; ++x)
+                ASSERT_LE(step(image.pixel(x - 1, y), image.pixel(x, y)), 3) << "row " << y << " at x " << x;
+        // The bottom row is the gradient's end, not the window's colour the sheet would show in a band.
+        const QColor window = sheet->palette().color(QPalette::Window);
+        EXPECT_GT(step(image.pixel(w / 2, h - 3), window.rgb()), 3);
+    }
 }
 
 QImage render(QWidget& w)

@@ -1,6 +1,7 @@
 // The panel window and the three status-bar hosts the controller shows its items in: the strip window, the
 // system tray and the recording host of tests.
 #include "mavrel/monitor/panels/MonitorController.h"
+#include "mavrel/monitor/panels/StripDock.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -126,11 +127,14 @@ void StripStatusBarHost::relayout()
     // Along the top of the primary screen, at its right end, like a menu bar's items.
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect vis = s->availableGeometry();
-        const QPoint place(vis.right() - size.width() - 8, vis.top());
+        const QPoint place(vis.right() - size.width() - 8, stripTop(vis, keptBand_));
         if (strip_->pos() != place)
             strip_->move(place);
     }
     const bool shown = !items_.empty() || leading_;
+    // Its band is kept from maximised windows; said again only when the strip moved or changed its width.
+    if (shown && keptBand_ != strip_->geometry())
+        keptBand_ = applyStripDock(strip_) ? std::optional(strip_->geometry()) : std::nullopt;
     if (strip_->isVisible() != shown)
         strip_->setVisible(shown);
 }

@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -97,6 +98,8 @@ DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manag
 
 void DaemonOnboardingView::showEvent(QShowEvent*)
 {
+    // The phase found on appearing is the first one shown, not a change: it comes in with the sheet, not faded.
+    shownPhase_.reset();
     model_->appear();
     refresh();
 }
@@ -225,6 +228,20 @@ void DaemonOnboardingView::refresh()
         }
         artwork_->setCurrentIndex(index);
     }
+}
+
+QDialog* makeDaemonOnboardingSheet(std::shared_ptr<DaemonManaging> manager, QWidget* window)
+{
+    auto* sheet = new QDialog(window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Mavrel"));
+    auto* l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    // A larger sheet showed its own window colour in bands around the view's backdrop.
+    l->setSizeConstraint(QLayout::SetFixedSize);
+    l->addWidget(new DaemonOnboardingView(std::move(manager), [sheet] { sheet->accept(); }, sheet));
+    return sheet;
 }
 
 } // namespace mavrel::daemonclient

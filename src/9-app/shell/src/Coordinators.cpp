@@ -176,14 +176,7 @@ void MainCoordinator::presentOnboarding()
     auto manager = daemon_;
     if (!manager)
         return;
-    auto* sheet = new QDialog(window_);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(QStringLiteral("Mavrel"));
-    auto* l = new QVBoxLayout(sheet);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new daemonclient::DaemonOnboardingView(manager, [sheet] { sheet->accept(); }, sheet));
-    sheet->resize(520, 560);
+    QDialog* sheet = daemonclient::makeDaemonOnboardingSheet(manager, window_);
     sheet_ = sheet;
     sheet->open();
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -46,5 +47,9 @@ private:
     std::optional<DaemonOnboardingPhase::Kind> shownKind_;
     std::optional<std::pair<DaemonOnboardingPhase::Kind, std::optional<QString>>> shownPhase_;
 };
+
+// The sheet that holds the view over `window`, exactly the view's size so that nothing but the view shows; it
+// closes itself when the view is done and is deleted on close.
+QDialog* makeDaemonOnboardingSheet(std::shared_ptr<DaemonManaging> manager, QWidget* window);
 
 } // namespace mavrel::daemonclient

@@ -45,6 +45,7 @@ private:
     void relayout();
     void scheduleRelayout();
     bool relayoutPending_ = false;
+    std::optional<QRect> keptBand_; // the strip's geometry its band was last kept for
     QPointer<QWidget> strip_;
     QPointer<QWidget> leading_;
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
