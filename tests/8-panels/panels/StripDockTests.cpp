@@ -85,8 +85,8 @@ std::vector<std::uint32_t> windowProperty(xcb_connection_t* c, xcb_window_t w, c
 
 TEST(StripDockX11, TheShownStripIsADockKeepingItsBand)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb") ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     auto panel = std::make_shared<PanelItem>(QUuid::createUuid(), std::vector<WidgetPtr>{}, std::vector<WidgetPtr>{}, PanelItemKind::custom,
                                              QStringLiteral("Strip"));

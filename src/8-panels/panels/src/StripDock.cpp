@@ -45,10 +45,13 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 
 bool applyStripDock(QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
+    // The offscreen platform answers the X11 interface too, without a connection: only the X11 platform's counts.
+    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window)
         return false;
-    xcb_connection_t* c = x11->connection();
     const auto id = xcb_window_t(window->winId()); // made now where it is not yet: the type goes before the first map
     const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
     const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT");
