@@ -23,7 +23,7 @@ TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
     const auto paths = UninstallPaths::underRoot(dir.path());
     // Nothing is deleted here; a removal asked for anyway is refused.
     uninstallui::UninstallerSession session(paths, nullptr, nullptr,
-                                            [](const QString&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
+                                            [](const QString&, const platform::RemovalRules&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
     const QString names[] = {QStringLiteral("Network Connections Editor"), QStringLiteral("Scientific Calculator Deluxe"),
                              QStringLiteral("Personal Finance Manager"), QStringLiteral("Document Scanner Utility"),
                              QStringLiteral("Disk Usage Analyzer")};

@@ -378,7 +378,7 @@ TEST(UninstallerSession, AQuitStopsPackageRemovalsAndAsksForNoMore)
     QTemporaryDir dir;
     WaitingPackages backend;
     auto session = std::make_unique<uninstallui::UninstallerSession>(UninstallPaths::underRoot(dir.path()), nullptr, &backend,
-                                                                     [](const QString& p) {
+                                                                     [](const QString& p, const platform::RemovalRules&) {
                                                                          ADD_FAILURE() << "no file removal expected: " << p.toStdString();
                                                                          return platform::RemovalResult{false, QStringLiteral("refused by the test")};
                                                                      });
@@ -465,7 +465,7 @@ TEST(UninstallerSession, AServiceIsStoppedAndDisabledBeforeItsFilesGo)
         FakeUserServices services;
         services.units = units;
         services.refuseStop = c.refuseStop;
-        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p) {
+        uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p, const platform::RemovalRules&) {
             EXPECT_TRUE(p.startsWith(dir.path() + "/")) << qPrintable(p);
             return platform::removeItem(p); // inside the temporary folder only
         });
