@@ -25,7 +25,7 @@ TEST(CleanResultsFit, GroupNamesAndDescriptionsShowWholeInTheDefaultWindow)
     const auto paths = clean::CleanPaths::underRoot(root.path());
     auto scanner = std::make_shared<clean::CleanScanner>(paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
     // Nothing is deleted here; a removal asked for anyway is refused.
-    cleanui::CleanerSession session(scanner, nullptr, [](const QString&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
+    cleanui::CleanerSession session(scanner, nullptr, [](const QString&, const platform::RemovalRules&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
     // Every group, with the widest size a group shows and many entries (the count is the longest too).
     clean::CleanGroups groups;
     for (clean::CleanScanGroup g : clean::allCleanScanGroups())

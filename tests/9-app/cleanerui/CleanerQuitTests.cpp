@@ -74,7 +74,7 @@ TEST(CleanerSession, AQuitDoesNotWaitForTheDaemon)
     kittest::ScopedLog log;
     {
         auto scanner = std::make_shared<clean::CleanScanner>(paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
-        auto session = std::make_unique<cleanui::CleanerSession>(scanner, &remover, [](const QString& p) {
+        auto session = std::make_unique<cleanui::CleanerSession>(scanner, &remover, [](const QString& p, const platform::RemovalRules&) {
             ADD_FAILURE() << "removed as the user's own: " << p.toStdString();
             return platform::RemovalResult{false, "not expected"};
         });
