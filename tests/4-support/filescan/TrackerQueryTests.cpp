@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace mavrel::filescan;
 
 namespace {
@@ -94,6 +96,34 @@ TEST(TrackerQuery, TheIndexIsUsedWhenItCoversHomeAndCheckedOnDisk)
     EXPECT_EQ(trackerNames(found[1]), QStringList{"huge.bin=2000"});
     query.stop();
     EXPECT_TRUE(fake->stopped);
+}
+
+// A home reached through the user's own link (kept on another disk) is answered from the index as the walk would
+// read it; behind a link in a folder others may write nothing is, and a link below the home is still not followed.
+TEST(TrackerQuery, AHomeReachedThroughTheUsersOwnLinkIsAnswered)
+{
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the user's own link" : "a link in a folder others may write");
+        ScanTree t;
+        t.folder("disk/u/Videos");
+        t.file("disk/u/Videos/big.iso", 5000);
+        t.folder("outside");
+        t.file("outside/other.iso", 8000);
+        t.link(t.inside("outside"), "disk/u/linked");
+        t.folder("home");
+        ASSERT_EQ(::chmod(t.inside("home").constData(), own ? 0755 : 0777), 0);
+        t.link(t.inside("disk/u"), "home/u");
+        const QString home = t.root() + "/home/u";
+        auto fake = std::make_shared<FakeTracker>();
+        fake->roots = QStringList{"$HOME"};
+        const QString url = QUrl::fromLocalFile(home).toString(QUrl::FullyEncoded);
+        fake->answer = "Results:\n" + url + "/Videos/big.iso, 5000\n" + url + "/linked/other.iso, 8000\n";
+        TrackerMetadataQuery query(fake);
+        const auto found = query.run(home, trackerPredicates, {});
+        EXPECT_TRUE(query.usedIndex());
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(trackerNames(found[0]), own ? QStringList{"big.iso=5000"} : QStringList());
+    }
 }
 
 TEST(TrackerQuery, TheWalkAnswersWhenTheIndexDoesNotCoverHomeOrFails)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <tuple>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -214,10 +215,13 @@ struct FakePackages : PackageBackend {
     // Called while a package is being removed, as a quit arriving then would.
     std::function<void(const QString&)> during;
     bool isAvailable() const override { return running; }
+    QStringList refused; // answered with the system's message
     std::optional<QString> removePackage(const QString& p, const std::atomic<bool>&) override
     {
         if (during)
             during(p);
+        if (refused.contains(p))
+            return QStringLiteral("Package is required by the desktop");
         removed << p;
         return std::nullopt;
     }
@@ -269,6 +273,58 @@ TEST(UninstallDelete, AStopLeavesThePackagesAfterItAndSaysSo)
     EXPECT_EQ(failed[1].first, "org.example.Three");
     for (const auto& [id, why] : failed)
         EXPECT_TRUE(why.contains("not removed, the removal was stopped")) << qPrintable(why);
+}
+
+// An entry whose program is another package's ("vim" for vim-common's entry) removes both packages, each once
+// however many entries run it; each one not removed is reported with the application, naming the package.
+TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
+{
+    auto packaged = [](const char* id, const char* name, const char* package, const char* programPackage) {
+        auto a = app(id, name, "vim");
+        a.source = ApplicationSource::package;
+        a.package = QString::fromLatin1(package);
+        a.programPackage = QString::fromLatin1(programPackage);
+        return a;
+    };
+    const auto vim = packaged("vim", "Vim", "vim-common", "vim");
+    const auto gvim = packaged("gvim", "GVim", "vim-gui-common", "vim");
+    struct Case {
+        const char* name;
+        QStringList refused;
+        const char* stopDuring; // the package during whose removal a quit arrives
+        QStringList removed;
+        std::vector<std::pair<QString, QString>> failed; // identifier, a part of its reason
+    };
+    const Case cases[] = {
+        {"all removed", {}, "", {"vim-common", "vim", "vim-gui-common"}, {}},
+        {"the program's package refused", {"vim"}, "", {"vim-common", "vim-gui-common"},
+         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed: Package is required")}}},
+        {"a stop during the entry's package", {}, "vim-common", {"vim-common"},
+         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed, the removal was stopped")},
+          {"gvim", QStringLiteral("GVim: not removed, the removal was stopped")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        FakePackages backend;
+        backend.refused = c.refused;
+        backend.during = [&](const QString& p) {
+            if (p == QLatin1String(c.stopDuring))
+                stop = true;
+        };
+        const auto failed = removeManagedApplications({vim, gvim}, &backend, stop);
+        EXPECT_EQ(backend.removed, c.removed);
+        ASSERT_EQ(failed.size(), c.failed.size());
+        for (size_t i = 0; i < failed.size(); ++i) {
+            EXPECT_EQ(failed[i].first, c.failed[i].first);
+            EXPECT_TRUE(failed[i].second.contains(c.failed[i].second)) << qPrintable(failed[i].second);
+        }
+    }
+    // What is said before is what happens: both packages, in the promise and in the command given without the service.
+    EXPECT_EQ(vim.packages(), QStringList({"vim-common", "vim"}));
+    EXPECT_TRUE(managedRemoval(vim, true).text.contains(QStringLiteral("removes the packages \u201cvim-common\u201d and \u201cvim\u201d")))
+        << qPrintable(managedRemoval(vim, true).text);
+    EXPECT_TRUE(managedRemoval(vim, false).text.contains(QStringLiteral("(apt remove vim-common vim)"))) << qPrintable(managedRemoval(vim, false).text);
 }
 
 TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
@@ -390,19 +446,52 @@ TEST(UninstallScanner, ProgressNamesTheStages)
 }
 
 // A root replaced by a link to another folder offers nothing of that folder.
-TEST(UninstallScan, ALinkedRootOffersNothing)
+// A leftover folder reached through a link is offered as the removal reaches it: through the user's own link
+// (owned by the user or root, in a folder no one else may write) its entries are offered; through any other link
+// nothing is.
+TEST(UninstallScan, ALinkedRootOffersOnlyThroughTheUsersOwnLink)
 {
-    Machine m;
-    uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
-    uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
-    ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
-    const auto owners = m.paths.readOwners();
-    const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
-    for (const auto& a : all)
-        for (const auto& l : a.leftovers)
-            EXPECT_FALSE(l.path.startsWith(m.home + "/.local/state/")) << qPrintable(l.path);
-    EXPECT_EQ(leftoverNames(*uninstallFind(all, "org.gnome.Maps")), QStringList({"applications/org.gnome.Maps.desktop", "autostart/org.gnome.Maps.desktop",
-                                                                                 ".config/org.gnome.Maps", ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+    struct Case {
+        const char* name;
+        void (*prepare)(const QString& home);
+        bool offered;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user's own link", [](const QString&) {}, true, false},
+        {"another user's link",
+         [](const QString& h) { ASSERT_EQ(::lchown(QFile::encodeName(h + "/.local/state").constData(), 65534, 65534), 0); }, false, true},
+        {"a link in a folder others may write",
+         [](const QString& h) { ASSERT_EQ(::chmod(QFile::encodeName(h + "/.local").constData(), 0777), 0); }, false, false},
+        {"a link in another user's folder",
+         [](const QString& h) { ASSERT_EQ(::chown(QFile::encodeName(h + "/.local").constData(), 65534, 65534), 0); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        Machine m;
+        uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
+        uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
+        ASSERT_TRUE(QDir().mkpath(m.home + "/.local"));
+        for (const QString& f : {m.home, m.home + "/.local"})
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+        ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
+        c.prepare(m.home);
+        const auto owners = m.paths.readOwners();
+        const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
+        QStringList linked;
+        for (const auto& a : all)
+            for (const auto& l : a.leftovers)
+                if (l.path.startsWith(m.home + "/.local/state/"))
+                    linked << a.application.identifier + ": " + l.path.section(QLatin1Char('/'), -1);
+        linked.sort();
+        EXPECT_EQ(linked, c.offered ? QStringList({"com.example.Tool: com.example.Tool.log", "org.gnome.Maps: org.gnome.Maps"}) : QStringList());
+        QStringList maps = leftoverNames(*uninstallFind(all, "org.gnome.Maps"));
+        maps.removeAll(QStringLiteral("state/org.gnome.Maps"));
+        EXPECT_EQ(maps, QStringList({"applications/org.gnome.Maps.desktop", "autostart/org.gnome.Maps.desktop", ".config/org.gnome.Maps",
+                                     ".cache/org.gnome.Maps", "cache/org.gnome.Maps"}));
+    }
 }
 
 // The user's entry of an identifier the system also installs overrides it: the application stays the system's

@@ -1,6 +1,8 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/UninstallerTree.h"
 
+#include "ChildTest.h"
+
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QDir>
@@ -178,30 +180,54 @@ TEST(UninstallOwnership, UserServicesAndTheirLinksGoWithTheApplication)
 }
 
 // A unit the user masked (a link to /dev/null) is the user's choice and never offered, whatever it is called; a
-// unit's drop-in folder goes with the unit; a unit folder the removal would reach only through a link (a linked
-// "~/.config/systemd") offers nothing.
-TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferNothing)
+// unit's drop-in folder goes with the unit; a unit folder reached through a link is offered as the removal reaches
+// it: through the user's own link ("~/.config/systemd" kept elsewhere) as if it lay there, through any other
+// (another user's, or in a folder others may write) not at all.
+TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferOnlyTheUsersOwn)
 {
-    for (const bool linkedFolder : {false, true}) {
-        SCOPED_TRACE(linkedFolder ? "linked systemd folder" : "plain systemd folder");
+    enum class Folder { plain, ownLink, othersLink, linkInOpenFolder };
+    struct Layout {
+        const char* name;
+        Folder folder;
+        bool offered;
+    };
+    const Layout layouts[] = {
+        {"plain systemd folder", Folder::plain, true},
+        {"the user's own linked systemd folder", Folder::ownLink, true},
+        {"another user's link", Folder::othersLink, false},
+        {"a link in a folder others may write", Folder::linkInOpenFolder, false},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        if (layout.folder == Folder::othersLink && ::geteuid() != 0)
+            continue; // handing a link to another user needs root, as CI runs
         QTemporaryDir dir;
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
         const QString units = h + "/.config/systemd/user";
         ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
-        const QString real = linkedFolder ? dir.path() + "/elsewhere/systemd/user" : units;
+        const bool linked = layout.folder != Folder::plain;
+        const QString real = linked ? dir.path() + "/elsewhere/systemd/user" : units;
         ownWrite(real + "/tool.service", "[Service]\n");
         ownWrite(real + "/tool.service.d/override.conf", "[Service]\n");
         ownWrite(real + "/other.service.d/override.conf", "[Service]\n");
         ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
         ASSERT_TRUE(QFile::link("/dev/null", real + "/com.example.Tool.socket"));
-        if (linkedFolder) {
-            ASSERT_TRUE(QDir().mkpath(h + "/.config"));
+        ASSERT_TRUE(QDir().mkpath(h + "/.config"));
+        for (const QString& f : {h, h + "/.config"})
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+        if (linked) {
             ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere/systemd", h + "/.config/systemd"));
+        }
+        if (layout.folder == Folder::othersLink) {
+            ASSERT_EQ(::lchown(QFile::encodeName(h + "/.config/systemd").constData(), 65534, 65534), 0);
+        }
+        if (layout.folder == Folder::linkInOpenFolder) {
+            ASSERT_EQ(::chmod(QFile::encodeName(h + "/.config").constData(), 0777), 0);
         }
         const auto owners = paths.readOwners();
         const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
-        const QString tool = linkedFolder ? QString() : QStringLiteral("com.example.Tool");
+        const QString tool = layout.offered ? QStringLiteral("com.example.Tool") : QString();
         struct Case {
             QString path;
             QString claimant;
@@ -218,6 +244,51 @@ TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferNothing)
         for (const QString& mask : {units + "/tool.timer", units + "/com.example.Tool.socket"})
             EXPECT_TRUE(uninstallPathRefusal(mask, paths, owners).has_value()) << qPrintable(mask);
     }
+}
+
+// What is offered through the user's own linked "~/.config/systemd" is removed where it lies, the user's masks and
+// other units with it never.
+TEST(UninstallOwnership, AUnitOfferedThroughTheUsersOwnLinkedFolderIsRemoved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString h = paths.home;
+    const QString real = dir.path() + "/elsewhere/systemd/user";
+    ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+    ownWrite(real + "/tool.service", "[Service]\n");
+    ownWrite(real + "/tool.service.d/override.conf", "[Service]\n");
+    ownWrite(real + "/other.service", "[Service]\n");
+    ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
+    ASSERT_TRUE(QDir().mkpath(h + "/.config"));
+    for (const QString& f : {h, h + "/.config"})
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere/systemd", h + "/.config/systemd"));
+    const auto owners = paths.readOwners();
+    const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
+    QStringList offered;
+    for (const auto& a : all)
+        for (const auto& l : a.leftovers)
+            if (l.path.startsWith(h + "/.config/systemd/"))
+                offered << l.path;
+    offered.sort();
+    const QString units = h + "/.config/systemd/user";
+    ASSERT_EQ(offered, QStringList({units + "/tool.service", units + "/tool.service.d"}));
+    const auto report = deleteUninstallPaths(offered, paths, owners, nullptr, [&](const QString& p, const mavrel::platform::RemovalRules& rules) {
+        if (!p.startsWith(dir.path() + "/"))
+            return mavrel::platform::RemovalResult{false, QStringLiteral("outside the test folder")};
+        return mavrel::platform::removeItemWith(p, rules);
+    });
+    EXPECT_EQ(report.deleted, offered);
+    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? std::string() : report.failed.front().second.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(real + "/tool.service"));
+    EXPECT_FALSE(QFileInfo::exists(real + "/tool.service.d"));
+    EXPECT_TRUE(QFileInfo::exists(real + "/other.service"));
+    EXPECT_TRUE(QFileInfo(real + "/tool.timer").isSymLink());
+    EXPECT_TRUE(QFileInfo(h + "/.config/systemd").isSymLink());
 }
 
 // Whether only the system may write a file: the rule on its own, for every kind of owner and mode.

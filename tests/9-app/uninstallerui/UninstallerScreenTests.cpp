@@ -141,6 +141,44 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
     EXPECT_TRUE(packages.removed.isEmpty());
 }
 
+// An entry whose program another package holds ("vim" for vim-common's entry): the line says at once that both
+// packages go, the confirmation names both, and Delete removes both.
+TEST(UninstallerScreen, ThePackageOfTheEntrysProgramIsNamedAndRemovedToo)
+{
+    QTemporaryDir dir;
+    ScreenPackages packages;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p, const platform::RemovalRules&) {
+        ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    auto vim = screenPackaged("org.x.Vim", "vim-common", 4000);
+    vim.application.programPackage = QStringLiteral("vim");
+    session.setResults({vim});
+    uninstallui::UninstallerPage page(session);
+    QStringList promised;
+    page.confirmPackages = [&](const QStringList& names) {
+        promised = names;
+        return true;
+    };
+    page.alert = [](const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+    ASSERT_TRUE(browser);
+    QTest::mouseClick(screenGroupRows(browser).at(0)->checkButton, Qt::LeftButton);
+    screenSettle();
+    EXPECT_TRUE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the packages \u201cvim-common\u201d and "
+                                                     "\u201cvim\u201d with their files, once an administrator approves. Your own files "
+                                                     "listed here are removed with them.")));
+    bool finished = false;
+    QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
+    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(promised, QStringList{"Vim (vim-common, vim)"});
+    EXPECT_EQ(packages.removed, (QStringList{"vim-common", "vim"}));
+}
+
 // The confirmation asks its question in its text (a window title is cut or not shown), the warning below it;
 // cancelling it deletes nothing.
 TEST(UninstallerScreen, TheConfirmationAsksInItsText)

@@ -391,6 +391,18 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, leaf, facts);
 }
 
+bool removalReachesWithin(const RemovalRules& rules)
+{
+    const bool top = rules.within == QLatin1String("/");
+    if (!top && !isNormalisedAbsolute(rules.within))
+        return false;
+    QByteArray leaf;
+    MountFacts facts;
+    const QByteArray native = QFile::encodeName(top ? QStringLiteral("/.") : rules.within + QStringLiteral("/."));
+    const Fd folder(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts));
+    return folder.get() >= 0;
+}
+
 QString removalStoppedText() { return QStringLiteral("stopped before everything was removed"); }
 
 RemovalResult removeItem(const QString& path)

@@ -36,6 +36,14 @@ bool deletionIsBelow(const QString& path, const QString& folder)
 
 } // namespace
 
+platform::RemovalRules ownRemovalRules(const QString& within)
+{
+    platform::RemovalRules rules;
+    rules.within = within;
+    rules.followLinksOf = ::geteuid();
+    return rules;
+}
+
 DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn)
 {
     DeletionReport report;
@@ -49,10 +57,7 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             viaSystem << path;
             continue;
         }
-        platform::RemovalRules rules;
-        rules.within = route.removedFrom(path);
-        rules.followLinksOf = ::geteuid();
-        const platform::RemovalResult r = removeOwn(path, rules);
+        const platform::RemovalResult r = removeOwn(path, ownRemovalRules(route.removedFrom(path)));
         if (r.removed)
             report.deleted << path;
         else

@@ -8,7 +8,8 @@
 #include <QUrl>
 
 #include <mavrel/paths/MountFacts.h>
-#include <tolvane/AtomicFile.h>
+#include <mavrel/paths/Resolve.h>
+#include <mavrel/platform/UniqueFd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,21 +138,22 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
     if (!answer)
         return walk_.run(home, predicates, progress);
     usedIndex_ = true;
-    // Only what a walk of the home folder would find: files on the home folder's own mount (the index also
-    // names files below bind mounts and other file systems mounted inside it).
-    std::optional<paths::MountFacts> homeMount;
-    if (const int homeFd = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(home), O_PATH | O_DIRECTORY); homeFd >= 0) {
-        homeMount = paths::mountFactsOf(homeFd);
-        ::close(homeFd);
-    }
-    if (!homeMount)
+    // Only what a walk of the home folder would find: the home folder reached as the walk reaches its root (through
+    // the user's own links only), files on its own mount (the index also names files below bind mounts and other
+    // file systems mounted inside it).
+    const platform::UniqueFd homeFd(
+        paths::resolveOpen(AT_FDCWD, QFile::encodeName(home).toStdString(), O_PATH | O_DIRECTORY, paths::usersOwnLinks, ::geteuid()));
+    if (homeFd.get() < 0)
         return std::vector<std::vector<FileNode::Ptr>>(predicates.size());
+    const std::optional<paths::MountFacts> homeMount = paths::mountFactsOf(homeFd.get());
     std::vector<FileNode::Ptr> candidates;
     for (const auto& [path, indexedSize] : trackerParseRows(*answer)) {
-        if (!path.startsWith(home + QLatin1Char('/')))
+        if (!homeMount || !path.startsWith(home + QLatin1Char('/')))
             continue;
-        // Reached through no link (the index may name a file below a linked folder), and still a regular file.
-        const int fd = tolvane::atomicfile::openWithoutLinks(QFile::encodeName(path), O_PATH);
+        // Below the home folder reached through no link (the index may name a file below a linked folder), and
+        // still a regular file.
+        const int fd = paths::resolveOpen(homeFd.get(), QFile::encodeName(path.mid(home.size() + 1)).toStdString(), O_PATH,
+                                          paths::noLinks | paths::beneath);
         if (fd < 0)
             continue;
         struct stat st{};

@@ -5,6 +5,7 @@
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <tolvane/Log.h>
 
@@ -135,14 +136,24 @@ ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServi
 {
     const QString name = app.name.isEmpty() ? app.identifier : app.name;
     switch (app.source) {
-    case ApplicationSource::package:
+    case ApplicationSource::package: {
         if (app.package.isEmpty())
             break;
+        const QStringList packages = app.packages();
+        if (packages.size() == 1) {
+            if (packageServiceRunning)
+                return {true, QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, once an "
+                                             "administrator approves. Your own files listed here are removed with it.").arg(name, app.package)};
+            return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the package "
+                                          "\u201c%2\u201d: remove it with the system's package manager (apt remove %2).").arg(name, app.package)};
+        }
+        const QString both = QStringLiteral("\u201c%1\u201d and \u201c%2\u201d").arg(packages[0], packages[1]);
         if (packageServiceRunning)
-            return {true, QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, once an "
-                                         "administrator approves. Your own files listed here are removed with it.").arg(name, app.package)};
-        return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the package "
-                                      "\u201c%2\u201d: remove it with the system's package manager (apt remove %2).").arg(name, app.package)};
+            return {true, QStringLiteral("%1: the system's package manager removes the packages %2 with their files, once an "
+                                         "administrator approves. Your own files listed here are removed with them.").arg(name, both)};
+        return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the packages "
+                                      "%2: remove them with the system's package manager (apt remove %3).").arg(name, both, packages.join(QLatin1Char(' ')))};
+    }
     case ApplicationSource::flatpak:
         return {false, QStringLiteral("%1: not removed here. It is a Flatpak application: remove it with "
                                       "\u201cflatpak uninstall %2\u201d.").arg(name, app.package)};
@@ -188,17 +199,35 @@ std::vector<std::pair<QString, QString>> removeManagedApplications(const std::ve
 {
     std::vector<std::pair<QString, QString>> failed;
     const bool running = backend && backend->isAvailable();
+    // Two applications may share a package (the program both entries run): it is asked for once.
+    QSet<QString> asked;
     for (const auto& a : apps) {
         if (const auto plan = managedRemoval(a, running); !plan.byPackageService) {
             failed.emplace_back(a.identifier, plan.text);
             continue;
         }
-        if (stop.load()) {
-            failed.emplace_back(a.identifier, QStringLiteral("%1: not removed, the removal was stopped before it.").arg(a.name.isEmpty() ? a.identifier : a.name));
-            continue;
+        const QString name = a.name.isEmpty() ? a.identifier : a.name;
+        const QStringList packages = a.packages();
+        bool begun = false;
+        for (const QString& package : packages) {
+            if (asked.contains(package))
+                continue;
+            if (stop.load()) {
+                if (!begun) {
+                    failed.emplace_back(a.identifier, QStringLiteral("%1: not removed, the removal was stopped before it.").arg(name));
+                    break;
+                }
+                failed.emplace_back(a.identifier, QStringLiteral("%1: the package \u201c%2\u201d was not removed, the removal was stopped "
+                                                                 "before it.").arg(name, package));
+                continue;
+            }
+            begun = true;
+            asked.insert(package);
+            if (const auto why = backend->removePackage(package, stop))
+                failed.emplace_back(a.identifier, packages.size() == 1 ? *why
+                                                                       : QStringLiteral("%1: the package \u201c%2\u201d was not removed: %3")
+                                                                             .arg(name, package, *why));
         }
-        if (const auto why = backend->removePackage(a.package, stop))
-            failed.emplace_back(a.identifier, *why);
     }
     return failed;
 }

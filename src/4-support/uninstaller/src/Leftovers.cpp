@@ -2,6 +2,7 @@
 #include "mavrel/uninstall/ApplicationScans.h"
 
 #include <mavrel/clean/Applications.h>
+#include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/strings/Localized.h>
@@ -95,17 +96,6 @@ const QStringList& uninstallUnitSuffixes()
 bool uninstallIsUnitLinkFolder(const QString& name)
 {
     return name.size() > 6 && (name.endsWith(QLatin1String(".wants")) || name.endsWith(QLatin1String(".requires")));
-}
-
-// Whether the removal's own opener reaches the folder: entries offered from it can then be removed as offered.
-bool uninstallRemovalReaches(const QString& folder)
-{
-    QByteArray leaf;
-    const int fd = platform::openParentNoFollow(folder + QStringLiteral("/."), leaf);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 // A unit the user masked: a link to /dev/null in the user's unit folder.
@@ -371,8 +361,9 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
         // Only what the removal can reach is offered: a root reached through a link it does not follow (the root
-        // itself, or a folder above it such as a linked "~/.config/systemd") lists another folder's entries.
-        if (uninstallRemovalReaches(root.path)) {
+        // itself, or a folder above it such as a linked "~/.config/systemd", not the user's own) lists another
+        // folder's entries. Its entries are removed from the root itself (uninstallRemovalFolder).
+        if (platform::removalReachesWithin(clean::ownRemovalRules(root.path))) {
             for (const QString& e : listed(root.path)) {
                 const QString path = root.path + QLatin1Char('/') + e;
                 // A unit is enabled by a link in its target's folder: the link goes with the unit.

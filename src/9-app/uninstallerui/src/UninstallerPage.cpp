@@ -109,7 +109,7 @@ void UninstallerPage::confirmAndDelete()
     QStringList names;
     for (const auto& a : apps)
         if (uninstall::managedRemoval(a, serviceRunning).byPackageService)
-            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.package + QLatin1Char(')');
+            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.packages().join(QStringLiteral(", ")) + QLatin1Char(')');
     if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
         return;
     if (!names.isEmpty()) {

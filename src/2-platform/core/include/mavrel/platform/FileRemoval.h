@@ -68,6 +68,10 @@ QString removalStoppedText();
 RemovalResult removeItem(const QString& path);
 RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 
+// Whether removeItemWith by `rules` reaches the folder it removes from (`within`), opened as it opens it: what is
+// listed from there is then removable as listed.
+bool removalReachesWithin(const RemovalRules& rules);
+
 // Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
 int openParentNoFollow(const QString& path, QByteArray& leaf);

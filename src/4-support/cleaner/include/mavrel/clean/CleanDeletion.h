@@ -53,6 +53,10 @@ struct DeletionRoute {
     std::function<QString(const QString& path)> removedFrom;
 };
 
+// The rules the user's own paths are removed by, below `within` (the selection's folder): the user's own links
+// followed up to it. Whatever lists entries to offer asks by them whether the removal reaches its folder.
+platform::RemovalRules ownRemovalRules(const QString& within);
+
 // The one deletion of the cleaner and the uninstaller: each path passes the route's rule, the user's own go to
 // `removeOwn` in order, the daemon's in one call after them. `system` may be absent (no daemon): root-owned paths
 // then fail with a reason.

@@ -78,6 +78,16 @@ struct InstalledApplication {
 
     // Removed by the package manager (or not at all by us): only its leftovers are offered.
     bool isSystemManaged() const { return source != ApplicationSource::user; }
+    // The packages its removal removes: its own, then the program's when another.
+    QStringList packages() const
+    {
+        QStringList out;
+        if (!package.isEmpty())
+            out << package;
+        if (!programPackage.isEmpty() && programPackage != package)
+            out << programPackage;
+        return out;
+    }
 };
 
 struct Leftover {
