@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "ShellTestSupport.h"
+#include "TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,23 @@ TEST(SidebarReachTest, EveryRowIsReachableByTheMouseWithTheNoticeShowing)
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&window, centre));
         EXPECT_EQ(router.route(), r) << qPrintable(appRoute::rawValue(r));
     }
+}
+
+// At the window's least size the daemon's longest notice under the menu is read whole, down to its last line.
+TEST(SidebarReachTest, TheNoticeShowsWholeAtTheLeastWindowSize)
+{
+    SettingsFile settings;
+    Router router([] { return true; });
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
+    window.resize(MainWindow::minSize);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SidebarMenu* sidebar = window.sidebar();
+    sidebar->setNotice(daemonNotice(mavrel::daemonclient::DaemonStatus::requiresApproval));
+    QApplication::processEvents();
+    window.grab();
+    EXPECT_EQ(mavrel::testing::cutTexts(&window).filter(QStringLiteral("SidebarMenu")), QStringList());
 }
 
 // From the drive's page, one click on a feature's tile opens its page, and one click on the back control returns
