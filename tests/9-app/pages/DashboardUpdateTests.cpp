@@ -6,9 +6,15 @@
 #include "mavrel/ui/items/OverviewItems.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace mavrel;
 using namespace mavrel::pages;
@@ -51,7 +57,129 @@ MachineState withBusierProcessor(MachineState s)
     return s;
 }
 
+// The machine one beat later with a little more space used on its first drive: a figure no shown text reflects.
+MachineState withMoreSpaceUsed(MachineState s, uint64_t bytes)
+{
+    auto histories = std::make_shared<MavrelServiceManager::Histories>(*s.histories);
+    auto storage = std::make_shared<StorageReportCollector>(*histories->storageReportsCollector);
+    auto& usage = storage->reports.at(s.drives.front()->id()).usageReports;
+    DiskSpace space = *usage.last();
+    space.used += bytes;
+    space.free -= bytes;
+    space.available -= bytes;
+    usage.push(space);
+    histories->storageReportsCollector = storage;
+    s.histories = histories;
+    return s;
+}
+
+// An icon theme of the test's own with one application icon, the current theme while it lives.
+class OneIconTheme {
+public:
+    explicit OneIconTheme(const QString& iconName) : paths_(QIcon::themeSearchPaths()), name_(QIcon::themeName())
+    {
+        const QString folder = dir_.path() + QStringLiteral("/onetheme/48x48/apps");
+        QDir().mkpath(folder);
+        QFile index(dir_.path() + QStringLiteral("/onetheme/index.theme"));
+        if (index.open(QIODevice::WriteOnly))
+            index.write("[Icon Theme]\nName=onetheme\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        index.close();
+        QImage red(48, 48, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        red.save(folder + QLatin1Char('/') + iconName + QStringLiteral(".png"));
+        QIcon::setThemeSearchPaths({dir_.path()});
+        QIcon::setThemeName(QStringLiteral("onetheme"));
+    }
+    ~OneIconTheme()
+    {
+        QIcon::setThemeName(name_);
+        QIcon::setThemeSearchPaths(paths_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QStringList paths_;
+    QString name_;
+};
+
+// Paint events per card: the card's widget and everything in it.
+struct CardPaints : QObject {
+    std::map<QWidget*, int> paints;
+    std::map<QObject*, QWidget*> cardOf;
+    void watch(QWidget* card)
+    {
+        paints[card] = 0;
+        cardOf[card] = card;
+        card->installEventFilter(this);
+        for (QWidget* part : card->findChildren<QWidget*>()) {
+            cardOf[part] = card;
+            part->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto it = cardOf.find(watched); it != cardOf.end())
+                ++paints[it->second];
+        return false;
+    }
+};
+
 } // namespace
+
+TEST(DashboardUpdates, OnlyTheCardsWhoseShownFiguresChangedRepaint)
+{
+    // The busiest processes include an application whose icon the theme has.
+    OneIconTheme theme(QStringLiteral("firefox"));
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    std::unique_ptr<QWidget> page(pages.dashboard());
+    page->resize(1100, 900);
+    page->show();
+    settleDashboard();
+    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    const std::vector<QWidget*> cards = shownCards(screen->collectionView());
+    CardPaints counter;
+    bool themedRow = false, storageShown = false;
+    for (QWidget* card : cards) {
+        counter.watch(card);
+        storageShown = storageShown || dynamic_cast<StorageOverviewViewItem*>(card);
+        for (auto* row : card->findChildren<DeviceBottomEntryView*>())
+            themedRow = themedRow || (row->icon() && row->icon()->pixelColor(row->icon()->width() / 2, row->icon()->height() / 2) == QColor(Qt::red));
+    }
+    ASSERT_TRUE(themedRow);   // a process row shows the theme's icon
+    ASSERT_TRUE(storageShown);
+
+    const std::set<DaemonService> everyCard{DaemonService::cpu, DaemonService::ram, DaemonService::processCPUUsage,
+                                            DaemonService::processRAMUsage, DaemonService::storageUsage, DaemonService::battery};
+    struct Step {
+        const char* what;
+        std::function<MachineState(MachineState)> next;
+        bool (*repaints)(QWidget*);
+    };
+    const std::vector<Step> steps{
+        {"the same reading", [](MachineState s) { return s; }, [](QWidget*) { return false; }},
+        {"a kilobyte more used on a drive", [](MachineState s) { return withMoreSpaceUsed(std::move(s), 1024); }, [](QWidget*) { return false; }},
+        {"a busier processor", withBusierProcessor, [](QWidget* card) { return dynamic_cast<CPUOverviewViewItem*>(card) != nullptr; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (auto& [card, n] : counter.paints)
+            n = 0;
+        source.setState(step.next(source.state()));
+        source.announce(everyCard);
+        settleDashboard();
+        ASSERT_EQ(shownCards(screen->collectionView()), cards);
+        for (QWidget* card : cards) {
+            SCOPED_TRACE(card->metaObject()->className());
+            if (step.repaints(card))
+                EXPECT_GT(counter.paints[card], 0);
+            else
+                EXPECT_EQ(counter.paints[card], 0);
+        }
+    }
+}
 
 TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaintsNothing)
 {

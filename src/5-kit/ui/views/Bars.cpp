@@ -31,7 +31,16 @@ void BarView::setup(const Model& model)
     // The same figures again draw nothing: a beat whose values did not change costs no paint.
     if (model_ && *model_ == model)
         return;
+    Model sameFraction = model;
+    if (model_)
+        sameFraction.fraction = model_->fraction;
+    const bool onlyFraction = model_ && sameFraction == *model_;
     model_ = model;
+    // A fill whose edge moves by less than 1/256 of a device pixel from the one drawn changes no pixel (a drive's
+    // few more bytes used): it is drawn at the next paint.
+    const double moved = std::abs(fillRect(size(), model.fraction).width() - fillRect(size(), drawnFraction_).width());
+    if (onlyFraction && moved * devicePixelRatioF() < 1.0 / 256)
+        return;
     update();
 }
 
@@ -53,7 +62,8 @@ void BarView::paintEvent(QPaintEvent*)
                                                                    : ColorRef::named(ColorRef::Role::barBackground).resolved();
     p.fillPath(track, trackColor);
     const QColor barColor = model_ ? model_->color.resolved() : ColorRef::accent().resolved();
-    const QRectF fill = fillRect(bounds.size(), model_ ? model_->fraction : 0);
+    drawnFraction_ = model_ ? model_->fraction : 0;
+    const QRectF fill = fillRect(bounds.size(), drawnFraction_);
     if (fill.width() > 0) {
         p.save();
         p.setClipPath(track);

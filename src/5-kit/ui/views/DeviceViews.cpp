@@ -137,15 +137,23 @@ QString StorageOverviewEntryView::percentText(double fraction)
 
 void StorageOverviewEntryView::setup(const Model& model)
 {
-    titleLabel->setText(model.title);
-    icon_ = model.icon;
+    // A few more bytes used change no text: the labels and the bar repaint themselves when theirs change, and
+    // this view (the icon) only when its icon does.
     const double f = model.fraction && std::isfinite(*model.fraction) ? std::clamp(*model.fraction, 0.0, 1.0)
                                                                        : usedFraction(model.usedBytes, model.totalBytes);
-    rightDetailLabel->setText(percentText(f));
-    leftDetailLabel->setText(Localized::usedOutOf(byteString(model.usedBytes), byteString(model.totalBytes)));
+    const QString percent = percentText(f);
+    const QString detail = Localized::usedOutOf(byteString(model.usedBytes), byteString(model.totalBytes));
+    const bool iconChanged = icon_ != model.icon;
+    const bool textsChanged = titleLabel->text() != model.title || rightDetailLabel->text() != percent || leftDetailLabel->text() != detail;
+    titleLabel->setText(model.title);
+    icon_ = model.icon;
+    rightDetailLabel->setText(percent);
+    leftDetailLabel->setText(detail);
     barView->setup({std::nullopt, nullptr, f, ColorRef::accent(), std::nullopt});
-    resizeEvent(nullptr);
-    update();
+    if (iconChanged || textsChanged)
+        resizeEvent(nullptr);
+    if (iconChanged)
+        update();
 }
 
 void StorageOverviewEntryView::resizeEvent(QResizeEvent*)

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace mavrel::pages {
 
@@ -71,23 +73,33 @@ ColorRef ramColor(RAMUsageSample::UsageType t)
 ImageRef commandToolIcon() { return assetImage(Asset::Icons::commandToolIcon, QSize(18, 18), QGuiApplication::palette().color(QPalette::WindowText)); }
 
 // A process of a desktop application shows that application's icon from the theme, in its own colours; any other
-// process, or one whose icon the theme lacks, the command-line tool's.
+// process, or one whose icon the theme lacks, the command-line tool's. Drawn once per theme and name, so that a
+// row built again each beat keeps its picture and is not repainted.
 ImageRef processIcon(const TaskInfo& info)
 {
-    if (!info.icon.isEmpty() && !info.icon.contains(QLatin1Char('/'))) {
-        const QIcon icon = QIcon::fromTheme(info.icon);
-        if (!icon.isNull()) {
-            const QSize size(18, 18);
-            QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(2);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            icon.paint(&p, QRect(QPoint(0, 0), size));
-            p.end();
-            return makeImage(std::move(image));
-        }
+    if (info.icon.isEmpty() || info.icon.contains(QLatin1Char('/')))
+        return commandToolIcon();
+    static std::map<std::pair<QString, QString>, ImageRef> drawn;
+    const auto key = std::make_pair(QIcon::themeName(), info.icon);
+    if (auto it = drawn.find(key); it != drawn.end())
+        return it->second;
+    ImageRef image = commandToolIcon();
+    const QIcon icon = QIcon::fromTheme(info.icon);
+    if (!icon.isNull()) {
+        const QSize size(18, 18);
+        QImage drawing(size * 2, QImage::Format_ARGB32_Premultiplied);
+        drawing.setDevicePixelRatio(2);
+        drawing.fill(Qt::transparent);
+        QPainter p(&drawing);
+        icon.paint(&p, QRect(QPoint(0, 0), size));
+        p.end();
+        image = makeImage(std::move(drawing));
     }
-    return commandToolIcon();
+    // Applications come and go over a long session; a bound keeps their pictures from piling up.
+    if (drawn.size() >= 256)
+        drawn.clear();
+    drawn.emplace(key, image);
+    return image;
 }
 
 std::optional<double> groupReading(const MachineState& s, SensorGroup g)

@@ -38,6 +38,7 @@ protected:
 private:
     std::optional<Model> model_;
     double cornerRadius_ = 4;
+    double drawnFraction_ = 0; // the fraction of the last paint
 };
 
 // ----- Ring gauge -----
