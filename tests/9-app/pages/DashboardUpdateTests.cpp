@@ -251,3 +251,33 @@ TEST(DashboardUpdates, AMinimisedWindowBuildsNothingUntilItIsRestored)
     settleDashboard();
     EXPECT_GT(provider->buildCount(), std::max(shown, minimised));
 }
+
+// Figures the cards showed before cost no measuring when they come back: each text was measured once in its
+// font, and the cards are fitted and painted again from what was measured.
+TEST(DashboardUpdates, FiguresShownBeforeAreNotMeasuredAgain)
+{
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    std::unique_ptr<QWidget> page(pages.dashboard());
+    page->resize(1100, 900);
+    page->show();
+    settleDashboard();
+    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    const MachineState first = source.state();
+    const std::set<DaemonService> cpu{DaemonService::cpu};
+
+    source.setState(withBusierProcessor(first));
+    source.announce(cpu);
+    settleDashboard();
+
+    PaintCounter counter;
+    for (QWidget* w : screen->collectionView()->widget()->findChildren<QWidget*>())
+        w->installEventFilter(&counter);
+    const int64_t beforeReturn = fitMeasurements();
+    source.setState(first);
+    source.announce(cpu);
+    settleDashboard();
+    EXPECT_GT(counter.paints, 0);   // the first figures are shown again
+    EXPECT_EQ(fitMeasurements(), beforeReturn);
+}

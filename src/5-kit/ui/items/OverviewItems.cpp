@@ -35,9 +35,11 @@ DataSetupableViewModel overviewLegendRow(QString title, QString value, ColorRef 
                                                                ChartEntriesEntryView::Model{std::move(title), std::move(value), color});
 }
 
-DataSetupableViewModel overviewBottomEntry(QString left, QString right, ImageRef icon)
+// Rows are known by their place (a row view is set up with whichever process ranks there): a fresh identifier
+// each second would cost a random number per row and say nothing.
+DataSetupableViewModel overviewBottomEntry(size_t place, QString left, QString right, ImageRef icon)
 {
-    return DataSetupableViewModel::make<DeviceBottomEntryView>(defaultIdentifier(),
+    return DataSetupableViewModel::make<DeviceBottomEntryView>(QStringLiteral("entry %1").arg(place),
                                                                DeviceBottomEntryView::Model{std::move(left), std::move(right), std::move(icon)});
 }
 
@@ -87,7 +89,7 @@ DeviceOverviewView::Model CPUOverviewViewItem::deviceModel(const Model& m)
         legend.push_back(overviewLegendRow(e.title, percentageString(e.percent), e.color));
     out.widgetViewModels.push_back(overviewLegend(std::move(legend)));
     for (const AppEntry& a : m.appEntries)
-        out.bottomWidgetModels.push_back(overviewBottomEntry(a.title, a.formattedValue, a.icon));
+        out.bottomWidgetModels.push_back(overviewBottomEntry(out.bottomWidgetModels.size(), a.title, a.formattedValue, a.icon));
     return out;
 }
 
@@ -161,7 +163,7 @@ DeviceOverviewView::Model RAMOverviewViewItem::deviceModel(const Model& m)
     legend.push_back(overviewLegendRow(m.freeEntry.title, m.freeEntry.formattedValue, m.freeEntry.color));
     out.widgetViewModels.push_back(overviewLegend(std::move(legend)));
     for (const AppEntry& a : m.appEntries)
-        out.bottomWidgetModels.push_back(overviewBottomEntry(a.title, a.formattedValue, a.icon));
+        out.bottomWidgetModels.push_back(overviewBottomEntry(out.bottomWidgetModels.size(), a.title, a.formattedValue, a.icon));
     return out;
 }
 

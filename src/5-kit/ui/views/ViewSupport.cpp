@@ -97,6 +97,38 @@ size_t hashImage(const ImageRef& image, size_t seed)
     return qHash(reinterpret_cast<quintptr>(image.get()), seed);
 }
 
+namespace {
+int64_t measuredTexts = 0;
+
+// What a fit measures, kept per font (and text): the cards set the same labels up every second with mostly the
+// same texts, and shaping a text is most of what fitting costs. A font's measures hold for the process (the
+// application's fonts change by being other fonts). Bounded: emptied when full.
+template <class Key, class Value>
+class MeasureCache {
+public:
+    template <class Measure>
+    Value get(const Key& key, Measure&& measure)
+    {
+        if (auto it = cache_.constFind(key); it != cache_.constEnd())
+            return *it;
+        if (cache_.size() >= 1024)
+            cache_.clear();
+        ++measuredTexts;
+        return *cache_.insert(key, measure());
+    }
+
+private:
+    QHash<Key, Value> cache_;
+};
+
+} // namespace
+
+double textAdvance(const QFont& font, const QString& text)
+{
+    static MeasureCache<std::pair<QFont, QString>, double> cache;
+    return cache.get({font, text}, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
+}
+
 PlainLabel::PlainLabel(QWidget* parent, ColorRef color) : QLabel(parent), color_(color)
 {
     setTextFormat(Qt::PlainText);
@@ -122,7 +154,8 @@ void PlainLabel::changeEvent(QEvent* event)
 void PlainLabel::paintEvent(QPaintEvent* event)
 {
     const QString full = text();
-    if (wordWrap() || textFormat() != Qt::PlainText || full.isEmpty() || fontMetrics().horizontalAdvance(full) <= contentsRect().width()) {
+    // The advance as QFontMetrics rounds it, looked up: a label repaints with the text its fit has just measured.
+    if (wordWrap() || textFormat() != Qt::PlainText || full.isEmpty() || qRound(textAdvance(font(), full)) <= contentsRect().width()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -148,9 +181,13 @@ DrawnTextLog* drawnTextLogOf(const QWidget* view)
 }
 
 constexpr const char* recordDrawnTextsProperty = "mavrel.recordDrawnTexts";
+// How many roots ask for a record: while none does (an ordinary run), a paint looks at no widget's properties.
+int recordingRoots = 0;
 
 bool recordsDrawnTexts(const QWidget* view)
 {
+    if (recordingRoots == 0)
+        return false;
     for (const QWidget* w = view; w; w = w->parentWidget())
         if (w->property(recordDrawnTextsProperty).toBool())
             return true;
@@ -158,7 +195,13 @@ bool recordsDrawnTexts(const QWidget* view)
 }
 } // namespace
 
-void recordDrawnTexts(QWidget* root, bool on) { root->setProperty(recordDrawnTextsProperty, on ? QVariant(true) : QVariant()); }
+void recordDrawnTexts(QWidget* root, bool on)
+{
+    if (root->property(recordDrawnTextsProperty).toBool() == on)
+        return;
+    recordingRoots += on ? 1 : -1;
+    root->setProperty(recordDrawnTextsProperty, on ? QVariant(true) : QVariant());
+}
 
 void beginDrawnTexts(QWidget* view)
 {
@@ -199,12 +242,21 @@ void setPointSizeIfChanged(QLabel* label, double points)
 // height `h` when centred as a label centres it.
 bool inkFitsLineHeight(const QFont& font, double h)
 {
-    const QFontMetricsF fm(font);
-    const double baseline = (h - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
-    const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
-    return baseline + ink.top() >= -0.5 && baseline + ink.bottom() <= h + 0.5;
+    struct Extent {
+        double ascent, descent, inkTop, inkBottom;
+    };
+    static MeasureCache<QFont, Extent> cache;
+    const Extent e = cache.get(font, [&] {
+        const QFontMetricsF fm(font);
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
+        return Extent{fm.ascent(), fm.descent(), ink.top(), ink.bottom()};
+    });
+    const double baseline = (h - (e.ascent + e.descent)) / 2 + e.ascent;
+    return baseline + e.inkTop >= -0.5 && baseline + e.inkBottom <= h + 0.5;
 }
 } // namespace
+
+int64_t fitMeasurements() { return measuredTexts; }
 
 void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap)
 {
@@ -218,11 +270,11 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
         if (!value || value->text().isEmpty())
             return 0;
         valueFont.setPointSizeF(valuePoints - step * 0.5);
-        return int(std::ceil(QFontMetricsF(valueFont).horizontalAdvance(value->text()))) + 1;
+        return int(std::ceil(textAdvance(valueFont, value->text()))) + 1;
     };
     auto fitsAt = [&](int step) {
         titleFont.setPointSizeF(titlePoints - step * 0.5);
-        const double titleNeed = title->text().isEmpty() ? 0 : QFontMetricsF(titleFont).horizontalAdvance(title->text());
+        const double titleNeed = title->text().isEmpty() ? 0 : textAdvance(titleFont, title->text());
         const bool across = titleNeed + valueWidthAt(step) + (value ? gap : 0) <= line.width();
         return across && inkFitsLineHeight(titleFont, line.height()) && (!value || inkFitsLineHeight(valueFont, line.height()));
     };

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 using mavrel::platform::DiskRef;
 using tolvane::Json;
@@ -478,7 +481,14 @@ QString StorageManager::internalCapacityDescription() const
     for (const auto& d : list)
         if (d && (d->isInternal || !anyInternal))
             sum = saturatingAdd(sum, d->size.value_or(0));
-    return storage_detail::byteString(sum > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum));
+    // Asked for on every beat of a page that shows it; the drives' total changes only when a drive comes or goes.
+    const int64_t count = sum > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum);
+    static std::mutex lock;
+    static std::optional<std::pair<int64_t, QString>> last;
+    const std::lock_guard guard(lock);
+    if (!last || last->first != count)
+        last = std::make_pair(count, storage_detail::byteString(count));
+    return last->second;
 }
 
 } // namespace mavrel

@@ -352,6 +352,56 @@ TEST(FitTitleAndValue, TheLargestFittingSizeIsSetOnce)
     }
 }
 
+// Fitting measures a text in a font once: the same pair fitted again (a card set up with the figures it shows)
+// measures nothing and comes out the same, and a new value costs the measuring of that value alone.
+TEST(FitTitleAndValue, MeasuresOnlyWhatItHasNotMeasured)
+{
+    const struct {
+        const char* title;
+        int width;
+    } cases[] = {{"Memory Used Now", 300}, {"A rather long title of a drive here", 150}, {"A title far too long to ever fit in so little room", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget parent;
+        QLabel* title = makePlainLabel(&parent, 12);
+        QLabel* value = makePlainLabel(&parent, 12);
+        title->setText(QString::fromLatin1(c.title));
+        value->setText(QStringLiteral("812.25 GB"));
+        const QRect line(0, 0, c.width, 40);
+        fitTitleAndValue(title, 14, value, 14, line, 4);
+        const double points = title->font().pointSizeF();
+        const QRect titleRect = title->geometry(), valueRect = value->geometry();
+        const int64_t measured = fitMeasurements();
+        fitTitleAndValue(title, 14, value, 14, line, 4);
+        EXPECT_EQ(fitMeasurements(), measured);
+        EXPECT_EQ(title->font().pointSizeF(), points);
+        EXPECT_EQ(title->geometry(), titleRect);
+        EXPECT_EQ(value->geometry(), valueRect);
+
+        // A fresh pair of labels with the same texts is fitted from what was measured, to the same result.
+        QLabel* title2 = makePlainLabel(&parent, 12);
+        QLabel* value2 = makePlainLabel(&parent, 12);
+        title2->setText(title->text());
+        value2->setText(value->text());
+        fitTitleAndValue(title2, 14, value2, 14, line, 4);
+        EXPECT_EQ(fitMeasurements(), measured);
+        EXPECT_EQ(title2->font().pointSizeF(), points);
+        EXPECT_EQ(title2->geometry(), titleRect);
+        EXPECT_EQ(value2->geometry(), valueRect);
+
+        // Another value that fits at the full size is one more text to measure; its width is the width measured
+        // directly.
+        value->setText(QStringLiteral("1.5 GB %1").arg(c.width));
+        fitTitleAndValue(title, 14, value, 14, line, 4);
+        if (points == 14 && title->font().pointSizeF() == 14) {
+            EXPECT_EQ(fitMeasurements(), measured + 1);
+        } else {
+            EXPECT_GT(fitMeasurements(), measured);
+        }
+        EXPECT_EQ(value->width(), std::min(int(std::ceil(textWidthAt(*value, value->font().pointSizeF()))) + 1, c.width));
+    }
+}
+
 // A paint records the texts it draws only while a reader asks for them.
 TEST(DrawnTexts, RecordedOnlyWhileAsked)
 {

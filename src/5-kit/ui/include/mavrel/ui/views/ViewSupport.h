@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,12 @@ struct DrawnText {
 // title the rest. Where the two do not fit side by side, or a descender ("_", "g") would leave the line, both step
 // down half a point at a time from their sizes (to 8 points) before either is cut. Without a value, the title alone.
 void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap);
+// A text's advance in a font (QFontMetricsF's), measured once and looked up after: labels set up every second
+// show mostly the texts they showed before.
+double textAdvance(const QFont& font, const QString& text);
+// How many texts and fonts have been measured in this process (by `textAdvance` and a fit's ink check): what
+// was measured once is looked up after, so fitting the same texts again measures nothing.
+int64_t fitMeasurements();
 
 // Whether the views under `root` (itself included) record what they draw through `drawRecordedText`. Off unless a
 // reader (a test, the gallery) asks, so an ordinary paint keeps no record.
