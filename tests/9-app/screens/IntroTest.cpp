@@ -1,7 +1,9 @@
 #include "mavrel/screens/IntroProviders.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +157,68 @@ TEST(IntroProviders, EachActionLeadsToItsPage)
     MonitorIntroProvider monitor;
     EXPECT_TRUE(monitor.actions().empty());
     EXPECT_TRUE(monitor.artworkView);
+}
+
+namespace {
+QColor accentPixel(const QPixmap& pm)
+{
+    return pm.toImage().pixelColor(pm.width() / 2, pm.height() / 2);
+}
+
+// The picture an intro page's artwork shows.
+QPixmap artworkPixmap(const IntroProvider& provider)
+{
+    const auto* label = provider.artworkView ? provider.artworkView->findChild<QLabel*>() : nullptr;
+    return label ? label->pixmap() : QPixmap();
+}
+} // namespace
+
+TEST(IntroArtwork, ATintedDrawingIsKeptPerIconSizeAndAccent)
+{
+    QPixmap drawing(24, 24);
+    drawing.fill(Qt::black);
+    const QIcon icon(drawing);
+    const QPalette before = QApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    QApplication::setPalette(palette);
+    const QPixmap blue = accentPixmap(icon, QSize(16, 16), 1);
+    ASSERT_FALSE(blue.isNull());
+    EXPECT_EQ(accentPixel(blue), QColor(10, 132, 255));
+    // Asked again: the same pixmap, not drawn and tinted again.
+    EXPECT_EQ(accentPixmap(icon, QSize(16, 16), 1).cacheKey(), blue.cacheKey());
+    // Another size, scale or icon is its own.
+    EXPECT_NE(accentPixmap(icon, QSize(20, 20), 1).cacheKey(), blue.cacheKey());
+    EXPECT_NE(accentPixmap(icon, QSize(16, 16), 2).cacheKey(), blue.cacheKey());
+    EXPECT_NE(accentPixmap(QIcon(drawing), QSize(16, 16), 1).cacheKey(), blue.cacheKey());
+    // Another accent is drawn in it; the first one's comes back kept.
+    palette.setColor(QPalette::Highlight, QColor(255, 60, 120));
+    QApplication::setPalette(palette);
+    const QPixmap pink = accentPixmap(icon, QSize(16, 16), 1);
+    EXPECT_EQ(accentPixel(pink), QColor(255, 60, 120));
+    EXPECT_NE(pink.cacheKey(), blue.cacheKey());
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(accentPixmap(icon, QSize(16, 16), 1).cacheKey(), blue.cacheKey());
+    QApplication::setPalette(before);
+}
+
+TEST(IntroArtwork, APageMadeAgainShowsTheKeptPictures)
+{
+    const auto none = [] { return std::optional<int>(); };
+    CleanIntroProvider first({}, none, {});
+    CleanIntroProvider second({}, none, {});
+    const QPixmap a = artworkPixmap(first);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(artworkPixmap(second).cacheKey(), a.cacheKey());
+    ASSERT_EQ(first.features.size(), second.features.size());
+    for (std::size_t i = 0; i < first.features.size(); ++i) {
+        ASSERT_FALSE(first.features[i].icon.isNull());
+        EXPECT_EQ(first.features[i].icon.cacheKey(), second.features[i].icon.cacheKey());
+    }
+    OptimizerIntroProvider optimizer({});
+    OptimizerIntroProvider again({});
+    ASSERT_FALSE(optimizer.features.empty());
+    EXPECT_EQ(optimizer.features[0].icon.cacheKey(), again.features[0].icon.cacheKey());
+    EXPECT_NE(optimizer.features[0].icon.cacheKey(), first.features[0].icon.cacheKey());
 }

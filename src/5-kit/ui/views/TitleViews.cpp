@@ -69,16 +69,32 @@ void LineLimitedLabel::setMaxLines(int lines)
     update();
 }
 
+const LineLimitedLabel::Fitted& LineLimitedLabel::fitted(int width) const
+{
+    // A layout asks the height for one width several times per pass, and the paint asks again: the text is laid
+    // out once per width while the text, font and limit stay.
+    for (const Fitted& f : fitted_)
+        if (f.width == width && f.maxLines == maxLines_ && f.text == text() && f.font == font())
+            return f;
+    ++layouts_;
+    Fitted f{width, maxLines_, text(), font(), limitedLines(text(), font(), width, maxLines_), 0};
+    if (!f.shown.isEmpty()) {
+        const QFontMetricsF fm(font());
+        const int lines = int(f.shown.count(QLatin1Char('\n'))) + 1;
+        // Wrapped lines of the full text at this width, at most the limit.
+        const QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, f.shown);
+        f.height = int(std::ceil(std::max(box.height(), fm.lineSpacing() * lines)));
+    }
+    // The width being tried and the width given are the usual pair.
+    if (fitted_.size() >= 2)
+        fitted_.erase(fitted_.begin());
+    fitted_.push_back(std::move(f));
+    return fitted_.back();
+}
+
 int LineLimitedLabel::heightForWidth(int width) const
 {
-    const QString shown = limitedLines(text(), font(), width, maxLines_);
-    if (shown.isEmpty())
-        return 0;
-    const QFontMetricsF fm(font());
-    const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
-    // Wrapped lines of the full text at this width, at most the limit.
-    const QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, shown);
-    return int(std::ceil(std::max(box.height(), fm.lineSpacing() * lines)));
+    return fitted(width).height;
 }
 
 QSize LineLimitedLabel::sizeHint() const
@@ -96,7 +112,7 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
     p.setFont(font());
     const QRect r = contentsRect();
     beginDrawnTexts(this);
-    drawRecordedText(p, this, r, int(alignment()) | Qt::TextWordWrap | Qt::TextWrapAnywhere, text(), limitedLines(text(), font(), r.width(), maxLines_));
+    drawRecordedText(p, this, r, int(alignment()) | Qt::TextWordWrap | Qt::TextWrapAnywhere, text(), fitted(r.width()).shown);
 }
 
 // ---- group result header ----

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mavrel::visuals {
 
@@ -235,7 +236,12 @@ void GLVisualView::setViewOpacity(double opacity)
 
 void GLVisualView::setGrain(const QImage& tile, double opacity)
 {
-    grain_ = tile.isNull() ? QPixmap() : QPixmap::fromImage(tile);
+    // Every backdrop lays the same tile: it becomes a pixmap once, not once per page made. Kept past the
+    // application's end, as a pixmap must not outlive it.
+    static auto* kept = new std::pair<qint64, QPixmap>(0, QPixmap());
+    if (!tile.isNull() && (kept->first != tile.cacheKey() || kept->second.isNull()))
+        *kept = {tile.cacheKey(), QPixmap::fromImage(tile)};
+    grain_ = tile.isNull() ? QPixmap() : kept->second;
     grainOpacity_ = opacity;
     update();
 }

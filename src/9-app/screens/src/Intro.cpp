@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <deque>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,13 +28,36 @@ void clearLayout(QBoxLayout* layout)
 
 QPixmap accentPixmap(const QIcon& icon, QSize size, qreal dpr)
 {
+    if (icon.isNull())
+        return {};
+    const QColor accent = QApplication::palette().color(QPalette::Highlight);
+    // The intro pages are made again on every visit: a drawing rendered and tinted once is kept per icon, size,
+    // scale and accent (and icon theme, which may draw a themed icon differently). A few dozen at most.
+    struct Kept {
+        qint64 icon;
+        QSize size;
+        qreal dpr;
+        QRgb accent;
+        QString theme;
+        QPixmap pixmap;
+    };
+    static std::deque<Kept> kept;
+    constexpr std::size_t keptMost = 48;
+    const QString theme = QIcon::themeName();
+    for (const Kept& k : kept)
+        if (k.icon == icon.cacheKey() && k.size == size && k.dpr == dpr && k.accent == accent.rgba() && k.theme == theme)
+            return k.pixmap;
     QPixmap pm = icon.pixmap(size, dpr);
     if (pm.isNull())
         return pm;
     // The catalogue's line icons are drawn in black; the accent keeps them visible in both appearances.
     QPainter p(&pm);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(pm.rect(), QApplication::palette().color(QPalette::Highlight));
+    p.fillRect(pm.rect(), accent);
+    p.end();
+    if (kept.size() >= keptMost)
+        kept.pop_front();
+    kept.push_back({icon.cacheKey(), size, dpr, accent.rgba(), theme, pm});
     return pm;
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QSet>
@@ -47,17 +48,30 @@ QWidget* introBackdrop(Visualization look)
     return v;
 }
 
-// The catalogue's image first, then the desktop theme's.
+// The catalogue's image first, then the desktop theme's. Each is found and read once per icon theme: the pages
+// that show it are made on every visit, and the same icon finds its tinted drawing kept (accentPixmap).
 QIcon introThemeIcon(std::initializer_list<const char*> names)
 {
+    static QHash<QString, QIcon> found;
+    QString key = QIcon::themeName();
+    for (const char* n : names)
+        key += QLatin1Char('\n') + QLatin1String(n);
+    if (auto it = found.constFind(key); it != found.constEnd())
+        return *it;
+    QIcon out;
     for (const char* n : names) {
-        if (auto asset = assets::imageNamed(QString::fromLatin1(n)))
-            return *asset;
+        if (auto asset = assets::imageNamed(QString::fromLatin1(n))) {
+            out = *asset;
+            break;
+        }
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(n));
-        if (!icon.isNull())
-            return icon;
+        if (!icon.isNull()) {
+            out = icon;
+            break;
+        }
     }
-    return {};
+    found.insert(key, out);
+    return out;
 }
 
 QIcon introApplicationIcon()

@@ -50,6 +50,45 @@ TEST(LimitedLinesTest, LongTextStopsAtTheLimitWithAnEllipsis)
     EXPECT_EQ(limitedLines(lines, font, 120, 1), QStringLiteral("one two three"));
 }
 
+TEST(LineLimitedLabelTest, TheTextIsLaidOutOncePerWidthAndAgainWhenItChanges)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QString longText = QStringLiteral("word ").repeated(60).trimmed();
+    const auto fresh = [&](const QString& text, const QFont& f, int width, int lines) {
+        LineLimitedLabel other(nullptr, ColorRef::named(ColorRef::Role::label), lines);
+        other.setFont(f);
+        other.setText(text);
+        return other.heightForWidth(width);
+    };
+    LineLimitedLabel label(nullptr, ColorRef::named(ColorRef::Role::label), 3);
+    label.setFont(font);
+    label.setText(longText);
+    // A layout pass asks for the same widths again and again.
+    const int at120 = label.heightForWidth(120);
+    const int at400 = label.heightForWidth(400);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(label.heightForWidth(120), at120);
+        EXPECT_EQ(label.heightForWidth(400), at400);
+    }
+    EXPECT_EQ(label.layouts(), 2);
+    EXPECT_EQ(at120, fresh(longText, font, 120, 3));
+    EXPECT_EQ(at400, fresh(longText, font, 400, 3));
+    // The text, the font and the limit each count: the answer is a fresh label's.
+    label.setText(QStringLiteral("short"));
+    EXPECT_EQ(label.heightForWidth(120), fresh(QStringLiteral("short"), font, 120, 3));
+    EXPECT_LT(label.heightForWidth(120), at120);
+    label.setText(longText);
+    QFont larger = font;
+    larger.setPixelSize(20);
+    label.setFont(larger);
+    EXPECT_EQ(label.heightForWidth(120), fresh(longText, larger, 120, 3));
+    EXPECT_GT(label.heightForWidth(120), at120);
+    label.setMaxLines(1);
+    EXPECT_EQ(label.heightForWidth(120), fresh(longText, larger, 120, 1));
+    EXPECT_EQ(label.layouts(), 5);
+}
+
 TEST(LargeBadgeViewTest, RingFiveWideAndImageSquareInsetTwentySix)
 {
     const LargeBadgeView::Geometry g = LargeBadgeView::geometry({120, 120});

@@ -217,6 +217,29 @@ TEST(StillBackdropTest, TheStillFrameIsDrawnOffTheGuiThreadAndKeptPerSize)
         EXPECT_EQ(d.thread, drawn[0].thread) << "one worker draws them";
 }
 
+TEST(StillBackdropTest, EveryBackdropLaysTheOneGrainPixmap)
+{
+    VisualizationViewController::Options options{{}, {}, [] { return std::optional<GLRendererKind>(GLRendererKind::software); }};
+    options.drawStill = [](QSize size, double, const std::vector<QColor>&, PrismStyle, const std::optional<StillBlocks>&) {
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    };
+    VisualizationViewController first(nullptr, options), second(nullptr, options);
+    first.setVisualization(Visualization::prism);
+    second.setVisualization(Visualization::blocks);
+    const QPixmap& a = first.metalView()->grain();
+    const QPixmap& b = second.metalView()->grain();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.toImage(), backdropGrainTile().convertToFormat(a.toImage().format()));
+    // The same pixmap, not a conversion of the tile per page.
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    // Another tile is another pixmap.
+    QImage other(8, 8, QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::red);
+    second.metalView()->setGrain(other, 0.5);
+    EXPECT_NE(second.metalView()->grain().cacheKey(), a.cacheKey());
+    EXPECT_EQ(second.metalView()->grain().toImage().pixel(3, 3), QColor(Qt::red).rgba());
+}
+
 TEST(StillBackdropTest, BlendingFollowsTheFactors)
 {
     const std::array<float, 4> src{0.5f, 0.25f, 1.0f, 0.5f}, dst{0.2f, 0.4f, 0.6f, 0.8f};

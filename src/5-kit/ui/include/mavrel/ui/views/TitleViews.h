@@ -3,10 +3,12 @@
 // title bar over any content view. Titles and descriptions come from outside (group names) and show as plain text.
 #include "mavrel/ui/views/ViewSupport.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace mavrel::ui {
 
@@ -24,12 +26,26 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // How many times the text was laid out to fit a width so far.
+    int layouts() const { return layouts_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Fitted {
+        int width;
+        int maxLines;
+        QString text;
+        QFont font;
+        QString shown; // limitedLines() of the text at the width
+        int height;
+    };
+    const Fitted& fitted(int width) const;
+
     int maxLines_;
+    mutable std::vector<Fitted> fitted_; // the last widths asked for
+    mutable int layouts_ = 0;
 };
 
 // A line-limited label in the given point size and weight (the line-limited twin of makePlainLabel).

@@ -146,6 +146,7 @@ public:
     // A fill under the frame, inside the view's opacity (none by default: what lies behind shows).
     void setBackdrop(const QColor& color);
     double grainOpacity() const { return grainOpacity_; }
+    const QPixmap& grain() const { return grain_; }
     bool isTicking() const;
     // Draws at this fraction of the view's size (1 by default) and scales the frame up: soft backdrops lose
     // nothing, and a software rasteriser does a quarter of the work at 0.5.
