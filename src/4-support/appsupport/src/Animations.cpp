@@ -175,10 +175,11 @@ public:
             const double cellBottom = std::round(box.bottom() - i * cellHeight);
             const double cellTop = std::round(box.bottom() - (i + 1) * cellHeight);
             const double top = cellTop + std::max(1.0, std::ceil(marginPixels - 1e-6));
-            double baseline = cellBottom - std::floor(marginPixels + 1e-6);
-            const double vertical = (baseline - top) / capHeight;
-            // A round foot or a tail below the baseline is lifted into the cell rather than cut at its edge.
-            baseline = std::min(baseline, cellBottom - ink.bottom() * vertical);
+            const double bottom = cellBottom - std::floor(marginPixels + 1e-6);
+            // A round foot or a tail below the baseline is fitted into the cell rather than cut at its edge; the
+            // top stays on its pixel.
+            const double vertical = (bottom - top) / (capHeight + std::max(0.0, ink.bottom()));
+            const double baseline = top + capHeight * vertical;
             QTransform t;
             t.translate(left, baseline);
             t.scale((right - left) / ink.width(), vertical);
