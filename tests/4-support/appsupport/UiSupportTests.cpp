@@ -454,6 +454,61 @@ TEST(StatusTitleImage, LettersStackFromTheTopAndTheCacheEmpties)
     EXPECT_EQ(StatusTitleImage::cacheCount(), 1u);
 }
 
+// At one pixel per point a letter has only 6 or 7 rows: it reads only when it sits on whole pixels, keeps an empty
+// row above it, and no stroke runs out of the image.
+TEST(StatusTitleImage, LettersSitOnWholePixelsInsideTheirCells)
+{
+    struct Case {
+        int width, height, minInkRows;
+    };
+    for (const Case& c : {Case{6, 18, 5}, Case{7, 21, 6}, Case{14, 42, 11}}) {
+        for (const char* title : {"HDD", "EEE", "FIL", "CPU"}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + title);
+            // Drawn into a larger image, so ink beyond the image's bounds (which a pixmap would cut) shows.
+            constexpr int pad = 3;
+            QImage img(c.width + 2 * pad, c.height + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            {
+                QPainter p(&img);
+                StatusTitleImage::render(QString::fromLatin1(title)).paint(&p, QRect(pad, pad, c.width, c.height));
+            }
+            auto rowAlpha = [&](int y, int x0, int x1) {
+                int most = 0;
+                for (int x = x0; x < x1; ++x)
+                    most = std::max(most, qAlpha(img.pixel(x, y)));
+                return most;
+            };
+            for (int y = 0; y < img.height(); ++y) {
+                const bool inside = y >= pad && y < pad + c.height;
+                EXPECT_EQ(rowAlpha(y, 0, pad), 0) << "ink left of the image, row " << y;
+                EXPECT_EQ(rowAlpha(y, pad + c.width, img.width()), 0) << "ink right of the image, row " << y;
+                if (!inside) {
+                    EXPECT_EQ(rowAlpha(y, 0, img.width()), 0) << "ink above or below the image, row " << y;
+                }
+            }
+            const int cell = c.height / 3;
+            const bool flat = std::string(title) != "CPU"; // flat tops and feet: their edge rows are solid
+            for (int k = 0; k < 3; ++k) {
+                const int top = pad + k * cell;
+                EXPECT_LE(rowAlpha(top, pad, pad + c.width), 64) << "no empty row above letter " << k;
+                int first = -1, last = -1;
+                for (int y = top; y < top + cell; ++y)
+                    if (rowAlpha(y, pad, pad + c.width) > 64) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+                ASSERT_GE(first, 0) << "letter " << k;
+                EXPECT_GE(last - first + 1, c.minInkRows) << "letter " << k;
+                if (flat) {
+                    EXPECT_GE(rowAlpha(first, pad, pad + c.width), 250) << "top of letter " << k << " smeared";
+                    EXPECT_GE(rowAlpha(last, pad, pad + c.width), 250) << "foot of letter " << k << " smeared";
+                }
+            }
+        }
+    }
+}
+
 TEST(Animations, AllLoadAndDraw)
 {
     for (const char* unknown : {"", "Envelope", "envelope.json", "checkstripes"})

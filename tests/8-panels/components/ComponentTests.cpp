@@ -416,11 +416,41 @@ TEST(ComponentGeometry, PanelRingAndHeader)
 
 // ---------- Widgets
 
+// In the status item, at one pixel per point: three letters, each at least 6 pixels high with a blank row between
+// them, none touching the label's top or bottom edge.
+TEST(ComponentWidgets, StatusTitleLettersAreLegibleAtOnePixelPerPoint)
+{
+    for (const char* title : {"CPU", "RAM", "HDD"}) {
+        SCOPED_TRACE(title);
+        StatusTitleLabel label{QString::fromLatin1(title)};
+        QImage img(label.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        label.render(&img, QPoint(), QRegion(), QWidget::RenderFlags()); // the letters alone, no background
+        auto inked = [&](int y) {
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 64)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(inked(0));
+        EXPECT_FALSE(inked(img.height() - 1));
+        std::vector<int> runs; // heights of the inked row runs, top to bottom
+        for (int y = 0; y < img.height(); ++y)
+            if (inked(y) && (y == 0 || !inked(y - 1)))
+                runs.push_back(1);
+            else if (inked(y))
+                ++runs.back();
+        ASSERT_EQ(runs.size(), 3u) << "letters run together or are missing";
+        for (int h : runs)
+            EXPECT_GE(h, 6) << "letter only " << h << " pixels high";
+    }
+}
+
 TEST(ComponentWidgets, FixedSizes)
 {
     EXPECT_EQ(VerticalBarView(0.5f, VerticalBarStyle::rectangularBordered).sizeHint().width(), 8);
     EXPECT_EQ(ArcBarView(0.5f).size(), QSize(24, 18));
-    EXPECT_EQ(StatusTitleLabel(QString()).size(), QSize(8, 18));
+    EXPECT_EQ(StatusTitleLabel(QString()).size(), QSize(9, 22));
     EXPECT_EQ(StatusValueLabel(QStringLiteral("100%")).sizeHint(), QSize(42, 18));
     EXPECT_EQ(PanelSymbolIcon(QStringLiteral("cpu"), accentSymbolColors()).size(), QSize(16, 14));
     EXPECT_EQ(WidgetIconView(std::nullopt, std::nullopt, std::nullopt, 27).size(), QSize(27, 27));

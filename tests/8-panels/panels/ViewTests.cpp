@@ -39,7 +39,7 @@ public:
         if (context == WidgetContext::panel)
             v->setFixedHeight(40);
         else
-            v->setFixedSize(30, 18);
+            v->setFixedSize(30, 22); // the full status height
         return v;
     }
 };
@@ -127,7 +127,10 @@ TEST_F(Views, StatusItemsAreAsWideAsTheirWidgetsWithEightPointGapsAndPadding)
     for (int n : {1, 3}) {
         StatusItemView item(panelWith(0, n), nullptr, style, views);
         EXPECT_EQ(item.width(), 8 + n * 30 + (n - 1) * 8 + 8) << n;
-        EXPECT_EQ(item.height(), 20);
+        EXPECT_EQ(item.height(), 22);
+        // A status view of the full status height is shown whole, none of its rows cut by the item.
+        for (const QWidget* v : item.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(item.rect().contains(v->geometry())) << n;
     }
     StatusItemView empty(panelWith(0, 0), nullptr, style, views);
     QFont f = empty.font();

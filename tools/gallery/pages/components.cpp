@@ -131,7 +131,7 @@ const bool registered = [] {
                      l->addWidget(new StatusTitleLabel(s.name));
                      l->addWidget(new StatusValueLabel(s.name));
                      preview_(row, preview);
-                     return fixed(row, 70, 18);
+                     return fixed(row, 70, 22); // the status item's height, which the title takes whole
                  };
              };
              return sheet(Context::statusItem, rowsFor({{QStringLiteral("menu bar"), label(false)}, {QStringLiteral("preview"), label(true)}}), texts);

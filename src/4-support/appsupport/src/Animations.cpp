@@ -15,6 +15,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -142,18 +143,28 @@ public:
         const QRectF target(rect.left() + (rect.width() - StatusTitleImage::width * scale) / 2,
                             rect.top() + (rect.height() - StatusTitleImage::height * scale) / 2, StatusTitleImage::width * scale,
                             StatusTitleImage::height * scale);
-        const double sx = scale, sy = scale;
         const double cell = StatusTitleImage::width;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::black);
+        // Placed in device pixels: a letter only 6 or 7 pixels high reads when its top and baseline fall on whole
+        // pixels; on half pixels every horizontal stroke smears over two rows.
+        const QTransform device = painter->deviceTransform();
+        const QTransform toLogical = device.inverted();
+        const QRectF box = device.mapRect(target);
+        const double left = std::round(box.left()), right = std::round(box.right());
+        const double cellHeight = box.height() / 3;
         // Last letter in the bottom cell; every letter's ink spread over the full width. The capital height,
-        // measured from the font, fills the cell less half a point above and below, so capitals read at the cell's
-        // size and their overshoot (the round top of a "C") stays inside it.
+        // measured from the font, fills the cell less half a point above and below, at least a pixel above so
+        // that letters stay apart, and their overshoot (the round top of a "C") stays inside the cell.
         constexpr double margin = 0.5;
-        const double capHeight = std::max(1.0, QFontMetricsF(font).capHeight());
-        const double vertical = (cell - 2 * margin) / capHeight;
+        const double marginPixels = cellHeight * margin / cell;
+        // The capital height from an outline, not the font's metrics, which round it: flat tops then land on the
+        // pixel edge.
+        QPainterPath capital;
+        capital.addText(0, 0, font, QStringLiteral("H"));
+        const double capHeight = std::max(1.0, -capital.boundingRect().top());
         for (int i = 0; i < letters_.size(); ++i) {
             const QString& letter = letters_[letters_.size() - 1 - i];
             QPainterPath glyph;
@@ -161,14 +172,19 @@ public:
             const QRectF ink = glyph.boundingRect();
             if (ink.width() <= 0 || ink.height() <= 0)
                 continue; // a blank leaves its cell empty
-            const double baseline = StatusTitleImage::height - i * cell - margin;
+            const double cellBottom = std::round(box.bottom() - i * cellHeight);
+            const double cellTop = std::round(box.bottom() - (i + 1) * cellHeight);
+            const double top = cellTop + std::max(1.0, std::ceil(marginPixels - 1e-6));
+            const double bottom = cellBottom - std::floor(marginPixels + 1e-6);
+            // A round foot or a tail below the baseline is fitted into the cell rather than cut at its edge; the
+            // top stays on its pixel.
+            const double vertical = (bottom - top) / (capHeight + std::max(0.0, ink.bottom()));
+            const double baseline = top + capHeight * vertical;
             QTransform t;
-            t.translate(target.left(), target.top());
-            t.scale(sx, sy);
-            t.translate(0, baseline);
-            t.scale(cell / ink.width(), vertical);
+            t.translate(left, baseline);
+            t.scale((right - left) / ink.width(), vertical);
             t.translate(-ink.left(), 0);
-            painter->drawPath(t.map(glyph));
+            painter->drawPath((t * toLogical).map(glyph));
         }
         painter->restore();
     }

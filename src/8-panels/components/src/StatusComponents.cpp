@@ -113,21 +113,23 @@ void StatusMaskView::paintEvent(QPaintEvent*)
     });
 }
 
-StatusTitleLabel::StatusTitleLabel(const QString& title, QWidget* parent) : QWidget(parent), title_(title) { setFixedSize(8, 18); }
+StatusTitleLabel::StatusTitleLabel(const QString& title, QWidget* parent) : QWidget(parent), title_(title) { setFixedSize(sizeHint()); }
 
 void StatusTitleLabel::paintEvent(QPaintEvent*)
 {
     const RenderEnv env = renderEnv(this);
     QPainter p(this);
     const double dpr = std::max(1.0, devicePixelRatioF());
-    const QPixmap image = StatusTitleImage::render(title_).pixmap(QSize(StatusTitleImage::width, StatusTitleImage::height), dpr);
+    const QPixmap image = StatusTitleImage::render(title_).pixmap(textBox().size().toSize(), dpr);
     // Preview: the image as a template tinted with the primary colour; the menu bar: through the mask, soft label.
     paintSilhouette(p, size(), env.previewMode ? primary(env) : softLabel(env), [&](QPainter& q) { q.drawPixmap(textBox().topLeft(), image); });
 }
 
 QRectF StatusTitleLabel::textBox() const
 {
-    return QRectF(0, (height() - StatusTitleImage::height) / 2.0, StatusTitleImage::width, StatusTitleImage::height);
+    // The 1:3 image as high as the label allows in whole pixels, on a whole pixel so its letters stay sharp.
+    const int h = height() / 3 * 3;
+    return QRectF(0, (height() - h) / 2, h / 3, h);
 }
 
 StatusValueLabel::StatusValueLabel(const QString& value, QWidget* parent) : QWidget(parent), value_(value)

@@ -522,7 +522,9 @@ void StatusItemView::place()
         if (!v)
             continue;
         const QSize hint = preferredSize(v);
-        const QRect frame(x, 1, hint.width(), std::max(18, std::min(hint.height(), 22)));
+        // As high as the item (22), so that no view of the full status height loses its bottom rows.
+        const int height = std::max(18, std::min(hint.height(), 22));
+        const QRect frame(x, (22 - height) / 2, hint.width(), height);
         if (v->geometry() != frame)
             v->setGeometry(frame);
         x += hint.width() + 8;
@@ -571,13 +573,13 @@ QSize StatusItemView::sizeHint() const
     if (views_.empty()) {
         QFont f = font();
         f.setPixelSize(13);
-        return QSize(QFontMetrics(f).horizontalAdvance(QStringLiteral("Missing Widgets")) + 16, 20);
+        return QSize(QFontMetrics(f).horizontalAdvance(QStringLiteral("Missing Widgets")) + 16, 22);
     }
     int w = 8;
     for (const auto& v : views_)
         if (v)
             w += preferredSize(v).width() + 8;
-    return QSize(w, 20);
+    return QSize(w, 22);
 }
 
 void StatusItemView::paintEvent(QPaintEvent*)

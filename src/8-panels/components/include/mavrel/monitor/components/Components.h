@@ -100,12 +100,13 @@ private:
     QWidget* content_;
 };
 
-// The short title as a column of up to three tiny letters, 8 by 18 points.
+// The short title as a column of up to three tiny letters, 9 by 22 points: the status item's full height, so that
+// at one pixel per point each letter has a 7-pixel cell (in 6 it is a smudge), and 2 points after the image.
 class StatusTitleLabel : public QWidget {
     Q_OBJECT
 public:
     explicit StatusTitleLabel(const QString& title, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {8, 18}; }
+    QSize sizeHint() const override { return {9, 22}; }
     // Where the letters are drawn inside the label.
     QRectF textBox() const;
 
