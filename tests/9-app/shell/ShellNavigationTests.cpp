@@ -25,20 +25,40 @@
 using namespace mavrel::shell;
 using shelltest::SettingsFile;
 
+namespace {
+
+// The main window at its least size with the daemon's longest notice under the menu.
+struct LeastWindowWithNotice {
+    SettingsFile settings;
+    Router router{[] { return true; }};
+    PageRegistry pages;
+    MainWindow window{router, pages, settings.store};
+    SidebarMenu* sidebar = nullptr;
+
+    bool show()
+    {
+        window.resize(MainWindow::minSize);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        sidebar = window.sidebar();
+        sidebar->setNotice(daemonNotice(mavrel::daemonclient::DaemonStatus::requiresApproval));
+        QApplication::processEvents();
+        return true;
+    }
+};
+
+} // namespace
+
 // At the window's least size with the daemon's longest notice under the menu, every row can be reached with the
 // mouse: the list shows that it scrolls, the wheel brings each row fully into view, and a click there opens its page.
 TEST(SidebarReachTest, EveryRowIsReachableByTheMouseWithTheNoticeShowing)
 {
-    SettingsFile settings;
-    Router router([] { return true; });
-    PageRegistry pages;
-    MainWindow window(router, pages, settings.store);
-    window.resize(MainWindow::minSize);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SidebarMenu* sidebar = window.sidebar();
-    sidebar->setNotice(daemonNotice(mavrel::daemonclient::DaemonStatus::requiresApproval));
-    QApplication::processEvents();
+    LeastWindowWithNotice shown;
+    ASSERT_TRUE(shown.show());
+    Router& router = shown.router;
+    MainWindow& window = shown.window;
+    SidebarMenu* sidebar = shown.sidebar;
     mavrel::ui::CollectionView* list = sidebar->list();
     QWidget* viewport = list->viewport();
     std::vector<AppRoute> order;
@@ -89,18 +109,10 @@ TEST(SidebarReachTest, EveryRowIsReachableByTheMouseWithTheNoticeShowing)
 // At the window's least size the daemon's longest notice under the menu is read whole, down to its last line.
 TEST(SidebarReachTest, TheNoticeShowsWholeAtTheLeastWindowSize)
 {
-    SettingsFile settings;
-    Router router([] { return true; });
-    PageRegistry pages;
-    MainWindow window(router, pages, settings.store);
-    window.resize(MainWindow::minSize);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SidebarMenu* sidebar = window.sidebar();
-    sidebar->setNotice(daemonNotice(mavrel::daemonclient::DaemonStatus::requiresApproval));
-    QApplication::processEvents();
-    window.grab();
-    EXPECT_EQ(mavrel::testing::cutTexts(&window).filter(QStringLiteral("SidebarMenu")), QStringList());
+    LeastWindowWithNotice shown;
+    ASSERT_TRUE(shown.show());
+    shown.window.grab();
+    EXPECT_EQ(mavrel::testing::cutTexts(&shown.window).filter(QStringLiteral("SidebarMenu")), QStringList());
 }
 
 // From the drive's page, one click on a feature's tile opens its page, and one click on the back control returns
