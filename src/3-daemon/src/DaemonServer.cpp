@@ -1,5 +1,6 @@
 #include "mavrel/daemon/DaemonServer.h"
 #include "mavrel/daemon/FileRemoval.h"
+#include "RequestSupport.h"
 #include "mavrel/optimizer/LaunchItems.h"
 
 #include "mavrel/Launchd.h"
@@ -55,17 +56,6 @@ bool trimTimerEnabled(SystemdUnitBackend& units)
     return units.unitFileState(SystemdUnitBackend::Bus::system, trimTimerUnit).startsWith(QLatin1String("enabled"));
 }
 
-// The service manager the unit routes use: a state file when given; systemd itself only on the real root of a
-// machine booted with it (a daemon on a moved root must never switch the machine's own units).
-std::shared_ptr<SystemdUnitBackend> systemdUnitsFor(const DaemonConfig& config)
-{
-    if (!config.systemdStateFile.isEmpty())
-        return makeFileSystemdUnitBackend(config.systemdStateFile);
-    if (config.systemRoot == QLatin1String("/") && sd_booted() > 0)
-        return makeDBusSystemdUnitBackend();
-    return nullptr;
-}
-
 // Former versions' files, in the order they are looked for and removed.
 const char* const legacyPaths[] = {
     "/Library/Application Support/Mavrel/Mavrel Monitor.app",
@@ -94,17 +84,6 @@ bool pathExists(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// The caller's home folder from the password database (never from the caller), resolved.
-QString homeOf(uid_t uid)
-{
-    passwd pw{};
-    passwd* found = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir)
-        return {};
-    return QFileInfo(QFile::decodeName(pw.pw_dir)).canonicalFilePath();
 }
 
 // The real uid of a process, read through its folder in /proc; nothing when it cannot be read.
@@ -193,8 +172,28 @@ bool run(const QString& tool, const QStringList& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Asks the authority for `action` on behalf of the caller; a refusal is logged, and its cause given to `why`.
-bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx, QString* why = nullptr)
+} // namespace
+
+std::shared_ptr<SystemdUnitBackend> systemdUnitsFor(const DaemonConfig& config)
+{
+    if (!config.systemdStateFile.isEmpty())
+        return makeFileSystemdUnitBackend(config.systemdStateFile);
+    if (config.systemRoot == QLatin1String("/") && sd_booted() > 0)
+        return makeDBusSystemdUnitBackend();
+    return nullptr;
+}
+
+QString homeOf(uid_t uid)
+{
+    passwd pw{};
+    passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir)
+        return {};
+    return QFileInfo(QFile::decodeName(pw.pw_dir)).canonicalFilePath();
+}
+
+bool authorizeRequest(Authority* authority, const char* action, const RequestContext& ctx, QString* why)
 {
     QString cause;
     if (authority->authorize(action, callerOf(ctx), &cause))
@@ -204,8 +203,6 @@ bool authorizeRequest(Authority* authority, const char* action, const RequestCon
         *why = cause;
     return false;
 }
-
-} // namespace
 
 DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
 {
@@ -440,90 +437,6 @@ void DaemonServer::registerTrimRoutes()
         const auto v = NVRAM::get(trimVariable);
         return v && v->index() == 2 && std::get<2>(*v) == trimOnValue();
     });
-}
-
-void DaemonServer::registerLaunchItemRoutes()
-{
-    auto& s = *server_;
-    Authority* authority = authority_.get();
-    const DaemonConfig config = config_;
-    auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
-    const std::shared_ptr<SystemdUnitBackend> units = systemdUnitsFor(config);
-
-    // System units, by name only, through systemd; the user's own units are switched by the application on its
-    // session bus and never reach the daemon.
-    auto switchSystemUnit = [=](const RequestContext& ctx, const QString& folder, const QString& unit, bool enable) {
-        if (!isValidLaunchUnitName(unit))
-            throw routes::HandlerError("not a unit name");
-        if (folder != config.systemPath(QStringLiteral("/etc/systemd/system")))
-            throw routes::HandlerError("not in a launch-item folder");
-        if (!authorize(Actions::manageSystemLaunchItems, ctx))
-            throw routes::HandlerError("not authorised");
-        QByteArray leaf;
-        const int parent = openParentNoFollow(folder + QLatin1Char('/') + unit, leaf);
-        if (parent < 0)
-            throw routes::HandlerError("the launch-item folder cannot be opened without following a link");
-        struct stat st {};
-        const int r = ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW);
-        ::close(parent);
-        if (r != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            throw routes::HandlerError("no such unit file");
-        if (!units)
-            throw routes::HandlerError("the service manager is not running");
-        const auto switched = units->setUnitFilesEnabled(SystemdUnitBackend::Bus::system, {unit}, enable);
-        if (!switched.ok)
-            throw routes::HandlerError(switched.message.toStdString());
-    };
-
-    auto launchItem = [=](const RequestContext& ctx, const QString& urlText, bool enable) {
-        const QUrl url(urlText, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))
-            || url.hasQuery() || url.hasFragment())
-            throw routes::HandlerError("not a file URL");
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (auto refusal = refusalForPath(path))
-            throw routes::HandlerError(refusal->toStdString());
-        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-        const QString leafName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        if (leafName.endsWith(QLatin1String(".service")) || leafName.endsWith(QLatin1String(".timer"))) {
-            switchSystemUnit(ctx, folder, leafName, enable);
-            return;
-        }
-        if (!path.endsWith(QLatin1String(".plist")))
-            throw routes::HandlerError("not a job property list");
-        const QString home = homeOf(ctx.peer.uid);
-        const bool own = !home.isEmpty() && folder == home + QStringLiteral("/Library/LaunchAgents");
-        const bool system = folder == config.systemPath(QStringLiteral("/Library/LaunchAgents")) || folder == config.systemPath(QStringLiteral("/Library/LaunchDaemons"));
-        if (!own && !system)
-            throw routes::HandlerError("not in a launch-item folder");
-        if (system && !authorize(Actions::manageSystemLaunchItems, ctx))
-            throw routes::HandlerError("not authorised");
-        std::optional<ScopedFsIdentity> identity;
-        if (!system) {
-            identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
-            if (!identity->ok())
-                throw routes::HandlerError("the caller's identity cannot be taken on");
-        }
-        // Only a regular file reached without any symbolic link on the way.
-        QByteArray leaf;
-        const int parent = openParentNoFollow(path, leaf);
-        if (parent < 0)
-            throw routes::HandlerError("the launch-item folder cannot be opened without following a link");
-        struct stat st {};
-        const int r = ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW);
-        ::close(parent);
-        if (r != 0 || !S_ISREG(st.st_mode))
-            throw routes::HandlerError("not a regular file");
-        try {
-            Launchd::setEnabled(enable, path);
-        } catch (const Launchd::Error& e) {
-            throw routes::HandlerError(std::string("Launchd.Error.invalidURL: ") + path.toStdString());
-        } catch (const PropertyListError& e) {
-            throw routes::HandlerError(e.what());
-        }
-    };
-    s.on(Routes::disableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, false); });
-    s.on(Routes::enableLaunchItem, [=](const RequestContext& ctx, const QString& url) { launchItem(ctx, url, true); });
 }
 
 void DaemonServer::registerLegacyRoutes()
