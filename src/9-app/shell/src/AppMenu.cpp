@@ -38,6 +38,17 @@ void alert(QWidget* parent, const QString& title, const QString& message)
     box.exec();
 }
 
+// Asks with one button that goes on and Cancel; true when the user chose to go on.
+bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& goOn)
+{
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* button = box.addButton(goOn, QMessageBox::AcceptRole);
+    box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == button;
+}
+
 QUrl buildUrl(const char* value)
 {
     const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
@@ -218,16 +229,8 @@ LogExporter::~LogExporter() { tasks_.cancelAndWait(); }
 
 void LogExporter::run(QWidget* parent, std::function<QStringList()> fetch, std::function<QString()> chooseDestination)
 {
-    {
-        QMessageBox ask(QMessageBox::Information, Localized::appMenuReportProblem(), Localized::appMenuReportProblemMessage(),
-                        QMessageBox::NoButton, parent);
-        ask.setTextFormat(Qt::PlainText);
-        QPushButton* save = ask.addButton(Localized::appMenuSaveLogs(), QMessageBox::AcceptRole);
-        ask.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
-        ask.exec();
-        if (ask.clickedButton() != save)
-            return;
-    }
+    if (!confirm(parent, Localized::appMenuReportProblem(), Localized::appMenuReportProblemMessage(), Localized::appMenuSaveLogs()))
+        return;
     QString destination;
     if (chooseDestination) {
         destination = chooseDestination();
@@ -247,13 +250,7 @@ void LogExporter::run(QWidget* parent, std::function<QStringList()> fetch, std::
             alert(parent, Localized::generalErrorOccurred(), Localized::appMenuSaveLogsError(*error));
             return;
         }
-        QMessageBox done(QMessageBox::Information, Localized::appMenuLogsSaved(), Localized::appMenuSaveLogsSuccess(),
-                         QMessageBox::NoButton, parent);
-        done.setTextFormat(Qt::PlainText);
-        QPushButton* visit = done.addButton(Localized::appMenuVisitSupport(), QMessageBox::AcceptRole);
-        done.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
-        done.exec();
-        if (done.clickedButton() == visit) {
+        if (confirm(parent, Localized::appMenuLogsSaved(), Localized::appMenuSaveLogsSuccess(), Localized::appMenuVisitSupport())) {
             const QUrl url = buildUrl(MAVREL_SUPPORT_URL);
             if (url.isValid())
                 QDesktopServices::openUrl(url);
