@@ -21,11 +21,19 @@ using namespace mavrel::daemonclient;
 
 namespace {
 
-struct Harness {
-    std::shared_ptr<FixtureServiceBackend> backend;
+// What the stand-in daemon answers. The manager's service queue lives for the process and may still ask after a
+// test has ended, so the ping owns what it reads rather than pointing into the harness.
+struct Answering {
     std::atomic<bool> answers{true};
     // Normally the daemon answers only while its unit runs; one started by hand answers without.
     std::atomic<bool> startedByHand{false};
+};
+
+struct Harness {
+    std::shared_ptr<FixtureServiceBackend> backend;
+    std::shared_ptr<Answering> daemon = std::make_shared<Answering>();
+    std::atomic<bool>& answers = daemon->answers;
+    std::atomic<bool>& startedByHand = daemon->startedByHand;
     std::shared_ptr<DaemonManager> manager;
     std::vector<DaemonStatus> seen;
     tolvane::Cancellable subscription;
@@ -33,8 +41,8 @@ struct Harness {
     explicit Harness(ServiceState initial)
         : backend(std::make_shared<FixtureServiceBackend>(initial))
     {
-        manager = std::make_shared<DaemonManager>(std::nullopt, backend, [this] {
-            return answers.load() && (startedByHand.load() || backend->state() == ServiceState::enabled);
+        manager = std::make_shared<DaemonManager>(std::nullopt, backend, [backend = backend, daemon = daemon] {
+            return daemon->answers.load() && (daemon->startedByHand.load() || backend->state() == ServiceState::enabled);
         });
         subscription = manager->statusPublisher().sink([this](DaemonStatus s) { seen.push_back(s); });
     }
