@@ -248,14 +248,18 @@ TEST(Operators, ThrottleSendsNothingAfterCancellation)
 
 TEST(SerialQueue, RunsInOrderAndSyncWaits)
 {
-    SerialQueue q("org.tolvane.test");
     std::vector<int> order;
-    q.asyncAfter(0.02, [&] { order.push_back(3); });
-    q.async([&] { order.push_back(1); });
-    q.async([&] { order.push_back(2); });
-    q.sync([&] { EXPECT_TRUE(q.isCurrent()); });
+    {
+        SerialQueue q("org.tolvane.test");
+        // Not due for an hour, however slow the machine: it waits behind what is due, and goes with the queue.
+        q.asyncAfter(3600, [&] { order.push_back(3); });
+        q.async([&] { order.push_back(1); });
+        q.async([&] { order.push_back(2); });
+        q.sync([&] { EXPECT_TRUE(q.isCurrent()); });
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_FALSE(q.isCurrent());
+    }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(q.isCurrent());
 }
 
 namespace {
