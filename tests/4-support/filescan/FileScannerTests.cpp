@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "ScanTree.h"
 
 #include "mavrel/filescan/FileScanner.h"
@@ -54,8 +55,12 @@ TEST(FileScanner, ReportsMatchesOnTheMainThreadAndCanStartAgain)
     scanner->stop(); // idle: nothing happens
     // After a stop the scanner starts again, and the new search reports its end.
     const int before = finishes;
-    scanner->start();
-    EXPECT_TRUE(scanner->isRunning());
+    {
+        // Taken, not refused as running (a search this small may already be over when start returns).
+        kittest::ScopedLog log;
+        scanner->start();
+        EXPECT_EQ(log.capture->count(QStringLiteral("File Scanner is already running")), 0);
+    }
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finishes > before && !scanner->isRunning(); }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(scannerNames(found), (QSet<QString>{"inside.iso", "disk.iso"}));
 }
