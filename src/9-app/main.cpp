@@ -119,7 +119,16 @@ int main(int argc, char** argv)
     }
     // Before the first log line: the log's subsystem is the bundle identifier.
     tolvane::Bundle::setMainIdentifier(QLatin1String(mavrel::shell::AppIdentifiers::bundleIdentifier));
+    // On X11, a window drawn through a shared-memory image waits for a round trip to the server before it
+    // repaints any part shown since its last flush: the dashboard and the status strip did so twice a beat, each
+    // waking two threads. Their small repaints cost less sent over the connection. A user's own setting stands,
+    // and ours is taken back once read, so the programs this one starts keep the usual way.
+    const bool imagesOverTheConnection = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (imagesOverTheConnection)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (imagesOverTheConnection)
+        qunsetenv("QT_XCB_NO_MITSHM");
     // Every hardware reader reads the machine through the objects installed here.
     mavrel::platform::installDefaults(mavrel::platform::SystemRoot());
     QApplication::setOrganizationName(QStringLiteral("tolvane"));

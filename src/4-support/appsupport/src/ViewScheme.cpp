@@ -110,14 +110,19 @@ QPalette palette(ColorScheme scheme, const QPalette& environment)
     return p;
 }
 
+QVariant inheritedProperty(const QWidget* view, const char* name)
+{
+    const QByteArrayView key(name);
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        for (const QByteArray& present : w->dynamicPropertyNames())
+            if (present == key)
+                return w->property(name);
+    return {};
+}
+
 bool previewMode(const QWidget* view)
 {
-    for (const QWidget* w = view; w; w = w->parentWidget()) {
-        const QVariant v = w->property(viewSchemePreviewProperty);
-        if (v.isValid())
-            return v.toBool();
-    }
-    return false;
+    return inheritedProperty(view, viewSchemePreviewProperty).toBool();
 }
 
 void setPreviewMode(QWidget* view, bool preview)

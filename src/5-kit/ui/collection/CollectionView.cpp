@@ -261,6 +261,9 @@ QWidget* CollectionView::dequeue(const CollectionViewCellModel& model, const QSt
 
 void CollectionView::recycle(const QString& key, QWidget* widget)
 {
+    // A pooled cell must not move on where a reuse later places it.
+    if (movesStarted_)
+        kit::stopPropertyAnimations(widget, "geometry");
     widget->hide();
     if (dataSource_ && !dataSource_->reuseEnabled && staticCache_.count(key))
         return;
@@ -310,11 +313,14 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
         reconfigureKept(*previous);
     else
         supplementariesStale_ = true;
-    // Without animation, moves still running from an animated update would end on stale frames.
-    if (!animated)
+    // Without animation, moves still running from an animated update would end on stale frames. Only an
+    // animated update starts moves, so after none there is nothing to stop (the dashboard applies every beat).
+    if (!animated && movesStarted_) {
         for (const auto& [key, shown] : shown_)
             if (shown.widget)
                 kit::stopPropertyAnimations(shown.widget, "geometry");
+        movesStarted_ = false;
+    }
     animateNext_ = animated;
     invalidateLayout();
     animateNext_ = false;
@@ -328,6 +334,7 @@ void CollectionView::apply(std::shared_ptr<const Snapshot> snapshot, const Snaps
             continue;
         w->setGeometry(from);
         kit::animateProperty(w, "geometry", to, {updateAnimationDuration});
+        movesStarted_ = true;
     }
 }
 

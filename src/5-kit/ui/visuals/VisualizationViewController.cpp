@@ -1,6 +1,7 @@
 #include "mavrel/visuals/VisualizationViewController.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/ViewScheme.h"
 #include "mavrel/visuals/Pipelines.h"
 #include "mavrel/visuals/StillFrame.h"
 
@@ -62,12 +63,7 @@ void setBackdropRenderer(QWidget* scope, AppearanceManager* appearance)
 
 AppearanceManager* backdropRenderer(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant v = w->property(rendererProperty);
-        if (v.isValid())
-            return qobject_cast<AppearanceManager*>(v.value<QObject*>());
-    }
-    return nullptr;
+    return qobject_cast<AppearanceManager*>(inheritedProperty(widget, rendererProperty).value<QObject*>());
 }
 
 VisualizationViewController::VisualizationViewController(QWidget* parent, Options options) : QWidget(parent), options_(std::move(options))

@@ -21,12 +21,7 @@ constexpr const char* providerKey = "mavrel.env.dataProvider";
 
 QVariant inherited(const QWidget* w, const char* key)
 {
-    for (; w; w = w->parentWidget()) {
-        const QVariant v = w->property(key);
-        if (v.isValid())
-            return v;
-    }
-    return {};
+    return inheritedProperty(w, key);
 }
 
 } // namespace

@@ -153,17 +153,20 @@ namespace {
 
 bool finite(double v) { return std::isfinite(v); }
 
-// An outline of the given width lying wholly inside a shape's rectangle.
+} // namespace
+
 QPainterPath innerOutline(const QRectF& r, double radius, double lineWidth)
 {
     const QRectF inner = r.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth);
     QPainterPath ring = circularRoundedRect(r, radius);
-    if (inner.width() > 0 && inner.height() > 0)
-        ring = ring.subtracted(circularRoundedRect(inner, std::max(0.0, radius - lineWidth)));
+    // The inner shape as a hole of the even-odd rule: the same ring as subtracting it, without clipping paths
+    // on every paint of the status items.
+    if (inner.width() > 0 && inner.height() > 0) {
+        ring.addPath(circularRoundedRect(inner, std::max(0.0, radius - lineWidth)));
+        ring.setFillRule(Qt::OddEvenFill);
+    }
     return ring;
 }
-
-} // namespace
 
 // --- Vertical bar
 

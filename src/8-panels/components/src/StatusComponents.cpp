@@ -244,8 +244,7 @@ void StatusChartView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(continuousRoundedRect(all, 1.5));
-    QPainterPath outline = circularRoundedRect(all, 2).subtracted(circularRoundedRect(all.adjusted(1, 1, -1, -1), 1));
-    p.fillPath(outline, alpha(c, 0.5));
+    p.fillPath(innerOutline(all, 2, 1), alpha(c, 0.5));
     if (!data_)
         return;
     p.translate(2, 2);
@@ -285,7 +284,7 @@ void StatusBarChartView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF all(0, 0, l.width, height());
     if (l.outline && l.width > 0)
-        p.fillPath(circularRoundedRect(all, 3).subtracted(circularRoundedRect(all.adjusted(1, 1, -1, -1), 2)), alpha(c, 0.5));
+        p.fillPath(innerOutline(all, 3, 1), alpha(c, 0.5));
     const double barW = verticalBarWidth(l.barStyle);
     for (int i = 0; i < n; ++i) {
         const auto& item = items[size_t(i)];

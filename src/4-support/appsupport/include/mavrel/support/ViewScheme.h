@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMargins>
 #include <QPalette>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -37,6 +38,11 @@ QPalette palette(ColorScheme scheme, const QPalette& environment);
 // and radio buttons drawn in the palette's mid shade when the palette is dark, where the common styles darken the
 // window colour for them and the frame vanishes.
 QStyle* applicationStyle(QStyle* base = nullptr);
+
+// The dynamic property `name` of `view` or of its nearest ancestor that has it; invalid when none has. Only
+// widgets that carry dynamic properties are asked: views read their surroundings this way on every paint, and
+// asking each ancestor by name would search its class's declared properties first.
+QVariant inheritedProperty(const QWidget* view, const char* name);
 
 // Whether a view is drawn as a preview inside the widget editor; views inherit it from their parents.
 bool previewMode(const QWidget* view);

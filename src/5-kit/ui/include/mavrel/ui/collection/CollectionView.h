@@ -158,6 +158,7 @@ private:
     };
     std::optional<SelectingRelease> lastRelease_;
     bool animateNext_ = false;
+    bool movesStarted_ = false; // a kept item was set moving since moves were last stopped
     bool supplementariesStale_ = true;
     bool selectable_ = true;
     bool multiple_ = false;

@@ -47,6 +47,9 @@ struct VerticalBarGeometry {
     double trackOpacity = 0; // 0.15 for a filled track, 0.5 for the bordered outline
     QPainterPath fill;       // filled at full opacity
 };
+// An outline `lineWidth` wide lying wholly inside the rounded rectangle `r` (corner `radius`).
+QPainterPath innerOutline(const QRectF& r, double radius, double lineWidth);
+
 double verticalBarWidth(VerticalBarStyle style);
 VerticalBarGeometry verticalBar(VerticalBarStyle style, double fraction, double height);
 
