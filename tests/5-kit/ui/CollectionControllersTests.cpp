@@ -346,6 +346,25 @@ TEST(CollectionAnimatedUpdates, KeptItemsMoveNewOnesFadeInRemovedOnesFadeOut)
     clock.finishAll();
     EXPECT_EQ(view.itemAt({0, 1}), c);
     EXPECT_EQ(c->geometry(), QRect(0, 30, 400, 30));
+
+    // A later animated move is stopped the same way.
+    source.updateSections({sectionRows("s", {"c", "a"})}, true);
+    source.flushPending();
+    source.updateSections({sectionRows("s", {"a", "c"})}, false);
+    source.flushPending();
+    clock.finishAll();
+    EXPECT_EQ(c->geometry(), QRect(0, 30, 400, 30));
+
+    // A cell taken away while it moves and used again for another item stays where that item is placed.
+    source.updateSections({sectionRows("s", {"c", "a"})}, true);
+    source.flushPending();
+    source.updateSections({sectionRows("s", {"a"})}, false);
+    source.flushPending();
+    source.updateSections({sectionRows("s", {"a", "e"})}, false);
+    source.flushPending();
+    clock.finishAll();
+    ASSERT_EQ(view.itemAt({0, 1}), c); // the pooled cell
+    EXPECT_EQ(c->geometry(), QRect(0, 30, 400, 30));
 }
 
 #include "CollectionControllersTests.moc"

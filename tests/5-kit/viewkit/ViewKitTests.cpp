@@ -170,6 +170,31 @@ TEST(ViewKitEnvironment, ValuesReachWidgetsThroughTheirParents)
     EXPECT_EQ(gridUnitWidth(PanelTheme::macOS), 53);
 }
 
+TEST(ViewKitEnvironment, TheNearestWidgetThatSetsAValueDecides)
+{
+    QWidget panel;
+    auto* card = new QWidget(&panel);
+    auto* row = new QWidget(card);
+    auto* leaf = new QWidget(row);
+    RenderEnvValues dark;
+    dark.colorScheme = ColorScheme::dark;
+    setRenderEnv(&panel, dark);
+    // A widget that carries other dynamic properties does not end the walk.
+    row->setProperty("unrelated", 3);
+    EXPECT_TRUE(renderEnv(leaf).dark());
+    RenderEnvValues light;
+    light.colorScheme = ColorScheme::light;
+    setRenderEnv(card, light);
+    EXPECT_FALSE(renderEnv(leaf).dark());
+    EXPECT_TRUE(renderEnv(&panel).dark());
+    // A value taken back lets the one above show through again.
+    card->setProperty("mavrel.env.colorScheme", QVariant());
+    EXPECT_TRUE(renderEnv(leaf).dark());
+    EXPECT_FALSE(inheritedProperty(leaf, "mavrel.env.reduceTransparency").isValid());
+    EXPECT_EQ(inheritedProperty(leaf, "unrelated").toInt(), 3);
+    EXPECT_FALSE(inheritedProperty(nullptr, "unrelated").isValid());
+}
+
 TEST(ViewKitPainting, VibrancyGivesWayToReducedTransparencyAndContrast)
 {
     RenderEnv env;

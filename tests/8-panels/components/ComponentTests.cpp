@@ -124,6 +124,42 @@ TEST(ComponentGeometry, VerticalBarWidthsTracksAndFills)
     EXPECT_TRUE(verticalBar(VerticalBarStyle::roundedThick, 0.5, nan_).fill.isEmpty());
 }
 
+TEST(ComponentGeometry, InnerOutlinesFillTheirLineAndLeaveTheInsideEmpty)
+{
+    const struct {
+        QRectF rect;
+        double radius;
+        double line;
+    } cases[] = {
+        {{0, 0, 30, 18}, 2, 1},  // the status chart's outline
+        {{0, 1, 40, 16}, 3, 1},  // the horizontal bar's track
+        {{0, 0, 8, 18}, 2, 1},   // a bordered vertical bar
+        {{0, 0, 20, 20}, 4, 3},
+    };
+    for (const auto& c : cases) {
+        const QPainterPath ring = innerOutline(c.rect, c.radius, c.line);
+        const double half = c.line / 2;
+        const QPointF inLine[] = {{c.rect.center().x(), c.rect.top() + half}, {c.rect.center().x(), c.rect.bottom() - half},
+                                  {c.rect.left() + half, c.rect.center().y()}, {c.rect.right() - half, c.rect.center().y()}};
+        for (const QPointF& p : inLine)
+            EXPECT_TRUE(ring.contains(p)) << p.x() << "," << p.y() << " of " << c.rect.width() << "x" << c.rect.height();
+        EXPECT_FALSE(ring.contains(c.rect.center())) << c.rect.width() << "x" << c.rect.height();
+        EXPECT_FALSE(ring.contains(QPointF(c.rect.left() + c.line + 0.5, c.rect.center().y())));
+        EXPECT_FALSE(ring.contains(c.rect.topLeft() - QPointF(1, 1)));
+        // Painted, the inside keeps what lay under it.
+        QImage image(c.rect.toAlignedRect().size() + QSize(0, int(c.rect.top())), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(ring, Qt::black);
+        painter.end();
+        EXPECT_EQ(qAlpha(image.pixel(c.rect.center().toPoint())), 0);
+        EXPECT_EQ(qAlpha(image.pixel(QPoint(int(c.rect.center().x()), int(c.rect.top())))), 255);
+    }
+    // A shape too small for a hole is filled whole.
+    EXPECT_TRUE(innerOutline(QRectF(0, 0, 2, 2), 1, 1).contains(QPointF(1, 1)));
+}
+
 TEST(ComponentGeometry, CircularBarLooks)
 {
     // The gauge takes the largest square that fits.
