@@ -3,9 +3,7 @@
 #include "RequestSupport.h"
 #include "mavrel/optimizer/LaunchItems.h"
 
-#include "mavrel/Launchd.h"
 #include "mavrel/Nvram.h"
-#include "mavrel/PropertyList.h"
 #include "mavrel/platform/RegistryTree.h"
 #include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SystemRoot.h"
@@ -16,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
