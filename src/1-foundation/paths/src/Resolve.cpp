@@ -32,6 +32,18 @@ long callOpenat2(int dirfd, const char* path, open_how* how)
     return ::syscall(SYS_openat2, dirfd, path, how, sizeof *how);
 }
 
+// EAGAIN: a rename elsewhere raced the lookup; the kernel asks for a retry.
+long openat2Retrying(int dirfd, const char* path, open_how* how)
+{
+    long fd = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = callOpenat2(dirfd, path, how);
+        if (fd >= 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    return fd;
+}
+
 // Decided once, on a path that cannot fail for any other reason: a sandbox that answers EPERM to every openat2
 // is told apart from a folder that may not be opened.
 bool openat2Usable()
@@ -43,12 +55,7 @@ bool openat2Usable()
         open_how how {};
         how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS;
-        long fd = -1;
-        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-            fd = callOpenat2(AT_FDCWD, "/", &how);
-            if (fd < 0 && errno != EINTR && errno != EAGAIN)
-                break;
-        }
+        const long fd = openat2Retrying(AT_FDCWD, "/", &how);
         if (fd >= 0)
             ::close(static_cast<int>(fd));
         state = fd >= 0 ? usable : unusable;
@@ -260,13 +267,7 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
         how.flags = static_cast<unsigned long long>(openFlags | O_CLOEXEC);
         how.resolve = RESOLVE_NO_MAGICLINKS | ((rule & (noLinks | usersOwnLinks)) ? RESOLVE_NO_SYMLINKS : 0)
             | ((rule & beneath) ? RESOLVE_BENEATH : 0) | ((rule & noMountCrossing) ? RESOLVE_NO_XDEV : 0);
-        long fd = -1;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            fd = callOpenat2(dirfd, text.c_str(), &how);
-            // EAGAIN: a rename elsewhere raced the lookup; the kernel asks for a retry.
-            if (fd >= 0 || (errno != EAGAIN && errno != EINTR))
-                break;
-        }
+        const long fd = openat2Retrying(dirfd, text.c_str(), &how);
         if (fd >= 0)
             return static_cast<int>(fd);
         const bool walk = errno == ENAMETOOLONG || errno == EAGAIN || ((rule & usersOwnLinks) && errno == ELOOP);
