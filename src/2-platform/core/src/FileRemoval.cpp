@@ -298,19 +298,14 @@ int openParentStaying(const QByteArray& native, qsizetype free, const std::optio
     const QByteArray staying = parts.mid(free).join('/');
     constexpr int folderFlags = O_PATH | O_DIRECTORY;
     Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, linksOf ? paths::usersOwnLinks : paths::noLinks, linksOf.value_or(0)));
+    if (base.get() < 0)
+        return -1;
+    Fd folder(staying.isEmpty() ? base.release()
+                                : paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing));
     mode_t mode = 0;
-    if (base.get() < 0 || !entryFacts(base.get(), "", AT_EMPTY_PATH, mode, facts))
+    if (folder.get() < 0 || !entryFacts(folder.get(), "", AT_EMPTY_PATH, mode, facts))
         return -1;
-    if (staying.isEmpty())
-        return base.release();
-    const int fd = paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing);
-    if (fd >= 0 && !entryFacts(fd, "", AT_EMPTY_PATH, mode, facts)) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
+    return folder.release();
 }
 
 bool isNormalisedAbsolute(const QString& path)
