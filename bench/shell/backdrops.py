@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle import process_cpu_seconds, start_under_xvfb, stop  # noqa: E402
+from idle import first_launch_done, process_cpu_seconds, start_under_xvfb, stop  # noqa: E402
 
 # name: (page opened at start or None, whether the first launch's steps are done)
 PAGES = {
@@ -46,10 +46,7 @@ def measure_page(app, name, settle, seconds):
     started = []
     try:
         if onboarded:
-            prefs = os.path.join(state, "config", "tolvane")
-            os.makedirs(prefs)
-            with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
-                f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
+            first_launch_done(state)
         env = {"MAVREL_OPEN_PAGE": page} if page else {}
         process = start_under_xvfb([app], state, started, env)
         time.sleep(settle)

@@ -28,7 +28,7 @@ except ImportError:
     from Xlib import X, display, protocol
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle import process_cpu_seconds, start_under_xvfb, stop  # noqa: E402
+from idle import first_launch_done, process_cpu_seconds, start_under_xvfb, stop  # noqa: E402
 
 # Where the clicks land, in points of the main window at its first size (980 x 612, the menu bar included).
 SIDEBAR_OPTIMIZE = (85, 163)
@@ -180,10 +180,7 @@ PHASES = ["open Optimize", "first visit to Clean", "clean scan (during and its e
 def run_once(app, home, state, scan_seconds):
     started = []
     try:
-        prefs = os.path.join(state, "config", "tolvane")
-        os.makedirs(prefs)
-        with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
-            f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
+        first_launch_done(state)
         process = start_under_xvfb([app], state, started, {"HOME": home})
         number = open(os.path.join(state, "display")).read().strip()
         env = dict(os.environ, DISPLAY=f":{number}")

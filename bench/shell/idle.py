@@ -115,6 +115,15 @@ def start_xvfb(state):
     return xvfb, number
 
 
+def first_launch_done(state):
+    """Settings of a user who has been through the first launch's steps, in the settings folder under `state`
+    that start_under_xvfb gives the program."""
+    prefs = os.path.join(state, "config", "tolvane")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
+        f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
+
+
 def start_under_xvfb(command, state, started, extra_env=None):
     """Starts `command` with settings, state and runtime folders of its own under its own Xvfb."""
     xvfb, number = start_xvfb(state)
@@ -172,10 +181,7 @@ def main():
             ours = os.path.join(state, name)
             os.makedirs(ours)
             # A user who has been through the first launch's steps: idle is the dashboard, not the steps' backdrop.
-            prefs = os.path.join(ours, "config", "tolvane")
-            os.makedirs(prefs)
-            with open(os.path.join(prefs, "Mavrel.conf"), "w") as f:
-                f.write("[General]\nfileAccessGranted=true\nnewsletterSetupCompleted=true\n")
+            first_launch_done(ours)
             return start_under_xvfb([program], ours, started)
         application = start_mavrel(app, "mavrel")
         earlier = start_mavrel(before, "mavrel-before") if before else None
