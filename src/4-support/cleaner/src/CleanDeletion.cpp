@@ -27,15 +27,6 @@ void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, De
     }
 }
 
-namespace {
-
-bool deletionIsBelow(const QString& path, const QString& folder)
-{
-    return !folder.isEmpty() && path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
-}
-
-} // namespace
-
 platform::RemovalRules ownRemovalRules(const QString& within)
 {
     platform::RemovalRules rules;
@@ -67,17 +58,22 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
     return report;
 }
 
+QString deepestFolderAbove(const QString& path, const QStringList& folders)
+{
+    QString deepest;
+    for (const QString& f : folders) {
+        if (cleanIsBelow(path, f) && f.size() > deepest.size())
+            deepest = f;
+    }
+    return deepest;
+}
+
 QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
 {
     QStringList folders{paths.home, paths.cache, paths.state, paths.downloads, paths.desktop};
     for (const DeveloperCache& d : paths.developerCaches)
         folders << d.folder.section(QLatin1Char('/'), 0, -2);
-    QString deepest;
-    for (const QString& f : folders) {
-        if (deletionIsBelow(path, f) && f.size() > deepest.size())
-            deepest = f;
-    }
-    return deepest;
+    return deepestFolderAbove(path, folders);
 }
 
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)

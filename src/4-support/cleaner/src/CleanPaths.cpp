@@ -19,11 +19,6 @@ QString cleanEnvFolder(const char* variable, const QString& fallback)
     return v.startsWith(QLatin1Char('/')) ? QDir::cleanPath(v) : fallback;
 }
 
-bool cleanIsBelow(const QString& path, const QString& root)
-{
-    return !root.isEmpty() && path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
-}
-
 bool cleanIsAtOrBelow(const QString& path, const QString& root)
 {
     return path == root || cleanIsBelow(path, root);
@@ -47,6 +42,11 @@ std::vector<DeveloperCache> cleanDeveloperCaches(const QString& home, const QStr
 }
 
 } // namespace
+
+bool cleanIsBelow(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+}
 
 CleanPaths CleanPaths::native()
 {

@@ -143,12 +143,12 @@ std::vector<std::vector<FileNode::Ptr>> TrackerMetadataQuery::run(const QString&
     // file systems mounted inside it).
     const platform::UniqueFd homeFd(
         paths::resolveOpen(AT_FDCWD, QFile::encodeName(home).toStdString(), O_PATH | O_DIRECTORY, paths::usersOwnLinks, ::geteuid()));
-    if (homeFd.get() < 0)
+    const std::optional<paths::MountFacts> homeMount = homeFd.get() >= 0 ? paths::mountFactsOf(homeFd.get()) : std::nullopt;
+    if (!homeMount)
         return std::vector<std::vector<FileNode::Ptr>>(predicates.size());
-    const std::optional<paths::MountFacts> homeMount = paths::mountFactsOf(homeFd.get());
     std::vector<FileNode::Ptr> candidates;
     for (const auto& [path, indexedSize] : trackerParseRows(*answer)) {
-        if (!homeMount || !path.startsWith(home + QLatin1Char('/')))
+        if (!path.startsWith(home + QLatin1Char('/')))
             continue;
         // Below the home folder reached through no link (the index may name a file below a linked folder), and
         // still a regular file.

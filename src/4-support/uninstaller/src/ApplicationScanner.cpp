@@ -175,12 +175,7 @@ QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
     QStringList folders = paths.userApplicationFolders;
     for (const auto& root : paths.leftoverRoots)
         folders << root.path;
-    QString deepest;
-    for (const QString& f : folders) {
-        if (!f.isEmpty() && path.size() > f.size() + 1 && path.startsWith(f) && path.at(f.size()) == QLatin1Char('/') && f.size() > deepest.size())
-            deepest = f;
-    }
-    return deepest;
+    return clean::deepestFolderAbove(path, folders);
 }
 
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,

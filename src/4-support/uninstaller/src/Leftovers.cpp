@@ -92,12 +92,6 @@ const QStringList& uninstallUnitSuffixes()
     return suffixes;
 }
 
-// A target's folder of links in a unit folder ("default.target.wants").
-bool uninstallIsUnitLinkFolder(const QString& name)
-{
-    return name.size() > 6 && (name.endsWith(QLatin1String(".wants")) || name.endsWith(QLatin1String(".requires")));
-}
-
 // A unit the user masked: a link to /dev/null in the user's unit folder.
 bool uninstallIsMask(const QString& path)
 {
@@ -154,6 +148,11 @@ ApplicationSource uninstallSourceOf(const QString& folder, const QString& deskto
 }
 
 } // namespace
+
+bool uninstallIsUnitLinkFolder(const QString& name)
+{
+    return name.size() > 6 && (name.endsWith(QLatin1String(".wants")) || name.endsWith(QLatin1String(".requires")));
+}
 
 UninstallPaths UninstallPaths::native()
 {

@@ -31,10 +31,9 @@ std::optional<ServicePath> servicePath(const QString& path, const UninstallPaths
                 return ServicePath{ServicePath::Kind::dropIn, name.chopped(2)};
             if (isSystemdUnitName(name))
                 return ServicePath{ServicePath::Kind::unitFile, name};
-        } else if (parent.section(QLatin1Char('/'), 0, -2) == root.path && isSystemdUnitName(name)) {
-            const QString folder = parent.section(QLatin1Char('/'), -1);
-            if (folder.endsWith(QLatin1String(".wants")) || folder.endsWith(QLatin1String(".requires")))
-                return ServicePath{ServicePath::Kind::link, name};
+        } else if (parent.section(QLatin1Char('/'), 0, -2) == root.path && isSystemdUnitName(name)
+                   && uninstallIsUnitLinkFolder(parent.section(QLatin1Char('/'), -1))) {
+            return ServicePath{ServicePath::Kind::link, name};
         }
     }
     return std::nullopt;

@@ -62,6 +62,10 @@ platform::RemovalRules ownRemovalRules(const QString& within);
 // then fail with a reason.
 DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn);
 
+// The deepest of `folders` that `path` lies below (cleanIsBelow); empty when none. The folder a path of the
+// cleaner's or the uninstaller's is removed from.
+QString deepestFolderAbove(const QString& path, const QStringList& folders);
+
 // The folder of the cleaner's a path is removed from: the deepest of its folders (cache, state, downloads,
 // desktop, a developer cache's parent, the home folder) that the path lies below.
 QString cleanRemovalFolder(const QString& path, const CleanPaths& paths);

@@ -52,5 +52,7 @@ bool isRotatedLogName(const QString& name);
 bool isUserLogName(const QString& name);
 // True when the path lies below a root-owned root (removed through the daemon).
 bool needsSystemRemoval(const QString& path, const CleanPaths& paths);
+// True when `path` lies strictly below `root` (by its text: both normalised); an empty root holds nothing.
+bool cleanIsBelow(const QString& path, const QString& root);
 
 } // namespace mavrel::clean

@@ -123,6 +123,8 @@ enum class EntryForm { plain, desktopFile, unit };
 // suffix and instance ("syncthing@.service" → "syncthing", its drop-in folder "syncthing@.service.d" too);
 // empty when the entry is not of that form.
 QString leftoverEntryStem(const QString& entryName, EntryForm form);
+// A target's folder of links in a unit folder ("default.target.wants", "x.target.requires").
+bool uninstallIsUnitLinkFolder(const QString& name);
 // How strongly the application claims the entry name: 0 none; the exact identifier above an exact program or
 // name, identifier runs above both, longer identifiers above shorter ones. In a system folder (`systemFolder`)
 // a user's own entry, or any entry someone but the system could write, claims nothing, and an application whose
