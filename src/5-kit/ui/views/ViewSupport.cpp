@@ -1,6 +1,7 @@
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QHash>
 #include <QIcon>
@@ -186,12 +187,7 @@ int recordingRoots = 0;
 
 bool recordsDrawnTexts(const QWidget* view)
 {
-    if (recordingRoots == 0)
-        return false;
-    for (const QWidget* w = view; w; w = w->parentWidget())
-        if (w->property(recordDrawnTextsProperty).toBool())
-            return true;
-    return false;
+    return recordingRoots != 0 && inheritedProperty(view, recordDrawnTextsProperty).toBool();
 }
 } // namespace
 
