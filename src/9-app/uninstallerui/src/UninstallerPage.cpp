@@ -123,10 +123,14 @@ void UninstallerPage::confirmAndDelete()
 
 void UninstallerPage::showRemovalPlan()
 {
-    const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+    const auto apps = uninstall::checkedPackageApplications(session_.state().groups, session_.applications());
     QStringList lines;
-    for (const auto& app : uninstall::checkedPackageApplications(session_.state().groups, session_.applications()))
-        lines << uninstall::managedRemoval(app, serviceRunning).text;
+    // Asking the bus whether the package service runs waits for its answer: only when there is a plan to say.
+    if (!apps.empty()) {
+        const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+        for (const auto& app : apps)
+            lines << uninstall::managedRemoval(app, serviceRunning).text;
+    }
     plan_->setText(lines.join(QLatin1Char('\n')));
     plan_->setVisible(!lines.isEmpty() && !session_.isScanning());
 }
