@@ -38,7 +38,12 @@ namespace {
 class ScreenPackages : public PackageBackend {
 public:
     QStringList removed;
-    bool isAvailable() const override { return true; }
+    mutable int availabilityAsked = 0;
+    bool isAvailable() const override
+    {
+        ++availabilityAsked;
+        return true;
+    }
     std::optional<QString> removePackage(const QString& package, const std::atomic<bool>&) override
     {
         removed << package;
@@ -115,9 +120,12 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
     auto rows = screenGroupRows(browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->titleLabel->text(), QStringLiteral("Vim"));
+    // The package service is asked for (a call that waits on the bus) only once a plan needs it.
+    EXPECT_EQ(packages.availabilityAsked, 0);
 
     QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
     screenSettle();
+    EXPECT_GT(packages.availabilityAsked, 0);
     EXPECT_TRUE(browser->isDeleteBarShown());
     EXPECT_TRUE(browser->deleteButton()->isEnabled());
     EXPECT_EQ(browser->deleteBarTitle(), QStringLiteral("4 KB selected"));

@@ -111,19 +111,24 @@ std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResul
     return out;
 }
 
+const InstalledApplication* packageApplicationOf(const GroupedResultNode& group, const std::vector<ApplicationItem>& apps)
+{
+    if (!group.isGroup())
+        return nullptr;
+    for (const auto& a : apps)
+        if (a.application.identifier == group.identifier && a.application.isSystemManaged() && !a.application.package.isEmpty())
+            return &a.application;
+    return nullptr;
+}
+
 std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
                                                              const std::vector<ApplicationItem>& apps)
 {
     std::vector<InstalledApplication> out;
-    for (const auto& g : groups) {
-        if (!g->isGroup() || g->state != CheckState::on)
-            continue;
-        for (const auto& a : apps)
-            if (a.application.identifier == g->identifier && a.application.isSystemManaged() && !a.application.package.isEmpty()) {
-                out.push_back(a.application);
-                break;
-            }
-    }
+    for (const auto& g : groups)
+        if (g->state == CheckState::on)
+            if (const InstalledApplication* a = packageApplicationOf(*g, apps))
+                out.push_back(*a);
     return out;
 }
 

@@ -46,7 +46,9 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     for (auto& kind : cells_->cellKinds())
         browser_->addCellKind(std::move(kind));
     // A checked application that its manager removes counts as one more item to delete.
-    browser_->removesWholeGroup = [this](const uninstall::GroupedResultNode& group) { return managedApplication(group) != nullptr; };
+    browser_->removesWholeGroup = [this](const uninstall::GroupedResultNode& group) {
+        return uninstall::packageApplicationOf(group, session_.applications()) != nullptr;
+    };
     // Stops a running scan; the progress itself shows in the loading overlay over the browser.
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     stop_->hide();
@@ -119,24 +121,16 @@ void UninstallerPage::confirmAndDelete()
     session_.deleteChecked();
 }
 
-const uninstall::InstalledApplication* UninstallerPage::managedApplication(const uninstall::GroupedResultNode& group) const
-{
-    if (!group.isGroup())
-        return nullptr;
-    for (const auto& a : session_.applications())
-        if (a.application.identifier == group.identifier)
-            return a.application.isSystemManaged() && !a.application.package.isEmpty() ? &a.application : nullptr;
-    return nullptr;
-}
-
 void UninstallerPage::showRemovalPlan()
 {
-    const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+    const auto apps = uninstall::checkedPackageApplications(session_.state().groups, session_.applications());
     QStringList lines;
-    for (const auto& g : session_.state().groups)
-        if (g->state == uninstall::CheckState::on)
-            if (const auto* app = managedApplication(*g))
-                lines << uninstall::managedRemoval(*app, serviceRunning).text;
+    // Asking the bus whether the package service runs waits for its answer: only when there is a plan to say.
+    if (!apps.empty()) {
+        const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+        for (const auto& app : apps)
+            lines << uninstall::managedRemoval(app, serviceRunning).text;
+    }
     plan_->setText(lines.join(QLatin1Char('\n')));
     plan_->setVisible(!lines.isEmpty() && !session_.isScanning());
 }

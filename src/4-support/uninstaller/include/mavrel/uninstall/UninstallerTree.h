@@ -46,6 +46,8 @@ private:
 std::vector<GroupedResultNode::Ptr> buildUninstallerTree(const std::vector<ApplicationItem>& results);
 // The groups whose title (the application's name) contains the text, ignoring case; all of them for an empty text.
 std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResultNode::Ptr>& all, const QString& text);
+// The application a group stands for when a package manager (or Flatpak, snap) owns it; null otherwise.
+const InstalledApplication* packageApplicationOf(const GroupedResultNode& group, const std::vector<ApplicationItem>& apps);
 // The package-managed applications whose group is wholly checked, in group order: the user asked to remove the
 // application itself, which only its package manager may do.
 std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,

@@ -39,8 +39,6 @@ private:
     void sync();
     void onDeletionFinished(const clean::DeletionReport& report);
     void confirmAndDelete();
-    // The application of a group when its package manager (or Flatpak, snap) owns it; null otherwise.
-    const uninstall::InstalledApplication* managedApplication(const uninstall::GroupedResultNode& group) const;
     void showRemovalPlan();
 
     UninstallerSession& session_;
