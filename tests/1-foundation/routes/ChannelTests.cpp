@@ -78,8 +78,63 @@ protected:
     }
     void TearDown() override
     {
+        endHolders();
         server_.stop();
         ::close(fd_);
+    }
+    // Two other users take two connections each, all of the slots, and keep them open until endHolders(); each
+    // sends `frame` first when one is given. False when a holder could not connect.
+    bool holdEverySlotAsOtherUsers(const QByteArray& frame = {})
+    {
+        for (uid_t uid : {65534u, 65533u}) {
+            int ready[2];
+            if (::pipe(ready) != 0)
+                return false;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                    ::_exit(1);
+                for (int i = 0; i < 2; ++i) {
+                    const int fd = rawConnection(path_);
+                    if (fd < 0 || (!frame.isEmpty() && ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) != frame.size()))
+                        ::_exit(1);
+                }
+                [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+                ::pause();
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            if (child < 0) {
+                ::close(ready[0]);
+                return false;
+            }
+            holders_.push_back(child);
+            char c = 0;
+            const bool up = ::read(ready[0], &c, 1) == 1;
+            ::close(ready[0]);
+            if (!up)
+                return false;
+        }
+        return true;
+    }
+    void endHolders()
+    {
+        for (pid_t p : holders_) {
+            ::kill(p, SIGKILL);
+            int status = 0;
+            ::waitpid(p, &status, 0);
+        }
+        holders_.clear();
+    }
+    // This process's ping as the server answers it, or why it was refused.
+    std::string pingAnswer()
+    {
+        RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+        try {
+            return client.call(Routes::ping, QStringLiteral("hi")).toStdString();
+        } catch (const RouteError& e) {
+            return std::string("refused: ") + e.what();
+        }
     }
     QStringList errors()
     {
@@ -93,6 +148,7 @@ protected:
     RouteServer server_;
     std::mutex m_;
     QStringList errors_;
+    std::vector<pid_t> holders_;
 };
 
 TEST_F(ChannelTest, TypedCallsSequencesAndErrors)
@@ -284,47 +340,16 @@ TEST_F(ChannelTest, UsersHoldingEverySlotMakeRoomForOneWithNone)
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
     server_.start(fd_);
-    // Two other users take two connections each, all of the slots, and keep them open without asking anything.
-    std::vector<pid_t> holders;
-    for (uid_t uid : {65534u, 65533u}) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-                ::_exit(1);
-            for (int i = 0; i < 2; ++i)
-                rawConnection(path_);
-            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
-        holders.push_back(child);
-    }
+    // The other users hold every slot without asking anything.
+    ASSERT_TRUE(holdEverySlotAsOtherUsers());
     bool full = false;
     for (int i = 0; i < 100 && !full; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         full = server_.activeConnections() == 4;
     }
     ASSERT_TRUE(full) << server_.activeConnections();
-    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
-    std::string answer;
-    try {
-        answer = client.call(Routes::ping, QStringLiteral("hi")).toStdString();
-    } catch (const RouteError& e) {
-        answer = std::string("refused: ") + e.what();
-    }
-    EXPECT_EQ(answer, "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pingAnswer(), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("to make room for uid 0"))) << errors().join(QLatin1Char('\n')).toStdString();
-    for (pid_t p : holders) {
-        ::kill(p, SIGKILL);
-        int status = 0;
-        ::waitpid(p, &status, 0);
-    }
 }
 
 // Two other users keep all their connections busy with a call that never ends by itself; a third is still served,
@@ -345,48 +370,15 @@ TEST_F(ChannelTest, UsersKeepingEverySlotBusyMakeRoomForAnother)
     server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
     server_.start(fd_);
     const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
-    std::vector<pid_t> holders;
-    for (uid_t uid : {65534u, 65533u}) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-                ::_exit(1);
-            for (int i = 0; i < 2; ++i) {
-                const int fd = rawConnection(path_);
-                if (fd < 0 || ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) != frame.size())
-                    ::_exit(1);
-            }
-            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
-        holders.push_back(child);
-    }
+    ASSERT_TRUE(holdEverySlotAsOtherUsers(frame));
     for (int i = 0; i < 200 && running.load() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(running.load(), 4) << errors().join(QLatin1Char('\n')).toStdString();
-    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
-    std::string answer;
-    try {
-        answer = client.call(Routes::ping, QStringLiteral("hi")).toStdString();
-    } catch (const RouteError& e) {
-        answer = std::string("refused: ") + e.what();
-    }
-    EXPECT_EQ(answer, "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pingAnswer(), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
     for (int i = 0; i < 200 && sawGone.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(sawGone.load(), 1) << "the busy connection that gave way was not ended";
-    for (pid_t p : holders) {
-        ::kill(p, SIGKILL);
-        int status = 0;
-        ::waitpid(p, &status, 0);
-    }
+    endHolders(); // the busy handlers end when their clients go
     server_.stop(); // the handlers use this test's counters
 }
 

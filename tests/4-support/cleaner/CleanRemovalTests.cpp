@@ -27,6 +27,19 @@ OwnFileRemover removalInside(const QString& root)
     };
 }
 
+// A home whose cache folder is a link to data/cache, which holds app/blob; false when a folder's mode could not be set.
+bool homeWithLinkedCache(const ScanTree& t)
+{
+    t.folder("home/user");
+    t.folder("data/cache/app");
+    t.file("data/cache/app/blob", 40);
+    for (const char* f : {"home", "home/user"})
+        if (::chmod(t.inside(f).constData(), 0755) != 0)
+            return false;
+    t.link(t.inside("data/cache"), "home/user/.cache");
+    return true;
+}
+
 } // namespace
 
 // A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed.
@@ -38,11 +51,7 @@ TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
     }
     ScanTree t;
     t.folder("home/user/Downloads");
-    t.folder("data/cache/app");
-    t.file("data/cache/app/blob", 40);
-    for (const char* f : {"home", "home/user"})
-        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
-    t.link(t.inside("data/cache"), "home/user/.cache");
+    ASSERT_TRUE(homeWithLinkedCache(t));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     auto all = std::make_shared<mavrel::filescan::FileCollector>();
     mavrel::filescan::DiskScanner scanner;
@@ -79,12 +88,7 @@ TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScanTree t;
-        t.folder("home/user");
-        t.folder("data/cache/app");
-        t.file("data/cache/app/blob", 40);
-        for (const char* f : {"home", "home/user"})
-            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
-        t.link(t.inside("data/cache"), "home/user/.cache");
+        ASSERT_TRUE(homeWithLinkedCache(t));
         c.prepare(t);
         const CleanPaths paths = CleanPaths::underRoot(t.root());
         const DeletionReport report = deleteCleanPaths({paths.cache + "/app/blob"}, paths, nullptr, removalInside(t.root()));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -15,12 +16,39 @@ using namespace mavrel::routes;
 
 namespace {
 
-TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
+// Enough paths for three requests.
+QStringList pathsForThreeRequests()
 {
-    // Enough paths for three requests; each case shapes the answer to the request with the given index.
     QStringList paths;
     for (int i = 0; i < 2 * 8192 + 5; ++i)
         paths << QStringLiteral("/var/log/app/old.%1").arg(i);
+    return paths;
+}
+
+// The client's answers to deleting `paths` from a route server in this process whose deleteFiles handler is
+// `handler`; nothing when no socket could be listened on.
+template <typename Handler>
+std::optional<DaemonClient::DeleteAnswers> askToDelete(const QStringList& paths, Handler handler, const std::atomic<bool>* stop = nullptr)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("d.sock"));
+    const int listenFd = listenOnPath(socket);
+    if (listenFd < 0)
+        return std::nullopt;
+    RouteServer server;
+    server.on(Routes::deleteFiles, handler);
+    server.start(listenFd);
+    DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
+    auto answers = client.deleteFiles(paths, stop);
+    server.stop();
+    ::close(listenFd);
+    return answers;
+}
+
+TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
+{
+    // Each case shapes the answer to the request with the given index.
+    const QStringList paths = pathsForThreeRequests();
     const auto batches = requestBatches(std::vector<QString>(paths.begin(), paths.end()));
     ASSERT_EQ(batches.size(), 3u);
     const std::size_t first = batches[0].size(), second = batches[1].size();
@@ -55,20 +83,11 @@ TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
          }()},
     };
     for (const Case& c : cases) {
-        QTemporaryDir dir;
-        const QString socket = dir.filePath(QStringLiteral("d.sock"));
-        const int listenFd = listenOnPath(socket);
-        ASSERT_GE(listenFd, 0);
         std::atomic<int> requests{0};
-        RouteServer server;
-        server.on(Routes::deleteFiles, [&](const RequestContext&, const std::vector<QString>& asked) { return c.answer(requests++, asked.size()); });
-        server.start(listenFd);
-        DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
-        const auto answers = client.deleteFiles(paths);
-        server.stop();
-        ::close(listenFd);
-        EXPECT_FALSE(answers.error.has_value()) << c.what;
-        const std::vector<bool>& results = answers.deleted;
+        const auto answers = askToDelete(paths, [&](const RequestContext&, const std::vector<QString>& asked) { return c.answer(requests++, asked.size()); });
+        ASSERT_TRUE(answers.has_value()) << c.what;
+        EXPECT_FALSE(answers->error.has_value()) << c.what;
+        const std::vector<bool>& results = answers->deleted;
         ASSERT_EQ(results.size(), static_cast<std::size_t>(paths.size())) << c.what;
         std::vector<std::size_t> notDeleted;
         for (std::size_t i = 0; i < results.size(); ++i)
@@ -81,9 +100,7 @@ TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
 // A request that fails, or a stop, ends the list there; the answers of the requests before it are kept.
 TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
 {
-    QStringList paths;
-    for (int i = 0; i < 2 * 8192 + 5; ++i)
-        paths << QStringLiteral("/var/log/app/old.%1").arg(i);
+    const QStringList paths = pathsForThreeRequests();
     const auto batches = requestBatches(std::vector<QString>(paths.begin(), paths.end()));
     ASSERT_EQ(batches.size(), 3u);
     struct Case {
@@ -96,29 +113,23 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
         {"stopped during the first request", true, RouteError::Kind::stopped},
     };
     for (const Case& c : cases) {
-        QTemporaryDir dir;
-        const QString socket = dir.filePath(QStringLiteral("d.sock"));
-        const int listenFd = listenOnPath(socket);
-        ASSERT_GE(listenFd, 0);
         std::atomic<int> requests{0};
         std::atomic<bool> stop{false};
-        RouteServer server;
-        server.on(Routes::deleteFiles, [&](const RequestContext&, const std::vector<QString>& asked) {
-            const int r = requests++;
-            if (c.stopDuringFirst)
-                stop = true;
-            if (r == 1)
-                throw HandlerError("no space left for the journal of the removal");
-            return std::vector<bool>(asked.size(), true);
-        });
-        server.start(listenFd);
-        DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
-        const auto answers = client.deleteFiles(paths, &stop);
-        server.stop();
-        ::close(listenFd);
-        EXPECT_EQ(answers.deleted, std::vector<bool>(batches[0].size(), true)) << c.what;
-        ASSERT_TRUE(answers.error.has_value()) << c.what;
-        EXPECT_EQ(answers.error->kind(), c.kind) << c.what;
+        const auto answers = askToDelete(
+            paths,
+            [&](const RequestContext&, const std::vector<QString>& asked) {
+                const int r = requests++;
+                if (c.stopDuringFirst)
+                    stop = true;
+                if (r == 1)
+                    throw HandlerError("no space left for the journal of the removal");
+                return std::vector<bool>(asked.size(), true);
+            },
+            &stop);
+        ASSERT_TRUE(answers.has_value()) << c.what;
+        EXPECT_EQ(answers->deleted, std::vector<bool>(batches[0].size(), true)) << c.what;
+        ASSERT_TRUE(answers->error.has_value()) << c.what;
+        EXPECT_EQ(answers->error->kind(), c.kind) << c.what;
         EXPECT_EQ(requests.load(), c.stopDuringFirst ? 1 : 2) << c.what << ": nothing is asked after a failure or a stop";
     }
 }

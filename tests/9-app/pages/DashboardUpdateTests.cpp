@@ -47,6 +47,21 @@ std::vector<QWidget*> shownCards(CollectionView* view)
     return out;
 }
 
+// The sample notebook's dashboard, shown and settled.
+struct ShownDashboard {
+    FixedHardwareSource source{samples::notebook(4)};
+    HardwarePages pages{source, {}};
+    std::unique_ptr<QWidget> page{pages.dashboard()};
+    CollectionEntitiesScreen* screen = nullptr;
+    ShownDashboard()
+    {
+        page->resize(1100, 900);
+        page->show();
+        settleDashboard();
+        screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+    }
+};
+
 // The machine one beat later: the processor busier than in any earlier reading.
 MachineState withBusierProcessor(MachineState s)
 {
@@ -131,15 +146,9 @@ TEST(DashboardUpdates, OnlyTheCardsWhoseShownFiguresChangedRepaint)
 {
     // The busiest processes include an application whose icon the theme has.
     OneIconTheme theme(QStringLiteral("firefox"));
-    FixedHardwareSource source(samples::notebook(4));
-    HardwarePages pages(source, {});
-    std::unique_ptr<QWidget> page(pages.dashboard());
-    page->resize(1100, 900);
-    page->show();
-    settleDashboard();
-    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-    ASSERT_NE(screen, nullptr);
-    const std::vector<QWidget*> cards = shownCards(screen->collectionView());
+    ShownDashboard dash;
+    ASSERT_NE(dash.screen, nullptr);
+    const std::vector<QWidget*> cards = shownCards(dash.screen->collectionView());
     CardPaints counter;
     bool themedRow = false, storageShown = false;
     for (QWidget* card : cards) {
@@ -167,10 +176,10 @@ TEST(DashboardUpdates, OnlyTheCardsWhoseShownFiguresChangedRepaint)
         SCOPED_TRACE(step.what);
         for (auto& [card, n] : counter.paints)
             n = 0;
-        source.setState(step.next(source.state()));
-        source.announce(everyCard);
+        dash.source.setState(step.next(dash.source.state()));
+        dash.source.announce(everyCard);
         settleDashboard();
-        ASSERT_EQ(shownCards(screen->collectionView()), cards);
+        ASSERT_EQ(shownCards(dash.screen->collectionView()), cards);
         for (QWidget* card : cards) {
             SCOPED_TRACE(card->metaObject()->className());
             if (step.repaints(card))
@@ -183,15 +192,9 @@ TEST(DashboardUpdates, OnlyTheCardsWhoseShownFiguresChangedRepaint)
 
 TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaintsNothing)
 {
-    FixedHardwareSource source(samples::notebook(4));
-    HardwarePages pages(source, {});
-    std::unique_ptr<QWidget> page(pages.dashboard());
-    page->resize(1100, 900);
-    page->show();
-    settleDashboard();
-    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-    ASSERT_NE(screen, nullptr);
-    const std::vector<QWidget*> before = shownCards(screen->collectionView());
+    ShownDashboard dash;
+    ASSERT_NE(dash.screen, nullptr);
+    const std::vector<QWidget*> before = shownCards(dash.screen->collectionView());
     ASSERT_GE(before.size(), 4u);   // header, battery, storage, processor, memory, ...
     CPUOverviewViewItem* cpu = nullptr;
     for (QWidget* w : before)
@@ -203,13 +206,13 @@ TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaints
     const QList<QWidget*> cpuParts = cpu->findChildren<QWidget*>();
 
     PaintCounter counter;
-    for (QWidget* w : screen->collectionView()->widget()->findChildren<QWidget*>())
+    for (QWidget* w : dash.screen->collectionView()->widget()->findChildren<QWidget*>())
         w->installEventFilter(&counter);
 
-    source.setState(withBusierProcessor(source.state()));
-    source.announce({DaemonService::cpu});
+    dash.source.setState(withBusierProcessor(dash.source.state()));
+    dash.source.announce({DaemonService::cpu});
     settleDashboard();
-    EXPECT_EQ(shownCards(screen->collectionView()), before);
+    EXPECT_EQ(shownCards(dash.screen->collectionView()), before);
     ASSERT_TRUE(cpu->deviceView->model());
     EXPECT_NE(cpu->deviceView->model()->circularBarData, oldBar);
     EXPECT_EQ(cpu->findChildren<QWidget*>(), cpuParts);   // legend rows, bars and labels are the ones it had
@@ -217,37 +220,31 @@ TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaints
 
     // The same state announced again: every card model is equal, so nothing is configured, laid out or painted.
     counter.paints = 0;
-    source.announce({DaemonService::cpu, DaemonService::ram});
+    dash.source.announce({DaemonService::cpu, DaemonService::ram});
     settleDashboard();
-    EXPECT_EQ(shownCards(screen->collectionView()), before);
+    EXPECT_EQ(shownCards(dash.screen->collectionView()), before);
     EXPECT_EQ(counter.paints, 0);
 }
 
 TEST(DashboardUpdates, AMinimisedWindowBuildsNothingUntilItIsRestored)
 {
-    FixedHardwareSource source(samples::notebook(4));
-    HardwarePages pages(source, {});
-    std::unique_ptr<QWidget> page(pages.dashboard());
-    page->resize(1100, 900);
-    page->show();
-    settleDashboard();
-    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-    ASSERT_NE(screen, nullptr);
-    auto* provider = static_cast<SourceProvider*>(screen->entitiesProvider());
+    ShownDashboard dash;
+    ASSERT_NE(dash.screen, nullptr);
+    auto* provider = static_cast<SourceProvider*>(dash.screen->entitiesProvider());
     const int shown = provider->buildCount();
 
-    page->showMinimized();
+    dash.page->showMinimized();
     settleDashboard();
-    ASSERT_TRUE(page->isMinimized());
+    ASSERT_TRUE(dash.page->isMinimized());
     const int minimised = provider->buildCount();
-    source.setState(withBusierProcessor(source.state()));
-    source.announce({DaemonService::cpu});
+    dash.source.setState(withBusierProcessor(dash.source.state()));
+    dash.source.announce({DaemonService::cpu});
     settleDashboard();
     EXPECT_EQ(provider->buildCount(), minimised);
 
-    page->showNormal();
+    dash.page->showNormal();
     settleDashboard();
-    source.announce({DaemonService::cpu});
+    dash.source.announce({DaemonService::cpu});
     settleDashboard();
     EXPECT_GT(provider->buildCount(), std::max(shown, minimised));
 }
@@ -256,27 +253,21 @@ TEST(DashboardUpdates, AMinimisedWindowBuildsNothingUntilItIsRestored)
 // font, and the cards are fitted and painted again from what was measured.
 TEST(DashboardUpdates, FiguresShownBeforeAreNotMeasuredAgain)
 {
-    FixedHardwareSource source(samples::notebook(4));
-    HardwarePages pages(source, {});
-    std::unique_ptr<QWidget> page(pages.dashboard());
-    page->resize(1100, 900);
-    page->show();
-    settleDashboard();
-    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-    ASSERT_NE(screen, nullptr);
-    const MachineState first = source.state();
+    ShownDashboard dash;
+    ASSERT_NE(dash.screen, nullptr);
+    const MachineState first = dash.source.state();
     const std::set<DaemonService> cpu{DaemonService::cpu};
 
-    source.setState(withBusierProcessor(first));
-    source.announce(cpu);
+    dash.source.setState(withBusierProcessor(first));
+    dash.source.announce(cpu);
     settleDashboard();
 
     PaintCounter counter;
-    for (QWidget* w : screen->collectionView()->widget()->findChildren<QWidget*>())
+    for (QWidget* w : dash.screen->collectionView()->widget()->findChildren<QWidget*>())
         w->installEventFilter(&counter);
     const int64_t beforeReturn = fitMeasurements();
-    source.setState(first);
-    source.announce(cpu);
+    dash.source.setState(first);
+    dash.source.announce(cpu);
     settleDashboard();
     EXPECT_GT(counter.paints, 0);   // the first figures are shown again
     EXPECT_EQ(fitMeasurements(), beforeReturn);

@@ -84,6 +84,13 @@ std::vector<ui::GroupResultViewItem*> screenGroupRows(resultsui::GroupedResultsV
     return rows;
 }
 
+// The session's own file removal where none is expected: any path it is handed fails the test, and nothing goes.
+platform::RemovalResult removalNotExpected(const QString& p, const platform::RemovalRules&)
+{
+    ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
+    return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+}
+
 void screenSettle()
 {
     for (int i = 0; i < 5; ++i)
@@ -106,10 +113,7 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
 {
     QTemporaryDir dir;
     ScreenPackages packages;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p, const platform::RemovalRules&) {
-        ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
-        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-    });
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, removalNotExpected);
     session.setResults({screenPackaged("org.x.Vim", "vim", 4000), screenUserApp("org.x.Tool", {dir.path() + "/home/user/.cache/org.x.Tool"}, 3000)});
     uninstallui::UninstallerPage page(session);
     page.resize(980, 612);
@@ -155,10 +159,7 @@ TEST(UninstallerScreen, ThePackageOfTheEntrysProgramIsNamedAndRemovedToo)
 {
     QTemporaryDir dir;
     ScreenPackages packages;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [](const QString& p, const platform::RemovalRules&) {
-        ADD_FAILURE() << "nothing is removed here: " << p.toStdString();
-        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-    });
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, removalNotExpected);
     auto vim = screenPackaged("org.x.Vim", "vim-common", 4000);
     vim.application.programPackage = QStringLiteral("vim");
     session.setResults({vim});

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace mavrel::ui;
 
@@ -319,6 +320,16 @@ double textWidthAt(const QLabel& label, double points)
     f.setPointSizeF(points);
     return QFontMetricsF(f).horizontalAdvance(label.text());
 }
+
+// A title and a value label on one line, both in plain 12 point text.
+std::pair<QLabel*, QLabel*> titleAndValue(QWidget* parent, const QString& titleText, const QString& valueText)
+{
+    QLabel* title = makePlainLabel(parent, 12);
+    QLabel* value = makePlainLabel(parent, 12);
+    title->setText(titleText);
+    value->setText(valueText);
+    return {title, value};
+}
 } // namespace
 
 // The pair steps down in half points to the largest size at which both fit across the line (8 points at the
@@ -332,10 +343,7 @@ TEST(FitTitleAndValue, TheLargestFittingSizeIsSetOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         QWidget parent;
-        QLabel* title = makePlainLabel(&parent, 12);
-        QLabel* value = makePlainLabel(&parent, 12);
-        title->setText(QString::fromLatin1(c.title));
-        value->setText(QStringLiteral("512 GB"));
+        const auto [title, value] = titleAndValue(&parent, QString::fromLatin1(c.title), QStringLiteral("512 GB"));
         FontChanges titleChanges(title), valueChanges(value);
         fitTitleAndValue(title, 14, value, 14, QRect(0, 0, c.width, 40), 4);
         EXPECT_LE(titleChanges.count, 1);
@@ -363,10 +371,7 @@ TEST(FitTitleAndValue, MeasuresOnlyWhatItHasNotMeasured)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         QWidget parent;
-        QLabel* title = makePlainLabel(&parent, 12);
-        QLabel* value = makePlainLabel(&parent, 12);
-        title->setText(QString::fromLatin1(c.title));
-        value->setText(QStringLiteral("812.25 GB"));
+        const auto [title, value] = titleAndValue(&parent, QString::fromLatin1(c.title), QStringLiteral("812.25 GB"));
         const QRect line(0, 0, c.width, 40);
         fitTitleAndValue(title, 14, value, 14, line, 4);
         const double points = title->font().pointSizeF();
@@ -379,10 +384,7 @@ TEST(FitTitleAndValue, MeasuresOnlyWhatItHasNotMeasured)
         EXPECT_EQ(value->geometry(), valueRect);
 
         // A fresh pair of labels with the same texts is fitted from what was measured, to the same result.
-        QLabel* title2 = makePlainLabel(&parent, 12);
-        QLabel* value2 = makePlainLabel(&parent, 12);
-        title2->setText(title->text());
-        value2->setText(value->text());
+        const auto [title2, value2] = titleAndValue(&parent, title->text(), value->text());
         fitTitleAndValue(title2, 14, value2, 14, line, 4);
         EXPECT_EQ(fitMeasurements(), measured);
         EXPECT_EQ(title2->font().pointSizeF(), points);
