@@ -3,7 +3,9 @@
 #include "mavrel/pages/HardwarePages.h"
 #include "mavrel/pages/SampleMachines.h"
 
+#include "mavrel/support/Assets.h"
 #include "mavrel/ui/items/OverviewItems.h"
+#include "mavrel/ui/views/ViewSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +190,40 @@ TEST(DashboardUpdates, OnlyTheCardsWhoseShownFiguresChangedRepaint)
                 EXPECT_EQ(counter.paints[card], 0);
         }
     }
+}
+
+TEST(DashboardUpdates, AProcessWhoseIconTheThemeLacksShowsTheToolPictureInTheTextColourInUse)
+{
+    // "code" names an icon this theme lacks; the theme stays the same while the text colour changes.
+    OneIconTheme theme(QStringLiteral("firefox"));
+    const QPalette before = QApplication::palette();
+    FixedHardwareSource source(samples::notebook(4));
+    HardwarePages pages(source, {});
+    std::unique_ptr<QWidget> page(pages.dashboard());
+    page->resize(1100, 900);
+    page->show();
+    settleDashboard();
+    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    for (const QColor text : {QColor(0, 0, 200), QColor(0, 160, 0), QColor(0, 0, 200)}) {
+        SCOPED_TRACE(text.name().toStdString());
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(palette);
+        source.setState(withBusierProcessor(source.state()));
+        source.announce({DaemonService::processCPUUsage, DaemonService::processRAMUsage});
+        settleDashboard();
+        const ImageRef tool = assetImage(Asset::Icons::commandToolIcon, QSize(18, 18), text);
+        int rows = 0;
+        for (QWidget* card : shownCards(screen->collectionView()))
+            for (auto* row : card->findChildren<DeviceBottomEntryView*>())
+                if (row->leftLabel->text() == QLatin1String("code")) {
+                    ++rows;
+                    EXPECT_EQ(row->icon(), tool);
+                }
+        EXPECT_GT(rows, 0);
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(DashboardUpdates, ANewReadingReconfiguresTheShownCardsAndAnEqualOneRepaintsNothing)

@@ -74,7 +74,8 @@ ImageRef commandToolIcon() { return assetImage(Asset::Icons::commandToolIcon, QS
 
 // A process of a desktop application shows that application's icon from the theme, in its own colours; any other
 // process, or one whose icon the theme lacks, the command-line tool's. Drawn once per theme and name, so that a
-// row built again each beat keeps its picture and is not repainted.
+// row built again each beat keeps its picture and is not repainted. A name the theme lacks is kept as none: the
+// tool's picture follows the text colour, and assetImage keeps it per colour already.
 ImageRef processIcon(const TaskInfo& info)
 {
     if (info.icon.isEmpty() || info.icon.contains(QLatin1Char('/')))
@@ -82,8 +83,8 @@ ImageRef processIcon(const TaskInfo& info)
     static std::map<std::pair<QString, QString>, ImageRef> drawn;
     const auto key = std::make_pair(QIcon::themeName(), info.icon);
     if (auto it = drawn.find(key); it != drawn.end())
-        return it->second;
-    ImageRef image = commandToolIcon();
+        return it->second ? it->second : commandToolIcon();
+    ImageRef image;
     const QIcon icon = QIcon::fromTheme(info.icon);
     if (!icon.isNull()) {
         const QSize size(18, 18);
@@ -99,7 +100,7 @@ ImageRef processIcon(const TaskInfo& info)
     if (drawn.size() >= 256)
         drawn.clear();
     drawn.emplace(key, image);
-    return image;
+    return image ? image : commandToolIcon();
 }
 
 std::optional<double> groupReading(const MachineState& s, SensorGroup g)
