@@ -16,12 +16,13 @@ using namespace mavrel::routes;
 
 namespace {
 
-// Enough paths for three requests.
+// Enough paths for three requests, under a folder no machine has: the server is a stand-in, and still no test
+// names a system folder to a deletion.
 QStringList pathsForThreeRequests()
 {
     QStringList paths;
     for (int i = 0; i < 2 * 8192 + 5; ++i)
-        paths << QStringLiteral("/var/log/app/old.%1").arg(i);
+        paths << QStringLiteral("/nowhere/app/old.%1").arg(i);
     return paths;
 }
 

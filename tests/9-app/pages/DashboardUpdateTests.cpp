@@ -197,25 +197,19 @@ TEST(DashboardUpdates, AProcessWhoseIconTheThemeLacksShowsTheToolPictureInTheTex
     // "code" names an icon this theme lacks; the theme stays the same while the text colour changes.
     OneIconTheme theme(QStringLiteral("firefox"));
     const QPalette before = QApplication::palette();
-    FixedHardwareSource source(samples::notebook(4));
-    HardwarePages pages(source, {});
-    std::unique_ptr<QWidget> page(pages.dashboard());
-    page->resize(1100, 900);
-    page->show();
-    settleDashboard();
-    auto* screen = qobject_cast<CollectionEntitiesScreen*>(page.get());
-    ASSERT_NE(screen, nullptr);
+    ShownDashboard dash;
+    ASSERT_NE(dash.screen, nullptr);
     for (const QColor text : {QColor(0, 0, 200), QColor(0, 160, 0), QColor(0, 0, 200)}) {
         SCOPED_TRACE(text.name().toStdString());
         QPalette palette = before;
         palette.setColor(QPalette::WindowText, text);
         QApplication::setPalette(palette);
-        source.setState(withBusierProcessor(source.state()));
-        source.announce({DaemonService::processCPUUsage, DaemonService::processRAMUsage});
+        dash.source.setState(withBusierProcessor(dash.source.state()));
+        dash.source.announce({DaemonService::processCPUUsage, DaemonService::processRAMUsage});
         settleDashboard();
         const ImageRef tool = assetImage(Asset::Icons::commandToolIcon, QSize(18, 18), text);
         int rows = 0;
-        for (QWidget* card : shownCards(screen->collectionView()))
+        for (QWidget* card : shownCards(dash.screen->collectionView()))
             for (auto* row : card->findChildren<DeviceBottomEntryView*>())
                 if (row->leftLabel->text() == QLatin1String("code")) {
                     ++rows;
