@@ -131,6 +131,28 @@ TEST(CleanPathRule, SystemLogRuleKeepsLiveLogsJournalAndLoginRecords)
     }
 }
 
+// What the scan of the state folder offers: the logs lying there and those an application keeps in its own folder,
+// never its state, never a log inside a log already offered, nothing deeper. The deletion rule allows each of them.
+TEST(CleanPathRule, TheStateFolderOffersTheApplicationsLogsAndNothingElse)
+{
+    const CleanPaths p = cleanRulesPaths();
+    struct Case {
+        const char* relative;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"session.log", true},        {"logs", true},               {"editor-logs", true},
+        {"fooapp/fooapp.log", true},  {"fooapp/log", true},          {"fooapp/Logs", true},
+        {"fooapp/x.log.2.gz", true},  {"fooapp", false},             {"fooapp/history", false},
+        {"nvim/undo", false},         {"logs/today.log", false},     {"fooapp/log/app.log", false},
+        {"a/b/c.log", false},         {"catalog/x.log", true},       {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOfferedUserLog(c.relative), c.offered) << c.relative;
+        EXPECT_TRUE(!c.offered || !cleanPathRefusal(p.state + "/" + c.relative, p).has_value()) << c.relative;
+    }
+}
+
 TEST(CleanPathRule, OnlyTheToolsCachesOfHiddenFoldersAreOffered)
 {
     const CleanPaths p = CleanPaths::underRoot("/r");

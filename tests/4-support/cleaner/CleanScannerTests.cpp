@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +204,35 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
         }
     }
     scanner->removeListener(&listener);
+}
+
+// The logs applications keep in their own folders of the state folder are found beside those lying there, each
+// measured whole; their state is not, and nothing behind a link.
+TEST(CleanScanner, UserLogsAreTheLogsTheApplicationsKeepInTheStateFolder)
+{
+    ScanTree t;
+    t.folder("home/user/.local/state/fooapp/log");
+    t.file("home/user/.local/state/fooapp/log/app.log", 700);
+    t.file("home/user/.local/state/fooapp/log/app.log.1", 300);
+    t.file("home/user/.local/state/fooapp/fooapp.log", 50);
+    t.file("home/user/.local/state/fooapp/history", 9);
+    t.folder("home/user/.local/state/editor-logs");
+    t.file("home/user/.local/state/editor-logs/today.log", 20);
+    t.file("home/user/.local/state/session.log", 5);
+    t.folder("home/user/.local/state/nvim/undo");
+    t.file("home/user/.local/state/nvim/undo/file", 4);
+    t.folder("outside/app");
+    t.file("outside/app/app.log", 1);
+    t.link(QFile::encodeName(t.root()) + "/outside/app", "home/user/.local/state/linked");
+    auto scanner = makeCleanScanner(t);
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    const CleanGroups g = scanner->groups();
+    std::map<QString, quint64> sizes;
+    for (const auto& i : g.at(CleanScanGroup::userLogs))
+        sizes[i->name().value_or("?")] = i->size();
+    const std::map<QString, quint64> expected{{"fooapp/log", 1000}, {"fooapp/fooapp.log", 50}, {"editor-logs", 20}, {"session.log", 5}};
+    EXPECT_EQ(sizes, expected);
 }
 
 TEST(CleanScanner, FindingsAreGivenTheirFilesPicturesUnlessTheyHaveTheirOwn)
