@@ -4,6 +4,8 @@
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/ScanGapsNotice.h"
 
+#include <mavrel/strings/Localized.h>
+
 #include <tolvane/Dispatch.h>
 
 #include <QSet>
@@ -307,9 +309,11 @@ namespace {
 struct FakeSystemRemover : SystemFileRemover {
     QStringList asked;
     std::vector<bool> answers;
-    SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
+    const std::atomic<bool>* stop = nullptr; // the stop the call was given
+    SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* given) override
     {
         asked = paths;
+        stop = given;
         return {answers, QStringLiteral("no answer")};
     }
 };
@@ -384,6 +388,50 @@ TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
         EXPECT_EQ(helper.asked, logs) << c.what;
         EXPECT_EQ(report.deleted, c.deleted) << c.what;
         EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), logs.size()) << c.what;
+    }
+}
+
+// A stop reaches the daemon's call, and the removal of a folder of the user's; once set, nothing more is removed or
+// asked of the daemon, and every path left says it was stopped.
+TEST(CleanDeletion, AStopReachesTheDaemonAndEndsWhatIsLeft)
+{
+    // Named paths only: neither the helper nor the own-file removal is real.
+    const CleanPaths paths = CleanPaths::underRoot(QStringLiteral("/nonexistent-test-root"));
+    const QStringList own{paths.downloads + "/a.deb", paths.downloads + "/b.deb"};
+    const QString log = paths.systemLogs + "/syslog.1";
+    struct Case {
+        const char* what;
+        bool stoppedBefore;
+        bool stopDuringFirst;
+        QStringList removed; // what the own removal was asked for
+        QStringList asked; // what the daemon was asked for
+    };
+    const Case cases[] = {
+        {"never stopped", false, false, own, {log}},
+        {"stopped before", true, false, {}, {}},
+        {"stopped while the first is removed", false, true, {own[0]}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> stop{c.stoppedBefore};
+        FakeSystemRemover helper;
+        helper.answers = {true};
+        QStringList removed;
+        const auto removeOwn = [&](const QString& p, const mavrel::platform::RemovalRules& rules) {
+            removed << p;
+            if (c.stopDuringFirst)
+                stop = true;
+            // The removal of a folder asks the same stop before each of its entries.
+            EXPECT_TRUE(rules.stop && rules.stop() == stop.load());
+            return mavrel::platform::RemovalResult{true, {}};
+        };
+        const DeletionReport report = deleteCleanPaths(own + QStringList{log}, paths, &helper, removeOwn, &stop);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(helper.asked, c.asked);
+        EXPECT_EQ(helper.stop, c.asked.isEmpty() ? nullptr : &stop);
+        EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), 3);
+        for (const auto& [path, why] : report.failed)
+            EXPECT_EQ(why, path == log ? mavrel::Localized::daemonErrorStopped() : mavrel::platform::removalStoppedText()) << path.toStdString();
     }
 }
 
