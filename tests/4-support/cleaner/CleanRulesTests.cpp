@@ -1,4 +1,5 @@
 #include "mavrel/clean/Applications.h"
+#include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanItems.h"
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
@@ -296,4 +297,30 @@ TEST(MailStore, IdentifiersThatCouldLeaveTheStoreAreRefused)
             EXPECT_EQ(*folder, "/home/u/Library/Mail/V8/" + QString(c.identifier));
         }
     }
+}
+
+// The folder a path is removed from (the user's own links are followed up to it, none below it): the deepest of the
+// cleaner's folders above the path; for a developer cache, the folder that holds the cache.
+TEST(CleanPathRule, APathIsRemovedFromTheDeepestOfTheCleanersFoldersAboveIt)
+{
+    const CleanPaths p = CleanPaths::underRoot("/r");
+    const QString h = p.home;
+    struct Case {
+        QString path;
+        QString folder;
+    };
+    const Case cases[] = {
+        {h + "/.npm/_cacache", h + "/.npm"},
+        {h + "/.npm/_cacache/index-v5/x", h + "/.npm"},
+        {h + "/.cargo/registry/cache", h + "/.cargo/registry"},
+        {h + "/.m2/repository", h + "/.m2"},
+        {p.cache + "/pip", p.cache},
+        {p.cache + "/org.example.Editor", p.cache},
+        {p.state + "/fooapp/log", p.state},
+        {p.downloads + "/tool.deb", p.downloads},
+        {h + "/core.77", h},
+        {"/elsewhere/x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cleanRemovalFolder(c.path, p), c.folder) << c.path.toStdString();
 }

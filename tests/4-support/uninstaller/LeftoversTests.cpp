@@ -602,3 +602,17 @@ TEST(UninstallScan, NamesThatAreNotTextAreLeftOutAndCountedAsTheCleanerCountsThe
     mavrel::filescan::folderEntryNames(m.home + "/.config", counted);
     EXPECT_EQ(counted, 1);
 }
+
+// A scanned folder is never removed, also where it lies directly in another (a cache folder set inside the
+// settings folder); what lies in it may be.
+TEST(UninstallScan, AScannedFolderInsideAnotherIsNeverRemoved)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    const QString nested = m.home + "/.config/cache";
+    for (auto& root : m.paths.leftoverRoots)
+        if (root.path == m.home + "/.cache")
+            root.path = nested;
+    EXPECT_TRUE(uninstallPathRefusal(nested, m.paths, owners).has_value());
+    EXPECT_FALSE(uninstallPathRefusal(nested + "/org.gnome.Maps", m.paths, owners).has_value());
+}
