@@ -64,9 +64,6 @@ const char* const legacyPaths[] = {
 };
 const QString legacyMonitorName = QStringLiteral("Mavrel Monitor");
 
-// Folders whose contents only root may remove, but which the cleaner and the uninstaller legitimately clear.
-const char* const rootAreas[] = {"/var/log", "/var/cache", "/var/crash", "/opt"};
-
 // The commands the raw S.M.A.R.T. route runs: reads only.
 const QStringList smartCommands = {
     QStringLiteral("probe"), QStringLiteral("nvmeReadHealthLog"), QStringLiteral("nvmeIdentifyController"), QStringLiteral("ataIdentify"),
@@ -368,8 +365,8 @@ void DaemonServer::registerFileRoutes()
             RemovalRules rules;
             rules.logFolder = logFolder;
             rules.stop = ctx.clientGone;
-            for (const char* area : rootAreas) {
-                const QString folder = config.systemPath(QString::fromLatin1(area));
+            for (const QString& area : platform::systemRemovalAreas()) {
+                const QString folder = config.systemPath(area);
                 if (path.startsWith(folder + QLatin1Char('/')))
                     rules.within = folder; // as root, nothing mounted below the area is reached
             }

@@ -136,6 +136,9 @@ struct Machine {
         uninstallWrite(home + "/.local/share/applications/other.desktop", "x");
         uninstallWrite(home + "/.var/app/org.app.Flat/data", "abc");
         uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps.desktop", "x"); // owned by the package
+        // Owned by no package: the administrator's settings, which the daemon does not remove.
+        uninstallWrite(root + "/etc/xdg/org.gnome.Maps/maps.conf", "x");
+        uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop", "x");
         uninstallWrite(root + "/var/cache/org.gnome.Maps/tiles", "1234567890");
         QDir().mkpath(root + "/outside/org.gnome.Maps");
         QFile::link(root + "/outside/org.gnome.Maps", home + "/.cache/org.gnome.Maps");
@@ -189,6 +192,7 @@ TEST(UninstallScan, RefusalRule)
     const QString h = m.home;
     const QStringList refused = {h + "/.config", h + "/.config/autostart", h + "/.config/a/keep", h + "/.config/../x",
                                  h + "/.config/applications", m.root + "/etc/xdg/autostart/org.gnome.Maps.desktop",
+                                 m.root + "/etc/xdg/org.gnome.Maps", m.root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop",
                                  m.root + "/usr/share/applications/org.gnome.Maps.desktop", h, "/", "relative/x"};
     for (const QString& p : refused)
         EXPECT_TRUE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
@@ -196,6 +200,23 @@ TEST(UninstallScan, RefusalRule)
                              m.root + "/var/cache/org.gnome.Maps"})
         EXPECT_FALSE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
     EXPECT_TRUE(needsSystemUninstall(m.root + "/var/cache/org.gnome.Maps", m.paths));
+}
+
+// What the uninstaller hands the daemon lies where the daemon removes as root: anywhere else the daemon removes
+// only what the user could, and a leftover of the system's there would never go.
+TEST(UninstallScan, TheSystemsLeftoversLieWhereTheDaemonRemoves)
+{
+    QTemporaryDir dir;
+    for (const UninstallPaths& paths : {UninstallPaths::native(), UninstallPaths::underRoot(dir.path())}) {
+        const QStringList areas = mavrel::platform::systemRemovalAreas();
+        for (const auto& root : paths.leftoverRoots) {
+            const bool inArea = std::any_of(areas.begin(), areas.end(), [&](const QString& area) {
+                const QString folder = paths.systemRoot + area;
+                return root.path == folder || root.path.startsWith(folder + QLatin1Char('/'));
+            });
+            EXPECT_TRUE(inArea || !root.system) << qPrintable(root.path);
+        }
+    }
 }
 
 namespace {
@@ -580,4 +601,18 @@ TEST(UninstallScan, NamesThatAreNotTextAreLeftOutAndCountedAsTheCleanerCountsThe
     qint64 counted = 0;
     mavrel::filescan::folderEntryNames(m.home + "/.config", counted);
     EXPECT_EQ(counted, 1);
+}
+
+// A scanned folder is never removed, also where it lies directly in another (a cache folder set inside the
+// settings folder); what lies in it may be.
+TEST(UninstallScan, AScannedFolderInsideAnotherIsNeverRemoved)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    const QString nested = m.home + "/.config/cache";
+    for (auto& root : m.paths.leftoverRoots)
+        if (root.path == m.home + "/.cache")
+            root.path = nested;
+    EXPECT_TRUE(uninstallPathRefusal(nested, m.paths, owners).has_value());
+    EXPECT_FALSE(uninstallPathRefusal(nested + "/org.gnome.Maps", m.paths, owners).has_value());
 }

@@ -369,6 +369,29 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
     }
 }
 
+// Only the system's root holds what the system alone writes: an entry anywhere else (beside the root and named
+// alike, or elsewhere) counts as one a user could write, however its folders are owned.
+TEST(UninstallOwnership, AnEntryOutsideTheSystemsRootCountsAsWritableByUsers)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path() + "/root";
+    for (const QString& folder : {r, dir.path() + "/rootx", dir.path() + "/elsewhere"})
+        ownWrite(folder + "/usr/share/applications/a.desktop", ownEntry("A", "a"));
+    const auto paths = UninstallPaths::underRoot(r);
+    struct Case {
+        QString entry;
+        bool writable;
+    };
+    const Case cases[] = {
+        {r + "/usr/share/applications/a.desktop", false},
+        {dir.path() + "/rootx/usr/share/applications/a.desktop", true},
+        {dir.path() + "/elsewhere/usr/share/applications/a.desktop", true},
+        {r + "/usr/share/applications/missing.desktop", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(entryWritableByUsers(c.entry, paths), c.writable) << qPrintable(c.entry);
+}
+
 // A packaged application is its package's files: listed and summed as its content, never deleted by us.
 TEST(UninstallOwnership, APackagedApplicationIsItsPackagesFiles)
 {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 
 namespace mavrel::clean {
 
@@ -101,6 +102,13 @@ bool isUserLogName(const QString& name)
     static const QRegularExpression log(QStringLiteral(R"(^(.+[._-])?logs?(\.\d+|\.old|-\d{8})?(\.(gz|xz|bz2|zst|lz4))?$)"),
                                         QRegularExpression::CaseInsensitiveOption);
     return log.match(name).hasMatch();
+}
+
+bool isOfferedUserLog(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return parts.size() <= userLogDepth && isUserLogName(parts.last())
+        && std::none_of(parts.begin(), std::prev(parts.end()), [](const QString& p) { return isUserLogName(p); });
 }
 
 std::optional<QString> systemLogRefusal(const QString& relative)

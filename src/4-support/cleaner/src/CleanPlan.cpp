@@ -86,8 +86,8 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         }));
     };
     // The state folder keeps the applications' state beside their logs; only the logs are offered.
-    itemsOf(CleanMatchingScanProcedure::make(paths_.state, applications, progress, isUserLogName), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
-    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress, {}), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+    itemsOf(UserLogScanProcedure::make(paths_.state, applications, progress), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
+    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
     itemsOf(SystemLogScanProcedure::make(paths_.systemLogs, progress), CleanScanGroup::systemLogs, CleanScanGroup::downloads, 0.35);
 
     // Downloads and the desktop: their files by kind, merged into the groups.

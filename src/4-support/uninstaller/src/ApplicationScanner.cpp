@@ -179,14 +179,15 @@ QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
 }
 
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
-                                           clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn)
+                                           clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn,
+                                           const std::atomic<bool>* stop)
 {
     const clean::DeletionRoute route{
         [&](const QString& p) { return uninstallPathRefusal(p, rules, owners); },
         [&](const QString& p) { return needsSystemUninstall(p, rules); },
         [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
     };
-    return clean::deleteSelection(paths, route, system, removeOwn);
+    return clean::deleteSelection(paths, route, system, removeOwn, stop);
 }
 
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,

@@ -47,8 +47,8 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
         {data, C::supportFiles, false, false},
         {state, C::logs, false, false},
         {home + QStringLiteral("/.var/app"), C::containers, false, false},
-        {root + QStringLiteral("/etc/xdg"), C::preferences, true, false},
-        {root + QStringLiteral("/etc/xdg/autostart"), C::loginItems, true, true},
+        // The system's folders the daemon removes from (platform::systemRemovalAreas); /etc is none of them: what
+        // no package owns there is the administrator's.
         {root + QStringLiteral("/var/cache"), C::caches, true, false},
         {root + QStringLiteral("/var/log"), C::logs, true, false},
     };

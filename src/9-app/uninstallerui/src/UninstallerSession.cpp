@@ -1,7 +1,6 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 #include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
-#include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 #include <mavrel/uninstall/UserServices.h>
 
@@ -112,13 +111,12 @@ void UninstallerSession::deleteChecked()
     tasks_.start([self, paths, apps, rules, system, removeOwn, packages, services](const std::atomic<bool>& cancelled) {
         // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
         const auto failedApps = uninstall::removeManagedApplications(apps, packages, cancelled);
-        resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
         const auto owners = rules.readOwners();
         // A user's service is stopped and disabled before its file goes.
         const auto stopped = uninstall::stopRemovedServices(paths, rules, owners, services, cancelled);
         auto report = stopped.remaining.isEmpty()
             ? clean::DeletionReport{}
-            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, stoppableSystem.orNull(), resultsui::stoppable(removeOwn, cancelled));
+            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, system, removeOwn, &cancelled);
         report.deleted << stopped.gone;
         report.failed.insert(report.failed.end(), stopped.failed.begin(), stopped.failed.end());
         QSet<QString> failedIds, removedIds;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -34,6 +35,13 @@ std::optional<QString> protectedLogRefusal(const QString& relative);
 // The same rule for an absolute, normalised path, given where the system log folder lies: the folder itself and
 // every folder above it are refused as well, since removing them would take the audit trail.
 std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder);
+
+// The root-owned folders the daemon removes from as root (after polkit), for the cleaner and the uninstaller:
+// anywhere else it removes only what its caller could. What either hands the daemon lies below one of them.
+inline QStringList systemRemovalAreas()
+{
+    return {QStringLiteral("/var/log"), QStringLiteral("/var/cache"), QStringLiteral("/var/crash"), QStringLiteral("/opt")};
+}
 
 struct RemovalResult {
     bool removed = false;

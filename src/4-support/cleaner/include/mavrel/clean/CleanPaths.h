@@ -50,6 +50,12 @@ bool isRotatedLogName(const QString& name);
 // True for the name of a log in the user's state folder: a log file ("session.log"), a rotated or compressed one
 // ("session.log.1", "x.log.gz") or a folder named for logs ("logs", "editor-logs"). Letter case does not matter.
 bool isUserLogName(const QString& name);
+// How deep below the state folder its logs are looked for: its own entries and those of the applications' folders.
+inline constexpr int userLogDepth = 2;
+// True for what the cleaner offers of the state folder, given its path relative to that folder: a log lying there
+// ("session.log", "logs"), or one an application keeps in its own folder there ("editor/log", "editor/editor.log");
+// never what lies in a log already offered, nor anything deeper.
+bool isOfferedUserLog(const QString& relative);
 // True when the path lies below a root-owned root (removed through the daemon).
 bool needsSystemRemoval(const QString& path, const CleanPaths& paths);
 // True when `path` lies strictly below `root` (by its text: both normalised); an empty root holds nothing.

@@ -79,10 +79,11 @@ QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
 
 // Deletes the checked leftovers through the cleaner's deletion (clean::deleteSelection) by the uninstaller's rule:
 // the user's own files through the descriptor-based removal, root-owned ones through the daemon; every failure is
-// kept with its reason.
+// kept with its reason. `stop` (may be null) stops it as it stops clean::deleteSelection.
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
                                            clean::SystemFileRemover* system,
-                                           const clean::OwnFileRemover& removeOwn = platform::removeItemWith);
+                                           const clean::OwnFileRemover& removeOwn = platform::removeItemWith,
+                                           const std::atomic<bool>* stop = nullptr);
 
 // What becomes of an application managed by the system when the user asks to remove it, in plain words: only a
 // distribution package is removed, by the system's package service while it runs; Flatpak and snap applications
