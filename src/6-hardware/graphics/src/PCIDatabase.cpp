@@ -1,4 +1,5 @@
 #include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/Helpers.h"
 
 #include "tolvane/DictionaryCoding.h"
 #include "tolvane/Dispatch.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -172,10 +172,10 @@ private:
     {
         char32_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-            if (++p_ >= end_ || !std::isxdigit(static_cast<unsigned char>(*p_)))
+            const int digit = ++p_ < end_ ? hexDigitValue(QLatin1Char(*p_)) : -1;
+            if (digit < 0)
                 fail("a bad escape in a string");
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p_)));
-            unit = unit * 16 + static_cast<char32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+            unit = unit * 16 + static_cast<char32_t>(digit);
         }
         return unit;
     }
