@@ -120,8 +120,8 @@ private:
             return std::string(start + 1, p_ - 1);
         return tolvane::Json::parse(start, p_).get<std::string>();
     }
-    // Skips a string token; true when it held an escape. Its text must be Unicode: UTF-8 bytes, and a \\u escape
-    // of a surrogate only as the first half of a pair followed at once by its second half.
+    // Skips a string token; true when it held an escape. Its text must be Unicode: UTF-8 bytes, and an escaped
+    // UTF-16 surrogate only as the first half of a pair followed at once by its second half.
     bool string()
     {
         expect('"');
