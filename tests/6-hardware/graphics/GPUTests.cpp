@@ -47,6 +47,17 @@ const QByteArray table = R"({
   "abcd": {"name": "No devices"}
 })";
 
+// A table invalid as JSON: no names, not loaded, and the load says why once.
+void expectInvalidTable(const QByteArray& text)
+{
+    NameTable t(text);
+    auto db = PCIDatabase::make(t.path);
+    kittest::ScopedLog log;
+    EXPECT_FALSE(db->findVendor("1002"));
+    EXPECT_FALSE(db->isLoaded());
+    EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+}
+
 Json le(quint32 v, int n)
 {
     QByteArray b;
@@ -141,12 +152,7 @@ TEST(PCIDatabase, ATableBrokenAnywhereGivesNoNamesAndNamesReadAsJsonDoes)
     };
     for (const char* text : broken) {
         SCOPED_TRACE(text);
-        NameTable t(text);
-        auto db = PCIDatabase::make(t.path);
-        kittest::ScopedLog log;
-        EXPECT_FALSE(db->findVendor("1002"));
-        EXPECT_FALSE(db->isLoaded());
-        EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+        expectInvalidTable(text);
     }
 
     // Escaped keys and names read as JSON reads them; the last of two equal keys wins, as in a parsed object.
@@ -195,12 +201,7 @@ TEST(PCIDatabase, TextThatIsNotUnicodeAnywhereGivesNoNames)
     for (const Case& c : broken)
         for (const QByteArray& text : tables(c.inner)) {
             SCOPED_TRACE(std::string(c.name) + ": " + text.toStdString());
-            NameTable t(text);
-            auto db = PCIDatabase::make(t.path);
-            kittest::ScopedLog log;
-            EXPECT_FALSE(db->findVendor("1002"));
-            EXPECT_FALSE(db->isLoaded());
-            EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+            expectInvalidTable(text);
         }
 
     const struct {
