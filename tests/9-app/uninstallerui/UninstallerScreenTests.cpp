@@ -97,6 +97,41 @@ void screenSettle()
         QApplication::processEvents();
 }
 
+// A stand-in for the session's own file removal: records the paths it is handed and removes nothing.
+clean::OwnFileRemover screenRecorder(QStringList& removed)
+{
+    return [&removed](const QString& p, const platform::RemovalRules&) {
+        removed << p;
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    };
+}
+
+// What the confirmation of a click on Delete says, read from its own loop, which the reading then cancels.
+struct ScreenConfirmation {
+    bool asked = false;
+    QString text, informative, deleteButton;
+};
+
+ScreenConfirmation screenCancelledConfirmation(resultsui::GroupedResultsViewController* browser)
+{
+    ScreenConfirmation seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.asked = true;
+        seen.text = box->text();
+        seen.informative = box->informativeText();
+        for (auto* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                seen.deleteButton = b->text();
+        box->reject();
+    });
+    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+    screenSettle();
+    return seen;
+}
+
 bool screenShowsText(const QWidget& page, const QString& text)
 {
     for (const auto* label : page.findChildren<QLabel*>())
@@ -194,10 +229,7 @@ TEST(UninstallerScreen, TheConfirmationAsksInItsText)
 {
     QTemporaryDir dir;
     QStringList removed;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p, const platform::RemovalRules&) {
-        removed << p;
-        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-    });
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, screenRecorder(removed));
     const QString cache = dir.path() + "/home/user/.cache/";
     session.setResults({screenUserApp("org.x.Tool", {cache + "org.x.Tool", cache + "org.x.Tool.b"}, 300)});
     uninstallui::UninstallerPage page(session);
@@ -209,23 +241,10 @@ TEST(UninstallerScreen, TheConfirmationAsksInItsText)
     screenSettle();
     ASSERT_TRUE(browser->isDeleteBarShown());
 
-    QString text, informative;
-    bool asked = false;
-    // The dialog runs its own loop: it is read and cancelled from there.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked = true;
-        text = box->text();
-        informative = box->informativeText();
-        box->reject();
-    });
-    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
-    screenSettle();
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(text, QStringLiteral("Are you sure you want to delete 2 items permanently?"));
-    EXPECT_EQ(informative, QStringLiteral("This action can not be reversed."));
+    const ScreenConfirmation asked = screenCancelledConfirmation(browser);
+    ASSERT_TRUE(asked.asked);
+    EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 2 items permanently?"));
+    EXPECT_EQ(asked.informative, QStringLiteral("This action can not be reversed."));
     EXPECT_FALSE(session.isDeleting());
     EXPECT_TRUE(removed.isEmpty());
 }
@@ -341,11 +360,7 @@ TEST(UninstallerScreen, WhatWillNotBeRemovedDoesNotCount)
         packages.running = c.serviceRunning;
         const QString file = dir.path() + "/home/user/.cache/org.x.Tool";
         QStringList removed;
-        // A stand-in: records what it is handed and touches nothing.
-        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, [&](const QString& p, const platform::RemovalRules&) {
-            removed << p;
-            return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-        });
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, screenRecorder(removed));
         auto monitor = screenPackaged("gnome-system-monitor", "gnome-system-monitor", 4000);
         monitor.application.name = QStringLiteral("Monitor");
         monitor.application.source = c.source;
@@ -403,10 +418,7 @@ TEST(UninstallerScreen, AnApplicationsRowCountsTheFilesItsOutlineListsAndTheConf
 {
     QTemporaryDir dir;
     QStringList removed;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p, const platform::RemovalRules&) {
-        removed << p;
-        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-    });
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, screenRecorder(removed));
     const QString h = dir.path() + "/home/user";
     ApplicationLeftovers tool;
     tool.application.identifier = QStringLiteral("org.x.Tool");
@@ -445,19 +457,9 @@ TEST(UninstallerScreen, AnApplicationsRowCountsTheFilesItsOutlineListsAndTheConf
 
     QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
     screenSettle();
-    QString button;
-    // The dialog runs its own loop: it is read and cancelled from there.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (auto* b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::AcceptRole)
-                button = b->text();
-        box->reject();
-    });
-    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
-    screenSettle();
-    EXPECT_EQ(button, QStringLiteral("Delete 7 items"));
+    const ScreenConfirmation asked = screenCancelledConfirmation(browser);
+    ASSERT_TRUE(asked.asked);
+    EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 7 items permanently?"));
+    EXPECT_EQ(asked.deleteButton, QStringLiteral("Delete 7 items"));
     EXPECT_TRUE(removed.isEmpty());
 }
