@@ -237,12 +237,17 @@ struct FakePackages : PackageBackend {
     std::function<void(const QString&)> during;
     bool isAvailable() const override { return running; }
     QStringList refused; // answered with the system's message
-    std::optional<QString> removePackage(const QString& p, const std::atomic<bool>&) override
+    QStringList asked;
+    bool answersStop = false; // a stop during a removal leaves its package, as the package service's cancel does
+    std::optional<QString> removePackage(const QString& p, const std::atomic<bool>& stop) override
     {
+        asked << p;
         if (during)
             during(p);
         if (refused.contains(p))
             return QStringLiteral("Package is required by the desktop");
+        if (answersStop && stop.load())
+            return QStringLiteral("stopped before the package service finished");
         removed << p;
         return std::nullopt;
     }
@@ -319,10 +324,11 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
     const Case cases[] = {
         {"all removed", {}, "", {"vim-common", "vim", "vim-gui-common"}, {}},
         {"the program's package refused", {"vim"}, "", {"vim-common", "vim-gui-common"},
-         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed: Package is required")}}},
+         {{"vim", QStringLiteral("the package \u201cvim\u201d was not removed: Package is required")},
+          {"gvim", QStringLiteral("the package \u201cvim\u201d was not removed: Package is required")}}},
         {"a stop during the entry's package", {}, "vim-common", {"vim-common"},
-         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed, the removal was stopped")},
-          {"gvim", QStringLiteral("GVim: not removed, the removal was stopped")}}},
+         {{"vim", QStringLiteral("the package \u201cvim\u201d was not removed, the removal was stopped")},
+          {"gvim", QStringLiteral("not removed, the removal was stopped")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,9 +342,10 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
         const auto failed = removeManagedApplications({vim, gvim}, &backend, stop);
         EXPECT_EQ(backend.removed, c.removed);
         ASSERT_EQ(failed.size(), c.failed.size());
+        // The report's line names the application: its reason does not again.
         for (size_t i = 0; i < failed.size(); ++i) {
             EXPECT_EQ(failed[i].first, c.failed[i].first);
-            EXPECT_TRUE(failed[i].second.contains(c.failed[i].second)) << qPrintable(failed[i].second);
+            EXPECT_TRUE(failed[i].second.startsWith(c.failed[i].second)) << qPrintable(failed[i].second);
         }
     }
     // What is said before is what happens: both packages, in the promise and in the command given without the service.
@@ -346,6 +353,49 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
     EXPECT_TRUE(managedRemoval(vim, true).text.contains(QStringLiteral("removes the packages \u201cvim-common\u201d and \u201cvim\u201d")))
         << qPrintable(managedRemoval(vim, true).text);
     EXPECT_TRUE(managedRemoval(vim, false).text.contains(QStringLiteral("(apt remove vim-common vim)"))) << qPrintable(managedRemoval(vim, false).text);
+}
+
+// Two entries of one package: it is asked for once, and when it stays (refused, or its removal stopped) each of
+// them fails with the reason; a stop before it leaves both, saying so.
+TEST(UninstallDelete, ApplicationsSharingAPackageBothFailWhenItStays)
+{
+    auto entry = [](const char* id, const char* name) {
+        auto a = app(id, name, "office");
+        a.source = ApplicationSource::package;
+        a.package = QStringLiteral("office");
+        return a;
+    };
+    const std::vector<InstalledApplication> apps{entry("org.example.Writer", "Writer"), entry("org.example.Calc", "Calc")};
+    struct Case {
+        const char* name;
+        bool refused;
+        bool stopDuring;
+        bool stopBefore;
+        QString reason; // both applications', empty when the package went
+    };
+    const Case cases[] = {
+        {"removed", false, false, false, {}},
+        {"refused", true, false, false, QStringLiteral("Package is required by the desktop")},
+        {"stopped during its removal", false, true, false, QStringLiteral("stopped before the package service finished")},
+        {"stopped before it", false, false, true, QStringLiteral("not removed, the removal was stopped before it.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{c.stopBefore};
+        FakePackages backend;
+        backend.answersStop = true;
+        if (c.refused)
+            backend.refused << QStringLiteral("office");
+        if (c.stopDuring)
+            backend.during = [&](const QString&) { stop = true; };
+        const auto failed = removeManagedApplications(apps, &backend, stop);
+        EXPECT_EQ(backend.asked, c.stopBefore ? QStringList{} : QStringList{"office"});
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(failed.empty());
+            continue;
+        }
+        EXPECT_EQ(failed, (std::vector<std::pair<QString, QString>>{{"org.example.Writer", c.reason}, {"org.example.Calc", c.reason}}));
+    }
 }
 
 TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)

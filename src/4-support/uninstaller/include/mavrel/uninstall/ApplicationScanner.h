@@ -90,12 +90,17 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
 // and packages without the service are left, with the command that removes them.
 struct ManagedRemoval {
     bool byPackageService = false;
-    QString text;
+    QString text; // said before anything is tried, naming the application
+    QString reason; // why it stayed, for its line in the report (which names it): empty when the service removes it
 };
 ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning);
+// Those of the applications that the package service removes, in order: the others take no part in a removal.
+std::vector<InstalledApplication> removedByPackageService(const std::vector<InstalledApplication>& apps, bool packageServiceRunning);
 
 // Removes package-managed applications through the backend; those it cannot remove (see managedRemoval) fail with
-// that text, unasked. Once `stop` is set no further package is asked for: each left fails, saying so.
+// its reason, unasked. A package several applications share is asked for once: each of them fails when it stays.
+// Once `stop` is set no further package is asked for: each left fails, saying so. The reasons do not repeat the
+// application's name.
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,
                                                                    const std::atomic<bool>& stop);
 
