@@ -350,7 +350,10 @@ void DaemonServer::registerFileRoutes()
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
     const QString logFolder = config.systemPath(QStringLiteral("/var/log"));
 
-    s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
+    // Each path's outcome goes to the client as soon as it is known, and a long removal sends signs of life: the
+    // client's deadline cuts a daemon that has hung, never one at work, and what was done before a stop or a cut
+    // is known to the client.
+    s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
         std::vector<bool> results;
         results.reserve(paths.size());
         std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
@@ -367,7 +370,10 @@ void DaemonServer::registerFileRoutes()
             // its protected entries wherever the walk meets them.
             RemovalRules rules;
             rules.logFolder = logFolder;
-            rules.stop = ctx.clientGone;
+            rules.stop = [&ctx] {
+                ctx.alive();
+                return ctx.clientGone();
+            };
             for (const char* area : rootAreas) {
                 const QString folder = config.systemPath(QString::fromLatin1(area));
                 if (path.startsWith(folder + QLatin1Char('/')))
@@ -396,6 +402,7 @@ void DaemonServer::registerFileRoutes()
             if (!result.removed)
                 logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);
             results.push_back(result.removed);
+            answered(result.removed);
         }
         return results;
     });
