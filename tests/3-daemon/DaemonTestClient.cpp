@@ -1,6 +1,8 @@
 // The "application" of the daemon tests: the daemon is started with this program as the one accepted client.
 //   mavrel-daemon-testclient SOCKET call ROUTE [JSON]   one request; prints the reply payload as JSON, or
 //                                                        "error <kind> <message>" (exit status 1)
+//   mavrel-daemon-testclient SOCKET items ROUTE [JSON]  one request; prints each item sent ahead of the reply on
+//                                                        its own line, then "reply" and the reply payload
 //   mavrel-daemon-testclient SOCKET stream              testStream; prints each element on its own line
 //   mavrel-daemon-testclient SOCKET raw KIND            sends a hostile frame on a second connection, then
 //                                                        pings on the first: prints "closed ok" when only the
@@ -85,6 +87,12 @@ int main(int argc, char** argv)
             const Json payload = argc >= 5 ? Json::parse(argv[4]) : Json();
             const Json reply = client.request(argv[3], payload);
             std::printf("%s\n", reply.dump().c_str());
+            return 0;
+        }
+        if (mode == "items" && argc >= 4) {
+            const Json payload = argc >= 5 ? Json::parse(argv[4]) : Json();
+            const Json reply = client.request(argv[3], payload, [](const Json& item) { std::printf("%s\n", item.dump().c_str()); });
+            std::printf("reply %s\n", reply.dump().c_str());
             return 0;
         }
         if (mode == "stream") {

@@ -221,6 +221,18 @@ TEST_F(DaemonTest, DeleteFilesAnswersEachPathInOrder)
     EXPECT_EQ(deleteFiles({}), std::vector<bool>{});
 }
 
+// Each path is answered as soon as it is done, ahead of the whole answer: a client cut off part way knows what was
+// deleted until then.
+TEST_F(DaemonTest, DeleteFilesAnswersEachPathAsItGoes)
+{
+    auto& d = start();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("a")), "a"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("c/inner/deep")), "c"));
+    const auto r = d.client({QStringLiteral("items"), QStringLiteral("deleteFiles"),
+                             QString::fromUtf8(jsonList({path(QStringLiteral("a")), path(QStringLiteral("missing")), path(QStringLiteral("c"))}))});
+    EXPECT_EQ(r.out, "true\nfalse\ntrue\nreply [true,false,true]");
+}
+
 TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
 {
     start();
