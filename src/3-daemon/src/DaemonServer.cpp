@@ -259,6 +259,8 @@ void DaemonServer::start()
     server_ = std::make_unique<routes::RouteServer>();
     server_->setErrorHandler([](const QString& text) { logError(text); });
     server_->setPeerPolicy([this](int fd, const routes::PeerCredentials& peer) { return clientRefusal(fd, peer); });
+    if (config_.keepAliveInterval)
+        server_->setKeepAliveInterval(static_cast<int>(*config_.keepAliveInterval * 1000));
     registerRoutes();
     server_->start(listenFd_);
 }
