@@ -129,6 +129,18 @@ protected:
         }
         holders_.clear();
     }
+    // getTrimStatus holds its connection busy until its client goes; `running` counts the calls that began, `sawGone`
+    // those that saw their client gone.
+    void holdBusyUntilClientGone(std::atomic<int>& running, std::atomic<int>& sawGone)
+    {
+        server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
+            ++running;
+            while (!ctx.clientGone())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ++sawGone;
+            return false;
+        });
+    }
     // This process's ping as the server answers it, or why it was refused.
     std::string pingAnswer(int deadlineMs = RouteClient::defaultAnswerDeadlineMs)
     {
@@ -364,13 +376,7 @@ TEST_F(ChannelTest, UsersKeepingEverySlotBusyMakeRoomForAnother)
         GTEST_SKIP() << "needs root to connect as other users";
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     std::atomic<int> running{0}, sawGone{0};
-    server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
-        ++running;
-        while (!ctx.clientGone())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ++sawGone;
-        return false;
-    });
+    holdBusyUntilClientGone(running, sawGone);
     server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
     server_.start(fd_);
     const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
@@ -559,13 +565,8 @@ TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as other users";
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
-    std::atomic<int> busy{0}, ran{0};
-    server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
-        ++busy;
-        while (!ctx.clientGone())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return false;
-    });
+    std::atomic<int> busy{0}, ended{0}, ran{0};
+    holdBusyUntilClientGone(busy, ended);
     server_.on(Routes::toggleTrim, [&](const RequestContext&, bool) {
         ++ran;
         return true;
@@ -584,17 +585,20 @@ TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
             changed.wait(lock, [&] { return released; });
         }
     });
-    struct Release {
-        std::mutex& m;
-        std::condition_variable& changed;
-        bool& released;
-        ~Release()
+    // However the test ends, the held thread is let go and every connection's thread ends before the counters go.
+    const std::function<void()> finish = [&] {
         {
             std::lock_guard lock(m);
             released = true;
             changed.notify_all();
         }
-    } release{m, changed, released};
+        endHolders();
+        server_.stop();
+    };
+    struct AtExit {
+        const std::function<void()>& run;
+        ~AtExit() { run(); }
+    } atExit{finish};
     server_.setMaximumConnections(/*total*/ 2, /*perUser*/ 2);
     server_.start(fd_);
     // The first user holds both slots: one connection idle, one busy.
@@ -613,13 +617,7 @@ TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
     // This process holds none: the second user's idle connection makes room for it.
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("uid 65533 closed to make room for uid 0"))) << errors().join(QLatin1Char('\n')).toStdString();
-    {
-        std::lock_guard lock(m);
-        released = true;
-        changed.notify_all();
-    }
-    endHolders();
-    server_.stop(); // every connection's thread has ended
+    finish();
     EXPECT_EQ(ran.load(), 0) << "the request of a connection that gave way was run";
 }
 
@@ -627,27 +625,20 @@ TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
 TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
 {
     constexpr int deadlineMs = 1000;
-    std::mutex m;
-    std::condition_variable changed;
-    bool done = false;
     server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
         answered(true);
-        std::unique_lock lock(m);
-        while (!changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+        // Three deadlines of work on the second path, with a sign of life at each step.
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3 * deadlineMs) && !ctx.clientGone()) {
             ctx.alive();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         return std::vector<bool>(paths.size(), true);
     });
     server_.setKeepAliveInterval(0);
     server_.start(fd_);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     client.setAnswerDeadline(deadlineMs);
-    // The work ends only once three deadlines have passed.
-    std::thread finisher([&] {
-        std::unique_lock lock(m);
-        changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * deadlineMs), [] { return false; });
-        done = true;
-        changed.notify_all();
-    });
     std::vector<bool> ahead;
     std::string outcome;
     try {
@@ -657,7 +648,6 @@ TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
     } catch (const RouteError& e) {
         outcome = e.what();
     }
-    finisher.join();
     EXPECT_EQ(outcome, "answered");
     EXPECT_EQ(ahead, std::vector<bool>{true}) << "signs of life were taken for items";
 }

@@ -193,7 +193,8 @@ public:
 
     // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
     void start(int listenFd);
-    // Stops accepting, ends every open connection and returns once no connection thread is left.
+    // Stops accepting, ends every open connection and returns once no connection thread is left (one whose peer
+    // is still being looked at ends when that look does).
     void stop();
     int activeConnections() const { return active_.load(); }
 
