@@ -69,6 +69,9 @@ TEST(OtherApplicationsScanProcedure, FindsApplicationsKeptInTheUsersFolders)
     looseWrite(h + "/Downloads/1/2/3/4/5/TooDeep.AppImage", "too deep");
     looseWrite(h + "/Documents/notes.txt", "not an application");
     looseWrite(h + "/Desktop/org.example.Notes.desktop", looseEntry("Notes", h + "/.local/bin/notes"));
+    // A shortcut to a web page and a menu folder are entries of no application.
+    looseWrite(h + "/Desktop/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/\n");
+    looseWrite(h + "/Documents/menu.desktop", "[Desktop Entry]\nType=Directory\nName=Menu\n");
     looseWrite(h + "/.local/bin/notes", QByteArray(500, 'n'));
     // A link in a loose folder stands for something kept elsewhere.
     looseWrite(h + "/elsewhere/Linked.AppImage", "elsewhere");
