@@ -395,8 +395,10 @@ bool removalReachesWithin(const RemovalRules& rules)
 int openFolderToList(const QString& folder, const RemovalRules& rules)
 {
     const bool top = rules.within == QLatin1String("/");
-    if (!top && !isNormalisedAbsolute(rules.within))
+    if (!top && !isNormalisedAbsolute(rules.within)) {
+        errno = EINVAL;
         return -1;
+    }
     if (folder != rules.within && (!isNormalisedAbsolute(folder) || (!top && !folder.startsWith(rules.within + QLatin1Char('/'))))) {
         errno = EXDEV;
         return -1;

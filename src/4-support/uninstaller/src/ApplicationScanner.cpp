@@ -175,8 +175,6 @@ QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
     // Every folder a path is offered from: an application the user keeps goes from within the folder it was
     // found in, through no link or mount below it.
     QStringList folders = paths.userApplicationFolders + paths.looseApplicationFolders;
-    if (!paths.userPrograms.isEmpty())
-        folders << paths.userPrograms;
     for (const auto& root : paths.leftoverRoots)
         folders << root.path;
     return clean::deepestFolderAbove(path, folders);
