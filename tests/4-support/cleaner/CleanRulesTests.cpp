@@ -101,6 +101,43 @@ TEST(CleanPathRule, WhatIsNeverOffered)
     EXPECT_FALSE(needsSystemRemoval("/var/logs/x", p));
 }
 
+// An application the user keeps (an AppImage or a desktop entry down to five levels in the loose folders) is the
+// uninstaller's to remove: never offered as an installer, a download or a large file. An AppImage elsewhere is a
+// file like any other.
+TEST(CleanPathRule, ApplicationsTheUserKeepsAreNeverOffered)
+{
+    CleanPaths p = cleanRulesPaths();
+    p.documents = "/home/u/Mes documents";
+    EXPECT_EQ(p.looseApplicationFolders(),
+              QStringList({"/home/u/Downloads", "/home/u/Desktop", "/home/u/Mes documents", "/home/u/Applications"}));
+    struct Case {
+        const char* path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"/home/u/Downloads/Tool-1.2-x86_64.AppImage", false},
+        {"/home/u/Downloads/tool.appimage", false},
+        {"/home/u/Desktop/d1/app.AppImage", false},
+        {"/home/u/Mes documents/1/2/3/4/Tool.AppImage", false},
+        {"/home/u/Applications/tools/Tool.AppImage", false},
+        {"/home/u/Desktop/org.example.Notes.desktop", false},
+        {"/home/u/Downloads/1/2/3/4/5/Deep.AppImage", true}, // deeper than applications are looked for
+        {"/home/u/Videos/Tool.AppImage", true},
+        {"/home/u/Downloads/.AppImage", true},
+        {"/home/u/Downloads/notes.txt", true},
+        {"/home/u/Downloads/tool.deb", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+        EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), !c.offered) << c.path;
+    }
+    // A user folder set to the home folder itself, or outside it, makes no place of applications.
+    p.desktop = "/home/u";
+    p.documents = "/srv/shared";
+    EXPECT_EQ(p.looseApplicationFolders(), QStringList({"/home/u/Downloads", "/home/u/Applications"}));
+    EXPECT_FALSE(isLooseApplicationFile("/home/u/.local/share/applications/x.desktop", p.looseApplicationFolders()));
+}
+
 // The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,
 // the journal or a login record wherever it lies.
 TEST(CleanPathRule, SystemLogRuleKeepsLiveLogsJournalAndLoginRecords)

@@ -72,9 +72,15 @@ void buildCleanHome(const ScanTree& t)
     t.file("home/user/Downloads/notes.txt", 20);
     t.file("home/user/Downloads/inner/deep.deb", 20);
     t.folder("home/user/Desktop/d1");
+    // The user's applications, small and large: the uninstaller's, never offered here.
     t.file("home/user/Desktop/d1/app.AppImage", 70);
+    t.file("home/user/Downloads/Tool-1.0-x86_64.AppImage", 80);
+    t.file("home/user/Downloads/Big-2.0.AppImage", 100'000'003);
+    t.file("home/user/Downloads/org.example.Notes.desktop", 90);
     t.folder("home/user/Videos");
     t.file("home/user/Videos/movie.mkv", 100'000'001);
+    // An AppImage nowhere the user keeps applications: a large file like any other.
+    t.file("home/user/Videos/Stray.AppImage", 100'000'004);
     t.file("home/user/Videos/exact.bin", 100'000'000);
     t.file("home/user/Videos/Setup.pkg", 100'000'002);
     t.folder("home/user/.cache/pip/wheels");
@@ -171,9 +177,9 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::userLogs)), (QSet<QString>{"editor-logs"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::systemLogs)), (QSet<QString>{"syslog.1", "history.log.2.gz"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::downloads)), (QSet<QString>{"notes.txt"}));
-    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "app.AppImage", "Setup.pkg"}));
+    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "Setup.pkg"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::diskImages)), (QSet<QString>{"distro.iso"}));
-    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv"}));
+    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv", "Stray.AppImage"}));
     // A tool's cache in the cache folder is the tool's, listed once.
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::developer)), (QSet<QString>{"pip Caches", "Gradle Caches", "Core Dumps"}));
     // One account's two store folders make one item; copies of a name are one entry; nothing outside the store.

@@ -30,10 +30,11 @@ CleanItemSet cleanTakeSuffix(CleanItemSet& from, const QString& suffix)
     return taken;
 }
 
-// One search of the home folder answers the three questions: installers, disk images, large files.
+// One search of the home folder answers the three questions: installers, disk images, large files. An AppImage is
+// no installer; the ones the user keeps as applications are never offered (cleanPathRefusal).
 std::vector<filescan::MetadataPredicate> homeSearchPredicates(qint64 largeBytes)
 {
-    return {filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
+    return {filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".flatpak", ".flatpakref", ".snap"}),
             filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeBytes)};
 }
 

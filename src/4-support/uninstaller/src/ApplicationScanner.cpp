@@ -184,7 +184,9 @@ QString uninstallProgressMessage(const QString& category)
 
 QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
 {
-    QStringList folders = paths.userApplicationFolders;
+    // Every folder a path is offered from: an application the user keeps goes from within the folder it was
+    // found in, through no link or mount below it.
+    QStringList folders = paths.userApplicationFolders + paths.looseApplicationFolders;
     for (const auto& root : paths.leftoverRoots)
         folders << root.path;
     return clean::deepestFolderAbove(path, folders);

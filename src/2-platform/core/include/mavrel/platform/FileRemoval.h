@@ -79,6 +79,12 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 // Whether removeItemWith by `rules` reaches the folder it removes from (`within`), opened as it opens it: what is
 // listed from there is then removable as listed.
 bool removalReachesWithin(const RemovalRules& rules);
+// Opens `folder` (`within` or a folder below it) for reading its entries, reached as removeItemWith by `rules`
+// reaches an item inside it: up to `within` as it lies, from there through no link and onto no other mount.
+// Listing through the descriptor lists what the removal reaches, whatever becomes of the path meanwhile. The
+// descriptor (O_RDONLY | O_DIRECTORY), or -1 with errno (ELOOP for a link, EXDEV for a mount point or a folder
+// outside `within`).
+int openFolderToList(const QString& folder, const RemovalRules& rules);
 
 // Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.

@@ -20,6 +20,7 @@ struct CleanPaths {
     QString state; // $XDG_STATE_HOME, else ~/.local/state: the applications' logs and state
     QString downloads;
     QString desktop;
+    QString documents;
     QString systemLogs; // /var/log: its rotated files only
     QStringList applicationFolders; // where desktop entries are found, first wins
     std::vector<DeveloperCache> developerCaches; // only the caches, never a tool's settings or installed programs
@@ -33,13 +34,27 @@ struct CleanPaths {
     // daemon removes.
     QStringList userRoots() const;
     QStringList systemRoots() const { return {systemLogs}; }
+    // Where the user keeps applications of their own: the downloads, desktop and documents folders (named as the
+    // desktop's language names them) and ~/Applications, each only when it lies below the home folder.
+    QStringList looseApplicationFolders() const;
 };
+
+// How deep below a loose application folder an application the user keeps is looked for.
+inline constexpr int looseApplicationDepth = 5;
+// True for the name of a file that is an application in itself: an AppImage (the program, never an installer)
+// or a desktop entry. Letter case of ".AppImage" does not matter.
+bool isLooseApplicationName(const QString& name);
+// True for a path that is an application the user keeps: such a file at most looseApplicationDepth levels below
+// one of `folders`. The uninstaller lists these as the user's applications, and the cleaner never offers them.
+// Pure: nothing is read.
+bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 
 // Why a path is never offered (nothing when it may be): a path that is not absolute and normalised; a root itself
 // or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog and their
 // rotations) and anything else of the system log folder that is not a rotated log; anything of the state folder
 // that is not a log (applications keep their undo history and settings there); the home folder's hidden folders
-// (keys, keyrings, settings) other than the cache and state folders and the developer caches.
+// (keys, keyrings, settings) other than the cache and state folders and the developer caches; an application the
+// user keeps (isLooseApplicationFile): the uninstaller removes it.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
 // platform protects (the journal, the login records, which the daemon refuses too) and every live log; only

@@ -73,8 +73,8 @@ private:
 // The progress line of a stage: a scanning phrase, the category's name and "...".
 QString uninstallProgressMessage(const QString& category);
 
-// The folder a leftover is removed from: the deepest of the leftover roots and the user's desktop-entry folders
-// that it lies below.
+// The folder a leftover is removed from: the deepest of the leftover roots, the user's desktop-entry folders and
+// the loose application folders that it lies below.
 QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths);
 
 // Deletes the checked leftovers through the cleaner's deletion (clean::deleteSelection) by the uninstaller's rule:
