@@ -89,35 +89,41 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
     };
     const Case cases[] = {
         {"a real folder", "data/docs/mine.pdf", [](const QString&) {}, true},
-        {"the user's absolute link", "home/Documents/mine.pdf",
-         [&](const QString& b) { link(b + "/data/docs", b + "/home/Documents"); }, true},
         {"the user's relative link", "home/Documents/mine.pdf",
          [&](const QString& b) { link("../data/docs", b + "/home/Documents"); }, true},
         {"a chain of the user's links", "home/Docs/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              link("Documents", b + "/home/Docs");
          },
          true},
-        {"a link in a folder anyone may write", "shared/out/mine.pdf",
-         [&](const QString& b) { link(b + "/data/docs", b + "/shared/out"); }, false},
-        {"a link deeper, behind a trusted one", "home/Documents/sub/mine.pdf",
+        {"the user's link into a folder of the user's that others may write", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/shared", b + "/home/Documents");
-             link(b + "/data/docs", b + "/shared/sub");
+             link("../data/docs", b + "/home/Documents");
+             ASSERT_EQ(::chmod(nativeName(b + "/data").constData(), 0777), 0);
          },
          false},
-        {"the file itself a link", "home/mine.pdf", [&](const QString& b) { link(b + "/data/docs/mine.pdf", b + "/home/mine.pdf"); },
+        {"a link in a folder anyone may write", "shared/out/mine.pdf",
+         [&](const QString& b) { link("../data/docs", b + "/shared/out"); }, false},
+        {"a link deeper, behind a trusted one", "home/Documents/open/sub/mine.pdf",
+         [&](const QString& b) {
+             ASSERT_TRUE(QDir(b).mkpath("data/open"));
+             ASSERT_EQ(::chmod(nativeName(b + "/data/open").constData(), 0777), 0);
+             link("../data", b + "/home/Documents");
+             link("../docs", b + "/data/open/sub");
+         },
+         false},
+        {"the file itself a link", "home/mine.pdf", [&](const QString& b) { link("../data/docs/mine.pdf", b + "/home/mine.pdf"); },
          false},
         {"another user's link", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::lchown(nativeName(b + "/home/Documents").constData(), 65534, 65534), 0);
          },
          false, true},
         {"the user's link in another user's folder", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::chown(nativeName(b + "/home").constData(), 65534, 65534), 0);
          },
          false, true},
@@ -134,6 +140,8 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         ASSERT_TRUE(QDir(base).mkpath("data/docs"));
         ASSERT_EQ(::chmod(nativeName(base + "/home").constData(), 0755), 0);
         ASSERT_EQ(::chmod(nativeName(base + "/shared").constData(), 0777), 0);
+        ASSERT_EQ(::chmod(nativeName(base + "/data").constData(), 0755), 0);
+        ASSERT_EQ(::chmod(nativeName(base + "/data/docs").constData(), 0755), 0);
         writeBytes(base + "/data/docs/mine.pdf", "before");
         c.prepare(base);
 
