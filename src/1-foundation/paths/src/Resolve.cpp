@@ -125,7 +125,7 @@ public:
             todo.pop_front();
             const bool last = todo.empty();
             if (name == "..") {
-                if (!up() || !onUsersWay() || !reachedLinksEnd(todo.size()))
+                if (!up() || !usersLinkAllows(todo.size()))
                     return -1;
                 continue;
             }
@@ -148,11 +148,11 @@ public:
                     return failWith(n < 0 ? readError : ENAMETOOLONG);
                 if (rule_ & usersOwnLinks)
                     linkEnds_.push_back(todo.size());
-                if (target[0] == '/' && (!restartAtRoot() || !onUsersWay()))
+                if (target[0] == '/' && !restartAtRoot())
                     return -1;
                 const auto parts = componentsOf(std::string_view(target, static_cast<std::size_t>(n)));
                 todo.insert(todo.begin(), parts.begin(), parts.end());
-                if (!reachedLinksEnd(todo.size()))
+                if (!usersLinkAllows(todo.size()))
                     return -1;
                 continue;
             }
@@ -160,7 +160,7 @@ public:
                 return closeAnd(entry, EXDEV);
             if (last) {
                 ::close(entry);
-                if (!onUsersWay(st) || !reachedLinksEnd(todo.size(), &st))
+                if (!usersLinkAllows(todo.size(), &st))
                     return -1;
                 if (const auto hook = beforeLastOpen.load())
                     hook();
@@ -173,7 +173,7 @@ public:
             if (!S_ISDIR(st.st_mode))
                 return closeAnd(entry, ENOTDIR);
             opened_.push_back(entry);
-            if (!onUsersWay(st) || !reachedLinksEnd(todo.size(), &st))
+            if (!usersLinkAllows(todo.size(), &st))
                 return -1;
         }
         return ::openat(current(), ".", openFlags | O_CLOEXEC);
@@ -225,9 +225,11 @@ private:
         return ::fstat(current(), &holder) == 0 && trustedLink(link, holder, user_);
     }
 
-    // On the way to a user's link's target, every folder must be one only the user or root may write, so that no
-    // one else can move what the walk passes through; `st` is the folder stood in (nothing: the current one).
-    bool onUsersWay(const struct stat* st = nullptr) const
+    // While a user's link is being followed, every folder on the way to its target must be one only the user or
+    // root may write, so that no one else can move what the walk passes through; once `left` components remain,
+    // the targets of the links that ended there are reached, and each must be the user's own. `st` is the item the
+    // walk has reached (nothing: the folder it stands in).
+    bool usersLinkAllows(std::size_t left, const struct stat* st = nullptr)
     {
         if (linkEnds_.empty())
             return true;
@@ -237,26 +239,8 @@ private:
                 return false;
             st = &here;
         }
-        if (!S_ISDIR(st->st_mode) || writableByUserAlone(*st, user_))
-            return true;
-        errno = ELOOP;
-        return false;
-    }
-    bool onUsersWay(const struct stat& st) const { return onUsersWay(&st); }
-
-    // Once `left` components remain, the targets of the links that ended there are reached: each must be the
-    // user's own (`st`: the item reached; nothing: the folder stood in).
-    bool reachedLinksEnd(std::size_t left, const struct stat* st = nullptr)
-    {
-        if (linkEnds_.empty() || left > linkEnds_.back())
-            return true;
-        struct stat here {};
-        if (!st) {
-            if (::fstat(current(), &here) != 0)
-                return false;
-            st = &here;
-        }
-        if (!usersOwnTarget(*st, user_)) {
+        const bool ended = left <= linkEnds_.back();
+        if ((S_ISDIR(st->st_mode) && !writableByUserAlone(*st, user_)) || (ended && !usersOwnTarget(*st, user_))) {
             errno = ELOOP;
             return false;
         }
