@@ -217,46 +217,6 @@ TEST(Resolve, Openat2IsUsedOnlyWhenItOpensTheRoot)
     EXPECT_TRUE(paths::testing::usesOpenat2());
 }
 
-namespace {
-
-struct stat itemStat(mode_t type, uid_t owner, mode_t mode)
-{
-    struct stat st {};
-    st.st_mode = type | mode;
-    st.st_uid = owner;
-    return st;
-}
-
-} // namespace
-
-// The folders on the way to a user's link's target, and that target, as pure rules.
-TEST(Resolve, OnlyFoldersNoOneElseMayWriteLeadToTheUsersOwnTarget)
-{
-    const uid_t user = 1000, other = 1001;
-    struct Case {
-        const char* name;
-        struct stat item;
-        bool onTheWay; // writableByUserAlone
-        bool target;   // usersOwnTarget
-    };
-    const Case cases[] = {
-        {"the user's folder", itemStat(S_IFDIR, user, 0755), true, true},
-        {"the user's private folder", itemStat(S_IFDIR, user, 0700), true, true},
-        {"root's folder", itemStat(S_IFDIR, 0, 0755), true, false},
-        {"another user's folder", itemStat(S_IFDIR, other, 0700), false, false},
-        {"the user's folder the group may write", itemStat(S_IFDIR, user, 0775), false, false},
-        {"the user's folder others may write", itemStat(S_IFDIR, user, 0757), false, false},
-        {"root's sticky folder all may write", itemStat(S_IFDIR, 0, 01777), false, false},
-        {"the user's sticky folder all may write", itemStat(S_IFDIR, user, 01777), false, false},
-        {"the user's file", itemStat(S_IFREG, user, 0644), false, true},
-        {"root's file", itemStat(S_IFREG, 0, 0644), false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(paths::writableByUserAlone(c.item, user), c.onTheWay) << c.name;
-        EXPECT_EQ(paths::usersOwnTarget(c.item, user), c.target) << c.name;
-    }
-}
-
 // Under the rule of no mount crossed, the walk (where openat2 is missing or refused) refuses what the kernel's
 // resolution refuses: a component on a bind mount, the mount point itself, and ".." out of the mount it started on.
 TEST(Resolve, NeitherWayLeavesTheMountThroughABindMountOrDotDot)

@@ -72,6 +72,38 @@ TEST(UserDestination, OnlyLinksNoOneElseCouldPlaceAreTrusted)
         EXPECT_EQ(atomicfile::trustedLink(c.link, c.folder, user), c.trusted) << c.name;
 }
 
+// The folders on the way to a user's link's target, and that target.
+TEST(UserDestination, OnlyFoldersNoOneElseMayWriteLeadToTheUsersOwnTarget)
+{
+    const uid_t user = 1000, other = 1001;
+    struct stat file = folderStat(user, 0644);
+    file.st_mode = S_IFREG | 0644;
+    struct stat rootsFile = file;
+    rootsFile.st_uid = 0;
+    struct Case {
+        const char* name;
+        struct stat item;
+        bool onTheWay; // writableByUserAlone
+        bool target;   // usersOwnTarget
+    };
+    const Case cases[] = {
+        {"the user's folder", folderStat(user, 0755), true, true},
+        {"the user's private folder", folderStat(user, 0700), true, true},
+        {"root's folder", folderStat(0, 0755), true, false},
+        {"another user's folder", folderStat(other, 0700), false, false},
+        {"the user's folder the group may write", folderStat(user, 0775), false, false},
+        {"the user's folder others may write", folderStat(user, 0757), false, false},
+        {"root's sticky folder all may write", folderStat(0, 01777), false, false},
+        {"the user's sticky folder all may write", folderStat(user, 01777), false, false},
+        {"the user's file", file, false, true},
+        {"root's file", rootsFile, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mavrel::paths::writableByUserAlone(c.item, user), c.onTheWay) << c.name;
+        EXPECT_EQ(mavrel::paths::usersOwnTarget(c.item, user), c.target) << c.name;
+    }
+}
+
 // The layout under a temporary folder: "home" (0755) holds the user's links, "shared" a folder anyone may write,
 // "data/docs" the real folder the links lead to, with a file of the user's in it.
 TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
