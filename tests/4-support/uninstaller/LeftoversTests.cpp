@@ -545,9 +545,10 @@ TEST(UninstallScan, ALinkedRootOffersOnlyThroughTheUsersOwnLink)
         uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
         uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
         ASSERT_TRUE(QDir().mkpath(m.home + "/.local"));
-        for (const QString& f : {m.home, m.home + "/.local"})
+        for (const QString& f : {m.home + "/..", m.home, m.home + "/.local", m.root + "/elsewhere"})
             ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
-        ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
+        // Through the test's own folder only, not the shared temporary folder an absolute link would pass.
+        ASSERT_TRUE(QFile::link(QDir(m.home + "/.local").relativeFilePath(m.root + "/elsewhere"), m.home + "/.local/state"));
         c.prepare(m.home);
         const auto owners = m.paths.readOwners();
         const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);

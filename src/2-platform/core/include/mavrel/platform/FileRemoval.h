@@ -57,7 +57,8 @@ struct RemovalRules {
     // and no mount point is crossed to reach the item. Empty: only the item itself must not be a mount point.
     QString within;
     // Whose links may be followed up to `within` (or, without it, up to the item's folder): only those
-    // paths::trustedLink allows for this user, the user's own layout. None: no link at all (the daemon's rule).
+    // paths::usersOwnLinks follows for this user (paths::trustedLink, to a folder of the user's), the user's own
+    // layout. None: no link at all (the daemon's rule).
     std::optional<uid_t> followLinksOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
     // them, and so do the folders that hold them. Empty: no such folder.
