@@ -652,6 +652,44 @@ TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
     EXPECT_EQ(ahead, std::vector<bool>{true}) << "signs of life were taken for items";
 }
 
+// A stop takes every item that had arrived when it was seen, however long the caller then takes over each one, and
+// waits for nothing that comes later.
+TEST_F(ChannelTest, AStopKeepsEveryItemThatHadArrivedHoweverSlowlyTheyAreTaken)
+{
+    constexpr int items = 200;
+    std::atomic<bool> stop{false};
+    server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>&, const std::function<void(const bool&)>& answered) {
+        for (int i = 0; i < items; ++i)
+            answered(true);
+        stop = true;
+        while (!ctx.clientGone()) // the list itself never comes
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::vector<bool>(items, true);
+    });
+    server_.start(fd_);
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    int taken = 0;
+    std::string outcome;
+    try {
+        client.call(Routes::deleteFiles, std::vector<QString>{QStringLiteral("/nowhere/a")}, std::function<void(const bool&)>([&](bool) {
+                        // The first item is taken once all have been sent and the stop asked: the rest wait here.
+                        if (++taken == 1) {
+                            for (int i = 0; i < 10000 && !stop.load(); ++i)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                        // A caller slower than the stop's poll over each item that is already here.
+                        if (taken == 2)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(3 * RouteClient::stopPollMs));
+                    }),
+                    &stop);
+        outcome = "answered";
+    } catch (const RouteError& e) {
+        outcome = e.kind() == RouteError::Kind::stopped ? "stopped" : e.what();
+    }
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_EQ(taken, items);
+}
+
 } // namespace
 
 // The socket takes connections from the moment its path exists: it is made under another name and moved into place,

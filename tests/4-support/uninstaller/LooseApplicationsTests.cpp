@@ -392,7 +392,9 @@ TEST(UsersApplications, ASelectionIsRemovedFromWithinTheFolderItWasFoundIn)
             ASSERT_TRUE(bound->mounted()) << bound->error();
         } else {
             ASSERT_TRUE(QDir().mkpath(QString(h + "/" + c.link).section(QLatin1Char('/'), 0, -2)));
-            ASSERT_TRUE(QFile::link(realFolder, h + "/" + c.link));
+            // Relative, so the way to its target stays inside the test's folder (not through the shared /tmp).
+            const QString link = h + "/" + c.link;
+            ASSERT_TRUE(QFile::link(QFileInfo(link).dir().relativeFilePath(realFolder), link));
         }
         const QString selected = h + "/" + c.selected;
         const auto owners = paths.readOwners();

@@ -8,8 +8,9 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/home" "$dir/real" "$dir/shared"
 chmod 0755 "$dir/home"
 chmod 0777 "$dir/shared"
-ln -s "$dir/real" "$dir/home/Documents"
-ln -s "$dir/real" "$dir/shared/out"
+# Relative links: the way to their target stays inside the private folder, not through the shared /tmp.
+ln -s ../real "$dir/home/Documents"
+ln -s ../real "$dir/shared/out"
 "$tool" "$dir/home/Documents/own.pdf" >/dev/null || { echo "the user's own link was refused"; exit 1; }
 [ -s "$dir/real/own.pdf" ] || { echo "nothing written behind the user's own link"; exit 1; }
 if "$tool" "$dir/shared/out/other.pdf" >/dev/null 2>&1; then

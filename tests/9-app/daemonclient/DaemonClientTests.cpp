@@ -121,12 +121,18 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
         std::atomic<bool> stop{false};
         const auto answers = askToDelete(
             paths,
-            [&](const RequestContext&, const std::vector<QString>& asked) {
+            [&](const RequestContext& ctx, const std::vector<QString>& asked, const std::function<void(const bool&)>& answered) {
                 const int r = requests++;
-                if (c.stopDuringFirst)
-                    stop = true;
                 if (r == 1)
                     throw HandlerError("no space left for the journal of the removal");
+                if (c.stopDuringFirst) {
+                    // Every path answered, then the stop: however late the client looks, what had come is kept.
+                    for (std::size_t i = 0; i < asked.size(); ++i)
+                        answered(true);
+                    stop = true;
+                    while (!ctx.clientGone()) // held until the client leaves, so the list itself never comes
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 return std::vector<bool>(asked.size(), true);
             },
             &stop);

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,6 +53,26 @@ bool Connection::send(const Json& envelope)
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+Connection::Read Connection::readHeld(Json& out)
+{
+    switch (decoder_.next(out)) {
+    case FrameDecoder::Status::frame:
+        frameStarted_ = decoder_.buffered() > 0 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        return Read::frame;
+    case FrameDecoder::Status::error: return Read::protocolError;
+    case FrameDecoder::Status::needMore: break;
+    }
+    return Read::timeout;
+}
+
+std::uint64_t Connection::arrived() const
+{
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0)
+        waiting = 0;
+    return received_ + static_cast<std::uint64_t>(waiting);
 }
 
 Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
@@ -105,6 +126,7 @@ Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
                 continue;
             return Read::ioError;
         }
+        received_ += static_cast<std::uint64_t>(n);
         if (onlySender_ && n > 0) {
             const cmsghdr* c = CMSG_FIRSTHDR(&msg);
             ucred writer{};
@@ -533,7 +555,9 @@ Json RouteClient::request(std::string_view route, const Json& payload, const std
     if (!connection->send(envelope))
         throw RouteError(RouteError::Kind::connectionLost, "the request could not be sent");
     using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> stoppedAt;
+    // Once stopped: how far the bytes that had arrived by then reach. Those are still taken (answers the caller
+    // keeps), however slowly this thread runs; nothing that comes later is waited for.
+    std::optional<std::uint64_t> takeUpTo;
     for (;;) {
         Json answer;
         // Each frame of the answer has its own deadline: only silence runs it out, not a long call that sends
@@ -542,12 +566,10 @@ Json RouteClient::request(std::string_view route, const Json& payload, const std
         const auto until = Clock::now() + std::chrono::milliseconds(answerDeadlineMs_);
         Connection::Read read = Connection::Read::timeout;
         while (read == Connection::Read::timeout) {
-            if (!stoppedAt && stop && stop->load())
-                stoppedAt = Clock::now();
-            if (stoppedAt) {
-                // What has already arrived is still taken (answers the caller keeps), for a moment at most.
-                if (Clock::now() - *stoppedAt < std::chrono::milliseconds(stopPollMs))
-                    read = connection->read(answer, 0, 0);
+            if (!takeUpTo && stop && stop->load())
+                takeUpTo = connection->arrived();
+            if (takeUpTo) {
+                read = connection->received() < *takeUpTo ? connection->read(answer, 0, 0) : connection->readHeld(answer);
                 if (read == Connection::Read::timeout)
                     throw RouteError(RouteError::Kind::stopped, "stopped before the daemon answered");
                 break;

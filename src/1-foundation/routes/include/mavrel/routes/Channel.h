@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -71,6 +72,11 @@ public:
     // Waits at most timeoutMs (negative: without limit) for the next frame to begin, and at most frameTimeoutMs
     // (negative: without limit) from its first byte for the whole of it, however slowly the bytes come.
     Read read(tolvane::Json& out, int timeoutMs = -1, int frameTimeoutMs = -1);
+    // The next frame among the bytes already read, never waiting nor reading more: frame, timeout or protocolError.
+    Read readHeld(tolvane::Json& out);
+    // Bytes read from the socket so far, and those that have arrived and wait to be read.
+    std::uint64_t received() const { return received_; }
+    std::uint64_t arrived() const;
     const std::string& protocolError() const { return error_.empty() ? decoder_.error() : error_; }
     // True while the peer has neither closed nor sent anything unasked.
     bool idleAndOpen() const;
@@ -82,6 +88,7 @@ private:
     std::chrono::steady_clock::time_point frameStarted_{};
     int sendDeadlineMs_ = -1;
     pid_t onlySender_ = 0;
+    std::uint64_t received_ = 0;
 };
 
 // One admitted connection, as the slot rule sees it.
