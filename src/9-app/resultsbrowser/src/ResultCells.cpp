@@ -1,5 +1,6 @@
 #include "mavrel/resultsui/ResultCells.h"
 
+#include <mavrel/kit/Color.h>
 #include <mavrel/kit/Shapes.h>
 #include <mavrel/support/AssetTypes.h>
 
@@ -12,6 +13,9 @@
 #include <QStyleOption>
 #include <QPalette>
 #include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mavrel::resultsui {
 
@@ -125,6 +129,89 @@ private:
     std::shared_ptr<QHash<QString, QPixmap>> tinted_; // shared by the copies QIcon makes
 };
 
+// A picture of its own drawn as it is, or on a rounded plate of the text colour where its average colour would
+// hardly show on the window's (a black application icon in dark, a white one in light).
+class ContrastPlateIconEngine final : public QIconEngine {
+public:
+    ContrastPlateIconEngine(QIcon picture, QColor window, QColor plate)
+        : picture_(std::move(picture)), window_(window), plate_(plate), drawn_(std::make_shared<QHash<QString, QPixmap>>())
+    {
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QString key = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('/')
+            + QString::number(int(mode)) + QLatin1Char('/') + QString::number(int(state));
+        if (auto it = drawn_->constFind(key); it != drawn_->constEnd())
+            return *it;
+        const QPixmap own = picture_.pixmap(size, 1.0, mode, state);
+        QPixmap out = own;
+        if (!own.isNull() && kit::color::contrastRatio(averageColour(own.toImage()), window_) < resultsIconMinimumContrast) {
+            QImage plated(size, QImage::Format_ARGB32_Premultiplied);
+            plated.fill(Qt::transparent);
+            QPainter p(&plated);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF whole(QPointF(0, 0), QSizeF(size));
+            const double side = std::min(whole.width(), whole.height());
+            p.setPen(Qt::NoPen);
+            p.setBrush(plate_);
+            p.drawRoundedRect(whole, side * 0.22, side * 0.22);
+            // The picture a little inside the plate, so the plate shows all round it.
+            const QRectF inner = whole.adjusted(side * 0.12, side * 0.12, -side * 0.12, -side * 0.12);
+            QSizeF fitted = QSizeF(own.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+            p.drawPixmap(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), own, QRectF(own.rect()));
+            p.end();
+            out = QPixmap::fromImage(plated);
+        }
+        drawn_->insert(key, out);
+        return out;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+    QIconEngine* clone() const override { return new ContrastPlateIconEngine(*this); }
+
+private:
+    // The picture's colour as a whole: its pixels averaged by their opacity.
+    static QColor averageColour(const QImage& picture)
+    {
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        double r = 0, g = 0, b = 0, weight = 0;
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x) {
+                const double a = qAlpha(line[x]) / 255.0;
+                r += a * qRed(line[x]);
+                g += a * qGreen(line[x]);
+                b += a * qBlue(line[x]);
+                weight += a;
+            }
+        }
+        if (weight <= 0)
+            return Qt::transparent;
+        return QColor(int(std::lround(r / weight)), int(std::lround(g / weight)), int(std::lround(b / weight)));
+    }
+
+    QIcon picture_;
+    QColor window_, plate_;
+    std::shared_ptr<QHash<QString, QPixmap>> drawn_; // shared by the copies QIcon makes
+};
+
+// A picture of its own as the rows draw it: on a plate where the window's colour would hide it.
+QIcon withContrastPlate(const QIcon& picture)
+{
+    if (picture.isNull())
+        return picture;
+    const QPalette palette = QGuiApplication::palette();
+    return QIcon(new ContrastPlateIconEngine(picture, palette.color(QPalette::Active, QPalette::Window),
+                                             palette.color(QPalette::Active, QPalette::Text)));
+}
+
 // One picture per name and pair of colours for the program's life: an appearance switched back finds its
 // pictures tinted already, and a palette set again with the same colours changes nothing.
 QIcon cachedTemplateIcon(const QString& name, const QIcon& drawing)
@@ -145,10 +232,10 @@ QIcon resultsNamedIcon(const QString& name)
     if (name.isEmpty())
         return {};
     if (name.startsWith(QLatin1Char('/')))
-        return QIcon(name);
+        return withContrastPlate(QIcon(name));
     // The theme first: an application's icon name may equal one of the catalogue's.
     if (QIcon themed = QIcon::fromTheme(name); !themed.isNull())
-        return themed;
+        return withContrastPlate(themed);
     if (auto asset = assets::imageNamed(name))
         return cachedTemplateIcon(name, *asset);
     return {};
@@ -166,17 +253,33 @@ QIcon resultsIcon(const QString& name, const QString& fallback)
     return icon;
 }
 
-QIcon ResultsIconCache::icon(const QString& name, const QString& fallback)
+void ResultsIconCache::followPalette()
 {
     const qint64 key = QGuiApplication::palette().cacheKey();
     if (key != paletteKey_) {
         icons_.clear();
+        images_.clear();
         paletteKey_ = key;
     }
+}
+
+QIcon ResultsIconCache::icon(const QString& name, const QString& fallback)
+{
+    followPalette();
     const QString id = name + QLatin1Char('\n') + fallback;
     auto it = icons_.constFind(id);
     if (it == icons_.constEnd())
         it = icons_.insert(id, resultsIcon(name, fallback));
+    return *it;
+}
+
+std::shared_ptr<const QImage> ResultsIconCache::image(const QString& name, const QString& fallback)
+{
+    const QIcon drawn = icon(name, fallback);
+    const QString id = name + QLatin1Char('\n') + fallback;
+    auto it = images_.constFind(id);
+    if (it == images_.constEnd())
+        it = images_.insert(id, drawn.isNull() ? nullptr : std::make_shared<const QImage>(drawn.pixmap(QSize(64, 64)).toImage()));
     return *it;
 }
 
