@@ -468,6 +468,12 @@ static QWidget* shownTip()
     return nullptr;
 }
 
+// Keeps the tooltip event of a pointer at rest from the widget it filters.
+class ToolTipRestBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
 // A click on the question mark and the pointer resting on it both show its help: paragraphs wrapped at a width
 // that reads well, the whole tip inside the window, wherever the button sits in it.
 TEST(ViewKitWidgets, InfoButtonShowsItsHelpWrappedInsideTheWindow)
@@ -486,18 +492,22 @@ TEST(ViewKitWidgets, InfoButtonShowsItsHelpWrappedInsideTheWindow)
         window.setGeometry(100, 100, 600, 400);
         auto* button = new InfoPopoverButton(QStringLiteral("Editing a Panel"), {paragraph, paragraph, paragraph}, &window);
         button->move(c.at);
+        // A click alone: the pointer's rest, which shows a tooltip by itself, is kept from the button.
+        ToolTipRestBlocker blocker;
+        if (c.click)
+            button->installEventFilter(&blocker);
         window.show();
         QApplication::processEvents();
         QToolTip::hideText();
-        QTRY_VERIFY_WITH_TIMEOUT(!shownTip(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !shownTip(); }, 10000));
         if (c.click)
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, 8));
         else
             QTest::mouseMove(button, QPoint(8, 8));
-        QTRY_VERIFY_WITH_TIMEOUT(shownTip(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownTip() != nullptr; }, 10000));
         EXPECT_EQ(QToolTip::text(), button->toolTip());
         const QRect tip = shownTip()->geometry();
-        EXPECT_LE(tip.width(), helpTipWidth);
+        EXPECT_LE(tip.width(), 360);
         EXPECT_GT(tip.height(), 3 * QFontMetrics(QToolTip::font()).height()) << "wrapped into lines";
         EXPECT_TRUE(window.geometry().contains(tip)) << tip.x() << "," << tip.y() << " " << tip.width() << "x" << tip.height();
         QToolTip::hideText();

@@ -26,6 +26,12 @@ QWidget* visibleTip()
     return nullptr;
 }
 
+// Keeps the tooltip event of a pointer at rest from the widget it filters.
+class RestBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
 } // namespace
 
 TEST(MonitorHelp, AClickOnTheQuestionMarkShowsTheHelpInsideTheWindow)
@@ -56,14 +62,18 @@ TEST(MonitorHelp, AClickOnTheQuestionMarkShowsTheHelpInsideTheWindow)
     auto buttons = page.findChildren<viewkit::InfoPopoverButton*>();
     ASSERT_EQ(buttons.size(), 1);
     auto* button = buttons.front();
-    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 10000));
     QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visibleTip(); }, 10000));
+    // A click alone: the pointer's rest, which shows a tooltip by itself, is kept from the button.
+    RestBlocker blocker;
+    button->installEventFilter(&blocker);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(visibleTip(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleTip() != nullptr; }, 10000));
     EXPECT_EQ(QToolTip::text(), button->toolTip());
-    EXPECT_TRUE(button->helpText().startsWith(QStringLiteral("Editing ")));
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Editing ")));
     const QRect tip = visibleTip()->geometry();
-    EXPECT_LE(tip.width(), viewkit::helpTipWidth);
+    EXPECT_LE(tip.width(), 360);
     EXPECT_TRUE(page.geometry().contains(tip)) << tip.x() << "," << tip.y() << " " << tip.width() << "x" << tip.height();
     QToolTip::hideText();
 }

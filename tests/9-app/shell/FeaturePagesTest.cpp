@@ -84,13 +84,13 @@ TEST(FirstLaunch, TheStepsStandCentredOnTheWindowWhereverItGoes)
         return QStringLiteral("window %1,%2 %3x%4, sheet %5,%6 %7x%8")
             .arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height()).arg(s.x()).arg(s.y()).arg(s.width()).arg(s.height()).toStdString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 10000);
-    QTRY_VERIFY2_WITH_TIMEOUT(placed(), where().c_str(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(placed, 10000)) << where();
     const QRect moves[] = {window.geometry().translated(20, 16), window.geometry().translated(-12, 24),
                            QRect(window.geometry().topLeft(), window.size() - QSize(40, 30))};
     for (const QRect& to : moves) {
         window.setGeometry(to);
-        QTRY_VERIFY2_WITH_TIMEOUT(placed(), where().c_str(), 10000);
+        EXPECT_TRUE(QTest::qWaitFor(placed, 10000)) << where();
     }
     sheet->reject();
 }
