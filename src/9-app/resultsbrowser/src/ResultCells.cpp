@@ -89,54 +89,10 @@ bool checkClickResult(uninstall::CheckState before)
 }
 
 namespace {
-// The catalogue's pictures are line drawings: drawn in the text colour (the highlighted text's on a selected row),
-// like the sidebar's, so that they show in dark and light alike. Each size and mode is tinted when first drawn,
-// and kept: a list of groups draws one or two sizes of each picture.
-class TintedIconEngine final : public QIconEngine {
+// An icon drawn once per size, mode and state and kept (a list of groups draws one or two sizes of each picture);
+// the copies QIcon makes share what is drawn.
+class DrawnOnceIconEngine : public QIconEngine {
 public:
-    TintedIconEngine(QIcon drawing, QColor normal, QColor selected)
-        : drawing_(std::move(drawing)), normal_(normal), selected_(selected), tinted_(std::make_shared<QHash<QString, QPixmap>>())
-    {
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
-    {
-        const QString key = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('/')
-            + QString::number(int(mode));
-        if (auto it = tinted_->constFind(key); it != tinted_->constEnd())
-            return *it;
-        QPixmap out = QPixmap::fromImage(kit::shapes::tinted(drawing_.pixmap(size, 1.0).toImage(), mode == QIcon::Selected ? selected_ : normal_));
-        if (mode == QIcon::Disabled) {
-            QStyleOption option;
-            option.palette = QGuiApplication::palette();
-            out = QApplication::style()->generatedIconPixmap(QIcon::Disabled, out, &option);
-        }
-        tinted_->insert(key, out);
-        return out;
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
-        pm.setDevicePixelRatio(ratio);
-        painter->drawPixmap(rect, pm);
-    }
-    QIconEngine* clone() const override { return new TintedIconEngine(*this); }
-
-private:
-    QIcon drawing_;
-    QColor normal_, selected_;
-    std::shared_ptr<QHash<QString, QPixmap>> tinted_; // shared by the copies QIcon makes
-};
-
-// A picture of its own drawn as it is, or on a rounded plate of the text colour where its average colour would
-// hardly show on the window's (a black application icon in dark, a white one in light).
-class ContrastPlateIconEngine final : public QIconEngine {
-public:
-    ContrastPlateIconEngine(QIcon picture, QColor window, QColor plate)
-        : picture_(std::move(picture)), window_(window), plate_(plate), drawn_(std::make_shared<QHash<QString, QPixmap>>())
-    {
-    }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -144,26 +100,7 @@ public:
             + QString::number(int(mode)) + QLatin1Char('/') + QString::number(int(state));
         if (auto it = drawn_->constFind(key); it != drawn_->constEnd())
             return *it;
-        const QPixmap own = picture_.pixmap(size, 1.0, mode, state);
-        QPixmap out = own;
-        if (!own.isNull() && kit::color::contrastRatio(averageColour(own.toImage()), window_) < resultsIconMinimumContrast) {
-            QImage plated(size, QImage::Format_ARGB32_Premultiplied);
-            plated.fill(Qt::transparent);
-            QPainter p(&plated);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QRectF whole(QPointF(0, 0), QSizeF(size));
-            const double side = std::min(whole.width(), whole.height());
-            p.setPen(Qt::NoPen);
-            p.setBrush(plate_);
-            p.drawRoundedRect(whole, side * 0.22, side * 0.22);
-            // The picture a little inside the plate, so the plate shows all round it.
-            const QRectF inner = whole.adjusted(side * 0.12, side * 0.12, -side * 0.12, -side * 0.12);
-            QSizeF fitted = QSizeF(own.size()).scaled(inner.size(), Qt::KeepAspectRatio);
-            p.drawPixmap(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), own, QRectF(own.rect()));
-            p.end();
-            out = QPixmap::fromImage(plated);
-        }
+        QPixmap out = draw(size, mode, state);
         drawn_->insert(key, out);
         return out;
     }
@@ -174,7 +111,70 @@ public:
         pm.setDevicePixelRatio(ratio);
         painter->drawPixmap(rect, pm);
     }
+
+protected:
+    virtual QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) = 0;
+
+private:
+    std::shared_ptr<QHash<QString, QPixmap>> drawn_ = std::make_shared<QHash<QString, QPixmap>>();
+};
+
+// The catalogue's pictures are line drawings: drawn in the text colour (the highlighted text's on a selected row),
+// like the sidebar's, so that they show in dark and light alike.
+class TintedIconEngine final : public DrawnOnceIconEngine {
+public:
+    TintedIconEngine(QIcon drawing, QColor normal, QColor selected) : drawing_(std::move(drawing)), normal_(normal), selected_(selected) {}
+    QIconEngine* clone() const override { return new TintedIconEngine(*this); }
+
+protected:
+    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        QPixmap out = QPixmap::fromImage(kit::shapes::tinted(drawing_.pixmap(size, 1.0).toImage(), mode == QIcon::Selected ? selected_ : normal_));
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            out = QApplication::style()->generatedIconPixmap(QIcon::Disabled, out, &option);
+        }
+        return out;
+    }
+
+private:
+    QIcon drawing_;
+    QColor normal_, selected_;
+};
+
+// A picture of its own drawn as it is, or on a rounded plate of the text colour where its average colour would
+// hardly show on the window's (a black application icon in dark, a white one in light).
+class ContrastPlateIconEngine final : public DrawnOnceIconEngine {
+public:
+    ContrastPlateIconEngine(QIcon picture, QColor window, QColor plate) : picture_(std::move(picture)), window_(window), plate_(plate) {}
     QIconEngine* clone() const override { return new ContrastPlateIconEngine(*this); }
+
+protected:
+    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap own = picture_.pixmap(size, 1.0, mode, state);
+        const QColor average = own.isNull() ? QColor(Qt::transparent) : averageColour(own.toImage());
+        // Nothing drawn, or enough to see: as it is.
+        if (average.alpha() == 0 || kit::color::contrastRatio(average, window_) >= resultsIconMinimumContrast)
+            return own;
+        QImage plated(size, QImage::Format_ARGB32_Premultiplied);
+        plated.fill(Qt::transparent);
+        QPainter p(&plated);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF whole(QPointF(0, 0), QSizeF(size));
+        const double side = std::min(whole.width(), whole.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(plate_);
+        p.drawRoundedRect(whole, side * 0.22, side * 0.22);
+        // The picture a little inside the plate, so the plate shows all round it.
+        const QRectF inner = whole.adjusted(side * 0.12, side * 0.12, -side * 0.12, -side * 0.12);
+        const QSizeF fitted = QSizeF(own.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+        p.drawPixmap(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), own, QRectF(own.rect()));
+        p.end();
+        return QPixmap::fromImage(plated);
+    }
 
 private:
     // The picture's colour as a whole: its pixels averaged by their opacity.
@@ -199,7 +199,6 @@ private:
 
     QIcon picture_;
     QColor window_, plate_;
-    std::shared_ptr<QHash<QString, QPixmap>> drawn_; // shared by the copies QIcon makes
 };
 
 // A picture of its own as the rows draw it: on a plate where the window's colour would hide it.
