@@ -148,10 +148,10 @@ int main(int argc, char** argv)
         return 0;
     single.listen();
 
-    // The start-up assembly: it makes the program's services once and owns them until the event loop ends.
-    AppDelegate delegate;
-    // A termination signal ends the event loop, so the delegate saves what is pending as it goes.
-    TerminationSignals terminationSignals;
+    // The start-up assembly: it makes the program's services once and owns them until the event loop ends. A
+    // termination signal ends the event loop, so the delegate saves what is pending as it goes.
+    WithTerminationSignals<AppDelegate> program;
+    AppDelegate& delegate = program.owner();
     delegate.willFinishLaunching();
     if (!delegate.didFinishLaunching(QApplication::arguments()))
         return 1;

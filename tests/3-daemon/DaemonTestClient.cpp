@@ -1,6 +1,11 @@
 // The "application" of the daemon tests: the daemon is started with this program as the one accepted client.
 //   mavrel-daemon-testclient SOCKET call ROUTE [JSON]   one request; prints the reply payload as JSON, or
 //                                                        "error <kind> <message>" (exit status 1)
+//   mavrel-daemon-testclient SOCKET items ROUTE [JSON]  one request; prints each item sent ahead of the reply on
+//                                                        its own line, then "reply" and the reply payload
+//   mavrel-daemon-testclient SOCKET signs ROUTE [JSON]  one request on a connection of its own; prints how many
+//                                                        items came ahead, whether any sign of life came, then
+//                                                        "reply" and the reply payload
 //   mavrel-daemon-testclient SOCKET stream              testStream; prints each element on its own line
 //   mavrel-daemon-testclient SOCKET raw KIND            sends a hostile frame on a second connection, then
 //                                                        pings on the first: prints "closed ok" when only the
@@ -86,6 +91,35 @@ int main(int argc, char** argv)
             const Json reply = client.request(argv[3], payload);
             std::printf("%s\n", reply.dump().c_str());
             return 0;
+        }
+        if (mode == "items" && argc >= 4) {
+            const Json payload = argc >= 5 ? Json::parse(argv[4]) : Json();
+            const Json reply = client.request(argv[3], payload, [](const Json& item) { std::printf("%s\n", item.dump().c_str()); });
+            std::printf("reply %s\n", reply.dump().c_str());
+            return 0;
+        }
+        if (mode == "signs" && argc >= 4) {
+            Connection connection(rawConnect(socketPath));
+            Json request{{routeKey, argv[3]}, {requestIdKey, "1"}};
+            if (argc >= 5)
+                request[payloadKey] = Json::parse(argv[4]);
+            if (connection.fd() < 0 || !connection.send(request))
+                return 1;
+            int items = 0;
+            bool alive = false;
+            for (;;) {
+                Json frame;
+                if (connection.read(frame, 60000) != Connection::Read::frame)
+                    return 1;
+                if (frame.value(sequenceKey, std::string()) != "element") {
+                    std::printf("items %d alive %s\nreply %s\n", items, alive ? "yes" : "no", frame.value(payloadKey, Json()).dump().c_str());
+                    return 0;
+                }
+                if (frame.contains(aliveKey))
+                    alive = true;
+                else
+                    ++items;
+            }
         }
         if (mode == "stream") {
             client.stream(Routes::testStream, NoMessage{}, std::function<void(const QString&)>([](const QString& v) {

@@ -221,6 +221,29 @@ TEST_F(DaemonTest, DeleteFilesAnswersEachPathInOrder)
     EXPECT_EQ(deleteFiles({}), std::vector<bool>{});
 }
 
+// Each path is answered as soon as it is done, ahead of the whole answer: a client cut off part way knows what was
+// deleted until then.
+TEST_F(DaemonTest, DeleteFilesAnswersEachPathAsItGoes)
+{
+    auto& d = start();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("a")), "a"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("c/inner/deep")), "c"));
+    const auto r = d.client({QStringLiteral("items"), QStringLiteral("deleteFiles"),
+                             QString::fromUtf8(jsonList({path(QStringLiteral("a")), path(QStringLiteral("missing")), path(QStringLiteral("c"))}))});
+    EXPECT_EQ(r.out, "true\nfalse\ntrue\nreply [true,false,true]");
+}
+
+// A removal at work shows it, however long one path takes: signs of life come between its entries.
+TEST_F(DaemonTest, ALongRemovalSendsSignsOfLife)
+{
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("deny"), QStringLiteral("--keep-alive"), QStringLiteral("0")});
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(writeFile(path(QStringLiteral("tree/f%1").arg(i)), "x"));
+    const auto r = d.client({QStringLiteral("signs"), QStringLiteral("deleteFiles"), QString::fromUtf8(jsonList({path(QStringLiteral("tree"))}))});
+    EXPECT_EQ(r.out, "items 1 alive yes\nreply [true]");
+    EXPECT_FALSE(exists(path(QStringLiteral("tree"))));
+}
+
 TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
 {
     start();

@@ -15,7 +15,7 @@ QString DaemonConfig::usage()
     return QStringLiteral(
         "Usage: MavrelDaemon [--socket PATH] [--application PATH] [--system-root DIR]\n"
         "                    [--authority polkit|allow|deny] [--memory-limit-mb N] [--memory-interval SECONDS]\n"
-        "                    [--launchctl PATH] [--systemd-state FILE] [--log-stderr]\n"
+        "                    [--keep-alive SECONDS] [--launchctl PATH] [--systemd-state FILE] [--log-stderr]\n"
         "Without --socket the listening socket comes from systemd (socket activation).\n");
 }
 
@@ -65,6 +65,12 @@ std::optional<DaemonConfig> DaemonConfig::fromArguments(const QStringList& argum
                 config.authority = Authority::deny;
             else
                 return fail(QStringLiteral("Unknown authority: ") + v);
+        } else if (a == QLatin1String("--keep-alive") && value(v)) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok || !(d >= 0 && d <= 60))
+                return fail(QStringLiteral("Not a number of seconds from 0 to 60: ") + v);
+            config.keepAliveInterval = d;
         } else if ((a == QLatin1String("--memory-limit-mb") || a == QLatin1String("--memory-interval")) && value(v)) {
             bool ok = false;
             const double d = v.toDouble(&ok);

@@ -64,9 +64,6 @@ const char* const legacyPaths[] = {
 };
 const QString legacyMonitorName = QStringLiteral("Mavrel Monitor");
 
-// Folders whose contents only root may remove, but which the cleaner and the uninstaller legitimately clear.
-const char* const rootAreas[] = {"/var/log", "/var/cache", "/var/crash", "/opt"};
-
 // The commands the raw S.M.A.R.T. route runs: reads only.
 const QStringList smartCommands = {
     QStringLiteral("probe"), QStringLiteral("nvmeReadHealthLog"), QStringLiteral("nvmeIdentifyController"), QStringLiteral("ataIdentify"),
@@ -259,6 +256,8 @@ void DaemonServer::start()
     server_ = std::make_unique<routes::RouteServer>();
     server_->setErrorHandler([](const QString& text) { logError(text); });
     server_->setPeerPolicy([this](int fd, const routes::PeerCredentials& peer) { return clientRefusal(fd, peer); });
+    if (config_.keepAliveInterval)
+        server_->setKeepAliveInterval(static_cast<int>(*config_.keepAliveInterval * 1000));
     registerRoutes();
     server_->start(listenFd_);
 }
@@ -350,7 +349,10 @@ void DaemonServer::registerFileRoutes()
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
     const QString logFolder = config.systemPath(QStringLiteral("/var/log"));
 
-    s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths) {
+    // Each path's outcome goes to the client as soon as it is known, and a long removal sends signs of life: the
+    // client's deadline cuts a daemon that has hung, never one at work, and what was done before a stop or a cut
+    // is known to the client.
+    s.on(Routes::deleteFiles, [=](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
         std::vector<bool> results;
         results.reserve(paths.size());
         std::optional<bool> rootGranted; // asked once per request, when the first root-only path comes
@@ -367,9 +369,12 @@ void DaemonServer::registerFileRoutes()
             // its protected entries wherever the walk meets them.
             RemovalRules rules;
             rules.logFolder = logFolder;
-            rules.stop = ctx.clientGone;
-            for (const char* area : rootAreas) {
-                const QString folder = config.systemPath(QString::fromLatin1(area));
+            rules.stop = [&ctx] {
+                ctx.alive();
+                return ctx.clientGone();
+            };
+            for (const QString& area : platform::systemRemovalAreas()) {
+                const QString folder = config.systemPath(area);
                 if (path.startsWith(folder + QLatin1Char('/')))
                     rules.within = folder; // as root, nothing mounted below the area is reached
             }
@@ -396,6 +401,7 @@ void DaemonServer::registerFileRoutes()
             if (!result.removed)
                 logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + result.failure);
             results.push_back(result.removed);
+            answered(result.removed);
         }
         return results;
     });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -82,40 +83,42 @@ protected:
         server_.stop();
         ::close(fd_);
     }
+    // Another user (a child process) opens one connection per frame, in order, sends the frame on it (an empty
+    // one: nothing) and keeps them all open until endHolders(). False when it could not.
+    bool holdConnectionsAs(uid_t uid, const std::vector<QByteArray>& frames)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(1);
+            for (const QByteArray& frame : frames) {
+                const int fd = rawConnection(path_);
+                if (fd < 0 || (!frame.isEmpty() && ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) != frame.size()))
+                    ::_exit(1);
+            }
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        if (child < 0) {
+            ::close(ready[0]);
+            return false;
+        }
+        holders_.push_back(child);
+        char c = 0;
+        const bool up = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return up;
+    }
     // Two other users take two connections each, all of the slots, and keep them open until endHolders(); each
     // sends `frame` first when one is given. False when a holder could not connect.
     bool holdEverySlotAsOtherUsers(const QByteArray& frame = {})
     {
-        for (uid_t uid : {65534u, 65533u}) {
-            int ready[2];
-            if (::pipe(ready) != 0)
-                return false;
-            const pid_t child = ::fork();
-            if (child == 0) {
-                if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-                    ::_exit(1);
-                for (int i = 0; i < 2; ++i) {
-                    const int fd = rawConnection(path_);
-                    if (fd < 0 || (!frame.isEmpty() && ::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL) != frame.size()))
-                        ::_exit(1);
-                }
-                [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-                ::pause();
-                ::_exit(0);
-            }
-            ::close(ready[1]);
-            if (child < 0) {
-                ::close(ready[0]);
-                return false;
-            }
-            holders_.push_back(child);
-            char c = 0;
-            const bool up = ::read(ready[0], &c, 1) == 1;
-            ::close(ready[0]);
-            if (!up)
-                return false;
-        }
-        return true;
+        return holdConnectionsAs(65534u, {frame, frame}) && holdConnectionsAs(65533u, {frame, frame});
     }
     void endHolders()
     {
@@ -126,10 +129,23 @@ protected:
         }
         holders_.clear();
     }
+    // getTrimStatus holds its connection busy until its client goes; `running` counts the calls that began, `sawGone`
+    // those that saw their client gone.
+    void holdBusyUntilClientGone(std::atomic<int>& running, std::atomic<int>& sawGone)
+    {
+        server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
+            ++running;
+            while (!ctx.clientGone())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ++sawGone;
+            return false;
+        });
+    }
     // This process's ping as the server answers it, or why it was refused.
-    std::string pingAnswer()
+    std::string pingAnswer(int deadlineMs = RouteClient::defaultAnswerDeadlineMs)
     {
         RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+        client.setAnswerDeadline(deadlineMs);
         try {
             return client.call(Routes::ping, QStringLiteral("hi")).toStdString();
         } catch (const RouteError& e) {
@@ -360,13 +376,7 @@ TEST_F(ChannelTest, UsersKeepingEverySlotBusyMakeRoomForAnother)
         GTEST_SKIP() << "needs root to connect as other users";
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     std::atomic<int> running{0}, sawGone{0};
-    server_.on(Routes::getTrimStatus, [&](const RequestContext& ctx, NoMessage) {
-        ++running;
-        while (!ctx.clientGone())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ++sawGone;
-        return false;
-    });
+    holdBusyUntilClientGone(running, sawGone);
     server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
     server_.start(fd_);
     const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
@@ -476,6 +486,170 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
     // The process itself is still served.
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")).left(2), QStringLiteral("hi"));
+}
+
+// A peer policy whose first `count` looks hang until the test lets them go, as a look at a program that lies on a
+// file system its user serves can (the kernel asks that user's server for the file's attributes).
+struct HangingAdmissions {
+    explicit HangingAdmissions(int count) : count(count) {}
+    ~HangingAdmissions() { releaseAll(); }
+    RouteServer::PeerPolicy policy()
+    {
+        return [this](int, const PeerCredentials&) {
+            std::unique_lock lock(m);
+            if (hanging < count) {
+                ++hanging;
+                changed.notify_all();
+                changed.wait(lock, [this] { return released; });
+            }
+            return QString();
+        };
+    }
+    bool waitUntilHanging(int n)
+    {
+        std::unique_lock lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return hanging >= n; });
+    }
+    void releaseAll()
+    {
+        std::lock_guard lock(m);
+        released = true;
+        changed.notify_all();
+    }
+    const int count;
+    std::mutex m;
+    std::condition_variable changed;
+    int hanging = 0;
+    bool released = false;
+};
+
+TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
+{
+    HangingAdmissions admissions(1);
+    server_.setPeerPolicy(admissions.policy());
+    server_.start(fd_);
+    const int hanging = rawConnection(path_);
+    ASSERT_GE(hanging, 0);
+    ASSERT_TRUE(admissions.waitUntilHanging(1));
+    EXPECT_EQ(pingAnswer(/*deadline*/ 10000), QStringLiteral("hi from %1").arg(::geteuid()).toStdString()) << errors().join(QLatin1Char('\n')).toStdString();
+    // Once its look ends, the connection that waited for it is served too.
+    admissions.releaseAll();
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "late"}});
+    ASSERT_EQ(::send(hanging, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size());
+    Connection answer(hanging);
+    Json reply;
+    ASSERT_EQ(answer.read(reply, 10000), Connection::Read::frame);
+    EXPECT_EQ(reply.value(payloadKey, Json()), Json(QStringLiteral("late from %1").arg(::geteuid()).toStdString()));
+}
+
+TEST_F(ChannelTest, AUserHasNoMoreConnectionsWaitingForAdmissionThanItsShare)
+{
+    HangingAdmissions admissions(2);
+    server_.setPeerPolicy(admissions.policy());
+    server_.setMaximumConnections(/*total*/ 8, /*perUser*/ 2);
+    server_.start(fd_);
+    const int first = rawConnection(path_), second = rawConnection(path_);
+    ASSERT_TRUE(admissions.waitUntilHanging(2));
+    const int third = rawConnection(path_);
+    ASSERT_GE(third, 0);
+    EXPECT_TRUE(closedByServer(third, 10000)) << "a third connection waited for admission beside two";
+    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("waiting to be admitted"))) << errors().join(QLatin1Char('\n')).toStdString();
+    for (int fd : {first, second, third})
+        ::close(fd);
+}
+
+// A connection gives way to another user's just as a request comes in on it: the request is left unanswered and
+// never run, since the connection is no longer served.
+TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    std::atomic<int> busy{0}, ended{0}, ran{0};
+    holdBusyUntilClientGone(busy, ended);
+    server_.on(Routes::toggleTrim, [&](const RequestContext&, bool) {
+        ++ran;
+        return true;
+    });
+    // The thread of the connection that takes a slot from the first user is held while it reports so: its request
+    // is in, and not yet read, when the test takes that slot in turn.
+    std::mutex m;
+    std::condition_variable changed;
+    bool tookSlot = false, released = false;
+    server_.setErrorHandler([&](const QString& e) {
+        std::unique_lock lock(m);
+        errors_ << e;
+        if (e.contains(QLatin1String("to make room for uid 65533"))) {
+            tookSlot = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+    });
+    // However the test ends, the held thread is let go and every connection's thread ends before the counters go.
+    const std::function<void()> finish = [&] {
+        {
+            std::lock_guard lock(m);
+            released = true;
+            changed.notify_all();
+        }
+        endHolders();
+        server_.stop();
+    };
+    struct AtExit {
+        const std::function<void()>& run;
+        ~AtExit() { run(); }
+    } atExit{finish};
+    server_.setMaximumConnections(/*total*/ 2, /*perUser*/ 2);
+    server_.start(fd_);
+    // The first user holds both slots: one connection idle, one busy.
+    const QByteArray busyFrame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
+    ASSERT_TRUE(holdConnectionsAs(65534u, {QByteArray(), busyFrame}));
+    for (int i = 0; i < 500 && (busy.load() < 1 || server_.activeConnections() < 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(busy.load(), 1);
+    // A second user takes the idle one's slot, its request sent at once.
+    const QByteArray request = encodeFrame(Json{{routeKey, std::string(Routes::toggleTrim.name)}, {requestIdKey, "2"}, {payloadKey, true}});
+    ASSERT_TRUE(holdConnectionsAs(65533u, {request}));
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return tookSlot; })) << errors_.join(QLatin1Char('\n')).toStdString();
+    }
+    // This process holds none: the second user's idle connection makes room for it.
+    EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("uid 65533 closed to make room for uid 0"))) << errors().join(QLatin1Char('\n')).toStdString();
+    finish();
+    EXPECT_EQ(ran.load(), 0) << "the request of a connection that gave way was run";
+}
+
+// A call at work past the client's deadline keeps it by its signs of life, and they are no elements of its answer.
+TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
+{
+    constexpr int deadlineMs = 1000;
+    server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
+        answered(true);
+        // Three deadlines of work on the second path, with a sign of life at each step.
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3 * deadlineMs) && !ctx.clientGone()) {
+            ctx.alive();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::vector<bool>(paths.size(), true);
+    });
+    server_.setKeepAliveInterval(0);
+    server_.start(fd_);
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    client.setAnswerDeadline(deadlineMs);
+    std::vector<bool> ahead;
+    std::string outcome;
+    try {
+        const auto answer = client.call(Routes::deleteFiles, std::vector<QString>{QStringLiteral("/nowhere/a"), QStringLiteral("/nowhere/b")},
+                                        std::function<void(const bool&)>([&](bool v) { ahead.push_back(v); }));
+        outcome = answer == std::vector<bool>{true, true} ? "answered" : "wrong answer";
+    } catch (const RouteError& e) {
+        outcome = e.what();
+    }
+    EXPECT_EQ(outcome, "answered");
+    EXPECT_EQ(ahead, std::vector<bool>{true}) << "signs of life were taken for items";
 }
 
 } // namespace

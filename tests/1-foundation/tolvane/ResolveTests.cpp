@@ -1,5 +1,7 @@
 // The path resolver's rules, the same whichever way it opens: openat2, or a walk of one component at a time when
 // openat2 is missing (ENOSYS) or refused by a sandbox's filter (EPERM).
+#include "ChildTest.h"
+
 #include <mavrel/paths/Resolve.h>
 
 #include <QDir>
@@ -66,10 +68,15 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
     ASSERT_TRUE(QDir(b).mkpath("data"));
     ASSERT_EQ(::chmod(nativeOf(b + "/home").constData(), 0755), 0);
     ASSERT_EQ(::chmod(nativeOf(b + "/shared").constData(), 0777), 0);
+    ASSERT_EQ(::chmod(nativeOf(b + "/data").constData(), 0755), 0);
     QFile f(b + "/data/file");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    ASSERT_EQ(::symlink(nativeOf(b + "/data").constData(), nativeOf(b + "/home/linked").constData()), 0);
+    // The user's link leads through the test's own folder only (an absolute one would pass the shared temporary
+    // folder, which everyone may write).
+    ASSERT_EQ(::symlink("../data", nativeOf(b + "/home/linked").constData()), 0);
+    ASSERT_EQ(::symlink(nativeOf(b + "/data").constData(), nativeOf(b + "/home/absolute").constData()), 0);
+    ASSERT_EQ(::symlink("/", nativeOf(b + "/home/top").constData()), 0);
     ASSERT_EQ(::symlink("real/sub", nativeOf(b + "/home/inner").constData()), 0);
     ASSERT_EQ(::symlink("../../data", nativeOf(b + "/home/real/out").constData()), 0);
     ASSERT_EQ(::symlink(nativeOf(b + "/data").constData(), nativeOf(b + "/shared/linked").constData()), 0);
@@ -91,9 +98,10 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
         {"own links: the user's link", AT_FDCWD, base + "/home/linked/file", paths::usersOwnLinks, 0},
         {"own links: the user's link last", AT_FDCWD, base + "/home/linked", paths::usersOwnLinks, 0},
         {"own links: a link in a folder all may write", AT_FDCWD, base + "/shared/linked/file", paths::usersOwnLinks, ELOOP},
+        {"own links: an absolute link to the root folder, root's", AT_FDCWD, base + "/home/top", paths::usersOwnLinks, user == 0 ? 0 : ELOOP},
         {"beneath: a relative link inside", home, "inner", paths::beneath, 0},
         {"beneath: a link that leads out", home, "real/out/file", paths::beneath, EXDEV},
-        {"beneath: an absolute link", home, "linked/file", paths::beneath, EXDEV},
+        {"beneath: an absolute link", home, "absolute/file", paths::beneath, EXDEV},
         {"beneath: dot-dot above", home, "../data/file", paths::beneath, EXDEV},
         {"beneath: an absolute path", home, base + "/data/file", paths::beneath, EXDEV},
         {"beneath, no links: a link inside", home, "inner", paths::noLinks | paths::beneath, ELOOP},
@@ -105,6 +113,82 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
         EXPECT_EQ(outcomeOf(fd), c.outcome) << c.name;
     }
     ::close(home);
+}
+
+// A home whose ".cache" is the user's own link (in a folder only the user may write): followed only where no one
+// but the user or root may write a folder on the way to its target and that target is the user's own; otherwise
+// refused as any other link is, whether the link is the last component or one on the way.
+TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAFolderOfTheUsers)
+{
+    const bool asRoot = ::geteuid() == 0;
+    // Run as root, the user is someone else, so that root's folders are not the user's.
+    const uid_t user = asRoot ? 4243 : ::geteuid();
+    const uid_t other = 4242;
+    const uid_t system = asRoot ? 0 : user; // a folder of root's where the test can make one
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString b = dir.path();
+    const auto folder = [&](const char* relative, uid_t owner, mode_t mode) {
+        const QByteArray path = nativeOf(b + "/" + relative);
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
+        if (asRoot)
+            ASSERT_EQ(::chown(path.constData(), owner, owner), 0) << relative;
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+    };
+    folder("home", system, 0755);
+    // The folders a link may lead through, each holding a "cache" of the user's; each holds "sub", the user's too.
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    } ways[] = {{"mine", system, 0755}, {"open", user, 0777}, {"group", user, 0775},
+                {"sticky", user, 01777}, {"other", other, 0755}, {"system", system, 0755}};
+    for (const auto& w : ways) {
+        folder(w.name, w.owner, w.mode);
+        for (const char* sub : {"/cache", "/cache/sub", "/sub"})
+            folder((std::string(w.name) + sub).c_str(), user, 0700);
+    }
+    ASSERT_EQ(::symlink("cache", nativeOf(b + "/mine/hop").constData()), 0);
+    ASSERT_EQ(::symlink("../open/cache", nativeOf(b + "/mine/away").constData()), 0);
+    if (asRoot) {
+        ASSERT_EQ(::lchown(nativeOf(b + "/mine/hop").constData(), user, user), 0);
+        ASSERT_EQ(::lchown(nativeOf(b + "/mine/away").constData(), user, user), 0);
+    }
+    struct Case {
+        const char* name;
+        const char* target; // of home/.cache
+        const char* inside; // an item in the folder it leads to
+        int outcome;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"into a folder of the user's through folders of the user's and root's", "../mine/cache", "sub", 0},
+        {"a chain of the user's links through such folders", "../mine/hop", "sub", 0},
+        {"a chain whose second link leads into a folder others may write", "../mine/away", "sub", ELOOP},
+        {"into a folder of another user's", "../other/cache", "sub", ELOOP, true},
+        {"to a folder of another user's", "../other", "sub", ELOOP, true},
+        {"into a folder of the user's that others may write", "../open/cache", "sub", ELOOP},
+        {"into a folder of the user's that the group may write", "../group/cache", "sub", ELOOP},
+        {"into a sticky folder all may write", "../sticky/cache", "sub", ELOOP},
+        {"to a sticky folder all may write", "../sticky", "sub", ELOOP},
+        {"to a folder of root's", "../system", "sub", ELOOP, true},
+        {"to the system's own folder of accounts", "/etc", "passwd", ELOOP},
+    };
+    const QByteArray cache = nativeOf(b + "/home/.cache");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !asRoot)
+            continue; // another user's or root's folder needs chown
+        ::unlink(cache.constData());
+        ASSERT_EQ(::symlink(c.target, cache.constData()), 0);
+        if (asRoot)
+            ASSERT_EQ(::lchown(cache.constData(), user, user), 0);
+        for (const QByteArray& path : {cache, cache + "/" + c.inside}) {
+            const int fd = paths::resolveOpen(AT_FDCWD, std::string_view(path.constData(), static_cast<std::size_t>(path.size())), O_PATH,
+                                              paths::usersOwnLinks, user);
+            EXPECT_EQ(outcomeOf(fd), c.outcome) << path.constData();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolve, ResolveEveryWay,
@@ -131,4 +215,119 @@ TEST(Resolve, Openat2IsUsedOnlyWhenItOpensTheRoot)
     if (probe < 0 && (errno == ENOSYS || errno == EPERM))
         GTEST_SKIP() << "openat2 is not usable here";
     EXPECT_TRUE(paths::testing::usesOpenat2());
+}
+
+// Under the rule of no mount crossed, the walk (where openat2 is missing or refused) refuses what the kernel's
+// resolution refuses: a component on a bind mount, the mount point itself, and ".." out of the mount it started on.
+TEST(Resolve, NeitherWayLeavesTheMountThroughABindMountOrDotDot)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString b = dir.path();
+    for (const char* f : {"a/plain", "a/bm", "elsewhere/inner"})
+        ASSERT_TRUE(QDir(b).mkpath(f));
+    QFile f(b + "/elsewhere/inner/file");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_EQ(::symlink("bm/inner", nativeOf(b + "/a/tobm").constData()), 0);
+    const std::string base = nativeOf(b).toStdString();
+    mavreltest::ChildBindMount bind(base + "/elsewhere", base + "/a/bm", base);
+    ASSERT_TRUE(bind.mounted()) << bind.error();
+    const int top = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int inMount = ::open((base + "/a/bm").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int plain = ::open((base + "/a/plain").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(inMount, 0);
+    ASSERT_GE(plain, 0);
+    struct Case {
+        int dirfd;
+        const char* path;
+        int outcome;
+    };
+    const Case cases[] = {
+        {top, "a/plain", 0},
+        {top, "a/bm/inner/file", EXDEV},
+        {top, "a/bm", EXDEV},
+        {top, "a/tobm/file", EXDEV},
+        {inMount, "inner/file", 0},
+        {inMount, "inner/..", 0},
+        {inMount, "..", EXDEV},
+        {inMount, "../plain", EXDEV},
+        {plain, "../plain", 0},
+    };
+    for (const bool walk : {false, true}) {
+        paths::testing::useComponentWalk(walk);
+        for (const auto& c : cases) {
+            const int fd = paths::resolveOpen(c.dirfd, c.path, O_PATH, paths::noMountCrossing);
+            EXPECT_EQ(outcomeOf(fd), c.outcome) << c.path << (walk ? " (walked)" : " (openat2 or walked)");
+        }
+    }
+    paths::testing::useComponentWalk(false);
+    ::close(top);
+    ::close(inMount);
+    ::close(plain);
+}
+
+namespace {
+
+QByteArray swapFrom, swapTo;
+
+void swapLastComponent()
+{
+    ASSERT_EQ(::rename(swapFrom.constData(), swapTo.constData()), 0);
+}
+
+} // namespace
+
+// The walk checks the last component and then opens it: an item put in its place in between is not opened.
+TEST(Resolve, TheWalkDoesNotOpenALastComponentReplacedAfterItsCheck)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"checked", "other"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
+    swapFrom = nativeOf(dir.filePath("other"));
+    swapTo = nativeOf(dir.filePath("checked"));
+    paths::testing::useComponentWalk(true);
+    const QByteArray path = nativeOf(dir.filePath("checked"));
+    const int before = paths::resolveOpen(AT_FDCWD, path.constData(), O_RDONLY, paths::noLinks);
+    paths::testing::runBeforeLastOpen(&swapLastComponent);
+    const int swapped = paths::resolveOpen(AT_FDCWD, path.constData(), O_RDONLY, paths::noLinks);
+    const int swapError = errno;
+    paths::testing::runBeforeLastOpen(nullptr);
+    paths::testing::useComponentWalk(false);
+    EXPECT_EQ(outcomeOf(before), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("other"))); // the swap happened
+    EXPECT_LT(swapped, 0);
+    EXPECT_EQ(swapped < 0 ? swapError : outcomeOf(swapped), ENOENT);
+}
+
+// An openat2 interrupted by a signal is asked again, and the path opens as it would have.
+TEST(Resolve, AnInterruptedOpenat2IsAskedAgain)
+{
+    paths::testing::answerOpenat2With(0);
+    if (!paths::testing::usesOpenat2())
+        GTEST_SKIP() << "openat2 is not usable here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath("file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QByteArray path = nativeOf(dir.filePath("file"));
+    for (int interruptions : {1, 3}) {
+        paths::testing::interruptNextOpenat2(interruptions);
+        const int fd = paths::resolveOpen(AT_FDCWD, path.constData(), O_RDONLY, paths::noLinks);
+        paths::testing::interruptNextOpenat2(0);
+        EXPECT_EQ(outcomeOf(fd), 0) << interruptions;
+        EXPECT_TRUE(paths::testing::usesOpenat2()) << interruptions;
+    }
 }

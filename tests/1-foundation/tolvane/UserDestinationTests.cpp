@@ -72,6 +72,38 @@ TEST(UserDestination, OnlyLinksNoOneElseCouldPlaceAreTrusted)
         EXPECT_EQ(atomicfile::trustedLink(c.link, c.folder, user), c.trusted) << c.name;
 }
 
+// The folders on the way to a user's link's target, and that target.
+TEST(UserDestination, OnlyFoldersNoOneElseMayWriteLeadToTheUsersOwnTarget)
+{
+    const uid_t user = 1000, other = 1001;
+    struct stat file = folderStat(user, 0644);
+    file.st_mode = S_IFREG | 0644;
+    struct stat rootsFile = file;
+    rootsFile.st_uid = 0;
+    struct Case {
+        const char* name;
+        struct stat item;
+        bool onTheWay; // writableByUserAlone
+        bool target;   // usersOwnTarget
+    };
+    const Case cases[] = {
+        {"the user's folder", folderStat(user, 0755), true, true},
+        {"the user's private folder", folderStat(user, 0700), true, true},
+        {"root's folder", folderStat(0, 0755), true, false},
+        {"another user's folder", folderStat(other, 0700), false, false},
+        {"the user's folder the group may write", folderStat(user, 0775), false, false},
+        {"the user's folder others may write", folderStat(user, 0757), false, false},
+        {"root's sticky folder all may write", folderStat(0, 01777), false, false},
+        {"the user's sticky folder all may write", folderStat(user, 01777), false, false},
+        {"the user's file", file, false, true},
+        {"root's file", rootsFile, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mavrel::paths::writableByUserAlone(c.item, user), c.onTheWay) << c.name;
+        EXPECT_EQ(mavrel::paths::usersOwnTarget(c.item, user), c.target) << c.name;
+    }
+}
+
 // The layout under a temporary folder: "home" (0755) holds the user's links, "shared" a folder anyone may write,
 // "data/docs" the real folder the links lead to, with a file of the user's in it.
 TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
@@ -89,35 +121,41 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
     };
     const Case cases[] = {
         {"a real folder", "data/docs/mine.pdf", [](const QString&) {}, true},
-        {"the user's absolute link", "home/Documents/mine.pdf",
-         [&](const QString& b) { link(b + "/data/docs", b + "/home/Documents"); }, true},
         {"the user's relative link", "home/Documents/mine.pdf",
          [&](const QString& b) { link("../data/docs", b + "/home/Documents"); }, true},
         {"a chain of the user's links", "home/Docs/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              link("Documents", b + "/home/Docs");
          },
          true},
-        {"a link in a folder anyone may write", "shared/out/mine.pdf",
-         [&](const QString& b) { link(b + "/data/docs", b + "/shared/out"); }, false},
-        {"a link deeper, behind a trusted one", "home/Documents/sub/mine.pdf",
+        {"the user's link into a folder of the user's that others may write", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/shared", b + "/home/Documents");
-             link(b + "/data/docs", b + "/shared/sub");
+             link("../data/docs", b + "/home/Documents");
+             ASSERT_EQ(::chmod(nativeName(b + "/data").constData(), 0777), 0);
          },
          false},
-        {"the file itself a link", "home/mine.pdf", [&](const QString& b) { link(b + "/data/docs/mine.pdf", b + "/home/mine.pdf"); },
+        {"a link in a folder anyone may write", "shared/out/mine.pdf",
+         [&](const QString& b) { link("../data/docs", b + "/shared/out"); }, false},
+        {"a link deeper, behind a trusted one", "home/Documents/open/sub/mine.pdf",
+         [&](const QString& b) {
+             ASSERT_TRUE(QDir(b).mkpath("data/open"));
+             ASSERT_EQ(::chmod(nativeName(b + "/data/open").constData(), 0777), 0);
+             link("../data", b + "/home/Documents");
+             link("../docs", b + "/data/open/sub");
+         },
+         false},
+        {"the file itself a link", "home/mine.pdf", [&](const QString& b) { link("../data/docs/mine.pdf", b + "/home/mine.pdf"); },
          false},
         {"another user's link", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::lchown(nativeName(b + "/home/Documents").constData(), 65534, 65534), 0);
          },
          false, true},
         {"the user's link in another user's folder", "home/Documents/mine.pdf",
          [&](const QString& b) {
-             link(b + "/data/docs", b + "/home/Documents");
+             link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::chown(nativeName(b + "/home").constData(), 65534, 65534), 0);
          },
          false, true},
@@ -134,6 +172,8 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         ASSERT_TRUE(QDir(base).mkpath("data/docs"));
         ASSERT_EQ(::chmod(nativeName(base + "/home").constData(), 0755), 0);
         ASSERT_EQ(::chmod(nativeName(base + "/shared").constData(), 0777), 0);
+        ASSERT_EQ(::chmod(nativeName(base + "/data").constData(), 0755), 0);
+        ASSERT_EQ(::chmod(nativeName(base + "/data/docs").constData(), 0755), 0);
         writeBytes(base + "/data/docs/mine.pdf", "before");
         c.prepare(base);
 

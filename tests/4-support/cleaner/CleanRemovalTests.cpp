@@ -33,10 +33,10 @@ bool homeWithLinkedCache(const ScanTree& t)
     t.folder("home/user");
     t.folder("data/cache/app");
     t.file("data/cache/app/blob", 40);
-    for (const char* f : {"home", "home/user"})
+    for (const char* f : {"home", "home/user", "data", "data/cache"})
         if (::chmod(t.inside(f).constData(), 0755) != 0)
             return false;
-    t.link(t.inside("data/cache"), "home/user/.cache");
+    t.link("../../data/cache", "home/user/.cache");
     return true;
 }
 
@@ -67,7 +67,8 @@ TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(t.inside("data/cache/app/blob"))));
 }
 
-// A link of another user, or one in a folder others may write, is not the user's layout: nothing behind it goes.
+// A link of another user, one in a folder others may write, or one that leads through a folder someone else may
+// write, is not the user's layout: nothing behind it goes.
 TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
 {
     if (!mavreltest::inChildTest()) {
@@ -84,6 +85,8 @@ TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
         {"another user's link", [](const ScanTree& t) { ASSERT_EQ(::lchown(t.inside("home/user/.cache").constData(), 65534, 65534), 0); }},
         {"a link in a folder others may write", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("home/user").constData(), 0777), 0); }},
         {"a link in another user's folder", [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("home/user").constData(), 65534, 65534), 0); }},
+        {"a link through another user's folder", [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("data").constData(), 4242, 4242), 0); }},
+        {"a link through a sticky folder all may write", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("data").constData(), 01777), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "mavrel/clean/Applications.h"
+#include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanItems.h"
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
@@ -100,6 +101,43 @@ TEST(CleanPathRule, WhatIsNeverOffered)
     EXPECT_FALSE(needsSystemRemoval("/var/logs/x", p));
 }
 
+// An application the user keeps (an AppImage or a desktop entry down to five levels in the loose folders) is the
+// uninstaller's to remove: never offered as an installer, a download or a large file. An AppImage elsewhere is a
+// file like any other.
+TEST(CleanPathRule, ApplicationsTheUserKeepsAreNeverOffered)
+{
+    CleanPaths p = cleanRulesPaths();
+    p.documents = "/home/u/Mes documents";
+    EXPECT_EQ(p.looseApplicationFolders(),
+              QStringList({"/home/u/Downloads", "/home/u/Desktop", "/home/u/Mes documents", "/home/u/Applications"}));
+    struct Case {
+        const char* path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"/home/u/Downloads/Tool-1.2-x86_64.AppImage", false},
+        {"/home/u/Downloads/tool.appimage", false},
+        {"/home/u/Desktop/d1/app.AppImage", false},
+        {"/home/u/Mes documents/1/2/3/4/Tool.AppImage", false},
+        {"/home/u/Applications/tools/Tool.AppImage", false},
+        {"/home/u/Desktop/org.example.Notes.desktop", false},
+        {"/home/u/Downloads/1/2/3/4/5/Deep.AppImage", true}, // deeper than applications are looked for
+        {"/home/u/Videos/Tool.AppImage", true},
+        {"/home/u/Downloads/.AppImage", true},
+        {"/home/u/Downloads/notes.txt", true},
+        {"/home/u/Downloads/tool.deb", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+        EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), !c.offered) << c.path;
+    }
+    // A user folder set to the home folder itself, or outside it, makes no place of applications.
+    p.desktop = "/home/u";
+    p.documents = "/srv/shared";
+    EXPECT_EQ(p.looseApplicationFolders(), QStringList({"/home/u/Downloads", "/home/u/Applications"}));
+    EXPECT_FALSE(isLooseApplicationFile("/home/u/.local/share/applications/x.desktop", p.looseApplicationFolders()));
+}
+
 // The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,
 // the journal or a login record wherever it lies.
 TEST(CleanPathRule, SystemLogRuleKeepsLiveLogsJournalAndLoginRecords)
@@ -128,6 +166,28 @@ TEST(CleanPathRule, SystemLogRuleKeepsLiveLogsJournalAndLoginRecords)
     for (const NameCase& c : names) {
         EXPECT_EQ(isRotatedLogName(c.name), c.rotated) << c.name;
         EXPECT_EQ(isUserLogName(c.name), c.userLog) << c.name;
+    }
+}
+
+// What the scan of the state folder offers: the logs lying there and those an application keeps in its own folder,
+// never its state, never a log inside a log already offered, nothing deeper. The deletion rule allows each of them.
+TEST(CleanPathRule, TheStateFolderOffersTheApplicationsLogsAndNothingElse)
+{
+    const CleanPaths p = cleanRulesPaths();
+    struct Case {
+        const char* relative;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"session.log", true},        {"logs", true},               {"editor-logs", true},
+        {"fooapp/fooapp.log", true},  {"fooapp/log", true},          {"fooapp/Logs", true},
+        {"fooapp/x.log.2.gz", true},  {"fooapp", false},             {"fooapp/history", false},
+        {"nvim/undo", false},         {"logs/today.log", false},     {"fooapp/log/app.log", false},
+        {"a/b/c.log", false},         {"catalog/x.log", true},       {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOfferedUserLog(c.relative), c.offered) << c.relative;
+        EXPECT_TRUE(!c.offered || !cleanPathRefusal(p.state + "/" + c.relative, p).has_value()) << c.relative;
     }
 }
 
@@ -274,4 +334,30 @@ TEST(MailStore, IdentifiersThatCouldLeaveTheStoreAreRefused)
             EXPECT_EQ(*folder, "/home/u/Library/Mail/V8/" + QString(c.identifier));
         }
     }
+}
+
+// The folder a path is removed from (the user's own links are followed up to it, none below it): the deepest of the
+// cleaner's folders above the path; for a developer cache, the folder that holds the cache.
+TEST(CleanPathRule, APathIsRemovedFromTheDeepestOfTheCleanersFoldersAboveIt)
+{
+    const CleanPaths p = CleanPaths::underRoot("/r");
+    const QString h = p.home;
+    struct Case {
+        QString path;
+        QString folder;
+    };
+    const Case cases[] = {
+        {h + "/.npm/_cacache", h + "/.npm"},
+        {h + "/.npm/_cacache/index-v5/x", h + "/.npm"},
+        {h + "/.cargo/registry/cache", h + "/.cargo/registry"},
+        {h + "/.m2/repository", h + "/.m2"},
+        {p.cache + "/pip", p.cache},
+        {p.cache + "/org.example.Editor", p.cache},
+        {p.state + "/fooapp/log", p.state},
+        {p.downloads + "/tool.deb", p.downloads},
+        {h + "/core.77", h},
+        {"/elsewhere/x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cleanRemovalFolder(c.path, p), c.folder) << c.path.toStdString();
 }

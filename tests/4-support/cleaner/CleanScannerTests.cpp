@@ -4,9 +4,13 @@
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/ScanGapsNotice.h"
 
+#include <mavrel/strings/Localized.h>
+
 #include <tolvane/Dispatch.h>
 
 #include <QSet>
+
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,9 +72,15 @@ void buildCleanHome(const ScanTree& t)
     t.file("home/user/Downloads/notes.txt", 20);
     t.file("home/user/Downloads/inner/deep.deb", 20);
     t.folder("home/user/Desktop/d1");
+    // The user's applications, small and large: the uninstaller's, never offered here.
     t.file("home/user/Desktop/d1/app.AppImage", 70);
+    t.file("home/user/Downloads/Tool-1.0-x86_64.AppImage", 80);
+    t.file("home/user/Downloads/Big-2.0.AppImage", 100'000'003);
+    t.file("home/user/Downloads/org.example.Notes.desktop", 90);
     t.folder("home/user/Videos");
     t.file("home/user/Videos/movie.mkv", 100'000'001);
+    // An AppImage nowhere the user keeps applications: a large file like any other.
+    t.file("home/user/Videos/Stray.AppImage", 100'000'004);
     t.file("home/user/Videos/exact.bin", 100'000'000);
     t.file("home/user/Videos/Setup.pkg", 100'000'002);
     t.folder("home/user/.cache/pip/wheels");
@@ -167,9 +177,9 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::userLogs)), (QSet<QString>{"editor-logs"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::systemLogs)), (QSet<QString>{"syslog.1", "history.log.2.gz"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::downloads)), (QSet<QString>{"notes.txt"}));
-    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "app.AppImage", "Setup.pkg"}));
+    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::packages)), (QSet<QString>{"tool.deb", "deep.deb", "Setup.pkg"}));
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::diskImages)), (QSet<QString>{"distro.iso"}));
-    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv"}));
+    EXPECT_EQ(cleanNames(g.at(CleanScanGroup::largeFiles)), (QSet<QString>{"movie.mkv", "Stray.AppImage"}));
     // A tool's cache in the cache folder is the tool's, listed once.
     EXPECT_EQ(cleanNames(g.at(CleanScanGroup::developer)), (QSet<QString>{"pip Caches", "Gradle Caches", "Core Dumps"}));
     // One account's two store folders make one item; copies of a name are one entry; nothing outside the store.
@@ -202,6 +212,35 @@ TEST(CleanScanner, ThePlanEndToEndOnAFixtureHome)
         }
     }
     scanner->removeListener(&listener);
+}
+
+// The logs applications keep in their own folders of the state folder are found beside those lying there, each
+// measured whole; their state is not, and nothing behind a link.
+TEST(CleanScanner, UserLogsAreTheLogsTheApplicationsKeepInTheStateFolder)
+{
+    ScanTree t;
+    t.folder("home/user/.local/state/fooapp/log");
+    t.file("home/user/.local/state/fooapp/log/app.log", 700);
+    t.file("home/user/.local/state/fooapp/log/app.log.1", 300);
+    t.file("home/user/.local/state/fooapp/fooapp.log", 50);
+    t.file("home/user/.local/state/fooapp/history", 9);
+    t.folder("home/user/.local/state/editor-logs");
+    t.file("home/user/.local/state/editor-logs/today.log", 20);
+    t.file("home/user/.local/state/session.log", 5);
+    t.folder("home/user/.local/state/nvim/undo");
+    t.file("home/user/.local/state/nvim/undo/file", 4);
+    t.folder("outside/app");
+    t.file("outside/app/app.log", 1);
+    t.link(QFile::encodeName(t.root()) + "/outside/app", "home/user/.local/state/linked");
+    auto scanner = makeCleanScanner(t);
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    const CleanGroups g = scanner->groups();
+    std::map<QString, quint64> sizes;
+    for (const auto& i : g.at(CleanScanGroup::userLogs))
+        sizes[i->name().value_or("?")] = i->size();
+    const std::map<QString, quint64> expected{{"fooapp/log", 1000}, {"fooapp/fooapp.log", 50}, {"editor-logs", 20}, {"session.log", 5}};
+    EXPECT_EQ(sizes, expected);
 }
 
 TEST(CleanScanner, FindingsAreGivenTheirFilesPicturesUnlessTheyHaveTheirOwn)
@@ -276,9 +315,11 @@ namespace {
 struct FakeSystemRemover : SystemFileRemover {
     QStringList asked;
     std::vector<bool> answers;
-    SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>*) override
+    const std::atomic<bool>* stop = nullptr; // the stop the call was given
+    SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* given) override
     {
         asked = paths;
+        stop = given;
         return {answers, QStringLiteral("no answer")};
     }
 };
@@ -353,6 +394,50 @@ TEST(CleanDeletion, OnlyPathsTheHelpersAnswerReachesAsDeletedCountAsDeleted)
         EXPECT_EQ(helper.asked, logs) << c.what;
         EXPECT_EQ(report.deleted, c.deleted) << c.what;
         EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), logs.size()) << c.what;
+    }
+}
+
+// A stop reaches the daemon's call, and the removal of a folder of the user's; once set, nothing more is removed or
+// asked of the daemon, and every path left says it was stopped.
+TEST(CleanDeletion, AStopReachesTheDaemonAndEndsWhatIsLeft)
+{
+    // Named paths only: neither the helper nor the own-file removal is real.
+    const CleanPaths paths = CleanPaths::underRoot(QStringLiteral("/nonexistent-test-root"));
+    const QStringList own{paths.downloads + "/a.deb", paths.downloads + "/b.deb"};
+    const QString log = paths.systemLogs + "/syslog.1";
+    struct Case {
+        const char* what;
+        bool stoppedBefore;
+        bool stopDuringFirst;
+        QStringList removed; // what the own removal was asked for
+        QStringList asked; // what the daemon was asked for
+    };
+    const Case cases[] = {
+        {"never stopped", false, false, own, {log}},
+        {"stopped before", true, false, {}, {}},
+        {"stopped while the first is removed", false, true, {own[0]}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> stop{c.stoppedBefore};
+        FakeSystemRemover helper;
+        helper.answers = {true};
+        QStringList removed;
+        const auto removeOwn = [&](const QString& p, const mavrel::platform::RemovalRules& rules) {
+            removed << p;
+            if (c.stopDuringFirst)
+                stop = true;
+            // The removal of a folder asks the same stop before each of its entries.
+            EXPECT_TRUE(rules.stop && rules.stop() == stop.load());
+            return mavrel::platform::RemovalResult{true, {}};
+        };
+        const DeletionReport report = deleteCleanPaths(own + QStringList{log}, paths, &helper, removeOwn, &stop);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(helper.asked, c.asked);
+        EXPECT_EQ(helper.stop, c.asked.isEmpty() ? nullptr : &stop);
+        EXPECT_EQ(report.deleted.size() + static_cast<qsizetype>(report.failed.size()), 3);
+        for (const auto& [path, why] : report.failed)
+            EXPECT_EQ(why, path == log ? mavrel::Localized::daemonErrorStopped() : mavrel::platform::removalStoppedText()) << path.toStdString();
     }
 }
 

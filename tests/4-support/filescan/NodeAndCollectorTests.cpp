@@ -43,7 +43,7 @@ TEST(Collectors, RulesByKind)
         {std::make_shared<NonDSStoreFileCollector>(), file("/x/.DS_Store"), false},
         {std::make_shared<ApplicationCollector>(), dir("/x/Editor.app"), true},
         {std::make_shared<ApplicationCollector>(), file("/x/Editor.APP"), false},
-        {std::make_shared<PackageCollector>(), file("/d/tool.AppImage"), true},
+        {std::make_shared<PackageCollector>(), file("/d/tool.AppImage"), false}, // the program itself, no installer
         {std::make_shared<PackageCollector>(), file("/d/tool.deb"), true},
         {std::make_shared<PackageCollector>(), file("/d/.deb"), false},
         {std::make_shared<DiskImageCollector>(), file("/d/distro.iso"), true},

@@ -307,15 +307,18 @@ TEST(ScanGaps, AFolderListedButNotEnteredIsCountedAndAPrivateOneIsNot)
 // A home whose cache folder is the user's own link to another folder: the scan reads that folder.
 TEST(ScanGaps, ACacheFolderThatIsTheUsersOwnLinkIsScannedThere)
 {
-    ScanTree home, data;
-    data.folder("cache/app");
-    data.file("cache/app/blob", 40);
-    ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
-    home.link(QFile::encodeName(data.root()) + "/cache", ".cache");
+    ScanTree t;
+    t.folder("home");
+    t.folder("data/cache/app");
+    t.file("data/cache/app/blob", 40);
+    for (const char* f : {"home", "data", "data/cache"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    t.link("../data/cache", "home/.cache");
+    const QString cache = t.root() + "/home/.cache";
     DiskScanner scanner;
     auto all = std::make_shared<FileCollector>();
-    const auto result = scanner.scan(home.root() + "/.cache", {all}, {});
-    EXPECT_EQ(relativePaths(all->files(), home.root() + "/.cache"), (QSet<QString>{"app", "app/blob"}));
+    const auto result = scanner.scan(cache, {all}, {});
+    EXPECT_EQ(relativePaths(all->files(), cache), (QSet<QString>{"app", "app/blob"}));
     EXPECT_EQ(result.totalBytes, 40);
     EXPECT_TRUE(result.complete()) << result.gaps.description().toStdString();
 }

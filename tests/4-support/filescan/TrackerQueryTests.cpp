@@ -109,10 +109,12 @@ TEST(TrackerQuery, AHomeReachedThroughTheUsersOwnLinkIsAnswered)
         t.file("disk/u/Videos/big.iso", 5000);
         t.folder("outside");
         t.file("outside/other.iso", 8000);
-        t.link(t.inside("outside"), "disk/u/linked");
+        t.link("../../outside", "disk/u/linked");
         t.folder("home");
+        for (const char* f : {"disk", "disk/u"})
+            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
         ASSERT_EQ(::chmod(t.inside("home").constData(), own ? 0755 : 0777), 0);
-        t.link(t.inside("disk/u"), "home/u");
+        t.link("../disk/u", "home/u");
         const QString home = t.root() + "/home/u";
         auto fake = std::make_shared<FakeTracker>();
         fake->roots = QStringList{"$HOME"};

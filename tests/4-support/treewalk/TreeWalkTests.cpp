@@ -110,39 +110,47 @@ TEST(TreeWalk, LinksAreListedButNeverEnteredAndALinkedRootIsRefused)
     EXPECT_FALSE(refused.stats().complete());
 }
 
-// A home whose "~/.cache" is a link to a folder elsewhere: the user's own link is the user's layout and is read
-// there; a link of another user, or in a folder others may write, is refused and counted, never read.
+// A home whose "~/.cache" is a link to a folder elsewhere: the user's own link, through folders only the user or
+// root may write to a folder of the user's, is the user's layout and is read there; a link of another user, in a
+// folder others may write, or leading through or into a folder someone else may write, is refused and counted,
+// never read.
 TEST(TreeWalk, ARootBehindTheUsersOwnLinkIsReadThereAndAnyOtherLinkIsRefusedAndCounted)
 {
     const bool root = ::geteuid() == 0;
+    const auto chmodAt = [](const ScanTree& t, const char* relative, mode_t mode) { ASSERT_EQ(::chmod(t.inside(relative).constData(), mode), 0); };
     struct Case {
         const char* name;
-        std::function<void(const ScanTree& home)> prepare;
+        std::function<void(const ScanTree& t)> prepare;
         bool read;
         bool needsRoot = false;
     };
     const Case cases[] = {
         {"the user's own link", [](const ScanTree&) {}, true},
-        {"the user's link in a folder others may write",
-         [](const ScanTree& home) { ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0757), 0); }, false},
-        {"another user's link", [](const ScanTree& home) { ASSERT_EQ(::lchown(home.inside(".cache").constData(), 65534, 65534), 0); },
+        {"the user's link in a folder others may write", [&](const ScanTree& t) { chmodAt(t, "home", 0757); }, false},
+        {"another user's link", [](const ScanTree& t) { ASSERT_EQ(::lchown(t.inside("home/.cache").constData(), 65534, 65534), 0); },
          false, true},
         {"the user's link in another user's folder",
-         [](const ScanTree& home) { ASSERT_EQ(::chown(QFile::encodeName(home.root()).constData(), 65534, 65534), 0); }, false, true},
+         [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("home").constData(), 65534, 65534), 0); }, false, true},
+        {"the user's link through another user's folder",
+         [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("data").constData(), 4242, 4242), 0); }, false, true},
+        {"the user's link through a sticky folder all may write", [&](const ScanTree& t) { chmodAt(t, "data", 01777); }, false},
+        {"the user's link to a folder others may write", [&](const ScanTree& t) { chmodAt(t, "data/cache", 0777); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root)
             continue; // another user's ownership needs chown; CI runs this as root
-        ScanTree home, data;
-        data.folder("cache/app");
-        data.file("cache/app/blob", 40);
-        ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
-        home.link(QFile::encodeName(data.root()) + "/cache", ".cache");
-        c.prepare(home);
+        ScanTree t;
+        t.folder("home");
+        t.folder("data/cache/app");
+        t.file("data/cache/app/blob", 40);
+        for (const char* f : {"home", "data", "data/cache"})
+            chmodAt(t, f, 0755);
+        t.link("../data/cache", "home/.cache");
+        c.prepare(t);
         RecordingVisitor visitor;
         TreeWalk walk(visitor, {});
-        EXPECT_TRUE(walk.run(rootOf(home) + "/.cache", std::make_shared<std::string>()));
+        EXPECT_TRUE(walk.run(rootOf(t) + "/home/.cache", std::make_shared<std::string>()));
         if (c.read) {
             EXPECT_EQ(visitor.seen.size(), 2u);
             EXPECT_EQ(visitor.seen["/app/blob"].size, 40);

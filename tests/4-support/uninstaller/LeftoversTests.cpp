@@ -136,6 +136,9 @@ struct Machine {
         uninstallWrite(home + "/.local/share/applications/other.desktop", "x");
         uninstallWrite(home + "/.var/app/org.app.Flat/data", "abc");
         uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps.desktop", "x"); // owned by the package
+        // Owned by no package: the administrator's settings, which the daemon does not remove.
+        uninstallWrite(root + "/etc/xdg/org.gnome.Maps/maps.conf", "x");
+        uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop", "x");
         uninstallWrite(root + "/var/cache/org.gnome.Maps/tiles", "1234567890");
         QDir().mkpath(root + "/outside/org.gnome.Maps");
         QFile::link(root + "/outside/org.gnome.Maps", home + "/.cache/org.gnome.Maps");
@@ -189,6 +192,7 @@ TEST(UninstallScan, RefusalRule)
     const QString h = m.home;
     const QStringList refused = {h + "/.config", h + "/.config/autostart", h + "/.config/a/keep", h + "/.config/../x",
                                  h + "/.config/applications", m.root + "/etc/xdg/autostart/org.gnome.Maps.desktop",
+                                 m.root + "/etc/xdg/org.gnome.Maps", m.root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop",
                                  m.root + "/usr/share/applications/org.gnome.Maps.desktop", h, "/", "relative/x"};
     for (const QString& p : refused)
         EXPECT_TRUE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
@@ -196,6 +200,23 @@ TEST(UninstallScan, RefusalRule)
                              m.root + "/var/cache/org.gnome.Maps"})
         EXPECT_FALSE(uninstallPathRefusal(p, m.paths, owners).has_value()) << qPrintable(p);
     EXPECT_TRUE(needsSystemUninstall(m.root + "/var/cache/org.gnome.Maps", m.paths));
+}
+
+// What the uninstaller hands the daemon lies where the daemon removes as root: anywhere else the daemon removes
+// only what the user could, and a leftover of the system's there would never go.
+TEST(UninstallScan, TheSystemsLeftoversLieWhereTheDaemonRemoves)
+{
+    QTemporaryDir dir;
+    for (const UninstallPaths& paths : {UninstallPaths::native(), UninstallPaths::underRoot(dir.path())}) {
+        const QStringList areas = mavrel::platform::systemRemovalAreas();
+        for (const auto& root : paths.leftoverRoots) {
+            const bool inArea = std::any_of(areas.begin(), areas.end(), [&](const QString& area) {
+                const QString folder = paths.systemRoot + area;
+                return root.path == folder || root.path.startsWith(folder + QLatin1Char('/'));
+            });
+            EXPECT_TRUE(inArea || !root.system) << qPrintable(root.path);
+        }
+    }
 }
 
 namespace {
@@ -216,12 +237,17 @@ struct FakePackages : PackageBackend {
     std::function<void(const QString&)> during;
     bool isAvailable() const override { return running; }
     QStringList refused; // answered with the system's message
-    std::optional<QString> removePackage(const QString& p, const std::atomic<bool>&) override
+    QStringList asked;
+    bool answersStop = false; // a stop during a removal leaves its package, as the package service's cancel does
+    std::optional<QString> removePackage(const QString& p, const std::atomic<bool>& stop) override
     {
+        asked << p;
         if (during)
             during(p);
         if (refused.contains(p))
             return QStringLiteral("Package is required by the desktop");
+        if (answersStop && stop.load())
+            return QStringLiteral("stopped before the package service finished");
         removed << p;
         return std::nullopt;
     }
@@ -298,10 +324,11 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
     const Case cases[] = {
         {"all removed", {}, "", {"vim-common", "vim", "vim-gui-common"}, {}},
         {"the program's package refused", {"vim"}, "", {"vim-common", "vim-gui-common"},
-         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed: Package is required")}}},
+         {{"vim", QStringLiteral("the package \u201cvim\u201d was not removed: Package is required")},
+          {"gvim", QStringLiteral("the package \u201cvim\u201d was not removed: Package is required")}}},
         {"a stop during the entry's package", {}, "vim-common", {"vim-common"},
-         {{"vim", QStringLiteral("Vim: the package \u201cvim\u201d was not removed, the removal was stopped")},
-          {"gvim", QStringLiteral("GVim: not removed, the removal was stopped")}}},
+         {{"vim", QStringLiteral("the package \u201cvim\u201d was not removed, the removal was stopped")},
+          {"gvim", QStringLiteral("not removed, the removal was stopped")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,9 +342,10 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
         const auto failed = removeManagedApplications({vim, gvim}, &backend, stop);
         EXPECT_EQ(backend.removed, c.removed);
         ASSERT_EQ(failed.size(), c.failed.size());
+        // The report's line names the application: its reason does not again.
         for (size_t i = 0; i < failed.size(); ++i) {
             EXPECT_EQ(failed[i].first, c.failed[i].first);
-            EXPECT_TRUE(failed[i].second.contains(c.failed[i].second)) << qPrintable(failed[i].second);
+            EXPECT_TRUE(failed[i].second.startsWith(c.failed[i].second)) << qPrintable(failed[i].second);
         }
     }
     // What is said before is what happens: both packages, in the promise and in the command given without the service.
@@ -325,6 +353,49 @@ TEST(UninstallDelete, TheProgramsPackageGoesWithTheEntrysPackageOnce)
     EXPECT_TRUE(managedRemoval(vim, true).text.contains(QStringLiteral("removes the packages \u201cvim-common\u201d and \u201cvim\u201d")))
         << qPrintable(managedRemoval(vim, true).text);
     EXPECT_TRUE(managedRemoval(vim, false).text.contains(QStringLiteral("(apt remove vim-common vim)"))) << qPrintable(managedRemoval(vim, false).text);
+}
+
+// Two entries of one package: it is asked for once, and when it stays (refused, or its removal stopped) each of
+// them fails with the reason; a stop before it leaves both, saying so.
+TEST(UninstallDelete, ApplicationsSharingAPackageBothFailWhenItStays)
+{
+    auto entry = [](const char* id, const char* name) {
+        auto a = app(id, name, "office");
+        a.source = ApplicationSource::package;
+        a.package = QStringLiteral("office");
+        return a;
+    };
+    const std::vector<InstalledApplication> apps{entry("org.example.Writer", "Writer"), entry("org.example.Calc", "Calc")};
+    struct Case {
+        const char* name;
+        bool refused;
+        bool stopDuring;
+        bool stopBefore;
+        QString reason; // both applications', empty when the package went
+    };
+    const Case cases[] = {
+        {"removed", false, false, false, {}},
+        {"refused", true, false, false, QStringLiteral("Package is required by the desktop")},
+        {"stopped during its removal", false, true, false, QStringLiteral("stopped before the package service finished")},
+        {"stopped before it", false, false, true, QStringLiteral("not removed, the removal was stopped before it.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{c.stopBefore};
+        FakePackages backend;
+        backend.answersStop = true;
+        if (c.refused)
+            backend.refused << QStringLiteral("office");
+        if (c.stopDuring)
+            backend.during = [&](const QString&) { stop = true; };
+        const auto failed = removeManagedApplications(apps, &backend, stop);
+        EXPECT_EQ(backend.asked, c.stopBefore ? QStringList{} : QStringList{"office"});
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(failed.empty());
+            continue;
+        }
+        EXPECT_EQ(failed, (std::vector<std::pair<QString, QString>>{{"org.example.Writer", c.reason}, {"org.example.Calc", c.reason}}));
+    }
 }
 
 TEST(UninstallDelete, ManagedApplicationsGoThroughTheBackend)
@@ -474,9 +545,10 @@ TEST(UninstallScan, ALinkedRootOffersOnlyThroughTheUsersOwnLink)
         uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
         uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
         ASSERT_TRUE(QDir().mkpath(m.home + "/.local"));
-        for (const QString& f : {m.home, m.home + "/.local"})
+        for (const QString& f : {m.home + "/..", m.home, m.home + "/.local", m.root + "/elsewhere"})
             ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
-        ASSERT_TRUE(QFile::link(m.root + "/elsewhere", m.home + "/.local/state"));
+        // Through the test's own folder only, not the shared temporary folder an absolute link would pass.
+        ASSERT_TRUE(QFile::link(QDir(m.home + "/.local").relativeFilePath(m.root + "/elsewhere"), m.home + "/.local/state"));
         c.prepare(m.home);
         const auto owners = m.paths.readOwners();
         const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
@@ -580,4 +652,18 @@ TEST(UninstallScan, NamesThatAreNotTextAreLeftOutAndCountedAsTheCleanerCountsThe
     qint64 counted = 0;
     mavrel::filescan::folderEntryNames(m.home + "/.config", counted);
     EXPECT_EQ(counted, 1);
+}
+
+// A scanned folder is never removed, also where it lies directly in another (a cache folder set inside the
+// settings folder); what lies in it may be.
+TEST(UninstallScan, AScannedFolderInsideAnotherIsNeverRemoved)
+{
+    Machine m;
+    const auto owners = m.paths.readOwners();
+    const QString nested = m.home + "/.config/cache";
+    for (auto& root : m.paths.leftoverRoots)
+        if (root.path == m.home + "/.cache")
+            root.path = nested;
+    EXPECT_TRUE(uninstallPathRefusal(nested, m.paths, owners).has_value());
+    EXPECT_FALSE(uninstallPathRefusal(nested + "/org.gnome.Maps", m.paths, owners).has_value());
 }

@@ -214,10 +214,13 @@ TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferOnlyTheUsers
         ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
         ASSERT_TRUE(QFile::link("/dev/null", real + "/com.example.Tool.socket"));
         ASSERT_TRUE(QDir().mkpath(h + "/.config"));
-        for (const QString& f : {h, h + "/.config"})
+        for (const QString& f : {h + "/..", h, h + "/.config"})
             ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
         if (linked) {
-            ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere/systemd", h + "/.config/systemd"));
+            for (const QString& f : {dir.path() + "/elsewhere", dir.path() + "/elsewhere/systemd"})
+                ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+            // Through the test's own folder only, not the shared temporary folder an absolute link would pass.
+            ASSERT_TRUE(QFile::link(QDir(h + "/.config").relativeFilePath(dir.path() + "/elsewhere/systemd"), h + "/.config/systemd"));
         }
         if (layout.folder == Folder::othersLink) {
             ASSERT_EQ(::lchown(QFile::encodeName(h + "/.config/systemd").constData(), 65534, 65534), 0);
@@ -264,9 +267,10 @@ TEST(UninstallOwnership, AUnitOfferedThroughTheUsersOwnLinkedFolderIsRemoved)
     ownWrite(real + "/other.service", "[Service]\n");
     ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
     ASSERT_TRUE(QDir().mkpath(h + "/.config"));
-    for (const QString& f : {h, h + "/.config"})
+    for (const QString& f : {h + "/..", h, h + "/.config", dir.path() + "/elsewhere", dir.path() + "/elsewhere/systemd"})
         ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
-    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere/systemd", h + "/.config/systemd"));
+    // Through the test's own folder only, not the shared temporary folder an absolute link would pass.
+    ASSERT_TRUE(QFile::link(QDir(h + "/.config").relativeFilePath(dir.path() + "/elsewhere/systemd"), h + "/.config/systemd"));
     const auto owners = paths.readOwners();
     const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
     QStringList offered;
@@ -367,6 +371,29 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
             EXPECT_EQ(ownClaimant(all, system), c.claimsSystemCache ? "org.example.Db" : "") << qPrintable(system);
         EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
     }
+}
+
+// Only the system's root holds what the system alone writes: an entry anywhere else (beside the root and named
+// alike, or elsewhere) counts as one a user could write, however its folders are owned.
+TEST(UninstallOwnership, AnEntryOutsideTheSystemsRootCountsAsWritableByUsers)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path() + "/root";
+    for (const QString& folder : {r, dir.path() + "/rootx", dir.path() + "/elsewhere"})
+        ownWrite(folder + "/usr/share/applications/a.desktop", ownEntry("A", "a"));
+    const auto paths = UninstallPaths::underRoot(r);
+    struct Case {
+        QString entry;
+        bool writable;
+    };
+    const Case cases[] = {
+        {r + "/usr/share/applications/a.desktop", false},
+        {dir.path() + "/rootx/usr/share/applications/a.desktop", true},
+        {dir.path() + "/elsewhere/usr/share/applications/a.desktop", true},
+        {r + "/usr/share/applications/missing.desktop", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(entryWritableByUsers(c.entry, paths), c.writable) << qPrintable(c.entry);
 }
 
 // A packaged application is its package's files: listed and summed as its content, never deleted by us.

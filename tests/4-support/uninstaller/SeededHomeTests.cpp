@@ -134,6 +134,9 @@ void seedHome(const SeededTree& t)
     t.file("home/user/.local/state/wireplumber/default-nodes");
     t.file("home/user/.local/state/lesshst");
     t.file("home/user/.local/state/editor.log");
+    t.file("home/user/.local/state/fooapp/fooapp.log");
+    t.file("home/user/.local/state/fooapp/log/app.log");
+    t.file("home/user/.local/state/fooapp/history");
     // The editor's own leftovers and caches.
     t.file("home/user/.config/org.example.Editor/settings");
     t.file("home/user/.cache/org.example.Editor/blob", QByteArray(4000, 'b'));
@@ -199,7 +202,7 @@ const char* const seededKept[] = {
     "var/log/auth.log", "var/log/syslog", "var/log/wtmp", "var/log/btmp.1", "var/log/journal/abc/system.journal",
     "var/log/journal/abc/system@1.journal~", "var/log/org.example.Editor.log",
     "home/user/.config/git/config", "home/user/.local/state/bash/history", "home/user/.local/state/nvim/undo/file",
-    "home/user/.local/state/wireplumber/default-nodes", "home/user/.local/state/lesshst",
+    "home/user/.local/state/wireplumber/default-nodes", "home/user/.local/state/lesshst", "home/user/.local/state/fooapp/history",
     "usr/share/applications/org.example.Editor.desktop", "usr/share/applications/git-gui.desktop",
 };
 
@@ -207,6 +210,7 @@ const char* const seededKept[] = {
 const char* const seededGone[] = {
     "home/user/Downloads/-rf", "home/user/Downloads/--no-preserve-root.deb", "home/user/Downloads/new\nline.deb",
     "var/log/syslog.1", "var/log/org.example.Editor.log.1", "home/user/.local/state/editor.log",
+    "home/user/.local/state/fooapp/fooapp.log", "home/user/.local/state/fooapp/log",
     "home/user/.config/systemd/user/editor.service", "home/user/.config/systemd/user/default.target.wants/editor.service",
     "home/user/.config/org.example.Editor.conf", "home/user/.cache/line\nbreak", "home/user/.cache/-dash",
 };

@@ -47,6 +47,17 @@ const QByteArray table = R"({
   "abcd": {"name": "No devices"}
 })";
 
+// A table invalid as JSON: no names, not loaded, and the load says why once.
+void expectInvalidTable(const QByteArray& text)
+{
+    NameTable t(text);
+    auto db = PCIDatabase::make(t.path);
+    kittest::ScopedLog log;
+    EXPECT_FALSE(db->findVendor("1002"));
+    EXPECT_FALSE(db->isLoaded());
+    EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+}
+
 Json le(quint32 v, int n)
 {
     QByteArray b;
@@ -141,12 +152,7 @@ TEST(PCIDatabase, ATableBrokenAnywhereGivesNoNamesAndNamesReadAsJsonDoes)
     };
     for (const char* text : broken) {
         SCOPED_TRACE(text);
-        NameTable t(text);
-        auto db = PCIDatabase::make(t.path);
-        kittest::ScopedLog log;
-        EXPECT_FALSE(db->findVendor("1002"));
-        EXPECT_FALSE(db->isLoaded());
-        EXPECT_EQ(log.capture->count("not valid JSON"), 1);
+        expectInvalidTable(text);
     }
 
     // Escaped keys and names read as JSON reads them; the last of two equal keys wins, as in a parsed object.
@@ -158,6 +164,67 @@ TEST(PCIDatabase, ATableBrokenAnywhereGivesNoNamesAndNamesReadAsJsonDoes)
     EXPECT_FALSE(e->findVendor("abcd"));
     EXPECT_FALSE(e->findDevice("0002", "abcd"));
     EXPECT_TRUE(e->isLoaded());
+}
+
+// Text that is not Unicode anywhere (a surrogate escape without its other half, bytes that are not UTF-8), in a
+// name, a key or a member never looked up, makes the whole table invalid as JSON; pairs and UTF-8 read as text.
+TEST(PCIDatabase, TextThatIsNotUnicodeAnywhereGivesNoNames)
+{
+    struct Case {
+        const char* name;
+        QByteArray inner; // the text inside one string, a device's name unless placed below
+    };
+    const Case broken[] = {
+        {"a first half at the end", R"(a\ud800)"},
+        {"a first half before a letter", R"(\ud800x)"},
+        {"two first halves", R"(\ud800\udbff)"},
+        {"a first half before another escape", R"(\uD800\n)"},
+        {"a first half before a backslash", R"(\ud800\\u dc00)"},
+        {"a second half alone", R"(\udc00)"},
+        {"the halves reversed", R"(\udfff\ud800)"},
+        {"a byte never in UTF-8", "a\xff"},
+        {"a continuation byte alone", "\x80"},
+        {"a sequence cut by the quote", "N\xc3"},
+        {"a sequence cut by an escape", "\xe2\x82\\n"},
+        {"an overlong slash", "\xc0\xaf"},
+        {"a surrogate written in UTF-8", "\xed\xa0\x80"},
+        {"past the last code point", "\xf4\x90\x80\x80"},
+    };
+    const auto tables = [](const QByteArray& inner) {
+        return std::vector<QByteArray>{
+            R"({"1002": {"name": "AMD"}, "10de": {"devices": {"0001": {"name": ")" + inner + R"("}}}})",
+            R"({"1002": {"name": "AMD"}, "10de": {"devices": {")" + inner + R"(": {"name": "a"}}}})",
+            R"({")" + inner + R"(": {"name": "a"}, "1002": {"name": "AMD"}})",
+            R"({"1002": {"name": "AMD", "x": [1, {"y": ")" + inner + R"("}]}})",
+        };
+    };
+    for (const Case& c : broken)
+        for (const QByteArray& text : tables(c.inner)) {
+            SCOPED_TRACE(std::string(c.name) + ": " + text.toStdString());
+            expectInvalidTable(text);
+        }
+
+    const struct {
+        const char* name;
+        QByteArray inner;
+        QString text;
+    } valid[] = {
+        {"a pair", R"(\ud83d\ude00)", QString::fromUtf8("\xf0\x9f\x98\x80")},
+        {"a pair in capitals among text", R"(a\uD83D\uDE00b)", QString::fromUtf8("a\xf0\x9f\x98\x80" "b")},
+        {"the last code point", R"(\udbff\udfff)", QString::fromUcs4(U"\U0010FFFF", 1)},
+        {"UTF-8 of every length", "\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf",
+         QString::fromUtf8("\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf")},
+        {"UTF-8 around escapes", "\xe2\x82\xac\\n\xc3\xa9\\u00e9\xe2\x82\xac", QString::fromUtf8("\xe2\x82\xac\n\xc3\xa9\xc3\xa9\xe2\x82\xac")},
+    };
+    for (const auto& c : valid) {
+        SCOPED_TRACE(c.name);
+        NameTable t(R"({"1002": {"name": "AMD", "x": [")" + c.inner + R"("]}, "10de": {"devices": {"0001": {"name": ")" + c.inner
+                    + R"("}, ")" + c.inner + R"(": {}}}})");
+        auto db = PCIDatabase::make(t.path);
+        EXPECT_EQ(db->findVendor("1002"), QStringLiteral("AMD"));
+        EXPECT_EQ(db->findDevice("0001", "10de"), c.text);
+        EXPECT_TRUE(db->isLoaded());
+    }
 }
 
 TEST(PCIDatabase, TheBuiltInTableNamesCommonGpus)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -27,9 +28,10 @@ QStringList pathsForThreeRequests()
 }
 
 // The client's answers to deleting `paths` from a route server in this process whose deleteFiles handler is
-// `handler`; nothing when no socket could be listened on.
+// `handler` (which sends a sign of life each time it says it is alive); nothing when no socket could be listened on.
 template <typename Handler>
-std::optional<DaemonClient::DeleteAnswers> askToDelete(const QStringList& paths, Handler handler, const std::atomic<bool>* stop = nullptr)
+std::optional<DaemonClient::DeleteAnswers> askToDelete(const QStringList& paths, Handler handler, const std::atomic<bool>* stop = nullptr,
+                                                       int deadlineMs = RouteClient::defaultAnswerDeadlineMs)
 {
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("d.sock"));
@@ -38,8 +40,9 @@ std::optional<DaemonClient::DeleteAnswers> askToDelete(const QStringList& paths,
         return std::nullopt;
     RouteServer server;
     server.on(Routes::deleteFiles, handler);
+    server.setKeepAliveInterval(0);
     server.start(listenFd);
-    DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
+    DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}, deadlineMs});
     auto answers = client.deleteFiles(paths, stop);
     server.stop();
     ::close(listenFd);
@@ -132,6 +135,57 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
         ASSERT_TRUE(answers->error.has_value()) << c.what;
         EXPECT_EQ(answers->error->kind(), c.kind) << c.what;
         EXPECT_EQ(requests.load(), c.stopDuringFirst ? 1 : 2) << c.what << ": nothing is asked after a failure or a stop";
+    }
+}
+
+// The daemon answers each path as it goes. One at work past the deadline is waited for; one that has gone silent,
+// stops, or fails part way leaves the answers it gave before.
+TEST(DaemonClient, ADaemonAtWorkIsWaitedForAndWhatItAnsweredIsKept)
+{
+    constexpr int deadlineMs = 1000;
+    const QStringList paths{QStringLiteral("/nowhere/a"), QStringLiteral("/nowhere/b"), QStringLiteral("/nowhere/c")};
+    enum class After { keepsWorking, fallsSilent, isStopped, fails };
+    struct Case {
+        const char* what;
+        After after; // what comes after the first two paths are answered
+        std::vector<bool> deleted;
+        std::optional<RouteError::Kind> error;
+    };
+    const Case cases[] = {
+        {"works three deadlines on the last path", After::keepsWorking, {true, false, true}, std::nullopt},
+        {"falls silent", After::fallsSilent, {true, false}, RouteError::Kind::timedOut},
+        {"stopped", After::isStopped, {true, false}, RouteError::Kind::stopped},
+        {"fails", After::fails, {true, false}, RouteError::Kind::remote},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> stop{false};
+        const auto answers = askToDelete(
+            paths,
+            [&](const RequestContext& ctx, const std::vector<QString>& asked, const std::function<void(const bool&)>& answered) {
+                answered(true);
+                answered(false);
+                const auto started = std::chrono::steady_clock::now();
+                switch (c.after) {
+                case After::keepsWorking:
+                    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3 * deadlineMs) && !ctx.clientGone()) {
+                        ctx.alive();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    break;
+                case After::isStopped: stop = true; [[fallthrough]];
+                case After::fallsSilent:
+                    while (!ctx.clientGone()) // held until the client leaves
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    break;
+                case After::fails: throw HandlerError("the disk went away");
+                }
+                answered(true);
+                return std::vector<bool>{true, false, asked.size() == 3};
+            },
+            &stop, deadlineMs);
+        ASSERT_TRUE(answers.has_value()) << c.what;
+        EXPECT_EQ(answers->deleted, c.deleted) << c.what;
+        EXPECT_EQ(answers->error ? std::optional(answers->error->kind()) : std::nullopt, c.error) << c.what;
     }
 }
 

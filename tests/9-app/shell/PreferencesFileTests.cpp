@@ -233,31 +233,59 @@ TEST(PreferencesFile, AValueThatDoesNotReadBackIsRefusedAndTheOthersAreSaved)
     EXPECT_EQ(qt.value("bytesCleaned").toInt(), 42);
 }
 
+namespace {
+
+// Stands for the program's owner: the settings with a change pending, saved as they go. With `secondSignal` the
+// session sends its signal again during the rest of the teardown, before the save; a signal raised on the calling
+// thread is handled, or ends the process, before raise() returns.
+class OwnerSavingOnItsWayOut {
+public:
+    OwnerSavingOnItsWayOut(const QString& path, bool secondSignal) : file_(path), second_{secondSignal}
+    {
+        file_.setSaveDelay(std::chrono::hours(1));
+        file_.setDeferred("settingsTheme", "dark");
+    }
+
+private:
+    struct SecondSignal {
+        bool send;
+        ~SecondSignal()
+        {
+            if (send)
+                std::raise(SIGTERM);
+        }
+    };
+    PreferencesFile file_;
+    SecondSignal second_; // goes first, before the file saves
+};
+
+} // namespace
+
 // A SIGTERM (a logout, `kill`) ends the event loop like Quit, so the change still waiting for its save is saved as
-// the store goes; without the handler the process would die with the change unsaved. In a child process, which the
-// signal may end.
+// the store goes; without the handler the process would die with the change unsaved. A second signal while the
+// teardown has not yet saved is caught too. In a child process, which a signal not caught ends.
 TEST(PreferencesFile, ATerminationSignalQuitsAndWhatIsPendingIsSaved)
 {
     if (!mavreltest::inChildTest()) {
         MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
         return;
     }
-    QTemporaryDir dir;
-    const QString path = dir.filePath("settings.conf");
-    {
-        mavrel::shell::TerminationSignals handlers;
-        ASSERT_TRUE(handlers.installed());
-        PreferencesFile file(path);
-        file.setSaveDelay(std::chrono::hours(1));
-        file.setDeferred("settingsTheme", "dark");
-        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-        QTimer watchdog;
-        bool timedOut = false;
-        QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
-        watchdog.start(20000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
-        EXPECT_FALSE(timedOut);
-        EXPECT_FALSE(QFileInfo::exists(path)); // not saved before the store goes
+    for (const bool secondSignal : {false, true}) {
+        SCOPED_TRACE(secondSignal ? "a second signal during the teardown" : "one signal");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.conf");
+        {
+            mavrel::shell::WithTerminationSignals<OwnerSavingOnItsWayOut> program(path, secondSignal);
+            ASSERT_TRUE(program.handlers().installed());
+            QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+            QTimer watchdog;
+            bool timedOut = false;
+            QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+            watchdog.start(20000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+            EXPECT_FALSE(timedOut);
+            EXPECT_FALSE(QFileInfo::exists(path)); // not saved before the store goes
+        }
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark"));
     }
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark"));
 }

@@ -97,6 +97,41 @@ void screenSettle()
         QApplication::processEvents();
 }
 
+// A stand-in for the session's own file removal: records the paths it is handed and removes nothing.
+clean::OwnFileRemover screenRecorder(QStringList& removed)
+{
+    return [&removed](const QString& p, const platform::RemovalRules&) {
+        removed << p;
+        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    };
+}
+
+// What the confirmation of a click on Delete says, read from its own loop, which the reading then cancels.
+struct ScreenConfirmation {
+    bool asked = false;
+    QString text, informative, deleteButton;
+};
+
+ScreenConfirmation screenCancelledConfirmation(resultsui::GroupedResultsViewController* browser)
+{
+    ScreenConfirmation seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.asked = true;
+        seen.text = box->text();
+        seen.informative = box->informativeText();
+        for (auto* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                seen.deleteButton = b->text();
+        box->reject();
+    });
+    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+    screenSettle();
+    return seen;
+}
+
 bool screenShowsText(const QWidget& page, const QString& text)
 {
     for (const auto* label : page.findChildren<QLabel*>())
@@ -194,10 +229,7 @@ TEST(UninstallerScreen, TheConfirmationAsksInItsText)
 {
     QTemporaryDir dir;
     QStringList removed;
-    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, [&](const QString& p, const platform::RemovalRules&) {
-        removed << p;
-        return platform::RemovalResult{false, QStringLiteral("refused by the test")};
-    });
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, screenRecorder(removed));
     const QString cache = dir.path() + "/home/user/.cache/";
     session.setResults({screenUserApp("org.x.Tool", {cache + "org.x.Tool", cache + "org.x.Tool.b"}, 300)});
     uninstallui::UninstallerPage page(session);
@@ -209,23 +241,10 @@ TEST(UninstallerScreen, TheConfirmationAsksInItsText)
     screenSettle();
     ASSERT_TRUE(browser->isDeleteBarShown());
 
-    QString text, informative;
-    bool asked = false;
-    // The dialog runs its own loop: it is read and cancelled from there.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked = true;
-        text = box->text();
-        informative = box->informativeText();
-        box->reject();
-    });
-    QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
-    screenSettle();
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(text, QStringLiteral("Are you sure you want to delete 2 items permanently?"));
-    EXPECT_EQ(informative, QStringLiteral("This action can not be reversed."));
+    const ScreenConfirmation asked = screenCancelledConfirmation(browser);
+    ASSERT_TRUE(asked.asked);
+    EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 2 items permanently?"));
+    EXPECT_EQ(asked.informative, QStringLiteral("This action can not be reversed."));
     EXPECT_FALSE(session.isDeleting());
     EXPECT_TRUE(removed.isEmpty());
 }
@@ -312,4 +331,135 @@ TEST(UninstallerScreen, AFileRowsTooltipIsItsPath)
     }
     tips.sort();
     EXPECT_EQ(tips, QStringList({plainToolTip(h + "/.cache/org.x.Tool/tool.1.gz"), plainToolTip(h + "/.config/org.x.Tool/tool.1.gz")}));
+}
+
+// A system application that nothing here removes (no package service runs, or Flatpak or snap keeps it): checking
+// it changes neither what is selected nor Delete, the line under the list says ahead that it will not be removed,
+// and a deletion leaves it listed without asking for it or saying it again.
+TEST(UninstallerScreen, WhatWillNotBeRemovedDoesNotCount)
+{
+    struct Case {
+        ApplicationSource source;
+        bool serviceRunning;
+        const char* line;
+    };
+    const Case cases[] = {
+        {ApplicationSource::package, false,
+         "Monitor will not be removed: no package service is running. It is installed by the package \u201cgnome-system-monitor\u201d: "
+         "remove it with the system's package manager (apt remove gnome-system-monitor)."},
+        {ApplicationSource::flatpak, true, "Monitor will not be removed: it is a Flatpak application: remove it with \u201cflatpak uninstall gnome-system-monitor\u201d."},
+        {ApplicationSource::snap, true, "Monitor will not be removed: it is a snap: remove it with \u201csnap remove gnome-system-monitor\u201d."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QTemporaryDir dir;
+        struct Packages : ScreenPackages {
+            bool running = true;
+            bool isAvailable() const override { return running; }
+        } packages;
+        packages.running = c.serviceRunning;
+        const QString file = dir.path() + "/home/user/.cache/org.x.Tool";
+        QStringList removed;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, screenRecorder(removed));
+        auto monitor = screenPackaged("gnome-system-monitor", "gnome-system-monitor", 4000);
+        monitor.application.name = QStringLiteral("Monitor");
+        monitor.application.source = c.source;
+        session.setResults({monitor, screenUserApp("org.x.Tool", {file}, 3000)});
+        uninstallui::UninstallerPage page(session);
+        page.confirm = [](int, const QString&) { return true; };
+        page.confirmPackages = [](const QStringList& names) {
+            ADD_FAILURE() << names.join(", ").toStdString();
+            return false;
+        };
+        QString alerted;
+        page.alert = [&](const QString&, const QString& text) { alerted = text; };
+        page.resize(980, 612);
+        page.show();
+        screenSettle();
+        auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+        ASSERT_TRUE(browser);
+        auto rowOf = [&](const QString& title) -> ui::GroupResultViewItem* {
+            for (auto* r : screenGroupRows(browser))
+                if (r->titleLabel->text() == title)
+                    return r;
+            return nullptr;
+        };
+        ASSERT_TRUE(rowOf("Monitor") && rowOf("Tool"));
+
+        // Alone, it gives nothing to delete, but the line says why at once.
+        QTest::mouseClick(rowOf("Monitor")->checkButton, Qt::LeftButton);
+        screenSettle();
+        EXPECT_FALSE(browser->deleteButton()->isEnabled());
+        EXPECT_FALSE(browser->isDeleteBarShown());
+        EXPECT_TRUE(screenShowsText(page, QString::fromUtf8(c.line)));
+        // With another application's file: only that file counts.
+        QTest::mouseClick(rowOf("Tool")->checkButton, Qt::LeftButton);
+        screenSettle();
+        EXPECT_TRUE(browser->deleteButton()->isEnabled());
+        EXPECT_EQ(browser->deleteBarTitle(), QStringLiteral("3 KB selected"));
+        EXPECT_TRUE(screenShowsText(page, QString::fromUtf8(c.line)));
+
+        bool finished = false;
+        QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
+        QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
+        EXPECT_EQ(removed, QStringList{file});
+        EXPECT_TRUE(packages.removed.isEmpty());
+        EXPECT_TRUE(rowOf("Monitor"));
+        // The failed file is reported; what was said ahead is not repeated as a failure.
+        EXPECT_TRUE(alerted.contains(file)) << qPrintable(alerted);
+        EXPECT_FALSE(alerted.contains("gnome-system-monitor")) << qPrintable(alerted);
+    }
+}
+
+// An application's row counts its files as its outline lists them and the confirmation counts them, however many
+// categories hold them.
+TEST(UninstallerScreen, AnApplicationsRowCountsTheFilesItsOutlineListsAndTheConfirmationDeletes)
+{
+    QTemporaryDir dir;
+    QStringList removed;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, nullptr, screenRecorder(removed));
+    const QString h = dir.path() + "/home/user";
+    ApplicationLeftovers tool;
+    tool.application.identifier = QStringLiteral("org.x.Tool");
+    tool.application.name = QStringLiteral("Tool");
+    tool.application.source = ApplicationSource::user;
+    tool.leftovers = {{h + "/.local/bin/tool", ResourceCategory::binaries, false, 700},
+                      {h + "/.config/org.x.Tool", ResourceCategory::preferences, false, 600},
+                      {h + "/.local/share/org.x.Tool", ResourceCategory::supportFiles, false, 500},
+                      {h + "/.cache/org.x.Tool", ResourceCategory::caches, false, 400},
+                      {h + "/.cache/org.x.Tool.thumbnails", ResourceCategory::caches, false, 300},
+                      {h + "/.local/state/org.x.Tool/log", ResourceCategory::logs, false, 200},
+                      {h + "/.config/autostart/org.x.Tool.desktop", ResourceCategory::loginItems, false, 100}};
+    session.setResults({tool});
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+    ASSERT_TRUE(browser);
+    const auto rows = screenGroupRows(browser);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->subtitleLabel->text(), QStringLiteral("7 items"));
+
+    // The outline: the application, its six categories, their seven files.
+    auto* outline = page.findChild<QTreeView*>();
+    ASSERT_TRUE(outline);
+    int categories = 0, files = 0;
+    for (int r = 0; r < outline->model()->rowCount(); ++r) {
+        const QModelIndex app = outline->model()->index(r, 0);
+        categories += outline->model()->rowCount(app);
+        for (int c = 0; c < outline->model()->rowCount(app); ++c)
+            files += outline->model()->rowCount(outline->model()->index(c, 0, app));
+    }
+    EXPECT_EQ(categories, 6);
+    EXPECT_EQ(files, 7);
+
+    QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
+    screenSettle();
+    const ScreenConfirmation asked = screenCancelledConfirmation(browser);
+    ASSERT_TRUE(asked.asked);
+    EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 7 items permanently?"));
+    EXPECT_EQ(asked.deleteButton, QStringLiteral("Delete 7 items"));
+    EXPECT_TRUE(removed.isEmpty());
 }

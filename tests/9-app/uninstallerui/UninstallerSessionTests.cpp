@@ -192,7 +192,8 @@ TEST(UninstallerSession, PackageRemovalGoesThroughTheBackendAndKeepsWhatFailed)
 }
 
 // Only what the running package service will do is promised: without it, and for Flatpak and snap applications,
-// nothing is asked of it, and the alert names the command that removes each.
+// nothing is asked of it; the line under the list names the command that removes each before anything is tried,
+// and such an application alone gives nothing to delete.
 TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
 {
     struct Case {
@@ -201,11 +202,12 @@ TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
         const char* said;
     };
     const Case cases[] = {
-        {ApplicationSource::package, false, "no package service is running"},
-        {ApplicationSource::flatpak, true, "flatpak uninstall com.example.App"},
-        {ApplicationSource::snap, true, "snap remove pkg-app"},
+        {ApplicationSource::package, false, "App will not be removed: no package service is running"},
+        {ApplicationSource::flatpak, true, "App will not be removed: it is a Flatpak application: remove it with \u201cflatpak uninstall com.example.App\u201d."},
+        {ApplicationSource::snap, true, "App will not be removed: it is a snap: remove it with \u201csnap remove pkg-app\u201d."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
         QTemporaryDir dir;
         FakePackageBackend backend;
         backend.available = c.serviceRunning;
@@ -219,18 +221,82 @@ TEST(UninstallerSession, NoPromiseWhereThePackageServiceCannotRemove)
         uninstallui::UninstallerPage page(session);
         bool promised = false;
         page.confirmPackages = [&](const QStringList&) { return promised = true; };
-        QString alerted;
-        page.alert = [&](const QString&, const QString& text) { alerted = text; };
+        page.alert = [&](const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); };
         session.state().allGroups[0]->setChecked(true);
         session.notifyChecksChanged();
-        bool finished = false;
-        QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
-        page.findChild<resultsui::GroupedResultsViewController*>()->deleteButton()->click();
-        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return finished; }, std::chrono::milliseconds(10000)));
-        EXPECT_FALSE(promised) << c.said;
-        EXPECT_TRUE(backend.removed.isEmpty()) << c.said;
-        EXPECT_TRUE(alerted.contains(QString::fromLatin1(c.said))) << qPrintable(alerted);
-        EXPECT_EQ(session.state().allGroups.size(), 1u) << c.said; // still installed: still listed
+        bool said = false;
+        for (const auto* label : page.findChildren<QLabel*>())
+            said = said || (!label->isHidden() && label->text().startsWith(QString::fromUtf8(c.said)));
+        EXPECT_TRUE(said);
+        auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+        EXPECT_FALSE(browser->deleteButton()->isEnabled());
+        session.deleteChecked();
+        EXPECT_FALSE(session.isDeleting());
+        EXPECT_FALSE(promised);
+        EXPECT_TRUE(backend.removed.isEmpty());
+        EXPECT_EQ(session.state().allGroups.size(), 1u); // still installed: still listed
+    }
+}
+
+// Two entries of one package (the program both run): the package is asked for once, and when it stays, refused or
+// its removal stopped, both applications fail with the reason, each said once under its own identifier, and both
+// stay listed. One that is removed takes both out of the list.
+TEST(UninstallerSession, ApplicationsSharingAPackageShareItsOutcome)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> answer; // the package service's, for the shared package
+    };
+    const Case cases[] = {
+        {"refused", QStringLiteral("Package is required by the desktop")},
+        {"stopped", QStringLiteral("stopped before the package service finished; it may still remove the package")},
+        {"removed", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        struct CountingPackages : FakePackageBackend {
+            QStringList asked;
+            std::optional<QString> removePackage(const QString& package, const std::atomic<bool>& stop) override
+            {
+                asked << package;
+                return FakePackageBackend::removePackage(package, stop);
+            }
+        } backend;
+        if (c.answer)
+            backend.refusals["office"] = *c.answer;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &backend, [&](const QString& p, const platform::RemovalRules&) {
+            ADD_FAILURE() << "no file removal expected: " << p.toStdString();
+            return platform::RemovalResult{false, QStringLiteral("refused by the test")};
+        });
+        session.setResults({packagedApp("org.example.Writer", "office"), packagedApp("org.example.Calc", "office"),
+                            packagedApp("org.example.Other", "other")});
+        uninstallui::UninstallerPage page(session);
+        page.confirmPackages = [](const QStringList&) { return true; };
+        QString alerted;
+        page.alert = [&](const QString&, const QString& text) { alerted = text; };
+        for (const auto& g : session.state().allGroups)
+            if (g->identifier != "org.example.Other")
+                g->setChecked(true);
+        session.notifyChecksChanged();
+        const auto report = sessionDeleteChecked(session);
+        ASSERT_TRUE(report.has_value());
+        EXPECT_EQ(backend.asked, QStringList{"office"});
+        QStringList left;
+        for (const auto& g : session.state().allGroups)
+            left << g->identifier;
+        left.sort();
+        if (!c.answer) {
+            EXPECT_TRUE(report->failed.empty());
+            EXPECT_EQ(left, QStringList{"org.example.Other"});
+            continue;
+        }
+        EXPECT_EQ(report->failed, (std::vector<std::pair<QString, QString>>{{"org.example.Writer", *c.answer}, {"org.example.Calc", *c.answer}}));
+        EXPECT_EQ(left, (QStringList{"org.example.Calc", "org.example.Other", "org.example.Writer"}));
+        EXPECT_EQ(session.applications().size(), 3u);
+        // Each line names the application once.
+        EXPECT_TRUE(alerted.contains("\norg.example.Writer: " + *c.answer)) << qPrintable(alerted);
+        EXPECT_TRUE(alerted.contains("\norg.example.Calc: " + *c.answer)) << qPrintable(alerted);
     }
 }
 

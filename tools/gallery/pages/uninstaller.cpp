@@ -1,5 +1,6 @@
 // The uninstaller: the browser with fixture applications in the application, group and file cells (long and
-// hostile names, a package-managed application, one checked group, one partly checked), a search with no match,
+// hostile names, a package-managed application, one checked group, one partly checked; applications nothing here
+// removes, checked), a search with no match,
 // the progress of a scan, and this machine's own applications with their leftovers.
 #include "Gallery.h"
 
@@ -76,6 +77,16 @@ const bool uninstallerPagesRegistered = [] {
                           s.setResults(galleryApplications());
                           s.state().allGroups[0]->setChecked(true);
                           s.state().allGroups[1]->children()[0]->children()[0]->setChecked(true);
+                          s.notifyChecksChanged();
+                      });
+                  }});
+    // Without a package service: what is checked of Maps and the Flatpak application is not removed, and said so.
+    gallery::add({area, QStringLiteral("uninstaller-not-removed"), size, [] {
+                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {
+                          s.setResults(galleryApplications());
+                          for (const auto& g : s.state().allGroups)
+                              g->setChecked(true);
+                          s.state().highlightedGroupIndex = 2;
                           s.notifyChecksChanged();
                       });
                   }});

@@ -19,6 +19,8 @@ namespace mavrel::paths {
 namespace {
 
 std::atomic<int> fakeOpenat2Error{0};
+std::atomic<int> fakeOpenat2Calls{0};
+std::atomic<void (*)()> beforeLastOpen{nullptr};
 std::atomic<bool> forceWalk{false};
 enum Openat2State : int { undecided, usable, unusable };
 std::atomic<int> openat2State{undecided};
@@ -28,6 +30,12 @@ long callOpenat2(int dirfd, const char* path, open_how* how)
     if (const int e = fakeOpenat2Error.load()) {
         errno = e;
         return -1;
+    }
+    for (int left = fakeOpenat2Calls.load(); left > 0;) {
+        if (fakeOpenat2Calls.compare_exchange_weak(left, left - 1)) {
+            errno = EINTR;
+            return -1;
+        }
     }
     return ::syscall(SYS_openat2, dirfd, path, how, sizeof *how);
 }
@@ -117,7 +125,7 @@ public:
             todo.pop_front();
             const bool last = todo.empty();
             if (name == "..") {
-                if (!up())
+                if (!up() || !usersLinkAllows(todo.size()))
                     return -1;
                 continue;
             }
@@ -138,16 +146,24 @@ public:
                 ::close(entry);
                 if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
                     return failWith(n < 0 ? readError : ENAMETOOLONG);
+                if (rule_ & usersOwnLinks)
+                    linkEnds_.push_back(todo.size());
                 if (target[0] == '/' && !restartAtRoot())
                     return -1;
                 const auto parts = componentsOf(std::string_view(target, static_cast<std::size_t>(n)));
                 todo.insert(todo.begin(), parts.begin(), parts.end());
+                if (!usersLinkAllows(todo.size()))
+                    return -1;
                 continue;
             }
             if (!onStartMount(entry))
                 return closeAnd(entry, EXDEV);
             if (last) {
                 ::close(entry);
+                if (!usersLinkAllows(todo.size(), &st))
+                    return -1;
+                if (const auto hook = beforeLastOpen.load())
+                    hook();
                 const int fd = ::openat(current(), name.c_str(), openFlags | O_NOFOLLOW | O_CLOEXEC);
                 struct stat opened {};
                 if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino))
@@ -157,6 +173,8 @@ public:
             if (!S_ISDIR(st.st_mode))
                 return closeAnd(entry, ENOTDIR);
             opened_.push_back(entry);
+            if (!usersLinkAllows(todo.size(), &st))
+                return -1;
         }
         return ::openat(current(), ".", openFlags | O_CLOEXEC);
     }
@@ -167,6 +185,9 @@ private:
     int base_ = -1;
     std::vector<int> opened_;
     MountFacts startMount_;
+    // For each of the user's links being followed, how many components are left to go once its target is reached
+    // (the innermost last).
+    std::vector<std::size_t> linkEnds_;
 
     int current() const { return opened_.empty() ? base_ : opened_.back(); }
 
@@ -202,6 +223,30 @@ private:
             return true;
         struct stat holder {};
         return ::fstat(current(), &holder) == 0 && trustedLink(link, holder, user_);
+    }
+
+    // While a user's link is being followed, every folder on the way to its target must be one only the user or
+    // root may write, so that no one else can move what the walk passes through; once `left` components remain,
+    // the targets of the links that ended there are reached, and each must be the user's own. `st` is the item the
+    // walk has reached (nothing: the folder it stands in).
+    bool usersLinkAllows(std::size_t left, const struct stat* st = nullptr)
+    {
+        if (linkEnds_.empty())
+            return true;
+        struct stat here {};
+        if (!st) {
+            if (::fstat(current(), &here) != 0)
+                return false;
+            st = &here;
+        }
+        const bool ended = left <= linkEnds_.back();
+        if ((S_ISDIR(st->st_mode) && !writableByUserAlone(*st, user_)) || (ended && !usersOwnTarget(*st, user_))) {
+            errno = ELOOP;
+            return false;
+        }
+        while (!linkEnds_.empty() && left <= linkEnds_.back())
+            linkEnds_.pop_back();
+        return true;
     }
 
     // ".." goes to the real parent of the folder the walk stands in, as the kernel's would.
@@ -248,11 +293,19 @@ private:
 
 } // namespace
 
+bool writableByUserAlone(const struct stat& folder, uid_t user)
+{
+    return S_ISDIR(folder.st_mode) && (folder.st_uid == user || folder.st_uid == 0) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user)
 {
-    const auto ours = [user](uid_t owner) { return owner == user || owner == 0; };
-    return S_ISLNK(link.st_mode) && S_ISDIR(folder.st_mode) && ours(link.st_uid) && ours(folder.st_uid)
-        && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISLNK(link.st_mode) && (link.st_uid == user || link.st_uid == 0) && writableByUserAlone(folder, user);
+}
+
+bool usersOwnTarget(const struct stat& item, uid_t user)
+{
+    return item.st_uid == user && (!S_ISDIR(item.st_mode) || writableByUserAlone(item, user));
 }
 
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user)
@@ -286,9 +339,19 @@ void answerOpenat2With(int error)
     openat2State.store(undecided);
 }
 
+void interruptNextOpenat2(int calls)
+{
+    fakeOpenat2Calls.store(calls);
+}
+
 void useComponentWalk(bool on)
 {
     forceWalk.store(on);
+}
+
+void runBeforeLastOpen(void (*hook)())
+{
+    beforeLastOpen.store(hook);
 }
 
 bool usesOpenat2()

@@ -59,6 +59,8 @@ Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
     using Clock = std::chrono::steady_clock;
     char buf[65536];
     const auto idleUntil = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A deadline already passed still gets one look at what has arrived (a timeout of 0 reads what is there).
+    bool looked = false;
     for (;;) {
         switch (decoder_.next(out)) {
         case FrameDecoder::Status::frame:
@@ -75,10 +77,11 @@ Connection::Read Connection::read(Json& out, int timeoutMs, int frameTimeoutMs)
         if (limited) {
             const auto until = inFrame ? frameStarted_ + std::chrono::milliseconds(frameTimeoutMs) : idleUntil;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0)
+            if (left <= 0 && looked)
                 return Read::timeout;
-            wait = static_cast<int>(std::min<long long>(left, 1 << 30));
+            wait = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
         }
+        looked = true;
         pollfd pfd{fd_, POLLIN, 0};
         const int r = ::poll(&pfd, 1, wait);
         if (r < 0) {
@@ -231,42 +234,80 @@ void RouteServer::acceptLoop()
             continue;
         }
         auto connection = std::make_unique<Connection>(fd, requestLimits_);
-        // Who it is comes first: a peer that is refused never holds a slot, and a user holds only their own share.
-        const auto admitted = admit(fd);
-        if (!admitted)
-            continue;
-        auto slot = takeSlot(admitted->peer.uid, connection.get());
-        if (!slot) {
-            reportError(QStringLiteral("Connection refused for uid %1: too many connections").arg(admitted->peer.uid));
+        const auto cred = peerCredentials(fd);
+        if (!cred) {
+            reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
             continue;
         }
-        // A peer that stops reading cannot hold a handler thread for longer than this per answer.
-        const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
-        connection->setSendDeadline(sendTimeoutMs_ * 3);
-        // Only the admitted process may speak on the connection: not a child it handed the socket to before it
-        // became the application, nor any other holder of the descriptor.
-        if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
-            giveBackSlot(slot);
-            reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
-            continue;
+        // The policy looks at the peer's program, which may wait on a file system its user serves: it runs on the
+        // connection's own thread, and a user has no more connections waiting for it than its share of slots.
+        {
+            std::lock_guard lock(slotsMutex_);
+            int& waiting = admitting_[cred->uid];
+            if (waiting >= maximumConnectionsPerUser_) {
+                if (waiting == 0)
+                    admitting_.erase(cred->uid);
+                reportError(QStringLiteral("Connection refused for uid %1: too many connections waiting to be admitted").arg(cred->uid));
+                continue;
+            }
+            ++waiting;
         }
         {
             std::lock_guard lock(connectionsMutex_);
             open_.push_back(connection.get());
             ++active_;
         }
-        std::thread([this, c = std::move(connection), a = *admitted, slot]() mutable { runConnection(std::move(c), a, slot); }).detach();
+        std::thread([this, c = std::move(connection), cred = *cred]() mutable {
+            admitAndServe(std::move(c), cred);
+            // The last touch of this object: stop() may return, and the server go, as soon as the lock is released.
+            std::lock_guard lock(connectionsMutex_);
+            --active_;
+            connectionsDone_.notify_all();
+        }).detach();
     }
 }
 
-void RouteServer::runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
+void RouteServer::admitAndServe(std::unique_ptr<Connection> connection, const PeerCredentials& cred)
 {
-    serveConnection(std::move(connection), admitted, slot);
-    // The last touch of this object: stop() may return, and the server go, as soon as the lock is released.
-    std::lock_guard lock(connectionsMutex_);
-    --active_;
-    connectionsDone_.notify_all();
+    struct Unlist {
+        RouteServer& server;
+        Connection* connection;
+        ~Unlist()
+        {
+            std::lock_guard lock(server.connectionsMutex_);
+            std::erase(server.open_, connection);
+        }
+    } unlist{*this, connection.get()}; // declared after the owner, so it runs before the descriptor is closed
+    std::optional<Admitted> admitted = admit(connection->fd(), cred);
+    {
+        std::lock_guard lock(slotsMutex_);
+        if (--admitting_[cred.uid] == 0)
+            admitting_.erase(cred.uid);
+    }
+    // Who it is comes first: a peer that is refused never holds a slot, and a user holds only their own share.
+    if (!admitted || stopping_)
+        return;
+    const auto slot = takeSlot(admitted->peer.uid, connection.get());
+    if (!slot) {
+        reportError(QStringLiteral("Connection refused for uid %1: too many connections").arg(admitted->peer.uid));
+        return;
+    }
+    struct GiveBack {
+        RouteServer& server;
+        const std::shared_ptr<Slot>& slot;
+        ~GiveBack() { server.giveBackSlot(slot); }
+    } giveBack{*this, slot};
+    // A peer that stops reading cannot hold a handler thread for longer than this per answer.
+    const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
+    ::setsockopt(connection->fd(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+    connection->setSendDeadline(sendTimeoutMs_ * 3);
+    // Only the admitted process may speak on the connection: not a child it handed the socket to before it
+    // became the application, nor any other holder of the descriptor.
+    if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
+        reportError(QStringLiteral("Connection refused: the writer of each request cannot be checked"));
+        return;
+    }
+    serveConnection(*connection, *admitted, slot);
 }
 
 void RouteServer::endOpenConnections()
@@ -278,48 +319,31 @@ void RouteServer::endOpenConnections()
     connectionsDone_.wait(lock, [this] { return active_.load() == 0; });
 }
 
-std::optional<RouteServer::Admitted> RouteServer::admit(int fd) const
+std::optional<RouteServer::Admitted> RouteServer::admit(int fd, PeerCredentials cred) const
 {
-    auto cred = peerCredentials(fd);
-    if (!cred) {
-        reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
-        return std::nullopt;
-    }
     // Read the start time before the policy looks at the executable: a process that exits and whose id is
     // reused in between shows another start time below, and is refused.
-    const auto startTime = processStartTime(cred->pid);
+    const auto startTime = processStartTime(cred.pid);
     if (!startTime) {
-        reportError(QStringLiteral("Connection refused: process %1 is gone").arg(cred->pid));
+        reportError(QStringLiteral("Connection refused: process %1 is gone").arg(cred.pid));
         return std::nullopt;
     }
     if (peerPolicy_) {
-        const QString refusal = peerPolicy_(fd, *cred);
+        const QString refusal = peerPolicy_(fd, cred);
         if (!refusal.isEmpty()) {
-            reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred->pid).arg(cred->uid).arg(refusal));
+            reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred.pid).arg(cred.uid).arg(refusal));
             return std::nullopt;
         }
     }
-    if (processStartTime(cred->pid) != startTime) {
-        reportError(QStringLiteral("Connection refused: process %1 changed while checked").arg(cred->pid));
+    if (processStartTime(cred.pid) != startTime) {
+        reportError(QStringLiteral("Connection refused: process %1 changed while checked").arg(cred.pid));
         return std::nullopt;
     }
-    return Admitted{std::move(*cred), *startTime};
+    return Admitted{std::move(cred), *startTime};
 }
 
-void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
+void RouteServer::serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
 {
-    Connection& connection = *connectionOwner;
-    struct Unlist {
-        RouteServer& server;
-        Connection* connection;
-        const std::shared_ptr<Slot>& slot;
-        ~Unlist()
-        {
-            server.giveBackSlot(slot);
-            std::lock_guard lock(server.connectionsMutex_);
-            std::erase(server.open_, connection);
-        }
-    } unlist{*this, &connection, slot}; // declared after the owner, so it runs before the descriptor is closed
     const PeerCredentials* cred = &admitted.peer;
     std::map<std::string, int, std::less<>> asked; // of the routes limited per connection
     const int fd = connection.fd();
@@ -372,12 +396,20 @@ void RouteServer::serveConnection(std::unique_ptr<Connection> connectionOwner, c
         const auto payloadIt = request.find(payloadKey);
         const Json payload = payloadIt == request.end() ? Json() : *payloadIt;
         bool sendFailed = false;
-        auto element = [&](const Json& value) {
+        auto lastSent = std::chrono::steady_clock::now();
+        auto sendFrame = [&](const Json& frame) {
             if (sendFailed)
                 return;
-            Json frame{{requestIdKey, ctx.requestId}, {payloadKey, value}, {sequenceKey, "element"}};
             sendFailed = !connection.send(frame);
+            lastSent = std::chrono::steady_clock::now();
         };
+        auto element = [&](const Json& value) { sendFrame(Json{{requestIdKey, ctx.requestId}, {payloadKey, value}, {sequenceKey, "element"}}); };
+        if (handler->second.kind != RouteKind::sequence) {
+            ctx.alive = [&] {
+                if (std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(keepAliveMs_))
+                    sendFrame(Json{{requestIdKey, ctx.requestId}, {sequenceKey, "element"}, {aliveKey, true}});
+            };
+        }
         Json answer;
         try {
             Json reply = handler->second.handler(ctx, payload, element);
@@ -501,15 +533,25 @@ Json RouteClient::request(std::string_view route, const Json& payload, const std
     if (!connection->send(envelope))
         throw RouteError(RouteError::Kind::connectionLost, "the request could not be sent");
     using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> stoppedAt;
     for (;;) {
         Json answer;
-        // Each frame of the answer has its own deadline. Leaving early drops the connection: the daemon sees it
-        // close and stops the work nobody waits for.
+        // Each frame of the answer has its own deadline: only silence runs it out, not a long call that sends
+        // signs of life. Leaving early drops the connection: the daemon sees it close and stops the work nobody
+        // waits for.
         const auto until = Clock::now() + std::chrono::milliseconds(answerDeadlineMs_);
         Connection::Read read = Connection::Read::timeout;
         while (read == Connection::Read::timeout) {
-            if (stop && stop->load())
-                throw RouteError(RouteError::Kind::stopped, "stopped before the daemon answered");
+            if (!stoppedAt && stop && stop->load())
+                stoppedAt = Clock::now();
+            if (stoppedAt) {
+                // What has already arrived is still taken (answers the caller keeps), for a moment at most.
+                if (Clock::now() - *stoppedAt < std::chrono::milliseconds(stopPollMs))
+                    read = connection->read(answer, 0, 0);
+                if (read == Connection::Read::timeout)
+                    throw RouteError(RouteError::Kind::stopped, "stopped before the daemon answered");
+                break;
+            }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0)
                 throw RouteError(RouteError::Kind::timedOut, "the daemon did not answer in time");
@@ -533,6 +575,8 @@ Json RouteClient::request(std::string_view route, const Json& payload, const std
         }
         const auto seq = answer.find(sequenceKey);
         if (seq != answer.end() && seq->is_string() && seq->get_ref<const std::string&>() == "element") {
+            if (const auto alive = answer.find(aliveKey); alive != answer.end() && alive->is_boolean() && alive->get<bool>())
+                continue; // a sign of life: the deadline starts again
             if (onElement)
                 onElement(answer.value(payloadKey, Json()));
             continue;

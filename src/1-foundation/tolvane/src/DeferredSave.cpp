@@ -8,9 +8,17 @@ namespace {
 double seconds(std::chrono::milliseconds d) { return std::chrono::duration<double>(d).count(); }
 } // namespace
 
-DeferredSave::DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save)
-    : save_(std::move(save)), delay_(delay), queue_(std::move(label), QualityOfService::utility)
+DeferredSave::DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save, Scheduler* timer)
+    : save_(std::move(save)), timer_(timer), delay_(delay), queue_(std::move(label), QualityOfService::utility)
 {
+}
+
+void DeferredSave::attemptAfter(std::chrono::milliseconds wait, quint64 generation)
+{
+    if (timer_)
+        timer_->schedule(seconds(wait), [this, generation] { queue_.sync([&] { attempt(generation); }); });
+    else
+        queue_.asyncAfter(seconds(wait), [this, generation] { attempt(generation); });
 }
 
 void DeferredSave::changed()
@@ -23,7 +31,7 @@ void DeferredSave::changed()
         delay = delay_;
     }
     // Only the last change of a burst saves: the earlier ones find a newer generation.
-    queue_.asyncAfter(seconds(delay), [this, generation] { attempt(generation); });
+    attemptAfter(delay, generation);
 }
 
 void DeferredSave::attempt(quint64 generation)
@@ -48,7 +56,7 @@ void DeferredSave::attempt(quint64 generation)
         wait = nextRetry_;
         nextRetry_ = std::min(nextRetry_ * 2, lastRetry_);
     }
-    queue_.asyncAfter(seconds(wait), [this, generation] { attempt(generation); });
+    attemptAfter(wait, generation);
 }
 
 void DeferredSave::setDelay(std::chrono::milliseconds delay)

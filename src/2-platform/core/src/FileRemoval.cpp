@@ -388,14 +388,29 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
 
 bool removalReachesWithin(const RemovalRules& rules)
 {
+    const Fd folder(openFolderToList(rules.within, rules));
+    return folder.get() >= 0;
+}
+
+int openFolderToList(const QString& folder, const RemovalRules& rules)
+{
     const bool top = rules.within == QLatin1String("/");
-    if (!top && !isNormalisedAbsolute(rules.within))
-        return false;
+    if (!top && !isNormalisedAbsolute(rules.within)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (folder != rules.within && (!isNormalisedAbsolute(folder) || (!top && !folder.startsWith(rules.within + QLatin1Char('/'))))) {
+        errno = EXDEV;
+        return -1;
+    }
     QByteArray leaf;
     MountFacts facts;
-    const QByteArray native = QFile::encodeName(top ? QStringLiteral("/.") : rules.within + QStringLiteral("/."));
-    const Fd folder(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts));
-    return folder.get() >= 0;
+    const QByteArray native = QFile::encodeName(folder == QLatin1String("/") ? QStringLiteral("/.") : folder + QStringLiteral("/."));
+    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts));
+    if (path.get() < 0)
+        return -1;
+    // The folder reached, opened again for reading its entries: no path is looked up again.
+    return ::openat(path.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 QString removalStoppedText() { return QStringLiteral("stopped before everything was removed"); }

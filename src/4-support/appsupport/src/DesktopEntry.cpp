@@ -32,6 +32,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& text)
             e.icon = value;
         else if (key == QStringLiteral("Exec"))
             e.exec = value;
+        else if (key == QStringLiteral("Type"))
+            e.type = value;
     }
     if (!found)
         return std::nullopt;

@@ -75,7 +75,8 @@ std::optional<ApplicationBundle> readApplicationEntry(const QString& path)
     if (cleanEntryHidden(path))
         return std::nullopt;
     const auto entry = DesktopEntry::read(path);
-    if (!entry || entry->name.isEmpty())
+    // A link or a menu folder is no application; an entry that names no type is taken for one.
+    if (!entry || entry->name.isEmpty() || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
         return std::nullopt;
     const QStringList argv = splitDesktopExec(entry->exec);
     QString command = argv.isEmpty() ? QString() : argv.first();

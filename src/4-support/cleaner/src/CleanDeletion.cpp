@@ -8,11 +8,13 @@
 
 namespace mavrel::clean {
 
-void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report)
+void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report, const std::atomic<bool>* stop)
 {
     if (paths.isEmpty())
         return;
-    const SystemRemovalAnswers answers = system ? system->deleteFiles(paths, nullptr) : SystemRemovalAnswers{{}, Localized::daemonErrorNotRunning()};
+    const SystemRemovalAnswers answers = !system             ? SystemRemovalAnswers{{}, Localized::daemonErrorNotRunning()}
+        : stop && stop->load() ? SystemRemovalAnswers{{}, Localized::daemonErrorStopped()}
+                               : system->deleteFiles(paths, stop);
     const std::size_t answered = std::min(answers.deleted.size(), static_cast<std::size_t>(paths.size()));
     if (answered < static_cast<std::size_t>(paths.size()))
         report.helperError = answers.unanswered.isEmpty() ? QStringLiteral("the helper did not answer") : answers.unanswered;
@@ -35,7 +37,8 @@ platform::RemovalRules ownRemovalRules(const QString& within)
     return rules;
 }
 
-DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn)
+DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn,
+                               const std::atomic<bool>* stop)
 {
     DeletionReport report;
     QStringList viaSystem;
@@ -48,13 +51,20 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             viaSystem << path;
             continue;
         }
-        const platform::RemovalResult r = removeOwn(path, ownRemovalRules(route.removedFrom(path)));
+        if (stop && stop->load()) {
+            report.failed.emplace_back(path, platform::removalStoppedText());
+            continue;
+        }
+        platform::RemovalRules rules = ownRemovalRules(route.removedFrom(path));
+        if (stop)
+            rules.stop = [stop] { return stop->load(); };
+        const platform::RemovalResult r = removeOwn ? removeOwn(path, rules) : platform::removeItemWith(path, rules);
         if (r.removed)
             report.deleted << path;
         else
             report.failed.emplace_back(path, r.failure.isEmpty() ? QStringLiteral("not deleted") : r.failure);
     }
-    deleteThroughSystem(viaSystem, system, report);
+    deleteThroughSystem(viaSystem, system, report, stop);
     return report;
 }
 
@@ -76,14 +86,15 @@ QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
     return deepestFolderAbove(path, folders);
 }
 
-DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn)
+DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn,
+                                const std::atomic<bool>* stop)
 {
     const DeletionRoute route{
         [&rules](const QString& p) { return cleanPathRefusal(p, rules); },
         [&rules](const QString& p) { return needsSystemRemoval(p, rules); },
         [&rules](const QString& p) { return cleanRemovalFolder(p, rules); },
     };
-    return deleteSelection(paths, route, system, removeOwn);
+    return deleteSelection(paths, route, system, removeOwn, stop);
 }
 
 } // namespace mavrel::clean

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 
 namespace mavrel::clean {
 
@@ -56,6 +57,7 @@ CleanPaths CleanPaths::native()
     p.state = cleanEnvFolder("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state"));
     p.downloads = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     p.desktop = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    p.documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     p.systemLogs = QStringLiteral("/var/log");
     for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         p.applicationFolders << QDir::cleanPath(d);
@@ -74,6 +76,7 @@ CleanPaths CleanPaths::underRoot(const QString& root)
     p.state = p.home + QStringLiteral("/.local/state");
     p.downloads = p.home + QStringLiteral("/Downloads");
     p.desktop = p.home + QStringLiteral("/Desktop");
+    p.documents = p.home + QStringLiteral("/Documents");
     p.systemLogs = root + QStringLiteral("/var/log");
     p.applicationFolders = {p.home + QStringLiteral("/.local/share/applications"), root + QStringLiteral("/usr/share/applications")};
     p.developerCaches = cleanDeveloperCaches(p.home, p.cache);
@@ -90,6 +93,37 @@ QStringList CleanPaths::userRoots() const
     return roots;
 }
 
+QStringList CleanPaths::looseApplicationFolders() const
+{
+    // A folder set to the home folder itself (or outside it) would make the whole home, its settings included,
+    // a place of applications.
+    QStringList folders;
+    for (const QString& f : {downloads, desktop, documents, home + QStringLiteral("/Applications")})
+        if (cleanIsBelow(f, home) && !folders.contains(f))
+            folders << f;
+    return folders;
+}
+
+bool isLooseApplicationName(const QString& name)
+{
+    return (name.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) && name.size() > 9)
+        || (name.endsWith(QLatin1String(".desktop")) && name.size() > 8);
+}
+
+bool isLooseApplicationFile(const QString& path, const QStringList& folders)
+{
+    if (!isLooseApplicationName(path.section(QLatin1Char('/'), -1)))
+        return false;
+    return std::any_of(folders.begin(), folders.end(), [&](const QString& folder) {
+        if (!cleanIsBelow(path, folder))
+            return false;
+        const QStringList parts = path.mid(folder.size() + 1).split(QLatin1Char('/'));
+        return parts.size() <= looseApplicationDepth && std::none_of(parts.begin(), parts.end(), [](const QString& p) {
+                   return p.isEmpty() || p == QLatin1String(".") || p == QLatin1String("..");
+               });
+    });
+}
+
 bool isRotatedLogName(const QString& name)
 {
     static const QRegularExpression rotated(QStringLiteral(R"(^.+(\.\d+|\.old|-\d{8})(\.(gz|xz|bz2|zst|lz4))?$)"));
@@ -101,6 +135,13 @@ bool isUserLogName(const QString& name)
     static const QRegularExpression log(QStringLiteral(R"(^(.+[._-])?logs?(\.\d+|\.old|-\d{8})?(\.(gz|xz|bz2|zst|lz4))?$)"),
                                         QRegularExpression::CaseInsensitiveOption);
     return log.match(name).hasMatch();
+}
+
+bool isOfferedUserLog(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return parts.size() <= userLogDepth && isUserLogName(parts.last())
+        && std::none_of(parts.begin(), std::prev(parts.end()), [](const QString& p) { return isUserLogName(p); });
 }
 
 std::optional<QString> systemLogRefusal(const QString& relative)
@@ -132,6 +173,8 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return cleanIsBelow(path, r); });
     if (!inside)
         return QStringLiteral("outside the folders the cleaner may clear");
+    if (isLooseApplicationFile(path, paths.looseApplicationFolders()))
+        return QStringLiteral("an application the user keeps: the uninstaller removes it");
     if (cleanIsBelow(path, paths.home) && path.at(paths.home.size() + 1) == QLatin1Char('.')) {
         const bool allowedHidden = cleanIsBelow(path, paths.cache) || cleanIsBelow(path, paths.state)
             || std::any_of(paths.developerCaches.begin(), paths.developerCaches.end(),

@@ -30,10 +30,11 @@ CleanItemSet cleanTakeSuffix(CleanItemSet& from, const QString& suffix)
     return taken;
 }
 
-// One search of the home folder answers the three questions: installers, disk images, large files.
+// One search of the home folder answers the three questions: installers, disk images, large files. An AppImage is
+// no installer; the ones the user keeps as applications are never offered (cleanPathRefusal).
 std::vector<filescan::MetadataPredicate> homeSearchPredicates(qint64 largeBytes)
 {
-    return {filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".AppImage", ".flatpak", ".flatpakref", ".snap"}),
+    return {filescan::MetadataPredicate::nameEndsWith({".pkg", ".deb", ".rpm", ".flatpak", ".flatpakref", ".snap"}),
             filescan::MetadataPredicate::nameEndsWith({".dmg", ".iso", ".img"}), filescan::MetadataPredicate::sizeAbove(largeBytes)};
 }
 
@@ -86,8 +87,8 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         }));
     };
     // The state folder keeps the applications' state beside their logs; only the logs are offered.
-    itemsOf(CleanMatchingScanProcedure::make(paths_.state, applications, progress, isUserLogName), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
-    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress, {}), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+    itemsOf(UserLogScanProcedure::make(paths_.state, applications, progress), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
+    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
     itemsOf(SystemLogScanProcedure::make(paths_.systemLogs, progress), CleanScanGroup::systemLogs, CleanScanGroup::downloads, 0.35);
 
     // Downloads and the desktop: their files by kind, merged into the groups.

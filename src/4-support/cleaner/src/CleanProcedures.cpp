@@ -16,7 +16,7 @@ CleanScanItem::Ptr matchedItem(const FileNode::Ptr& node, const std::vector<Appl
 }
 
 std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(const QString& folder, std::vector<ApplicationBundle> applications,
-                                                                             filescan::DiskScanner::ProgressHandler progress, NameFilter offered)
+                                                                             filescan::DiskScanner::ProgressHandler progress)
 {
     auto p = std::make_shared<CleanMatchingScanProcedure>();
     p->name = QStringLiteral("CleanMatchingScanProcedure ") + folder;
@@ -26,12 +26,38 @@ std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(con
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<CleanMatchingScanProcedure> weak = p;
-    auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications),
-                                                        offered = std::move(offered)](const filescan::DiskScanResult& scanned) {
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector, applications = std::move(applications)](const filescan::DiskScanResult& scanned) {
         CleanItemSet items;
         for (const auto& node : collector->files())
-            if (!offered || offered(node->name()))
-                items.push_back(matchedItem(node, applications));
+            items.push_back(matchedItem(node, applications));
+        if (auto self = weak.lock()) {
+            self->addGaps(scanned.gaps);
+            self->setOutput(std::move(items));
+        }
+    });
+    p->addChildren({scan, result});
+    return p;
+}
+
+std::shared_ptr<UserLogScanProcedure> UserLogScanProcedure::make(const QString& folder, std::vector<ApplicationBundle> applications,
+                                                                 filescan::DiskScanner::ProgressHandler progress)
+{
+    auto p = std::make_shared<UserLogScanProcedure>();
+    p->name = QStringLiteral("UserLogScanProcedure");
+    const auto relativeOf = [folder](const FileNode& n) { return cleanIsBelow(n.path(), folder) ? n.path().mid(folder.size() + 1) : QString(); };
+    auto collector = std::make_shared<filescan::SearchFileCollector>(
+        std::vector<filescan::SearchFileCollector::Predicate>{[relativeOf](const FileNode& n) { return isOfferedUserLog(relativeOf(n)); }});
+    filescan::DiskScanSettings settings;
+    settings.depthLimit = userLogDepth;
+    auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
+                                                              std::move(progress));
+    std::weak_ptr<UserLogScanProcedure> weak = p;
+    auto result = ops::resultProcessingProcedure(scan, [weak, collector, relativeOf, applications = std::move(applications)](const filescan::DiskScanResult& scanned) {
+        CleanItemSet items;
+        for (const auto& node : collector->files()) {
+            const QString relative = relativeOf(*node);
+            items.push_back(relative.contains(QLatin1Char('/')) ? CleanScanItem::make(node, {}, relative) : matchedItem(node, applications));
+        }
         if (auto self = weak.lock()) {
             self->addGaps(scanned.gaps);
             self->setOutput(std::move(items));

@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace mavrel::filescan {
 
@@ -186,10 +188,26 @@ std::optional<QString> entryNameText(const char* name, std::size_t length)
 
 QStringList folderEntryNames(const QString& folder, qint64& undecodable)
 {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QStringList names = folderEntryNames(fd, undecodable);
+    ::close(fd);
+    return names;
+}
+
+QStringList folderEntryNames(int folder, qint64& undecodable)
+{
     QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    // A descriptor of its own: the caller's stays open, and reading starts at the first entry.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
         return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))

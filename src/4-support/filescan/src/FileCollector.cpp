@@ -60,7 +60,8 @@ bool NonDSStoreFileCollector::evaluate(const FileNode& n)
 
 bool isInstallerName(const QString& name)
 {
-    return collectorHasExtension(name, {"pkg", "deb", "rpm", "AppImage", "flatpak", "flatpakref", "snap"});
+    // An AppImage is no installer: it is the program itself, kept where the user runs it from.
+    return collectorHasExtension(name, {"pkg", "deb", "rpm", "flatpak", "flatpakref", "snap"});
 }
 
 bool isDiskImageName(const QString& name)

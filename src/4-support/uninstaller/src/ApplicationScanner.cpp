@@ -5,7 +5,7 @@
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <tolvane/Log.h>
 
@@ -135,6 +135,10 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
 ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning)
 {
     const QString name = app.name.isEmpty() ? app.identifier : app.name;
+    // What keeps the application, said ahead with its name and afterwards in its report line (which names it).
+    auto kept = [&name](const QString& why) {
+        return ManagedRemoval{false, QStringLiteral("%1 will not be removed: %2").arg(name, why), QStringLiteral("not removed: ") + why};
+    };
     switch (app.source) {
     case ApplicationSource::package: {
         if (app.package.isEmpty())
@@ -143,26 +147,34 @@ ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServi
         if (packages.size() == 1) {
             if (packageServiceRunning)
                 return {true, QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, once an "
-                                             "administrator approves. Your own files listed here are removed with it.").arg(name, app.package)};
-            return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the package "
-                                          "\u201c%2\u201d: remove it with the system's package manager (apt remove %2).").arg(name, app.package)};
+                                             "administrator approves. Your own files listed here are removed with it.").arg(name, app.package), {}};
+            return kept(QStringLiteral("no package service is running. It is installed by the package \u201c%1\u201d: remove it with the "
+                                       "system's package manager (apt remove %1).").arg(app.package));
         }
         const QString both = QStringLiteral("\u201c%1\u201d and \u201c%2\u201d").arg(packages[0], packages[1]);
         if (packageServiceRunning)
             return {true, QStringLiteral("%1: the system's package manager removes the packages %2 with their files, once an "
-                                         "administrator approves. Your own files listed here are removed with them.").arg(name, both)};
-        return {false, QStringLiteral("%1: not removed, because no package service is running. It is installed by the packages "
-                                      "%2: remove them with the system's package manager (apt remove %3).").arg(name, both, packages.join(QLatin1Char(' ')))};
+                                         "administrator approves. Your own files listed here are removed with them.").arg(name, both), {}};
+        return kept(QStringLiteral("no package service is running. It is installed by the packages %1: remove them with the system's "
+                                   "package manager (apt remove %2).").arg(both, packages.join(QLatin1Char(' '))));
     }
     case ApplicationSource::flatpak:
-        return {false, QStringLiteral("%1: not removed here. It is a Flatpak application: remove it with "
-                                      "\u201cflatpak uninstall %2\u201d.").arg(name, app.package)};
-    case ApplicationSource::snap:
-        return {false, QStringLiteral("%1: not removed here. It is a snap: remove it with \u201csnap remove %2\u201d.").arg(name, app.package)};
-    case ApplicationSource::user: return {false, QStringLiteral("%1: removed with its own entry.").arg(name)};
+        return kept(QStringLiteral("it is a Flatpak application: remove it with \u201cflatpak uninstall %1\u201d.").arg(app.package));
+    case ApplicationSource::snap: return kept(QStringLiteral("it is a snap: remove it with \u201csnap remove %1\u201d.").arg(app.package));
+    case ApplicationSource::user:
+        return {false, QStringLiteral("%1: removed with its own entry.").arg(name), QStringLiteral("removed with its own entry.")};
     case ApplicationSource::unmanaged: break;
     }
-    return {false, QStringLiteral("%1: not removed, because no package manager knows it; only its files listed here are removed.").arg(name)};
+    return kept(QStringLiteral("no package manager knows it; only its files listed here are removed."));
+}
+
+std::vector<InstalledApplication> removedByPackageService(const std::vector<InstalledApplication>& apps, bool packageServiceRunning)
+{
+    std::vector<InstalledApplication> out;
+    for (const auto& a : apps)
+        if (managedRemoval(a, packageServiceRunning).byPackageService)
+            out.push_back(a);
+    return out;
 }
 
 QString uninstallProgressMessage(const QString& category)
@@ -172,21 +184,24 @@ QString uninstallProgressMessage(const QString& category)
 
 QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths)
 {
-    QStringList folders = paths.userApplicationFolders;
+    // Every folder a path is offered from: an application the user keeps goes from within the folder it was
+    // found in, through no link or mount below it.
+    QStringList folders = paths.userApplicationFolders + paths.looseApplicationFolders;
     for (const auto& root : paths.leftoverRoots)
         folders << root.path;
     return clean::deepestFolderAbove(path, folders);
 }
 
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
-                                           clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn)
+                                           clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn,
+                                           const std::atomic<bool>* stop)
 {
     const clean::DeletionRoute route{
         [&](const QString& p) { return uninstallPathRefusal(p, rules, owners); },
         [&](const QString& p) { return needsSystemUninstall(p, rules); },
         [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
     };
-    return clean::deleteSelection(paths, route, system, removeOwn);
+    return clean::deleteSelection(paths, route, system, removeOwn, stop);
 }
 
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,
@@ -194,34 +209,37 @@ std::vector<std::pair<QString, QString>> removeManagedApplications(const std::ve
 {
     std::vector<std::pair<QString, QString>> failed;
     const bool running = backend && backend->isAvailable();
-    // Two applications may share a package (the program both entries run): it is asked for once.
-    QSet<QString> asked;
+    // Two applications may share a package (the program both entries run): it is asked for once, and what became
+    // of it is each one's. Its reason when it stays; none when it went.
+    QHash<QString, std::optional<QString>> outcomes;
     for (const auto& a : apps) {
         if (const auto plan = managedRemoval(a, running); !plan.byPackageService) {
-            failed.emplace_back(a.identifier, plan.text);
+            failed.emplace_back(a.identifier, plan.reason);
             continue;
         }
-        const QString name = a.name.isEmpty() ? a.identifier : a.name;
         const QStringList packages = a.packages();
         bool begun = false;
         for (const QString& package : packages) {
-            if (asked.contains(package))
-                continue;
-            if (stop.load()) {
+            std::optional<QString> why;
+            if (const auto known = outcomes.constFind(package); known != outcomes.constEnd()) {
+                why = *known;
+            } else if (stop.load()) {
                 if (!begun) {
-                    failed.emplace_back(a.identifier, QStringLiteral("%1: not removed, the removal was stopped before it.").arg(name));
+                    failed.emplace_back(a.identifier, QStringLiteral("not removed, the removal was stopped before it."));
                     break;
                 }
-                failed.emplace_back(a.identifier, QStringLiteral("%1: the package \u201c%2\u201d was not removed, the removal was stopped "
-                                                                 "before it.").arg(name, package));
+                failed.emplace_back(a.identifier, QStringLiteral("the package \u201c%1\u201d was not removed, the removal was stopped "
+                                                                 "before it.").arg(package));
                 continue;
+            } else {
+                why = backend->removePackage(package, stop);
+                outcomes.insert(package, why);
             }
             begun = true;
-            asked.insert(package);
-            if (const auto why = backend->removePackage(package, stop))
-                failed.emplace_back(a.identifier, packages.size() == 1 ? *why
-                                                                       : QStringLiteral("%1: the package \u201c%2\u201d was not removed: %3")
-                                                                             .arg(name, package, *why));
+            if (why)
+                failed.emplace_back(a.identifier, packages.size() == 1
+                                                      ? *why
+                                                      : QStringLiteral("the package \u201c%1\u201d was not removed: %2").arg(package, *why));
         }
     }
     return failed;

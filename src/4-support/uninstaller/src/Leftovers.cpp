@@ -5,6 +5,7 @@
 #include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/platform/FileRemoval.h>
+#include <mavrel/platform/UniqueFd.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/DesktopEntry.h>
 
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <functional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +28,7 @@ namespace mavrel::uninstall {
 namespace {
 
 UninstallPaths leftoverLayout(const QString& root, const QString& home, const QString& config, const QString& cache,
-                              const QString& data, const QString& state, QStringList dataDirs)
+                              const QString& data, const QString& state, QStringList dataDirs, QStringList looseFolders)
 {
     UninstallPaths p;
     p.home = home;
@@ -47,16 +50,17 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
         {data, C::supportFiles, false, false},
         {state, C::logs, false, false},
         {home + QStringLiteral("/.var/app"), C::containers, false, false},
-        {root + QStringLiteral("/etc/xdg"), C::preferences, true, false},
-        {root + QStringLiteral("/etc/xdg/autostart"), C::loginItems, true, true},
+        // The system's folders the daemon removes from (platform::systemRemovalAreas); /etc is none of them: what
+        // no package owns there is the administrator's.
         {root + QStringLiteral("/var/cache"), C::caches, true, false},
         {root + QStringLiteral("/var/log"), C::logs, true, false},
     };
     p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
     p.systemRoot = root;
     p.systemLogs = root + QStringLiteral("/var/log");
-    for (const char* folder : {"Downloads", "Desktop", "Documents", "Applications"})
-        p.looseApplicationFolders << home + QLatin1Char('/') + QLatin1String(folder);
+    p.looseApplicationFolders = std::move(looseFolders);
+    p.userUid = ::geteuid();
+    p.userGid = ::getegid();
     p.userPrograms = home + QStringLiteral("/.local/bin");
     for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin", "/usr/games"})
         p.programFolders << root + QLatin1String(folder);
@@ -161,10 +165,12 @@ UninstallPaths UninstallPaths::native()
     for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (d.startsWith(QLatin1Char('/')))
             dataDirs << QDir::cleanPath(d);
+    // The user's folders are read where the cleaner reads them: by their names in the desktop's language.
     return leftoverLayout(QString(), home, uninstallEnvOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config")),
                           uninstallEnvOr("XDG_CACHE_HOME", home + QStringLiteral("/.cache")),
                           uninstallEnvOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share")),
-                          uninstallEnvOr("XDG_STATE_HOME", home + QStringLiteral("/.local/state")), dataDirs);
+                          uninstallEnvOr("XDG_STATE_HOME", home + QStringLiteral("/.local/state")), dataDirs,
+                          clean::CleanPaths::native().looseApplicationFolders());
 }
 
 UninstallPaths UninstallPaths::underRoot(const QString& root)
@@ -172,7 +178,7 @@ UninstallPaths UninstallPaths::underRoot(const QString& root)
     const QString home = root + QStringLiteral("/home/user");
     UninstallPaths p = leftoverLayout(root, home, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"),
                                       home + QStringLiteral("/.local/share"), home + QStringLiteral("/.local/state"),
-                                      {root + QStringLiteral("/usr/share")});
+                                      {root + QStringLiteral("/usr/share")}, clean::CleanPaths::underRoot(root).looseApplicationFolders());
     // The fixture's root stands for "/": whoever owns it keeps the fixture's system files.
     struct stat st {};
     if (::stat(QFile::encodeName(root).constData(), &st) == 0) {
@@ -191,21 +197,42 @@ bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid)
     return (st.st_mode & S_IWOTH) == 0 && ((st.st_mode & S_IWGRP) == 0 || st.st_gid == systemGid);
 }
 
-bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
+namespace {
+
+// Whether the path or a folder above it, up to the system's root, fails `only`: whoever may write any of them can
+// put anything there. A path outside that root, or one that cannot be read, fails.
+bool uninstallWritableBeyond(const QString& path, const UninstallPaths& paths, const std::function<bool(const struct stat&)>& only)
 {
     const QString top = paths.systemRoot.isEmpty() ? QStringLiteral("/") : paths.systemRoot;
-    if (!entry.startsWith(top == QLatin1String("/") ? top : top + QLatin1Char('/')))
+    if (!path.startsWith(top == QLatin1String("/") ? top : top + QLatin1Char('/')))
         return true;
-    // The entry and every folder above it up to the root: a user who can write any of them can put any entry there.
-    for (QString at = entry;; at = at.section(QLatin1Char('/'), 0, -2)) {
+    for (QString at = path;; at = at.section(QLatin1Char('/'), 0, -2)) {
         if (at.isEmpty())
             at = QStringLiteral("/");
         struct stat st {};
-        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !onlySystemMayWrite(st, paths.systemUid, paths.systemGid))
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !only(st))
             return true;
         if (at == top)
             return false;
     }
+}
+
+} // namespace
+
+bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
+{
+    return uninstallWritableBeyond(entry, paths, [&](const struct stat& st) { return onlySystemMayWrite(st, paths.systemUid, paths.systemGid); });
+}
+
+bool othersMayWrite(const QString& path, const UninstallPaths& paths)
+{
+    // The folders the file really lies in: a folder reached through a link is the link's target.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty())
+        return true;
+    return uninstallWritableBeyond(real, paths, [&](const struct stat& st) {
+        return onlySystemMayWrite(st, paths.systemUid, paths.systemGid) || onlySystemMayWrite(st, paths.userUid, paths.userGid);
+    });
 }
 
 bool isDistinctIdentifier(const QString& identifier)
@@ -356,23 +383,33 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
 ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
     ApplicationSupportFiles out;
-    const auto listed = [&out](const QString& folder) { return filescan::folderEntryNames(folder, out.undecodableNames); };
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
-        // Only what the removal can reach is offered: a root reached through a link it does not follow (the root
-        // itself, or a folder above it such as a linked "~/.config/systemd", not the user's own) lists another
-        // folder's entries. Its entries are removed from the root itself (uninstallRemovalFolder).
-        if (platform::removalReachesWithin(clean::ownRemovalRules(root.path))) {
-            for (const QString& e : listed(root.path)) {
-                const QString path = root.path + QLatin1Char('/') + e;
-                // A unit is enabled by a link in its target's folder: the link goes with the unit.
-                if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e) && !QFileInfo(path).isSymLink()) {
-                    for (const QString& link : listed(path))
+        // Only what the removal can reach is offered, listed through the folder the removal would open: a root
+        // reached through a link it does not follow (the root itself, or a folder above it such as a linked
+        // "~/.config/systemd", not the user's own) lists another folder's entries, and so would a path looked up
+        // again after a link was put in its place. Its entries are removed from the root itself
+        // (uninstallRemovalFolder).
+        const platform::RemovalRules rules = clean::ownRemovalRules(root.path);
+        const platform::UniqueFd opened(platform::openFolderToList(root.path, rules));
+        if (opened.get() >= 0 && rootOpened_)
+            rootOpened_(root.path);
+        const QStringList names = opened.get() >= 0 ? filescan::folderEntryNames(opened.get(), out.undecodableNames) : QStringList();
+        for (const QString& e : names) {
+            const QString path = root.path + QLatin1Char('/') + e;
+            // A unit is enabled by a link in its target's folder: the link goes with the unit. A link in place of
+            // that folder is an entry of its own.
+            if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e)) {
+                const platform::UniqueFd links(platform::openFolderToList(path, rules));
+                if (links.get() >= 0) {
+                    for (const QString& link : filescan::folderEntryNames(links.get(), out.undecodableNames))
                         folder.entries.push_back({path + QLatin1Char('/') + link, link});
                     continue;
                 }
-                folder.entries.push_back({path, e});
+                if (errno != ELOOP)
+                    continue;
             }
+            folder.entries.push_back({path, e});
         }
         out.folders.push_back(std::move(folder));
     }

@@ -1,6 +1,7 @@
 #include "mavrel/uninstall/ApplicationScans.h"
 
 #include <mavrel/clean/Applications.h>
+#include <mavrel/clean/CleanPaths.h>
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QDir>
@@ -16,28 +17,13 @@ namespace mavrel::uninstall {
 
 namespace {
 
-constexpr int looseFolderDepth = 5;
-
-bool looseIsAppImage(const QString& name)
-{
-    return name.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) && name.size() > 9;
-}
-
-bool looseIsEntry(const QString& name)
-{
-    return name.endsWith(QLatin1String(".desktop")) && name.size() > 8;
-}
-
 // Regular files only: a link in a loose folder stands for something kept elsewhere.
 class LooseApplicationCollector final : public filescan::FileCollector {
 public:
     QString identifier() const override { return QStringLiteral("looseApplications"); }
     bool evaluate(const filescan::FileNode& n) override
     {
-        if (n.type() != filescan::NodeType::file)
-            return false;
-        const QString name = n.name();
-        return looseIsAppImage(name) || looseIsEntry(name);
+        return n.type() == filescan::NodeType::file && clean::isLooseApplicationName(n.name());
     }
 };
 
@@ -78,7 +64,8 @@ QString looseUserProgram(const QString& command, const UninstallPaths& paths)
         path = QDir::cleanPath(command);
     else if (!command.contains(QLatin1Char('/')) && !paths.userPrograms.isEmpty())
         path = paths.userPrograms + QLatin1Char('/') + command;
-    if (path.isEmpty() || !path.startsWith(paths.home + QLatin1Char('/')) || !isUsersOwnApplicationFile(path, paths))
+    if (path.isEmpty() || !path.startsWith(paths.home + QLatin1Char('/')) || !isUsersOwnApplicationFile(path, paths)
+        || othersMayWrite(path, paths))
         return {};
     return looseKindOf(path) == LooseFileKind::none ? QString() : path;
 }
@@ -132,18 +119,7 @@ bool isUsersOwnApplicationFile(const QString& path, const UninstallPaths& paths)
         return false;
     if (!paths.userPrograms.isEmpty() && path.section(QLatin1Char('/'), 0, -2) == paths.userPrograms)
         return true;
-    if (!looseIsAppImage(name) && !looseIsEntry(name))
-        return false;
-    for (const QString& folder : paths.looseApplicationFolders) {
-        if (!path.startsWith(folder + QLatin1Char('/')))
-            continue;
-        const QStringList parts = path.mid(folder.size() + 1).split(QLatin1Char('/'));
-        if (parts.size() > looseFolderDepth)
-            return false;
-        return std::none_of(parts.begin(), parts.end(),
-                            [](const QString& p) { return p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."); });
-    }
-    return false;
+    return clean::isLooseApplicationFile(path, paths.looseApplicationFolders);
 }
 
 void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners)
@@ -165,7 +141,7 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
     for (const QString& folder : paths.looseApplicationFolders) {
         auto collector = std::make_shared<LooseApplicationCollector>();
         filescan::DiskScanSettings settings;
-        settings.depthLimit = looseFolderDepth;
+        settings.depthLimit = clean::looseApplicationDepth;
         filescan::DiskScanner scanner;
         scanner.scan(folder, {collector}, settings);
         for (const auto& node : collector->files())
@@ -175,14 +151,15 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
     files.sort();
     std::vector<InstalledApplication> out;
     for (const QString& file : files) {
-        if (!isUsersOwnApplicationFile(file, paths) || owners.ownsAnythingWithin(file))
+        // What another user could have put there or replaced is none of the user's applications.
+        if (!isUsersOwnApplicationFile(file, paths) || owners.ownsAnythingWithin(file) || othersMayWrite(file, paths))
             continue;
         InstalledApplication a;
         a.source = ApplicationSource::user;
         a.desktopFile = file;
         a.ownFiles << file;
         const QString name = file.section(QLatin1Char('/'), -1);
-        if (looseIsAppImage(name)) {
+        if (!name.endsWith(QLatin1String(".desktop"))) { // an AppImage
             a.name = appImageApplicationName(name);
             a.identifier = a.name;
         } else {

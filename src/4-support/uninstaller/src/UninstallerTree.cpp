@@ -91,6 +91,12 @@ std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResult
     return out;
 }
 
+qint64 applicationFileCount(const GroupedResultNode& group)
+{
+    const auto all = group.descendants();
+    return std::count_if(all.begin(), all.end(), [](const auto& n) { return n->role() == NodeRole::item; });
+}
+
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups)
 {
     QStringList out;

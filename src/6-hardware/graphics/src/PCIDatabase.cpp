@@ -1,5 +1,7 @@
 #include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/Helpers.h"
 
+#include "tolvane/DictionaryCoding.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Log.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -119,30 +120,64 @@ private:
             return std::string(start + 1, p_ - 1);
         return tolvane::Json::parse(start, p_).get<std::string>();
     }
-    // Skips a string token; true when it held an escape.
+    // Skips a string token; true when it held an escape. Its text must be Unicode: UTF-8 bytes, and an escaped
+    // UTF-16 surrogate only as the first half of a pair followed at once by its second half.
     bool string()
     {
         expect('"');
         bool escaped = false;
+        // The bytes since the last escape: a quote or backslash never lies inside a UTF-8 sequence.
+        const char* plain = p_;
+        bool wide = false;
+        const auto checkPlain = [&] {
+            if (wide && !tolvane::isValidUtf8(std::string_view(plain, p_ - plain)))
+                fail("text that is not UTF-8 in a string");
+            wide = false;
+        };
         while (p_ < end_ && *p_ != '"') {
-            if (static_cast<unsigned char>(*p_) < 0x20)
+            const auto byte = static_cast<unsigned char>(*p_);
+            if (byte < 0x20)
                 fail("control character in a string");
+            wide = wide || byte >= 0x80;
             if (*p_ == '\\') {
+                checkPlain();
                 escaped = true;
                 if (++p_ >= end_)
                     break;
                 if (*p_ == 'u') {
-                    for (int i = 0; i < 4; ++i)
-                        if (++p_ >= end_ || !std::isxdigit(static_cast<unsigned char>(*p_)))
-                            fail("a bad escape in a string");
+                    const char32_t unit = escapedUnit();
+                    if (unit >= 0xDC00 && unit <= 0xDFFF)
+                        fail("a lone surrogate in a string");
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        if (end_ - p_ < 3 || p_[1] != '\\' || p_[2] != 'u')
+                            fail("a lone surrogate in a string");
+                        p_ += 2;
+                        const char32_t low = escapedUnit();
+                        if (low < 0xDC00 || low > 0xDFFF)
+                            fail("a lone surrogate in a string");
+                    }
                 } else if (*p_ == '\0' || !std::strchr("\"\\/bfnrt", *p_)) {
                     fail("a bad escape in a string");
                 }
+                plain = p_ + 1;
             }
             ++p_;
         }
+        checkPlain();
         expect('"');
         return escaped;
+    }
+    // The four hexadecimal digits after the `u` at p_; leaves p_ on the last of them.
+    char32_t escapedUnit()
+    {
+        char32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = ++p_ < end_ ? hexDigitValue(QLatin1Char(*p_)) : -1;
+            if (digit < 0)
+                fail("a bad escape in a string");
+            unit = unit * 16 + static_cast<char32_t>(digit);
+        }
+        return unit;
     }
     void value(int depth = 0)
     {

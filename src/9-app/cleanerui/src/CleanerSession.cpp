@@ -1,6 +1,5 @@
 #include "mavrel/cleanui/CleanerSession.h"
 
-#include <mavrel/resultsui/StoppableRemoval.h>
 #include <tolvane/Log.h>
 
 #include <QPointer>
@@ -63,9 +62,8 @@ void CleanerSession::deleteChecked()
     clean::SystemFileRemover* system = systemRemover_;
     // Removal may take long (large folders): a task of this session, the report back on the main thread.
     tasks_.start([self, entries = std::move(entries), paths, rules, system, removeOwn = removeOwn_](const std::atomic<bool>& cancelled) {
-        resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
-        const clean::DeletionReport report
-            = clean::deleteCleanPaths(paths, rules, stoppableSystem.orNull(), resultsui::stoppable(removeOwn, cancelled));
+        // A quit stops the removal: a folder at its next entry, the daemon's call at once.
+        const clean::DeletionReport report = clean::deleteCleanPaths(paths, rules, system, removeOwn, &cancelled);
         for (const auto& [path, why] : report.failed)
             logError(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
         tolvane::mainAsync([self, entries, report] {

@@ -83,6 +83,7 @@ DaemonClient::Options DaemonClient::defaultOptions()
 DaemonClient::DaemonClient(const QString& identifier, Options options)
     : identifier_(identifier), client_(std::make_shared<routes::RouteClient>(options.socketPath, options.requirement))
 {
+    client_->setAnswerDeadline(options.answerDeadlineMs);
     if (QCoreApplication::instance())
         client_->setClientBookmark(QFile::encodeName(QCoreApplication::applicationFilePath()));
     logInfo(QStringLiteral("Daemon initialized with identifier: ") + identifier);
@@ -126,10 +127,17 @@ DaemonClient::DeleteAnswers DaemonClient::deleteFiles(const QStringList& paths, 
             out.error = routes::RouteError(routes::RouteError::Kind::stopped, "stopped before the daemon was asked");
             break;
         }
+        // The daemon answers each path as it goes, and the whole request at its end (only that, where it is older):
+        // what it answered before a failure or a stop is kept.
         std::vector<bool> part;
         try {
-            part = client_->call(Routes::deleteFiles, batch, stop);
+            const std::function<void(const bool&)> answered = [&part, &batch](bool deleted) {
+                if (part.size() < batch.size())
+                    part.push_back(deleted);
+            };
+            part = client_->call(Routes::deleteFiles, batch, answered, stop);
         } catch (const routes::RouteError& e) {
+            out.deleted.insert(out.deleted.end(), part.begin(), part.end());
             out.error = e;
             break;
         }

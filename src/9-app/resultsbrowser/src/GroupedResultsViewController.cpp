@@ -255,6 +255,12 @@ void GroupedResultsViewController::setDeleteEnabled(bool enabled)
     updateDeleteBar();
 }
 
+void GroupedResultsViewController::setGroupEntryCount(std::function<qint64(const GroupedResultNode& group)> count)
+{
+    groupList_->entryCount = std::move(count);
+    groupList_->reload();
+}
+
 std::shared_ptr<const QImage> GroupedResultsViewController::picture(const GroupedResultNode& node)
 {
     return model_->icons().image(node.iconName, node.isGroup() ? QStringLiteral("application-x-executable") : browserEntryFallback(node));

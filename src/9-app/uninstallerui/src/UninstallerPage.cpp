@@ -45,10 +45,14 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     browser_->setShowsGroupRow(true);
     for (auto& kind : cells_->cellKinds())
         browser_->addCellKind(std::move(kind));
-    // A checked application that its manager removes counts as one more item to delete.
+    // A checked application that the package service removes counts as one more item to delete; one that nothing
+    // here removes does not count (the line below the list says so).
     browser_->removesWholeGroup = [this](const uninstall::GroupedResultNode& group) {
-        return uninstall::packageApplicationOf(group, session_.applications()) != nullptr;
+        const uninstall::InstalledApplication* app = uninstall::packageApplicationOf(group, session_.applications());
+        return app && uninstall::managedRemoval(*app, session_.packageServiceRunning()).byPackageService;
     };
+    // An application's count is of its files, as its outline lists them and the confirmation counts them.
+    browser_->setGroupEntryCount([](const uninstall::GroupedResultNode& group) { return uninstall::applicationFileCount(group); });
     // Stops a running scan; the progress itself shows in the loading overlay over the browser.
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     stop_->hide();
@@ -100,18 +104,16 @@ void UninstallerPage::confirmAndDelete()
     const auto& shown = session_.state().groups;
     const auto items = uninstall::selectedItems(shown, false, false, false);
     const QStringList paths = uninstall::selectedPaths(shown);
-    const auto apps = uninstall::checkedPackageApplications(shown, session_.applications());
+    // Only what the running package service will do is asked for; the line below the list names the others.
+    const auto apps = session_.packageRemovals();
     if (paths.isEmpty() && apps.empty())
         return;
     if (!paths.isEmpty() && (!confirm || !confirm(int(paths.size()), resultsui::resultsBytes(uninstall::totalSize(items)))))
         return;
-    // The package manager asks for the administrator's approval itself; we ask the user first, and promise
-    // only what the running package service will do (the others are named with their command afterwards).
-    const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+    // The package manager asks for the administrator's approval itself; we ask the user first.
     QStringList names;
     for (const auto& a : apps)
-        if (uninstall::managedRemoval(a, serviceRunning).byPackageService)
-            names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.packages().join(QStringLiteral(", ")) + QLatin1Char(')');
+        names << (a.name.isEmpty() ? a.identifier : a.name) + QStringLiteral(" (") + a.packages().join(QStringLiteral(", ")) + QLatin1Char(')');
     if (!names.isEmpty() && (!confirmPackages || !confirmPackages(names)))
         return;
     if (!names.isEmpty()) {
@@ -127,7 +129,7 @@ void UninstallerPage::showRemovalPlan()
     QStringList lines;
     // Asking the bus whether the package service runs waits for its answer: only when there is a plan to say.
     if (!apps.empty()) {
-        const bool serviceRunning = session_.packages() && session_.packages()->isAvailable();
+        const bool serviceRunning = session_.packageServiceRunning();
         for (const auto& app : apps)
             lines << uninstall::managedRemoval(app, serviceRunning).text;
     }

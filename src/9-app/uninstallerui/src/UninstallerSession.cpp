@@ -1,7 +1,6 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 #include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
-#include <mavrel/resultsui/StoppableRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 #include <mavrel/uninstall/UserServices.h>
 
@@ -93,14 +92,25 @@ void UninstallerSession::setFilter(const QString& text)
     Q_EMIT resultsChanged();
 }
 
+std::vector<uninstall::InstalledApplication> UninstallerSession::packageRemovals() const
+{
+    const auto checked = uninstall::checkedPackageApplications(state_.groups, applications_);
+    return checked.empty() ? checked : uninstall::removedByPackageService(checked, packageServiceRunning());
+}
+
 void UninstallerSession::deleteChecked()
 {
     // Only what the list shows: a group the search hides contributes nothing.
     const QStringList paths = uninstall::selectedPaths(state_.groups);
-    // A wholly checked application that a package manager owns is removed through it, with its leftovers.
-    const auto apps = uninstall::checkedPackageApplications(state_.groups, applications_);
+    // A wholly checked application that a package manager owns is removed through it, with its leftovers; one that
+    // no package service removes stays, as the page said before.
+    const auto checkedApps = uninstall::checkedPackageApplications(state_.groups, applications_);
+    const auto apps = packageRemovals();
     if ((paths.isEmpty() && apps.empty()) || deleting_)
         return;
+    QSet<QString> checkedIds;
+    for (const auto& a : checkedApps)
+        checkedIds.insert(a.identifier);
     deleting_ = true;
     Q_EMIT checksChanged();
     QPointer<UninstallerSession> self(this);
@@ -109,16 +119,15 @@ void UninstallerSession::deleteChecked()
     auto removeOwn = removeOwn_;
     auto* packages = packages_;
     auto* services = services_;
-    tasks_.start([self, paths, apps, rules, system, removeOwn, packages, services](const std::atomic<bool>& cancelled) {
+    tasks_.start([self, paths, apps, checkedIds, rules, system, removeOwn, packages, services](const std::atomic<bool>& cancelled) {
         // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
         const auto failedApps = uninstall::removeManagedApplications(apps, packages, cancelled);
-        resultsui::StoppableSystemRemover stoppableSystem(system, cancelled);
         const auto owners = rules.readOwners();
         // A user's service is stopped and disabled before its file goes.
         const auto stopped = uninstall::stopRemovedServices(paths, rules, owners, services, cancelled);
         auto report = stopped.remaining.isEmpty()
             ? clean::DeletionReport{}
-            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, stoppableSystem.orNull(), resultsui::stoppable(removeOwn, cancelled));
+            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, system, removeOwn, &cancelled);
         report.deleted << stopped.gone;
         report.failed.insert(report.failed.end(), stopped.failed.begin(), stopped.failed.end());
         QSet<QString> failedIds, removedIds;
@@ -129,7 +138,9 @@ void UninstallerSession::deleteChecked()
         for (const auto& a : apps)
             if (!failedIds.contains(a.identifier))
                 removedIds.insert(a.identifier);
-        QMetaObject::invokeMethod(self.data(), [self, report, failedIds, removedIds] {
+        // Still installed: those that failed and those no package service removes.
+        const QSet<QString> keptIds = checkedIds - removedIds;
+        QMetaObject::invokeMethod(self.data(), [self, report, keptIds, removedIds] {
             if (!self)
                 return;
             self->deleting_ = false;
@@ -143,10 +154,10 @@ void UninstallerSession::deleteChecked()
             for (const auto& g : self->state_.allGroups) {
                 if (g->children().empty() && hadItems.count(g.get()))
                     gone.insert(g.get());
-                // A removed package takes its application out of the list; one whose removal failed stays.
+                // A removed package takes its application out of the list; one still installed stays.
                 if (removedIds.contains(g->identifier))
                     gone.insert(g.get());
-                if (failedIds.contains(g->identifier) && gone.erase(g.get()) && changes.removedGroups.count(g.get())) {
+                if (keptIds.contains(g->identifier) && gone.erase(g.get()) && changes.removedGroups.count(g.get())) {
                     // Every leftover went but the application did not: the group stays, without them.
                     std::vector<uninstall::GroupedResultNode*> all;
                     for (const auto& c : g->children())

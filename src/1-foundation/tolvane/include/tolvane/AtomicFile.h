@@ -58,7 +58,8 @@ struct ReplaceOptions {
     // Create the last folder of the path (mode 0755) when it is missing; its parent must exist.
     bool createFolder = false;
     // A destination the user chose (an export): links on the way to the folder that trustedLink() allows for
-    // this user are followed; any other link is refused. None: every link is refused.
+    // this user are followed, where they lead to a folder of the user's as the resolver's usersOwnLinks rule
+    // requires; any other link is refused. None: every link is refused.
     std::optional<uid_t> followLinksOf = std::nullopt;
 };
 

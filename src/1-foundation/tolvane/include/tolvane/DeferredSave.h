@@ -6,6 +6,7 @@
 // delay that doubles with each failure up to a ceiling, until one succeeds or a newer change brings its own save.
 // Declare it as the owner's last member: its queue, whose saves read the owner's other members, goes first.
 #include "tolvane/Dispatch.h"
+#include "tolvane/Publisher.h"
 
 #include <chrono>
 #include <functional>
@@ -15,7 +16,9 @@ namespace tolvane {
 
 class DeferredSave {
 public:
-    DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save);
+    // `timer`, when given, times the waits instead of the queue's clock (tests hand in a ManualScheduler): its
+    // due block runs the save on the queue and waits for it, so the scheduler is used by one thread at a time.
+    DeferredSave(std::string label, std::chrono::milliseconds delay, std::function<bool()> save, Scheduler* timer = nullptr);
     DeferredSave(const DeferredSave&) = delete;
     DeferredSave& operator=(const DeferredSave&) = delete;
 
@@ -33,8 +36,11 @@ public:
 private:
     // On the queue: saves when `generation` is still the latest change, and plans the next try when it fails.
     void attempt(quint64 generation);
+    // Plans attempt(generation) after `wait`.
+    void attemptAfter(std::chrono::milliseconds wait, quint64 generation);
 
     std::function<bool()> save_;
+    Scheduler* timer_;
     std::mutex mutex_;
     std::chrono::milliseconds delay_;
     std::chrono::milliseconds firstRetry_ = defaultFirstRetry;

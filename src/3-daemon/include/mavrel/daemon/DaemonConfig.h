@@ -19,6 +19,9 @@ struct DaemonConfig {
     QString applicationPath; // the one executable accepted as a client
     double memoryLimitMB = 500;
     double memoryCheckInterval = 5; // seconds: short enough to end a runaway before it takes the machine
+    // Seconds a call at work may send nothing before it sends a sign of life (tests shorten it); nothing: the
+    // route layer's own.
+    std::optional<double> keepAliveInterval;
     QString systemRoot = QStringLiteral("/"); // prefix of the fixed system folders (tests move it)
     Authority authority = Authority::polkit;
     QString launchctlPath = QStringLiteral("/bin/launchctl");

@@ -1,8 +1,10 @@
 #pragma once
 // The typed route layer over a Unix stream socket. A request is one frame {"__route", "__payload",
 // "__request_id", "__client_bookmark"}; the answer is one frame {"__request_id", "__payload" | "__error"}, or for
-// a sequence some element frames and an end frame. Requests on one connection are answered in order; the client
-// opens further connections for calls that overlap.
+// a sequence some element frames and an end frame. A call whose reply is a list may send its items ahead as element
+// frames, in order, as it gets them; its last frame still holds the whole list. A call still at work sends signs of
+// life (aliveKey), so that only silence runs out the client's deadline. Requests on one connection are answered in
+// order; the client opens further connections for calls that overlap.
 #include "mavrel/routes/Frames.h"
 #include "mavrel/routes/Peer.h"
 #include "mavrel/routes/Routes.h"
@@ -110,6 +112,10 @@ struct RequestContext {
     // True once the client has gone (closed the connection, or it was closed to make room for another user's):
     // long handlers look at it between steps and stop, since nobody waits for their answer.
     std::function<bool()> clientGone = [] { return false; };
+    // A long handler calls this between steps of its work, on its own thread: the client is sent a sign of life
+    // when nothing was sent for the server's keep-alive interval, so that its deadline, which is for a daemon that
+    // has hung, does not cut one at work. Nothing for a sequence, whose elements say as much.
+    std::function<void()> alive = [] {};
 };
 
 class RouteServer {
@@ -129,8 +135,9 @@ public:
     // cost the asker nothing and hold the connection busy.
     void limitPerConnection(std::string_view name, int times);
 
-    // Typed registration. oneReply: Reply f(ctx, Message). noReply: void f(ctx, Message).
-    // sequence: void f(ctx, Message, std::function<void(const Reply&)>).
+    // Typed registration. oneReply: Reply f(ctx, Message), or for a list Reply f(ctx, Message, ahead) where
+    // ahead(item) sends each item as soon as it is known (the list returned must hold them, in the same order).
+    // noReply: void f(ctx, Message). sequence: void f(ctx, Message, std::function<void(const Reply&)>).
     template <class M, class R, RouteKind K, class F>
     void on(const Route<M, R, K>& route, F f)
     {
@@ -144,7 +151,10 @@ public:
                 }
             }
             if constexpr (K == RouteKind::oneReply) {
-                return tolvane::Json(f(ctx, message));
+                if constexpr (sendsItemsAhead<F, M, R>())
+                    return tolvane::Json(f(ctx, message, std::function<void(const typename R::value_type&)>([&element](const auto& item) { element(tolvane::Json(item)); })));
+                else
+                    return tolvane::Json(f(ctx, message));
             } else if constexpr (K == RouteKind::noReply) {
                 f(ctx, message);
                 return nullptr;
@@ -155,6 +165,8 @@ public:
         });
     }
 
+    // The policy runs on a thread of the connection's own, never on the one that accepts: looking at a peer's
+    // program can wait on a file system its user serves. Each user has at most perUser connections waiting for it.
     void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
     void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
     // At most this many admitted connections at once, and perUser of one user (decideSlot); peers that are
@@ -174,10 +186,15 @@ public:
     }
     // What one request may be (the daemon's requests are small; its answers may be long).
     void setRequestLimits(FrameLimits limits) { requestLimits_ = limits; }
+    // A call at work sends a sign of life at most this often (RequestContext::alive), and only after this long
+    // without any frame sent. Far below the client's deadline.
+    static constexpr int defaultKeepAliveMs = 10000;
+    void setKeepAliveInterval(int ms) { keepAliveMs_ = ms; }
 
     // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
     void start(int listenFd);
-    // Stops accepting, ends every open connection and returns once no connection thread is left.
+    // Stops accepting, ends every open connection and returns once no connection thread is left (one whose peer
+    // is still being looked at ends when that look does).
     void stop();
     int activeConnections() const { return active_.load(); }
 
@@ -191,8 +208,16 @@ private:
         PeerCredentials peer;
         unsigned long long startTime = 0;
     };
+    template <class F, class M, class R>
+    static constexpr bool sendsItemsAhead()
+    {
+        if constexpr (requires { typename R::value_type; })
+            return std::is_invocable_v<F&, const RequestContext&, const M&, const std::function<void(const typename R::value_type&)>&>;
+        else
+            return false;
+    }
     void acceptLoop();
-    std::optional<Admitted> admit(int fd) const;
+    std::optional<Admitted> admit(int fd, PeerCredentials cred) const;
     struct Slot {
         uid_t uid = 0;
         Connection* connection = nullptr;
@@ -204,8 +229,9 @@ private:
     // False when the connection was closed to make room for another user's (then it is not served further).
     bool markBusy(const std::shared_ptr<Slot>& slot);
     void markIdle(const std::shared_ptr<Slot>& slot);
-    void serveConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
-    void runConnection(std::unique_ptr<Connection> connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
+    // Admits the peer, gives it a slot and serves it, on the connection's own thread.
+    void admitAndServe(std::unique_ptr<Connection> connection, const PeerCredentials& cred);
+    void serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
     void endOpenConnections();
     void reportError(const QString& text) const;
 
@@ -217,9 +243,11 @@ private:
     int idleTimeoutMs_ = 120000;
     int frameTimeoutMs_ = 10000;
     int sendTimeoutMs_ = 10000;
+    int keepAliveMs_ = defaultKeepAliveMs;
     FrameLimits requestLimits_ = requestFrameLimits;
     std::mutex slotsMutex_;
     std::vector<std::shared_ptr<Slot>> slots_; // in the order they were taken; a slot leaves before its descriptor closes
+    std::map<uid_t, int> admitting_;           // of each user, the connections whose admission runs
     int listenFd_ = -1;
     int wakeFd_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
@@ -254,7 +282,8 @@ public:
     void setAnswerDeadline(int ms) { answerDeadlineMs_ = ms; }
 
     // One request; blocks until the answer, the deadline, or `stop` (looked at every stopPollMs while waiting).
-    // Sequence elements go to onElement as they arrive. Throws RouteError.
+    // Sequence elements, and the items a list sends ahead, go to onElement as they arrive; once stopped, those
+    // already received still go there before it throws. Throws RouteError.
     static constexpr int stopPollMs = 50;
     tolvane::Json request(std::string_view route, const tolvane::Json& payload,
                           const std::function<void(const tolvane::Json&)>& onElement = {}, const std::atomic<bool>* stop = nullptr);
@@ -264,35 +293,41 @@ public:
     {
         static_assert(K != RouteKind::sequence, "use stream() for a sequence");
         const tolvane::Json reply = request(route.name, tolvane::Json(message), {}, stop);
-        if constexpr (K == RouteKind::noReply) {
+        if constexpr (K == RouteKind::noReply)
             return R{};
-        } else {
-            try {
-                return reply.get<R>();
-            } catch (const std::exception& e) {
-                throw RouteError(RouteError::Kind::decoding, std::string("reply does not decode: ") + e.what());
-            }
-        }
+        else
+            return decoded<R>(reply, "reply");
+    }
+
+    // A call whose reply is a list, whose items go to onItem as the server sends them ahead (a server that sends
+    // none answers with the list alone).
+    template <class M, class R>
+    R call(const Route<M, R, RouteKind::oneReply>& route, const M& message, const std::function<void(const typename R::value_type&)>& onItem,
+           const std::atomic<bool>* stop = nullptr)
+    {
+        const tolvane::Json reply = request(route.name, tolvane::Json(message), [&onItem](const tolvane::Json& j) { onItem(decoded<typename R::value_type>(j, "item")); }, stop);
+        return decoded<R>(reply, "reply");
     }
 
     template <class M, class R>
     void stream(const Route<M, R, RouteKind::sequence>& route, const M& message, const std::function<void(const R&)>& onElement)
     {
-        request(route.name, tolvane::Json(message), [&onElement](const tolvane::Json& j) {
-            R value;
-            try {
-                value = j.get<R>();
-            } catch (const std::exception& e) {
-                throw RouteError(RouteError::Kind::decoding, std::string("element does not decode: ") + e.what());
-            }
-            onElement(value);
-        });
+        request(route.name, tolvane::Json(message), [&onElement](const tolvane::Json& j) { onElement(decoded<R>(j, "element")); });
     }
 
     // Bytes sent as "__client_bookmark" (the location of the calling program); the daemon never trusts them.
     void setClientBookmark(QByteArray bookmark) { bookmark_ = std::move(bookmark); }
 
 private:
+    template <class T>
+    static T decoded(const tolvane::Json& j, const char* what)
+    {
+        try {
+            return j.get<T>();
+        } catch (const std::exception& e) {
+            throw RouteError(RouteError::Kind::decoding, std::string(what) + " does not decode: " + e.what());
+        }
+    }
     std::unique_ptr<Connection> take();
     void giveBack(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> connect();

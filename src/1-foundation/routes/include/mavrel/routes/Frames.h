@@ -40,6 +40,10 @@ inline constexpr auto clientBookmarkKey = "__client_bookmark";
 inline constexpr auto errorKey = "__error";
 // Sequence replies: each element carries "__sequence": "element", the end "__sequence": "end".
 inline constexpr auto sequenceKey = "__sequence";
+// A sign of life: an element frame with "__alive": true and no payload, sent by a call still at work. It renews the
+// client's deadline and is no element of the answer (a client that knows no such frame ignores it as an element of
+// a call that expects none).
+inline constexpr auto aliveKey = "__alive";
 
 // Adds the length prefix; throws std::length_error when the body exceeds the cap.
 QByteArray encodeFrame(const tolvane::Json& envelope, std::size_t cap = maximumFrameSize);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -35,6 +36,13 @@ std::optional<QString> protectedLogRefusal(const QString& relative);
 // every folder above it are refused as well, since removing them would take the audit trail.
 std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder);
 
+// The root-owned folders the daemon removes from as root (after polkit), for the cleaner and the uninstaller:
+// anywhere else it removes only what its caller could. What either hands the daemon lies below one of them.
+inline QStringList systemRemovalAreas()
+{
+    return {QStringLiteral("/var/log"), QStringLiteral("/var/cache"), QStringLiteral("/var/crash"), QStringLiteral("/opt")};
+}
+
 struct RemovalResult {
     bool removed = false;
     QString failure; // readable reason when not removed
@@ -49,7 +57,8 @@ struct RemovalRules {
     // and no mount point is crossed to reach the item. Empty: only the item itself must not be a mount point.
     QString within;
     // Whose links may be followed up to `within` (or, without it, up to the item's folder): only those
-    // paths::trustedLink allows for this user, the user's own layout. None: no link at all (the daemon's rule).
+    // paths::usersOwnLinks follows for this user (paths::trustedLink, to a folder of the user's), the user's own
+    // layout. None: no link at all (the daemon's rule).
     std::optional<uid_t> followLinksOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
     // them, and so do the folders that hold them. Empty: no such folder.
@@ -71,6 +80,12 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 // Whether removeItemWith by `rules` reaches the folder it removes from (`within`), opened as it opens it: what is
 // listed from there is then removable as listed.
 bool removalReachesWithin(const RemovalRules& rules);
+// Opens `folder` (`within` or a folder below it) for reading its entries, reached as removeItemWith by `rules`
+// reaches an item inside it: up to `within` as it lies, from there through no link and onto no other mount.
+// Listing through the descriptor lists what the removal reaches, whatever becomes of the path meanwhile. The
+// descriptor (O_RDONLY | O_DIRECTORY), or -1 with errno (ELOOP for a link, EXDEV for a mount point or a folder
+// outside `within`).
+int openFolderToList(const QString& folder, const RemovalRules& rules);
 
 // Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.

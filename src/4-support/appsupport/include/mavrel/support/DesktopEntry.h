@@ -11,6 +11,7 @@ struct DesktopEntry {
     QString name;
     QString icon;
     QString exec;
+    QString type; // "Application", "Link", "Directory"; empty when the entry names none
 
     // The "[Desktop Entry]" group of an entry's text; none when it has no such group.
     static std::optional<DesktopEntry> parse(const QString& text);

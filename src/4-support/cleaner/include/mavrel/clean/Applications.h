@@ -25,7 +25,7 @@ struct ApplicationBundle {
 bool isSharedProgram(const QString& fileName);
 
 // The application of one entry file (its id is the file's name without ".desktop"); none for a hidden, unnamed or
-// unreadable entry.
+// unreadable entry, or one whose Type= is not "Application" (a link, a menu folder).
 std::optional<ApplicationBundle> readApplicationEntry(const QString& path);
 // Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
 std::vector<ApplicationBundle> installedApplications(const QStringList& folders);

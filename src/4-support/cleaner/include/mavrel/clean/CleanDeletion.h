@@ -38,8 +38,9 @@ struct DeletionReport {
 };
 
 // Hands `paths` to `system` (absent: no daemon, they all fail) and files each in the report as the daemon answered
-// it: deleted, not deleted, or not answered (with why). Every deletion through the daemon goes this way.
-void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report);
+// it: deleted, not deleted, or not answered (with why). Every deletion through the daemon goes this way. `stop`
+// (may be null) goes with the call; once it is set before the call, the daemon is not asked at all.
+void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, DeletionReport& report, const std::atomic<bool>* stop = nullptr);
 
 // Removes one of the user's own paths by the rules the deletion gives it (the folder it keeps to, whose links).
 using OwnFileRemover = std::function<platform::RemovalResult(const QString& path, const platform::RemovalRules& rules)>;
@@ -58,9 +59,11 @@ struct DeletionRoute {
 platform::RemovalRules ownRemovalRules(const QString& within);
 
 // The one deletion of the cleaner and the uninstaller: each path passes the route's rule, the user's own go to
-// `removeOwn` in order, the daemon's in one call after them. `system` may be absent (no daemon): root-owned paths
-// then fail with a reason.
-DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn);
+// `removeOwn` (empty: the platform's removal) in order, the daemon's in one call after them. `system` may be absent (no daemon): root-owned paths
+// then fail with a reason. Once `stop` (may be null) is set, the folder being removed stops at its next entry,
+// every path not yet removed fails as stopped, and the daemon's call ends (deleteThroughSystem).
+DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn,
+                               const std::atomic<bool>* stop = nullptr);
 
 // The deepest of `folders` that `path` lies below (cleanIsBelow); empty when none. The folder a path of the
 // cleaner's or the uninstaller's is removed from.
@@ -72,6 +75,6 @@ QString cleanRemovalFolder(const QString& path, const CleanPaths& paths);
 
 // `removeOwn` defaults to the descriptor-based removal of the platform layer.
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system,
-                                const OwnFileRemover& removeOwn = platform::removeItemWith);
+                                const OwnFileRemover& removeOwn = platform::removeItemWith, const std::atomic<bool>* stop = nullptr);
 
 } // namespace mavrel::clean

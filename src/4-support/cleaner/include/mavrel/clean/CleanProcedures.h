@@ -21,16 +21,24 @@ private:
     filescan::KeptScanGaps visibleHome_;
 };
 
-// Lists a folder one level deep; every entry (every one whose name `offered` accepts, when given) becomes an item,
-// named "%@ Caches" after the application it belongs to, with that application's icon.
+// Lists a folder one level deep; every entry becomes an item, named "%@ Caches" after the application it belongs
+// to, with that application's icon.
 class CleanMatchingScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
 public:
-    using NameFilter = std::function<bool(const QString& name)>;
     static std::shared_ptr<CleanMatchingScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
-                                                            filescan::DiskScanner::ProgressHandler progress = {}, NameFilter offered = {});
+                                                            filescan::DiskScanner::ProgressHandler progress = {});
 };
 
 CleanScanItem::Ptr matchedItem(const filescan::FileNode::Ptr& node, const std::vector<ApplicationBundle>& applications);
+
+// The logs of the state folder (isOfferedUserLog), where the applications keep them beside their state: one lying
+// there is matched to its application as the folder's entries are; one in an application's folder is named by its
+// path there ("editor/log").
+class UserLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {
+public:
+    static std::shared_ptr<UserLogScanProcedure> make(const QString& folder, std::vector<ApplicationBundle> applications,
+                                                      filescan::DiskScanner::ProgressHandler progress = {});
+};
 
 // The rotated logs of the system log folder, three levels deep, the journal never entered.
 class SystemLogScanProcedure : public ops::OutputGroup<CleanItemSet, ops::GroupProcedure>, public CleanStepGaps {

@@ -35,6 +35,9 @@ std::optional<QString> entryNameText(const char* name, std::size_t length);
 
 // The names of a folder's direct entries that can be named again, by name; `undecodable` counts the others.
 QStringList folderEntryNames(const QString& folder, qint64& undecodable);
+// The same of the folder open as `folder` (a descriptor the caller keeps): what it lists is that folder, wherever
+// its path now leads.
+QStringList folderEntryNames(int folder, qint64& undecodable);
 
 namespace ScannerConstants {
 inline constexpr int maxActiveThreads = 16;

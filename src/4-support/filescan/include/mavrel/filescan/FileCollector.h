@@ -66,7 +66,8 @@ public:
     bool evaluate(const FileNode& n) override { return n.type() == NodeType::directory; }
 };
 
-// Installers: the package kinds of both systems (pkg, deb, rpm, AppImage, flatpak, flatpakref, snap).
+// Installers: the package kinds of both systems (pkg, deb, rpm, flatpak, flatpakref, snap); never an AppImage,
+// which is the program itself.
 class PackageCollector : public FileCollector {
 public:
     QString identifier() const override { return QStringLiteral("packages"); }

@@ -73,28 +73,34 @@ private:
 // The progress line of a stage: a scanning phrase, the category's name and "...".
 QString uninstallProgressMessage(const QString& category);
 
-// The folder a leftover is removed from: the deepest of the leftover roots and the user's desktop-entry folders
-// that it lies below.
+// The folder a leftover is removed from: the deepest of the leftover roots, the user's desktop-entry folders and
+// the loose application folders that it lies below.
 QString uninstallRemovalFolder(const QString& path, const UninstallPaths& paths);
 
 // Deletes the checked leftovers through the cleaner's deletion (clean::deleteSelection) by the uninstaller's rule:
 // the user's own files through the descriptor-based removal, root-owned ones through the daemon; every failure is
-// kept with its reason.
+// kept with its reason. `stop` (may be null) stops it as it stops clean::deleteSelection.
 clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const UninstallPaths& rules, const PackageOwners& owners,
                                            clean::SystemFileRemover* system,
-                                           const clean::OwnFileRemover& removeOwn = platform::removeItemWith);
+                                           const clean::OwnFileRemover& removeOwn = platform::removeItemWith,
+                                           const std::atomic<bool>* stop = nullptr);
 
 // What becomes of an application managed by the system when the user asks to remove it, in plain words: only a
 // distribution package is removed, by the system's package service while it runs; Flatpak and snap applications
 // and packages without the service are left, with the command that removes them.
 struct ManagedRemoval {
     bool byPackageService = false;
-    QString text;
+    QString text; // said before anything is tried, naming the application
+    QString reason; // why it stayed, for its line in the report (which names it): empty when the service removes it
 };
 ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning);
+// Those of the applications that the package service removes, in order: the others take no part in a removal.
+std::vector<InstalledApplication> removedByPackageService(const std::vector<InstalledApplication>& apps, bool packageServiceRunning);
 
 // Removes package-managed applications through the backend; those it cannot remove (see managedRemoval) fail with
-// that text, unasked. Once `stop` is set no further package is asked for: each left fails, saying so.
+// its reason, unasked. A package several applications share is asked for once: each of them fails when it stays.
+// Once `stop` is set no further package is asked for: each left fails, saying so. The reasons do not repeat the
+// application's name.
 std::vector<std::pair<QString, QString>> removeManagedApplications(const std::vector<InstalledApplication>& apps, PackageBackend* backend,
                                                                    const std::atomic<bool>& stop);
 

@@ -4,6 +4,8 @@
 // the listed entries to the applications.
 #include "mavrel/uninstall/Leftovers.h"
 
+#include <functional>
+
 namespace mavrel::uninstall {
 
 // The entries of every leftover folder, listed once per scan and read by the matching of every application.
@@ -21,14 +23,20 @@ struct ApplicationSupportFiles {
 };
 
 // Lists the direct entries of each leftover root (a root that is a link lists nothing: what it shows is another
-// folder's), and for the user's units also the links in the targets' folders.
+// folder's), and for the user's units also the links in the targets' folders. Each folder is listed through the
+// descriptor it was opened with, as the removal opens it.
 class SupportFilesScanProcedure {
 public:
-    explicit SupportFilesScanProcedure(const UninstallPaths& paths) : paths_(paths) {}
+    // `rootOpened`, when given, is told of each root once it is open and before it is listed.
+    explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {})
+        : paths_(paths), rootOpened_(std::move(rootOpened))
+    {
+    }
     ApplicationSupportFiles run() const;
 
 private:
     const UninstallPaths& paths_;
+    std::function<void(const QString& root)> rootOpened_;
 };
 
 // Files each listed entry under the one application claiming it (owningApplication), in its root's category,
@@ -78,7 +86,9 @@ private:
 // five levels, read by the directory scanner (no link followed, no mount crossed): AppImages (named after their
 // file, version and architecture left out: "Tool-1.2-x86_64.AppImage" is "Tool") and desktop entries (by their
 // id; their program too when it is the user's own). Each is an application of the user's with its file among its
-// own files; files of one identifier give one application per identifier, the first by path leading.
+// own files; files of one identifier give one application per identifier, the first by path leading. A file that
+// someone but the user and the system could write (othersMayWrite) is none, and a desktop entry of another type
+// than an application (a link) is none.
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners);
 // The name an AppImage's file stands for: the file name without ".AppImage", its version and its architecture.
 QString appImageApplicationName(const QString& fileName);

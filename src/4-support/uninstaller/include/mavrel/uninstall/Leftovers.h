@@ -39,13 +39,17 @@ struct UninstallPaths {
     QString dpkgInfo;
     QString systemRoot; // empty on this machine; a fixture's root in tests
     QString systemLogs; // the system log folder: its entries pass the cleaner's rule of the system logs
-    // Where the user keeps applications of their own (AppImages, desktop entries), walked five levels deep.
+    // Where the user keeps applications of their own (AppImages, desktop entries), walked five levels deep: the
+    // cleaner's (clean::CleanPaths::looseApplicationFolders).
     QStringList looseApplicationFolders;
     QString userPrograms; // the user's own programs (~/.local/bin)
     QStringList programFolders; // where an entry's program named without a folder is looked for
     // Who keeps the system's files: root on this machine, the owner of a fixture's root in tests.
     uid_t systemUid = 0;
     gid_t systemGid = 0;
+    // Whose applications these are: the user running the scan.
+    uid_t userUid = 0;
+    gid_t userGid = 0;
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
 
@@ -116,6 +120,10 @@ bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid)
 // Whether someone but the system could write the entry or replace it: the entry or a folder above it, up to the
 // system's root, fails onlySystemMayWrite. An entry outside that root or that cannot be read counts as writable.
 bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths);
+// Whether someone but the user and the system could write the file or replace it: the file or a folder above its
+// real path, up to the system's root, passes onlySystemMayWrite neither for the system nor for the user. Such a
+// file is no application of the user's and claims nothing. A file that cannot be read counts as writable.
+bool othersMayWrite(const QString& path, const UninstallPaths& paths);
 
 // How entries of a root are named: plainly, as "<id>.desktop", or as systemd units ("<name>.service").
 enum class EntryForm { plain, desktopFile, unit };

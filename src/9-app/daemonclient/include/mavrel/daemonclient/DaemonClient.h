@@ -21,6 +21,8 @@ public:
     struct Options {
         QString socketPath;                    // where the daemon listens
         routes::ServerRequirement requirement; // who may answer there
+        // How long a call waits for the daemon while it sends nothing (a daemon at work sends signs of life).
+        int answerDeadlineMs = routes::RouteClient::defaultAnswerDeadlineMs;
     };
     // The installed socket (or $MAVREL_DAEMON_SOCKET for development) and the installed root daemon (or
     // $MAVREL_DAEMON_EXECUTABLE, a daemon started by hand, when that file passes untrustedDaemonExecutable).
@@ -50,7 +52,8 @@ public:
     std::vector<tolvane::CodableDictionary> getAllIOPropertiesMatchingClass(const QString& className);
     // The paths go in as many requests as they need, one after the other. `deleted` answers the paths in order, as
     // far as they were answered: a request that fails, or `stop` (between requests and while one waits), ends the
-    // list there, and `error` says why; the answers of the requests before it are kept.
+    // list there, and `error` says why; the answers that came before it are kept, those of the paths the daemon
+    // had answered within the request too.
     struct DeleteAnswers {
         std::vector<bool> deleted;
         std::optional<routes::RouteError> error;

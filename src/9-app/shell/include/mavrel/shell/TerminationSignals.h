@@ -4,6 +4,8 @@
 // the way out instead of being lost with the process.
 #include <QObject>
 
+#include <utility>
+
 class QSocketNotifier;
 
 namespace mavrel::shell {
@@ -21,6 +23,24 @@ public:
 
 private:
     QSocketNotifier* notifier_ = nullptr;
+};
+
+// The program's owner, made with the handlers installed and gone before they are removed: its teardown saves the
+// settings, and a second signal meanwhile (a session that asks again) is caught like the first instead of ending
+// the process before the save.
+template <class Owner>
+class WithTerminationSignals {
+public:
+    template <class... Args>
+    explicit WithTerminationSignals(Args&&... args) : owner_(std::forward<Args>(args)...)
+    {
+    }
+    Owner& owner() { return owner_; }
+    const TerminationSignals& handlers() const { return handlers_; }
+
+private:
+    TerminationSignals handlers_; // first: the last to go
+    Owner owner_;
 };
 
 } // namespace mavrel::shell

@@ -32,6 +32,11 @@ public:
     const QString& filter() const { return filter_; }
     const std::vector<uninstall::ApplicationItem>& applications() const { return applications_; }
     uninstall::PackageBackend* packages() const { return packages_; }
+    // Whether the system's package service runs: a call that waits on the bus, made only when the answer is needed.
+    bool packageServiceRunning() const { return packages_ && packages_->isAvailable(); }
+    // The wholly checked applications that the package service removes (see uninstall::managedRemoval); the others
+    // checked take no part in a deletion.
+    std::vector<uninstall::InstalledApplication> packageRemovals() const;
     // The user's service manager, which stops and disables a user's service before its file goes; it must outlive
     // the session. Without one, a service's files stay.
     void setUserServices(SystemdUnitBackend* services) { services_ = services; }
