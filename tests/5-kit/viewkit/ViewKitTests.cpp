@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
+#include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -455,6 +457,61 @@ TEST(ViewKitWidgets, InfoButtonEscapesItsHelpText)
     EXPECT_EQ(b.helpText(), QStringLiteral("<b>Title</b>\n\na < b"));
     EXPECT_FALSE(b.toolTip().contains(QStringLiteral("<b>Title")));
     EXPECT_EQ(b.size(), QSize(16, 16));
+}
+
+// The visible tooltip's window, if any.
+static QWidget* shownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Keeps the tooltip event of a pointer at rest from the widget it filters.
+class ToolTipRestBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
+// A click on the question mark and the pointer resting on it both show its help: paragraphs wrapped at a width
+// that reads well, the whole tip inside the window, wherever the button sits in it.
+TEST(ViewKitWidgets, InfoButtonShowsItsHelpWrappedInsideTheWindow)
+{
+    const QString paragraph = QStringLiteral("You can edit the panel and its status item by dragging and dropping widgets from the library. "
+                                             "To remove an item, simply drop it outside the panel area.");
+    struct Case {
+        const char* where;
+        QPoint at;
+        bool click;
+    };
+    for (const Case& c : {Case{"right edge, clicked", {560, 12}, true}, Case{"left edge, clicked", {8, 12}, true},
+                          Case{"bottom edge, clicked", {300, 370}, true}, Case{"right edge, hovered", {560, 12}, false}}) {
+        SCOPED_TRACE(c.where);
+        QWidget window;
+        window.setGeometry(100, 100, 600, 400);
+        auto* button = new InfoPopoverButton(QStringLiteral("Editing a Panel"), {paragraph, paragraph, paragraph}, &window);
+        button->move(c.at);
+        // A click alone: the pointer's rest, which shows a tooltip by itself, is kept from the button.
+        ToolTipRestBlocker blocker;
+        if (c.click)
+            button->installEventFilter(&blocker);
+        window.show();
+        QApplication::processEvents();
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !shownTip(); }, 10000));
+        if (c.click)
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, 8));
+        else
+            QTest::mouseMove(button, QPoint(8, 8));
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownTip() != nullptr; }, 10000));
+        EXPECT_EQ(QToolTip::text(), button->toolTip());
+        const QRect tip = shownTip()->geometry();
+        EXPECT_LE(tip.width(), 360);
+        EXPECT_GT(tip.height(), 3 * QFontMetrics(QToolTip::font()).height()) << "wrapped into lines";
+        EXPECT_TRUE(window.geometry().contains(tip)) << tip.x() << "," << tip.y() << " " << tip.width() << "x" << tip.height();
+        QToolTip::hideText();
+    }
 }
 
 TEST(ViewKitWidgets, TreeSearchesFindNearestMatches)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -105,6 +106,57 @@ TEST(ReportPdf, PageBreakRuleAndRowsNeverRunOffThePage)
     ASSERT_TRUE(status);
     EXPECT_EQ(status->color, SystemReportPDFGenerator::systemGreen());
     EXPECT_EQ(findText(ops, QStringLiteral("61°C"))->color, SystemReportPDFGenerator::systemRed());
+}
+
+// A heading never stands alone at the foot of a page: the line after each band, sub-heading and device name is on
+// the heading's page. The processor's graphics rows (one each) move everything below down in steps of a row, so
+// every heading comes to the foot of page 1 in one of the reports.
+TEST(ReportPdf, AHeadingStaysOnThePageOfItsFirstLine)
+{
+    const QStringList headings{QStringLiteral("System Identification"), QStringLiteral("Processor Information"), QStringLiteral("CPU"),
+                               QStringLiteral("Graphics"), QStringLiteral("Battery Information"), QStringLiteral("Memory Information"),
+                               QStringLiteral("Storage Devices"), QStringLiteral("Drive 0"), QStringLiteral("Drive 1"),
+                               QStringLiteral("S.M.A.R.T. Status"), QStringLiteral("System Usage"), QStringLiteral("Thermal Sensors"),
+                               QStringLiteral("Temperature Sensors"), QStringLiteral("Fan Speeds"), QStringLiteral("USB Devices"),
+                               QStringLiteral("Network Interfaces"), QStringLiteral("Wi-Fi"), QStringLiteral("Bluetooth")};
+    QSet<QString> seen;
+    for (int gpus = 0; gpus <= 24; ++gpus)
+        for (const bool battery : {false, true}) {
+            SystemReport r;
+            for (int i = 0; i < gpus; ++i)
+                r.processor.gpu.push_back({QStringLiteral("GPU %1").arg(i), {}, {}, {}, {}});
+            if (battery) {
+                r.battery = SystemReport::BatteryInfo{};
+                r.battery->isPresent = true;
+                r.battery->health = 0.95;
+            }
+            r.storage.devices = {device(QStringLiteral("Drive 0")), device(QStringLiteral("Drive 1"))};
+            r.thermal.sensors = {{QStringLiteral("T0"), QStringLiteral("Sensor 0"), 40, QStringLiteral("°C"), SystemReport::ThermalInfo::Sensor::SensorType::temperature},
+                                 {QStringLiteral("F0"), QStringLiteral("Fan 0"), 1200, QStringLiteral("rpm"), SystemReport::ThermalInfo::Sensor::SensorType::fan}};
+            r.usb.devices.push_back({QStringLiteral("Keyboard"), QStringLiteral("Vendor"), {}, {}, {}, {}, {}, {}});
+            r.network.wifi = SystemReport::NetworkInfo::WiFiInfo{};
+            r.network.bluetooth = SystemReport::NetworkInfo::BluetoothInfo{};
+            Recorded rec;
+            const auto ops = rec.run(r);
+            int page = 0;
+            std::optional<std::pair<QString, int>> heading; // the last heading drawn and its page
+            for (const auto& op : ops) {
+                if (op.kind == Op::Kind::beginPage)
+                    ++page;
+                if (op.kind != Op::Kind::text)
+                    continue;
+                if (heading) {
+                    EXPECT_EQ(page, heading->second) << "\"" << heading->first.toStdString() << "\" ends page " << heading->second << " with "
+                                                     << gpus << " graphics rows" << (battery ? " and a battery" : "");
+                    heading.reset();
+                }
+                if (headings.contains(op.text)) {
+                    heading = std::pair{op.text, page};
+                    seen.insert(op.text);
+                }
+            }
+        }
+    EXPECT_EQ(seen.size(), headings.size());
 }
 
 TEST(ReportPdf, EnsureSpaceBoundary)

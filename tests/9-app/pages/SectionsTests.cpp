@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -212,37 +213,48 @@ TEST(Dashboard, StorageRowsUseTheDrivesUsedSpace)
     ASSERT_EQ(card.entries.size(), s.drives.size());
     const auto space = *s.histories->storageReportsCollector->reports.at(s.drives[2]->id()).usageReports.last();
     EXPECT_EQ(card.entries[2].usedBytes, space.used);
-    EXPECT_EQ(card.entries[2].totalBytes, space.total);
+    EXPECT_EQ(card.entries[2].totalBytes, space.used + space.available);
     EXPECT_EQ(card.entries[2].title, *s.drives[2]->name);
+}
 
-    // The share reads as df's Use%: with blocks kept for root, used ÷ (used + available), not used ÷ size.
+// A drive's row on the dashboard tells one share: the text names used out of the whole its percentage and bar are
+// of. That whole is df's Used + Avail, so on a file system that keeps blocks for root it is less than the size.
+TEST(Dashboard, TheStorageRowsTextPercentageAndBarTellOneShare)
+{
     MachineState reserved = samples::desktop(1);
     auto histories = std::make_shared<MavrelServiceManager::Histories>(*reserved.histories);
     auto collector = std::make_shared<StorageReportCollector>(*histories->storageReportsCollector);
-    collector->reports[reserved.drives[0]->id()].usageReports.append(DiskSpace::ofVolume(1000, 600, 550));
     histories->storageReportsCollector = collector;
     reserved.histories = histories;
-    const auto entry = storageCard(reserved)->entries[0];
-    EXPECT_EQ(entry.usedBytes, 400u);
-    EXPECT_EQ(entry.totalBytes, 1000u);
-    ASSERT_TRUE(entry.fraction);
-    // The row gets the share itself (400 ÷ 950) and cuts it, never df's whole percent rounded up.
-    EXPECT_NEAR(*entry.fraction, 400.0 / 950.0, 1e-12);
-    EXPECT_EQ(StorageOverviewEntryView::percentText(*entry.fraction), QStringLiteral("42\u2008%"));
-
-    // One byte of a thousand free, and shares whose float form falls just short of the whole percent.
     struct Case {
         uint64_t total, freeBlocks, available;
-        QString text;
+        QString text, percent;
+        double bar;
     };
-    const std::vector<Case> cases{{1000, 1, 1, QStringLiteral("99\u2008%")},
-                                  {100, 71, 71, QStringLiteral("29\u2008%")},
-                                  {1000, 1000, 1000, QStringLiteral("0\u2008%")}};
+    const std::vector<Case> cases{
+        // df on a 270.55 GB disk: Used 18194247680, Avail 84551032832, the rest kept for root.
+        {270'553'174'016, 252'358'926'336, 84'551'032'832, QStringLiteral("18.19 GB used out of 102.75 GB"), QStringLiteral("17\u2008%"),
+         18'194'247'680.0 / 102'745'280'512.0},
+        {1000, 600, 550, QStringLiteral("400 bytes used out of 950 bytes"), QStringLiteral("42\u2008%"), 400.0 / 950.0},
+        // No reserve: the whole is the size.
+        {2'000'000'000, 1'500'000'000, 1'500'000'000, QStringLiteral("500 MB used out of 2 GB"), QStringLiteral("25\u2008%"), 0.25},
+        // One byte of a thousand free reads 99, never full; shares whose float form falls just short of the whole percent.
+        {1000, 1, 1, QStringLiteral("999 bytes used out of 1 KB"), QStringLiteral("99\u2008%"), 0.999},
+        {100, 71, 71, QStringLiteral("29 bytes used out of 100 bytes"), QStringLiteral("29\u2008%"), 0.29},
+        {1000, 1000, 1000, QStringLiteral("Zero KB used out of 1 KB"), QStringLiteral("0\u2008%"), 0},
+    };
+    StorageOverviewViewItem item;
+    item.resize(400, 300);
     for (const auto& c : cases) {
         collector->reports[reserved.drives[0]->id()].usageReports.append(DiskSpace::ofVolume(c.total, c.freeBlocks, c.available));
-        const auto row = storageCard(reserved)->entries[0];
-        ASSERT_TRUE(row.fraction);
-        EXPECT_EQ(StorageOverviewEntryView::percentText(*row.fraction), c.text) << c.total << " " << c.freeBlocks;
+        item.setup(*storageCard(reserved));
+        const auto rows = item.findChildren<StorageOverviewEntryView*>();
+        ASSERT_FALSE(rows.isEmpty());
+        const StorageOverviewEntryView* row = *std::min_element(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+        EXPECT_EQ(row->leftDetailLabel->text(), c.text) << c.total;
+        EXPECT_EQ(row->rightDetailLabel->text(), c.percent) << c.total;
+        ASSERT_TRUE(row->barView->model());
+        EXPECT_NEAR(row->barView->model()->fraction, c.bar, 1e-9) << c.total;
     }
 }
 

@@ -8,9 +8,15 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace mavrel::shell;
 
@@ -53,6 +59,39 @@ TEST(FirstLaunch, AStepSettledOnAnEarlierLaunchIsNotShownAgain)
     EXPECT_EQ(queued.size(), 3u); // welcome, file access, finish
     for (auto* provider : queued)
         EXPECT_FALSE(dynamic_cast<mavrel::screens::NewsletterOnboardingProvider*>(provider));
+    sheet->reject();
+}
+
+// The first launch's steps stand centred on the main window and leave its title bar free, also when the window
+// is placed (or moved, or resized) after the steps have shown, as a window manager places a new window.
+TEST(FirstLaunch, TheStepsStandCentredOnTheWindowWhereverItGoes)
+{
+    QTemporaryDir dir;
+    auto store = AppSettings::atFile(dir.filePath(QStringLiteral("settings.ini")));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(QRect(screen.topLeft(), QSize(std::min(760, screen.width()), std::min(560, screen.height()))));
+    window.show();
+    QCoreApplication::processEvents();
+    QPointer<QDialog> sheet = presentStepOnboarding(&window, *store, {});
+    ASSERT_TRUE(sheet);
+    const auto placed = [&] {
+        const QRect w = window.geometry(), s = sheet->frameGeometry();
+        return std::abs(s.center().x() - w.center().x()) <= 1 && std::abs(s.center().y() - w.center().y()) <= 1 && s.top() >= w.top();
+    };
+    const auto where = [&] {
+        const QRect w = window.geometry(), s = sheet->frameGeometry();
+        return QStringLiteral("window %1,%2 %3x%4, sheet %5,%6 %7x%8")
+            .arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height()).arg(s.x()).arg(s.y()).arg(s.width()).arg(s.height()).toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(placed, 10000)) << where();
+    const QRect moves[] = {window.geometry().translated(20, 16), window.geometry().translated(-12, 24),
+                           QRect(window.geometry().topLeft(), window.size() - QSize(40, 30))};
+    for (const QRect& to : moves) {
+        window.setGeometry(to);
+        EXPECT_TRUE(QTest::qWaitFor(placed, 10000)) << where();
+    }
     sheet->reject();
 }
 

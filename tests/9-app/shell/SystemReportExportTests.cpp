@@ -3,10 +3,14 @@
 #include "tolvane/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -122,4 +126,46 @@ TEST(SystemReportExport, TheChosenFileIsWrittenOffTheGuiThread)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5).startsWith("%PDF"));
+}
+
+// The report's save dialog opens where every save dialog of the program opens: the Desktop folder, or the home
+// folder without one; never the program's working folder. The dialog is read as the user sees it and cancelled.
+TEST(SystemReportExport, TheSaveDialogOpensOnTheDesktopOrAtHome)
+{
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    for (const bool withDesktop : {true, false}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        // A home folder of the test's own, with no named folders configured: the Desktop is home's "Desktop".
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral(".config"))));
+        if (withDesktop)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Desktop")));
+        const QString expected = withDesktop ? dir.filePath(QStringLiteral("Desktop")) : dir.path();
+        ASSERT_NE(QDir::currentPath(), expected);
+        SystemReportManager manager([] { return mavrel::report::ReportEnvironment{}; });
+        QString opened, proposed;
+        bool asked = false;
+        // The dialog shows modally: it is found and read on the loop it runs, then cancelled.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    opened = dialog->directory().absolutePath();
+                    proposed = dialog->selectedFiles().value(0);
+                    asked = true;
+                    dialog->reject();
+                }
+        });
+        look.start(20);
+        manager.generateReportWithSavePanel(nullptr);
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return asked; }, std::chrono::seconds(30))) << withDesktop;
+        EXPECT_EQ(opened, expected) << withDesktop;
+        EXPECT_TRUE(proposed.startsWith(expected + QLatin1Char('/')) && proposed.endsWith(QStringLiteral(".pdf"))) << proposed.toStdString();
+    }
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
 }

@@ -124,9 +124,9 @@ RAMOverviewViewItem::Model ramSample(bool empty)
 StorageOverviewViewItem::Model storageSample(bool longTexts)
 {
     const ImageRef drive = assetImage(Asset::Icons::diskImageIcon, QSize(32, 32), QColor(140, 140, 150));
-    return {{{longTexts ? longName : QStringLiteral("Samsung SSD 980 PRO 1TB"), drive, 612'000'000'000ull, 1'000'204'886'016ull, {}},
-             {QStringLiteral("Backup"), nullptr, 0, 0, {}},
-             {QStringLiteral("Full stick"), drive, 33'000'000'000ull, 32'000'000'000ull, {}}}};
+    return {{{longTexts ? longName : QStringLiteral("Samsung SSD 980 PRO 1TB"), drive, 612'000'000'000ull, 1'000'204'886'016ull},
+             {QStringLiteral("Backup"), nullptr, 0, 0},
+             {QStringLiteral("Full stick"), drive, 33'000'000'000ull, 32'000'000'000ull}}};
 }
 
 QWidget* overviewPage(bool empty, bool longTexts)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -137,6 +138,13 @@ bool fileExists(const QString& path)
 QString systemSettings()
 {
     return QStringLiteral("/System/Applications/System Settings.app");
+}
+
+QString savePanelPath(const QString& fileName)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString folder = !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+    return QDir(folder).filePath(fileName);
 }
 
 } // namespace mavrel::fileurl

@@ -3,8 +3,12 @@
 #include "tolvane/Log.h"
 
 #include <QEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace mavrel::kit {
 
@@ -27,6 +31,67 @@ SheetCenter* SheetCenter::of(QWidget* window)
     return new SheetCenter(window);
 }
 
+namespace {
+// Places its sheet whenever the sheet shows or its window moves or changes size.
+class SheetPlacer final : public QObject {
+public:
+    SheetPlacer(QDialog* sheet, QWidget* window) : QObject(sheet), sheet_(sheet), window_(window)
+    {
+        sheet->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+    ~SheetPlacer() override
+    {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+    void place()
+    {
+        if (!sheet_ || !window_ || !window_->isVisible())
+            return;
+        const QScreen* screen = window_->screen();
+        const QRect free = screen ? screen->availableGeometry() : QRect();
+        sheet_->move(sheetOrigin(window_->geometry(), sheet_->frameGeometry().size(), free));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (watched == sheet_ && (type == QEvent::Show || type == QEvent::Resize))
+            place();
+        else if (watched == window_ && sheet_ && sheet_->isVisible() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+            place();
+        return false;
+    }
+
+private:
+    QPointer<QDialog> sheet_;
+    QPointer<QWidget> window_;
+};
+} // namespace
+
+QPoint sheetOrigin(const QRect& contents, QSize sheet, const QRect& screen)
+{
+    int x = contents.left() + (contents.width() - sheet.width()) / 2;
+    int y = contents.top() + std::max(0, (contents.height() - sheet.height()) / 2);
+    if (!screen.isEmpty()) {
+        // On the window's screen where it fits; the title bar's side wins over the screen's bottom.
+        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - sheet.width()));
+        y = std::max(std::min(y, screen.bottom() + 1 - sheet.height()), std::max(contents.top(), screen.top()));
+    }
+    return {x, y};
+}
+
+void keepSheetOnWindow(QDialog* sheet, QWidget* window)
+{
+    if (!sheet || !window)
+        return;
+    auto* placer = new SheetPlacer(sheet, window->window());
+    placer->place();
+}
+
 QDialog* makeSheetDialog(QWidget* window, QWidget* content)
 {
     auto* sheet = new QDialog(window, Qt::Sheet);
@@ -37,6 +102,7 @@ QDialog* makeSheetDialog(QWidget* window, QWidget* content)
     layout->setContentsMargins(0, 0, 0, 0);
     if (content)
         layout->addWidget(content);
+    keepSheetOnWindow(sheet, window);
     QPointer<QWidget> parentWindow(window);
     QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parentWindow] {
         if (parentWindow)

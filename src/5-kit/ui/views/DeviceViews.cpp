@@ -139,8 +139,7 @@ void StorageOverviewEntryView::setup(const Model& model)
 {
     // A few more bytes used change no text: the labels and the bar repaint themselves when theirs change, and
     // this view (the icon) only when its icon does.
-    const double f = model.fraction && std::isfinite(*model.fraction) ? std::clamp(*model.fraction, 0.0, 1.0)
-                                                                       : usedFraction(model.usedBytes, model.totalBytes);
+    const double f = usedFraction(model.usedBytes, model.totalBytes);
     const QString percent = percentText(f);
     const QString detail = Localized::usedOutOf(byteString(model.usedBytes), byteString(model.totalBytes));
     const bool iconChanged = icon_ != model.icon;

@@ -4,11 +4,14 @@
 #include "mavrel/viewkit/Painting.h"
 #include "mavrel/viewkit/Shapes.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -288,9 +291,54 @@ void HelpButton::paintEvent(QPaintEvent*)
 }
 
 InfoPopoverButton::InfoPopoverButton(const QString& title, const QStringList& sections, QWidget* parent)
-    : HelpButton({}, parent), help_(viewkit::helpText(title, sections))
+    : HelpButton([this] { showHelpTip(this); }, parent)
 {
+    setHelpText(viewkit::helpText(title, sections));
+}
+
+void InfoPopoverButton::setHelpText(const QString& help)
+{
+    help_ = help;
     setToolTip(plainToolTip(help_));
+}
+
+bool InfoPopoverButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        showHelpTip(this);
+        return true;
+    }
+    return HelpButton::event(event);
+}
+
+void showHelpTip(QWidget* anchor)
+{
+    if (!anchor || anchor->toolTip().isEmpty())
+        return;
+    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    QToolTip::showText(below, anchor->toolTip(), anchor, anchor->rect());
+    // Qt's tip sizes a paragraph by a rule of its own and keeps only to the screen: the tip label is found and fitted.
+    QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            tip = qobject_cast<QLabel*>(w);
+    if (!tip)
+        return;
+    QRect area = anchor->window()->geometry();
+    if (const QScreen* screen = anchor->screen())
+        area = area.intersected(screen->availableGeometry());
+    if (area.isEmpty())
+        return;
+    tip->setWordWrap(true);
+    const int width = std::min(helpTipWidth, area.width());
+    const int height = std::max(tip->heightForWidth(width), tip->minimumSizeHint().height());
+    const QPoint top = anchor->mapToGlobal(QPoint(0, 0));
+    // Its right edge under the anchor's, moved in from the window's sides.
+    const int x = std::clamp(top.x() + anchor->width() - width, area.left(), std::max(area.left(), area.right() + 1 - width));
+    int y = below.y() + 4;
+    if (y + height > area.bottom() + 1)
+        y = std::max(area.top(), top.y() - 4 - height);
+    tip->setGeometry(x, y, width, height);
 }
 
 } // namespace mavrel::viewkit

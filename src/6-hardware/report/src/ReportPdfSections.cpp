@@ -26,7 +26,7 @@ void SystemReportPDFGenerator::drawIdentification(const SystemReport::MacIdentif
 
 void SystemReportPDFGenerator::drawProcessor(const SystemReport::ProcessorInfo& p)
 {
-    drawSectionHeader(QStringLiteral("Processor Information"));
+    drawSectionHeader(QStringLiteral("Processor Information"), subHeadingHeight + lineHeight);
     subHeading(QStringLiteral("CPU"), 13);
     const auto& cpu = p.cpu;
     drawRow(QStringLiteral("Processor"), cpu.name, 20);
@@ -98,9 +98,9 @@ void SystemReportPDFGenerator::drawStorage(const std::vector<SystemReport::Stora
 {
     static const char* const shownAttributes[] = {"Reallocated Sectors Count", "Wear Leveling Count", "Media Wearout Indicator",
                                                   "Available Reserved Space", "Program Fail Count", "Erase Fail Count"};
-    drawSectionHeader(QStringLiteral("Storage Devices"));
+    drawSectionHeader(QStringLiteral("Storage Devices"), devices.empty() ? lineHeight : storageDeviceRoom);
     for (const auto& d : devices) {
-        ensureSpace(150);
+        ensureSpace(storageDeviceRoom);
         drawText(d.name, margin, currentY_, {12, ReportFont::Weight::bold}, valueColor);
         currentY_ -= 20;
         drawRow(QStringLiteral("Capacity"), gigabytes(d.capacity), 20);
@@ -111,7 +111,8 @@ void SystemReportPDFGenerator::drawStorage(const std::vector<SystemReport::Stora
         if (d.smart) {
             const auto& s = *d.smart;
             currentY_ -= 10;
-            ensureRow();
+            // The heading with its first line.
+            ensureSpace(18 + lineHeight);
             drawText(QStringLiteral("S.M.A.R.T. Status"), margin + 20, currentY_, {11, ReportFont::Weight::bold}, valueColor);
             currentY_ -= 18;
             const QString word = s.status.toLower();
@@ -175,7 +176,6 @@ void SystemReportPDFGenerator::drawUsage(const SystemReport::SystemUsage& u)
 void SystemReportPDFGenerator::drawThermal(const std::vector<SystemReport::ThermalInfo::Sensor>& sensors)
 {
     using Type = SystemReport::ThermalInfo::Sensor::SensorType;
-    drawSectionHeader(QStringLiteral("Thermal Sensors"));
     std::vector<const SystemReport::ThermalInfo::Sensor*> temperatures, fans;
     for (const auto& s : sensors) {
         if (s.type == Type::temperature)
@@ -183,6 +183,10 @@ void SystemReportPDFGenerator::drawThermal(const std::vector<SystemReport::Therm
         else if (s.type == Type::fan)
             fans.push_back(&s);
     }
+    // The fans' sub-heading comes 10 lower when it is the first.
+    drawSectionHeader(QStringLiteral("Thermal Sensors"), !temperatures.empty() ? subHeadingHeight + lineHeight
+                                                         : !fans.empty()       ? 10 + subHeadingHeight + lineHeight
+                                                                               : lineHeight);
     if (!temperatures.empty()) {
         subHeading(QStringLiteral("Temperature Sensors"), 12);
         for (size_t i = 0; i < temperatures.size() && i < 15; ++i) {
@@ -202,7 +206,8 @@ void SystemReportPDFGenerator::drawThermal(const std::vector<SystemReport::Therm
 
 void SystemReportPDFGenerator::drawUSB(const SystemReport::USBInfo& usb)
 {
-    drawSectionHeader(QStringLiteral("USB Devices"));
+    // The count line (25) with the first device, or the line that says there is none.
+    drawSectionHeader(QStringLiteral("USB Devices"), usb.devices.empty() ? 20 : 25 + usbDeviceRoom);
     if (usb.devices.empty()) {
         ensureRow();
         drawText(QStringLiteral("No USB devices connected"), margin, currentY_, bodyFont, labelColor);
@@ -214,7 +219,7 @@ void SystemReportPDFGenerator::drawUSB(const SystemReport::USBInfo& usb)
                  margin, currentY_, bodyFont, labelColor);
         currentY_ -= 25;
         for (size_t i = 0; i < usb.devices.size() && i < 10; ++i) {
-            ensureSpace(40);
+            ensureSpace(usbDeviceRoom);
             drawRow(QStringLiteral("Device"), usb.devices[i].name, 0);
             drawRow(QStringLiteral("Vendor"), usb.devices[i].vendor, 20);
             currentY_ -= 10;
@@ -225,7 +230,9 @@ void SystemReportPDFGenerator::drawUSB(const SystemReport::USBInfo& usb)
 
 void SystemReportPDFGenerator::drawNetwork(const SystemReport::NetworkInfo& n)
 {
-    drawSectionHeader(QStringLiteral("Network Interfaces"));
+    // Bluetooth's sub-heading comes 15 lower when it is the first.
+    drawSectionHeader(QStringLiteral("Network Interfaces"),
+                      n.wifi ? subHeadingHeight + lineHeight : n.bluetooth ? 15 + subHeadingHeight + lineHeight : lineHeight);
     if (n.wifi) {
         subHeading(QStringLiteral("Wi-Fi"), 12);
         drawRow(QStringLiteral("Status"), n.wifi->enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"), 20);

@@ -82,12 +82,12 @@ void SystemReportPDFGenerator::drawText(const QString& text, double x, double y,
     canvas_->drawText(text, QRectF(x, y - font.pointSize - 5, std::max(0.0, width), font.pointSize + 10), font, color);
 }
 
-void SystemReportPDFGenerator::drawSectionHeader(const QString& title)
+void SystemReportPDFGenerator::drawSectionHeader(const QString& title, double firstBlock)
 {
-    ensureSpace(60);
+    ensureSpace(std::max(60.0, sectionHeaderHeight + firstBlock));
     canvas_->fillRect(QRectF(margin - 10, currentY_ - 30, pageWidth - 2 * margin + 20, 35), bandColor());
     drawText(title, margin, currentY_, {16, ReportFont::Weight::bold}, sectionColor);
-    currentY_ -= 40;
+    currentY_ -= sectionHeaderHeight;
 }
 
 void SystemReportPDFGenerator::drawRow(const QString& label, const std::optional<QString>& value, double indent)
@@ -141,9 +141,10 @@ void SystemReportPDFGenerator::drawHeader(const SystemReport& report)
 
 void SystemReportPDFGenerator::subHeading(const QString& text, double size)
 {
-    ensureRow();
+    // With its first row.
+    ensureSpace(subHeadingHeight + lineHeight);
     drawText(text, margin, currentY_, {size, ReportFont::Weight::bold}, valueColor);
-    currentY_ -= 20;
+    currentY_ -= subHeadingHeight;
 }
 
 void SystemReportPDFGenerator::statusLine(const QString& label, double labelX, const QString& value, double valueX,

@@ -441,6 +441,8 @@ double DiskSpace::usedShare() const
     return static_cast<double>(static_cast<long double>(used) / whole);
 }
 
+uint64_t DiskSpace::usableTotal() const { return saturatingAdd(used, available); }
+
 DiskSpace DiskSpace::summarizing(const std::vector<DiskSpace>& list)
 {
     uint64_t f = 0, t = 0, p = 0, r = 0;

@@ -18,7 +18,7 @@
 #include <QVariantAnimation>
 
 #include "mavrel/kit/Animation.h"
-#include <QToolButton>
+#include "mavrel/viewkit/Controls.h"
 
 
 namespace mavrel {
@@ -38,13 +38,8 @@ BuilderCanvas::BuilderCanvas(EditorEnvironment env, QWidget* parent) : QWidget(p
 {
     setAcceptDrops(true);
     setMinimumSize(int(PanelStyle::standardWidth + 2 * editor::canvasInset), 240);
-    // The strip's help: hovering shows it, a click does nothing.
-    auto* info = new QToolButton(this);
-    info->setText(QStringLiteral("?"));
-    info->setAutoRaise(true);
-    info->setFixedSize(20, 20);
-    info->setFocusPolicy(Qt::NoFocus);
-    infoButton_ = info;
+    // The strip's help: hovering or clicking the question mark shows it.
+    infoButton_ = new viewkit::InfoPopoverButton(QString(), {}, this);
     auto later = [this](const tolvane::Unit&) { queueRebuild(); };
     subscriptions_.push_back(env_.editor->objectWillChange().sink(later));
     subscriptions_.push_back(env_.editor->state().objectWillChange().sink(later));
@@ -179,7 +174,7 @@ void BuilderCanvas::relayout()
         statusFrames.push_back({statusViews_[i]->widget()->id(), row[i]});
     }
     placeStripControls();
-    infoButton_->setToolTip(editor::editingHelpText(env_.editor->state().isCombined()));
+    infoButton_->setHelpText(editor::editingHelpText(env_.editor->state().isCombined()));
     if (WidgetBuilder* b = env_.editor->builder()) {
         b->setPanelBuilderFrame(panelBox_);
         b->setFrames(WidgetContext::panel, std::move(panelFrames));

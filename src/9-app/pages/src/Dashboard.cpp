@@ -222,9 +222,9 @@ std::optional<StorageOverviewViewItem::Model> storageCard(const MachineState& s)
         if (!space)
             continue;
         // Used and its share as df counts them over the drive's file systems: blocks kept for root are neither used
-        // nor available, so the share is used ÷ (used + available), not used ÷ size. The row cuts it to a whole
-        // percent, so a drive with one byte free never reads full.
-        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->total, space->usedShare()});
+        // nor available, so the row names used out of used + available, the whole its percentage and bar are of.
+        // The row cuts the share to a whole percent, so a drive with one byte free never reads full.
+        m.entries.push_back({d->name.value_or(unknownText()), driveImage(*d, QSize(40, 40)), space->used, space->usableTotal()});
     }
     if (m.entries.empty())
         return std::nullopt;

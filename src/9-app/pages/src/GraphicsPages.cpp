@@ -3,6 +3,7 @@
 #include "PageSupport.h"
 
 #include "mavrel/NumberFormatting.h"
+#include "mavrel/support/FileUrl.h"
 #include "mavrel/platform/graphics/Edid.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/ui/collection/SectionLayouts.h"
@@ -13,10 +14,8 @@
 #include "tolvane/Files.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -139,8 +138,7 @@ SectionPtr firmwareSection(const GPUDevice& gpu)
 void saveFirmware(const QString& gpuName, const QByteArray& bytes)
 {
     QWidget* parent = QApplication::activeWindow();
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path = QFileDialog::getSaveFileName(parent, Localized::graphicsExportFirmware(), QDir(desktop).filePath(firmwareFileName(gpuName)));
+    const QString path = QFileDialog::getSaveFileName(parent, Localized::graphicsExportFirmware(), fileurl::savePanelPath(firmwareFileName(gpuName)));
     if (path.isEmpty())
         return;   // cancelled
     if (const auto error = writeFirmware(path, bytes)) {

@@ -13,10 +13,15 @@ Qt::CheckState browserQtState(CheckState s)
     return s == CheckState::on ? Qt::Checked : s == CheckState::mixed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
+QString browserEntryFallback(const GroupedResultNode& n)
+{
+    return n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic");
+}
+
 // The picture of an entry, in the outline and in the delete bar alike.
 QIcon browserEntryIcon(const GroupedResultNode& n, ResultsIconCache& icons)
 {
-    return icons.icon(n.iconName, n.isSubGroup() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    return icons.icon(n.iconName, browserEntryFallback(n));
 }
 
 QIcon GroupedResultsModel::entryIcon(const GroupedResultNode& node) const

@@ -263,19 +263,19 @@ void GroupedResultsViewController::setGroupEntryCount(std::function<qint64(const
 
 std::shared_ptr<const QImage> GroupedResultsViewController::picture(const GroupedResultNode& node)
 {
-    const qint64 palette = QGuiApplication::palette().cacheKey();
-    if (palette != picturesPalette_) {
-        pictures_.clear();
-        picturesPalette_ = palette;
+    return model_->icons().image(node.iconName, node.isGroup() ? QStringLiteral("application-x-executable") : browserEntryFallback(node));
+}
+
+void GroupedResultsViewController::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A new appearance (the desktop's own switch too, with the page on screen): the pictures are drawn again for
+    // it, the group list's and the delete panel's, which hold images, and the outline's, drawn as it repaints.
+    if (event->type() == QEvent::PaletteChange && groupList_ && outline_) {
+        groupList_->reload();
+        updateDeleteBar();
+        outline_->viewport()->update();
     }
-    const QString key = QString::number(int(node.role())) + QLatin1Char('\n') + node.iconName;
-    auto it = pictures_.constFind(key);
-    if (it == pictures_.constEnd()) {
-        const QIcon icon = node.isGroup() ? model_->icons().icon(node.iconName, QStringLiteral("application-x-executable")) : model_->entryIcon(node);
-        // Drawn at twice the largest side shown (the group row's icon), for sharp pictures on dense screens.
-        it = pictures_.insert(key, icon.isNull() ? nullptr : std::make_shared<const QImage>(icon.pixmap(QSize(64, 64)).toImage()));
-    }
-    return *it;
 }
 
 ui::CollectionView* GroupedResultsViewController::groupList() const

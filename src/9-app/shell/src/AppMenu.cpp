@@ -1,6 +1,7 @@
 #include "mavrel/shell/AppMenu.h"
 
 #include "mavrel/kit/Product.h"
+#include "mavrel/support/FileUrl.h"
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/Identity.h"
 #include "mavrel/shell/Router.h"
@@ -13,14 +14,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -235,8 +234,7 @@ void LogExporter::run(QWidget* parent, std::function<QStringList()> fetch, std::
     if (chooseDestination) {
         destination = chooseDestination();
     } else {
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        destination = QFileDialog::getSaveFileName(parent, QString(), QDir(desktop).filePath(QStringLiteral("MavrelLogs.zip")),
+        destination = QFileDialog::getSaveFileName(parent, QString(), fileurl::savePanelPath(QStringLiteral("MavrelLogs.zip")),
                                                    QStringLiteral("Zip archive (*.zip)"));
     }
     if (destination.isEmpty())

@@ -23,6 +23,7 @@
 #include "mavrel/daemonclient/DaemonOnboardingView.h"
 #include <mavrel/strings/Localized.h>
 #include "mavrel/kit/Product.h"
+#include "mavrel/kit/Sheet.h"
 #include "mavrel/monitor/panels/MonitorCoordinator.h"
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 #include "mavrel/monitor/panels/MonitorSettings.h"
@@ -178,6 +179,7 @@ void MainCoordinator::presentOnboarding()
         return;
     QDialog* sheet = daemonclient::makeDaemonOnboardingSheet(manager, window_);
     sheet_ = sheet;
+    kit::keepSheetOnWindow(sheet, window_);
     sheet->open();
 }
 

@@ -1,5 +1,6 @@
 #include "mavrel/shell/FeaturePages.h"
 
+#include "mavrel/kit/Sheet.h"
 #include "mavrel/screens/IntroProviders.h"
 #include "mavrel/cleanui/CleanerSession.h"
 #include "mavrel/shell/MainWindow.h"
@@ -126,6 +127,7 @@ QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::functio
             weakView->queueSteps(open);
     });
     sheet->resize(600, 460);
+    kit::keepSheetOnWindow(sheet, window);
     sheet->open();
     return sheet;
 }

@@ -1,6 +1,7 @@
 #include "mavrel/shell/SystemReportExport.h"
 
 #include "mavrel/kit/Screens.h"
+#include "mavrel/support/FileUrl.h"
 #include "mavrel/system/SystemInfo.h"
 #include "mavrel/system/SystemPlatform.h"
 #include "tolvane/Dispatch.h"
@@ -37,7 +38,8 @@ SystemReportManager::SystemReportManager(std::function<report::ReportEnvironment
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        dialog.selectFile(suggested);
+        // In the folder every save dialog of the program opens in, not the program's working folder.
+        dialog.selectFile(fileurl::savePanelPath(suggested));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();

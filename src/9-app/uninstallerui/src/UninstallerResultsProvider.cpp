@@ -28,14 +28,8 @@ void UninstallerResultsProvider::filterDidChange(uninstall::GroupedResultsState&
 
 ui::ImageRef UninstallerResultsProvider::icon(const QString& name, const QString& fallback)
 {
-    // Every row of a kind shows one of a few pictures: each is drawn once.
-    const QString key = name + QLatin1Char('\n') + fallback;
-    if (const auto known = images_.constFind(key); known != images_.constEnd())
-        return *known;
-    const QIcon icon = iconCache_.icon(name, fallback);
-    ui::ImageRef image = icon.isNull() ? ui::ImageRef() : ui::makeImage(icon.pixmap(64, 64).toImage());
-    images_.insert(key, image);
-    return image;
+    // Every row of a kind shows one of a few pictures: each is drawn once per appearance.
+    return iconCache_.image(name, fallback);
 }
 
 namespace {

@@ -60,7 +60,7 @@ TEST(ReadableRows, LongestValuesAreShownWhole)
         {"legend row", column, 16,
          rowWith<ChartEntriesEntryView>({{QStringLiteral("Compressed"), QStringLiteral("819.2 MB"), ColorRef::accent()}})},
         {"nearly full volume", bottom, 63,
-         rowWith<StorageOverviewEntryView>({{QStringLiteral("Samsung SSD 990 PRO 4TB"), nullptr, 888'880'000'000ull, 999'990'000'000ull, 0.89}})},
+         rowWith<StorageOverviewEntryView>({{QStringLiteral("Samsung SSD 990 PRO 4TB"), nullptr, 888'880'000'000ull, 999'990'000'000ull}})},
         {"benchmark result", benchmarkRow, 58,
          rowWith<DiskBenchmarkResultViewItem>({{QStringLiteral("Samsung SSD 990 PRO 4TB"), nullptr, QStringLiteral("NVMe Internal"),
                                                 7'450'000'000ull, 999'900'000ull, std::nullopt}})},

@@ -19,6 +19,9 @@ QString appName(const QString& path);
 std::optional<QString> localizedName(const QString& path);
 bool fileExists(const QString& path);
 QString systemSettings();
+// Where a save dialog opens with `fileName` proposed: in the user's Desktop folder, or in the home folder where
+// there is no Desktop folder; never in the program's working folder.
+QString savePanelPath(const QString& fileName);
 
 } // namespace mavrel::fileurl
 

@@ -30,7 +30,15 @@ private:
 };
 
 // A window-modal dialog on `window` holding `content`; it announces its end through the window's SheetCenter.
+// It stands on its window as keepSheetOnWindow places it.
 QDialog* makeSheetDialog(QWidget* window, QWidget* content);
+// Where a sheet's frame stands on its window: centred on the window's contents (global coordinates), its top
+// never above them, so the window's title bar stays free, and on the window's screen (its free part) where that
+// leaves room.
+QPoint sheetOrigin(const QRect& contents, QSize sheet, const QRect& screen);
+// Places `sheet` on `window` by sheetOrigin when it shows, and again whenever the window moves or changes size while
+// the sheet is up (a window manager may place the window only after the sheet has shown).
+void keepSheetOnWindow(QDialog* sheet, QWidget* window);
 // The sheets shown on a window now.
 QList<QDialog*> attachedSheets(const QWidget* window);
 // Whether a widget sits in a window that exists on the screen (created), which sheets need.

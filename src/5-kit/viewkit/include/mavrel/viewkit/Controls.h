@@ -137,14 +137,27 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// A question mark that explains itself: hovering or clicking it shows its help as a tooltip.
 class InfoPopoverButton : public HelpButton {
     Q_OBJECT
 public:
     InfoPopoverButton(const QString& title, const QStringList& sections, QWidget* parent = nullptr);
     QString helpText() const { return help_; }
+    // The help already joined (a title, then paragraphs after blank lines).
+    void setHelpText(const QString& help);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     QString help_;
 };
+
+// The widest a help tip is drawn, in points: paragraphs wrap to it.
+inline constexpr int helpTipWidth = 360;
+// Shows `toolTip` of `anchor` (marked up as plainToolTip makes it) as a tip under the anchor (above where no room is
+// left), its paragraphs wrapped at helpTipWidth (or the window's width when narrower), and the whole tip inside the
+// anchor's window and its screen. The tip goes as a tooltip goes: when the pointer leaves the anchor.
+void showHelpTip(QWidget* anchor);
 
 } // namespace mavrel::viewkit

@@ -31,6 +31,12 @@ public:
     static constexpr double margin = 50;
     static constexpr double lineHeight = 18;
     static constexpr double sectionSpacing = 25;
+    // How far a section band and a sub-heading move the line down.
+    static constexpr double sectionHeaderHeight = 40;
+    static constexpr double subHeadingHeight = 20;
+    // The room a storage device and a listed USB device ask for before they start.
+    static constexpr double storageDeviceRoom = 150;
+    static constexpr double usbDeviceRoom = 40;
     static QString errorDomain() { return QStringLiteral("SystemReportPDFGenerator"); }
     static QString generationFailedText() { return QStringLiteral("Failed to generate PDF"); }
 
@@ -65,7 +71,9 @@ public:
     void ensureSpace(double needed);
     void drawText(const QString& text, double x, double y, const ReportFont& font, const QColor& color,
                   std::optional<double> maxWidth = std::nullopt);
-    void drawSectionHeader(const QString& title);
+    // A band stays on the page of what it heads: it asks for its own room and `firstBlock`, the room of the first
+    // block under it (a row unless told).
+    void drawSectionHeader(const QString& title, double firstBlock = lineHeight);
     void drawRow(const QString& label, const std::optional<QString>& value, double indent = 0);
     void drawSeparator();
     void drawHeader(const SystemReport& report);

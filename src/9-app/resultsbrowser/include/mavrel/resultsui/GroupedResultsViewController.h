@@ -145,6 +145,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     void filterChanged(const QString& text);
@@ -163,7 +164,8 @@ private:
     void makePreviews(QWidget* parent);
     void highlightChanged(std::optional<int> row);
     GroupedResultsCellCallbacks cellCallbacks(const QModelIndex& index);
-    // A node's picture at the size the group list and the delete panel draw, made once per name and palette.
+    // A node's picture at the size the group list and the delete panel draw, made once per name and palette (the
+    // browser's icon cache).
     std::shared_ptr<const QImage> picture(const uninstall::GroupedResultNode& node);
 
     std::function<uninstall::GroupedResultsState&()> state_;
@@ -178,8 +180,6 @@ private:
     QString emptyTitle_, emptyMessage_, noMatch_;
     QSplitter* split_ = nullptr;
     ui::LoginItemDeleteView* deleteView_ = nullptr;
-    QHash<QString, std::shared_ptr<const QImage>> pictures_;
-    qint64 picturesPalette_ = 0;
     bool deleteEnabled_ = true;
     const uninstall::GroupedResultNode* shownGroup_ = nullptr;
     // Last: a decoding still running is waited for before the panel goes.

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+
 #include <optional>
 
 namespace mavrel::resultsui {
@@ -57,18 +59,29 @@ bool checkClickResult(uninstall::CheckState before);
 
 // The picture of a row or group: a file's own path, else the desktop theme's, else the application's catalogue
 // (its line drawings in the text colour); the fallback (looked up the same way) when none has it. The generic
-// application picture ("application-x-executable") falls back to the catalogue's drawing of applications.
+// application picture ("application-x-executable") falls back to the catalogue's drawing of applications. A
+// picture of its own (a path's or the theme's) that would hardly show on the window's colour (a black icon in
+// dark) is drawn on a plate of the text colour.
 QIcon resultsIcon(const QString& name, const QString& fallback);
 
+// Below this contrast with the window's colour (WCAG ratio of its average colour) a picture gets its plate.
+inline constexpr double resultsIconMinimumContrast = 1.6;
+
 // resultsIcon by name for one browser: every row of a group asks for the same few pictures on each repaint and
-// measure, and the theme lookup reads the disk. Drawn again when the palette changes (the catalogue's are tinted).
+// measure, and the theme lookup reads the disk. Drawn again when the palette changes (the catalogue's are tinted,
+// the plates follow the window's colour).
 class ResultsIconCache {
 public:
     QIcon icon(const QString& name, const QString& fallback);
+    // The icon drawn at the side the rows' largest picture needs (64, twice the group row's), for the views that
+    // take images; null when there is no icon.
+    std::shared_ptr<const QImage> image(const QString& name, const QString& fallback);
 
 private:
+    void followPalette();
     qint64 paletteKey_ = 0;
     QHash<QString, QIcon> icons_;
+    QHash<QString, std::shared_ptr<const QImage>> images_;
 };
 
 } // namespace mavrel::resultsui

@@ -7,8 +7,6 @@
 #include <mavrel/ui/views/ViewSupport.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 
-#include <QHash>
-
 namespace mavrel::uninstallui {
 
 class UninstallerResultsProvider {
@@ -25,7 +23,6 @@ public:
 private:
     ui::ImageRef icon(const QString& name, const QString& fallback);
     resultsui::ResultsIconCache iconCache_;
-    QHash<QString, ui::ImageRef> images_;
 };
 
 } // namespace mavrel::uninstallui

@@ -49,9 +49,8 @@ public:
         QString title;
         ImageRef icon;
         uint64_t usedBytes = 0;
+        // What the share is taken of: the text names it, the percentage and the bar are usedBytes over it.
         uint64_t totalBytes = 0;
-        // The used share as df gives it (used ÷ (used + available)); without it, used ÷ total.
-        std::optional<double> fraction;
         bool operator==(const Model&) const = default;
         friend size_t qHash(const Model& m, size_t seed);
     };

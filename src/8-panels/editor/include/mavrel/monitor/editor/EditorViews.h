@@ -22,6 +22,9 @@ class QVBoxLayout;
 
 namespace mavrel {
 
+namespace viewkit {
+class InfoPopoverButton;
+}
 class WidgetView;
 
 // The image under the pointer during a widget drag: the preview, the point of it the pointer holds, and (set by
@@ -99,7 +102,7 @@ private:
     bool viewsDark_ = false;
     std::map<QUuid, std::unique_ptr<WidgetLookState>> looks_;
     std::map<QUuid, QPixmap> contents_;
-    QWidget* infoButton_ = nullptr;
+    viewkit::InfoPopoverButton* infoButton_ = nullptr;
     QPointer<QVariantAnimation> stripEntry_;
     std::optional<bool> clipEditing_;
     double clipFrom_ = 0;

@@ -1,0 +1,79 @@
+// The Monitor page's question mark over the status strip: a click shows how a panel is edited, wrapped into
+// lines, inside the window.
+#include "mavrel/monitor/editor/EditorViews.h"
+#include "mavrel/monitor/panels/MonitorPage.h"
+#include "mavrel/monitor/widgets/WidgetSampleData.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "mavrel/viewkit/Controls.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+
+namespace {
+
+QWidget* visibleTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Keeps the tooltip event of a pointer at rest from the widget it filters.
+class RestBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
+} // namespace
+
+TEST(MonitorHelp, AClickOnTheQuestionMarkShowsTheHelpInsideTheWindow)
+{
+    installWidgetKinds();
+    QTemporaryDir dir;
+    MonitorSettingsStore store(dir.path());
+    store.setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+    tolvane::ManualScheduler clock;
+    MonitorCoordinator coordinator(store, nullptr, clock);
+    WidgetEditorState editor(coordinator);
+    EditorEnvironment env;
+    env.editor = &editor;
+    env.data = makeSampleWidgetData(WidgetSample::typical);
+    MonitorView page(coordinator, store, [env](QWidget* parent) { return new WidgetEditor(env, parent); });
+    // The main window's least size, on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    page.setGeometry(QRect(screen.topLeft(), QSize(std::min(980, screen.width()), std::min(612, screen.height()))));
+    page.show();
+    for (const auto& p : editor.model()->panelStore()->panels()->items())
+        if (p && p->widgetStore()->panelWidgets()->count() > 0) {
+            editor.select(p);
+            break;
+        }
+    editor.state().setEditorMode(true);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto buttons = page.findChildren<viewkit::InfoPopoverButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    auto* button = buttons.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 10000));
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visibleTip(); }, 10000));
+    // A click alone: the pointer's rest, which shows a tooltip by itself, is kept from the button.
+    RestBlocker blocker;
+    button->installEventFilter(&blocker);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleTip() != nullptr; }, 10000));
+    EXPECT_EQ(QToolTip::text(), button->toolTip());
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Editing ")));
+    const QRect tip = visibleTip()->geometry();
+    EXPECT_LE(tip.width(), 360);
+    EXPECT_TRUE(page.geometry().contains(tip)) << tip.x() << "," << tip.y() << " " << tip.width() << "x" << tip.height();
+    QToolTip::hideText();
+}
