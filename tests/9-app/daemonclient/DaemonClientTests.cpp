@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -106,32 +108,39 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
     ASSERT_EQ(batches.size(), 3u);
     struct Case {
         const char* what;
-        bool stopDuringFirst; // the stop comes while the daemon works on the first request
+        int stopDuring; // the request during which the stop comes; none: the second request fails
         RouteError::Kind kind;
+        std::size_t answered; // paths whose answers are kept
+        int asked;
     };
     const Case cases[] = {
-        {"the second request fails", false, RouteError::Kind::remote},
-        {"stopped during the first request", true, RouteError::Kind::stopped},
+        {"the second request fails", -1, RouteError::Kind::remote, batches[0].size(), 2},
+        {"stopped during the first request", 0, RouteError::Kind::stopped, 0, 1},
+        {"stopped during the second request", 1, RouteError::Kind::stopped, batches[0].size(), 2},
     };
     for (const Case& c : cases) {
         std::atomic<int> requests{0};
         std::atomic<bool> stop{false};
         const auto answers = askToDelete(
             paths,
-            [&](const RequestContext&, const std::vector<QString>& asked) {
+            [&](const RequestContext& ctx, const std::vector<QString>& asked) {
                 const int r = requests++;
-                if (c.stopDuringFirst)
-                    stop = true;
-                if (r == 1)
+                if (r == 1 && c.stopDuring < 0)
                     throw HandlerError("no space left for the journal of the removal");
+                if (r == c.stopDuring) {
+                    stop = true;
+                    // Held until the client leaves, so that it sees the stop while it waits for this answer.
+                    for (int i = 0; i < 2000 && !ctx.clientGone(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 return std::vector<bool>(asked.size(), true);
             },
             &stop);
         ASSERT_TRUE(answers.has_value()) << c.what;
-        EXPECT_EQ(answers->deleted, std::vector<bool>(batches[0].size(), true)) << c.what;
+        EXPECT_EQ(answers->deleted, std::vector<bool>(c.answered, true)) << c.what;
         ASSERT_TRUE(answers->error.has_value()) << c.what;
         EXPECT_EQ(answers->error->kind(), c.kind) << c.what;
-        EXPECT_EQ(requests.load(), c.stopDuringFirst ? 1 : 2) << c.what << ": nothing is asked after a failure or a stop";
+        EXPECT_EQ(requests.load(), c.asked) << c.what << ": nothing is asked after a failure or a stop";
     }
 }
 
