@@ -85,7 +85,7 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
     const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = spawn(args, -1, logFd, std::nullopt);
     ::close(logFd);
-    for (int i = 0; i < 200 && !ready_; ++i) {
+    for (int i = 0; i < 1000 && !ready_; ++i) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;

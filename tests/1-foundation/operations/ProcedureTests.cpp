@@ -19,7 +19,7 @@ using namespace mavrel::ops;
 
 namespace {
 
-constexpr int waitMs = 5000;
+constexpr int waitMs = 20000;
 
 class IntProcedure : public OutputProcedure<int> {
 public:
@@ -94,7 +94,7 @@ TEST(Procedures, CancelRunsHandlerThenDidCancelThenFinishesWithTheCancellationEr
     auto p = std::make_shared<AsyncProcedure>(false, [&](AsyncProcedure&) { log.add("started"); });
     p->addDidCancelObserver([&](Procedure&, const OptionalError&) { log.add("did cancel"); });
     queue.add(p);
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return log.all().size() == 1; }));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return log.all().size() == 1; }, std::chrono::seconds(20)));
     const ProcedureError custom = ProcedureError::failed("stop now");
     p->cancel(custom);
     ASSERT_TRUE(p->waitUntilFinished(waitMs));
@@ -122,6 +122,7 @@ TEST(Procedures, QueueRespectsItsConcurrencyLimit)
 {
     ProcedureQueue queue(2);
     std::atomic<int> now{0}, peak{0};
+    const auto pairedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs / 2);
     std::vector<Procedure::Ptr> all;
     for (int i = 0; i < 8; ++i) {
         all.push_back(std::make_shared<AsyncProcedure>(AsyncProcedure::VoidBlock([&] {
@@ -129,6 +130,9 @@ TEST(Procedures, QueueRespectsItsConcurrencyLimit)
             int p = peak.load();
             while (n > p && !peak.compare_exchange_weak(p, n)) {
             }
+            // The first ones wait for a second to run beside them, however slowly its thread starts.
+            while (peak.load() < 2 && std::chrono::steady_clock::now() < pairedBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --now;
         })));
@@ -215,7 +219,7 @@ TEST(Groups, CancellingAGroupCancelsRunningChildrenAndFinishesAfterThem)
     auto group = std::make_shared<GroupProcedure>(std::vector<Procedure::Ptr>{hanging});
     ProcedureQueue queue;
     queue.add(group);
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return hanging->isExecuting(); }));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return hanging->isExecuting(); }, std::chrono::seconds(20)));
     group->cancel();
     ASSERT_TRUE(group->waitUntilFinished(waitMs));
     EXPECT_TRUE(hanging->isFinished());

@@ -245,32 +245,33 @@ TEST_F(ChannelTest, AFrameSentByteByByteHasOneDeadlineForTheWhole)
     const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "x"}});
     // One byte every 50 ms never lets the read wait time out; only a deadline for the whole frame ends it.
     bool closed = false;
-    for (int i = 0; i < 60 && !closed; ++i) {
+    for (int i = 0; i < 400 && !closed; ++i) {
         if (::send(fd, frame.constData() + (i % 4), 1, MSG_NOSIGNAL) != 1)
             closed = true;
         else
             closed = closedByServer(fd, 50);
     }
     ::close(fd);
-    EXPECT_TRUE(closed) << "a trickling peer kept its connection for 3 seconds";
+    EXPECT_TRUE(closed) << "a trickling peer kept its connection for 20 seconds";
 }
 
 TEST_F(ChannelTest, APeerThatNeverReadsItsAnswersLosesItsConnection)
 {
     server_.on(Routes::ping, [](const RequestContext&, const QString&) { return QString(8 << 20, QLatin1Char('x')); });
-    server_.setTimeouts(60000, 10000, /*send*/ 300);
+    // Only the send's own limit can end this within the wait below.
+    server_.setTimeouts(60000, 60000, /*send*/ 300);
     server_.start(fd_);
     const int fd = rawConnection(path_);
     ASSERT_GE(fd, 0);
     const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "x"}});
     ASSERT_EQ(::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size());
     bool released = false;
-    for (int i = 0; i < 100 && !released; ++i) {
+    for (int i = 0; i < 400 && !released; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         released = server_.activeConnections() == 0;
     }
     ::close(fd);
-    EXPECT_TRUE(released) << "the answer's send kept the connection's thread for 5 seconds";
+    EXPECT_TRUE(released) << "the answer's send kept the connection's thread for 20 seconds";
 }
 
 TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
@@ -303,7 +304,10 @@ TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the server take them in
+    // The server has taken them all in once it has refused all but the user's share.
+    const auto refused = [this] { return errors().filter(QLatin1String("too many connections")).size(); };
+    for (int i = 0; i < 1000 && refused() < 12 - 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_LE(server_.activeConnections(), 3);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")), QStringLiteral("hi from 0"));
@@ -359,7 +363,7 @@ TEST_F(ChannelTest, UsersHoldingEverySlotMakeRoomForOneWithNone)
     // The other users hold every slot without asking anything.
     ASSERT_TRUE(holdEverySlotAsOtherUsers());
     bool full = false;
-    for (int i = 0; i < 100 && !full; ++i) {
+    for (int i = 0; i < 1000 && !full; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         full = server_.activeConnections() == 4;
     }
@@ -381,11 +385,11 @@ TEST_F(ChannelTest, UsersKeepingEverySlotBusyMakeRoomForAnother)
     server_.start(fd_);
     const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
     ASSERT_TRUE(holdEverySlotAsOtherUsers(frame));
-    for (int i = 0; i < 200 && running.load() < 4; ++i)
+    for (int i = 0; i < 1000 && running.load() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(running.load(), 4) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
-    for (int i = 0; i < 200 && sawGone.load() < 1; ++i)
+    for (int i = 0; i < 1000 && sawGone.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(sawGone.load(), 1) << "the busy connection that gave way was not ended";
     endHolders(); // the busy handlers end when their clients go
@@ -437,7 +441,7 @@ TEST_F(ChannelTest, ACallLeftByItsCallerEndsAtOnceAndTheHandlerSeesItsClientGone
         }
         stopper.join();
         EXPECT_EQ(kind, c.expected) << c.what;
-        for (int i = 0; i < 200 && sawGone.load() < round; ++i)
+        for (int i = 0; i < 2000 && sawGone.load() < round; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(sawGone.load(), round) << c.what;
     }

@@ -112,7 +112,7 @@ TEST(AssignThrottled, WritesEveryThrottledValue)
     Subject<int> s;
     auto c = assignThrottled(s.publisher(), target, clock);
     s.send(4);
-    processMainEventsUntil([&] { return target.value() == 4; });
+    processMainEventsUntil([&] { return target.value() == 4; }, std::chrono::seconds(20));
     EXPECT_EQ(target.value(), 4);
     s.send(4);
     s.send(5);

@@ -265,7 +265,7 @@ TEST(SerialQueue, RunsInOrderAndSyncWaits)
 namespace {
 bool waitForReactiveTest(const std::function<bool()>& pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pred() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return pred();

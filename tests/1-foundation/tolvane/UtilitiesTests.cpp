@@ -161,10 +161,10 @@ TEST(MainAfter, ZeroDelayStillRunsLaterOnTheMainThread)
         onMain = isMainThread();
     });
     EXPECT_FALSE(ran); // never inside the call
-    ASSERT_TRUE(processMainEventsUntil([&] { return ran; }));
+    ASSERT_TRUE(processMainEventsUntil([&] { return ran; }, std::chrono::seconds(20)));
     EXPECT_TRUE(onMain);
 
     bool fromWorker = false;
     std::thread([&] { mainAfter(0.01, [&] { fromWorker = isMainThread(); }); }).join();
-    EXPECT_TRUE(processMainEventsUntil([&] { return fromWorker; }));
+    EXPECT_TRUE(processMainEventsUntil([&] { return fromWorker; }, std::chrono::seconds(20)));
 }

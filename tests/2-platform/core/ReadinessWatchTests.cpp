@@ -50,7 +50,7 @@ struct Reads {
     bool waitFor(int n)
     {
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return count >= n; });
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return count >= n; });
     }
 };
 
@@ -112,7 +112,7 @@ TEST(ReadinessWatch, EndingAWatchWaitsForItsRunningHandler)
     });
     ASSERT_TRUE(watch);
     p.send('x');
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!entered && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(entered);

@@ -118,14 +118,14 @@ TEST(MemoryWatchdog, PeriodicChecksStartSuspendAndDrop)
     w->start();
     w->start();
     EXPECT_TRUE(w->isRunning());
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls >= 3; }));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls >= 3; }, std::chrono::seconds(20)));
     w->suspend();
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     const int settled = calls;
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(calls.load(), settled);
     w->start();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls > settled; }));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return calls > settled; }, std::chrono::seconds(20)));
     w.reset(); // dropping it stops further checks and callbacks
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     const int final = calls;

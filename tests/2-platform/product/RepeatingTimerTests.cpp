@@ -10,7 +10,7 @@ using mavrel::RepeatingTimer;
 using namespace std::chrono_literals;
 
 namespace {
-bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms)
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20000ms)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {

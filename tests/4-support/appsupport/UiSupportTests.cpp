@@ -614,10 +614,10 @@ TEST(Views, AnimatedTextChangesOnlyForANewStringAndLandsAfterBothHalves)
 
     views::setTextAnimated(&label, "next", 0.02);
     EXPECT_EQ(label.text(), "same"); // the old text fades out first
-    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return label.text() == "next"; }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return label.text() == "next"; }, std::chrono::seconds(20)));
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label.graphicsEffect());
     ASSERT_TRUE(effect);
-    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return effect->opacity() == 1.0; }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return effect->opacity() == 1.0; }, std::chrono::seconds(20)));
 
     views::setText(&label, std::nullopt);
     EXPECT_EQ(views::text(&label), QString());
@@ -647,7 +647,7 @@ TEST(Views, TableReloadKeepsSelectionAndTextAppendsLater)
     QPlainTextEdit edit;
     views::appendText(&edit, QString::fromUtf8("é"));
     EXPECT_TRUE(edit.toPlainText().isEmpty()); // not before the next main-queue turn
-    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return !edit.toPlainText().isEmpty(); }));
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return !edit.toPlainText().isEmpty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(edit.document()->characterCount() - 1, 2); // the letter and the line break
     auto* gone = new QPlainTextEdit;
     views::appendText(gone, "x");

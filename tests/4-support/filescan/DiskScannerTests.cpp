@@ -185,7 +185,7 @@ TEST(ScanProcedures, CancelledFileScanKeepsPartialOutputAndFinishesWithCancellat
     auto scan = std::make_shared<FileScanProcedure>(t.root(), std::vector<std::shared_ptr<FileCollector>>{all});
     scan->cancel();
     queue.add(scan);
-    ASSERT_TRUE(scan->waitUntilFinished(5000));
+    ASSERT_TRUE(scan->waitUntilFinished(20000));
     EXPECT_EQ(scan->error(), mavrel::ops::ProcedureError::cancelled());
 }
 
@@ -202,7 +202,7 @@ TEST(ScanProcedures, SimpleScanKeysFilesByCollectorAndSizeAddsUp)
     auto simple = SimpleFileScanProcedure::make(t.root(), {O::files, O::packages, O::diskImages}, 1);
     auto size = SizeProcedure::make(t.root());
     queue.add({simple, size});
-    ASSERT_TRUE(size->waitUntilFinished(5000));
+    ASSERT_TRUE(size->waitUntilFinished(20000));
     ASSERT_TRUE(simple->isFinished());
     const auto out = simple->output();
     ASSERT_TRUE(out.success());

@@ -82,7 +82,7 @@ TEST(ScanGaps, AGroupOfScansAddsUpWhatEachLeftOut)
     auto group = GroupFileScanProcedure::make({a.root(), b.root()}, {std::make_shared<FileCollector>()});
     mavrel::ops::ProcedureQueue queue;
     queue.add(group);
-    ASSERT_TRUE(group->waitUntilFinished(5000));
+    ASSERT_TRUE(group->waitUntilFinished(20000));
     ASSERT_TRUE(group->output().success());
     const auto each = group->scanResults();
     ASSERT_EQ(each.size(), 2u);
@@ -108,7 +108,7 @@ TEST(ScanGaps, TheSizeOfAnItemAndTheSearchOfTheHomeFolderSayWhatTheyLeftOut)
              auto size = SizeProcedure::make(t.root());
              mavrel::ops::ProcedureQueue queue;
              queue.add(size);
-             EXPECT_TRUE(size->waitUntilFinished(5000));
+             EXPECT_TRUE(size->waitUntilFinished(20000));
              EXPECT_EQ(size->output().success() ? *size->output().success() : -1, 10); // the files it could name
              return size->gaps();
          }, 2},

@@ -19,7 +19,7 @@ public:
     QSize sizeHint() const override { return {200, 120}; }
 };
 
-void waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+void waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

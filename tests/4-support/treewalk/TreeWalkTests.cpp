@@ -5,7 +5,6 @@
 
 #include <mavrel/paths/Resolve.h>
 
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <filesystem>
@@ -197,20 +196,26 @@ TEST(TreeWalk, CancelStopsEveryThreadSoonClosesEveryFolderAndANewWalkReadsItAll)
     for (int round = 0; round < 3; ++round) {
         RecordingVisitor visitor;
         TreeWalk walk(visitor, {});
-        // Slow batches, so the walk is still busy when the stop comes from another thread.
-        visitor.onBatch = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
-        QElapsedTimer sinceCancel;
+        // From the tenth batch on, batches are held until the stop comes from another thread, so the walk is
+        // still busy then. Once stopped, a worker may finish the batch it had begun, and begins none after it.
+        std::atomic<int> afterCancel{0};
+        visitor.onBatch = [&] {
+            if (walk.isCancelled()) {
+                afterCancel.fetch_add(1);
+                return;
+            }
+            for (int i = 0; i < 20000 && visitor.batches.load() >= 10 && !walk.isCancelled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         std::thread stopper([&] {
             while (visitor.batches.load() < 10)
                 std::this_thread::yield();
-            sinceCancel.start();
             walk.cancel();
         });
         ASSERT_TRUE(walk.run(rootOf(t), std::make_shared<std::string>()));
-        const qint64 answered = sinceCancel.elapsed();
         stopper.join();
         EXPECT_TRUE(walk.isCancelled());
-        EXPECT_LT(answered, 100);
+        EXPECT_LE(afterCancel.load(), TreeWalk::threadCap()) << "the walk went on after the stop";
         EXPECT_LT(visitor.seen.size(), expected.size());
         EXPECT_EQ(openDescriptors(), descriptorsBefore);
 

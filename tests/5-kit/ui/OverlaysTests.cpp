@@ -104,7 +104,7 @@ TEST(Overlays, MessageDismissesItselfUnlessReplaced)
             clock.finishAll();
             return overlays::presentedOverlay(&host) == nullptr;
         },
-        std::chrono::milliseconds(3000)));
+        std::chrono::seconds(20)));
 }
 
 #include "OverlaysTests.moc"
@@ -150,7 +150,7 @@ TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
         // No such animation: the animation ends at once, the completion follows one second later.
         view->setup({"missing-animation", "Done", [&] { ++runs; }});
         delete view;   // the overlay goes; the window keeps the completion
-        tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::milliseconds(1500));
+        tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::seconds(20));
         EXPECT_EQ(runs, 1);
         auto* second = new overlays::MessageOverlayView(&window);
         second->setup({"missing-animation", "Done", [&] { ++runs; }});
@@ -176,9 +176,9 @@ TEST(Overlays, APresentedMessageRunsItsCompletionAfterItsDismissal)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return host.findChildren<OverlayContainer*>().isEmpty();
             },
-            std::chrono::milliseconds(800)));
+            std::chrono::seconds(20)));
         EXPECT_EQ(runs, 0);
-        EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::milliseconds(1500)));
+        EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::seconds(20)));
         overlays::presentMessageOverlay(&host, {"missing-animation", "Again", [&] { ++runs; }}, 0.01);
     }
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1200));

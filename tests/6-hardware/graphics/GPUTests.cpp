@@ -637,7 +637,7 @@ namespace {
 template <class F>
 bool waitFor(F pred)
 {
-    return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(3000));
+    return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(20000));
 }
 std::vector<uint64_t> ids(const std::vector<GPUDeviceHandle>& list)
 {

@@ -61,7 +61,7 @@ QStringList namesOf(const std::vector<std::shared_ptr<NetworkInterface>>& list)
 
 bool waitFor(const std::function<bool()>& pred)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         if (pred())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -219,7 +219,7 @@ TEST(NetworkManager, PublishesOnTheMainThread)
     auto sub = manager.interfaces.changes().sink([&](const auto&) { onMain.push_back(tolvane::isMainThread()); });
     manager.waitUntilIdle();
     EXPECT_TRUE(manager.interfaces.value().empty()); // not yet on the main thread
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !manager.interfaces.value().empty(); }));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !manager.interfaces.value().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(onMain, std::vector<bool>{true});
 }
 

@@ -356,7 +356,7 @@ TEST(LinuxDiskScanTest, RealLoopDeviceComesAndGoes)
         GTEST_SKIP() << "no loop device here";
     }
     auto detach = qScopeGuard([&] { QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), QStringLiteral("/dev/") + loop}); });
-    const bool appeared = tolvane::processMainEventsUntil([&] { return manager.recordedOperations().count(loop) > 0; }, std::chrono::seconds(5));
+    const bool appeared = tolvane::processMainEventsUntil([&] { return manager.recordedOperations().count(loop) > 0; }, std::chrono::seconds(20));
     ASSERT_TRUE(appeared);
     EXPECT_EQ(manager.recordedOperations().at(loop), StorageManager::DiskOperation::appear);
     manager.processRecordedNow();
@@ -368,7 +368,7 @@ TEST(LinuxDiskScanTest, RealLoopDeviceComesAndGoes)
             auto ops = manager.recordedOperations();
             return ops.count(loop) && ops.at(loop) == StorageManager::DiskOperation::disappear;
         },
-        std::chrono::seconds(5));
+        std::chrono::seconds(20));
     EXPECT_TRUE(gone);
     manager.processRecordedNow();
     EXPECT_EQ(manager.drives.value().size(), before);

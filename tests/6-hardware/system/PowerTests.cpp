@@ -336,7 +336,7 @@ TEST(LinuxPowerSources, NotificationsFireFromTheNetPollAndStopWhenCancelled)
     int token = 0;
     ASSERT_EQ(notes.registerHandler([&fired] { ++fired; }, token), 0u);
     EXPECT_NE(token, 0);
-    EXPECT_TRUE(tolvane::processMainEventsUntil([&fired] { return fired >= 2; }));
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&fired] { return fired >= 2; }, std::chrono::seconds(20)));
     notes.cancel(token);
     const int atCancel = fired;
     tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(50));

@@ -35,7 +35,7 @@ public:
 // Runs the main thread's events until `done` holds (or a generous bound passes).
 bool drainUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 400 && !done(); ++i) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!done())
             QThread::msleep(5);

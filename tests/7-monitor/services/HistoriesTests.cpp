@@ -48,7 +48,7 @@ struct Rig {
     }
     bool settle(size_t announcements)
     {
-        return tolvane::processMainEventsUntil([&] { return announced.size() >= announcements; });
+        return tolvane::processMainEventsUntil([&] { return announced.size() >= announcements; }, std::chrono::seconds(20));
     }
 };
 

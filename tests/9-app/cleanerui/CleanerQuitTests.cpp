@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -56,15 +58,24 @@ TEST(CleanerSession, AQuitDoesNotWaitForTheDaemon)
     const QString socket = root.filePath(QStringLiteral("d.sock"));
     const int listenFd = routes::listenOnPath(socket);
     ASSERT_GE(listenFd, 0);
-    std::atomic<bool> holding{false}, sawGone{false}, returned{false};
+    // The stand-in holds its answer until the test lets it go, after the session is gone; bounded, so that a
+    // session that waits for it still ends the test (and fails it).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, released = false, sawGone = false, returned = false;
     routes::RouteServer daemon;
     daemon.on(routes::Routes::deleteFiles, [&](const routes::RequestContext& ctx, const std::vector<QString>& asked) {
+        std::unique_lock lock(mutex);
         holding = true;
-        // Held until the client goes; bounded, so that a session that waits for it still ends the test.
-        for (int i = 0; i < 2000 && !ctx.clientGone(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        changed.notify_all();
+        if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; })) {
+            // Let go: the client has hung up by now, or does so shortly.
+            for (int i = 0; i < 3000 && !ctx.clientGone(); ++i)
+                changed.wait_for(lock, std::chrono::milliseconds(10));
+        }
         sawGone = ctx.clientGone();
         returned = true;
+        changed.notify_all();
         return std::vector<bool>(asked.size(), true);
     });
     daemon.start(listenFd);
@@ -84,15 +95,18 @@ TEST(CleanerSession, AQuitDoesNotWaitForTheDaemon)
         session->mutableResults()->allGroups.at(0)->setChecked(true);
         session->deleteChecked();
         ASSERT_TRUE(session->isDeleting());
-        for (int i = 0; i < 1000 && !holding.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(holding.load());
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return holding; }));
+        }
         session.reset();
-        EXPECT_FALSE(returned.load()) << "the session's end waited for the daemon's answer";
+        std::unique_lock lock(mutex);
+        EXPECT_FALSE(returned) << "the session's end waited for the daemon's answer";
+        released = true;
+        changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return returned; }));
+        EXPECT_TRUE(sawGone) << "the daemon was not told that nobody waits";
     }
-    for (int i = 0; i < 1000 && !returned.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sawGone.load()) << "the daemon was not told that nobody waits";
     daemon.stop();
     ::close(listenFd);
     for (const QString& p : logs) {

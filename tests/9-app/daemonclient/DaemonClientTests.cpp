@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -109,12 +110,17 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
     ASSERT_EQ(batches.size(), 3u);
     struct Case {
         const char* what;
-        bool stopDuringFirst; // the stop comes while the daemon works on the first request
+        int stopDuring; // the request during which the stop comes; none: the second request fails
         RouteError::Kind kind;
+        std::size_t answered; // paths whose answers are kept
+        int asked;
+        bool answersAhead = false; // the request stopped during answers each of its paths before the stop
     };
     const Case cases[] = {
-        {"the second request fails", false, RouteError::Kind::remote},
-        {"stopped during the first request", true, RouteError::Kind::stopped},
+        {"the second request fails", -1, RouteError::Kind::remote, batches[0].size(), 2},
+        {"stopped during the first request", 0, RouteError::Kind::stopped, 0, 1},
+        {"stopped during the second request", 1, RouteError::Kind::stopped, batches[0].size(), 2},
+        {"stopped after the first request answered each path", 0, RouteError::Kind::stopped, batches[0].size(), 1, true},
     };
     for (const Case& c : cases) {
         std::atomic<int> requests{0};
@@ -123,24 +129,26 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
             paths,
             [&](const RequestContext& ctx, const std::vector<QString>& asked, const std::function<void(const bool&)>& answered) {
                 const int r = requests++;
-                if (r == 1)
+                if (r == 1 && c.stopDuring < 0)
                     throw HandlerError("no space left for the journal of the removal");
-                if (c.stopDuringFirst) {
-                    // Every path answered, then the stop: however late the client looks, what had come is kept.
-                    for (std::size_t i = 0; i < asked.size(); ++i)
-                        answered(true);
+                if (r == c.stopDuring) {
+                    // Paths answered before the stop are kept, however late the client looks.
+                    if (c.answersAhead)
+                        for (std::size_t i = 0; i < asked.size(); ++i)
+                            answered(true);
                     stop = true;
-                    while (!ctx.clientGone()) // held until the client leaves, so the list itself never comes
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    // Held until the client leaves, so that it sees the stop while it waits for this answer.
+                    for (int i = 0; i < 2000 && !ctx.clientGone(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 return std::vector<bool>(asked.size(), true);
             },
             &stop);
         ASSERT_TRUE(answers.has_value()) << c.what;
-        EXPECT_EQ(answers->deleted, std::vector<bool>(batches[0].size(), true)) << c.what;
+        EXPECT_EQ(answers->deleted, std::vector<bool>(c.answered, true)) << c.what;
         ASSERT_TRUE(answers->error.has_value()) << c.what;
         EXPECT_EQ(answers->error->kind(), c.kind) << c.what;
-        EXPECT_EQ(requests.load(), c.stopDuringFirst ? 1 : 2) << c.what << ": nothing is asked after a failure or a stop";
+        EXPECT_EQ(requests.load(), c.asked) << c.what << ": nothing is asked after a failure or a stop";
     }
 }
 

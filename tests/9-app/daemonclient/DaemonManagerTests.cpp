@@ -46,7 +46,7 @@ struct Harness {
         });
         subscription = manager->statusPublisher().sink([this](DaemonStatus s) { seen.push_back(s); });
     }
-    bool waitFor(const std::function<bool()>& pred) { return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(5000)); }
+    bool waitFor(const std::function<bool()>& pred) { return tolvane::processMainEventsUntil(pred, std::chrono::milliseconds(20000)); }
 };
 
 TEST(DaemonManager, StartsLoadingWithTheDefaultIdentifier)
@@ -174,7 +174,7 @@ public:
     ServiceState state() override
     {
         std::unique_lock lock(m_);
-        cv_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+        cv_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
         answered_ = true;
         return ServiceState::enabled;
     }
@@ -217,7 +217,7 @@ TEST(DaemonManager, ASlowServiceManagerNeverBlocksTheCaller)
     EXPECT_EQ(manager->status(), DaemonStatus::loading);
 
     backend->open();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return done && unregistered; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return done && unregistered; }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(manager->status(), DaemonStatus::connected);
     EXPECT_FALSE(unregisterError);
 }

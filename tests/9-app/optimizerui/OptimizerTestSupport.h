@@ -11,7 +11,7 @@
 
 namespace optimizeruitest {
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {
@@ -24,8 +24,10 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 inline void pumpEvents(int ms = 30)
 {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
+    // At least once, however late this thread runs.
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!deadline.hasExpired());
 }
 
 // Work runs when the test says so: a request can be held "in flight".

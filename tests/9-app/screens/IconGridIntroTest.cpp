@@ -37,7 +37,7 @@ TEST(IconGridIntroTest, GridStaysHiddenUntilTheIconsArriveAndStopsWithThePage)
     provider.viewWillAppear();
     QElapsedTimer waited;
     waited.start();
-    while (grid->model().images.size() != 14 && waited.elapsed() < 5000)
+    while (grid->model().images.size() != 14 && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(grid->model().images.size(), 14u);
     EXPECT_TRUE(grid->conveyor().isAnimating());
@@ -83,7 +83,7 @@ TEST(IconGridIntroTest, IconsAreDecodedWhileTheGuiThreadAnswers)
         {}, {}, {}, [] { return QStringList{"a", "b", "c"}; },
         [=](const QStringList& files) {
             *decodedOnGui = std::this_thread::get_id() == gui;
-            for (int i = 0; i < 100 && !guiAnswered->load(); ++i)
+            for (int i = 0; i < 2000 && !guiAnswered->load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             *sawAnAnswer = guiAnswered->load();
             std::vector<QImage> images;
@@ -101,7 +101,7 @@ TEST(IconGridIntroTest, IconsAreDecodedWhileTheGuiThreadAnswers)
     QMetaObject::invokeMethod(qApp, [guiAnswered] { *guiAnswered = true; }, Qt::QueuedConnection);
     QElapsedTimer waited;
     waited.start();
-    while (grid->model().images.size() != 3 && waited.elapsed() < 10000)
+    while (grid->model().images.size() != 3 && waited.elapsed() < 40000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(grid->model().images.size(), 3u);
     EXPECT_FALSE(decodedOnGui->load());

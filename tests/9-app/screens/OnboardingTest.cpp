@@ -41,7 +41,7 @@ struct SilentStep : OnboardingStepProvider {
     void checkCompletion(std::function<void(bool)>) override {}
 };
 
-void waitForOnboarding(const std::function<bool()>& until, int ms = 3000)
+void waitForOnboarding(const std::function<bool()>& until, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -141,7 +141,7 @@ TEST(OnboardingSteps, FolderListingNamesOnlyTheFoldersThatFail)
     auto procedure = std::make_shared<FolderAccessOnboardingProcedure>(std::vector<QString>{folders[1], folders[0], home.filePath(QStringLiteral("Desktop"))});
     mavrel::ops::ProcedureQueue queue;
     queue.add(procedure);
-    ASSERT_TRUE(procedure->waitUntilFinished(5000));
+    ASSERT_TRUE(procedure->waitUntilFinished(20000));
     const auto output = procedure->output();
     ASSERT_TRUE(output.success());
     EXPECT_EQ(*output.success(), (std::vector<QString>{folders[1], home.filePath(QStringLiteral("Desktop"))}));

@@ -10,7 +10,6 @@
 #include <QRectF>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include "tolvane/Dispatch.h"
@@ -123,8 +122,8 @@ TEST(PreferencesFile, AFailedSaveIsTriedAgainOnItsOwnUntilItSucceeds)
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return QSettings(path, QSettings::IniFormat).value("settingsTheme").toString() == "dark"; },
                                                 std::chrono::seconds(20)));
     EXPECT_EQ(tries->load(), 4);
-    // Once saved, nothing more is written.
-    QThread::msleep(300);
+    // Once saved, nothing more is planned, and nothing more is written.
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return file.isIdle(); }, std::chrono::seconds(20)));
     EXPECT_EQ(tries->load(), 4);
 }
 

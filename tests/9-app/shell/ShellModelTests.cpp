@@ -391,7 +391,7 @@ TEST(SingleInstanceTest, SecondLaunchHandsOver)
     std::thread second([&] { handed = SingleInstance(path).handOff(); });
     QElapsedTimer waited;
     waited.start();
-    while (!reopened && waited.elapsed() < 5000)
+    while (!reopened && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     second.join();
     EXPECT_TRUE(handed);

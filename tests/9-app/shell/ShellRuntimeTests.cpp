@@ -48,7 +48,7 @@ struct Recorder {
     }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

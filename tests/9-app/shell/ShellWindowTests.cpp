@@ -381,7 +381,7 @@ TEST(AppMenuTest, MenuTreeAndItsCommands)
     action(0, "Quit")->trigger();
     action(2, "Close")->trigger();
     EXPECT_EQ(ran.size(), 2u);
-    tolvane::processMainEventsUntil([&] { return ran.size() == 3; });
+    tolvane::processMainEventsUntil([&] { return ran.size() == 3; }, std::chrono::seconds(20));
     EXPECT_EQ(ran.back(), "quit");
 }
 

@@ -29,6 +29,7 @@ void DeferredSave::changed()
         std::lock_guard lock(mutex_);
         generation = ++generation_;
         delay = delay_;
+        ++planned_;
     }
     // Only the last change of a burst saves: the earlier ones find a newer generation.
     attemptAfter(delay, generation);
@@ -36,6 +37,15 @@ void DeferredSave::changed()
 
 void DeferredSave::attempt(quint64 generation)
 {
+    // Counted until it ends; a try again it plans is counted before that.
+    struct Ended {
+        DeferredSave& save;
+        ~Ended()
+        {
+            std::lock_guard lock(save.mutex_);
+            --save.planned_;
+        }
+    } ended{*this};
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
@@ -55,8 +65,15 @@ void DeferredSave::attempt(quint64 generation)
             return;
         wait = nextRetry_;
         nextRetry_ = std::min(nextRetry_ * 2, lastRetry_);
+        ++planned_;
     }
     attemptAfter(wait, generation);
+}
+
+bool DeferredSave::isIdle() const
+{
+    std::lock_guard lock(mutex_);
+    return planned_ == 0;
 }
 
 void DeferredSave::setDelay(std::chrono::milliseconds delay)

@@ -216,10 +216,11 @@ bool isMainThread()
 bool processMainEventsUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {
     QDeadlineTimer deadline(timeout.count());
+    // Events are processed at least once: a thread that slept past the deadline still delivers what was posted.
     while (!pred()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (deadline.hasExpired())
             return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
     return true;

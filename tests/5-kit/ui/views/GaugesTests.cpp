@@ -3,6 +3,7 @@
 #include "mavrel/ui/views/Shimmer.h"
 #include "mavrel/ui/views/Speedometer.h"
 #include "mavrel/kit/Animation.h"
+#include "tolvane/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,9 @@ TEST(Speedometer, AFinalValueStaysAndPendingWorkDiesWithTheGauge)
 {
     auto gauge = std::make_unique<Speedometer>();
     gauge->setValue(1500);
-    spinFor(1400);
+    // The readout fades out, takes the value and fades back in (1.2 s, longer on a busy machine).
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return gauge->currentSpeed() == 1500 && std::abs(gauge->readoutOpacity() - 1) < 1e-9; },
+                                                std::chrono::seconds(20)));
     EXPECT_DOUBLE_EQ(gauge->presentedFill(), 0.375);
     EXPECT_EQ(gauge->currentSpeed(), 1500);
     EXPECT_NEAR(gauge->readoutOpacity(), 1, 1e-9);

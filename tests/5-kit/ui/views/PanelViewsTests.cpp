@@ -3,6 +3,7 @@
 #include "mavrel/ui/controls/Controls.h"
 #include "mavrel/ui/views/ColoredViews.h"
 #include "mavrel/ui/views/PanelViews.h"
+#include "tolvane/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ void spinPanelsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the events until the glow and the status text have ended their animations (they take glowDurationMs,
+// longer on a busy machine).
+bool untilSettled(const TrimView& view)
+{
+    return tolvane::processMainEventsUntil([&] { return !view.isGlowAnimating() && !view.isStatusFading(); }, std::chrono::seconds(20));
+}
+
 } // namespace
 
 TEST(TrimPanel, ImmediateAndAnimatedGlow)
@@ -43,7 +51,7 @@ TEST(TrimPanel, ImmediateAndAnimatedGlow)
     EXPECT_FALSE(view.switchButton->isEnabled());
     EXPECT_TRUE(view.loadingIndicator->isSpinning());
     EXPECT_TRUE(view.isGlowAnimating());
-    spinPanelsFor(TrimView::glowDurationMs + 150);
+    EXPECT_TRUE(untilSettled(view));
     EXPECT_EQ(view.glow().background, 0);
     EXPECT_EQ(view.glow().shadow, 0);
     EXPECT_EQ(view.statusLabel->text(), "TRIM is off");
@@ -52,7 +60,7 @@ TEST(TrimPanel, ImmediateAndAnimatedGlow)
     EXPECT_FALSE(view.isStatusFading());   // the same text does not fade
     EXPECT_TRUE(view.switchButton->isEnabled());
     EXPECT_FALSE(view.loadingIndicator->isSpinning());
-    spinPanelsFor(TrimView::glowDurationMs + 150);
+    EXPECT_TRUE(untilSettled(view));
     EXPECT_EQ(view.glow().background, 1);
     EXPECT_EQ(view.glow().center, 1);
     EXPECT_EQ(view.glow().shadow, 1);   // the animated form lights the outer glow fully
@@ -166,13 +174,12 @@ TEST(BenchmarkPanel, StatesFadeOnceAndPlacementFollowsTheSize)
     panel->setState(BenchmarkSpeedometer::State::working);
     panel->setState(BenchmarkSpeedometer::State::working);
     EXPECT_EQ(panel->loadingIndicator->startCount(), 1);
-    spinPanelsFor(BenchmarkSpeedometer::fadeMs + 150);
-    EXPECT_EQ(panel->spinnerOpacity(), 1);
+    // Each fade takes fadeMs, longer on a busy machine.
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return panel->spinnerOpacity() == 1; }, std::chrono::seconds(20)));
     panel->setState(BenchmarkSpeedometer::State::finished);
     EXPECT_FALSE(panel->loadingIndicator->isSpinning());
-    spinPanelsFor(BenchmarkSpeedometer::fadeMs + 150);
-    EXPECT_EQ(panel->spinnerOpacity(), 0);
-    EXPECT_EQ(panel->checkmarkOpacity(), 1);
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return panel->spinnerOpacity() == 0 && panel->checkmarkOpacity() == 1; },
+                                                std::chrono::seconds(20)));
     panel->setState(BenchmarkSpeedometer::State::none);
     panel.reset();   // the running fade goes with the panel
     spinPanelsFor(50);

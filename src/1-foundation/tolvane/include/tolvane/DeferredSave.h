@@ -32,6 +32,8 @@ public:
     static constexpr std::chrono::milliseconds defaultLastRetry{60000};
     // The wait before the first try again of a failed save, and the most it grows to.
     void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last);
+    // Whether no save waits to run or runs now: tests wait for it instead of waiting a while.
+    bool isIdle() const;
 
 private:
     // On the queue: saves when `generation` is still the latest change, and plans the next try when it fails.
@@ -41,12 +43,13 @@ private:
 
     std::function<bool()> save_;
     Scheduler* timer_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::chrono::milliseconds delay_;
     std::chrono::milliseconds firstRetry_ = defaultFirstRetry;
     std::chrono::milliseconds lastRetry_ = defaultLastRetry;
     std::chrono::milliseconds nextRetry_ = defaultFirstRetry;
     quint64 generation_ = 0;
+    int planned_ = 0; // saves queued or running
     SerialQueue queue_;
 };
 

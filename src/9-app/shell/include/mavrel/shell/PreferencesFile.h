@@ -45,6 +45,8 @@ public:
     tolvane::atomicfile::Result flush();
     void setSaveDelay(std::chrono::milliseconds delay);
     void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last) { saver_.setRetryDelays(first, last); }
+    // Whether no save waits to run or runs now.
+    bool isIdle() const { return saver_.isIdle(); }
 
     // The bytes of the INI text for `values`, checked by reading them back; none with the reason in *error, and
     // the keys whose values did not read back in *unreadable.
