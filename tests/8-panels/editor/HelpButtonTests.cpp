@@ -1,14 +1,10 @@
 // The Monitor page's question mark over the status strip: a click shows how a panel is edited, wrapped into
 // lines, inside the window.
-#include "mavrel/monitor/editor/EditorViews.h"
-#include "mavrel/monitor/panels/MonitorPage.h"
-#include "mavrel/monitor/widgets/WidgetSampleData.h"
-#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "MonitorPageSetup.h"
 #include "mavrel/viewkit/Controls.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -36,27 +32,11 @@ protected:
 
 TEST(MonitorHelp, AClickOnTheQuestionMarkShowsTheHelpInsideTheWindow)
 {
-    installWidgetKinds();
-    QTemporaryDir dir;
-    MonitorSettingsStore store(dir.path());
-    store.setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-    tolvane::ManualScheduler clock;
-    MonitorCoordinator coordinator(store, nullptr, clock);
-    WidgetEditorState editor(coordinator);
-    EditorEnvironment env;
-    env.editor = &editor;
-    env.data = makeSampleWidgetData(WidgetSample::typical);
-    MonitorView page(coordinator, store, [env](QWidget* parent) { return new WidgetEditor(env, parent); });
+    mavreltest::MonitorPageSetup setup;
     // The main window's least size, on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    page.setGeometry(QRect(screen.topLeft(), QSize(std::min(980, screen.width()), std::min(612, screen.height()))));
-    page.show();
-    for (const auto& p : editor.model()->panelStore()->panels()->items())
-        if (p && p->widgetStore()->panelWidgets()->count() > 0) {
-            editor.select(p);
-            break;
-        }
-    editor.state().setEditorMode(true);
+    MonitorView& page = setup.showPage(QRect(screen.topLeft(), QSize(std::min(980, screen.width()), std::min(612, screen.height()))));
+    setup.editor->state().setEditorMode(true);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     auto buttons = page.findChildren<viewkit::InfoPopoverButton*>();

@@ -1,14 +1,10 @@
 // The Monitor page turning dark or light while it shows: the canvas makes its widgets' views again in the new
 // scheme, and the new-panel button's symbol takes the new text colour.
-#include "mavrel/monitor/editor/EditorViews.h"
-#include "mavrel/monitor/panels/MonitorPage.h"
-#include "mavrel/monitor/widgets/WidgetSampleData.h"
-#include "mavrel/monitor/widgets/WidgetViews.h"
+#include "MonitorPageSetup.h"
 #include "mavrel/support/ViewScheme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,26 +14,10 @@ using namespace mavrel;
 
 TEST(SchemeFollowing, TheMonitorPageFollowsTheSchemeWhileShown)
 {
-    installWidgetKinds();
-    QTemporaryDir dir;
-    MonitorSettingsStore store(dir.path());
-    store.setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
-    tolvane::ManualScheduler clock;
-    MonitorCoordinator coordinator(store, nullptr, clock);
-    WidgetEditorState editor(coordinator);
-    EditorEnvironment env;
-    env.editor = &editor;
-    env.data = makeSampleWidgetData(WidgetSample::typical);
+    mavreltest::MonitorPageSetup setup;
     const QPalette before = QApplication::palette();
     QApplication::setPalette(palette(ColorScheme::light, before));
-    MonitorView page(coordinator, store, [env](QWidget* parent) { return new WidgetEditor(env, parent); });
-    page.resize(1200, 900);
-    page.show();
-    for (const auto& p : editor.model()->panelStore()->panels()->items())
-        if (p && p->widgetStore()->panelWidgets()->count() > 0) {
-            editor.select(p);
-            break;
-        }
+    MonitorView& page = setup.showPage(QRect(0, 0, 1200, 900));
     auto settle = [] {
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
