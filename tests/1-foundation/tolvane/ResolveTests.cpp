@@ -131,8 +131,9 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
     const auto folder = [&](const char* relative, uid_t owner, mode_t mode) {
         const QByteArray path = nativeOf(b + "/" + relative);
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
-        if (asRoot)
+        if (asRoot) {
             ASSERT_EQ(::chown(path.constData(), owner, owner), 0) << relative;
+        }
         ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
     };
     folder("home", system, 0755);
@@ -181,8 +182,9 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
             continue; // another user's or root's folder needs chown
         ::unlink(cache.constData());
         ASSERT_EQ(::symlink(c.target, cache.constData()), 0);
-        if (asRoot)
+        if (asRoot) {
             ASSERT_EQ(::lchown(cache.constData(), user, user), 0);
+        }
         for (const QByteArray& path : {cache, cache + "/" + c.inside}) {
             const int fd = paths::resolveOpen(AT_FDCWD, std::string_view(path.constData(), static_cast<std::size_t>(path.size())), O_PATH,
                                               paths::usersOwnLinks, user);

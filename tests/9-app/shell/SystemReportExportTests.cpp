@@ -139,8 +139,9 @@ TEST(SystemReportExport, TheSaveDialogOpensOnTheDesktopOrAtHome)
         // A home folder of the test's own, with no named folders configured: the Desktop is home's "Desktop".
         qputenv("HOME", QFile::encodeName(dir.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral(".config"))));
-        if (withDesktop)
+        if (withDesktop) {
             ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Desktop")));
+        }
         const QString expected = withDesktop ? dir.filePath(QStringLiteral("Desktop")) : dir.path();
         ASSERT_NE(QDir::currentPath(), expected);
         SystemReportManager manager([] { return mavrel::report::ReportEnvironment{}; });
