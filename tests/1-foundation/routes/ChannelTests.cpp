@@ -495,8 +495,13 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 // A peer policy whose first `count` looks hang until the test lets them go, as a look at a program that lies on a
 // file system its user serves can (the kernel asks that user's server for the file's attributes).
 struct HangingAdmissions {
-    explicit HangingAdmissions(int count) : count(count) {}
-    ~HangingAdmissions() { releaseAll(); }
+    HangingAdmissions(RouteServer& server, int count) : server(server), count(count) {}
+    // The server's threads are done with the policy, which waits on this object, before it goes.
+    ~HangingAdmissions()
+    {
+        releaseAll();
+        server.stop();
+    }
     RouteServer::PeerPolicy policy()
     {
         return [this](int, const PeerCredentials&) {
@@ -520,6 +525,7 @@ struct HangingAdmissions {
         released = true;
         changed.notify_all();
     }
+    RouteServer& server;
     const int count;
     std::mutex m;
     std::condition_variable changed;
@@ -529,7 +535,7 @@ struct HangingAdmissions {
 
 TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
 {
-    HangingAdmissions admissions(1);
+    HangingAdmissions admissions(server_, 1);
     server_.setPeerPolicy(admissions.policy());
     server_.start(fd_);
     const int hanging = rawConnection(path_);
@@ -548,7 +554,7 @@ TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
 
 TEST_F(ChannelTest, AUserHasNoMoreConnectionsWaitingForAdmissionThanItsShare)
 {
-    HangingAdmissions admissions(2);
+    HangingAdmissions admissions(server_, 2);
     server_.setPeerPolicy(admissions.policy());
     server_.setMaximumConnections(/*total*/ 8, /*perUser*/ 2);
     server_.start(fd_);

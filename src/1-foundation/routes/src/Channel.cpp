@@ -87,6 +87,12 @@ void RouteServer::stop()
     }
 }
 
+int RouteServer::activeConnections() const
+{
+    std::lock_guard lock(slotsMutex_);
+    return static_cast<int>(slots_.size());
+}
+
 void RouteServer::acceptLoop()
 {
     while (!stopping_) {

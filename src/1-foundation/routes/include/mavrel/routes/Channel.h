@@ -203,7 +203,8 @@ public:
     // Stops accepting, ends every open connection and returns once no connection thread is left (one whose peer
     // is still being looked at ends when that look does).
     void stop();
-    int activeConnections() const { return active_.load(); }
+    // Connections admitted and holding a slot (not those whose peer is still being looked at).
+    int activeConnections() const;
 
 private:
     struct Entry {
@@ -252,7 +253,7 @@ private:
     int sendTimeoutMs_ = 10000;
     int keepAliveMs_ = defaultKeepAliveMs;
     FrameLimits requestLimits_ = requestFrameLimits;
-    std::mutex slotsMutex_;
+    mutable std::mutex slotsMutex_;
     std::vector<std::shared_ptr<Slot>> slots_; // in the order they were taken; a slot leaves before its descriptor closes
     std::map<uid_t, int> admitting_;           // of each user, the connections whose admission runs
     int listenFd_ = -1;
