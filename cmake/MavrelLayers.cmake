@@ -77,7 +77,7 @@ mavrel_library(mavrel_filescan support MAY_LINK mavrel_treewalk mavrel_paths mav
 mavrel_library(mavrel_cleaner support
   MAY_LINK mavrel_filescan mavrel_operations mavrel_strings mavrel_appsupport MavrelFoundation mavrel_platform_core TolvaneFoundation)
 mavrel_library(mavrel_uninstaller support
-  MAY_LINK mavrel_launchitems mavrel_cleaner mavrel_filescan mavrel_strings mavrel_appsupport mavrel_platform_core TolvaneFoundation)
+  MAY_LINK mavrel_launchitems mavrel_cleaner mavrel_filescan mavrel_strings mavrel_appsupport mavrel_platform_core mavrel_paths TolvaneFoundation)
 
 # kit: the widget toolkits, which know nothing of hardware or monitors.
 mavrel_library(mavrel_kit kit MAY_LINK mavrel_appsupport mavrel_strings mavrel_platform_core)

@@ -2,20 +2,28 @@
 // openat2 is missing (ENOSYS) or refused by a sandbox's filter (EPERM).
 #include "ChildTest.h"
 
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/paths/Resolve.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <functional>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace mavrel;
@@ -155,9 +163,10 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
         ASSERT_EQ(::lchown(nativeOf(b + "/mine/hop").constData(), user, user), 0);
         ASSERT_EQ(::lchown(nativeOf(b + "/mine/away").constData(), user, user), 0);
     }
+    const std::string dirName = nativeOf(QFileInfo(b).fileName()).toStdString();
     struct Case {
         const char* name;
-        const char* target; // of home/.cache
+        std::string target; // of home/.cache
         const char* inside; // an item in the folder it leads to
         int outcome;
         bool needsRoot = false;
@@ -170,18 +179,25 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
         {"to a folder of another user's", "../other", "sub", ELOOP, true},
         {"into a folder of the user's that others may write", "../open/cache", "sub", ELOOP},
         {"into a folder of the user's that the group may write", "../group/cache", "sub", ELOOP},
-        {"into a sticky folder all may write", "../sticky/cache", "sub", ELOOP},
+        {"into the user's entry in the user's sticky folder all may write", "../sticky/cache", "sub", 0},
         {"to a sticky folder all may write", "../sticky", "sub", ELOOP},
         {"to a folder of root's", "../system", "sub", ELOOP, true},
         {"to the system's own folder of accounts", "/etc", "passwd", ELOOP},
+        {"up through \"..\" to a folder of root's", "../..", "sub", ELOOP},
+        {"up through \"..\" and down to a folder of the user's", "../../" + dirName + "/mine/cache", "sub", 0},
     };
     const QByteArray cache = nativeOf(b + "/home/.cache");
+    // Every group here is shared with another account, so a group that may write is one someone else may write.
+    paths::testing::useGroupMembers([&](gid_t) { return std::optional<std::vector<uid_t>>({user, other}); });
+    struct Reset {
+        ~Reset() { paths::testing::useGroupMembers({}); }
+    } reset;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !asRoot)
             continue; // another user's or root's folder needs chown
         ::unlink(cache.constData());
-        ASSERT_EQ(::symlink(c.target, cache.constData()), 0);
+        ASSERT_EQ(::symlink(c.target.c_str(), cache.constData()), 0);
         if (asRoot) {
             ASSERT_EQ(::lchown(cache.constData(), user, user), 0);
         }
@@ -190,6 +206,130 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
                                               paths::usersOwnLinks, user);
             EXPECT_EQ(outcomeOf(fd), c.outcome) << path.constData();
         }
+    }
+}
+
+// The rule of who else may change a step, end to end on real folders, mounts and ACLs (as root, in a mount
+// namespace of the test's own; the user is uid 4300, whose private group is 4300, and group 100 is shared with uid
+// 4242). The user's ".cache" link is followed into a second drive's folder of the private group (umask 002), to the
+// user's entry in a sticky shared folder and through root's own "/home"-style link; it is refused into a folder a
+// shared group or an ACL lets another user write, through another user's entry in a sticky folder or another
+// user's folder, and into a user-owned 0777 mount. The whole way of a file (othersMayChange) says the same.
+TEST_P(ResolveEveryWay, TheRuleOfWhoElseMayChangeFollowsADesktopsOwnLayoutsEndToEnd)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "owners and mounts need root";
+    const uid_t user = 4300, other = 4242;
+    const gid_t privateGroup = 4300, sharedGroup = 100;
+    paths::testing::useGroupMembers([&](gid_t gid) -> std::optional<std::vector<uid_t>> {
+        if (gid == privateGroup)
+            return std::vector<uid_t>{user};
+        if (gid == sharedGroup)
+            return std::vector<uid_t>{user, other};
+        if (gid == 0)
+            return std::vector<uid_t>{0};
+        return std::nullopt;
+    });
+    struct Reset {
+        ~Reset() { paths::testing::useGroupMembers({}); }
+    } reset;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString b = dir.path();
+    ASSERT_EQ(::chmod(nativeOf(b).constData(), 0755), 0);
+    const auto folder = [&](const QString& relative, uid_t owner, gid_t group, mode_t mode) {
+        const QByteArray path = nativeOf(b + "/" + relative);
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << path.constData();
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << path.constData();
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << path.constData();
+    };
+    const auto fileIn = [&](const QString& relative) {
+        const QByteArray path = nativeOf(b + "/" + relative + "/file");
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.constData();
+        f.close();
+        ASSERT_EQ(::chown(path.constData(), user, privateGroup), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0664), 0);
+    };
+    const auto mountTmpfs = [&](const QString& relative, const char* options) {
+        const std::string at = nativeOf(b + "/" + relative).toStdString();
+        ASSERT_EQ(::mount("tmpfs", at.c_str(), "tmpfs", 0, options), 0) << at << ": " << std::strerror(errno);
+    };
+    folder("home/u", user, privateGroup, 0755);
+    // A second drive, mounted where the administrator mounts drives.
+    folder("drive", 0, 0, 0755);
+    mountTmpfs("drive", "mode=0755");
+    folder("drive/u", user, privateGroup, 0775);
+    folder("drive/u/cache", user, privateGroup, 0775);
+    folder("drive/team", user, sharedGroup, 0775);
+    folder("drive/team/cache", user, privateGroup, 0775);
+    folder("acl/cache", user, privateGroup, 0775);
+    folder("sticky", 0, 0, 01777);
+    folder("sticky/mine", user, privateGroup, 0700);
+    folder("sticky/theirs", other, other, 0755);
+    folder("sticky/theirs/cache", user, privateGroup, 0700);
+    folder("other", other, other, 0755);
+    folder("other/cache", user, privateGroup, 0700);
+    folder("var/home/u", user, privateGroup, 0700);
+    folder("usb", 0, 0, 0755);
+    mountTmpfs("usb", "mode=0777,uid=4300,gid=4300");
+    folder("usb/cache", user, privateGroup, 0700);
+    ASSERT_EQ(::symlink("var/home", nativeOf(b + "/homes").constData()), 0);
+    for (const char* f : {"drive/u/cache", "drive/team/cache", "acl/cache", "sticky/mine", "sticky/theirs/cache", "other/cache", "var/home/u", "usb/cache"})
+        fileIn(f);
+    // An ACL that lets uid 4242 write the folder (as `setfacl -m u:4242:rwx` writes it).
+    {
+        const auto put = [](std::string& bytes, unsigned tag, unsigned perm, std::uint32_t id) {
+            for (unsigned v : {tag & 0xff, tag >> 8, perm & 0xff, perm >> 8})
+                bytes += char(v);
+            for (int i = 0; i < 4; ++i)
+                bytes += char((id >> (8 * i)) & 0xff);
+        };
+        std::string bytes("\x02\x00\x00\x00", 4);
+        put(bytes, 0x01, 7, 0xffffffff);
+        put(bytes, 0x02, 7, other);
+        put(bytes, 0x04, 5, 0xffffffff);
+        put(bytes, 0x10, 7, 0xffffffff);
+        put(bytes, 0x20, 5, 0xffffffff);
+        const QByteArray at = nativeOf(b + "/acl");
+        ASSERT_EQ(::chown(at.constData(), user, privateGroup), 0);
+        if (::setxattr(at.constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs on the temporary folder's file system: " << std::strerror(errno);
+    }
+    struct Case {
+        const char* name;
+        QByteArray target; // of ~/.cache
+        bool followed;
+    };
+    const QByteArray base = nativeOf(b);
+    const Case cases[] = {
+        {"a second drive's folder of the private group (umask 002)", base + "/drive/u/cache", true},
+        {"the user's entry in a sticky shared folder", base + "/sticky/mine", true},
+        {"through root's own link in root's folder", base + "/homes/u", true},
+        {"a folder a group shared with another user may write", base + "/drive/team/cache", false},
+        {"a folder an ACL lets another user write", base + "/acl/cache", false},
+        {"through another user's entry in a sticky folder", base + "/sticky/theirs/cache", false},
+        {"through another user's folder", base + "/other/cache", false},
+        {"a user-owned 0777 mount", base + "/usb/cache", false},
+    };
+    const QByteArray cache = base + "/home/u/.cache";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(cache.constData());
+        ASSERT_EQ(::symlink(c.target.constData(), cache.constData()), 0);
+        ASSERT_EQ(::lchown(cache.constData(), user, privateGroup), 0);
+        for (const QByteArray& path : {cache, cache + "/file"}) {
+            const int fd = paths::resolveOpen(AT_FDCWD, std::string_view(path.constData(), static_cast<std::size_t>(path.size())), O_PATH,
+                                              paths::usersOwnLinks, user);
+            EXPECT_EQ(outcomeOf(fd), c.followed ? 0 : ELOOP) << path.constData();
+        }
+        // The file by its own way, and by the user's link.
+        EXPECT_EQ(paths::othersMayChange((c.target + "/file").toStdString(), user), !c.followed);
+        EXPECT_EQ(paths::othersMayChange((cache + "/file").toStdString(), user), !c.followed);
     }
 }
 

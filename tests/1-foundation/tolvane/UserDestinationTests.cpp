@@ -1,6 +1,8 @@
 #include "tolvane/AtomicFile.h"
 #include "tolvane/Files.h"
 
+#include <mavrel/paths/Ownership.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,8 @@ using namespace tolvane;
 namespace {
 
 QByteArray nativeName(const QString& p) { return QFile::encodeName(p); }
+
+constexpr gid_t sharedGroup = 4244;
 
 QByteArray bytesAt(const QString& path)
 {
@@ -30,79 +36,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-struct stat linkStat(uid_t owner)
-{
-    struct stat st {};
-    st.st_mode = S_IFLNK | 0777;
-    st.st_uid = owner;
-    return st;
-}
-
-struct stat folderStat(uid_t owner, mode_t mode)
-{
-    struct stat st {};
-    st.st_mode = S_IFDIR | mode;
-    st.st_uid = owner;
-    return st;
-}
-
 } // namespace
-
-TEST(UserDestination, OnlyLinksNoOneElseCouldPlaceAreTrusted)
-{
-    const uid_t user = 1000, other = 1001;
-    struct Case {
-        const char* name;
-        struct stat link;
-        struct stat folder;
-        bool trusted;
-    };
-    const Case cases[] = {
-        {"own link in own folder", linkStat(user), folderStat(user, 0755), true},
-        {"root's link in root's folder", linkStat(0), folderStat(0, 0755), true},
-        {"own link in root's folder", linkStat(user), folderStat(0, 0755), true},
-        {"another user's link", linkStat(other), folderStat(user, 0755), false},
-        {"own link in another user's folder", linkStat(user), folderStat(other, 0755), false},
-        {"own link in a folder others may write", linkStat(user), folderStat(user, 0757), false},
-        {"own link in a folder the group may write", linkStat(user), folderStat(user, 0775), false},
-        {"own link in a shared sticky folder", linkStat(user), folderStat(0, 01777), false},
-        {"not a link", folderStat(user, 0755), folderStat(user, 0755), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(atomicfile::trustedLink(c.link, c.folder, user), c.trusted) << c.name;
-}
-
-// The folders on the way to a user's link's target, and that target.
-TEST(UserDestination, OnlyFoldersNoOneElseMayWriteLeadToTheUsersOwnTarget)
-{
-    const uid_t user = 1000, other = 1001;
-    struct stat file = folderStat(user, 0644);
-    file.st_mode = S_IFREG | 0644;
-    struct stat rootsFile = file;
-    rootsFile.st_uid = 0;
-    struct Case {
-        const char* name;
-        struct stat item;
-        bool onTheWay; // writableByUserAlone
-        bool target;   // usersOwnTarget
-    };
-    const Case cases[] = {
-        {"the user's folder", folderStat(user, 0755), true, true},
-        {"the user's private folder", folderStat(user, 0700), true, true},
-        {"root's folder", folderStat(0, 0755), true, false},
-        {"another user's folder", folderStat(other, 0700), false, false},
-        {"the user's folder the group may write", folderStat(user, 0775), false, false},
-        {"the user's folder others may write", folderStat(user, 0757), false, false},
-        {"root's sticky folder all may write", folderStat(0, 01777), false, false},
-        {"the user's sticky folder all may write", folderStat(user, 01777), false, false},
-        {"the user's file", file, false, true},
-        {"root's file", rootsFile, false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(mavrel::paths::writableByUserAlone(c.item, user), c.onTheWay) << c.name;
-        EXPECT_EQ(mavrel::paths::usersOwnTarget(c.item, user), c.target) << c.name;
-    }
-}
 
 // The layout under a temporary folder: "home" (0755) holds the user's links, "shared" a folder anyone may write,
 // "data/docs" the real folder the links lead to, with a file of the user's in it.
@@ -159,7 +93,35 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              ASSERT_EQ(::chown(nativeName(b + "/home").constData(), 65534, 65534), 0);
          },
          false, true},
+        {"the user's link into the user's folder the private group may write (umask 002)", "home/Desktop/mine.pdf",
+         [&](const QString& b) {
+             link("../data/docs", b + "/home/Desktop");
+             ASSERT_EQ(::chmod(nativeName(b + "/data/docs").constData(), 0775), 0);
+         },
+         true},
+        {"the user's link into a folder a group shared with another user may write", "home/Desktop/mine.pdf",
+         [&](const QString& b) {
+             link("../data/docs", b + "/home/Desktop");
+             ASSERT_EQ(::chown(nativeName(b + "/data/docs").constData(), ::geteuid(), sharedGroup), 0);
+             ASSERT_EQ(::chmod(nativeName(b + "/data/docs").constData(), 0775), 0);
+         },
+         false, true},
+        // The home lies in the shared temporary folder, as a guest session's does: the way passes that sticky
+        // folder, which keeps the user's own folder in it.
+        {"the user's absolute link through the shared temporary folder", "home/Desktop/mine.pdf",
+         [&](const QString& b) { link(b + "/data/docs", b + "/home/Desktop"); }, true},
     };
+    // The user's primary group is the user's alone; sharedGroup has another member.
+    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
+        if (gid == ::getegid())
+            return std::vector<uid_t>{::geteuid()};
+        if (gid == sharedGroup)
+            return std::vector<uid_t>{::geteuid(), 4242};
+        return std::nullopt;
+    });
+    struct Reset {
+        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
+    } reset;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root)

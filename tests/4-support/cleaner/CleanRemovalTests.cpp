@@ -6,8 +6,12 @@
 #include "mavrel/clean/CleanDeletion.h"
 
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/Ownership.h>
 
 #include <QFileInfo>
+
+#include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,31 +44,54 @@ bool homeWithLinkedCache(const ScanTree& t)
     return true;
 }
 
+// The user's primary group is the user's alone; group 4244 is shared with uid 4242.
+void cleanGroupsForTest()
+{
+    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
+        if (gid == ::getegid())
+            return std::vector<uid_t>{::geteuid()};
+        if (gid == 4244)
+            return std::vector<uid_t>{::geteuid(), 4242};
+        return std::nullopt;
+    });
+}
+
 } // namespace
 
-// A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed.
+// A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed,
+// also where the way passes the user's own folder that the user's private group may write (umask 002) or the
+// user's sticky folder that everyone may write (no one else may rename the user's entries in it).
 TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
 {
     if (!mavreltest::inChildTest()) {
         MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
         return;
     }
-    ScanTree t;
-    t.folder("home/user/Downloads");
-    ASSERT_TRUE(homeWithLinkedCache(t));
-    const CleanPaths paths = CleanPaths::underRoot(t.root());
-    auto all = std::make_shared<mavrel::filescan::FileCollector>();
-    mavrel::filescan::DiskScanner scanner;
-    scanner.scan(paths.cache, {all}, {});
-    QStringList offered;
-    for (const auto& n : all->files())
-        if (n->path().endsWith("/blob"))
-            offered << n->path();
-    ASSERT_EQ(offered, QStringList{paths.cache + "/app/blob"});
-    const DeletionReport report = deleteCleanPaths(offered, paths, nullptr, removalInside(t.root()));
-    EXPECT_EQ(report.deleted, offered);
-    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? std::string() : report.failed.front().second.toStdString());
-    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(t.inside("data/cache/app/blob"))));
+    cleanGroupsForTest();
+    struct Reset {
+        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
+    } reset;
+    const std::pair<const char*, mode_t> layouts[] = {{"plain folders", 0755}, {"the private group may write", 0775}, {"sticky", 01777}};
+    for (const auto& [name, mode] : layouts) {
+        SCOPED_TRACE(name);
+        ScanTree t;
+        t.folder("home/user/Downloads");
+        ASSERT_TRUE(homeWithLinkedCache(t));
+        ASSERT_EQ(::chmod(t.inside("data").constData(), mode), 0);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        auto all = std::make_shared<mavrel::filescan::FileCollector>();
+        mavrel::filescan::DiskScanner scanner;
+        scanner.scan(paths.cache, {all}, {});
+        QStringList offered;
+        for (const auto& n : all->files())
+            if (n->path().endsWith("/blob"))
+                offered << n->path();
+        ASSERT_EQ(offered, QStringList{paths.cache + "/app/blob"});
+        const DeletionReport report = deleteCleanPaths(offered, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted, offered);
+        EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? std::string() : report.failed.front().second.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(t.inside("data/cache/app/blob"))));
+    }
 }
 
 // A link of another user, one in a folder others may write, or one that leads through a folder someone else may
@@ -86,8 +113,21 @@ TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
         {"a link in a folder others may write", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("home/user").constData(), 0777), 0); }},
         {"a link in another user's folder", [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("home/user").constData(), 65534, 65534), 0); }},
         {"a link through another user's folder", [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("data").constData(), 4242, 4242), 0); }},
-        {"a link through a sticky folder all may write", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("data").constData(), 01777), 0); }},
+        {"a link through another user's entry in a sticky folder all may write",
+         [](const ScanTree& t) {
+             ASSERT_EQ(::chmod(t.inside("data").constData(), 01777), 0);
+             ASSERT_EQ(::chown(t.inside("data/cache").constData(), 4242, 4242), 0);
+         }},
+        {"a link through a folder a group shared with another user may write",
+         [](const ScanTree& t) {
+             ASSERT_EQ(::chown(t.inside("data").constData(), 0, 4244), 0);
+             ASSERT_EQ(::chmod(t.inside("data").constData(), 0775), 0);
+         }},
     };
+    cleanGroupsForTest();
+    struct Reset {
+        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
+    } reset;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScanTree t;

@@ -132,7 +132,13 @@ TEST(TreeWalk, ARootBehindTheUsersOwnLinkIsReadThereAndAnyOtherLinkIsRefusedAndC
          [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("home").constData(), 65534, 65534), 0); }, false, true},
         {"the user's link through another user's folder",
          [](const ScanTree& t) { ASSERT_EQ(::chown(t.inside("data").constData(), 4242, 4242), 0); }, false, true},
-        {"the user's link through a sticky folder all may write", [&](const ScanTree& t) { chmodAt(t, "data", 01777); }, false},
+        {"the user's link through the user's sticky folder all may write", [&](const ScanTree& t) { chmodAt(t, "data", 01777); }, true},
+        {"the user's link to another user's entry in a sticky folder all may write",
+         [&](const ScanTree& t) {
+             chmodAt(t, "data", 01777);
+             ASSERT_EQ(::chown(t.inside("data/cache").constData(), 4242, 4242), 0);
+         },
+         false, true},
         {"the user's link to a folder others may write", [&](const ScanTree& t) { chmodAt(t, "data/cache", 0777); }, false},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/Ownership.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
@@ -62,6 +69,26 @@ UninstallScanResult looseScan(const UninstallPaths& paths)
 QByteArray loosePath(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+constexpr gid_t looseSharedGroup = 4244;
+
+// Lets `who` write the item through its access ACL (as `setfacl -m u:<who>:rwx` does).
+void looseGrantWrite(const QByteArray& item, uid_t who)
+{
+    std::string bytes("\x02\x00\x00\x00", 4);
+    const auto put = [&](unsigned tag, unsigned perm, std::uint32_t id) {
+        for (unsigned v : {tag & 0xff, tag >> 8, perm & 0xff, perm >> 8})
+            bytes += char(v);
+        for (int i = 0; i < 4; ++i)
+            bytes += char((id >> (8 * i)) & 0xff);
+    };
+    put(0x01, 7, 0xffffffff);
+    put(0x02, 7, who);
+    put(0x04, 5, 0xffffffff);
+    put(0x10, 7, 0xffffffff);
+    put(0x20, 5, 0xffffffff);
+    ASSERT_EQ(::setxattr(item.constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0), 0) << std::strerror(errno);
 }
 
 // The identifiers of a scan's applications and every file they list.
@@ -271,7 +298,44 @@ TEST(UsersApplications, WhatAnotherUserCouldWriteIsNoApplicationOfTheUsers)
                  ASSERT_EQ(::chmod(f.constData(), 0666), 0);
          },
          false, false},
+        {"the user's files in the user's folder the private group may write (umask 002)",
+         [](const QByteArray& place, const QList<QByteArray>&) { ASSERT_EQ(::chmod(place.constData(), 0775), 0); }, true, false},
+        {"the user's files in a folder a group shared with another user may write",
+         [](const QByteArray& place, const QList<QByteArray>&) {
+             ASSERT_EQ(::chown(place.constData(), ::geteuid(), looseSharedGroup), 0);
+             ASSERT_EQ(::chmod(place.constData(), 0775), 0);
+         },
+         false, true},
+        {"files a group shared with another user may write",
+         [](const QByteArray&, const QList<QByteArray>& files) {
+             for (const auto& f : files) {
+                 ASSERT_EQ(::chown(f.constData(), ::geteuid(), looseSharedGroup), 0);
+                 ASSERT_EQ(::chmod(f.constData(), 0664), 0);
+             }
+         },
+         false, true},
+        {"the user's files in a folder an ACL lets another user write",
+         [](const QByteArray& place, const QList<QByteArray>&) { looseGrantWrite(place, other); }, false, false},
+        {"files an ACL lets another user write",
+         [](const QByteArray&, const QList<QByteArray>& files) {
+             for (const auto& f : files)
+                 looseGrantWrite(f, other);
+         },
+         false, false},
+        {"the user's files in the user's sticky folder all may write",
+         [](const QByteArray& place, const QList<QByteArray>&) { ASSERT_EQ(::chmod(place.constData(), 01777), 0); }, true, false},
     };
+    // The user's primary group is the user's alone; looseSharedGroup has another member.
+    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
+        if (gid == ::getegid())
+            return std::vector<uid_t>{::geteuid()};
+        if (gid == looseSharedGroup)
+            return std::vector<uid_t>{::geteuid(), 4242};
+        return std::nullopt;
+    });
+    struct Reset {
+        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
+    } reset;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)
@@ -296,6 +360,66 @@ TEST(UsersApplications, WhatAnotherUserCouldWriteIsNoApplicationOfTheUsers)
         for (const QString& f : own)
             EXPECT_EQ(scanned.files.contains(f), c.listed) << qPrintable(f);
         EXPECT_EQ(scanned.files.contains(place + "/Backup-1.0-x86_64.AppImage"), c.listed);
+    }
+}
+
+// The program a user's entry runs goes with it only where no one but the user (or root) could have put it there or
+// changed it: the program itself, and every folder on its real way, also behind the user's own link in place of
+// ~/.local/bin.
+TEST(UsersApplications, AnEntrysProgramAnotherUserCouldChangeIsNotTheUsers)
+{
+    constexpr uid_t other = 4242;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& home, const QString& base)> prepare; // the program is ~/.local/bin/tool
+        bool claimed;
+        bool needsRoot = false;
+    };
+    const auto linkBin = [](const QString& h, const QString& target) {
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QFile::rename(h + "/.local/bin/tool", target + "/tool"));
+        ASSERT_TRUE(QDir(h + "/.local/bin").removeRecursively());
+        ASSERT_EQ(::symlink(loosePath(target).constData(), loosePath(h + "/.local/bin").constData()), 0);
+    };
+    const Case cases[] = {
+        {"the user's program", [](const QString&, const QString&) {}, true},
+        {"a program anyone may write", [](const QString& h, const QString&) { ASSERT_EQ(::chmod(loosePath(h + "/.local/bin/tool").constData(), 0666), 0); },
+         false},
+        {"a program in a folder anyone may write",
+         [](const QString& h, const QString&) { ASSERT_EQ(::chmod(loosePath(h + "/.local/bin").constData(), 0777), 0); }, false},
+        {"a program in another user's folder",
+         [](const QString& h, const QString&) { ASSERT_EQ(::chown(loosePath(h + "/.local/bin").constData(), other, other), 0); }, false,
+         true},
+        {"the programs folder the user's own link to a folder of the user's",
+         [&](const QString& h, const QString& b) { linkBin(h, b + "/tools/bin"); }, true},
+        {"the programs folder the user's own link into a folder anyone may write",
+         [&](const QString& h, const QString& b) {
+             linkBin(h, b + "/open/bin");
+             ASSERT_EQ(::chmod(loosePath(b + "/open").constData(), 0777), 0);
+         },
+         false},
+        {"the programs folder the user's own link into another user's folder",
+         [&](const QString& h, const QString& b) {
+             linkBin(h, b + "/theirs/bin");
+             ASSERT_EQ(::chown(loosePath(b + "/theirs").constData(), other, other), 0);
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // handing files to another user needs root, as CI runs
+        QTemporaryDir dir;
+        const auto paths = UninstallPaths::underRoot(dir.path());
+        const QString h = paths.home;
+        looseWrite(h + "/.local/share/applications/tool.desktop", looseEntry("Tool", "tool"));
+        looseWrite(h + "/.local/bin/tool", "#!/bin/sh\n");
+        for (const QString& f : {dir.path(), h, h + "/.local", h + "/.local/bin"})
+            ASSERT_EQ(::chmod(loosePath(f).constData(), 0755), 0);
+        c.prepare(h, dir.path());
+        const LooseKept scanned = looseKept(paths);
+        EXPECT_TRUE(scanned.identifiers.contains("tool"));
+        EXPECT_EQ(scanned.files.contains(h + "/.local/bin/tool"), c.claimed);
     }
 }
 

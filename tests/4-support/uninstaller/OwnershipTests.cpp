@@ -4,6 +4,7 @@
 #include "ChildTest.h"
 
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/Ownership.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,21 +298,25 @@ TEST(UninstallOwnership, AUnitOfferedThroughTheUsersOwnLinkedFolderIsRemoved)
     EXPECT_TRUE(QFileInfo(h + "/.config/systemd").isSymLink());
 }
 
-// Whether only the system may write a file: the rule on its own, for every kind of owner and mode.
+// Whether only the system may write a file: the one rule for root, for every kind of owner and mode (gid 50 has no
+// account; root's group is root's alone).
 TEST(UninstallOwnership, OnlyWhatTheSystemAloneMayWriteIsTheSystems)
 {
     const uid_t root = 0, user = 1000;
     const gid_t rootGroup = 0, staff = 50;
+    const mavrel::paths::GroupMembers groups = [](gid_t gid) -> std::optional<std::vector<uid_t>> {
+        if (gid == 0)
+            return std::vector<uid_t>{0};
+        if (gid == 50)
+            return std::vector<uid_t>{};
+        return std::nullopt;
+    };
     auto entry = [](mode_t type, mode_t mode, uid_t uid, gid_t gid) {
-        struct stat st {};
-        st.st_mode = type | mode;
-        st.st_uid = uid;
-        st.st_gid = gid;
-        return st;
+        return mavrel::paths::ItemFacts{uid, gid, type | mode, {}, false};
     };
     struct Case {
         const char* name;
-        struct stat st;
+        mavrel::paths::ItemFacts item;
         bool systems;
     };
     const Case cases[] = {
@@ -326,7 +333,7 @@ TEST(UninstallOwnership, OnlyWhatTheSystemAloneMayWriteIsTheSystems)
         {"root's file anyone may write", entry(S_IFREG, 0646, root, rootGroup), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(onlySystemMayWrite(c.st, root, rootGroup), c.systems) << c.name;
+        EXPECT_EQ(mavrel::paths::isUsersAlone(c.item, root, groups), c.systems) << c.name;
 }
 
 // An entry someone but the system could write claims nothing in the system's folders, however its path looks:

@@ -1,6 +1,7 @@
 #include "mavrel/paths/Resolve.h"
 
 #include "mavrel/paths/MountFacts.h"
+#include "mavrel/paths/Ownership.h"
 
 #include <atomic>
 #include <cerrno>
@@ -120,13 +121,17 @@ public:
         }
         std::deque<std::string> todo = componentsOf(path);
         int hops = 0;
+        if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
+            return failWith(ELOOP);
         while (!todo.empty()) {
             const std::string name = std::move(todo.front());
             todo.pop_front();
             const bool last = todo.empty();
             if (name == "..") {
-                if (!up() || !usersLinkAllows(todo.size()))
+                if (!up() || !arrived(todo.size()))
                     return -1;
+                if (last && (rule_ & everyStep) && !standsOnUsersAlone())
+                    return failWith(ELOOP);
                 continue;
             }
             // The entry itself (O_PATH|O_NOFOLLOW opens a link as a link), so that its check and its use are one.
@@ -136,32 +141,41 @@ public:
             struct stat st {};
             if (::fstat(entry, &st) != 0)
                 return closeAnd(entry, errno);
-            if (S_ISLNK(st.st_mode)) {
+            // A link asked for as itself (O_PATH|O_NOFOLLOW) is the item, as the kernel would open it.
+            const bool linkItself = last && (openFlags & O_NOFOLLOW) && (openFlags & O_PATH) && !(rule_ & noLinks);
+            if (S_ISLNK(st.st_mode) && !linkItself) {
                 char target[PATH_MAX];
                 ssize_t n = -1;
-                if (!linkMayBeFollowed(st) || ++hops > 40)
+                const Follow follow = followOf(entry, st);
+                if (follow == Follow::refused || ++hops > 40)
                     return closeAnd(entry, ELOOP);
                 n = ::readlinkat(entry, "", target, sizeof target);
                 const int readError = errno;
                 ::close(entry);
                 if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
                     return failWith(n < 0 ? readError : ENAMETOOLONG);
-                if (rule_ & usersOwnLinks)
+                if (follow == Follow::asUsers)
                     linkEnds_.push_back(todo.size());
                 if (target[0] == '/' && !restartAtRoot())
                     return -1;
                 const auto parts = componentsOf(std::string_view(target, static_cast<std::size_t>(n)));
                 todo.insert(todo.begin(), parts.begin(), parts.end());
-                if (!usersLinkAllows(todo.size()))
+                // A link to where the walk stands ("/", ".") has reached its target already.
+                if (!arrived(todo.size()))
                     return -1;
+                if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
+                    return failWith(ELOOP);
                 continue;
             }
             if (!onStartMount(entry))
                 return closeAnd(entry, EXDEV);
+            const ItemFacts facts = constrained() || !linkEnds_.empty() ? factsOf(entry, st) : ItemFacts{};
+            if (!steppedInto(facts, todo.size()))
+                return closeAnd(entry, ELOOP);
             if (last) {
+                if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups()))
+                    return closeAnd(entry, ELOOP);
                 ::close(entry);
-                if (!usersLinkAllows(todo.size(), &st))
-                    return -1;
                 if (const auto hook = beforeLastOpen.load())
                     hook();
                 const int fd = ::openat(current(), name.c_str(), openFlags | O_NOFOLLOW | O_CLOEXEC);
@@ -173,13 +187,13 @@ public:
             if (!S_ISDIR(st.st_mode))
                 return closeAnd(entry, ENOTDIR);
             opened_.push_back(entry);
-            if (!usersLinkAllows(todo.size(), &st))
-                return -1;
         }
         return ::openat(current(), ".", openFlags | O_CLOEXEC);
     }
 
 private:
+    enum class Follow { refused, asAny, asUsers };
+
     unsigned rule_;
     uid_t user_;
     int base_ = -1;
@@ -190,6 +204,10 @@ private:
     std::vector<std::size_t> linkEnds_;
 
     int current() const { return opened_.empty() ? base_ : opened_.back(); }
+
+    // Whether each step is held to the rule of who else may change it: the whole path, or the way behind a user's
+    // link.
+    bool constrained() const { return (rule_ & everyStep) || !linkEnds_.empty(); }
 
     void closeAll()
     {
@@ -215,38 +233,60 @@ private:
         return facts && !entersAnotherMount(startMount_, *facts);
     }
 
-    bool linkMayBeFollowed(const struct stat& link) const
+    Follow followOf(int link, const struct stat& st) const
     {
         if (rule_ & noLinks)
-            return false;
+            return Follow::refused;
         if (!(rule_ & usersOwnLinks))
-            return true;
-        struct stat holder {};
-        return ::fstat(current(), &holder) == 0 && trustedLink(link, holder, user_);
+            return Follow::asAny;
+        const auto holder = factsOf(current());
+        if (!holder)
+            return Follow::refused;
+        const ItemFacts facts = factsOf(link, st);
+        // For root as the user, root's links are the user's own: held to the user's rule.
+        if (user_ != 0 && systemLink(facts, *holder, systemGroups()))
+            return Follow::asAny;
+        return trustedLink(facts, *holder, user_, systemGroups()) ? Follow::asUsers : Follow::refused;
     }
 
-    // While a user's link is being followed, every folder on the way to its target must be one only the user or
-    // root may write, so that no one else can move what the walk passes through; once `left` components remain,
-    // the targets of the links that ended there are reached, and each must be the user's own. `st` is the item the
-    // walk has reached (nothing: the folder it stands in).
-    bool usersLinkAllows(std::size_t left, const struct stat* st = nullptr)
+    // An entry entered from the folder the walk stands in, `left` components before the end: on a constrained way
+    // the folder must keep it, and where a user's link's target is reached, that target must be the user's own.
+    bool steppedInto(const ItemFacts& entry, std::size_t left)
     {
-        if (linkEnds_.empty())
-            return true;
-        struct stat here {};
-        if (!st) {
-            if (::fstat(current(), &here) != 0)
+        if (constrained()) {
+            const auto holder = factsOf(current());
+            if (!holder || !keepsEntry(*holder, entry, user_, systemGroups()))
                 return false;
-            st = &here;
         }
-        const bool ended = left <= linkEnds_.back();
-        if ((S_ISDIR(st->st_mode) && !writableByUserAlone(*st, user_)) || (ended && !usersOwnTarget(*st, user_))) {
+        return reached(entry, left);
+    }
+
+    // The folder the walk stands in, reached by "..", or as the whole target of a link.
+    bool arrived(std::size_t left)
+    {
+        if (linkEnds_.empty() || left > linkEnds_.back())
+            return true;
+        const auto here = factsOf(current());
+        if (!here || !reached(*here, left)) {
             errno = ELOOP;
             return false;
         }
+        return true;
+    }
+
+    bool reached(const ItemFacts& item, std::size_t left)
+    {
+        if (!linkEnds_.empty() && left <= linkEnds_.back() && !usersOwnTarget(item, user_, systemGroups()))
+            return false;
         while (!linkEnds_.empty() && left <= linkEnds_.back())
             linkEnds_.pop_back();
         return true;
+    }
+
+    bool standsOnUsersAlone() const
+    {
+        const auto here = factsOf(current());
+        return here && isUsersAlone(*here, user_, systemGroups());
     }
 
     // ".." goes to the real parent of the folder the walk stands in, as the kernel's would.
@@ -293,28 +333,13 @@ private:
 
 } // namespace
 
-bool writableByUserAlone(const struct stat& folder, uid_t user)
-{
-    return S_ISDIR(folder.st_mode) && (folder.st_uid == user || folder.st_uid == 0) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user)
-{
-    return S_ISLNK(link.st_mode) && (link.st_uid == user || link.st_uid == 0) && writableByUserAlone(folder, user);
-}
-
-bool usersOwnTarget(const struct stat& item, uid_t user)
-{
-    return item.st_uid == user && (!S_ISDIR(item.st_mode) || writableByUserAlone(item, user));
-}
-
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user)
 {
     if (path.find('\0') != std::string_view::npos)
         return failWith(EINVAL);
-    if (openat2Usable()) {
-        // The kernel checks the owner of no link: for the user's own links it answers a path without any, and a
-        // path with one is walked.
+    // The kernel checks no owner: a rule that looks at every step is walked; for the user's own links it answers a
+    // path without any, and a path with one is walked.
+    if (openat2Usable() && !(rule & everyStep)) {
         const std::string text(path.empty() ? std::string_view(".") : path);
         open_how how {};
         how.flags = static_cast<unsigned long long>(openFlags | O_CLOEXEC);

@@ -286,7 +286,7 @@ private:
 };
 
 // Opens the folder that holds the item (the path's last component goes to `leaf`). The first `free` components
-// are opened as they lie: through the links of `linksOf` that paths::trustedLink allows, or through no link at
+// are opened as they lie: through the links paths::usersOwnLinks follows for `linksOf`, or through no link at
 // all; every later step follows no link and stays on the mount of the folder reached then. Returns the descriptor
 // (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way); `facts` receives the mount of
 // the folder returned.

@@ -6,6 +6,7 @@
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/DesktopEntry.h>
 
@@ -60,7 +61,6 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.systemLogs = root + QStringLiteral("/var/log");
     p.looseApplicationFolders = std::move(looseFolders);
     p.userUid = ::geteuid();
-    p.userGid = ::getegid();
     p.userPrograms = home + QStringLiteral("/.local/bin");
     for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin", "/usr/games"})
         p.programFolders << root + QLatin1String(folder);
@@ -181,58 +181,22 @@ UninstallPaths UninstallPaths::underRoot(const QString& root)
                                       {root + QStringLiteral("/usr/share")}, clean::CleanPaths::underRoot(root).looseApplicationFolders());
     // The fixture's root stands for "/": whoever owns it keeps the fixture's system files.
     struct stat st {};
-    if (::stat(QFile::encodeName(root).constData(), &st) == 0) {
+    if (::stat(QFile::encodeName(root).constData(), &st) == 0)
         p.systemUid = st.st_uid;
-        p.systemGid = st.st_gid;
-    }
     return p;
 }
 
-bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid)
-{
-    if (st.st_uid != systemUid)
-        return false;
-    if (S_ISLNK(st.st_mode))
-        return true;
-    return (st.st_mode & S_IWOTH) == 0 && ((st.st_mode & S_IWGRP) == 0 || st.st_gid == systemGid);
-}
-
-namespace {
-
-// Whether the path or a folder above it, up to the system's root, fails `only`: whoever may write any of them can
-// put anything there. A path outside that root, or one that cannot be read, fails.
-bool uninstallWritableBeyond(const QString& path, const UninstallPaths& paths, const std::function<bool(const struct stat&)>& only)
-{
-    const QString top = paths.systemRoot.isEmpty() ? QStringLiteral("/") : paths.systemRoot;
-    if (!path.startsWith(top == QLatin1String("/") ? top : top + QLatin1Char('/')))
-        return true;
-    for (QString at = path;; at = at.section(QLatin1Char('/'), 0, -2)) {
-        if (at.isEmpty())
-            at = QStringLiteral("/");
-        struct stat st {};
-        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !only(st))
-            return true;
-        if (at == top)
-            return false;
-    }
-}
-
-} // namespace
-
 bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
 {
-    return uninstallWritableBeyond(entry, paths, [&](const struct stat& st) { return onlySystemMayWrite(st, paths.systemUid, paths.systemGid); });
+    // Only the system's root holds what the system alone writes.
+    if (!paths.systemRoot.isEmpty() && !entry.startsWith(paths.systemRoot + QLatin1Char('/')))
+        return true;
+    return mavrel::paths::othersMayChange(QFile::encodeName(entry).toStdString(), paths.systemUid);
 }
 
 bool othersMayWrite(const QString& path, const UninstallPaths& paths)
 {
-    // The folders the file really lies in: a folder reached through a link is the link's target.
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty())
-        return true;
-    return uninstallWritableBeyond(real, paths, [&](const struct stat& st) {
-        return onlySystemMayWrite(st, paths.systemUid, paths.systemGid) || onlySystemMayWrite(st, paths.userUid, paths.userGid);
-    });
+    return mavrel::paths::othersMayChange(QFile::encodeName(path).toStdString(), paths.userUid);
 }
 
 bool isDistinctIdentifier(const QString& identifier)

@@ -3,7 +3,7 @@
 // Everything happens through a descriptor of the file's folder:
 //  - the folder is resolved with no link at any component (openat2 RESOLVE_NO_SYMLINKS, or a walk of
 //    O_NOFOLLOW|O_DIRECTORY opens where the kernel lacks openat2): a link anywhere in the path is refused,
-//    unless the caller names a user whose own links may be followed (trustedLink below);
+//    unless the caller names a user whose own links may be followed (the resolver's usersOwnLinks);
 //  - the target is checked with fstatat(AT_SYMLINK_NOFOLLOW): anything but a regular file is refused;
 //  - the new contents go to a fresh temporary file (O_EXCL|O_NOFOLLOW) in that folder, which takes the owner
 //    (when running as root) and mode of the checked target; every write, the fsync and the close are checked;
@@ -43,9 +43,6 @@ struct Result {
     bool durable() const { return error == Error::none; }
 };
 
-// Whether a link met on the way to a destination chosen by a user may be followed: the resolver's rule.
-using mavrel::paths::trustedLink;
-
 // The moments of a replacement at which an observer passed to replace() is called.
 enum class Step {
     written,       // the temporary file is written, synced and closed; the target is checked next
@@ -57,9 +54,9 @@ struct ReplaceOptions {
     mode_t newFileMode = 0644;
     // Create the last folder of the path (mode 0755) when it is missing; its parent must exist.
     bool createFolder = false;
-    // A destination the user chose (an export): links on the way to the folder that trustedLink() allows for
-    // this user are followed, where they lead to a folder of the user's as the resolver's usersOwnLinks rule
-    // requires; any other link is refused. None: every link is refused.
+    // A destination the user chose (an export): links on the way to the folder are followed as the resolver's
+    // usersOwnLinks rule follows them for this user (root's own links, and the user's where they lead to a folder
+    // of the user's); any other link is refused. None: every link is refused.
     std::optional<uid_t> followLinksOf = std::nullopt;
 };
 
@@ -87,8 +84,8 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // -1 with errno otherwise (ELOOP for a link).
 int openWithoutLinks(const QByteArray& absolute, int flags);
 
-// Opens the absolute path with `flags` (O_CLOEXEC added), following only the links trustedLink() allows for
-// `user`, each component opened from its parent's descriptor (a trusted link as the last component too: a
+// Opens the absolute path with `flags` (O_CLOEXEC added), following only the links the resolver's usersOwnLinks
+// follows for `user`, each component opened from its parent's descriptor (a trusted link as the last component too: a
 // folder the user keeps as a link).
 // -1 with errno otherwise (ELOOP for a refused link).
 int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user);

@@ -39,9 +39,10 @@ bool fileExists(const QString& path);
 // is kept. Same path: nothing.
 void replaceFile(const QString& target, const QString& source);
 // Writes `bytes` to a file at a destination the user chose (every export) through the atomic writer. A link on
-// the way to its folder is followed only when no one but the user or root could have placed it
-// (atomicfile::trustedLink) and it leads only through folders no one else may write to a folder of the user's,
-// so the user's own "~/Documents" link works and a folder swapped for a link by another user is refused; the file itself is never reached through a link.
+// the way to its folder is followed as the resolver's usersOwnLinks follows it (mavrel/paths/Ownership.h: root's own
+// links, and the user's where every step to a folder of the user's is one no one else may change), so the user's
+// own "~/Documents" link works and a folder swapped for a link by another user is refused; the file itself is
+// never reached through a link.
 atomicfile::Result writeUserDestination(const QString& path, const QByteArray& bytes);
 void removeAllFiles(const QString& directory);            // every entry; stops at the first failure
 void removeFile(const QString& path);                    // nothing when absent

@@ -1,11 +1,15 @@
 #pragma once
 // The one resolver of paths for everything that reads, writes, walks or removes where a link could redirect it.
 // A path is opened one component at a time from a folder's descriptor (openat2 does it in one call where the
-// kernel has it and the rule needs no look at a link's owner), each caller naming its rule by flags:
+// kernel has it and the rule needs no look at an owner), each caller naming its rule by flags:
 //  - noLinks: every link is refused (ELOOP), the last component's too;
-//  - usersOwnLinks: only the links trustedLink() allows for the given user are followed (the user's own layout:
-//    "~/.cache" kept on another disk), and only where every folder on the way to the link's target is
-//    writableByUserAlone() and the target is usersOwnTarget(); any other link is refused (ELOOP);
+//  - usersOwnLinks: a link is followed only when it is the system's (root's, in a folder that is root's alone:
+//    "/home -> var/home"; for a user other than root), followed as any program follows it, or the user's (trustedLink: the user's or root's, in a
+//    folder that keeps it), followed only where every step on the way to its target is kept (keepsEntry) and the
+//    target is the user's own (usersOwnTarget): the user's own layout, "~/.cache" kept on another disk. Any other
+//    link is refused (ELOOP). The rule of who else may change an item is Ownership.h's;
+//  - everyStep: every step of the whole path is held to that rule, not only those behind a user's link, and the item
+//    reached must be the user's alone (else ELOOP);
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
 //    (with neither link flag, relative links are followed while they stay below);
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
@@ -13,7 +17,6 @@
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
 #include <string_view>
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace mavrel::paths {
@@ -23,20 +26,8 @@ enum ResolveFlag : unsigned {
     usersOwnLinks = 1u << 1,
     beneath = 1u << 2,
     noMountCrossing = 1u << 3,
+    everyStep = 1u << 4,
 };
-
-// Whether a link met on the way may be followed for `user`: only one that no one else could have placed or
-// replaced, that is a link owned by the user or root, in a folder owned by the user or root that no one else may
-// write (group or others; a sticky bit does not help: the link's owner could be anyone there).
-bool trustedLink(const struct stat& link, const struct stat& folder, uid_t user);
-
-// Whether `folder` is a folder that only `user` or root may write: owned by either, writable by no group or others
-// (sticky or not), so no one else can rename or replace what it holds.
-bool writableByUserAlone(const struct stat& folder, uid_t user);
-
-// Whether the item a followed link leads to is the user's own: owned by `user`, and when a folder, one only the
-// user or root may write.
-bool usersOwnTarget(const struct stat& item, uid_t user);
 
 // Opens `path` by `rule` (ResolveFlags) with `openFlags` (O_CLOEXEC added): an absolute path from "/", a relative
 // one from `dirfd` (AT_FDCWD allowed). `user` is whose links usersOwnLinks follows. The descriptor, or -1 with

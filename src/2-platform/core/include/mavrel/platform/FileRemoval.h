@@ -57,7 +57,7 @@ struct RemovalRules {
     // and no mount point is crossed to reach the item. Empty: only the item itself must not be a mount point.
     QString within;
     // Whose links may be followed up to `within` (or, without it, up to the item's folder): only those
-    // paths::usersOwnLinks follows for this user (paths::trustedLink, to a folder of the user's), the user's own
+    // paths::usersOwnLinks follows for this user (root's own, and the user's to a folder of the user's), the user's own
     // layout. None: no link at all (the daemon's rule).
     std::optional<uid_t> followLinksOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets

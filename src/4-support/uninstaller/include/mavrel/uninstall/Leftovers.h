@@ -46,10 +46,8 @@ struct UninstallPaths {
     QStringList programFolders; // where an entry's program named without a folder is looked for
     // Who keeps the system's files: root on this machine, the owner of a fixture's root in tests.
     uid_t systemUid = 0;
-    gid_t systemGid = 0;
     // Whose applications these are: the user running the scan.
     uid_t userUid = 0;
-    gid_t userGid = 0;
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
 
@@ -114,15 +112,13 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
-// Whether no one but the system may write the file, folder or link: owned by the system, and for a file or folder
-// writable by no group but the system's and not by others (a sticky bit does not help).
-bool onlySystemMayWrite(const struct stat& st, uid_t systemUid, gid_t systemGid);
-// Whether someone but the system could write the entry or replace it: the entry or a folder above it, up to the
-// system's root, fails onlySystemMayWrite. An entry outside that root or that cannot be read counts as writable.
+// Whether someone but the system could write the entry or replace it (mavrel::paths::othersMayChange for the
+// system's owner: the entry and every step of its way from "/"). An entry outside the system's root, or one that
+// cannot be reached, counts as writable.
 bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths);
-// Whether someone but the user and the system could write the file or replace it: the file or a folder above its
-// real path, up to the system's root, passes onlySystemMayWrite neither for the system nor for the user. Such a
-// file is no application of the user's and claims nothing. A file that cannot be read counts as writable.
+// Whether someone but the user (or root) could write the file or replace it (mavrel::paths::othersMayChange for the
+// user: every step of its way, the user's own links followed as the removal follows them). Such a file is no
+// application of the user's and claims nothing. A file that cannot be reached counts as writable.
 bool othersMayWrite(const QString& path, const UninstallPaths& paths);
 
 // How entries of a root are named: plainly, as "<id>.desktop", or as systemd units ("<name>.service").
