@@ -398,6 +398,12 @@ TEST(UsersApplications, AnEntrysProgramAnotherUserCouldChangeIsNotTheUsers)
              ASSERT_EQ(::chmod(loosePath(b + "/open").constData(), 0777), 0);
          },
          false},
+        {"the programs folder another user's link to a folder of the user's",
+         [&](const QString& h, const QString& b) {
+             linkBin(h, b + "/tools/bin");
+             ASSERT_EQ(::lchown(loosePath(h + "/.local/bin").constData(), other, other), 0);
+         },
+         false, true},
         {"the programs folder the user's own link into another user's folder",
          [&](const QString& h, const QString& b) {
              linkBin(h, b + "/theirs/bin");

@@ -87,15 +87,6 @@ std::optional<std::vector<uid_t>> systemMembers(gid_t gid)
     return members;
 }
 
-// The ACL's mask, when it has one: it bounds every named entry and the owning group's.
-unsigned short maskOf(const std::vector<AclEntry>& acl)
-{
-    for (const AclEntry& e : acl)
-        if (e.tag == AclEntry::mask)
-            return e.permissions;
-    return 7;
-}
-
 } // namespace
 
 const GroupMembers& systemGroups()
@@ -121,15 +112,16 @@ bool othersMayWrite(const ItemFacts& item, uid_t user, const GroupMembers& membe
         return false;
     if (item.mode & S_IWOTH)
         return true;
+    // Where there is an ACL the group bits are its mask, which bounds every entry below: without write there, no
+    // entry may write, and with it an entry's own bit decides.
     if (!(item.mode & S_IWGRP))
-        return false; // the group bits are the ACL's mask where it has one: no entry may write
+        return false;
     if (item.aclUnknown)
         return true;
     if (item.acl.empty())
         return !isPrivateGroup(item.group, user, members);
-    const unsigned short mask = maskOf(item.acl);
     for (const AclEntry& e : item.acl) {
-        if (!(e.permissions & mask & writeBit))
+        if (!(e.permissions & writeBit))
             continue;
         switch (e.tag) {
         case AclEntry::namedUser:
