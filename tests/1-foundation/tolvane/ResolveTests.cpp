@@ -1,6 +1,7 @@
 // The path resolver's rules, the same whichever way it opens: openat2, or a walk of one component at a time when
 // openat2 is missing (ENOSYS) or refused by a sandbox's filter (EPERM).
 #include "ChildTest.h"
+#include "OwnershipSupport.h"
 
 #include <mavrel/paths/Ownership.h>
 #include <mavrel/paths/Resolve.h>
@@ -188,10 +189,7 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
     };
     const QByteArray cache = nativeOf(b + "/home/.cache");
     // Every group here is shared with another account, so a group that may write is one someone else may write.
-    paths::testing::useGroupMembers([&](gid_t) { return std::optional<std::vector<uid_t>>({user, other}); });
-    struct Reset {
-        ~Reset() { paths::testing::useGroupMembers({}); }
-    } reset;
+    const mavreltest::FakeGroups groups({{static_cast<gid_t>(user), {user, other}}, {::getegid(), {user, other}}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !asRoot)
@@ -225,18 +223,7 @@ TEST_P(ResolveEveryWay, TheRuleOfWhoElseMayChangeFollowsADesktopsOwnLayoutsEndTo
         GTEST_SKIP() << "owners and mounts need root";
     const uid_t user = 4300, other = 4242;
     const gid_t privateGroup = 4300, sharedGroup = 100;
-    paths::testing::useGroupMembers([&](gid_t gid) -> std::optional<std::vector<uid_t>> {
-        if (gid == privateGroup)
-            return std::vector<uid_t>{user};
-        if (gid == sharedGroup)
-            return std::vector<uid_t>{user, other};
-        if (gid == 0)
-            return std::vector<uid_t>{0};
-        return std::nullopt;
-    });
-    struct Reset {
-        ~Reset() { paths::testing::useGroupMembers({}); }
-    } reset;
+    const mavreltest::FakeGroups groups({{privateGroup, {user}}, {sharedGroup, {user, other}}, {0, {0}}});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString b = dir.path();
@@ -281,23 +268,11 @@ TEST_P(ResolveEveryWay, TheRuleOfWhoElseMayChangeFollowsADesktopsOwnLayoutsEndTo
     ASSERT_EQ(::symlink("var/home", nativeOf(b + "/homes").constData()), 0);
     for (const char* f : {"drive/u/cache", "drive/team/cache", "acl/cache", "sticky/mine", "sticky/theirs/cache", "other/cache", "var/home/u", "usb/cache"})
         fileIn(f);
-    // An ACL that lets uid 4242 write the folder (as `setfacl -m u:4242:rwx` writes it).
+    // An ACL that lets uid 4242 write the folder.
     {
-        const auto put = [](std::string& bytes, unsigned tag, unsigned perm, std::uint32_t id) {
-            for (unsigned v : {tag & 0xff, tag >> 8, perm & 0xff, perm >> 8})
-                bytes += char(v);
-            for (int i = 0; i < 4; ++i)
-                bytes += char((id >> (8 * i)) & 0xff);
-        };
-        std::string bytes("\x02\x00\x00\x00", 4);
-        put(bytes, 0x01, 7, 0xffffffff);
-        put(bytes, 0x02, 7, other);
-        put(bytes, 0x04, 5, 0xffffffff);
-        put(bytes, 0x10, 7, 0xffffffff);
-        put(bytes, 0x20, 5, 0xffffffff);
         const QByteArray at = nativeOf(b + "/acl");
         ASSERT_EQ(::chown(at.constData(), user, privateGroup), 0);
-        if (::setxattr(at.constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) != 0)
+        if (!mavreltest::grantWriteByAcl(at.constData(), other))
             GTEST_SKIP() << "no ACLs on the temporary folder's file system: " << std::strerror(errno);
     }
     struct Case {

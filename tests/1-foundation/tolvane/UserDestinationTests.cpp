@@ -1,7 +1,7 @@
 #include "tolvane/AtomicFile.h"
 #include "tolvane/Files.h"
 
-#include <mavrel/paths/Ownership.h>
+#include "OwnershipSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +112,7 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
          [&](const QString& b) { link(b + "/data/docs", b + "/home/Desktop"); }, true},
     };
     // The user's primary group is the user's alone; sharedGroup has another member.
-    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
-        if (gid == ::getegid())
-            return std::vector<uid_t>{::geteuid()};
-        if (gid == sharedGroup)
-            return std::vector<uid_t>{::geteuid(), 4242};
-        return std::nullopt;
-    });
-    struct Reset {
-        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
-    } reset;
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {sharedGroup, {::geteuid(), 4242}}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root)

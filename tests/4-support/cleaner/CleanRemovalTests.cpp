@@ -1,12 +1,12 @@
 // The cleaner's removal of a selection, end to end, in a child process with a mount namespace of its own; every
 // path handed to the removal lies in the test's own temporary folder.
 #include "ChildTest.h"
+#include "OwnershipSupport.h"
 #include "ScanTree.h"
 
 #include "mavrel/clean/CleanDeletion.h"
 
 #include <mavrel/filescan/DiskScanner.h>
-#include <mavrel/paths/Ownership.h>
 
 #include <QFileInfo>
 
@@ -44,18 +44,6 @@ bool homeWithLinkedCache(const ScanTree& t)
     return true;
 }
 
-// The user's primary group is the user's alone; group 4244 is shared with uid 4242.
-void cleanGroupsForTest()
-{
-    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
-        if (gid == ::getegid())
-            return std::vector<uid_t>{::geteuid()};
-        if (gid == 4244)
-            return std::vector<uid_t>{::geteuid(), 4242};
-        return std::nullopt;
-    });
-}
-
 } // namespace
 
 // A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed,
@@ -67,10 +55,8 @@ TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
         MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
         return;
     }
-    cleanGroupsForTest();
-    struct Reset {
-        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
-    } reset;
+    // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
     const std::pair<const char*, mode_t> layouts[] = {{"plain folders", 0755}, {"the private group may write", 0775}, {"sticky", 01777}};
     for (const auto& [name, mode] : layouts) {
         SCOPED_TRACE(name);
@@ -124,10 +110,8 @@ TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
              ASSERT_EQ(::chmod(t.inside("data").constData(), 0775), 0);
          }},
     };
-    cleanGroupsForTest();
-    struct Reset {
-        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
-    } reset;
+    // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScanTree t;

@@ -1,13 +1,13 @@
 // The user's cache kept on a second drive through the user's own link: cleaned where no one else may change the
 // folder it leads to, left alone (a folder behind a link) where someone else may.
 #include "ChildTest.h"
+#include "OwnershipSupport.h"
 #include "ScanTree.h"
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanScanner.h"
 
 #include <mavrel/filescan/MetadataQuery.h>
-#include <mavrel/paths/Ownership.h>
 
 #include <tolvane/Dispatch.h>
 
@@ -51,16 +51,7 @@ TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeI
     constexpr gid_t driveGroup = 4300;
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "a group shared with another user" : "the user's private group");
-        mavrel::paths::testing::useGroupMembers([shared](gid_t gid) -> std::optional<std::vector<uid_t>> {
-            if (gid == driveGroup)
-                return shared ? std::vector<uid_t>{0, 4242} : std::vector<uid_t>{0};
-            if (gid == 0)
-                return std::vector<uid_t>{0};
-            return std::nullopt;
-        });
-        struct Reset {
-            ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
-        } reset;
+        const mavreltest::FakeGroups groups({{driveGroup, shared ? std::vector<uid_t>{0, 4242} : std::vector<uid_t>{0}}, {0, {0}}});
         ScanTree t;
         t.folder("usr/share/applications");
         t.folder("home/user/Downloads");

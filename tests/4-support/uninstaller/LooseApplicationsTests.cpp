@@ -2,6 +2,7 @@
 #include "mavrel/uninstall/ApplicationScans.h"
 
 #include "ChildTest.h"
+#include "OwnershipSupport.h"
 
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/filescan/DiskScanner.h>
@@ -73,23 +74,6 @@ QByteArray loosePath(const QString& path)
 
 constexpr gid_t looseSharedGroup = 4244;
 
-// Lets `who` write the item through its access ACL (as `setfacl -m u:<who>:rwx` does).
-void looseGrantWrite(const QByteArray& item, uid_t who)
-{
-    std::string bytes("\x02\x00\x00\x00", 4);
-    const auto put = [&](unsigned tag, unsigned perm, std::uint32_t id) {
-        for (unsigned v : {tag & 0xff, tag >> 8, perm & 0xff, perm >> 8})
-            bytes += char(v);
-        for (int i = 0; i < 4; ++i)
-            bytes += char((id >> (8 * i)) & 0xff);
-    };
-    put(0x01, 7, 0xffffffff);
-    put(0x02, 7, who);
-    put(0x04, 5, 0xffffffff);
-    put(0x10, 7, 0xffffffff);
-    put(0x20, 5, 0xffffffff);
-    ASSERT_EQ(::setxattr(item.constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0), 0) << std::strerror(errno);
-}
 
 // The identifiers of a scan's applications and every file they list.
 struct LooseKept {
@@ -315,27 +299,19 @@ TEST(UsersApplications, WhatAnotherUserCouldWriteIsNoApplicationOfTheUsers)
          },
          false, true},
         {"the user's files in a folder an ACL lets another user write",
-         [](const QByteArray& place, const QList<QByteArray>&) { looseGrantWrite(place, other); }, false, false},
+         [](const QByteArray& place, const QList<QByteArray>&) { ASSERT_TRUE(mavreltest::grantWriteByAcl(place.constData(), other)); }, false,
+         false},
         {"files an ACL lets another user write",
          [](const QByteArray&, const QList<QByteArray>& files) {
              for (const auto& f : files)
-                 looseGrantWrite(f, other);
+                 ASSERT_TRUE(mavreltest::grantWriteByAcl(f.constData(), other));
          },
          false, false},
         {"the user's files in the user's sticky folder all may write",
          [](const QByteArray& place, const QList<QByteArray>&) { ASSERT_EQ(::chmod(place.constData(), 01777), 0); }, true, false},
     };
     // The user's primary group is the user's alone; looseSharedGroup has another member.
-    mavrel::paths::testing::useGroupMembers([](gid_t gid) -> std::optional<std::vector<uid_t>> {
-        if (gid == ::getegid())
-            return std::vector<uid_t>{::geteuid()};
-        if (gid == looseSharedGroup)
-            return std::vector<uid_t>{::geteuid(), 4242};
-        return std::nullopt;
-    });
-    struct Reset {
-        ~Reset() { mavrel::paths::testing::useGroupMembers({}); }
-    } reset;
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {looseSharedGroup, {::geteuid(), other}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)
