@@ -250,6 +250,11 @@ TEST(CleanPathRule, AnotherUsersLinkMakesNoLooseFolder)
     EXPECT_FALSE(isLooseApplicationFile(p.home + "/Sync/Apps/tools/Editor.AppImage", p.looseApplicationFolders()));
     // The other link is still the user's own.
     EXPECT_TRUE(cleanPathRefusal(p.home + "/Sync/Documents/Notes.AppImage", p).has_value());
+    // An application's name behind another user's link cannot be told apart, and is not offered.
+    t.link("Documents", "home/user/Sync/other");
+    ASSERT_EQ(::lchown(t.inside("home/user/Sync/other").constData(), 65534, 65534), 0);
+    EXPECT_TRUE(cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p).has_value());
+    EXPECT_FALSE(cleanPathRefusal(p.home + "/Sync/other/work/report.pdf", p).has_value());
 }
 
 // The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,

@@ -297,15 +297,13 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
     for (const QString& folder : loose.paths())
         if (path == folder || cleanIsBelow(folder, path))
             return looseFolderText();
-    if (!named) {
-        // Anything else but a folder goes alone.
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::nullopt;
-    }
+    // Nothing there, or anything else but a folder, goes alone.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (!named && !S_ISDIR(st.st_mode)))
+        return std::nullopt;
     const auto place = readLoosePlace(path, loose);
     if (!place)
-        return std::nullopt;
+        return QStringLiteral("its folder could not be opened to tell it from the applications the user keeps");
     if (place->application)
         return looseApplicationText();
     if (place->holdsLooseFolder)

@@ -103,8 +103,9 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 // Why deleting `path` would take an application the user keeps (nothing when it would not): it is one
 // (isLooseApplicationFile); it is a loose folder or a folder above one, by its path or by identity; or it is a
 // folder below a loose folder holding, within looseApplicationDepth of that folder, an entry named as an
-// application, or one whose entries there could not all be read. Reads the disk only for a folder or a path with
-// an application's name.
+// application, or one whose entries there could not all be read; or such a folder or name whose folder could not
+// be opened as the removal opens it, so that it cannot be told. Reads the disk only for a folder or a path with an
+// application's name.
 std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose);
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
