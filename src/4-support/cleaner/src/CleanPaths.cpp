@@ -246,22 +246,12 @@ LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& it
 
 LooseApplicationFolders::LooseApplicationFolders(QStringList paths) : paths_(std::move(paths)) {}
 
-LooseApplicationFolders::LooseApplicationFolders(QStringList paths, LooseFolderIdentities identities)
-    : paths_(std::move(paths)), identities_(std::move(identities))
-{
-}
-
 const LooseFolderIdentities& LooseApplicationFolders::identities() const
 {
-    if (!identities_)
-        identities_ = read(paths_);
-    return *identities_;
-}
-
-LooseFolderIdentities LooseApplicationFolders::read(const QStringList& paths)
-{
-    LooseFolderIdentities out;
-    for (const QString& path : paths) {
+    if (identities_)
+        return *identities_;
+    LooseFolderIdentities& out = identities_.emplace();
+    for (const QString& path : paths_) {
         const LooseFd folder(platform::openFolderToList(path, ownRemovalRules(path)));
         if (folder.get() < 0)
             continue;

@@ -80,14 +80,10 @@ LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& it
 class LooseApplicationFolders {
 public:
     explicit LooseApplicationFolders(QStringList paths);
-    // Identities already known (a fixture's).
-    LooseApplicationFolders(QStringList paths, LooseFolderIdentities identities);
     const QStringList& paths() const { return paths_; }
+    // Each folder opened as the walk opens its root (platform::openFolderToList by ownRemovalRules), the folders
+    // above climbed through ".."; a folder that cannot be opened has none.
     const LooseFolderIdentities& identities() const;
-
-    // Reads them: each folder opened as the walk opens its root (platform::openFolderToList by ownRemovalRules),
-    // the folders above climbed through "..". A folder that cannot be opened has none.
-    static LooseFolderIdentities read(const QStringList& paths);
 
 private:
     QStringList paths_;
