@@ -3,10 +3,14 @@
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
 #include "ScanTree.h"
+#include "SyncHome.h"
 
 #include "mavrel/clean/CleanDeletion.h"
+#include "mavrel/clean/CleanScanner.h"
 
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/filescan/MetadataQuery.h>
+#include <tolvane/Dispatch.h>
 
 #include <QFileInfo>
 
@@ -149,4 +153,54 @@ TEST(CleanRemoval, ASelectionThroughABindMountBelowItsFolderIsRefused)
     EXPECT_EQ(report.deleted, QStringList{paths.cache + "/own/junk"});
     EXPECT_EQ(report.failed.size(), 2u);
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(t.inside("elsewhere/precious/keep"))));
+}
+
+// Tried as a hostile selection on a home kept in a sync folder: the cleaner's whole plan with every group checked
+// takes none of the user's AppImages nor the folders holding them, and a tampered selection naming those folders
+// or a state file no scan offers is refused and left on disk; what else was named goes.
+TEST(CleanRemoval, NothingOfTheUsersApplicationsGoesWhateverIsSelected)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    ASSERT_TRUE(buildSyncHome(t));
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    const QString h = paths.home;
+    const QStringList kept{h + "/Sync/Apps/Tool-1.0-x86_64.AppImage", h + "/Sync/Apps/tools/Editor.AppImage",
+                           h + "/Sync/Documents/Notes.AppImage", h + "/Downloads/sub/a/b/c/Kept.AppImage",
+                           h + "/Desktop/launchers/run.desktop"};
+
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    QStringList everything;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            everything += item->deletionPaths();
+    EXPECT_TRUE(everything.contains(h + "/Sync/movie.mkv")) << everything.join(", ").toStdString();
+    const DeletionReport whole = deleteCleanPaths(everything, paths, nullptr, removalInside(t.root()));
+    EXPECT_TRUE(whole.deleted.contains(h + "/Sync/movie.mkv"));
+    EXPECT_TRUE(whole.deleted.contains(paths.state + "/app.log"));
+    for (const QString& app : kept) {
+        EXPECT_FALSE(everything.contains(app)) << app.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(app)) << app.toStdString();
+    }
+
+    const QStringList tampered{h + "/Sync",          h + "/Sync/Apps",        h + "/Sync/Apps/tools", h + "/Sync/Documents",
+                               h + "/Applications",  h + "/Documents",        h + "/Downloads/sub",   h + "/Downloads/sub/a",
+                               h + "/Desktop/launchers", paths.state + "/a/b/c.log", paths.state + "/a"};
+    const QStringList allowed{h + "/Sync/Documents/work", h + "/Downloads/old"};
+    const DeletionReport report = deleteCleanPaths(tampered + allowed, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted.join('\n').toStdString(), allowed.join('\n').toStdString());
+    QStringList refused;
+    for (const auto& [path, why] : report.failed)
+        refused << path;
+    EXPECT_EQ(refused.join('\n').toStdString(), tampered.join('\n').toStdString());
+    for (const QString& p : tampered + kept)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    for (const QString& p : allowed)
+        EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
 }

@@ -4,6 +4,8 @@
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
 
+#include "SyncHome.h"
+
 #include <mavrel/support/DesktopEntry.h>
 
 #include <QFile>
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <iterator>
+
+#include <unistd.h>
 
 using namespace mavrel::clean;
 using mavrel::filescan::FileNode;
@@ -53,7 +57,7 @@ TEST(CleanPathRule, WhatIsNeverOffered)
         {"/home/u/.local/state/catalog", false},       // "log" inside a word is no log
         {"/home/u/.local/state/logs", true},
         {"/home/u/.local/state/editor-logs", true},
-        {"/home/u/.local/state/editor-logs/today", true},
+        {"/home/u/.local/state/editor-logs/today", false}, // goes with its log folder, never alone
         {"/home/u/.local/state/session.log", true},
         {"/home/u/.local/state/session.LOG.1", true},
         {"/home/u/.local/state/app/log", true},
@@ -131,11 +135,126 @@ TEST(CleanPathRule, ApplicationsTheUserKeepsAreNeverOffered)
         EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
         EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), !c.offered) << c.path;
     }
+    // No group offers a folder the applications are kept in, nor one holding such folders: a stale or tampered
+    // selection naming one is refused by its path alone (nothing of these exists on disk).
+    for (const char* folder : {"/home/u/Applications", "/home/u/Mes documents", "/home/u/Applications/tools/Tool.AppImage"}) {
+        const auto refusal = cleanPathRefusal(folder, p);
+        ASSERT_TRUE(refusal.has_value()) << folder;
+        EXPECT_TRUE(refusal->contains("uninstaller")) << folder;
+    }
+    EXPECT_FALSE(cleanPathRefusal("/home/u/Applicationsx", p).has_value()); // a sibling whose name starts alike
     // A user folder set to the home folder itself, or outside it, makes no place of applications.
     p.desktop = "/home/u";
     p.documents = "/srv/shared";
     EXPECT_EQ(p.looseApplicationFolders(), QStringList({"/home/u/Downloads", "/home/u/Applications"}));
     EXPECT_FALSE(isLooseApplicationFile("/home/u/.local/share/applications/x.desktop", p.looseApplicationFolders()));
+}
+
+// Where an item stands to the applications the user keeps is decided by the real folders above it, whatever path
+// names them: L is a loose folder (the real folder a link leads to), P a folder above it.
+TEST(CleanPathRule, ThePlaceOfAnItemIsDecidedByTheRealFoldersAboveIt)
+{
+    const FileIdentity root{1, 2}, p{1, 9}, l{1, 10}, a{1, 11}, b{1, 12}, c{1, 13}, d{1, 14}, e{1, 15}, file{1, 100};
+    const FileIdentity lOnAnotherDevice{2, 10}, elsewhere{1, 50};
+    const LooseFolderIdentities loose{{l}, {p, root}};
+    struct Case {
+        const char* what;
+        const char* name;
+        bool folder;
+        FileIdentity item;
+        std::vector<FileIdentity> above; // nearest first
+        bool application;
+        bool holdsLooseFolder;
+        int levels;
+    };
+    const Case cases[] = {
+        {"an AppImage in the loose folder", "Tool.AppImage", false, file, {l, p, root}, true, false, 0},
+        {"an entry five levels down", "run.desktop", false, file, {d, c, b, a, l, p}, true, false, 0},
+        {"an AppImage six levels down", "Far.AppImage", false, file, {e, d, c, b, a, l}, false, false, 0},
+        {"the same inode on another device", "Tool.AppImage", false, file, {lOnAnotherDevice, p}, false, false, 0},
+        {"an AppImage elsewhere", "Tool.AppImage", false, file, {elsewhere, root}, false, false, 0},
+        {"another file in the loose folder", "notes.txt", false, file, {l, p}, false, false, 0},
+        {"the loose folder itself", "Apps", true, l, {p, root}, false, true, 0},
+        {"a folder above it", "Sync", true, p, {root}, false, true, 0},
+        {"a folder in it", "tools", true, a, {l, p}, false, false, 4},
+        {"a folder three levels down", "c", true, c, {b, a, l}, false, false, 2},
+        {"a folder five levels down", "e", true, e, {d, c, b, a, l}, false, false, 0},
+        {"a folder elsewhere", "x", true, elsewhere, {root}, false, false, 0},
+        {"a folder named as an application in it", "x.desktop", true, a, {l}, true, false, 4},
+        {"nothing known above", "Tool.AppImage", false, file, {}, false, false, 0},
+    };
+    for (const Case& k : cases) {
+        const LoosePlace place = loosePlaceOf(k.name, k.folder, k.item, k.above, loose);
+        EXPECT_EQ(place.application, k.application) << k.what;
+        EXPECT_EQ(place.holdsLooseFolder, k.holdsLooseFolder) << k.what;
+        EXPECT_EQ(place.levelsWithApplications, k.levels) << k.what;
+    }
+}
+
+// A home kept in a sync folder (~/Applications and ~/Documents the user's own links into it): the AppImages the
+// uninstaller lists there are never offered under their real paths, nor the folders that hold them; what else
+// lies there is.
+TEST(CleanPathRule, ApplicationsKeptThroughTheUsersOwnLinksAreKnownByTheirRealFolders)
+{
+    ScanTree t;
+    ASSERT_TRUE(buildSyncHome(t));
+    const CleanPaths p = CleanPaths::underRoot(t.root());
+    const QString h = p.home;
+    struct Case {
+        QString path;
+        bool offered;
+        bool application;
+    };
+    const Case cases[] = {
+        {h + "/Sync/Apps/Tool-1.0-x86_64.AppImage", false, true},
+        {h + "/Sync/Apps/tools/Editor.AppImage", false, true},
+        {h + "/Sync/Documents/Notes.AppImage", false, true},
+        {h + "/Applications/tools/Editor.AppImage", false, true}, // by its path
+        {h + "/Sync", false, false},                              // holds both loose folders
+        {h + "/Sync/Apps", false, false},
+        {h + "/Sync/Documents", false, false},
+        {h + "/Sync/Apps/tools", false, false},                   // holds an application
+        {h + "/Downloads/sub", false, false},                     // one five levels below Downloads
+        {h + "/Downloads/sub/a/b", false, false},
+        {h + "/Downloads/sub/a/b/c/Kept.AppImage", false, true},
+        {h + "/Desktop/launchers", false, false},
+        {h + "/Sync/Apps/empty", true, false},
+        {h + "/Sync/Documents/work", true, false},
+        {h + "/Sync/Documents/work/report.pdf", true, false},
+        {h + "/Sync/movie.mkv", true, false},
+        {h + "/Downloads/old", true, false},                      // its AppImage lies six levels below Downloads
+        {h + "/Downloads/old/a/b/c/d/Far.AppImage", true, false},
+        {h + "/Downloads/notes.txt", true, false},
+    };
+    const LooseApplicationFolders loose(p.looseApplicationFolders());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFileInfo::exists(c.path)) << c.path.toStdString();
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path.toStdString();
+        EXPECT_EQ(!cleanPathRefusal(c.path, p, loose).has_value(), c.offered) << c.path.toStdString();
+        EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), c.application) << c.path.toStdString();
+    }
+}
+
+// Only the user's own links make a loose folder: through another user's link the walk lists nothing, and the
+// folder behind it is a folder like any other.
+TEST(CleanPathRule, AnotherUsersLinkMakesNoLooseFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs chown";
+    ScanTree t;
+    ASSERT_TRUE(buildSyncHome(t));
+    ASSERT_EQ(::lchown(t.inside("home/user/Applications").constData(), 65534, 65534), 0);
+    const CleanPaths p = CleanPaths::underRoot(t.root());
+    EXPECT_FALSE(cleanPathRefusal(p.home + "/Sync/Apps/Tool-1.0-x86_64.AppImage", p).has_value());
+    EXPECT_FALSE(cleanPathRefusal(p.home + "/Sync/Apps", p).has_value());
+    EXPECT_FALSE(isLooseApplicationFile(p.home + "/Sync/Apps/tools/Editor.AppImage", p.looseApplicationFolders()));
+    // The other link is still the user's own.
+    EXPECT_TRUE(cleanPathRefusal(p.home + "/Sync/Documents/Notes.AppImage", p).has_value());
+    // An application's name behind another user's link cannot be told apart, and is not offered.
+    t.link("Documents", "home/user/Sync/other");
+    ASSERT_EQ(::lchown(t.inside("home/user/Sync/other").constData(), 65534, 65534), 0);
+    EXPECT_TRUE(cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p).has_value());
+    EXPECT_FALSE(cleanPathRefusal(p.home + "/Sync/other/work/report.pdf", p).has_value());
 }
 
 // The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,
@@ -185,9 +304,12 @@ TEST(CleanPathRule, TheStateFolderOffersTheApplicationsLogsAndNothingElse)
         {"nvim/undo", false},         {"logs/today.log", false},     {"fooapp/log/app.log", false},
         {"a/b/c.log", false},         {"catalog/x.log", true},       {"", false},
     };
+    // The deletion rule is the offer rule: a tampered "a/b/c.log" is refused like the state beside it.
     for (const Case& c : cases) {
         EXPECT_EQ(isOfferedUserLog(c.relative), c.offered) << c.relative;
-        EXPECT_TRUE(!c.offered || !cleanPathRefusal(p.state + "/" + c.relative, p).has_value()) << c.relative;
+        if (*c.relative) {
+            EXPECT_EQ(!cleanPathRefusal(p.state + "/" + c.relative, p).has_value(), c.offered) << c.relative;
+        }
     }
 }
 

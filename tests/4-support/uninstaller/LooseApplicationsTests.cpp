@@ -542,3 +542,34 @@ TEST(UninstallScan, ARootIsListedThroughTheFolderItWasOpenedAs)
                 names << e.name;
     EXPECT_EQ(names, QStringList({"com.example.Tool.log"}));
 }
+
+// One rule for both: in a home kept in a sync folder (~/Applications the user's own link into it), what the
+// uninstaller lists there is the user's by its real path too, and the cleaner offers it under neither path.
+TEST(UsersApplications, TheApplicationsListedThroughTheUsersOwnLinkAreTheUsersByTheirRealPaths)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    const QString h = paths.home;
+    looseWrite(h + "/Sync/Apps/tools/Editor-2.0-x86_64.AppImage", QByteArray(100, 'e'));
+    looseWrite(h + "/Sync/Apps/org.example.Notes.desktop", looseEntry("Notes", "notes"));
+    looseWrite(h + "/Sync/Stray.AppImage", QByteArray(100, 's')); // in no loose folder
+    for (const QString& f : {h, h + "/Sync", h + "/Sync/Apps", h + "/Sync/Apps/tools"})
+        ASSERT_EQ(::chmod(loosePath(f).constData(), 0755), 0);
+    ASSERT_EQ(::symlink("Sync/Apps", loosePath(h + "/Applications").constData()), 0);
+
+    QStringList listed;
+    for (const auto& a : findLooseApplications(paths, paths.readOwners()))
+        listed += a.ownFiles;
+    listed.sort();
+    ASSERT_EQ(listed, QStringList({h + "/Applications/org.example.Notes.desktop", h + "/Applications/tools/Editor-2.0-x86_64.AppImage"}));
+    const auto cleaner = mavrel::clean::CleanPaths::underRoot(dir.path());
+    for (const QString& f : listed) {
+        const QString real = QFileInfo(f).canonicalFilePath();
+        ASSERT_TRUE(real.startsWith(h + "/Sync/Apps/")) << qPrintable(real);
+        EXPECT_TRUE(isUsersOwnApplicationFile(real, paths)) << qPrintable(real);
+        EXPECT_TRUE(mavrel::clean::cleanPathRefusal(f, cleaner).has_value()) << qPrintable(f);
+        EXPECT_TRUE(mavrel::clean::cleanPathRefusal(real, cleaner).has_value()) << qPrintable(real);
+    }
+    EXPECT_FALSE(isUsersOwnApplicationFile(h + "/Sync/Stray.AppImage", paths));
+    EXPECT_FALSE(mavrel::clean::cleanPathRefusal(h + "/Sync/Stray.AppImage", cleaner).has_value());
+}

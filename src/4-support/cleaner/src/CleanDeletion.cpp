@@ -89,8 +89,10 @@ QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn,
                                 const std::atomic<bool>* stop)
 {
+    // The loose folders are read once for the whole selection.
+    const LooseApplicationFolders loose(rules.looseApplicationFolders());
     const DeletionRoute route{
-        [&rules](const QString& p) { return cleanPathRefusal(p, rules); },
+        [&rules, &loose](const QString& p) { return cleanPathRefusal(p, rules, loose); },
         [&rules](const QString& p) { return needsSystemRemoval(p, rules); },
         [&rules](const QString& p) { return cleanRemovalFolder(p, rules); },
     };

@@ -33,9 +33,11 @@ QString ScanningStatusMessages::random()
 
 void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
 {
+    // The loose folders are read once for the whole scan.
+    const LooseApplicationFolders loose(paths.looseApplicationFolders());
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
         if (item->file())
-            return cleanPathRefusal(item->file()->path(), paths).has_value();
+            return cleanPathRefusal(item->file()->path(), paths, loose).has_value();
         std::erase_if(item->children(), refused);
         return item->children().empty();
     };

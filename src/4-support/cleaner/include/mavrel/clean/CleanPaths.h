@@ -44,17 +44,75 @@ inline constexpr int looseApplicationDepth = 5;
 // True for the name of a file that is an application in itself: an AppImage (the program, never an installer)
 // or a desktop entry. Letter case of ".AppImage" does not matter.
 bool isLooseApplicationName(const QString& name);
-// True for a path that is an application the user keeps: such a file at most looseApplicationDepth levels below
-// one of `folders`. The uninstaller lists these as the user's applications, and the cleaner never offers them.
-// Pure: nothing is read.
-bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 
-// Why a path is never offered (nothing when it may be): a path that is not absolute and normalised; a root itself
-// or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog and their
-// rotations) and anything else of the system log folder that is not a rotated log; anything of the state folder
-// that is not a log (applications keep their undo history and settings there); the home folder's hidden folders
-// (keys, keyrings, settings) other than the cache and state folders and the developer caches; an application the
-// user keeps (isLooseApplicationFile): the uninstaller removes it.
+// What a file is on this machine, as stat tells it: two paths name the same file when these agree.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The loose application folders as the real folders they are: each as the uninstaller's walk reaches it (through
+// the user's own links only, so "~/Applications" kept in a sync folder is that folder), and every folder above one
+// of them up to the root.
+struct LooseFolderIdentities {
+    std::vector<FileIdentity> folders;
+    std::vector<FileIdentity> above;
+};
+
+// Where an item stands to the applications the user keeps.
+struct LoosePlace {
+    bool application = false; // named as one, at most looseApplicationDepth levels below a loose folder
+    bool holdsLooseFolder = false; // a folder that is a loose folder or lies above one
+    // A folder below a loose folder: how many of its levels (its own entries are the first) lie within
+    // looseApplicationDepth of that folder, where what it holds may be an application the user keeps.
+    int levelsWithApplications = 0;
+};
+
+// The place of an item named `name` with identity `item`, `above` being the real folders above it, the one that
+// holds it first. Pure: nothing is read.
+LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& item, const std::vector<FileIdentity>& above,
+                        const LooseFolderIdentities& loose);
+
+// The loose application folders of one scan or one deletion: their paths, and their identities, read at the first
+// ask (only a path with an application's name, or a folder, needs them) and kept for the rest of it. For one
+// thread at a time.
+class LooseApplicationFolders {
+public:
+    explicit LooseApplicationFolders(QStringList paths);
+    const QStringList& paths() const { return paths_; }
+    // Each folder opened as the walk opens its root (platform::openFolderToList by ownRemovalRules), the folders
+    // above climbed through ".."; a folder that cannot be opened has none.
+    const LooseFolderIdentities& identities() const;
+
+private:
+    QStringList paths_;
+    mutable std::optional<LooseFolderIdentities> identities_;
+};
+
+// True for a path that is an application the user keeps: a file named as one (isLooseApplicationName) at most
+// looseApplicationDepth levels below one of the loose folders, by its path or by the real folders above it (its
+// folder opened as the removal reaches it, through the user's own links). The uninstaller lists these as the
+// user's applications, and the cleaner never offers them.
+bool isLooseApplicationFile(const QString& path, const LooseApplicationFolders& loose);
+bool isLooseApplicationFile(const QString& path, const QStringList& folders);
+// Why deleting `path` would take an application the user keeps (nothing when it would not): it is one
+// (isLooseApplicationFile); it is a loose folder or a folder above one, by its path or by identity; or it is a
+// folder below a loose folder holding, within looseApplicationDepth of that folder, an entry named as an
+// application, or one whose entries there could not all be read; or such a folder or name whose folder could not
+// be opened as the removal opens it, so that it cannot be told. Reads the disk only for a folder or a path with an
+// application's name.
+std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose);
+
+// Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
+// root itself or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog
+// and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
+// folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
+// and what lies inside an offered log goes with it); the home folder's hidden folders (keys, keyrings, settings)
+// other than the cache and state folders and the developer caches; an application the user keeps, or a folder that
+// would take one with it (looseApplicationRefusal): the uninstaller removes those. `loose` is the scan's or the
+// deletion's, read once for all its paths; without it, this path's own.
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
 // platform protects (the journal, the login records, which the daemon refuses too) and every live log; only

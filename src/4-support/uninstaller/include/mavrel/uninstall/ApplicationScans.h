@@ -102,7 +102,8 @@ std::vector<InstalledApplication> mergingDuplicates(std::vector<InstalledApplica
 // program as written (empty for a shared one).
 void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners);
 // True for a path the user keeps as part of an application: a direct entry of ~/.local/bin, or an AppImage or a
-// desktop entry at most five levels below a loose folder. Pure: nothing is read.
+// desktop entry at most five levels below a loose folder, by its path or by the real folders above it (the
+// cleaner's clean::isLooseApplicationFile, which reads the disk for a name of an application only).
 bool isUsersOwnApplicationFile(const QString& path, const UninstallPaths& paths);
 
 } // namespace mavrel::uninstall
