@@ -274,6 +274,47 @@ TEST(UninstallDelete, RemovesOnlyWhatTheRuleAllowsInsideTheSandbox)
     EXPECT_TRUE(QFileInfo::exists(h + "/.config/a/keep"));
 }
 
+// A package's own entry in a leftover folder (its cache folder, a rotated log, a folder it ships in the home's
+// .var/app) is its package manager's: the rule refuses it, and a deletion handed it neither removes it nor hands it
+// to the daemon.
+TEST(UninstallDelete, APackagesOwnEntryIsNeitherRemovedNorSentToTheDaemon)
+{
+    Machine m;
+    const QString h = m.home;
+    uninstallWrite(m.root + "/var/lib/dpkg/info/maps-data.list",
+                   "/var/cache/maps-data\n/var/cache/maps-data/index\n/var/log/maps-data.log.1\n"
+                   "/home/user/.var/app/org.gnome.Maps.Data\n/home/user/.var/app/org.gnome.Maps.Data/data\n");
+    uninstallWrite(m.root + "/var/cache/maps-data/index", "x");
+    uninstallWrite(m.root + "/var/log/maps-data.log.1", "x");
+    uninstallWrite(h + "/.var/app/org.gnome.Maps.Data/data", "x");
+    const QStringList owned = {m.root + "/var/cache/maps-data", m.root + "/var/log/maps-data.log.1", h + "/.var/app/org.gnome.Maps.Data"};
+    const auto owners = m.paths.readOwners();
+    for (const QString& p : owned) {
+        // Only the package's ownership refuses it: owned by none, it would be offered.
+        EXPECT_FALSE(uninstallPathRefusal(p, m.paths, PackageOwners()).has_value()) << qPrintable(p);
+        EXPECT_EQ(uninstallPathRefusal(p, m.paths, owners), std::optional<QString>(QStringLiteral("installed by the system"))) << qPrintable(p);
+    }
+
+    FakeSystemRemover system;
+    QStringList handedOwn;
+    const QString unowned = h + "/.config/org.gnome.Maps";
+    const auto report = deleteUninstallPaths(owned + QStringList{unowned}, m.paths, owners, &system,
+                                             [&](const QString& p, const mavrel::platform::RemovalRules&) {
+                                                 handedOwn << p;
+                                                 return mavrel::platform::RemovalResult{false, QStringLiteral("refused by the test")};
+                                             });
+    EXPECT_TRUE(system.asked.isEmpty()) << qPrintable(system.asked.join(", "));
+    EXPECT_EQ(handedOwn, QStringList{unowned});
+    EXPECT_TRUE(report.deleted.isEmpty());
+    QStringList refused;
+    for (const auto& [path, why] : report.failed)
+        if (why == QLatin1String("installed by the system"))
+            refused << path;
+    EXPECT_EQ(refused, owned);
+    for (const QString& p : owned)
+        EXPECT_TRUE(QFileInfo::exists(p)) << qPrintable(p);
+}
+
 // A stop that arrives while one package is being removed: that one ends as its backend says, no package after it
 // is asked for, and each of those is reported as not removed.
 TEST(UninstallDelete, AStopLeavesThePackagesAfterItAndSaysSo)

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace mavrel;
 using namespace mavrel::uninstall;
@@ -38,7 +39,8 @@ namespace {
 class ScreenPackages : public PackageBackend {
 public:
     QStringList removed;
-    mutable int availabilityAsked = 0;
+    // A scan asks on its own thread.
+    mutable std::atomic<int> availabilityAsked = 0;
     bool isAvailable() const override
     {
         ++availabilityAsked;
@@ -462,4 +464,129 @@ TEST(UninstallerScreen, AnApplicationsRowCountsTheFilesItsOutlineListsAndTheConf
     EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 7 items permanently?"));
     EXPECT_EQ(asked.deleteButton, QStringLiteral("Delete 7 items"));
     EXPECT_TRUE(removed.isEmpty());
+}
+
+// Asking the bus whether the package service runs waits for its answer: it is asked once for the results shown,
+// however many applications are checked and however often the list is drawn again; new results ask again.
+TEST(UninstallerScreen, ThePackageServiceIsAskedOncePerScan)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    constexpr int apps = 6;
+    for (int i = 0; i < apps; ++i) {
+        const QString id = QStringLiteral("org.x.App%1").arg(i);
+        const QString program = QStringLiteral("app%1").arg(i);
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=App" + QByteArray::number(i) + "\nExec=" + program.toUtf8() + "\n";
+        for (const auto& [path, text] : {std::pair{root + "/usr/share/applications/" + id + ".desktop", entry}, std::pair{root + "/usr/bin/" + program, QByteArray("x")},
+                                         std::pair{root + "/var/lib/dpkg/info/pkg-" + program + ".list",
+                                                   ("/usr/share/applications/" + id + ".desktop\n/usr/bin/" + program + "\n").toUtf8()}}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+    }
+    ScreenPackages packages;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(root), nullptr, &packages, removalNotExpected);
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+    ASSERT_TRUE(browser);
+    // Checks every application, one row at a time, as a user does; the line below the list says each one's plan.
+    auto checkAll = [&] {
+        for (int i = 0; i < apps; ++i) {
+            const auto rows = screenGroupRows(browser);
+            ASSERT_EQ(rows.size(), size_t(apps));
+            for (auto* row : rows)
+                if (row->checkButton->checkState() != Qt::Checked) {
+                    QTest::mouseClick(row->checkButton, Qt::LeftButton);
+                    screenSettle();
+                    break;
+                }
+        }
+        for (auto* row : screenGroupRows(browser))
+            EXPECT_EQ(row->checkButton->checkState(), Qt::Checked);
+        EXPECT_TRUE(browser->isDeleteBarShown());
+        // The remembered answer is the one said: each application's package is removed by the package service.
+        QString plan;
+        for (const auto* label : page.findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("package manager removes")))
+                plan = label->text();
+        for (int i = 0; i < apps; ++i)
+            EXPECT_TRUE(plan.contains(QStringLiteral("App%1: the system's package manager removes the package \u201cpkg-app%1\u201d").arg(i)))
+                << qPrintable(plan);
+    };
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE(scan);
+        if (scan == 2)
+            session.startScan();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning() && session.hasResults(); }, std::chrono::milliseconds(10000)));
+        screenSettle();
+        checkAll();
+        EXPECT_EQ(packages.availabilityAsked.load(), scan);
+    }
+    // Results shown otherwise (not by a scan) are asked about once, when first needed.
+    session.setResults(std::vector<ApplicationItem>(session.applications()));
+    screenSettle();
+    checkAll();
+    EXPECT_EQ(packages.availabilityAsked.load(), 3);
+    EXPECT_TRUE(packages.removed.isEmpty());
+}
+
+// An application's row counts the files the confirmation deletes and names apart its package's files, which only
+// the package manager removes ("Remove N applications?" confirms them): the row and the confirmation of the same
+// selection say one number.
+TEST(UninstallerScreen, AnApplicationsRowCountsWhatTheConfirmationDeletesApartFromItsPackagesFiles)
+{
+    struct Case {
+        const char* name;
+        int ownFiles, packageFiles;
+        const char* row;
+        const char* question; // how the first confirmation a click on Delete shows begins
+    };
+    const Case cases[] = {
+        {"own and package files", 2, 3, "2 items + package", "Are you sure you want to delete 2 items permanently?"},
+        {"package files alone", 0, 2, "package files", "The system's package manager removes these packages with all their files"},
+        {"own files alone", 2, 0, "2 items", "Are you sure you want to delete 2 items permanently?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ScreenPackages packages;
+        QStringList removed;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, screenRecorder(removed));
+        ApplicationLeftovers app;
+        app.application.identifier = QStringLiteral("org.x.Vim");
+        app.application.name = QStringLiteral("Vim");
+        app.application.source = c.packageFiles > 0 ? ApplicationSource::package : ApplicationSource::user;
+        app.application.package = c.packageFiles > 0 ? QStringLiteral("vim") : QString();
+        for (int i = 0; i < c.packageFiles; ++i)
+            app.leftovers.push_back({QStringLiteral("/usr/share/vim/file%1").arg(i), ResourceCategory::binaries, true, 1000, true});
+        const QString h = dir.path() + "/home/user";
+        for (int i = 0; i < c.ownFiles; ++i)
+            app.leftovers.push_back({h + QStringLiteral("/.config/org.x.Vim.%1").arg(i), ResourceCategory::preferences, false, 500});
+        session.setResults({app});
+        uninstallui::UninstallerPage page(session);
+        page.resize(980, 612);
+        page.show();
+        screenSettle();
+        auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+        ASSERT_TRUE(browser);
+        auto rows = screenGroupRows(browser);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->subtitleLabel->text(), QString::fromUtf8(c.row)) << qPrintable(rows[0]->subtitleLabel->text());
+
+        QTest::mouseClick(rows[0]->checkButton, Qt::LeftButton);
+        screenSettle();
+        ASSERT_TRUE(browser->isDeleteBarShown());
+        const ScreenConfirmation asked = screenCancelledConfirmation(browser);
+        ASSERT_TRUE(asked.asked);
+        EXPECT_TRUE(asked.text.startsWith(QString::fromUtf8(c.question))) << qPrintable(asked.text);
+        if (c.ownFiles > 0) {
+            EXPECT_EQ(asked.deleteButton, QStringLiteral("Delete %1 items").arg(c.ownFiles));
+        }
+        EXPECT_TRUE(removed.isEmpty());
+        EXPECT_TRUE(packages.removed.isEmpty());
+    }
 }

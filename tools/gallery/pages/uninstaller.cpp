@@ -1,5 +1,5 @@
 // The uninstaller: the browser with fixture applications in the application, group and file cells (long and
-// hostile names, a package-managed application, one checked group, one partly checked; applications nothing here
+// hostile names, a package-managed application with its package's files, one checked group, one partly checked; applications nothing here
 // removes, checked), a search with no match,
 // the progress of a scan, and this machine's own applications with their leftovers.
 #include "Gallery.h"
@@ -29,12 +29,17 @@ std::vector<ApplicationItem> galleryApplications()
                                  {h + "/.config/autostart/org.example.Editor.desktop", C::loginItems, false, 230}}};
     ApplicationLeftovers maps{{QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps"), QStringLiteral("maps"), QStringLiteral("gnome-maps"), {},
                                ApplicationSource::package, QStringLiteral("gnome-maps"), {}},
-                              {{h + "/.cache/org.gnome.Maps", C::caches, false, 120'000'000},
+                              {{QStringLiteral("/usr/bin/gnome-maps"), C::binaries, true, 1'250'000, true},
+                               {QStringLiteral("/usr/share/applications/org.gnome.Maps.desktop"), C::binaries, true, 3'100, true},
+                               {QStringLiteral("/usr/share/gnome-maps/gnome-maps.data.gresource"), C::binaries, true, 2'400'000, true},
+                               {h + "/.cache/org.gnome.Maps", C::caches, false, 120'000'000},
                                {QStringLiteral("/var/cache/org.gnome.Maps"), C::caches, true, 4'096}}};
     ApplicationLeftovers longName{{QStringLiteral("com.example.a.very.long.identifier.that.goes.on"),
                                    QStringLiteral("An application with a very long name that does not fit in the list at all"), {}, {}, {},
                                    ApplicationSource::flatpak, QStringLiteral("com.example.a.very.long.identifier.that.goes.on"), {}},
-                                  {{h + "/.var/app/com.example.a.very.long.identifier.that.goes.on", C::containers, false, 9'000'000},
+                                  {{QStringLiteral("/var/lib/flatpak/app/com.example.a.very.long.identifier.that.goes.on"), C::binaries, true,
+                                    1'200'000, true},
+                                   {h + "/.var/app/com.example.a.very.long.identifier.that.goes.on", C::containers, false, 9'000'000},
                                    {h + "/.config/com.example.a.very.long.identifier.that.goes.on.conf\nwith a line break", C::preferences, false, 0}}};
     return {editor, maps, longName};
 }

@@ -386,12 +386,6 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, leaf, facts);
 }
 
-bool removalReachesWithin(const RemovalRules& rules)
-{
-    const Fd folder(openFolderToList(rules.within, rules));
-    return folder.get() >= 0;
-}
-
 int openFolderToList(const QString& folder, const RemovalRules& rules)
 {
     const bool top = rules.within == QLatin1String("/");

@@ -91,10 +91,13 @@ std::vector<GroupedResultNode::Ptr> filterGroups(const std::vector<GroupedResult
     return out;
 }
 
-qint64 applicationFileCount(const GroupedResultNode& group)
+ApplicationFileCounts applicationFileCounts(const GroupedResultNode& group)
 {
-    const auto all = group.descendants();
-    return std::count_if(all.begin(), all.end(), [](const auto& n) { return n->role() == NodeRole::item; });
+    ApplicationFileCounts counts;
+    for (const auto& n : group.descendants())
+        if (n->role() == NodeRole::item)
+            ++(n->path.isEmpty() ? counts.managed : counts.own);
+    return counts;
 }
 
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups)

@@ -433,14 +433,6 @@ int DiskSpace::usePercent() const
     return static_cast<int>(std::ceil(static_cast<long double>(used) * 100 / whole));
 }
 
-double DiskSpace::usedShare() const
-{
-    const long double whole = static_cast<long double>(used) + static_cast<long double>(available);
-    if (used == 0 || whole <= 0)
-        return 0;
-    return static_cast<double>(static_cast<long double>(used) / whole);
-}
-
 uint64_t DiskSpace::usableTotal() const { return saturatingAdd(used, available); }
 
 DiskSpace DiskSpace::summarizing(const std::vector<DiskSpace>& list)

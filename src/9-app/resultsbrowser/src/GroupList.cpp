@@ -71,9 +71,9 @@ void GroupedResultsListViewController::reload(bool animated)
             if (!selecting_ && callbacks.highlightDidChange)
                 callbacks.highlightDidChange(path.item);
         };
-        // The count is of the group's direct entries (a bundle counts once), unless the owner counts otherwise.
-        const qint64 count = entryCount ? entryCount(*g) : qint64(g->children().size());
-        ui::GroupResultViewItem::Model m{g->title(), Localized::groupedItems(count), resultsBytes(g->size),
+        // The count is of the group's direct entries (a bundle counts once), unless the owner says otherwise.
+        QString entries = entryText ? entryText(*g) : Localized::groupedItems(qint64(g->children().size()));
+        ui::GroupResultViewItem::Model m{g->title(), std::move(entries), resultsBytes(g->size),
                                          picture ? picture(*g) : nullptr, browserQtState(g->state)};
         rows.push_back(ui::CollectionViewCellModel::make<ui::GroupResultViewItem>(std::move(m), std::move(o)));
     }

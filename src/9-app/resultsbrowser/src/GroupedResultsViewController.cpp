@@ -255,9 +255,9 @@ void GroupedResultsViewController::setDeleteEnabled(bool enabled)
     updateDeleteBar();
 }
 
-void GroupedResultsViewController::setGroupEntryCount(std::function<qint64(const GroupedResultNode& group)> count)
+void GroupedResultsViewController::setGroupEntryText(std::function<QString(const GroupedResultNode& group)> text)
 {
-    groupList_->entryCount = std::move(count);
+    groupList_->entryText = std::move(text);
     groupList_->reload();
 }
 

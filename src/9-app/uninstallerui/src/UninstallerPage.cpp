@@ -46,13 +46,21 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     for (auto& kind : cells_->cellKinds())
         browser_->addCellKind(std::move(kind));
     // A checked application that the package service removes counts as one more item to delete; one that nothing
-    // here removes does not count (the line below the list says so).
+    // here removes does not count (the line below the list says so). Whether the service runs is the answer the
+    // session keeps for these results: this is asked for every checked group at every refresh.
     browser_->removesWholeGroup = [this](const uninstall::GroupedResultNode& group) {
         const uninstall::InstalledApplication* app = uninstall::packageApplicationOf(group, session_.applications());
         return app && uninstall::managedRemoval(*app, session_.packageServiceRunning()).byPackageService;
     };
-    // An application's count is of its files, as its outline lists them and the confirmation counts them.
-    browser_->setGroupEntryCount([](const uninstall::GroupedResultNode& group) { return uninstall::applicationFileCount(group); });
+    // An application's row counts the files deleted here, as the confirmation counts them, and names apart the
+    // package's files its outline lists too: only the package manager removes those ("Remove N applications?").
+    // Short enough for the narrowest list.
+    browser_->setGroupEntryText([](const uninstall::GroupedResultNode& group) {
+        const auto counts = uninstall::applicationFileCounts(group);
+        if (counts.managed == 0)
+            return Localized::groupedItems(counts.own);
+        return counts.own == 0 ? QStringLiteral("package files") : Localized::groupedItems(counts.own) + QStringLiteral(" + package");
+    });
     // Stops a running scan; the progress itself shows in the loading overlay over the browser.
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     stop_->hide();
@@ -127,7 +135,7 @@ void UninstallerPage::showRemovalPlan()
 {
     const auto apps = uninstall::checkedPackageApplications(session_.state().groups, session_.applications());
     QStringList lines;
-    // Asking the bus whether the package service runs waits for its answer: only when there is a plan to say.
+    // Whether the package service runs is asked of the bus once for these results: only when there is a plan to say.
     if (!apps.empty()) {
         const bool serviceRunning = session_.packageServiceRunning();
         for (const auto& app : apps)

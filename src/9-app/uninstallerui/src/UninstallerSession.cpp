@@ -49,21 +49,36 @@ void UninstallerSession::progressUpdate(double fraction, const QString& message)
 
 void UninstallerSession::scanDidFinish(const uninstall::UninstallScanResult& result)
 {
+    // Asked here, on the scanner's thread: the bus's answer may take long, and the page asks for it at every check.
+    const bool serviceRunning = packages_ && packages_->isAvailable();
     QPointer<UninstallerSession> self(this);
-    QMetaObject::invokeMethod(this, [self, result] {
+    QMetaObject::invokeMethod(this, [self, result, serviceRunning] {
         if (!self)
             return;
         self->scanning_ = false;
-        self->setResults(result.applications, result.gaps);
+        self->showResults(result.applications, result.gaps, serviceRunning);
         Q_EMIT self->scanningChanged();
     }, Qt::QueuedConnection);
 }
 
 void UninstallerSession::stopScan() { scanner_->stop(); }
 
+bool UninstallerSession::packageServiceRunning() const
+{
+    if (!serviceRunning_)
+        serviceRunning_ = packages_ && packages_->isAvailable();
+    return *serviceRunning_;
+}
+
 void UninstallerSession::setResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps)
 {
+    showResults(std::move(results), std::move(gaps), std::nullopt);
+}
+
+void UninstallerSession::showResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps, std::optional<bool> serviceRunning)
+{
     applications_ = std::move(results);
+    serviceRunning_ = serviceRunning;
     state_ = UninstallerResultsProvider::makeState(applications_);
     state_.gaps = gaps;
     hasResults_ = true;
@@ -79,6 +94,7 @@ void UninstallerSession::clearResults()
     if (deleting_)
         return;
     applications_.clear();
+    serviceRunning_.reset();
     state_ = uninstall::GroupedResultsState();
     filter_.clear();
     hasResults_ = false;

@@ -77,9 +77,6 @@ QString removalStoppedText();
 RemovalResult removeItem(const QString& path);
 RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 
-// Whether removeItemWith by `rules` reaches the folder it removes from (`within`), opened as it opens it: what is
-// listed from there is then removable as listed.
-bool removalReachesWithin(const RemovalRules& rules);
 // Opens `folder` (`within` or a folder below it) for reading its entries, reached as removeItemWith by `rules`
 // reaches an item inside it: up to `within` as it lies, from there through no link and onto no other mount.
 // Listing through the descriptor lists what the removal reaches, whatever becomes of the path meanwhile. The

@@ -22,9 +22,11 @@ struct ApplicationSupportFiles {
     qint64 undecodableNames = 0; // entries left out: their names are not text (filescan::entryNameText)
 };
 
-// Lists the direct entries of each leftover root (a root that is a link lists nothing: what it shows is another
-// folder's), and for the user's units also the links in the targets' folders. Each folder is listed through the
-// descriptor it was opened with, as the removal opens it.
+// Lists the direct entries of each leftover root, reached as the removal reaches it: through the user's own links
+// on the way, the root's own too (clean::ownRemovalRules), and through no other link (a root reached through one
+// lists nothing: what it shows is another's folder). For the user's units also the links in the targets' folders;
+// a link in place of such a folder is an entry of its own. Each folder is listed through the descriptor it was
+// opened with, as the removal opens it.
 class SupportFilesScanProcedure {
 public:
     // `rootOpened`, when given, is told of each root once it is open and before it is listed.

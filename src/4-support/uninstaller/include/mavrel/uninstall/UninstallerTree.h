@@ -52,8 +52,13 @@ const InstalledApplication* packageApplicationOf(const GroupedResultNode& group,
 // application itself, which only its package manager may do.
 std::vector<InstalledApplication> checkedPackageApplications(const std::vector<GroupedResultNode::Ptr>& groups,
                                                              const std::vector<ApplicationItem>& apps);
-// The files an application's group lists, in all its categories (a package's files included).
-qint64 applicationFileCount(const GroupedResultNode& group);
+// The files an application's group lists, in all its categories: those a deletion here removes (the ones with a
+// path, which the confirmation counts) and those only their manager removes (a package's files, a deployment).
+struct ApplicationFileCounts {
+    qint64 own = 0;
+    qint64 managed = 0;
+};
+ApplicationFileCounts applicationFileCounts(const GroupedResultNode& group);
 // The leftover paths of the selected items, in tree order.
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups);
 // The nodes of those paths (for dropping what was deleted).

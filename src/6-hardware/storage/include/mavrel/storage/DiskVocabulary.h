@@ -140,8 +140,6 @@ struct DiskSpace {
     static DiskSpace summarizing(const std::vector<DiskSpace>& list);
     // df's "Use%": used ÷ (used + available) in whole percent, rounded up (0 when nothing is used).
     int usePercent() const;
-    // The same share unrounded and in double precision (the stored float reads 0.29 as 0.2899999…).
-    double usedShare() const;
     // What that share is taken of: used + available (df's Used + Avail), saturating; blocks kept for root count on
     // neither side, so with a reserve it is less than `total`.
     uint64_t usableTotal() const;

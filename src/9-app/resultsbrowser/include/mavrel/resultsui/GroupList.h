@@ -34,8 +34,8 @@ public:
     Callbacks callbacks;
     // A group's picture for its row.
     std::function<std::shared_ptr<const QImage>(const uninstall::GroupedResultNode& group)> picture;
-    // The number of a group's entries its row gives; its direct entries when unset.
-    std::function<qint64(const uninstall::GroupedResultNode& group)> entryCount;
+    // What a group's row says of its entries; the number of its direct entries when unset.
+    std::function<QString(const uninstall::GroupedResultNode& group)> entryText;
 
     // Builds the section from the state's groups again; rows whose group is kept are set up again in place.
     void reload(bool animated = false);

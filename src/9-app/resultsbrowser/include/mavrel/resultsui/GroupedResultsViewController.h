@@ -120,8 +120,8 @@ public:
     // Whether a wholly checked group is removed as a whole, besides its entries' files (the default: a group
     // without entries). Such a group counts in the delete panel with its entries that have no file of their own.
     std::function<bool(const uninstall::GroupedResultNode& group)> removesWholeGroup;
-    // The number a group row gives for its entries (the default: its direct entries, a bundle once).
-    void setGroupEntryCount(std::function<qint64(const uninstall::GroupedResultNode& group)> count);
+    // What a group row says of its entries (the default: the number of its direct entries, a bundle once).
+    void setGroupEntryText(std::function<QString(const uninstall::GroupedResultNode& group)> text);
 
     // The outline's row of an entry of the highlighted group (invalid when not there), and the row view that
     // draws it, set up for it.

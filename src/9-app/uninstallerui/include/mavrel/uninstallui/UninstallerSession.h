@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace mavrel::uninstallui {
 
@@ -32,8 +33,9 @@ public:
     const QString& filter() const { return filter_; }
     const std::vector<uninstall::ApplicationItem>& applications() const { return applications_; }
     uninstall::PackageBackend* packages() const { return packages_; }
-    // Whether the system's package service runs: a call that waits on the bus, made only when the answer is needed.
-    bool packageServiceRunning() const { return packages_ && packages_->isAvailable(); }
+    // Whether the system's package service runs, as asked once for the results shown: a scan asks the bus off the
+    // GUI thread as it ends; results set otherwise ask when the answer is first needed (a call that waits on the bus).
+    bool packageServiceRunning() const;
     // The wholly checked applications that the package service removes (see uninstall::managedRemoval); the others
     // checked take no part in a deletion.
     std::vector<uninstall::InstalledApplication> packageRemovals() const;
@@ -71,6 +73,8 @@ private:
     // The scanner's reports, on its thread: handed on to the main thread.
     void progressUpdate(double fraction, const QString& message) override;
     void scanDidFinish(const uninstall::UninstallScanResult& result) override;
+    // The results, with whether the package service runs when that is known already.
+    void showResults(std::vector<uninstall::ApplicationItem> results, filescan::ScanGaps gaps, std::optional<bool> serviceRunning);
 
     uninstall::UninstallPaths paths_;
     clean::SystemFileRemover* systemRemover_;
@@ -84,6 +88,7 @@ private:
     bool scanning_ = false;
     bool hasResults_ = false;
     bool deleting_ = false;
+    mutable std::optional<bool> serviceRunning_; // for the results shown; none until asked
     double fraction_ = 0;
     QString message_;
     // Last: a running deletion is joined before anything it reads goes.
