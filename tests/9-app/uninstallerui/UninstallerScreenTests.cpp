@@ -590,3 +590,29 @@ TEST(UninstallerScreen, AnApplicationsRowCountsWhatTheConfirmationDeletesApartFr
         EXPECT_TRUE(packages.removed.isEmpty());
     }
 }
+
+// The packages' confirmation asks its question in its text, where it always shows, and names each package below.
+TEST(UninstallerScreen, ThePackagesConfirmationAsksInItsText)
+{
+    QTemporaryDir dir;
+    ScreenPackages packages;
+    uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, removalNotExpected);
+    uninstallui::UninstallerPage page(session);
+    page.resize(980, 612);
+    page.show();
+    screenSettle();
+    ScreenConfirmation seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.asked = true;
+        seen.text = box->text();
+        seen.informative = box->informativeText();
+        box->reject();
+    });
+    EXPECT_FALSE(page.confirmPackages({QStringLiteral("vim"), QStringLiteral("gnome-maps")}));
+    ASSERT_TRUE(seen.asked);
+    EXPECT_EQ(seen.text, QStringLiteral("Remove 2 applications?"));
+    EXPECT_TRUE(seen.informative.contains(QStringLiteral("vim\ngnome-maps"))) << seen.informative.toStdString();
+}

@@ -32,11 +32,14 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     };
     alert = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
     confirmPackages = [this](const QStringList& names) {
-        QMessageBox box(QMessageBox::Question, names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
-                        QStringLiteral("The system's package manager removes these packages with all their files, once an administrator "
-                                       "approves:\n%1\n\nYour own files listed with them are removed too.").arg(names.join(QLatin1Char('\n'))),
+        // As above: the question is the text, never the window title.
+        QMessageBox box(QMessageBox::Question, Localized::uninstallerTitle(),
+                        names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
                         QMessageBox::Yes | QMessageBox::Cancel, this);
         box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QStringLiteral("The system's package manager removes these packages with all their files, once an administrator "
+                                              "approves:\n%1\n\nYour own files listed with them are removed too.")
+                                   .arg(names.join(QLatin1Char('\n'))));
         return box.exec() == QMessageBox::Yes;
     };
 
