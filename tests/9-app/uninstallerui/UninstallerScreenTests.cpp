@@ -547,7 +547,7 @@ TEST(UninstallerScreen, AnApplicationsRowCountsWhatTheConfirmationDeletesApartFr
     };
     const Case cases[] = {
         {"own and package files", 2, 3, "2 items + package", "Are you sure you want to delete 2 items permanently?"},
-        {"package files alone", 0, 2, "package files", "The system's package manager removes these packages with all their files"},
+        {"package files alone", 0, 2, "package files", "Remove 1 application?"},
         {"own files alone", 2, 0, "2 items", "Are you sure you want to delete 2 items permanently?"},
     };
     for (const Case& c : cases) {
