@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 using namespace mavrel::ui;
 using mavrel::kit::ManualAnimationClock;
@@ -141,6 +142,18 @@ TEST(Overlays, MessageModelsIgnoreTheirCompletions)
     EXPECT_EQ(qHash(l1, 1), qHash(l2, 1));
 }
 
+namespace {
+// Runs the event loop until a timer started now, half as long again as a completion's delay, has fired: any
+// timer started before with a completion's delay (a completion still due) fires before it, in the order their due
+// times give, however long a loaded machine keeps the loop waiting.
+void runTimersDueWithinACompletionsDelay()
+{
+    auto passed = std::make_shared<bool>(false);
+    QTimer::singleShot(overlays::MessageOverlayView::completionDelayMs * 3 / 2, Qt::PreciseTimer, [passed] { *passed = true; });
+    ASSERT_TRUE(tolvane::processMainEventsUntil([passed] { return *passed; }, std::chrono::minutes(2)));
+}
+} // namespace
+
 TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
 {
     int runs = 0;
@@ -156,7 +169,7 @@ TEST(Overlays, MessageCompletionRunsAfterTheAnimationButNeverAfterItsWindow)
         second->setup({"missing-animation", "Done", [&] { ++runs; }});
     }
     // The window has gone before the second completion was due: it never runs.
-    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+    runTimersDueWithinACompletionsDelay();
     EXPECT_EQ(runs, 1);
 }
 
@@ -181,7 +194,7 @@ TEST(Overlays, APresentedMessageRunsItsCompletionAfterItsDismissal)
         EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return runs > 0; }, std::chrono::seconds(20)));
         overlays::presentMessageOverlay(&host, {"missing-animation", "Again", [&] { ++runs; }}, 0.01);
     }
-    tolvane::processMainEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+    runTimersDueWithinACompletionsDelay();
     EXPECT_EQ(runs, 1);
 }
 

@@ -4,13 +4,21 @@
 #include "mavrel/optimizerui/OptimizerPages.h"
 
 #include <mavrel/storage/DiskClasses.h>
+#include <mavrel/ui/controls/Controls.h>
 #include <mavrel/ui/views/PanelViews.h>
 #include <mavrel/ui/views/Speedometer.h>
 
-#include <QLabel>
-
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <mavrel/strings/Localized.h>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +277,62 @@ TEST(DiskBenchmarkViewController, ReopenedPageShowsTheRunsResultAndItsMode)
     EXPECT_FALSE(page.modeNote()->isVisibleTo(&page));
     Q_EMIT engine.benchmarkDidChooseMode(false);
     EXPECT_TRUE(page.modeNote()->isVisibleTo(&page));
+}
+
+// A drive without a writable volume: the alert asking to browse shows its whole title in its own text, wrapped
+// when it needs to be, and hands none of it to the title bar, which a window manager cuts to its width.
+TEST(DiskBenchmarkViewController, TheAlertOfADriveWithoutAWritableVolumeShowsItsWholeTitle)
+{
+    std::map<QString, QVariant> values;
+    BenchmarkSession session(std::make_unique<MapHistoryStorage>(values), std::make_unique<DiskBenchmark>());
+    DiskBenchmarkViewController::Environment env;
+    env.drive = std::make_shared<Drive>(nullptr, "vda"); // no volume at all
+    int choosers = 0;
+    env.chooseFolder = [&choosers](QWidget*, const QString&) -> std::optional<QString> {
+        ++choosers;
+        return std::nullopt;
+    };
+    QWidget window; // the application's window at its least size
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new DiskBenchmarkViewController(session, env);
+    layout->addWidget(page);
+    window.resize(980, 612);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QString title = Localized::storageBenchmarkInvalidVolumeTitle();
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watch.stop();
+        seen = true;
+        EXPECT_TRUE(box->windowTitle().isEmpty()) << box->windowTitle().toStdString();
+        QLabel* shown = nullptr;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == title)
+                shown = l;
+        EXPECT_TRUE(shown) << "the title in the alert's text";
+        if (shown) {
+            const int needed = shown->fontMetrics().horizontalAdvance(title);
+            EXPECT_TRUE(shown->width() >= needed || (shown->wordWrap() && shown->heightForWidth(shown->width()) <= shown->height()))
+                << shown->width() << " of " << needed;
+        }
+        EXPECT_LE(box->width(), window.width());
+        QPushButton* cancel = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::RejectRole)
+                cancel = qobject_cast<QPushButton*>(b);
+        if (cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            box->reject();
+    });
+    watch.start(10);
+    QTest::mouseClick(page->runButton(), Qt::LeftButton, {}, page->runButton()->rect().center());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(choosers, 0) << "Cancel ends the run without a chooser";
+    EXPECT_FALSE(session.engine().isRunning());
 }

@@ -13,6 +13,7 @@
 #include <mavrel/ui/views/Speedometer.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -268,6 +269,42 @@ QWidget* smartSymbolsGalleryPage()
     return hardware.diskHealth(source->state().drives.front()->id());
 }
 
+// The benchmark's alert for a drive without a writable volume, over the page at the window's least size, where a
+// window manager centres it.
+class AlertOverPage : public QWidget {
+public:
+    AlertOverPage()
+    {
+        page_ = benchmarkGalleryPage(GalleryBench::empty);
+        page_->setParent(this);
+        alert_ = makeInvalidVolumeAlert();
+        alert_->setParent(this, Qt::Widget);
+        alert_->setAutoFillBackground(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void showEvent(QShowEvent*) override
+    {
+        // The alert takes its size as it shows.
+        QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void place()
+    {
+        page_->setGeometry(rect());
+        QRect r(QPoint(), alert_->size());
+        r.moveCenter(rect().center());
+        alert_->setGeometry(r);
+        alert_->raise();
+    }
+    QWidget* page_;
+    QMessageBox* alert_;
+};
+
+QWidget* invalidVolumeAlertPage() { return new AlertOverPage; }
+
 const bool optimizerPagesRegistered = [] {
     const QString area = QStringLiteral("optimizer");
     using mavrel::gallery::add;
@@ -287,6 +324,7 @@ const bool optimizerPagesRegistered = [] {
     add({area, QStringLiteral("benchmark-history"), QSize(900, 840), [] { return benchmarkGalleryPage(GalleryBench::history); }});
     add({area, QStringLiteral("benchmark-running"), QSize(900, 560), [] { return benchmarkGalleryPage(GalleryBench::running); }});
     add({area, QStringLiteral("benchmark-finished"), QSize(760, 760), [] { return benchmarkGalleryPage(GalleryBench::finished); }});
+    add({area, QStringLiteral("benchmark-invalid-volume-alert"), QSize(980, 612), [] { return invalidVolumeAlertPage(); }});
     return true;
 }();
 

@@ -2,11 +2,13 @@
 
 #include "tolvane/Log.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QWindow>
 
 namespace mavrel {
 
@@ -34,6 +36,40 @@ private:
     std::function<void(bool)> shown_;
 };
 
+// Installed on the application while the panel is open, which is shown without taking the keyboard: Escape,
+// wherever it is typed, closes the panel and goes no further (no shortcut or dialog below takes it), and a press
+// in a window that is not the panel's own closes it and still reaches that window.
+class PanelDismissal : public QObject {
+public:
+    PanelDismissal(std::function<bool(const QWindow*)> ours, std::function<void()> close) : ours_(std::move(ours)), close_(std::move(close)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            // An open menu takes its own Escape.
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || QApplication::activePopupWidget())
+                break;
+            // Accepting the override turns the key into a plain key press, which closes the panel below.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                close_();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && !ours_(w->window()->windowHandle()))
+                close_();
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(const QWindow*)> ours_;
+    std::function<void()> close_;
+};
+
 std::vector<QRectF> visibleScreens()
 {
     std::vector<QRectF> out;
@@ -57,11 +93,30 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     setUpPanelViews();
 
     std::weak_ptr<bool> alive = alive_;
+    // The panel's windows and the status items' own are the panel's: anything else is somewhere else.
+    const auto ours = [this](const QWindow* w) {
+        return w && ((main_ && w == main_->windowHandle()) || (detail_ && w == detail_->windowHandle()) || host_.holdsWindow(w));
+    };
+    dismissal_ = std::make_unique<PanelDismissal>(ours, [this] { hidePanel(); });
     keyFilter_ = std::make_unique<PanelWindowFilter>([this] { hidePanel(); }, [this, alive](bool shown) {
-        if (!alive.expired() && onPanelShown)
+        if (alive.expired())
+            return;
+        if (shown)
+            qApp->installEventFilter(dismissal_.get());
+        else
+            qApp->removeEventFilter(dismissal_.get());
+        if (onPanelShown)
             onPanelShown(shown);
     });
     main_->installEventFilter(keyFilter_.get());
+    // Another window of the application taking the focus leaves the panel (a menu or tooltip is passing; none
+    // at all is another application, below).
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, main_, [this, alive, ours](QWindow* w) {
+        if (alive.expired() || !w || ours(w) || w->type() == Qt::Popup || w->type() == Qt::ToolTip)
+            return;
+        if (isPanelVisible())
+            hidePanel();
+    });
 
     if (host_.drawsImages())
         setUpStatusImages();

@@ -94,6 +94,8 @@ std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
     return std::nullopt;
 }
 
+bool StripStatusBarHost::holdsWindow(const QWindow* window) const { return strip_ && window && strip_->windowHandle() == window; }
+
 void StripStatusBarHost::setLeading(QWidget* widget)
 {
     leading_ = widget;

@@ -4,6 +4,7 @@
 
 #include <mavrel/storage/DiskClasses.h>
 #include <mavrel/strings/Localized.h>
+#include <mavrel/support/Widgets.h>
 #include <mavrel/ui/collection/CollectionView.h>
 #include <mavrel/ui/collection/SectionLayouts.h>
 #include <mavrel/ui/controls/Controls.h>
@@ -26,17 +27,24 @@
 
 namespace mavrel::optimizerui {
 
+QMessageBox* makeInvalidVolumeAlert(QWidget* parent)
+{
+    // The title goes in the alert's own text, which wraps; a title bar's is cut to whatever width the window
+    // manager gives it.
+    auto* box = views::makeAlert(Localized::storageBenchmarkInvalidVolumeTitle(), Localized::storageBenchmarkInvalidVolumeMessage(),
+                                 QMessageBox::Warning, parent);
+    box->addButton(Localized::storageBenchmarkBrowse(), QMessageBox::AcceptRole);
+    box->addButton(Localized::generalCancel(), QMessageBox::RejectRole);
+    return box;
+}
+
 namespace {
 
 bool benchmarkAskToBrowse(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Warning, Localized::storageBenchmarkInvalidVolumeTitle(), Localized::storageBenchmarkInvalidVolumeTitle(),
-                    QMessageBox::NoButton, parent);
-    box.setInformativeText(Localized::storageBenchmarkInvalidVolumeMessage());
-    QPushButton* browse = box.addButton(Localized::storageBenchmarkBrowse(), QMessageBox::AcceptRole);
-    box.addButton(Localized::generalCancel(), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == browse;
+    std::unique_ptr<QMessageBox> box(makeInvalidVolumeAlert(parent));
+    box->exec();
+    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
 std::optional<QString> benchmarkChooseFolder(QWidget* parent, const QString& title)

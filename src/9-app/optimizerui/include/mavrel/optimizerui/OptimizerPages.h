@@ -13,6 +13,7 @@
 #include <memory>
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QStackedWidget;
 
@@ -31,6 +32,8 @@ namespace mavrel::optimizerui {
 using AlertFunction = std::function<void(QWidget* parent, const QString& title, const QString& message)>;
 // A warning message box.
 AlertFunction messageBoxAlert();
+// The benchmark's alert for a drive without a writable volume: Browse… (its accept button) or Cancel.
+QMessageBox* makeInvalidVolumeAlert(QWidget* parent = nullptr);
 
 class OptimizerPage : public QWidget {
     Q_OBJECT

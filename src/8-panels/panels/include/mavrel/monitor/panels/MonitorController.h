@@ -37,6 +37,7 @@ public:
     std::vector<QUuid> items() const override;
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     QWidget* window() const { return strip_; }
+    bool holdsWindow(const QWindow* window) const override;
     // A widget of the application's own (its menu) shown before the items; the strip then stays shown without items.
     void setLeading(QWidget* widget);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +111,8 @@ public:
     const std::shared_ptr<MonitorSettings>& model() const { return model_; }
 
     void showPanel(const QUuid& panelId);
+    // Also on Escape anywhere in the application, a press in another of its windows, or another of its windows
+    // taking the focus, as a menu-bar panel goes once it is left.
     void hidePanel();
     // Closes the open panel and its detail (another application became active).
     void closeAllPanels();
@@ -153,6 +156,7 @@ private:
     std::optional<std::optional<QString>> lastScreen_;
     tolvane::CancellableBag cancellables_;
     std::unique_ptr<QObject> keyFilter_;
+    std::unique_ptr<QObject> dismissal_; // on the application while the panel is open
     std::unique_ptr<StatusImageUpdater> images_;
     tolvane::CancellableBag entryWatch_;
     tolvane::Cancellable tableWatch_;

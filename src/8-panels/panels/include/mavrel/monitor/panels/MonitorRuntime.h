@@ -6,6 +6,7 @@
 #include <QRectF>
 
 class QImage;
+class QWindow;
 
 #include <functional>
 #include <map>
@@ -41,6 +42,8 @@ public:
     // A host that shows each item as a picture (a tray icon) says so and is handed each item's image when it changes.
     virtual bool drawsImages() const { return false; }
     virtual void setItemImage(const QUuid& /*id*/, const QImage& /*image*/) {}
+    // Whether the window is the host's own: a press there is an item's click, handled through `onClick`.
+    virtual bool holdsWindow(const QWindow* /*window*/) const { return false; }
     // Set by whoever feeds the images: brings them up to date now.
     std::function<void()> imagesNeeded;
     // Called with the panel id of a clicked item and whether Ctrl (the Command stand-in) was held.
