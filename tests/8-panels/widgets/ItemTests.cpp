@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,11 +101,11 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
         } else {
             EXPECT_TRUE(live.empty());
         }
-        // A network-service, network-interface or storage widget on a machine without any is a widget for absent
-        // hardware: it shows the placeholder in preview too, rather than an empty card on the editor's canvas.
+        // A network-service or storage widget on a machine without either is a widget for absent hardware: it
+        // shows the placeholder in preview too, rather than an empty card on the editor's canvas.
         const bool hasPlaceholder = dataKind == WidgetDataKind::list || dataKind == WidgetDataKind::singleGrouped ||
                                     dataKind == WidgetDataKind::multipleGrouped || dataKind == WidgetDataKind::networkService ||
-                                    dataKind == WidgetDataKind::storage || dataKind == WidgetDataKind::networkInterface;
+                                    dataKind == WidgetDataKind::storage;
         if (hasPlaceholder) {
             ASSERT_EQ(preview.size(), 1u);
             EXPECT_EQ(preview[0].type, T::missingData);
@@ -138,50 +137,6 @@ TEST_F(WidgetItemsTest, AWidgetWithAnEmptyDeviceListSaysSoInEveryMode)
             EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
         }
     }
-}
-
-TEST_F(WidgetItemsTest, NetworkInterfacesWithoutAnInterfaceAreMissingDataInThePanelAndTheStatusItemAlike)
-{
-    // A status item of the kind, as a stored model may hold it (the editor places the kind in panels only).
-    const auto inStatus = [] {
-        auto model = std::make_unique<NetworkInterfaceWidget>();
-        model->setContext(WidgetContext::status);
-        return MonitorWidget::create(std::move(model));
-    };
-    const std::pair<const char*, std::shared_ptr<WidgetDataProvider>> sources[] = {
-        {"no entry", providerOf(WidgetDataProvider::Data{})}, {"no interface", providerOf({{S::networkInterface, {}}})}};
-    for (const auto& [name, data] : sources) {
-        for (const auto& w : {widget(WidgetKind::networkInterface), inStatus()}) {
-            SCOPED_TRACE(std::string(name) + (w->context() == WidgetContext::status ? " status" : " panel"));
-            const auto preview = widgetItems(*w, *data, {.preview = true});
-            ASSERT_EQ(types(preview), std::vector<T>{T::missingData});
-            EXPECT_EQ(preview[0].value, QStringLiteral("Missing data"));
-            EXPECT_TRUE(widgetItems(*w, *data).empty()) << "live, nothing to say for it";
-        }
-    }
-    // With interfaces, a status item still shows nothing: the kind has no status view.
-    const auto typical = makeSampleWidgetData(WidgetSample::typical);
-    EXPECT_TRUE(widgetItems(*inStatus(), *typical).empty());
-    EXPECT_TRUE(widgetItems(*inStatus(), *typical, {.preview = true}).empty());
-
-    // Drawn, it is the status form of the one missing-data label, the one a network-service status item shows.
-    WidgetPaintStyle style;
-    style.preview = true;
-    const auto label = [](const QWidget& view) -> QLabel* {
-        for (QLabel* l : view.findChildren<QLabel*>())
-            if (l->text() == QStringLiteral("Missing data"))
-                return l;
-        return nullptr;
-    };
-    WidgetView interfaces(inStatus(), sources[0].second, style);
-    WidgetView services(widget(WidgetKind::networkService, WidgetContext::status), sources[0].second, style);
-    QLabel* shown = label(interfaces);
-    QLabel* expected = label(services);
-    ASSERT_TRUE(expected);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->sizePolicy(), expected->sizePolicy());
-    EXPECT_EQ(shown->sizeHint(), expected->sizeHint());
-    EXPECT_EQ(interfaces.sizeHint(), services.sizeHint());
 }
 
 TEST_F(WidgetItemsTest, KindsFollowTheirOwnRules)

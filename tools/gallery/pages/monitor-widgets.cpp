@@ -17,8 +17,8 @@ using namespace mavrel;
 // A status strip drawn from the widgets, as a status item shows it.
 class StatusStripView : public QWidget {
 public:
-    StatusStripView(std::vector<WidgetPtr> widgets, std::shared_ptr<WidgetDataProvider> data, bool preview = false, QWidget* parent = nullptr)
-        : QWidget(parent), widgets_(std::move(widgets)), data_(std::move(data)), preview_(preview)
+    StatusStripView(std::vector<WidgetPtr> widgets, std::shared_ptr<WidgetDataProvider> data, QWidget* parent = nullptr)
+        : QWidget(parent), widgets_(std::move(widgets)), data_(std::move(data))
     {
         setMinimumHeight(26);
     }
@@ -28,7 +28,6 @@ protected:
     {
         WidgetPaintStyle style;
         style.dark = colorScheme(palette()) == ColorScheme::dark;
-        style.preview = preview_;
         const QImage strip = renderStatusStrip(widgets_, *data_, style, 2.0);
         QPainter p(this);
         p.fillRect(rect(), style.dark ? QColor(40, 40, 42) : QColor(236, 236, 238));
@@ -38,18 +37,13 @@ protected:
 private:
     std::vector<WidgetPtr> widgets_;
     std::shared_ptr<WidgetDataProvider> data_;
-    bool preview_;
 };
 
 std::shared_ptr<MonitorWidget> widgetOf(WidgetKind kind, WidgetContext context)
 {
     auto w = MonitorWidget::makeDefault(kind);
-    if (w->apply(context))
-        return w;
-    // A kind the editor keeps out of status items still shows there when a stored model puts it there.
-    auto model = w->model().clone();
-    model->setContext(context);
-    return MonitorWidget::create(std::move(model));
+    w->apply(context);
+    return w;
 }
 
 QWidget* kindPage(WidgetKind kind)
@@ -71,7 +65,7 @@ QWidget* kindPage(WidgetKind kind)
 
         grid->addWidget(view, 1, column, Qt::AlignTop);
         const auto status = widgetOf(kind, WidgetContext::status);
-        auto* strip = new StatusStripView({status}, data, style.preview);
+        auto* strip = new StatusStripView({status}, data);
         grid->addWidget(strip, 2, column);
         ++column;
     }

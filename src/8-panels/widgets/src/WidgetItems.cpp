@@ -283,10 +283,7 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
     case WidgetDataKind::networkInterface: {
         const auto* m = dynamic_cast<const NetworkInterfaceWidget*>(&model);
         const auto list = m ? data.data<NetworkInterfaceWidgetData>(statistics) : nullptr;
-        // No interface at all is missing data, in a panel and in a status item alike; the kind has no status
-        // view of its own to show when there are interfaces.
-        hasData = list && !list->items().empty();
-        if (hasData && panel)
+        if (list && panel)
             panelNetworkInterface(*list, out);
         break;
     }
