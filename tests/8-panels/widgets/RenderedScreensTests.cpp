@@ -296,3 +296,27 @@ TEST_F(RenderedScreens, StatusChartsAndBarsFollowTheStripsSchemeNotThePalette)
             }
     }
 }
+
+// The style, its title included, wraps a widget's content also when that content is empty: a network interface
+// widget with no interface list shows its title alone (no "Missing data", not even in preview); without a title it
+// takes no room.
+TEST_F(RenderedScreens, AWidgetWithEmptyContentStillShowsItsTitle)
+{
+    const auto none = std::make_shared<WidgetDataProvider>();
+    auto w = MonitorWidget::makeDefault(WidgetKind::networkInterface);
+    ASSERT_TRUE(w->apply(WidgetContext::panel));
+    ASSERT_TRUE(w->titleSettings().showTitle);
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "live");
+        WidgetPaintStyle paint;
+        paint.preview = preview;
+        std::unique_ptr<QWidget> root(composeWidget(*w, *none, paint));
+        EXPECT_EQ(root->findChildren<c::PanelTitleHeaderView*>().size(), 1);
+        EXPECT_GT(root->sizeHint().height(), 0);
+    }
+    auto untitled = w->titleSettings();
+    untitled.showTitle = false;
+    w->setTitleSettings(untitled);
+    std::unique_ptr<QWidget> bare(composeWidget(*w, *none, WidgetPaintStyle{}));
+    EXPECT_EQ(bare->size(), QSize(0, 0));
+}

@@ -145,7 +145,8 @@ QWidget* composeWidgetItems(const BaseWidget& widget, const WidgetDataProvider& 
                             std::vector<QPointer<QWidget>>* statusComponents)
 {
     auto* root = new QWidget(parent);
-    if (items.empty()) {
+    // The style, its title included, is applied also to empty content; only a widget with neither takes no room.
+    if (items.empty() && !title) {
         root->setFixedSize(0, 0);
         return root;
     }
