@@ -153,7 +153,7 @@ void RouteServer::Run::acceptLoop()
     }
 }
 
-bool RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connection, const PeerCredentials& cred)
+void RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connection, const PeerCredentials& cred)
 {
     {
         std::lock_guard lock(connectionsMutex);
@@ -168,7 +168,6 @@ bool RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connect
             --run->threads;
             run->connectionsDone.notify_all();
         });
-        return true;
     } catch (const std::system_error& e) {
         // No thread to be had (the service's tasks are capped): this one connection is refused, not the service.
         {
@@ -184,7 +183,6 @@ bool RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connect
             connectionsDone.notify_all();
         }
         reportError(QStringLiteral("Connection refused for uid %1: no thread for it (%2)").arg(cred.uid).arg(QString::fromLocal8Bit(e.what())));
-        return false;
     }
 }
 

@@ -48,8 +48,8 @@ struct RouteServer::Run : std::enable_shared_from_this<Run> {
     bool reportsEnded = false;
 
     void acceptLoop();
-    // Gives the connection a thread; false, with every count undone and the connection refused, when none is made.
-    bool startConnectionThread(std::shared_ptr<Connection> connection, const PeerCredentials& cred);
+    // Gives the connection a thread; when none is made, refuses it and undoes every count taken for it.
+    void startConnectionThread(std::shared_ptr<Connection> connection, const PeerCredentials& cred);
     // Admits the peer, gives it a slot and serves it, on the connection's own thread.
     void admitAndServe(std::shared_ptr<Connection> connection, const PeerCredentials& cred);
     std::optional<Admitted> admit(int fd, PeerCredentials cred) const;
