@@ -166,6 +166,26 @@ bool run(const QString& tool, const QStringList& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Why the peer is refused; empty when it runs the application file. Takes nothing of the daemon's: a look that
+// hangs on a file system may end after the daemon has stopped serving.
+QString refusalOf(const QString& applicationPath, int socketFd, const routes::PeerCredentials& peer)
+{
+    // The program is known by its file (device and inode), not by a path: a path can show the application while
+    // the process runs a copy (a bind mount in another mount namespace, a file replaced since).
+    struct stat app {};
+    if (::stat(QFile::encodeName(applicationPath).constData(), &app) != 0)
+        return QStringLiteral("the application file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::geteuid() == 0 && (app.st_uid != 0 || (app.st_mode & (S_IWGRP | S_IWOTH))))
+        return QStringLiteral("the application file is not owned by root or is writable by others");
+    int why = 0;
+    const auto exe = routes::peerExecutableIdentity(socketFd, peer.pid, &why);
+    if (!exe)
+        return QStringLiteral("its executable cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+    if (!(*exe == routes::FileIdentity{app.st_dev, app.st_ino}))
+        return QStringLiteral("it is not the application: %1").arg(routes::processExecutable(peer.pid).value_or(QStringLiteral("?")));
+    return {};
+}
+
 } // namespace
 
 std::shared_ptr<SystemdUnitBackend> systemdUnitsFor(const DaemonConfig& config)
@@ -224,20 +244,7 @@ DaemonServer::~DaemonServer()
 
 QString DaemonServer::clientRefusal(int socketFd, const routes::PeerCredentials& peer) const
 {
-    // The program is known by its file (device and inode), not by a path: a path can show the application while
-    // the process runs a copy (a bind mount in another mount namespace, a file replaced since).
-    struct stat app {};
-    if (::stat(QFile::encodeName(config_.applicationPath).constData(), &app) != 0)
-        return QStringLiteral("the application file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::geteuid() == 0 && (app.st_uid != 0 || (app.st_mode & (S_IWGRP | S_IWOTH))))
-        return QStringLiteral("the application file is not owned by root or is writable by others");
-    int why = 0;
-    const auto exe = routes::peerExecutableIdentity(socketFd, peer.pid, &why);
-    if (!exe)
-        return QStringLiteral("its executable cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
-    if (!(*exe == routes::FileIdentity{app.st_dev, app.st_ino}))
-        return QStringLiteral("it is not the application: %1").arg(routes::processExecutable(peer.pid).value_or(QStringLiteral("?")));
-    return {};
+    return refusalOf(config_.applicationPath, socketFd, peer);
 }
 
 void DaemonServer::start()
@@ -255,7 +262,7 @@ void DaemonServer::start()
     }
     server_ = std::make_unique<routes::RouteServer>();
     server_->setErrorHandler([](const QString& text) { logError(text); });
-    server_->setPeerPolicy([this](int fd, const routes::PeerCredentials& peer) { return clientRefusal(fd, peer); });
+    server_->setPeerPolicy([applicationPath = config_.applicationPath](int fd, const routes::PeerCredentials& peer) { return refusalOf(applicationPath, fd, peer); });
     if (config_.keepAliveInterval)
         server_->setKeepAliveInterval(static_cast<int>(*config_.keepAliveInterval * 1000));
     registerRoutes();

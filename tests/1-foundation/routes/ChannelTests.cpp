@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <poll.h>
@@ -493,10 +494,10 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 }
 
 // A peer policy whose first `count` looks hang until the test lets them go, as a look at a program that lies on a
-// file system its user serves can (the kernel asks that user's server for the file's attributes).
+// file system its user serves can (the kernel asks that user's server for the file's attributes). The policy holds
+// what it waits on: a look let go may end after the server has stopped.
 struct HangingAdmissions {
-    HangingAdmissions(RouteServer& server, int count) : server(server), count(count) {}
-    // The server's threads are done with the policy, which waits on this object, before it goes.
+    HangingAdmissions(RouteServer& server, int count) : server(server), state(std::make_shared<State>(count)) {}
     ~HangingAdmissions()
     {
         releaseAll();
@@ -504,33 +505,42 @@ struct HangingAdmissions {
     }
     RouteServer::PeerPolicy policy()
     {
-        return [this](int, const PeerCredentials&) {
-            std::unique_lock lock(m);
-            if (hanging < count) {
-                ++hanging;
-                changed.notify_all();
-                changed.wait(lock, [this] { return released; });
+        return [s = state](int, const PeerCredentials&) {
+            std::unique_lock lock(s->m);
+            if (s->hanging < s->count) {
+                ++s->hanging;
+                s->changed.notify_all();
+                s->changed.wait(lock, [&] { return s->released; });
             }
             return QString();
         };
     }
     bool waitUntilHanging(int n)
     {
-        std::unique_lock lock(m);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return hanging >= n; });
+        std::unique_lock lock(state->m);
+        return state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state->hanging >= n; });
+    }
+    int hanging()
+    {
+        std::lock_guard lock(state->m);
+        return state->hanging;
     }
     void releaseAll()
     {
-        std::lock_guard lock(m);
-        released = true;
-        changed.notify_all();
+        std::lock_guard lock(state->m);
+        state->released = true;
+        state->changed.notify_all();
     }
+    struct State {
+        explicit State(int count) : count(count) {}
+        const int count;
+        std::mutex m;
+        std::condition_variable changed;
+        int hanging = 0;
+        bool released = false;
+    };
     RouteServer& server;
-    const int count;
-    std::mutex m;
-    std::condition_variable changed;
-    int hanging = 0;
-    bool released = false;
+    std::shared_ptr<State> state;
 };
 
 TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
@@ -566,6 +576,120 @@ TEST_F(ChannelTest, AUserHasNoMoreConnectionsWaitingForAdmissionThanItsShare)
     EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("waiting to be admitted"))) << errors().join(QLatin1Char('\n')).toStdString();
     for (int fd : {first, second, third})
         ::close(fd);
+}
+
+// Users each within their share still have no more connections waiting for admission in all than there are slots:
+// each one waiting holds a thread.
+TEST_F(ChannelTest, AllUsersTogetherHaveNoMoreConnectionsWaitingForAdmissionThanSlots)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    HangingAdmissions admissions(server_, 100);
+    server_.setPeerPolicy(admissions.policy());
+    server_.setMaximumConnections(/*total*/ 4, /*perUser*/ 2);
+    server_.start(fd_);
+    // Three users, two connections each: six within their shares, two more than the slots.
+    for (uid_t uid : {65534u, 65533u, 65532u})
+        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray()}));
+    const auto refused = [this] { return errors().filter(QLatin1String("waiting to be admitted")).size(); };
+    for (int i = 0; i < 1000 && refused() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(refused(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(admissions.waitUntilHanging(4));
+    EXPECT_EQ(admissions.hanging(), 4);
+}
+
+// The system gives no thread for a connection (the service's tasks are capped): that one is refused and closed,
+// its counts undone, and the server goes on to answer the next.
+TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)
+{
+    std::atomic<int> starts{0};
+    server_.setThreadStarter([&starts](std::function<void()> body) {
+        if (starts++ < 2)
+            throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
+        std::thread(std::move(body)).detach();
+    });
+    // One waiting for admission at a time: a count left behind by a refused one would refuse all that follow.
+    server_.setMaximumConnections(/*total*/ 1, /*perUser*/ 1);
+    server_.start(fd_);
+    for (int i = 0; i < 2; ++i) {
+        const int refused = rawConnection(path_);
+        ASSERT_GE(refused, 0);
+        EXPECT_TRUE(closedByServer(refused, 10000)) << "a connection without a thread was left open";
+        ::close(refused);
+    }
+    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pingAnswer(/*deadline*/ 10000), QStringLiteral("hi from %1").arg(::geteuid()).toStdString()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// stop() gives up on a look at a peer that hangs, and the server can go; once the look ends, its connection's
+// thread finds the server stopped, reports to nobody and touches nothing that went with the server.
+TEST_F(ChannelTest, StopReturnsWhileALookHangsAndTheLookEndingLaterTouchesNothingGone)
+{
+    struct Look {
+        std::mutex m;
+        std::condition_variable changed;
+        bool hanging = false, released = false, threadEnded = false, serverGone = false;
+        int reportsAfterStop = 0;
+    };
+    const auto look = std::make_shared<Look>();
+    const auto release = [look] {
+        std::lock_guard lock(look->m);
+        look->released = true;
+        look->changed.notify_all();
+    };
+    auto server = std::make_unique<RouteServer>();
+    server->on(Routes::ping, [](const RequestContext&, const QString& m) { return m; });
+    server->setErrorHandler([look](const QString&) {
+        std::lock_guard lock(look->m);
+        if (look->serverGone)
+            ++look->reportsAfterStop;
+    });
+    // Refused once it ends, so that the connection's thread has something to report.
+    server->setPeerPolicy([look](int, const PeerCredentials&) {
+        std::unique_lock lock(look->m);
+        look->hanging = true;
+        look->changed.notify_all();
+        look->changed.wait(lock, [&] { return look->released; });
+        return QStringLiteral("not the application");
+    });
+    server->setThreadStarter([look](std::function<void()> body) {
+        std::thread([look, body = std::move(body)] {
+            body();
+            std::lock_guard lock(look->m);
+            look->threadEnded = true;
+            look->changed.notify_all();
+        }).detach();
+    });
+    server->start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    {
+        std::unique_lock lock(look->m);
+        ASSERT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->hanging; }));
+    }
+    // On a thread of its own, so that a stop that waits for the look fails the test instead of holding it.
+    auto stopped = std::async(std::launch::async, [&server] { server->stop(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned)
+        release();
+    stopped.get();
+    EXPECT_TRUE(returned) << "stop() waited for a look that hangs";
+    EXPECT_TRUE(closedByServer(fd, 10000)) << "the connection whose look hangs was left open by stop()";
+    {
+        std::lock_guard lock(look->m);
+        look->serverGone = true;
+    }
+    server.reset();
+    release();
+    {
+        std::unique_lock lock(look->m);
+        EXPECT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->threadEnded; }));
+        EXPECT_EQ(look->reportsAfterStop, 0) << "a connection reported after stop() had returned";
+    }
+    ::close(fd);
 }
 
 // A connection gives way to another user's just as a request comes in on it: the request is left unanswered and
@@ -634,12 +758,20 @@ TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
 // A call at work past the client's deadline keeps it by its signs of life, and they are no elements of its answer.
 TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
 {
-    constexpr int deadlineMs = 1000;
+    // Far above any stall of a loaded machine between two signs of life, which come every 20 ms.
+    constexpr auto deadline = std::chrono::seconds(5);
+    using Clock = std::chrono::steady_clock;
+    std::mutex m;
+    std::optional<Clock::time_point> itemTaken; // when the client took the first path's answer
     server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
         answered(true);
-        // Three deadlines of work on the second path, with a sign of life at each step.
-        const auto started = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3 * deadlineMs) && !ctx.clientGone()) {
+        // Work on the second path, with a sign of life at each step, until the client has waited past its deadline
+        // since it took the first answer: without them it would have given up by then.
+        const auto pastTheDeadline = [&] {
+            std::lock_guard lock(m);
+            return itemTaken && Clock::now() - *itemTaken > deadline + std::chrono::milliseconds(250);
+        };
+        while (!pastTheDeadline() && !ctx.clientGone()) {
             ctx.alive();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -648,18 +780,24 @@ TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
     server_.setKeepAliveInterval(0);
     server_.start(fd_);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
-    client.setAnswerDeadline(deadlineMs);
+    client.setAnswerDeadline(static_cast<int>(std::chrono::milliseconds(deadline).count()));
     std::vector<bool> ahead;
     std::string outcome;
     try {
         const auto answer = client.call(Routes::deleteFiles, std::vector<QString>{QStringLiteral("/nowhere/a"), QStringLiteral("/nowhere/b")},
-                                        std::function<void(const bool&)>([&](bool v) { ahead.push_back(v); }));
+                                        std::function<void(const bool&)>([&](bool v) {
+                                            ahead.push_back(v);
+                                            std::lock_guard lock(m);
+                                            if (!itemTaken)
+                                                itemTaken = Clock::now();
+                                        }));
         outcome = answer == std::vector<bool>{true, true} ? "answered" : "wrong answer";
     } catch (const RouteError& e) {
         outcome = e.what();
     }
     EXPECT_EQ(outcome, "answered");
     EXPECT_EQ(ahead, std::vector<bool>{true}) << "signs of life were taken for items";
+    server_.stop(); // the handler uses this test's clock
 }
 
 // A stop takes every item that had arrived when it was seen, however long the caller then takes over each one, and

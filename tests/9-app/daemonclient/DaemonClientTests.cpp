@@ -156,7 +156,10 @@ TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
 // stops, or fails part way leaves the answers it gave before.
 TEST(DaemonClient, ADaemonAtWorkIsWaitedForAndWhatItAnsweredIsKept)
 {
-    constexpr int deadlineMs = 1000;
+    // Far above any stall of a loaded machine between two frames (signs of life come every 20 ms); the daemon at
+    // work goes on a second past it, which the client, taking the answers as they come, would not wait without them.
+    constexpr auto deadline = std::chrono::seconds(5);
+    constexpr auto pastTheDeadline = deadline + std::chrono::seconds(1);
     const QStringList paths{QStringLiteral("/nowhere/a"), QStringLiteral("/nowhere/b"), QStringLiteral("/nowhere/c")};
     enum class After { keepsWorking, fallsSilent, isStopped, fails };
     struct Case {
@@ -166,7 +169,7 @@ TEST(DaemonClient, ADaemonAtWorkIsWaitedForAndWhatItAnsweredIsKept)
         std::optional<RouteError::Kind> error;
     };
     const Case cases[] = {
-        {"works three deadlines on the last path", After::keepsWorking, {true, false, true}, std::nullopt},
+        {"works past the deadline on the last path", After::keepsWorking, {true, false, true}, std::nullopt},
         {"falls silent", After::fallsSilent, {true, false}, RouteError::Kind::timedOut},
         {"stopped", After::isStopped, {true, false}, RouteError::Kind::stopped},
         {"fails", After::fails, {true, false}, RouteError::Kind::remote},
@@ -181,7 +184,7 @@ TEST(DaemonClient, ADaemonAtWorkIsWaitedForAndWhatItAnsweredIsKept)
                 const auto started = std::chrono::steady_clock::now();
                 switch (c.after) {
                 case After::keepsWorking:
-                    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3 * deadlineMs) && !ctx.clientGone()) {
+                    while (std::chrono::steady_clock::now() - started < pastTheDeadline && !ctx.clientGone()) {
                         ctx.alive();
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     }
@@ -196,7 +199,7 @@ TEST(DaemonClient, ADaemonAtWorkIsWaitedForAndWhatItAnsweredIsKept)
                 answered(true);
                 return std::vector<bool>{true, false, asked.size() == 3};
             },
-            &stop, deadlineMs);
+            &stop, static_cast<int>(std::chrono::milliseconds(deadline).count()));
         ASSERT_TRUE(answers.has_value()) << c.what;
         EXPECT_EQ(answers->deleted, c.deleted) << c.what;
         EXPECT_EQ(answers->error ? std::optional(answers->error->kind()) : std::nullopt, c.error) << c.what;

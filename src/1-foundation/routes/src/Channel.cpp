@@ -1,4 +1,4 @@
-#include "mavrel/routes/Channel.h"
+#include "ServerRun.h"
 
 #include <QFile>
 #include <QUuid>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,36 +52,49 @@ void RouteServer::limitPerConnection(std::string_view name, int times)
         it->second.perConnection = times;
 }
 
-void RouteServer::reportError(const QString& text) const
+void RouteServer::Run::reportError(const QString& text) const
 {
-    if (errorHandler_)
-        errorHandler_(text);
+    std::shared_lock lock(reportMutex);
+    if (errorHandler && !reportsEnded)
+        errorHandler(text);
 }
 
 void RouteServer::start(int listenFd)
 {
-    listenFd_ = listenFd;
-    stopping_ = false;
+    auto run = std::make_shared<Run>();
+    run->handlers = handlers_;
+    run->peerPolicy = peerPolicy_;
+    run->errorHandler = errorHandler_;
+    run->startThread = startThread_ ? startThread_ : [](std::function<void()> body) { std::thread(std::move(body)).detach(); };
+    run->maximumConnections = maximumConnections_;
+    run->maximumConnectionsPerUser = maximumConnectionsPerUser_;
+    run->idleTimeoutMs = idleTimeoutMs_;
+    run->frameTimeoutMs = frameTimeoutMs_;
+    run->sendTimeoutMs = sendTimeoutMs_;
+    run->keepAliveMs = keepAliveMs_;
+    run->requestLimits = requestLimits_;
+    run->listenFd = listenFd;
     // Accepted sockets take this on, so the writer of every byte is known, even of bytes sent before accept.
     const int on = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
-    if (::pipe2(wakeFd_, O_CLOEXEC) != 0)
-        wakeFd_[0] = wakeFd_[1] = -1;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    ::setsockopt(listenFd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
+    if (::pipe2(run->wakeFd, O_CLOEXEC) != 0)
+        run->wakeFd[0] = run->wakeFd[1] = -1;
+    run_ = run;
+    acceptThread_ = std::thread([run] { run->acceptLoop(); });
 }
 
 void RouteServer::stop()
 {
     if (!acceptThread_.joinable())
         return;
-    stopping_ = true;
-    if (wakeFd_[1] >= 0) {
+    run_->stopping = true;
+    if (run_->wakeFd[1] >= 0) {
         const char c = 0;
-        [[maybe_unused]] auto n = ::write(wakeFd_[1], &c, 1);
+        [[maybe_unused]] auto n = ::write(run_->wakeFd[1], &c, 1);
     }
     acceptThread_.join();
-    endOpenConnections();
-    for (int& fd : wakeFd_) {
+    run_->endConnections();
+    for (int& fd : run_->wakeFd) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -89,15 +103,14 @@ void RouteServer::stop()
 
 int RouteServer::activeConnections() const
 {
-    std::lock_guard lock(slotsMutex_);
-    return static_cast<int>(slots_.size());
+    return run_ ? run_->slotsTaken() : 0;
 }
 
-void RouteServer::acceptLoop()
+void RouteServer::Run::acceptLoop()
 {
-    while (!stopping_) {
-        pollfd pfds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-        const int r = ::poll(pfds, wakeFd_[0] >= 0 ? 2 : 1, -1);
+    while (!stopping) {
+        pollfd pfds[2] = {{listenFd, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
+        const int r = ::poll(pfds, wakeFd[0] >= 0 ? 2 : 1, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,7 +119,7 @@ void RouteServer::acceptLoop()
         }
         if (pfds[1].revents)
             return;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
                 reportError(QStringLiteral("accept failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -114,74 +127,104 @@ void RouteServer::acceptLoop()
                 ::usleep(100000);
             continue;
         }
-        auto connection = std::make_unique<Connection>(fd, requestLimits_);
+        auto connection = std::make_shared<Connection>(fd, requestLimits);
         const auto cred = peerCredentials(fd);
         if (!cred) {
             reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
             continue;
         }
         // The policy looks at the peer's program, which may wait on a file system its user serves: it runs on the
-        // connection's own thread, and a user has no more connections waiting for it than its share of slots.
+        // connection's own thread, and a user has no more connections waiting for it than its share of slots, all
+        // users together no more than there are slots (each one waiting holds a thread).
         {
-            std::lock_guard lock(slotsMutex_);
-            int& waiting = admitting_[cred->uid];
-            if (waiting >= maximumConnectionsPerUser_) {
+            std::lock_guard lock(slotsMutex);
+            int& waiting = admitting[cred->uid];
+            const bool mine = waiting >= maximumConnectionsPerUser, all = admittingInAll >= maximumConnections;
+            if (mine || all) {
                 if (waiting == 0)
-                    admitting_.erase(cred->uid);
-                reportError(QStringLiteral("Connection refused for uid %1: too many connections waiting to be admitted").arg(cred->uid));
+                    admitting.erase(cred->uid);
+                reportError(QStringLiteral("Connection refused for uid %1: too many connections%2 waiting to be admitted").arg(cred->uid).arg(mine ? QString() : QStringLiteral(" of all users")));
                 continue;
             }
             ++waiting;
+            ++admittingInAll;
         }
-        {
-            std::lock_guard lock(connectionsMutex_);
-            open_.push_back(connection.get());
-            ++active_;
-        }
-        std::thread([this, c = std::move(connection), cred = *cred]() mutable {
-            admitAndServe(std::move(c), cred);
-            // The last touch of this object: stop() may return, and the server go, as soon as the lock is released.
-            std::lock_guard lock(connectionsMutex_);
-            --active_;
-            connectionsDone_.notify_all();
-        }).detach();
+        startConnectionThread(std::move(connection), *cred);
     }
 }
 
-void RouteServer::admitAndServe(std::unique_ptr<Connection> connection, const PeerCredentials& cred)
+void RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connection, const PeerCredentials& cred)
+{
+    {
+        std::lock_guard lock(connectionsMutex);
+        open.push_back(connection.get());
+        ++threads;
+    }
+    try {
+        // The thread holds the run, never the server, which may be gone before a look that hangs ends.
+        startThread([run = shared_from_this(), c = connection, cred]() mutable {
+            run->admitAndServe(std::move(c), cred);
+            std::lock_guard lock(run->connectionsMutex);
+            --run->threads;
+            run->connectionsDone.notify_all();
+        });
+    } catch (const std::system_error& e) {
+        // No thread to be had (the service's tasks are capped): this one connection is refused, not the service.
+        {
+            std::lock_guard lock(slotsMutex);
+            if (--admitting[cred.uid] == 0)
+                admitting.erase(cred.uid);
+            --admittingInAll;
+        }
+        {
+            std::lock_guard lock(connectionsMutex);
+            std::erase(open, connection.get());
+            --threads;
+            connectionsDone.notify_all();
+        }
+        reportError(QStringLiteral("Connection refused for uid %1: no thread for it (%2)").arg(cred.uid).arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void RouteServer::Run::admitAndServe(std::shared_ptr<Connection> connection, const PeerCredentials& cred)
 {
     struct Unlist {
-        RouteServer& server;
+        Run& run;
         Connection* connection;
         ~Unlist()
         {
-            std::lock_guard lock(server.connectionsMutex_);
-            std::erase(server.open_, connection);
+            std::lock_guard lock(run.connectionsMutex);
+            std::erase(run.open, connection);
         }
     } unlist{*this, connection.get()}; // declared after the owner, so it runs before the descriptor is closed
     std::optional<Admitted> admitted = admit(connection->fd(), cred);
     {
-        std::lock_guard lock(slotsMutex_);
-        if (--admitting_[cred.uid] == 0)
-            admitting_.erase(cred.uid);
+        std::lock_guard lock(slotsMutex);
+        if (--admitting[cred.uid] == 0)
+            admitting.erase(cred.uid);
+        --admittingInAll;
     }
     // Who it is comes first: a peer that is refused never holds a slot, and a user holds only their own share.
-    if (!admitted || stopping_)
+    if (!admitted || !enterService())
         return;
+    struct Leave {
+        Run& run;
+        ~Leave() { run.leaveService(); }
+    } leave{*this};
     const auto slot = takeSlot(admitted->peer.uid, connection.get());
     if (!slot) {
         reportError(QStringLiteral("Connection refused for uid %1: too many connections").arg(admitted->peer.uid));
         return;
     }
     struct GiveBack {
-        RouteServer& server;
+        Run& run;
         const std::shared_ptr<Slot>& slot;
-        ~GiveBack() { server.giveBackSlot(slot); }
+        ~GiveBack() { run.giveBackSlot(slot); }
     } giveBack{*this, slot};
     // A peer that stops reading cannot hold a handler thread for longer than this per answer.
-    const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
+    const timeval sendTimeout{sendTimeoutMs / 1000, (sendTimeoutMs % 1000) * 1000};
     ::setsockopt(connection->fd(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
-    connection->setSendDeadline(sendTimeoutMs_ * 3);
+    connection->setSendDeadline(sendTimeoutMs * 3);
     // Only the admitted process may speak on the connection: not a child it handed the socket to before it
     // became the application, nor any other holder of the descriptor.
     if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
@@ -191,16 +234,40 @@ void RouteServer::admitAndServe(std::unique_ptr<Connection> connection, const Pe
     serveConnection(*connection, *admitted, slot);
 }
 
-void RouteServer::endOpenConnections()
+bool RouteServer::Run::enterService()
 {
-    std::unique_lock lock(connectionsMutex_);
-    // A descriptor leaves the list before it is closed, so each one shut down here is still the connection's own.
-    for (Connection* c : open_)
-        ::shutdown(c->fd(), SHUT_RDWR);
-    connectionsDone_.wait(lock, [this] { return active_.load() == 0; });
+    // Under the lock stop() waits with: it either waits for this connection or has it see the stop.
+    std::lock_guard lock(connectionsMutex);
+    if (stopping)
+        return false;
+    ++serving;
+    return true;
 }
 
-std::optional<RouteServer::Admitted> RouteServer::admit(int fd, PeerCredentials cred) const
+void RouteServer::Run::leaveService()
+{
+    std::lock_guard lock(connectionsMutex);
+    --serving;
+    connectionsDone.notify_all();
+}
+
+void RouteServer::Run::endConnections()
+{
+    {
+        std::unique_lock lock(connectionsMutex);
+        // A descriptor leaves the list before it is closed, so each one shut down here is still the connection's own.
+        for (Connection* c : open)
+            ::shutdown(c->fd(), SHUT_RDWR);
+        // A look at a peer that does not end in time hangs on its file system: it is left to end by itself, and
+        // finds the server stopped. The handlers use what the caller owns, and are waited for.
+        connectionsDone.wait_for(lock, std::chrono::milliseconds(admissionGraceMs), [this] { return threads == 0; });
+        connectionsDone.wait(lock, [this] { return serving == 0; });
+    }
+    std::unique_lock lock(reportMutex);
+    reportsEnded = true;
+}
+
+std::optional<RouteServer::Admitted> RouteServer::Run::admit(int fd, PeerCredentials cred) const
 {
     // Read the start time before the policy looks at the executable: a process that exits and whose id is
     // reused in between shows another start time below, and is refused.
@@ -209,8 +276,10 @@ std::optional<RouteServer::Admitted> RouteServer::admit(int fd, PeerCredentials 
         reportError(QStringLiteral("Connection refused: process %1 is gone").arg(cred.pid));
         return std::nullopt;
     }
-    if (peerPolicy_) {
-        const QString refusal = peerPolicy_(fd, cred);
+    if (stopping)
+        return std::nullopt; // it would not be served
+    if (peerPolicy) {
+        const QString refusal = peerPolicy(fd, cred);
         if (!refusal.isEmpty()) {
             reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred.pid).arg(cred.uid).arg(refusal));
             return std::nullopt;
@@ -223,7 +292,7 @@ std::optional<RouteServer::Admitted> RouteServer::admit(int fd, PeerCredentials 
     return Admitted{std::move(cred), *startTime};
 }
 
-void RouteServer::serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
+void RouteServer::Run::serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot)
 {
     const PeerCredentials* cred = &admitted.peer;
     std::map<std::string, int, std::less<>> asked; // of the routes limited per connection
@@ -235,7 +304,7 @@ void RouteServer::serveConnection(Connection& connection, const Admitted& admitt
     };
     for (;;) {
         Json request;
-        switch (connection.read(request, idleTimeoutMs_, frameTimeoutMs_)) {
+        switch (connection.read(request, idleTimeoutMs, frameTimeoutMs)) {
         case Connection::Read::frame: break;
         case Connection::Read::closed: return;
         case Connection::Read::timeout: return;
@@ -262,8 +331,8 @@ void RouteServer::serveConnection(Connection& connection, const Admitted& admitt
         ctx.requestId = id->get<std::string>();
         ctx.clientGone = clientGone;
 
-        const auto handler = handlers_.find(ctx.route);
-        const char* refusal = handler == handlers_.end() ? "unknown route"
+        const auto handler = handlers.find(ctx.route);
+        const char* refusal = handler == handlers.end() ? "unknown route"
                               : handler->second.perConnection > 0 && asked[ctx.route]++ >= handler->second.perConnection
                                   ? "asked too often on one connection"
                                   : nullptr;
@@ -287,7 +356,7 @@ void RouteServer::serveConnection(Connection& connection, const Admitted& admitt
         auto element = [&](const Json& value) { sendFrame(Json{{requestIdKey, ctx.requestId}, {payloadKey, value}, {sequenceKey, "element"}}); };
         if (handler->second.kind != RouteKind::sequence) {
             ctx.alive = [&] {
-                if (std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(keepAliveMs_))
+                if (std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(keepAliveMs))
                     sendFrame(Json{{requestIdKey, ctx.requestId}, {sequenceKey, "element"}, {aliveKey, true}});
             };
         }

@@ -1,4 +1,4 @@
-#include "mavrel/routes/Channel.h"
+#include "ServerRun.h"
 
 #include <QString>
 
@@ -9,51 +9,57 @@
 // The server's connection slots: who gets one, and whose connection gives way.
 namespace mavrel::routes {
 
-std::shared_ptr<RouteServer::Slot> RouteServer::takeSlot(uid_t uid, Connection* connection)
+std::shared_ptr<RouteServer::Run::Slot> RouteServer::Run::takeSlot(uid_t uid, Connection* connection)
 {
     std::optional<uid_t> evicted;
-    std::unique_lock lock(slotsMutex_);
+    std::unique_lock lock(slotsMutex);
     std::vector<SlotHolder> holders;
-    holders.reserve(slots_.size());
-    for (const auto& s : slots_)
+    holders.reserve(slots.size());
+    for (const auto& s : slots)
         holders.push_back(SlotHolder{s->uid, s->idle, s->idleSince});
-    const SlotDecision decision = decideSlot(holders, uid, maximumConnections_, maximumConnectionsPerUser_);
+    const SlotDecision decision = decideSlot(holders, uid, maximumConnections, maximumConnectionsPerUser);
     if (!decision.admitted)
         return nullptr;
     if (decision.evict) {
         // An idle one's thread sees the end of the stream, or, should a request have just come in, finds its slot
         // gone and leaves it unanswered; a busy one's handler finds its client gone and stops, its answer unsent.
-        const auto victim = slots_[*decision.evict];
+        const auto victim = slots[*decision.evict];
         ::shutdown(victim->connection->fd(), SHUT_RDWR);
-        slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*decision.evict));
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(*decision.evict));
         evicted = victim->uid;
     }
     auto slot = std::make_shared<Slot>(Slot{uid, connection, true, std::chrono::steady_clock::now()});
-    slots_.push_back(slot);
+    slots.push_back(slot);
     lock.unlock();
     if (evicted)
         reportError(QStringLiteral("Connection of uid %1 closed to make room for uid %2").arg(*evicted).arg(uid));
     return slot;
 }
 
-void RouteServer::giveBackSlot(const std::shared_ptr<Slot>& slot)
+void RouteServer::Run::giveBackSlot(const std::shared_ptr<Slot>& slot)
 {
-    std::lock_guard lock(slotsMutex_);
-    std::erase(slots_, slot);
+    std::lock_guard lock(slotsMutex);
+    std::erase(slots, slot);
 }
 
-bool RouteServer::markBusy(const std::shared_ptr<Slot>& slot)
+bool RouteServer::Run::markBusy(const std::shared_ptr<Slot>& slot)
 {
-    std::lock_guard lock(slotsMutex_);
-    if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end())
+    std::lock_guard lock(slotsMutex);
+    if (std::find(slots.begin(), slots.end(), slot) == slots.end())
         return false;
     slot->idle = false;
     return true;
 }
 
-void RouteServer::markIdle(const std::shared_ptr<Slot>& slot)
+int RouteServer::Run::slotsTaken() const
 {
-    std::lock_guard lock(slotsMutex_);
+    std::lock_guard lock(slotsMutex);
+    return static_cast<int>(slots.size());
+}
+
+void RouteServer::Run::markIdle(const std::shared_ptr<Slot>& slot)
+{
+    std::lock_guard lock(slotsMutex);
     slot->idle = true;
     slot->idleSince = std::chrono::steady_clock::now();
 }

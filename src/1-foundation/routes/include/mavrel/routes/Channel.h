@@ -173,8 +173,11 @@ public:
     }
 
     // The policy runs on a thread of the connection's own, never on the one that accepts: looking at a peer's
-    // program can wait on a file system its user serves. Each user has at most perUser connections waiting for it.
+    // program can wait on a file system its user serves. Each user has at most perUser connections waiting for it,
+    // and all users together no more than there are slots. A look that hangs may outlast stop(): what the policy
+    // uses must stay valid without the server (hold it by value or shared ownership).
     void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
+    // Never called once stop() has returned.
     void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
     // At most this many admitted connections at once, and perUser of one user (decideSlot); peers that are
     // refused never take a slot.
@@ -197,11 +200,18 @@ public:
     // without any frame sent. Far below the client's deadline.
     static constexpr int defaultKeepAliveMs = 10000;
     void setKeepAliveInterval(int ms) { keepAliveMs_ = ms; }
+    // Runs `body` on a new detached thread, or throws std::system_error without running it (the system may have
+    // no thread to give: a cap on the service's tasks). The connection is then refused and the server goes on.
+    using ThreadStarter = std::function<void(std::function<void()> body)>;
+    void setThreadStarter(ThreadStarter starter) { startThread_ = std::move(starter); }
 
-    // Serves the listening socket on a thread of its own; the descriptor is the caller's to keep open.
+    // Serves the listening socket on a thread of its own, with the settings made so far; the descriptor is the
+    // caller's to keep open.
     void start(int listenFd);
-    // Stops accepting, ends every open connection and returns once no connection thread is left (one whose peer
-    // is still being looked at ends when that look does).
+    // Stops accepting, ends every open connection and returns once no handler runs. A connection whose peer is
+    // still being looked at is waited for at most admissionGraceMs; then it is left to end by itself, and touches
+    // nothing of the caller's but the peer policy.
+    static constexpr int admissionGraceMs = 1000;
     void stop();
     // Connections admitted and holding a slot (not those whose peer is still being looked at).
     int activeConnections() const;
@@ -224,28 +234,13 @@ private:
         else
             return false;
     }
-    void acceptLoop();
-    std::optional<Admitted> admit(int fd, PeerCredentials cred) const;
-    struct Slot {
-        uid_t uid = 0;
-        Connection* connection = nullptr;
-        bool idle = true;
-        std::chrono::steady_clock::time_point idleSince{};
-    };
-    std::shared_ptr<Slot> takeSlot(uid_t uid, Connection* connection);
-    void giveBackSlot(const std::shared_ptr<Slot>& slot);
-    // False when the connection was closed to make room for another user's (then it is not served further).
-    bool markBusy(const std::shared_ptr<Slot>& slot);
-    void markIdle(const std::shared_ptr<Slot>& slot);
-    // Admits the peer, gives it a slot and serves it, on the connection's own thread.
-    void admitAndServe(std::unique_ptr<Connection> connection, const PeerCredentials& cred);
-    void serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
-    void endOpenConnections();
-    void reportError(const QString& text) const;
+    // What one start() shares with the threads of its connections, which may outlive the server (ServerRun.h).
+    struct Run;
 
     std::map<std::string, Entry, std::less<>> handlers_;
     PeerPolicy peerPolicy_;
     ErrorHandler errorHandler_;
+    ThreadStarter startThread_;
     int maximumConnections_ = 64;
     int maximumConnectionsPerUser_ = 16;
     int idleTimeoutMs_ = 120000;
@@ -253,18 +248,7 @@ private:
     int sendTimeoutMs_ = 10000;
     int keepAliveMs_ = defaultKeepAliveMs;
     FrameLimits requestLimits_ = requestFrameLimits;
-    mutable std::mutex slotsMutex_;
-    std::vector<std::shared_ptr<Slot>> slots_; // in the order they were taken; a slot leaves before its descriptor closes
-    std::map<uid_t, int> admitting_;           // of each user, the connections whose admission runs
-    int listenFd_ = -1;
-    int wakeFd_[2] = {-1, -1};
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> active_{0};
-    // Connections whose thread is running: stop() shuts them down and waits for the threads, which touch this
-    // object until their very end.
-    std::mutex connectionsMutex_;
-    std::condition_variable connectionsDone_;
-    std::vector<Connection*> open_;
+    std::shared_ptr<Run> run_;
     std::thread acceptThread_;
 };
 
