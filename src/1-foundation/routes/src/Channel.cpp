@@ -43,36 +43,28 @@ RouteServer::~RouteServer()
 
 void RouteServer::addHandler(std::string_view name, RouteKind kind, Handler handler)
 {
-    handlers_.insert_or_assign(std::string(name), Entry{kind, std::move(handler)});
+    settings_.handlers.insert_or_assign(std::string(name), Entry{kind, std::move(handler)});
 }
 
 void RouteServer::limitPerConnection(std::string_view name, int times)
 {
-    if (const auto it = handlers_.find(name); it != handlers_.end())
+    if (const auto it = settings_.handlers.find(name); it != settings_.handlers.end())
         it->second.perConnection = times;
 }
 
 void RouteServer::Run::reportError(const QString& text) const
 {
     std::shared_lock lock(reportMutex);
-    if (errorHandler && !reportsEnded)
-        errorHandler(text);
+    if (settings.errorHandler && !reportsEnded)
+        settings.errorHandler(text);
 }
 
 void RouteServer::start(int listenFd)
 {
     auto run = std::make_shared<Run>();
-    run->handlers = handlers_;
-    run->peerPolicy = peerPolicy_;
-    run->errorHandler = errorHandler_;
-    run->startThread = startThread_ ? startThread_ : [](std::function<void()> body) { std::thread(std::move(body)).detach(); };
-    run->maximumConnections = maximumConnections_;
-    run->maximumConnectionsPerUser = maximumConnectionsPerUser_;
-    run->idleTimeoutMs = idleTimeoutMs_;
-    run->frameTimeoutMs = frameTimeoutMs_;
-    run->sendTimeoutMs = sendTimeoutMs_;
-    run->keepAliveMs = keepAliveMs_;
-    run->requestLimits = requestLimits_;
+    run->settings = settings_;
+    if (!run->settings.startThread)
+        run->settings.startThread = [](std::function<void()> body) { std::thread(std::move(body)).detach(); };
     run->listenFd = listenFd;
     // Accepted sockets take this on, so the writer of every byte is known, even of bytes sent before accept.
     const int on = 1;
@@ -127,7 +119,7 @@ void RouteServer::Run::acceptLoop()
                 ::usleep(100000);
             continue;
         }
-        auto connection = std::make_shared<Connection>(fd, requestLimits);
+        auto connection = std::make_shared<Connection>(fd, settings.requestLimits);
         const auto cred = peerCredentials(fd);
         if (!cred) {
             reportError(QStringLiteral("Connection refused: peer credentials unavailable"));
@@ -139,7 +131,7 @@ void RouteServer::Run::acceptLoop()
         {
             std::lock_guard lock(slotsMutex);
             int& waiting = admitting[cred->uid];
-            const bool mine = waiting >= maximumConnectionsPerUser, all = admittingInAll >= maximumConnections;
+            const bool mine = waiting >= settings.maximumConnectionsPerUser, all = admittingInAll >= settings.maximumConnections;
             if (mine || all) {
                 if (waiting == 0)
                     admitting.erase(cred->uid);
@@ -162,7 +154,7 @@ void RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connect
     }
     try {
         // The thread holds the run, never the server, which may be gone before a look that hangs ends.
-        startThread([run = shared_from_this(), c = connection, cred]() mutable {
+        settings.startThread([run = shared_from_this(), c = connection, cred]() mutable {
             run->admitAndServe(std::move(c), cred);
             std::lock_guard lock(run->connectionsMutex);
             --run->threads;
@@ -222,9 +214,9 @@ void RouteServer::Run::admitAndServe(std::shared_ptr<Connection> connection, con
         ~GiveBack() { run.giveBackSlot(slot); }
     } giveBack{*this, slot};
     // A peer that stops reading cannot hold a handler thread for longer than this per answer.
-    const timeval sendTimeout{sendTimeoutMs / 1000, (sendTimeoutMs % 1000) * 1000};
+    const timeval sendTimeout{settings.sendTimeoutMs / 1000, (settings.sendTimeoutMs % 1000) * 1000};
     ::setsockopt(connection->fd(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
-    connection->setSendDeadline(sendTimeoutMs * 3);
+    connection->setSendDeadline(settings.sendTimeoutMs * 3);
     // Only the admitted process may speak on the connection: not a child it handed the socket to before it
     // became the application, nor any other holder of the descriptor.
     if (!connection->acceptBytesOnlyFrom(admitted->peer.pid)) {
@@ -278,8 +270,8 @@ std::optional<RouteServer::Admitted> RouteServer::Run::admit(int fd, PeerCredent
     }
     if (stopping)
         return std::nullopt; // it would not be served
-    if (peerPolicy) {
-        const QString refusal = peerPolicy(fd, cred);
+    if (settings.peerPolicy) {
+        const QString refusal = settings.peerPolicy(fd, cred);
         if (!refusal.isEmpty()) {
             reportError(QStringLiteral("Connection refused for pid %1 uid %2: %3").arg(cred.pid).arg(cred.uid).arg(refusal));
             return std::nullopt;
@@ -304,7 +296,7 @@ void RouteServer::Run::serveConnection(Connection& connection, const Admitted& a
     };
     for (;;) {
         Json request;
-        switch (connection.read(request, idleTimeoutMs, frameTimeoutMs)) {
+        switch (connection.read(request, settings.idleTimeoutMs, settings.frameTimeoutMs)) {
         case Connection::Read::frame: break;
         case Connection::Read::closed: return;
         case Connection::Read::timeout: return;
@@ -331,8 +323,8 @@ void RouteServer::Run::serveConnection(Connection& connection, const Admitted& a
         ctx.requestId = id->get<std::string>();
         ctx.clientGone = clientGone;
 
-        const auto handler = handlers.find(ctx.route);
-        const char* refusal = handler == handlers.end() ? "unknown route"
+        const auto handler = settings.handlers.find(ctx.route);
+        const char* refusal = handler == settings.handlers.end() ? "unknown route"
                               : handler->second.perConnection > 0 && asked[ctx.route]++ >= handler->second.perConnection
                                   ? "asked too often on one connection"
                                   : nullptr;
@@ -356,7 +348,7 @@ void RouteServer::Run::serveConnection(Connection& connection, const Admitted& a
         auto element = [&](const Json& value) { sendFrame(Json{{requestIdKey, ctx.requestId}, {payloadKey, value}, {sequenceKey, "element"}}); };
         if (handler->second.kind != RouteKind::sequence) {
             ctx.alive = [&] {
-                if (std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(keepAliveMs))
+                if (std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(settings.keepAliveMs))
                     sendFrame(Json{{requestIdKey, ctx.requestId}, {sequenceKey, "element"}, {aliveKey, true}});
             };
         }

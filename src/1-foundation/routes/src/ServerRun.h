@@ -10,17 +10,7 @@ namespace mavrel::routes {
 
 struct RouteServer::Run : std::enable_shared_from_this<Run> {
     // The server's settings when it started.
-    std::map<std::string, Entry, std::less<>> handlers;
-    PeerPolicy peerPolicy;
-    ErrorHandler errorHandler;
-    ThreadStarter startThread;
-    int maximumConnections = 0;
-    int maximumConnectionsPerUser = 0;
-    int idleTimeoutMs = 0;
-    int frameTimeoutMs = 0;
-    int sendTimeoutMs = 0;
-    int keepAliveMs = 0;
-    FrameLimits requestLimits;
+    Settings settings;
     int listenFd = -1;
     int wakeFd[2] = {-1, -1};
     std::atomic<bool> stopping{false};

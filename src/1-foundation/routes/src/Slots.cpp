@@ -17,7 +17,7 @@ std::shared_ptr<RouteServer::Run::Slot> RouteServer::Run::takeSlot(uid_t uid, Co
     holders.reserve(slots.size());
     for (const auto& s : slots)
         holders.push_back(SlotHolder{s->uid, s->idle, s->idleSince});
-    const SlotDecision decision = decideSlot(holders, uid, maximumConnections, maximumConnectionsPerUser);
+    const SlotDecision decision = decideSlot(holders, uid, settings.maximumConnections, settings.maximumConnectionsPerUser);
     if (!decision.admitted)
         return nullptr;
     if (decision.evict) {

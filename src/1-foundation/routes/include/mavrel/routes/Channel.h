@@ -176,34 +176,34 @@ public:
     // program can wait on a file system its user serves. Each user has at most perUser connections waiting for it,
     // and all users together no more than there are slots. A look that hangs may outlast stop(): what the policy
     // uses must stay valid without the server (hold it by value or shared ownership).
-    void setPeerPolicy(PeerPolicy policy) { peerPolicy_ = std::move(policy); }
+    void setPeerPolicy(PeerPolicy policy) { settings_.peerPolicy = std::move(policy); }
     // Never called once stop() has returned.
-    void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+    void setErrorHandler(ErrorHandler handler) { settings_.errorHandler = std::move(handler); }
     // At most this many admitted connections at once, and perUser of one user (decideSlot); peers that are
     // refused never take a slot.
     void setMaximumConnections(int total, int perUser)
     {
-        maximumConnections_ = total;
-        maximumConnectionsPerUser_ = perUser;
+        settings_.maximumConnections = total;
+        settings_.maximumConnectionsPerUser = perUser;
     }
     // A connection that begins no frame for idleMs is closed, and so is one that takes longer than frameMs for
     // one frame, or that takes nothing of an answer for sendMs (or not all of it in three times that).
     void setTimeouts(int idleMs, int frameMs, int sendMs)
     {
-        idleTimeoutMs_ = idleMs;
-        frameTimeoutMs_ = frameMs;
-        sendTimeoutMs_ = sendMs;
+        settings_.idleTimeoutMs = idleMs;
+        settings_.frameTimeoutMs = frameMs;
+        settings_.sendTimeoutMs = sendMs;
     }
     // What one request may be (the daemon's requests are small; its answers may be long).
-    void setRequestLimits(FrameLimits limits) { requestLimits_ = limits; }
+    void setRequestLimits(FrameLimits limits) { settings_.requestLimits = limits; }
     // A call at work sends a sign of life at most this often (RequestContext::alive), and only after this long
     // without any frame sent. Far below the client's deadline.
     static constexpr int defaultKeepAliveMs = 10000;
-    void setKeepAliveInterval(int ms) { keepAliveMs_ = ms; }
+    void setKeepAliveInterval(int ms) { settings_.keepAliveMs = ms; }
     // Runs `body` on a new detached thread, or throws std::system_error without running it (the system may have
     // no thread to give: a cap on the service's tasks). The connection is then refused and the server goes on.
     using ThreadStarter = std::function<void(std::function<void()> body)>;
-    void setThreadStarter(ThreadStarter starter) { startThread_ = std::move(starter); }
+    void setThreadStarter(ThreadStarter starter) { settings_.startThread = std::move(starter); }
 
     // Serves the listening socket on a thread of its own, with the settings made so far; the descriptor is the
     // caller's to keep open.
@@ -237,17 +237,21 @@ private:
     // What one start() shares with the threads of its connections, which may outlive the server (ServerRun.h).
     struct Run;
 
-    std::map<std::string, Entry, std::less<>> handlers_;
-    PeerPolicy peerPolicy_;
-    ErrorHandler errorHandler_;
-    ThreadStarter startThread_;
-    int maximumConnections_ = 64;
-    int maximumConnectionsPerUser_ = 16;
-    int idleTimeoutMs_ = 120000;
-    int frameTimeoutMs_ = 10000;
-    int sendTimeoutMs_ = 10000;
-    int keepAliveMs_ = defaultKeepAliveMs;
-    FrameLimits requestLimits_ = requestFrameLimits;
+    // What is set before start(); each run keeps a copy.
+    struct Settings {
+        std::map<std::string, Entry, std::less<>> handlers;
+        PeerPolicy peerPolicy;
+        ErrorHandler errorHandler;
+        ThreadStarter startThread;
+        int maximumConnections = 64;
+        int maximumConnectionsPerUser = 16;
+        int idleTimeoutMs = 120000;
+        int frameTimeoutMs = 10000;
+        int sendTimeoutMs = 10000;
+        int keepAliveMs = defaultKeepAliveMs;
+        FrameLimits requestLimits = requestFrameLimits;
+    };
+    Settings settings_;
     std::shared_ptr<Run> run_;
     std::thread acceptThread_;
 };
