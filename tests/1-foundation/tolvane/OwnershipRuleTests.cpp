@@ -6,9 +6,10 @@
 #include <map>
 #include <string>
 
-using namespace mavrel::paths;
+// A namespace of its own: these short names stay out of the other tests built in one unit with them.
+namespace ownership_rule_tests {
 
-namespace {
+using namespace mavrel::paths;
 
 constexpr uid_t user = 1000, other = 1001;
 constexpr gid_t usersGroup = 1000, othersGroup = 1001, sharedGroup = 100, emptyGroup = 50, unknownGroup = 777;
@@ -50,8 +51,6 @@ std::vector<AclEntry> acl(std::vector<AclEntry> named, unsigned short owningGrou
     out.push_back({AclEntry::others, 5, 0});
     return out;
 }
-
-} // namespace
 
 TEST(OwnershipRule, WhoElseMayWriteAnItem)
 {
@@ -215,3 +214,5 @@ TEST(OwnershipRule, AclBytesAreReadAsTheKernelStoresThem)
     for (const auto& [name, bytes] : broken)
         EXPECT_FALSE(decodeAcl(bytes).has_value()) << name;
 }
+
+} // namespace ownership_rule_tests

@@ -21,7 +21,7 @@ namespace {
 
 QByteArray nativeName(const QString& p) { return QFile::encodeName(p); }
 
-constexpr gid_t sharedGroup = 4244;
+constexpr gid_t destinationSharedGroup = 4244;
 
 QByteArray bytesAt(const QString& path)
 {
@@ -102,7 +102,7 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         {"the user's link into a folder a group shared with another user may write", "home/Desktop/mine.pdf",
          [&](const QString& b) {
              link("../data/docs", b + "/home/Desktop");
-             ASSERT_EQ(::chown(nativeName(b + "/data/docs").constData(), ::geteuid(), sharedGroup), 0);
+             ASSERT_EQ(::chown(nativeName(b + "/data/docs").constData(), ::geteuid(), destinationSharedGroup), 0);
              ASSERT_EQ(::chmod(nativeName(b + "/data/docs").constData(), 0775), 0);
          },
          false, true},
@@ -111,8 +111,8 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         {"the user's absolute link through the shared temporary folder", "home/Desktop/mine.pdf",
          [&](const QString& b) { link(b + "/data/docs", b + "/home/Desktop"); }, true},
     };
-    // The user's primary group is the user's alone; sharedGroup has another member.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {sharedGroup, {::geteuid(), 4242}}});
+    // The user's primary group is the user's alone; destinationSharedGroup has another member.
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {destinationSharedGroup, {::geteuid(), 4242}}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root)
