@@ -7,7 +7,8 @@
 //    "/home -> var/home"; for a user other than root), followed as any program follows it, or the user's
 //    (trustedLink: the user's or root's, in a folder that keeps it), followed only where every step on the way to
 //    its target is kept (keepsEntry) and the target is the user's own (usersOwnTarget): the user's own layout,
-//    "~/.cache" kept on another disk. Any other link is refused (ELOOP). The rule of who else may change an item is Ownership.h's;
+//    "~/.cache" kept on another disk. Any other link is refused (ELOOP). The rule of who else may change an item
+//    is Ownership.h's;
 //  - everyStep: every step of the whole path is held to that rule, not only those behind a user's link, and the item
 //    reached must be the user's alone (else ELOOP);
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
