@@ -63,6 +63,7 @@ protected:
         server_.setErrorHandler([this](const QString& e) {
             std::lock_guard lock(m_);
             errors_ << e;
+            errorsChanged_.notify_all();
         });
         server_.on(Routes::ping, [](const RequestContext& ctx, const QString& m) {
             if (m == QLatin1String("fail"))
@@ -158,12 +159,19 @@ protected:
         std::lock_guard lock(m_);
         return errors_;
     }
+    // Waits until `count` reports contain `text`; the bound only ends a test whose server never gets there.
+    bool waitForErrors(QLatin1String text, qsizetype count)
+    {
+        std::unique_lock lock(m_);
+        return errorsChanged_.wait_for(lock, std::chrono::seconds(60), [&] { return errors_.filter(text).size() >= count; });
+    }
 
     QTemporaryDir dir_;
     QString path_;
     int fd_ = -1;
     RouteServer server_;
     std::mutex m_;
+    std::condition_variable errorsChanged_;
     QStringList errors_;
     std::vector<pid_t> holders_;
 };
@@ -306,9 +314,7 @@ TEST_F(ChannelTest, OneUserCannotTakeTheSlotsOfOthers)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
     // The server has taken them all in once it has refused all but the user's share.
-    const auto refused = [this] { return errors().filter(QLatin1String("too many connections")).size(); };
-    for (int i = 0; i < 1000 && refused() < 12 - 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForErrors(QLatin1String("too many connections"), 12 - 3)) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_LE(server_.activeConnections(), 3);
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     EXPECT_EQ(client.call(Routes::ping, QStringLiteral("hi")), QStringLiteral("hi from 0"));
@@ -592,12 +598,11 @@ TEST_F(ChannelTest, AllUsersTogetherHaveNoMoreConnectionsWaitingForAdmissionThan
     // Three users, two connections each: six within their shares, two more than the slots.
     for (uid_t uid : {65534u, 65533u, 65532u})
         ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray()}));
-    const auto refused = [this] { return errors().filter(QLatin1String("waiting to be admitted")).size(); };
-    for (int i = 0; i < 1000 && refused() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(refused(), 2) << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitForErrors(QLatin1String("waiting to be admitted"), 2)) << errors().join(QLatin1Char('\n')).toStdString();
+    // Every connection is taken in once the four hang: no more than those two were refused.
     ASSERT_TRUE(admissions.waitUntilHanging(4));
+    EXPECT_EQ(errors().filter(QLatin1String("waiting to be admitted")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(admissions.hanging(), 4);
 }
 
