@@ -169,7 +169,7 @@ public:
             }
             if (!onStartMount(entry))
                 return closeAnd(entry, EXDEV);
-            const ItemFacts facts = constrained() || !linkEnds_.empty() ? factsOf(entry, st) : ItemFacts{};
+            const ItemFacts facts = constrained() ? factsOf(entry, st) : ItemFacts{};
             if (!steppedInto(facts, todo.size()))
                 return closeAnd(entry, ELOOP);
             if (last) {

@@ -4,6 +4,7 @@
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/platform/FileRemoval.h>
+#include <mavrel/platform/UniqueFd.h>
 
 #include <QDir>
 #include <QFile>
@@ -50,24 +51,6 @@ std::vector<DeveloperCache> cleanDeveloperCaches(const QString& home, const QStr
             {QStringLiteral("JetBrains"), cache + QStringLiteral("/JetBrains")}};
 }
 
-class LooseFd {
-public:
-    explicit LooseFd(int fd = -1) : fd_(fd) {}
-    ~LooseFd() { reset(-1); }
-    LooseFd(const LooseFd&) = delete;
-    LooseFd& operator=(const LooseFd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 FileIdentity identityOf(const struct stat& st)
 {
     return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
@@ -82,7 +65,7 @@ std::vector<FileIdentity> realFoldersUpFrom(int fd, int count)
     if (::fstat(fd, &st) != 0)
         return out;
     out.push_back(identityOf(st));
-    LooseFd up;
+    platform::UniqueFd up;
     while (count < 0 || static_cast<int>(out.size()) < count) {
         up.reset(::openat(up.get() >= 0 ? up.get() : fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (up.get() < 0 || ::fstat(up.get(), &st) != 0 || identityOf(st) == out.back())
@@ -123,7 +106,7 @@ std::optional<LoosePlace> readLoosePlace(const QString& path, const LooseApplica
 {
     if (platform::refusalForPath(path))
         return std::nullopt;
-    const LooseFd folder(openHoldingFolder(path));
+    const platform::UniqueFd folder(openHoldingFolder(path));
     struct stat st {};
     if (folder.get() < 0 || ::fstatat(folder.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
@@ -252,7 +235,7 @@ const LooseFolderIdentities& LooseApplicationFolders::identities() const
         return *identities_;
     LooseFolderIdentities& out = identities_.emplace();
     for (const QString& path : paths_) {
-        const LooseFd folder(platform::openFolderToList(path, ownRemovalRules(path)));
+        const platform::UniqueFd folder(platform::openFolderToList(path, ownRemovalRules(path)));
         if (folder.get() < 0)
             continue;
         const std::vector<FileIdentity> up = realFoldersUpFrom(folder.get(), -1);
