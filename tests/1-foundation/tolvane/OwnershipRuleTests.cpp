@@ -1,4 +1,6 @@
 // The one rule of whether anyone but the user (or root) may change an item, as a table over an item's facts.
+#include "OwnershipSupport.h"
+
 #include <mavrel/paths/Ownership.h>
 
 #include <gtest/gtest.h>
@@ -185,19 +187,15 @@ TEST(OwnershipRule, WhoseLinkItIs)
 
 TEST(OwnershipRule, AclBytesAreReadAsTheKernelStoresThem)
 {
-    const auto entry = [](unsigned short tag, unsigned short perm, std::uint32_t id) {
-        std::string b;
-        b += char(tag & 0xff);
-        b += char(tag >> 8);
-        b += char(perm & 0xff);
-        b += char(perm >> 8);
-        for (int i = 0; i < 4; ++i)
-            b += char((id >> (8 * i)) & 0xff);
-        return b;
-    };
-    const std::string version("\x02\x00\x00\x00", 4);
-    const std::string whole = version + entry(0x01, 7, 0xffffffff) + entry(0x02, 6, 1001) + entry(0x04, 5, 0xffffffff)
-        + entry(0x10, 7, 0xffffffff) + entry(0x20, 5, 0xffffffff);
+    const std::string whole = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                                                     {AclEntry::namedUser, 6, 1001},
+                                                     {AclEntry::owningGroup, 5, 0xffffffff},
+                                                     {AclEntry::mask, 7, 0xffffffff},
+                                                     {AclEntry::others, 5, 0xffffffff}});
+    // The header and the named entry as the kernel lays them out: little-endian version 2, tag, permissions, id.
+    ASSERT_EQ(whole.size(), 4u + 5 * 8);
+    EXPECT_EQ(whole.substr(0, 4), std::string("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(whole.substr(12, 8), std::string("\x02\x00\x06\x00\xe9\x03\x00\x00", 8));
     const auto acl = decodeAcl(whole);
     ASSERT_TRUE(acl.has_value());
     ASSERT_EQ(acl->size(), 5u);
@@ -205,11 +203,13 @@ TEST(OwnershipRule, AclBytesAreReadAsTheKernelStoresThem)
     EXPECT_EQ((*acl)[1].permissions, 6);
     EXPECT_EQ((*acl)[1].id, 1001u);
     EXPECT_EQ((*acl)[3].tag, AclEntry::mask);
+    std::string otherVersion = whole;
+    otherVersion[0] = '\x01';
     const std::pair<const char*, std::string> broken[] = {
         {"empty", ""},
-        {"another version", std::string("\x01\x00\x00\x00", 4) + entry(0x01, 7, 0)},
+        {"another version", otherVersion},
         {"a cut entry", whole.substr(0, whole.size() - 3)},
-        {"an unknown tag", version + entry(0x40, 7, 0)},
+        {"an unknown tag", mavreltest::aclBytes({{static_cast<AclEntry::Tag>(0x40), 7, 0}})},
     };
     for (const auto& [name, bytes] : broken)
         EXPECT_FALSE(decodeAcl(bytes).has_value()) << name;
