@@ -193,10 +193,14 @@ TEST_P(AtomicFileResolvers, ALinkAtAnyFolderOfThePathIsRefused)
     put(dir.filePath("elsewhere/sub/victim"), "precious");
     ASSERT_EQ(::symlink(native(dir.filePath("elsewhere")).constData(), native(dir.filePath("parent")).constData()), 0);
 
-    EXPECT_EQ(atomicfile::replace(dir.filePath("parent/sub/victim"), "x").error, atomicfile::Error::folderUnusable);
-    EXPECT_EQ(atomicfile::replace(dir.filePath("parent/sub/new"), "x").error, atomicfile::Error::folderUnusable);
-    EXPECT_EQ(atomicfile::replace(dir.filePath("parent/sub/made/new"), "x", {.createFolder = true}).error, atomicfile::Error::folderUnusable);
-    EXPECT_EQ(atomicfile::read(dir.filePath("parent/sub/victim"), 100).result.error, atomicfile::Error::folderUnusable);
+    // Each refusal names the link.
+    const QString named = "\"" + dir.filePath("parent") + "\" on the way is a symbolic link";
+    for (const atomicfile::Result& r : {atomicfile::replace(dir.filePath("parent/sub/victim"), "x"), atomicfile::replace(dir.filePath("parent/sub/new"), "x"),
+                                        atomicfile::replace(dir.filePath("parent/sub/made/new"), "x", {.createFolder = true}),
+                                        atomicfile::read(dir.filePath("parent/sub/victim"), 100).result}) {
+        EXPECT_EQ(r.error, atomicfile::Error::folderUnusable) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(named)) << r.message.toStdString();
+    }
     EXPECT_EQ(contents(dir.filePath("elsewhere/sub/victim")), "precious");
     EXPECT_EQ(entriesOf(dir.filePath("elsewhere/sub")), QStringList{"victim"});
 

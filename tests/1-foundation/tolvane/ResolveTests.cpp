@@ -75,9 +75,11 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
     ASSERT_TRUE(QDir(b).mkpath("home/real/sub"));
     ASSERT_TRUE(QDir(b).mkpath("shared"));
     ASSERT_TRUE(QDir(b).mkpath("data"));
+    ASSERT_TRUE(QDir(b).mkpath("sticky/sub"));
     ASSERT_EQ(::chmod(nativeOf(b + "/home").constData(), 0755), 0);
     ASSERT_EQ(::chmod(nativeOf(b + "/shared").constData(), 0777), 0);
     ASSERT_EQ(::chmod(nativeOf(b + "/data").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(nativeOf(b + "/sticky").constData(), 01777), 0);
     QFile f(b + "/data/file");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
@@ -89,39 +91,69 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
     ASSERT_EQ(::symlink("real/sub", nativeOf(b + "/home/inner").constData()), 0);
     ASSERT_EQ(::symlink("../../data", nativeOf(b + "/home/real/out").constData()), 0);
     ASSERT_EQ(::symlink(nativeOf(b + "/data").constData(), nativeOf(b + "/shared/linked").constData()), 0);
+    ASSERT_EQ(::symlink("loop", nativeOf(b + "/home/loop").constData()), 0);
     const int home = ::open(nativeOf(b + "/home").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int shared = ::open(nativeOf(b + "/shared").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(home, 0);
+    ASSERT_GE(shared, 0);
     const uid_t user = ::geteuid();
+    using Why = paths::Refusal::Reason;
     struct Case {
         const char* name;
         int dirfd;
         QByteArray path;
         unsigned rule;
         int outcome;
+        QByteArray refused = {}; // what the refusal names (empty: no refusal of the rule's)
+        Why why = Why::none;
+        int flags = O_RDONLY;
+        bool itsLink = false; // what opens is the link itself
     };
     const QByteArray base = nativeOf(b);
+    constexpr int linkItself = O_PATH | O_NOFOLLOW;
+    const unsigned everyStep = paths::usersOwnLinks | paths::everyStep;
     const Case cases[] = {
         {"no links: a plain path", AT_FDCWD, base + "/data/file", paths::noLinks, 0},
-        {"no links: a link on the way", AT_FDCWD, base + "/home/linked/file", paths::noLinks, ELOOP},
-        {"no links: the last one a link", AT_FDCWD, base + "/home/linked", paths::noLinks, ELOOP},
+        {"no links: a link on the way", AT_FDCWD, base + "/home/linked/file", paths::noLinks, ELOOP, base + "/home/linked", Why::link},
+        {"no links: the last one a link", AT_FDCWD, base + "/home/linked", paths::noLinks, ELOOP, base + "/home/linked", Why::link},
         {"own links: the user's link", AT_FDCWD, base + "/home/linked/file", paths::usersOwnLinks, 0},
         {"own links: the user's link last", AT_FDCWD, base + "/home/linked", paths::usersOwnLinks, 0},
-        {"own links: a link in a folder all may write", AT_FDCWD, base + "/shared/linked/file", paths::usersOwnLinks, ELOOP},
-        {"own links: an absolute link to the root folder, root's", AT_FDCWD, base + "/home/top", paths::usersOwnLinks, user == 0 ? 0 : ELOOP},
+        {"own links: the user's link last, opened as O_PATH alone", AT_FDCWD, base + "/home/linked", paths::usersOwnLinks, 0, {}, Why::none, O_PATH},
+        {"own links: a link in a folder all may write", AT_FDCWD, base + "/shared/linked/file", paths::usersOwnLinks, ELOOP, base + "/shared",
+         Why::othersMayChange},
+        {"own links: that link asked for as itself", AT_FDCWD, base + "/shared/linked", paths::usersOwnLinks, 0, {}, Why::none, linkItself, true},
+        {"own links: that link on the way, the last asked for as itself", AT_FDCWD, base + "/shared/linked/file", paths::usersOwnLinks, ELOOP,
+         base + "/shared", Why::othersMayChange, linkItself},
+        {"own links: an absolute link to the root folder, root's", AT_FDCWD, base + "/home/top", paths::usersOwnLinks, user == 0 ? 0 : ELOOP,
+         user == 0 ? QByteArray() : QByteArray("/"), user == 0 ? Why::none : Why::notUsersOwn},
+        {"own links: a loop of the user's links", AT_FDCWD, base + "/home/loop", paths::usersOwnLinks, ELOOP},
+        {"every step: the starting folder itself, the user's", home, "", everyStep, 0},
+        {"every step: the starting folder itself, all may write", shared, "", everyStep, ELOOP, ".", Why::othersMayChange},
+        {"every step: \"..\" last, back to the user's folder", AT_FDCWD, base + "/home/real/..", everyStep, 0},
+        {"every step: \"..\" last, back to a sticky folder all may write", AT_FDCWD, base + "/sticky/sub/..", everyStep, ELOOP, base + "/sticky",
+         Why::othersMayChange},
         {"beneath: a relative link inside", home, "inner", paths::beneath, 0},
         {"beneath: a link that leads out", home, "real/out/file", paths::beneath, EXDEV},
         {"beneath: an absolute link", home, "absolute/file", paths::beneath, EXDEV},
         {"beneath: dot-dot above", home, "../data/file", paths::beneath, EXDEV},
         {"beneath: an absolute path", home, base + "/data/file", paths::beneath, EXDEV},
-        {"beneath, no links: a link inside", home, "inner", paths::noLinks | paths::beneath, ELOOP},
+        {"beneath, no links: a link inside", home, "inner", paths::noLinks | paths::beneath, ELOOP, "inner", Why::link},
         {"beneath, same mount: a plain folder", home, "real/sub", paths::noLinks | paths::beneath | paths::noMountCrossing, 0},
         {"missing", AT_FDCWD, base + "/data/none", paths::noLinks, ENOENT},
     };
     for (const auto& c : cases) {
-        const int fd = paths::resolveOpen(c.dirfd, std::string_view(c.path.constData(), static_cast<std::size_t>(c.path.size())), O_RDONLY, c.rule, user);
-        EXPECT_EQ(outcomeOf(fd), c.outcome) << c.name;
+        SCOPED_TRACE(c.name);
+        paths::Refusal refusal{Why::othersMayChange, "stale"};
+        const int fd = paths::resolveOpen(c.dirfd, std::string_view(c.path.constData(), static_cast<std::size_t>(c.path.size())), c.flags, c.rule, user,
+                                          &refusal);
+        struct stat st {};
+        EXPECT_EQ(fd >= 0 && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode), c.itsLink);
+        EXPECT_EQ(outcomeOf(fd), c.outcome);
+        EXPECT_EQ(refusal.reason, c.why);
+        EXPECT_EQ(refusal.where, c.refused.toStdString());
     }
     ::close(home);
+    ::close(shared);
 }
 
 // A home whose ".cache" is the user's own link (in a folder only the user may write): followed only where no one
@@ -158,6 +190,7 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
         for (const char* sub : {"/cache", "/cache/sub", "/sub"})
             folder((std::string(w.name) + sub).c_str(), user, 0700);
     }
+    folder("mine/cache/open", user, 0777);
     ASSERT_EQ(::symlink("cache", nativeOf(b + "/mine/hop").constData()), 0);
     ASSERT_EQ(::symlink("../open/cache", nativeOf(b + "/mine/away").constData()), 0);
     if (asRoot) {
@@ -165,26 +198,36 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
         ASSERT_EQ(::lchown(nativeOf(b + "/mine/away").constData(), user, user), 0);
     }
     const std::string dirName = nativeOf(QFileInfo(b).fileName()).toStdString();
+    const std::string base = nativeOf(b).toStdString();
+    // The shared temporary folder above the test's own, which anyone may write where it is "/tmp".
+    const std::string above = nativeOf(QFileInfo(b).path()).toStdString();
+    struct stat aboveStat {};
+    ASSERT_EQ(::stat(above.c_str(), &aboveStat), 0);
+    using Why = paths::Refusal::Reason;
     struct Case {
         const char* name;
         std::string target; // of home/.cache
         const char* inside; // an item in the folder it leads to
         int outcome;
+        std::string refused = {}; // what the refusal names
+        Why why = Why::none;
         bool needsRoot = false;
     };
     const Case cases[] = {
         {"into a folder of the user's through folders of the user's and root's", "../mine/cache", "sub", 0},
         {"a chain of the user's links through such folders", "../mine/hop", "sub", 0},
-        {"a chain whose second link leads into a folder others may write", "../mine/away", "sub", ELOOP},
-        {"into a folder of another user's", "../other/cache", "sub", ELOOP, true},
-        {"to a folder of another user's", "../other", "sub", ELOOP, true},
-        {"into a folder of the user's that others may write", "../open/cache", "sub", ELOOP},
-        {"into a folder of the user's that the group may write", "../group/cache", "sub", ELOOP},
+        {"a chain of the user's links, then a folder others may write inside its target", "../mine/hop", "open", 0},
+        {"a chain whose second link leads into a folder others may write", "../mine/away", "sub", ELOOP, base + "/open", Why::othersMayChange},
+        {"into a folder of another user's", "../other/cache", "sub", ELOOP, base + "/other", Why::othersMayChange, true},
+        {"to a folder of another user's", "../other", "sub", ELOOP, base + "/other", Why::othersMayChange, true},
+        {"into a folder of the user's that others may write", "../open/cache", "sub", ELOOP, base + "/open", Why::othersMayChange},
+        {"into a folder of the user's that the group may write", "../group/cache", "sub", ELOOP, base + "/group", Why::othersMayChange},
         {"into the user's entry in the user's sticky folder all may write", "../sticky/cache", "sub", 0},
-        {"to a sticky folder all may write", "../sticky", "sub", ELOOP},
-        {"to a folder of root's", "../system", "sub", ELOOP, true},
-        {"to the system's own folder of accounts", "/etc", "passwd", ELOOP},
-        {"up through \"..\" to a folder of root's", "../..", "sub", ELOOP},
+        {"to a sticky folder all may write", "../sticky", "sub", ELOOP, base + "/sticky", Why::othersMayChange},
+        {"to a folder of root's", "../system", "sub", ELOOP, base + "/system", Why::notUsersOwn, true},
+        {"to the system's own folder of accounts", "/etc", "passwd", ELOOP, "/etc", Why::notUsersOwn},
+        {"to the root folder", "/", "etc", ELOOP, "/", Why::notUsersOwn},
+        {"up through \"..\" to a folder of root's", "../..", "sub", ELOOP, above, (aboveStat.st_mode & S_IWOTH) ? Why::othersMayChange : Why::notUsersOwn},
         {"up through \"..\" and down to a folder of the user's", "../../" + dirName + "/mine/cache", "sub", 0},
     };
     const QByteArray cache = nativeOf(b + "/home/.cache");
@@ -200,9 +243,12 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
             ASSERT_EQ(::lchown(cache.constData(), user, user), 0);
         }
         for (const QByteArray& path : {cache, cache + "/" + c.inside}) {
+            paths::Refusal refusal;
             const int fd = paths::resolveOpen(AT_FDCWD, std::string_view(path.constData(), static_cast<std::size_t>(path.size())), O_PATH,
-                                              paths::usersOwnLinks, user);
+                                              paths::usersOwnLinks, user, &refusal);
             EXPECT_EQ(outcomeOf(fd), c.outcome) << path.constData();
+            EXPECT_EQ(refusal.where, c.refused) << path.constData();
+            EXPECT_EQ(refusal.reason, c.why) << path.constData();
         }
     }
 }

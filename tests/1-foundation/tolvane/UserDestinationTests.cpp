@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -48,8 +50,10 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         const char* destination;                    // below the temporary folder
         std::function<void(const QString& base)> prepare; // after the common layout
         bool written;
+        QString says = {}; // in the refusal, "%1" the temporary folder
         bool needsRoot = false;
     };
+    const QString othersMayChange = QStringLiteral(" may be changed by another user or group, so it is not followed");
     const auto link = [](const QString& target, const QString& at) {
         ASSERT_EQ(::symlink(nativeName(target).constData(), nativeName(at).constData()), 0) << at.toStdString();
     };
@@ -68,9 +72,9 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::chmod(nativeName(b + "/data").constData(), 0777), 0);
          },
-         false},
+         false, "the folder \"%1/data\"" + othersMayChange},
         {"a link in a folder anyone may write", "shared/out/mine.pdf",
-         [&](const QString& b) { link("../data/docs", b + "/shared/out"); }, false},
+         [&](const QString& b) { link("../data/docs", b + "/shared/out"); }, false, "the folder \"%1/shared\"" + othersMayChange},
         {"a link deeper, behind a trusted one", "home/Documents/open/sub/mine.pdf",
          [&](const QString& b) {
              ASSERT_TRUE(QDir(b).mkpath("data/open"));
@@ -78,7 +82,7 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              link("../data", b + "/home/Documents");
              link("../docs", b + "/data/open/sub");
          },
-         false},
+         false, "the folder \"%1/data/open\"" + othersMayChange},
         {"the file itself a link", "home/mine.pdf", [&](const QString& b) { link("../data/docs/mine.pdf", b + "/home/mine.pdf"); },
          false},
         {"another user's link", "home/Documents/mine.pdf",
@@ -86,13 +90,13 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::lchown(nativeName(b + "/home/Documents").constData(), 65534, 65534), 0);
          },
-         false, true},
+         false, "the link \"%1/home/Documents\"" + othersMayChange, true},
         {"the user's link in another user's folder", "home/Documents/mine.pdf",
          [&](const QString& b) {
              link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::chown(nativeName(b + "/home").constData(), 65534, 65534), 0);
          },
-         false, true},
+         false, "the folder \"%1/home\"" + othersMayChange, true},
         {"the user's link into the user's folder the private group may write (umask 002)", "home/Desktop/mine.pdf",
          [&](const QString& b) {
              link("../data/docs", b + "/home/Desktop");
@@ -105,7 +109,17 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              ASSERT_EQ(::chown(nativeName(b + "/data/docs").constData(), ::geteuid(), destinationSharedGroup), 0);
              ASSERT_EQ(::chmod(nativeName(b + "/data/docs").constData(), 0775), 0);
          },
-         false, true},
+         false, "the folder \"%1/data/docs\"" + othersMayChange, true},
+        {"the user's link into a folder on the way a group shared with another user may write", "home/Desktop/mine.pdf",
+         [&](const QString& b) {
+             link("../data/docs", b + "/home/Desktop");
+             ASSERT_EQ(::chown(nativeName(b + "/data").constData(), ::geteuid(), destinationSharedGroup), 0);
+             ASSERT_EQ(::chmod(nativeName(b + "/data").constData(), 0775), 0);
+         },
+         false, "the folder \"%1/data\"" + othersMayChange, true},
+        // A loop is no refusal of the rule's: the system's words for it.
+        {"a loop of the user's links", "home/Desktop/mine.pdf", [&](const QString& b) { link("Desktop", b + "/home/Desktop"); }, false,
+         QString::fromLocal8Bit(std::strerror(ELOOP))},
         // The home lies in the shared temporary folder, as a guest session's does: the way passes that sticky
         // folder, which keeps the user's own folder in it.
         {"the user's absolute link through the shared temporary folder", "home/Desktop/mine.pdf",
@@ -132,6 +146,11 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
 
         const auto result = files::writeUserDestination(base + "/" + c.destination, "after");
         EXPECT_EQ(result.ok(), c.written) << result.message.toStdString();
+        if (!c.says.isEmpty()) {
+            EXPECT_TRUE(result.message.contains(c.says.arg(base))) << result.message.toStdString();
+            EXPECT_EQ(result.message.contains(QStringLiteral("may be changed")), c.says.contains(QStringLiteral("may be changed")))
+                << result.message.toStdString();
+        }
         EXPECT_EQ(bytesAt(base + "/data/docs/mine.pdf"), c.written ? QByteArray("after") : QByteArray("before"));
     }
 }

@@ -4,6 +4,7 @@
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
 
+#include "OwnershipSupport.h"
 #include "SyncHome.h"
 
 #include <mavrel/support/DesktopEntry.h>
@@ -255,6 +256,49 @@ TEST(CleanPathRule, AnotherUsersLinkMakesNoLooseFolder)
     ASSERT_EQ(::lchown(t.inside("home/user/Sync/other").constData(), 65534, 65534), 0);
     EXPECT_TRUE(cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p).has_value());
     EXPECT_FALSE(cleanPathRefusal(p.home + "/Sync/other/work/report.pdf", p).has_value());
+}
+
+// An application's name behind a link the rule does not follow cannot be told from the applications the user keeps,
+// and is not offered: the refusal names what was found on the way.
+TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const ScanTree&);
+        const char* named; // the folder or link the refusal names, below the tree
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"a folder all may write on the way", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("shared").constData(), 0777), 0); }, "the folder \"%1/shared\""},
+        {"a folder a group shared with another user may write where it leads",
+         [](const ScanTree& t) {
+             ASSERT_EQ(::chown(t.inside("shared/docs").constData(), ::geteuid(), 4244), 0);
+             ASSERT_EQ(::chmod(t.inside("shared/docs").constData(), 0775), 0);
+         },
+         "the folder \"%1/shared/docs\"", true},
+        {"another user's link", [](const ScanTree& t) { ASSERT_EQ(::lchown(t.inside("home/user/Sync/other").constData(), 65534, 65534), 0); },
+         "the link \"%1/home/user/Sync/other\"", true},
+    };
+    // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
+    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // chown
+        ScanTree t;
+        ASSERT_TRUE(buildSyncHome(t));
+        t.folder("shared/docs");
+        t.file("shared/docs/Notes.AppImage", 10);
+        for (const char* f : {"shared", "shared/docs"})
+            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+        t.link("../../../shared/docs", "home/user/Sync/other");
+        c.prepare(t);
+        const CleanPaths p = CleanPaths::underRoot(t.root());
+        const auto refusal = cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_TRUE(refusal->contains(QString(c.named).arg(t.root()) + " may be changed by another user or group")) << refusal->toStdString();
+        EXPECT_TRUE(refusal->contains("cannot be told from the applications the user keeps")) << refusal->toStdString();
+    }
 }
 
 // The system log folder's rule on its own, as the uninstaller applies it too: only rotated logs, never a live log,

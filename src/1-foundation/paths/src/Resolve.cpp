@@ -94,10 +94,15 @@ int failWith(int error)
     return -1;
 }
 
+bool usersOrRoot(uid_t owner, uid_t user)
+{
+    return owner == user || owner == 0;
+}
+
 // The folders a walk has opened: the one it started from (or "/" after an absolute link), then one per component.
 class Walker {
 public:
-    Walker(unsigned rule, uid_t user) : rule_(rule), user_(user) {}
+    Walker(unsigned rule, uid_t user, Refusal* refusal) : rule_(rule), user_(user), refusal_(refusal) {}
     ~Walker()
     {
         closeAll();
@@ -111,6 +116,7 @@ public:
         if (absolute && (rule_ & beneath))
             return failWith(EXDEV);
         base_ = absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : ::openat(dirfd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        basePath_ = absolute ? "/" : "";
         if (base_ < 0)
             return -1;
         if (rule_ & noMountCrossing) {
@@ -122,7 +128,7 @@ public:
         std::deque<std::string> todo = componentsOf(path);
         int hops = 0;
         if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
-            return failWith(ELOOP);
+            return refuse(Refusal::Reason::othersMayChange, here());
         while (!todo.empty()) {
             const std::string name = std::move(todo.front());
             todo.pop_front();
@@ -131,7 +137,7 @@ public:
                 if (!up() || !arrived(todo.size()))
                     return -1;
                 if (last && (rule_ & everyStep) && !standsOnUsersAlone())
-                    return failWith(ELOOP);
+                    return refuse(Refusal::Reason::othersMayChange, here());
                 continue;
             }
             // The entry itself (O_PATH|O_NOFOLLOW opens a link as a link), so that its check and its use are one.
@@ -146,9 +152,11 @@ public:
             if (S_ISLNK(st.st_mode) && !linkItself) {
                 char target[PATH_MAX];
                 ssize_t n = -1;
-                const Follow follow = followOf(entry, st);
-                if (follow == Follow::refused || ++hops > 40)
+                const Follow follow = followOf(entry, st, name);
+                if (follow == Follow::refused)
                     return closeAnd(entry, ELOOP);
+                if (++hops > 40)
+                    return closeAnd(entry, ELOOP); // a loop: no refusal of the rule's
                 n = ::readlinkat(entry, "", target, sizeof target);
                 const int readError = errno;
                 ::close(entry);
@@ -164,17 +172,21 @@ public:
                 if (!arrived(todo.size()))
                     return -1;
                 if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
-                    return failWith(ELOOP);
+                    return refuse(Refusal::Reason::othersMayChange, here());
                 continue;
             }
             if (!onStartMount(entry))
                 return closeAnd(entry, EXDEV);
             const ItemFacts facts = constrained() ? factsOf(entry, st) : ItemFacts{};
-            if (!steppedInto(facts, todo.size()))
-                return closeAnd(entry, ELOOP);
+            if (!steppedInto(facts, todo.size(), name)) {
+                ::close(entry);
+                return -1;
+            }
             if (last) {
-                if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups()))
-                    return closeAnd(entry, ELOOP);
+                if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups())) {
+                    ::close(entry);
+                    return refuse(Refusal::Reason::othersMayChange, pathOf(name), S_ISDIR(st.st_mode) ? Refusal::Item::folder : Refusal::Item::other);
+                }
                 ::close(entry);
                 if (const auto hook = beforeLastOpen.load())
                     hook();
@@ -187,6 +199,7 @@ public:
             if (!S_ISDIR(st.st_mode))
                 return closeAnd(entry, ENOTDIR);
             opened_.push_back(entry);
+            names_.push_back(name);
         }
         return ::openat(current(), ".", openFlags | O_CLOEXEC);
     }
@@ -196,8 +209,13 @@ private:
 
     unsigned rule_;
     uid_t user_;
+    Refusal* refusal_;
     int base_ = -1;
     std::vector<int> opened_;
+    // The way to the folder the walk stands in, for a refusal's words: the start ("/" or "", ".." added where the
+    // walk went above it), then the name of each folder in opened_.
+    std::string basePath_;
+    std::vector<std::string> names_;
     MountFacts startMount_;
     // For each of the user's links being followed, how many components are left to go once its target is reached
     // (the innermost last).
@@ -214,6 +232,7 @@ private:
         for (int fd : opened_)
             ::close(fd);
         opened_.clear();
+        names_.clear();
         if (base_ >= 0)
             ::close(base_);
         base_ = -1;
@@ -233,10 +252,51 @@ private:
         return facts && !entersAnotherMount(startMount_, *facts);
     }
 
-    Follow followOf(int link, const struct stat& st) const
+    // The path of the folder the walk stands in, and of an entry in it.
+    std::string here() const
     {
-        if (rule_ & noLinks)
+        std::string out = basePath_;
+        for (const std::string& name : names_) {
+            if (!out.empty() && out.back() != '/')
+                out += '/';
+            out += name;
+        }
+        return out.empty() ? std::string(".") : out;
+    }
+
+    std::string pathOf(const std::string& name) const
+    {
+        if (basePath_.empty() && names_.empty())
+            return name;
+        const std::string folder = here();
+        return folder.back() == '/' ? folder + name : folder + '/' + name;
+    }
+
+    int refuse(Refusal::Reason reason, std::string where, Refusal::Item item = Refusal::Item::folder)
+    {
+        if (refusal_)
+            *refusal_ = {reason, std::move(where), item};
+        return failWith(ELOOP);
+    }
+
+    // Why the folder the walk stands in does not keep `entry` (keepsEntry): the folder, unless it is a sticky one
+    // that would keep an entry of the user's or root's, where the entry is another's.
+    void refuseHolderOf(const ItemFacts& holder, const ItemFacts& entry, const std::string& name, Refusal::Item item)
+    {
+        const bool entryAtFault = S_ISDIR(holder.mode) && usersOrRoot(holder.owner, user_) && (holder.mode & S_ISVTX)
+            && !usersOrRoot(entry.owner, user_);
+        if (entryAtFault)
+            refuse(Refusal::Reason::othersMayChange, pathOf(name), item);
+        else
+            refuse(Refusal::Reason::othersMayChange, here());
+    }
+
+    Follow followOf(int link, const struct stat& st, const std::string& name)
+    {
+        if (rule_ & noLinks) {
+            refuse(Refusal::Reason::link, pathOf(name), Refusal::Item::link);
             return Follow::refused;
+        }
         if (!(rule_ & usersOwnLinks))
             return Follow::asAny;
         const auto holder = factsOf(current());
@@ -246,38 +306,56 @@ private:
         // For root as the user, root's links are the user's own: held to the user's rule.
         if (user_ != 0 && systemLink(facts, *holder, systemGroups()))
             return Follow::asAny;
-        return trustedLink(facts, *holder, user_, systemGroups()) ? Follow::asUsers : Follow::refused;
+        if (trustedLink(facts, *holder, user_, systemGroups()))
+            return Follow::asUsers;
+        if (!usersOrRoot(facts.owner, user_))
+            refuse(Refusal::Reason::othersMayChange, pathOf(name), Refusal::Item::link);
+        else
+            refuseHolderOf(*holder, facts, name, Refusal::Item::link);
+        return Follow::refused;
     }
 
     // An entry entered from the folder the walk stands in, `left` components before the end: on a constrained way
     // the folder must keep it, and where a user's link's target is reached, that target must be the user's own.
-    bool steppedInto(const ItemFacts& entry, std::size_t left)
+    // False with errno set.
+    bool steppedInto(const ItemFacts& entry, std::size_t left, const std::string& name)
     {
         if (constrained()) {
             const auto holder = factsOf(current());
-            if (!holder || !keepsEntry(*holder, entry, user_, systemGroups()))
+            if (!holder) {
+                errno = ELOOP;
                 return false;
+            }
+            if (!keepsEntry(*holder, entry, user_, systemGroups())) {
+                refuseHolderOf(*holder, entry, name, S_ISDIR(entry.mode) ? Refusal::Item::folder : Refusal::Item::other);
+                return false;
+            }
         }
-        return reached(entry, left);
+        return reached(entry, left, pathOf(name), S_ISDIR(entry.mode) ? Refusal::Item::folder : Refusal::Item::other);
     }
 
-    // The folder the walk stands in, reached by "..", or as the whole target of a link.
+    // The folder the walk stands in, reached by "..", or as the whole target of a link. False with errno set.
     bool arrived(std::size_t left)
     {
         if (linkEnds_.empty() || left > linkEnds_.back())
             return true;
-        const auto here = factsOf(current());
-        if (!here || !reached(*here, left)) {
+        const auto facts = factsOf(current());
+        if (!facts) {
             errno = ELOOP;
             return false;
         }
-        return true;
+        return reached(*facts, left, here(), Refusal::Item::folder);
     }
 
-    bool reached(const ItemFacts& item, std::size_t left)
+    // False with errno set where `item` (at `where`) ends a user's link and is not the user's own.
+    bool reached(const ItemFacts& item, std::size_t left, const std::string& where, Refusal::Item what)
     {
-        if (!linkEnds_.empty() && left <= linkEnds_.back() && !usersOwnTarget(item, user_, systemGroups()))
+        if (!linkEnds_.empty() && left <= linkEnds_.back() && !usersOwnTarget(item, user_, systemGroups())) {
+            // Root's, and no one else's: not the user's, though no one else may change it.
+            const bool roots = item.owner == 0 && !othersMayWrite(item, user_, systemGroups());
+            refuse(roots ? Refusal::Reason::notUsersOwn : Refusal::Reason::othersMayChange, where, what);
             return false;
+        }
         while (!linkEnds_.empty() && left <= linkEnds_.back())
             linkEnds_.pop_back();
         return true;
@@ -295,6 +373,7 @@ private:
         if (!opened_.empty()) {
             ::close(opened_.back());
             opened_.pop_back();
+            names_.pop_back();
             return true;
         }
         if (rule_ & beneath) {
@@ -310,6 +389,9 @@ private:
         }
         ::close(base_);
         base_ = parent;
+        // "/" is its own parent.
+        if (basePath_ != "/")
+            basePath_ = basePath_.empty() ? ".." : basePath_ + "/..";
         return true;
     }
 
@@ -320,6 +402,7 @@ private:
             return false;
         }
         closeAll();
+        basePath_ = "/";
         base_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (base_ < 0)
             return false;
@@ -333,8 +416,10 @@ private:
 
 } // namespace
 
-int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user)
+int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user, Refusal* refusal)
 {
+    if (refusal)
+        *refusal = {};
     if (path.find('\0') != std::string_view::npos)
         return failWith(EINVAL);
     // The kernel checks no owner: a rule that looks at every step is walked; for the user's own links it answers a
@@ -348,12 +433,31 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
         const long fd = openat2Retrying(dirfd, text.c_str(), &how);
         if (fd >= 0)
             return static_cast<int>(fd);
-        const bool walk = errno == ENAMETOOLONG || errno == EAGAIN || ((rule & usersOwnLinks) && errno == ELOOP);
+        // Refused for a link: the walk finds which (and, for the user's own links, whether it is followed).
+        const bool walk = errno == ENAMETOOLONG || errno == EAGAIN || ((rule & usersOwnLinks) && errno == ELOOP)
+            || (refusal && (rule & noLinks) && errno == ELOOP);
         if (!walk)
             return -1;
     }
-    Walker walker(rule, user);
+    Walker walker(rule, user, refusal);
     return walker.run(dirfd, path, openFlags);
+}
+
+std::string describe(const Refusal& refusal)
+{
+    const std::string where = '"' + refusal.where + '"';
+    const std::string what = refusal.item == Refusal::Item::link ? "the link " : refusal.item == Refusal::Item::folder ? "the folder " : "";
+    switch (refusal.reason) {
+    case Refusal::Reason::none:
+        break;
+    case Refusal::Reason::othersMayChange:
+        return what + where + " may be changed by another user or group, so it is not followed";
+    case Refusal::Reason::notUsersOwn:
+        return "a link on the way leads to " + what + where + ", which is not the user's own, so it is not followed";
+    case Refusal::Reason::link:
+        return where + " on the way is a symbolic link, and no link is followed here";
+    }
+    return {};
 }
 
 namespace testing {

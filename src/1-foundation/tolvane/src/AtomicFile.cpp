@@ -40,6 +40,16 @@ Result failure(Error error, const QString& path, const QString& what, int err = 
     return {error, text};
 }
 
+// A folder that could not be opened: what the path rule refused on the way where it refused something, else the
+// error's own words.
+Result folderFailure(const QString& path, const QString& what, const mavrel::paths::Refusal& refusal, int err)
+{
+    const std::string why = mavrel::paths::describe(refusal);
+    if (why.empty())
+        return failure(Error::folderUnusable, path, what, err);
+    return {Error::folderUnusable, QStringLiteral("%1 \"%2\": %3").arg(what, path, QFile::decodeName(QByteArray::fromStdString(why)))};
+}
+
 struct SplitPath {
     QByteArray folder;
     QByteArray name;
@@ -59,14 +69,14 @@ std::optional<SplitPath> split(const QString& path)
 
 std::atomic<int> folderSyncFailure{0};
 
-int openFolderPath(const QByteArray& folder, int flags, const std::optional<uid_t>& followLinksOf)
+int openFolderPath(const QByteArray& folder, int flags, const std::optional<uid_t>& followLinksOf, mavrel::paths::Refusal* refusal)
 {
-    return followLinksOf ? openFollowingTrustedLinks(folder, flags, *followLinksOf) : openWithoutLinks(folder, flags);
+    return followLinksOf ? openFollowingTrustedLinks(folder, flags, *followLinksOf, refusal) : openWithoutLinks(folder, flags, refusal);
 }
 
-int openFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf = std::nullopt)
+int openFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf, mavrel::paths::Refusal* refusal)
 {
-    return openFolderPath(folder, O_RDONLY | O_DIRECTORY, followLinksOf);
+    return openFolderPath(folder, O_RDONLY | O_DIRECTORY, followLinksOf, refusal);
 }
 
 int syncFolder(int fd)
@@ -79,12 +89,12 @@ int syncFolder(int fd)
 }
 
 // Creates the last folder of `folder` inside its parent, which is reached the same way as the folder would be.
-int createLastFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf)
+int createLastFolder(const QByteArray& folder, const std::optional<uid_t>& followLinksOf, mavrel::paths::Refusal* refusal)
 {
     const qsizetype slash = folder.lastIndexOf('/');
     const QByteArray parent = slash <= 0 ? QByteArray("/") : folder.left(slash);
     const QByteArray name = folder.mid(slash + 1);
-    Fd up(openFolderPath(parent, O_PATH | O_DIRECTORY, followLinksOf));
+    Fd up(openFolderPath(parent, O_PATH | O_DIRECTORY, followLinksOf, refusal));
     if (up.fd < 0)
         return -1;
     if (::mkdirat(up.fd, name.constData(), 0755) != 0 && errno != EEXIST)
@@ -165,14 +175,15 @@ Result replace(const QString& path, const QByteArray& contents, const ReplaceOpt
     if (!parts)
         return failure(Error::invalidPath, path, QStringLiteral("Not a file path:"));
 
-    Fd dir(openFolder(parts->folder, options.followLinksOf));
+    mavrel::paths::Refusal refusal;
+    Fd dir(openFolder(parts->folder, options.followLinksOf, &refusal));
     if (dir.fd < 0 && errno == ENOENT && options.createFolder) {
-        dir.fd = createLastFolder(parts->folder, options.followLinksOf);
+        dir.fd = createLastFolder(parts->folder, options.followLinksOf, &refusal);
         if (dir.fd < 0)
-            return failure(Error::folderUnusable, path, QStringLiteral("Unable to create the folder of"), errno);
+            return folderFailure(path, QStringLiteral("Unable to create the folder of"), refusal, errno);
     }
     if (dir.fd < 0)
-        return failure(Error::folderUnusable, path, QStringLiteral("Refusing to write"), errno);
+        return folderFailure(path, QStringLiteral("Refusing to write"), refusal, errno);
 
     struct stat before {};
     bool existed = true;
@@ -235,12 +246,13 @@ ReadResult read(const QString& path, qint64 maxBytes)
         out.result = failure(Error::invalidPath, path, QStringLiteral("Not a file path:"));
         return out;
     }
-    Fd dir(openFolder(parts->folder));
+    mavrel::paths::Refusal refusal;
+    Fd dir(openFolder(parts->folder, std::nullopt, &refusal));
     if (dir.fd < 0) {
         if (errno == ENOENT)
             out.missing = true;
         else
-            out.result = failure(Error::folderUnusable, path, QStringLiteral("Refusing to read"), errno);
+            out.result = folderFailure(path, QStringLiteral("Refusing to read"), refusal, errno);
         return out;
     }
     Fd fd(::openat(dir.fd, parts->name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -17,22 +17,22 @@ std::string_view viewOf(const QByteArray& bytes)
 
 } // namespace
 
-int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user)
+int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user, mavrel::paths::Refusal* refusal)
 {
     if (!absolute.startsWith('/')) {
         errno = EINVAL;
         return -1;
     }
-    return mavrel::paths::resolveOpen(AT_FDCWD, viewOf(absolute), flags, mavrel::paths::usersOwnLinks, user);
+    return mavrel::paths::resolveOpen(AT_FDCWD, viewOf(absolute), flags, mavrel::paths::usersOwnLinks, user, refusal);
 }
 
-int openWithoutLinks(const QByteArray& absolute, int flags)
+int openWithoutLinks(const QByteArray& absolute, int flags, mavrel::paths::Refusal* refusal)
 {
     if (!absolute.startsWith('/')) {
         errno = EINVAL;
         return -1;
     }
-    return mavrel::paths::resolveOpen(AT_FDCWD, viewOf(absolute), flags | O_NOFOLLOW, mavrel::paths::noLinks);
+    return mavrel::paths::resolveOpen(AT_FDCWD, viewOf(absolute), flags | O_NOFOLLOW, mavrel::paths::noLinks, 0, refusal);
 }
 
 int openBeneath(int rootFd, const QByteArray& relative, int flags)

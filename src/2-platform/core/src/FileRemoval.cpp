@@ -288,20 +288,23 @@ private:
 // Opens the folder that holds the item (the path's last component goes to `leaf`). The first `free` components
 // are opened as they lie: through the links paths::usersOwnLinks follows for `linksOf`, or through no link at
 // all; every later step follows no link and stays on the mount of the folder reached then. Returns the descriptor
-// (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way); `facts` receives the mount of
-// the folder returned.
-int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, QByteArray& leaf, MountFacts& facts)
+// (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way; `refusal`, when given, says what
+// the path rule refused); `facts` receives the mount of the folder returned.
+int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, QByteArray& leaf, MountFacts& facts,
+                      paths::Refusal* refusal = nullptr)
 {
     QList<QByteArray> parts = native.mid(1).split('/');
     leaf = parts.takeLast();
     const QByteArray lying = '/' + parts.mid(0, free).join('/');
     const QByteArray staying = parts.mid(free).join('/');
     constexpr int folderFlags = O_PATH | O_DIRECTORY;
-    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, linksOf ? paths::usersOwnLinks : paths::noLinks, linksOf.value_or(0)));
+    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, linksOf ? paths::usersOwnLinks : paths::noLinks, linksOf.value_or(0), refusal));
     if (base.get() < 0)
         return -1;
     Fd folder(staying.isEmpty() ? base.release()
-                                : paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing));
+                                : paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing, 0, refusal));
+    if (folder.get() < 0 && refusal && refusal->reason != paths::Refusal::Reason::none)
+        refusal->where = (lying == "/" ? lying : lying + '/').toStdString() + refusal->where; // told from `base`
     mode_t mode = 0;
     if (folder.get() < 0 || !entryFacts(folder.get(), "", AT_EMPTY_PATH, mode, facts))
         return -1;
@@ -386,7 +389,7 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, leaf, facts);
 }
 
-int openFolderToList(const QString& folder, const RemovalRules& rules)
+int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Refusal* refusal)
 {
     const bool top = rules.within == QLatin1String("/");
     if (!top && !isNormalisedAbsolute(rules.within)) {
@@ -400,7 +403,7 @@ int openFolderToList(const QString& folder, const RemovalRules& rules)
     QByteArray leaf;
     MountFacts facts;
     const QByteArray native = QFile::encodeName(folder == QLatin1String("/") ? QStringLiteral("/.") : folder + QStringLiteral("/."));
-    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts));
+    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts, refusal));
     if (path.get() < 0)
         return -1;
     // The folder reached, opened again for reading its entries: no path is looked up again.

@@ -76,10 +76,10 @@ std::vector<FileIdentity> realFoldersUpFrom(int fd, int count)
 }
 
 // The folder holding `path` opened as the removal reaches it, the user's own links followed on the way.
-int openHoldingFolder(const QString& path)
+int openHoldingFolder(const QString& path, paths::Refusal* refusal = nullptr)
 {
     const QString folder = path.section(QLatin1Char('/'), 0, -2);
-    return folder.isEmpty() ? -1 : platform::openFolderToList(folder, ownRemovalRules(folder));
+    return folder.isEmpty() ? -1 : platform::openFolderToList(folder, ownRemovalRules(folder), refusal);
 }
 
 bool containsIdentity(const std::vector<FileIdentity>& list, const FileIdentity& id)
@@ -138,6 +138,17 @@ QString looseApplicationText()
 QString looseFolderText()
 {
     return QStringLiteral("a folder where the user keeps applications, or one holding it: the uninstaller removes those");
+}
+
+// An item whose folder the removal would not reach: what the path rule refused on the way, where it refused something.
+QString unreachedPlaceText(const QString& path)
+{
+    paths::Refusal refusal;
+    const platform::UniqueFd folder(openHoldingFolder(path, &refusal));
+    const std::string why = folder.get() < 0 ? paths::describe(refusal) : std::string();
+    if (why.empty())
+        return QStringLiteral("its folder could not be opened to tell it from the applications the user keeps");
+    return QFile::decodeName(QByteArray::fromStdString(why)) + QStringLiteral(": it cannot be told from the applications the user keeps");
 }
 
 } // namespace
@@ -276,7 +287,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
         return std::nullopt;
     const auto place = readLoosePlace(path, loose);
     if (!place)
-        return QStringLiteral("its folder could not be opened to tell it from the applications the user keeps");
+        return unreachedPlaceText(path);
     if (place->application)
         return looseApplicationText();
     if (place->holdsLooseFolder)

@@ -81,14 +81,14 @@ std::optional<QByteArray> readToEnd(int fd, qint64 maxBytes, bool* tooLarge = nu
 ReadResult read(const QString& path, qint64 maxBytes);
 
 // Opens the absolute path with `flags` (O_CLOEXEC and O_NOFOLLOW are added) when no component of it is a link.
-// -1 with errno otherwise (ELOOP for a link).
-int openWithoutLinks(const QByteArray& absolute, int flags);
+// -1 with errno otherwise (ELOOP for a link, which `refusal`, when given, names).
+int openWithoutLinks(const QByteArray& absolute, int flags, mavrel::paths::Refusal* refusal = nullptr);
 
 // Opens the absolute path with `flags` (O_CLOEXEC added), following only the links the resolver's usersOwnLinks
 // follows for `user`, each component opened from its parent's descriptor (a trusted link as the last component too: a
 // folder the user keeps as a link).
-// -1 with errno otherwise (ELOOP for a refused link).
-int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user);
+// -1 with errno otherwise (ELOOP for a refused link; `refusal`, when given, says what the rule refused).
+int openFollowingTrustedLinks(const QByteArray& absolute, int flags, uid_t user, mavrel::paths::Refusal* refusal = nullptr);
 
 // Opens `relative` below the folder `rootFd` with `flags` (O_CLOEXEC added). Links are followed only while they
 // stay below that folder: an absolute link, or ".." above it, gives -1 with errno EXDEV.

@@ -16,6 +16,7 @@
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
 // Whether openat2 can be used is decided once per process: it is when it opens "/" (a kernel without it answers
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
+#include <string>
 #include <string_view>
 
 #include <sys/types.h>
@@ -30,10 +31,31 @@ enum ResolveFlag : unsigned {
     everyStep = 1u << 4,
 };
 
+// What a rule refused, beside the errno the refusal answers (ELOOP).
+struct Refusal {
+    enum class Reason {
+        none,            // nothing the rule refused: errno alone tells (ELOOP: a loop of links)
+        othersMayChange, // another user or group may change `where` (or it is another user's), so it is not gone through
+        notUsersOwn,     // `where`, the end of a user's link, is no one else's but not the user's either (root's)
+        link,            // `where` is a link, and the rule follows none
+    };
+    Reason reason = Reason::none;
+    // The refused item by the way the walk reached it, links followed and ".." gone up: a folder on the way, the
+    // folder holding a link, a link, or the item itself. From "/", or from `dirfd` for a relative path.
+    std::string where;
+    enum class Item { folder, link, other };
+    Item item = Item::folder; // what `where` is
+};
+
 // Opens `path` by `rule` (ResolveFlags) with `openFlags` (O_CLOEXEC added): an absolute path from "/", a relative
 // one from `dirfd` (AT_FDCWD allowed). `user` is whose links usersOwnLinks follows. The descriptor, or -1 with
-// errno: ELOOP for a refused link, EXDEV for a path that leaves the folder or its mount.
-int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0);
+// errno: ELOOP for a refused link, EXDEV for a path that leaves the folder or its mount. Where the rule refused
+// something, `refusal` (when given) says what; else its reason is none.
+int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0, Refusal* refusal = nullptr);
+
+// The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
+// by another user or group, so it is not followed"); empty for none.
+std::string describe(const Refusal& refusal);
 
 namespace testing {
 // Makes every openat2 call answer -1 with `error` (0: the real call again) and forgets the decision above, so the

@@ -5,6 +5,7 @@
 // and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
 // identity: the application removes its user's own files with it, the daemon after taking on its caller's.
 #include <mavrel/paths/MountFacts.h>
+#include <mavrel/paths/Resolve.h>
 
 #include <QByteArray>
 #include <QString>
@@ -81,8 +82,8 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 // reaches an item inside it: up to `within` as it lies, from there through no link and onto no other mount.
 // Listing through the descriptor lists what the removal reaches, whatever becomes of the path meanwhile. The
 // descriptor (O_RDONLY | O_DIRECTORY), or -1 with errno (ELOOP for a link, EXDEV for a mount point or a folder
-// outside `within`).
-int openFolderToList(const QString& folder, const RemovalRules& rules);
+// outside `within`); `refusal`, when given, says what the path rule refused on the way.
+int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Refusal* refusal = nullptr);
 
 // Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
