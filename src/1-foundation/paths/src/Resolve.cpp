@@ -94,6 +94,18 @@ int failWith(int error)
     return -1;
 }
 
+// RESOLVE_NO_SYMLINKS still opens a last link asked for as itself (O_PATH|O_NOFOLLOW), which noLinks refuses too.
+// True for such a link, its descriptor closed and errno ELOOP.
+bool refusedLinkItself(int fd, int openFlags, unsigned rule)
+{
+    struct stat st {};
+    if (!(rule & noLinks) || !(openFlags & O_PATH) || !(openFlags & O_NOFOLLOW) || ::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    ::close(fd);
+    errno = ELOOP;
+    return true;
+}
+
 bool usersOrRoot(uid_t owner, uid_t user)
 {
     return owner == user || owner == 0;
@@ -147,8 +159,8 @@ public:
             struct stat st {};
             if (::fstat(entry, &st) != 0)
                 return closeAnd(entry, errno);
-            // A link asked for as itself (O_PATH|O_NOFOLLOW) is the item, as the kernel would open it.
-            const bool linkItself = last && (openFlags & O_NOFOLLOW) && (openFlags & O_PATH) && !(rule_ & noLinks);
+            // A last link under O_NOFOLLOW is the item, as the kernel opens it: as itself with O_PATH, else ELOOP.
+            const bool linkItself = last && (openFlags & O_NOFOLLOW) && !(rule_ & noLinks);
             if (S_ISLNK(st.st_mode) && !linkItself) {
                 char target[PATH_MAX];
                 ssize_t n = -1;
@@ -431,7 +443,7 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
         how.resolve = RESOLVE_NO_MAGICLINKS | ((rule & (noLinks | usersOwnLinks)) ? RESOLVE_NO_SYMLINKS : 0)
             | ((rule & beneath) ? RESOLVE_BENEATH : 0) | ((rule & noMountCrossing) ? RESOLVE_NO_XDEV : 0);
         const long fd = openat2Retrying(dirfd, text.c_str(), &how);
-        if (fd >= 0)
+        if (fd >= 0 && !refusedLinkItself(static_cast<int>(fd), openFlags, rule))
             return static_cast<int>(fd);
         // Refused for a link: the walk finds which (and, for the user's own links, whether it is followed).
         const bool walk = errno == ENAMETOOLONG || errno == EAGAIN || ((rule & usersOwnLinks) && errno == ELOOP)

@@ -49,8 +49,9 @@ struct Refusal {
 
 // Opens `path` by `rule` (ResolveFlags) with `openFlags` (O_CLOEXEC added): an absolute path from "/", a relative
 // one from `dirfd` (AT_FDCWD allowed). `user` is whose links usersOwnLinks follows. The descriptor, or -1 with
-// errno: ELOOP for a refused link, EXDEV for a path that leaves the folder or its mount. Where the rule refused
-// something, `refusal` (when given) says what; else its reason is none.
+// errno: ELOOP for a refused link, EXDEV for a path that leaves the folder or its mount. A last link under
+// O_NOFOLLOW is not followed: with O_PATH it is opened as itself (but for noLinks), else ELOOP, as the kernel does.
+// Where the rule refused something, `refusal` (when given) says what; else its reason is none.
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0, Refusal* refusal = nullptr);
 
 // The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
