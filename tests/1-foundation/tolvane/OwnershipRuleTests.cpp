@@ -427,7 +427,7 @@ TEST(OwnershipRule, AnItemsAclIsReadAsItsFileSystemKeepsIt)
         {"NFSv4: a group of the user's name that is not hers", nfs, 0755, sharedGroup, bytes(nfs4::leeGroupWrites), unsupported, true, 1011},
         {"NFSv4: everyone may write only what is made later", nfs, 0755, usersGroup, bytes(nfs4::inheritOnly), unsupported, false},
         {"NFSv4: everyone denied write", nfs, 0755, usersGroup, bytes(nfs4::everyoneDenied), unsupported, false},
-        {"NFSv4: an ACL the decoder refuses", nfs, 0755, usersGroup, bytes(nfs4::one), unsupported, true},
+        {"NFSv4: an ACL the decoder refuses", nfs, 0775, usersGroup, bytes(nfs4::one), unsupported, true},
         {"NFSv4: the ACL cannot be read", nfs, 0775, usersGroup, failed, unsupported, true},
         {"NFSv3: a POSIX ACL giving another user write", nfs, 0775, usersGroup, unsupported, bytes(mavreltest::aclBytes(acl({{AclEntry::namedUser, 7, other}}, 5, 7))), true},
         {"NFSv3: no ACL beyond the mode", nfs, 0775, usersGroup, unsupported, none, false},

@@ -345,10 +345,12 @@ bool isPrivateGroup(gid_t group, uid_t user, const NameService& names)
     if (!onlyUserOrRootListed(*entry))
         return false;
     // A second entry with the same id (groupadd -o) gives its members the group at login.
-    for (const GroupEntry& e : *names.groups())
+    const auto listedGroups = names.groups();
+    for (const GroupEntry& e : *listedGroups)
         if (e.gid == group && (e.name != entry->name || !onlyUserOrRootListed(e)))
             return false;
-    for (const Account& a : *names.accounts()) {
+    const auto listedAccounts = names.accounts();
+    for (const Account& a : *listedAccounts) {
         if (usersOrRoots(a.uid, user))
             continue;
         // Its groups at login: its primary group and every entry that lists it, listed by the service or not.
