@@ -43,8 +43,8 @@ mavreltest::FakeNames world()
     names.user("erin", 1004, 1004).group("alias", 1004, {"bob"});
     // Another account whose primary group is frank's.
     names.user("frank", 1005, 1005).account("gina", 1006, 1005);
-    // A member list naming another account; one naming root.
-    names.user("hank", 1007, 1007).group("hank", 1007, {"hank", "bob"});
+    // A member list naming an account the service does not list; one naming root.
+    names.account("hank", 1007, 1007).group("hank", 1007, {"hank", "carol"}, false);
     names.user("ivy", 1008, 1008).group("ivy", 1008, {"ivy", "root"});
     // A second entry for jay's id that the service does not list, naming bob: bob holds it at login.
     names.user("jay", 1009, 1009).group("jay-team", 1009, {"bob"}, false);
@@ -53,6 +53,10 @@ mavreltest::FakeNames world()
     names.account("lee", 1011, sharedGroup);
     // Root under another name holds mia's group.
     names.user("mia", 1012, 1012).account("toor", 0, 1012);
+    // A second entry of nora's id naming an account the service does not list; pat's group listed twice, the
+    // second time naming such an account.
+    names.user("nora", 1013, 1013).group("nora-alias", 1013, {"carol"});
+    names.user("pat", 1014, 1014).group("pat", 1014, {"carol"});
     return names;
 }
 const mavreltest::FakeNames groups = world();
@@ -170,12 +174,14 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"a directory user's own private group, neither listed", 1003, 1003, true},
         {"a second entry with the user's group id lists another account", 1004, 1004, false},
         {"another account's primary group too", 1005, 1005, false},
-        {"its member list names another account", 1007, 1007, false},
+        {"its member list names an account the service does not list", 1007, 1007, false},
         {"its member list names root", 1008, 1008, true},
         {"another account holds it at login through an entry the service does not list", 1009, 1009, false},
         {"the primary group bears another name", 1010, 1010, false},
         {"the user's primary group is the shared one", sharedGroup, 1011, false},
         {"root under another name holds it", 1012, 1012, true},
+        {"a second entry of its id names an account the service does not list", 1013, 1013, false},
+        {"its entry listed again names an account the service does not list", 1014, 1014, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPrivateGroup(c.group, c.user, groups), c.isPrivate) << c.name;
