@@ -50,12 +50,12 @@ mavreltest::FakeNames world()
     names.user("jay", 1009, 1009).group("jay-team", 1009, {"bob"}, false);
     // A primary group bearing another name; a user whose primary group is the shared one.
     names.account("kim", 1010, 1010).group("kimgroup", 1010);
-    names.account("lee", 1011, sharedGroup);
+    names.account("lee", 1011, sharedGroup).group("lee", 1011);
     // Root under another name holds mia's group.
     names.user("mia", 1012, 1012).account("toor", 0, 1012);
-    // A second entry of nora's id naming an account the service does not list; pat's group listed twice, the
-    // second time naming such an account.
-    names.user("nora", 1013, 1013).group("nora-alias", 1013, {"carol"});
+    // A second entry of nora's id that names no one (a directory may give it to its accounts); pat's group listed
+    // twice, the second time naming an account the service does not list.
+    names.user("nora", 1013, 1013).group("nora-alias", 1013);
     names.user("pat", 1014, 1014).group("pat", 1014, {"carol"});
     return names;
 }
@@ -179,8 +179,9 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"another account holds it at login through an entry the service does not list", 1009, 1009, false},
         {"the primary group bears another name", 1010, 1010, false},
         {"the user's primary group is the shared one", sharedGroup, 1011, false},
+        {"a group of the user's name that is not the user's primary group", 1011, 1011, false},
         {"root under another name holds it", 1012, 1012, true},
-        {"a second entry of its id names an account the service does not list", 1013, 1013, false},
+        {"a second entry of its id, naming no one", 1013, 1013, false},
         {"its entry listed again names an account the service does not list", 1014, 1014, false},
     };
     for (const auto& c : cases)
@@ -434,7 +435,7 @@ TEST(OwnershipRule, AnItemsAclIsReadAsItsFileSystemKeepsIt)
         {"NFSv4: everyone may write only what is made later", nfs, 0755, usersGroup, bytes(nfs4::inheritOnly), unsupported, false},
         {"NFSv4: everyone denied write", nfs, 0755, usersGroup, bytes(nfs4::everyoneDenied), unsupported, false},
         {"NFSv4: an ACL the decoder refuses", nfs, 0775, usersGroup, bytes(nfs4::one), unsupported, true},
-        {"NFSv4: the ACL cannot be read", nfs, 0775, usersGroup, failed, unsupported, true},
+        {"NFSv4: the ACL cannot be read", nfs, 0775, usersGroup, failed, none, true},
         {"NFSv3: a POSIX ACL giving another user write", nfs, 0775, usersGroup, unsupported, bytes(mavreltest::aclBytes(acl({{AclEntry::namedUser, 7, other}}, 5, 7))), true},
         {"NFSv3: no ACL beyond the mode", nfs, 0775, usersGroup, unsupported, none, false},
         {"NFS without ACLs: the group may write", nfs, 0775, usersGroup, unsupported, unsupported, true},
