@@ -1,14 +1,15 @@
 #pragma once
-// What the tests of who else may change an item share: a stand-in for the system's groups, and ACL bytes as the
-// kernel stores them.
+// What the tests of who else may change an item share: a stand-in for the system's name service, and ACL bytes as
+// the kernel stores them.
 #include <mavrel/paths/Ownership.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,22 +19,84 @@
 
 namespace mavreltest {
 
-// Answers every look-up of a group's members from `table` while it lives (a group not in it is unknown), then the
-// system's groups again.
-class FakeGroups {
+// A name service from tables of accounts and group entries. An entry it does not list is still found by its id,
+// as a directory's are; an account's groups at login are its primary group and every entry naming it, listed or
+// not, as getgrouplist gives them.
+class FakeNames final : public mavrel::paths::NameService {
 public:
-    explicit FakeGroups(std::map<gid_t, std::vector<uid_t>> table)
+    // An account (and, with `listed` false, one the service does not enumerate).
+    FakeNames& account(std::string name, uid_t uid, gid_t group, bool listed = true)
     {
-        mavrel::paths::testing::useGroupMembers([table = std::move(table)](gid_t gid) -> std::optional<std::vector<uid_t>> {
-            const auto it = table.find(gid);
-            if (it == table.end())
-                return std::nullopt;
-            return it->second;
-        });
+        accounts_.push_back({{std::move(name), uid, group}, listed});
+        return *this;
     }
-    ~FakeGroups() { mavrel::paths::testing::useGroupMembers({}); }
-    FakeGroups(const FakeGroups&) = delete;
-    FakeGroups& operator=(const FakeGroups&) = delete;
+    FakeNames& group(std::string name, gid_t gid, std::vector<std::string> members = {}, bool listed = true)
+    {
+        groups_.push_back({{std::move(name), gid, std::move(members)}, listed});
+        return *this;
+    }
+    // An account and its private group, of the same name and of the given id, as useradd -U makes them.
+    FakeNames& user(const std::string& name, uid_t uid, gid_t gid, bool listed = true)
+    {
+        return account(name, uid, gid, listed).group(name, gid, {}, listed);
+    }
+
+    std::optional<mavrel::paths::Account> account(uid_t uid) const override
+    {
+        for (const auto& a : accounts_)
+            if (a.entry.uid == uid)
+                return a.entry;
+        return std::nullopt;
+    }
+    std::optional<mavrel::paths::GroupEntry> group(gid_t gid) const override
+    {
+        for (const auto& g : groups_)
+            if (g.entry.gid == gid)
+                return g.entry;
+        return std::nullopt;
+    }
+    std::shared_ptr<const std::vector<mavrel::paths::Account>> accounts() const override
+    {
+        auto out = std::make_shared<std::vector<mavrel::paths::Account>>();
+        for (const auto& a : accounts_)
+            if (a.listed)
+                out->push_back(a.entry);
+        return out;
+    }
+    std::shared_ptr<const std::vector<mavrel::paths::GroupEntry>> groups() const override
+    {
+        auto out = std::make_shared<std::vector<mavrel::paths::GroupEntry>>();
+        for (const auto& g : groups_)
+            if (g.listed)
+                out->push_back(g.entry);
+        return out;
+    }
+    std::vector<gid_t> groupsOf(const mavrel::paths::Account& account) const override
+    {
+        std::vector<gid_t> out{account.group};
+        for (const auto& g : groups_)
+            if (std::find(g.entry.members.begin(), g.entry.members.end(), account.name) != g.entry.members.end())
+                out.push_back(g.entry.gid);
+        return out;
+    }
+
+private:
+    template <class T>
+    struct Listed {
+        T entry;
+        bool listed;
+    };
+    std::vector<Listed<mavrel::paths::Account>> accounts_;
+    std::vector<Listed<mavrel::paths::GroupEntry>> groups_;
+};
+
+// Answers the system's name service from `names` while it lives, then from the system again.
+class UseNames {
+public:
+    explicit UseNames(FakeNames names) { mavrel::paths::testing::useNameService(std::make_shared<FakeNames>(std::move(names))); }
+    ~UseNames() { mavrel::paths::testing::useNameService(nullptr); }
+    UseNames(const UseNames&) = delete;
+    UseNames& operator=(const UseNames&) = delete;
 };
 
 // The bytes of "system.posix_acl_access" for these entries.

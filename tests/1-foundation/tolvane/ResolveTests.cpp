@@ -235,7 +235,11 @@ TEST_P(ResolveEveryWay, TheUsersLinkLeadsOnlyThroughFoldersNoOneElseMayWriteToAF
     };
     const QByteArray cache = nativeOf(b + "/home/.cache");
     // Every group here is shared with another account, so a group that may write is one someone else may write.
-    const mavreltest::FakeGroups groups({{static_cast<gid_t>(user), {user, other}}, {::getegid(), {user, other}}});
+    const mavreltest::UseNames groups(mavreltest::FakeNames()
+                                          .account("user", user, static_cast<gid_t>(user))
+                                          .account("other", other, static_cast<gid_t>(user))
+                                          .group("user", static_cast<gid_t>(user), {"other"})
+                                          .group("staff", ::getegid(), {"user", "other"}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !asRoot)
@@ -272,7 +276,8 @@ TEST_P(ResolveEveryWay, TheRuleOfWhoElseMayChangeFollowsADesktopsOwnLayoutsEndTo
         GTEST_SKIP() << "owners and mounts need root";
     const uid_t user = 4300, other = 4242;
     const gid_t privateGroup = 4300, sharedGroup = 100;
-    const mavreltest::FakeGroups groups({{privateGroup, {user}}, {sharedGroup, {user, other}}, {0, {0}}});
+    const mavreltest::UseNames groups(
+        mavreltest::FakeNames().user("root", 0, 0).user("u", user, privateGroup).user("other", other, other).group("users", sharedGroup, {"u", "other"}));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString b = dir.path();

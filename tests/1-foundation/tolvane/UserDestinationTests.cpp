@@ -126,7 +126,10 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
          [&](const QString& b) { link(b + "/data/docs", b + "/home/Desktop"); }, true},
     };
     // The user's primary group is the user's alone; destinationSharedGroup has another member.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {destinationSharedGroup, {::geteuid(), 4242}}});
+    const mavreltest::UseNames groups(mavreltest::FakeNames()
+                                          .user("user", ::geteuid(), ::getegid())
+                                          .user("other", 4242, 4242)
+                                          .group("shared", destinationSharedGroup, {"user", "other"}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root)

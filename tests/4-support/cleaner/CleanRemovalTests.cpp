@@ -60,7 +60,8 @@ TEST(CleanRemoval, AFileOfferedThroughTheUsersOwnLinkedCacheIsRemoved)
         return;
     }
     // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
+    const mavreltest::UseNames groups(
+        mavreltest::FakeNames().user("user", ::geteuid(), ::getegid()).user("other", 4242, 4242).group("team", 4244, {"user", "other"}));
     const std::pair<const char*, mode_t> layouts[] = {{"plain folders", 0755}, {"the private group may write", 0775}, {"sticky", 01777}};
     for (const auto& [name, mode] : layouts) {
         SCOPED_TRACE(name);
@@ -115,7 +116,8 @@ TEST(CleanRemoval, AFileBehindAnyOtherLinkIsRefused)
          }},
     };
     // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
+    const mavreltest::UseNames groups(
+        mavreltest::FakeNames().user("user", ::geteuid(), ::getegid()).user("other", 4242, 4242).group("team", 4244, {"user", "other"}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScanTree t;

@@ -38,7 +38,7 @@ QStringList linkedOffered(const CleanItemSet& items)
 } // namespace
 
 // As root in a mount namespace of the test's own: a tmpfs stands for the second drive, its cache folder 0775 of
-// group 4300. The user (root here) alone has that group: the cache is offered and cleaned. Shared with uid 4242:
+// group 4300. That group is the user's (root here) private group: the cache is offered and cleaned. Shared with uid 4242:
 // the cache is a folder behind a link, nothing of it is offered, and a selection naming it removes nothing.
 TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeIt)
 {
@@ -51,7 +51,11 @@ TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeI
     constexpr gid_t driveGroup = 4300;
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "a group shared with another user" : "the user's private group");
-        const mavreltest::FakeGroups groups({{driveGroup, shared ? std::vector<uid_t>{0, 4242} : std::vector<uid_t>{0}}, {0, {0}}});
+        mavreltest::FakeNames names;
+        names.user("root", 0, driveGroup);
+        if (shared)
+            names.account("other", 4242, driveGroup);
+        const mavreltest::UseNames groups(names);
         ScanTree t;
         t.folder("usr/share/applications");
         t.folder("home/user/Downloads");

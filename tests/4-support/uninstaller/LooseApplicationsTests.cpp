@@ -311,7 +311,10 @@ TEST(UsersApplications, WhatAnotherUserCouldWriteIsNoApplicationOfTheUsers)
          [](const QByteArray& place, const QList<QByteArray>&) { ASSERT_EQ(::chmod(place.constData(), 01777), 0); }, true, false},
     };
     // The user's primary group is the user's alone; looseSharedGroup has another member.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {looseSharedGroup, {::geteuid(), other}}});
+    const mavreltest::UseNames groups(mavreltest::FakeNames()
+                                          .user("user", ::geteuid(), ::getegid())
+                                          .user("other", other, other)
+                                          .group("shared", looseSharedGroup, {"user", "other"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)

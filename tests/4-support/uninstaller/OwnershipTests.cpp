@@ -2,6 +2,7 @@
 #include "mavrel/uninstall/UninstallerTree.h"
 
 #include "ChildTest.h"
+#include "OwnershipSupport.h"
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/Ownership.h>
@@ -304,13 +305,7 @@ TEST(UninstallOwnership, OnlyWhatTheSystemAloneMayWriteIsTheSystems)
 {
     const uid_t root = 0, user = 1000;
     const gid_t rootGroup = 0, staff = 50;
-    const mavrel::paths::GroupMembers groups = [](gid_t gid) -> std::optional<std::vector<uid_t>> {
-        if (gid == 0)
-            return std::vector<uid_t>{0};
-        if (gid == 50)
-            return std::vector<uid_t>{};
-        return std::nullopt;
-    };
+    const auto groups = mavreltest::FakeNames().user("root", root, rootGroup).user("user", user, user).group("staff", staff);
     auto entry = [](mode_t type, mode_t mode, uid_t uid, gid_t gid) {
         return mavrel::paths::ItemFacts{uid, gid, type | mode, {}, false};
     };

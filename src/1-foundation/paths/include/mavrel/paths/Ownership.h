@@ -1,18 +1,25 @@
 #pragma once
 // The one rule of whether anyone but a user (or root) may change an item: asked by the path resolver for the user's
 // links, by the writers of a destination the user chose, and by the uninstaller for what it counts as the user's
-// or the system's. The rule is a pure function of an item's facts (owner, group, mode, access ACL) and of who has
-// its group; the facts of an open item and the members of the system's groups are read here too.
+// or the system's. The rule is a pure function of an item's facts (owner, group, mode, ACL) and of what the name
+// service tells of the system's accounts and groups; the facts of an open item and the answers of the system's
+// name service are read here too.
 //
 // An item is the user's alone when its owner is the user or root and no one else may write it: no write for
-// others; write for the owning group only where that group is the user's private group (every account that has
-// it, as its primary group or as a listed member, is the user, and there is one); no entry of its access ACL that
-// gives write to another user or to a group that is not the user's private group. A folder on the way is held to
-// the same rule, except that a sticky folder others may write is no danger to an entry in it that the user or root
-// owns: no one else may rename or remove that entry.
+// others; write for the owning group only where that group is the user's private group (or a group only root
+// holds); no entry of its ACL that gives write to another user or to such another group. A group is the user's
+// private group as the system makes one for umask 002 desktops: the user's primary group, bearing the user's name,
+// no other group entry with its id, no one but the user (or root) in its member list, and no account the name
+// service lists but the user (or root) holding it. On a network file system, whose ACLs are kept apart from the
+// mode, its NFSv4 ACL decides where one can be read; where none can, any group write counts as others'. A folder
+// on the way is held to the same rule, except that a sticky folder others may write is no danger to an entry in it
+// that the user or root owns: no one else may rename or remove that entry.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,48 +36,122 @@ struct AclEntry {
     std::uint32_t id = 0;           // the user or group of a named entry
 };
 
+// An entry of an NFSv4 ACL, as a network file system gives it ("system.nfs4_acl").
+struct Nfs4Ace {
+    enum Type : std::uint32_t { allow = 0, deny = 1, audit = 2, alarm = 3 };
+    enum Flag : std::uint32_t { inheritOnly = 0x8, identifierGroup = 0x40 };
+    // What may change an item or its entries: write, append (add-file, add-subdirectory), delete-child, delete,
+    // and the ACL or owner, which give the rest.
+    static constexpr std::uint32_t changes = 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000;
+    std::uint32_t type = allow;
+    std::uint32_t flags = 0;
+    std::uint32_t access = 0;
+    std::string who; // "OWNER@", "GROUP@", "EVERYONE@", "name@domain" or a numeric id
+};
+
 // What decides who may change an item.
 struct ItemFacts {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;             // with the item's type
-    std::vector<AclEntry> acl;   // its access ACL; empty when it has none beyond the mode
+    std::vector<AclEntry> acl;   // its POSIX access ACL; empty when it has none beyond the mode
     bool aclUnknown = false;     // the ACL could not be read: anyone the group bits allow may write
+    std::optional<std::vector<Nfs4Ace>> nfs4Acl; // its NFSv4 ACL, which decides instead of the group bits
 };
 
-// Every account that has a group, as its primary group or as a listed member; nothing when the group is unknown.
-// A listed name no account has counts as an account of its own (uid_t(-1)).
-using GroupMembers = std::function<std::optional<std::vector<uid_t>>(gid_t)>;
+// An account and a group entry as the name service tells them.
+struct Account {
+    std::string name;
+    uid_t uid = 0;
+    gid_t group = 0; // its primary group
+};
+struct GroupEntry {
+    std::string name;
+    gid_t gid = 0;
+    std::vector<std::string> members; // the names its member list gives
+};
 
-// The members of the system's groups (the name service), looked up when first asked and kept a few seconds.
-const GroupMembers& systemGroups();
+// What the rule asks of the system's accounts and groups.
+class NameService {
+public:
+    virtual ~NameService() = default;
+    // An account or group entry by its id, also one the service does not list (getpwuid, getgrgid).
+    virtual std::optional<Account> account(uid_t uid) const = 0;
+    virtual std::optional<GroupEntry> group(gid_t gid) const = 0;
+    // Every account and group entry the service lists (getpwent, getgrent); a directory may list few or none.
+    virtual std::shared_ptr<const std::vector<Account>> accounts() const = 0;
+    virtual std::shared_ptr<const std::vector<GroupEntry>> groups() const = 0;
+    // The groups an account holds when it logs in, its primary group among them (getgrouplist).
+    virtual std::vector<gid_t> groupsOf(const Account& account) const = 0;
+};
 
-// Whether `group` is `user`'s private group: at least one account has it, and every one is the user.
-bool isPrivateGroup(gid_t group, uid_t user, const GroupMembers& members);
+// The answers of `source`, each kept for a few seconds as `clock` tells: a scan asks of the same few groups over
+// and over, and an account added to one is seen within seconds.
+class KeptNameService final : public NameService {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit KeptNameService(std::shared_ptr<const NameService> source, Clock clock = std::chrono::steady_clock::now);
+    ~KeptNameService() override;
+    std::optional<Account> account(uid_t uid) const override;
+    std::optional<GroupEntry> group(gid_t gid) const override;
+    std::shared_ptr<const std::vector<Account>> accounts() const override;
+    std::shared_ptr<const std::vector<GroupEntry>> groups() const override;
+    std::vector<gid_t> groupsOf(const Account& account) const override;
+
+private:
+    struct Kept;
+    std::shared_ptr<const NameService> source_;
+    Clock clock_;
+    std::unique_ptr<Kept> kept_;
+};
+
+// The system's name service, its answers kept a few seconds.
+const NameService& systemGroups();
+
+// Whether `group` is `user`'s private group: the user's primary group, bearing the user's name; no other entry the
+// service lists has its id; its member list names no one but the user; and no account the service lists but the
+// user holds it, as its primary group or at login. Root in it changes nothing.
+bool isPrivateGroup(gid_t group, uid_t user, const NameService& names);
 // Whether anyone but `user` and root may write the item by its permissions (its owner aside): others' write bit, the
-// owning group's write where the group is not the user's private group, or an ACL entry giving write to another
-// user or such a group (the ACL's mask applied). A link's permissions are none.
-bool othersMayWrite(const ItemFacts& item, uid_t user, const GroupMembers& members);
+// owning group's write where the group is neither the user's private group nor root's, or an ACL entry giving
+// write to another user or such a group (a POSIX ACL's mask applied). A link's permissions are none.
+bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names);
 // Whether the item is the user's alone: owned by the user or root, and no one else may write it.
-bool isUsersAlone(const ItemFacts& item, uid_t user, const GroupMembers& members);
+bool isUsersAlone(const ItemFacts& item, uid_t user, const NameService& names);
 // Whether no one but the user or root can rename, remove or replace `entry` in `folder`: the folder is owned by the
 // user or root, and no one else may write it, or it is sticky and the entry is the user's or root's.
-bool keepsEntry(const ItemFacts& folder, const ItemFacts& entry, uid_t user, const GroupMembers& members);
+bool keepsEntry(const ItemFacts& folder, const ItemFacts& entry, uid_t user, const NameService& names);
 // Whether a link met on the way may be followed as the user's: owned by the user or root, in a folder that keeps it.
-bool trustedLink(const ItemFacts& link, const ItemFacts& folder, uid_t user, const GroupMembers& members);
+bool trustedLink(const ItemFacts& link, const ItemFacts& folder, uid_t user, const NameService& names);
 // Whether a link is the system's: root's, in a folder that is root's alone. It is followed as any program follows
 // it, wherever it leads.
-bool systemLink(const ItemFacts& link, const ItemFacts& folder, const GroupMembers& members);
+bool systemLink(const ItemFacts& link, const ItemFacts& folder, const NameService& names);
 // Whether the item a user's link leads to is the user's own: owned by the user, and no one else may write it.
-bool usersOwnTarget(const ItemFacts& item, uid_t user, const GroupMembers& members);
+bool usersOwnTarget(const ItemFacts& item, uid_t user, const NameService& names);
 
-// The facts of an open item (an O_PATH descriptor will do), its ACL read only where the mode lets a group write
-// (without that bit, the ACL's mask gives no one write). Nothing when it cannot be looked at.
+// Whether a file system of this statfs magic keeps its ACLs apart from the mode (NFS, SMB, AFS, Ceph and other
+// network file systems): its group bits tell nothing of who else may write.
+bool keepsAclsApart(long fileSystemMagic);
+
+// What reading an extended attribute of an item gave: its whole value, or the errno.
+struct AttributeRead {
+    std::optional<std::string> value;
+    int error = 0;
+};
+using AttributeReader = std::function<AttributeRead(const char* name)>;
+
+// The facts of an open item (an O_PATH descriptor will do). Its POSIX ACL is read only where the mode lets a group
+// write (without that bit, the ACL's mask gives no one write); on a network file system its NFSv4 ACL is read, or
+// else its POSIX ACL, and where neither can be the ACL is unknown. Nothing when it cannot be looked at.
 std::optional<ItemFacts> factsOf(int fd);
 // The same from a stat already made of that descriptor.
 ItemFacts factsOf(int fd, const struct stat& st);
+// The same from a stat, the statfs magic of its file system and a reader of its attributes.
+ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeReader& read);
 // The entries of an ACL as the kernel stores it ("system.posix_acl_access"); nothing when the bytes are not one.
 std::optional<std::vector<AclEntry>> decodeAcl(std::string_view bytes);
+// The entries of an NFSv4 ACL in its XDR form ("system.nfs4_acl"); nothing when the bytes are not one.
+std::optional<std::vector<Nfs4Ace>> decodeNfs4Acl(std::string_view bytes);
 
 // Whether anyone but `user` or root could change the item at the absolute `path` or put another in its place:
 // every step of its way from "/" is held to the rule (a link on the way followed only as the resolver's
@@ -79,8 +160,8 @@ std::optional<std::vector<AclEntry>> decodeAcl(std::string_view bytes);
 bool othersMayChange(std::string_view path, uid_t user);
 
 namespace testing {
-// Answers every look-up of a group's members with `members` (nothing: the system's again).
-void useGroupMembers(GroupMembers members);
+// Answers the system's name service from `names`, kept as the system's answers are (nothing: the system's again).
+void useNameService(std::shared_ptr<const NameService> names);
 } // namespace testing
 
 } // namespace mavrel::paths
