@@ -280,7 +280,8 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
          "the link \"%1/home/user/Sync/other\"", true},
     };
     // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
-    const mavreltest::FakeGroups groups({{::getegid(), {::geteuid()}}, {4244, {::geteuid(), 4242}}});
+    const mavreltest::UseNames groups(
+        mavreltest::FakeNames().user("user", ::geteuid(), ::getegid()).user("other", 4242, 4242).group("team", 4244, {"user", "other"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)
