@@ -74,7 +74,6 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     };
     // An application's row counts the files deleted here, as the confirmation counts them, and names apart the
     // package's files its outline lists too: only the package manager removes those ("Remove N applications?").
-    // Short enough for the narrowest list.
     browser_->setGroupEntryText([](const uninstall::GroupedResultNode& group) {
         const auto counts = uninstall::applicationFileCounts(group);
         if (counts.managed == 0)
