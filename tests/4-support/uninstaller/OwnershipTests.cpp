@@ -6,6 +6,7 @@
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/Ownership.h>
+#include <mavrel/paths/Resolve.h>
 
 #include <QDir>
 #include <QFile>
@@ -373,6 +374,96 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
             EXPECT_EQ(ownClaimant(all, system), c.claimsSystemCache ? "org.example.Db" : "") << qPrintable(system);
         EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
     }
+}
+
+// A system entry is judged by the file its words are read from: root's link in the system's folder is followed,
+// and the file it leads to, and every folder on the way there, must be the system's alone. A link to a file or
+// a folder another user may change (an application under /opt given to its user) claims nothing of the system's;
+// root's own links to the system's files, relative or absolute, claim as any entry does.
+TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
+{
+    struct Case {
+        const char* name;
+        const char* target;     // below the fixture's root
+        const char* link;       // the entry's link text; "{root}" stands for the fixture's root
+        const char* userWrites; // what a user may write on the way; empty: nothing
+        bool claimsSystemCache;
+    };
+    const Case cases[] = {
+        {"a link to a file anyone may write", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "file", false},
+        {"a link into a folder a user may write", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "folder", false},
+        {"a relative link to the system's file", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "", true},
+        {"an absolute link to the system's file", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString r = dir.path();
+        const auto paths = UninstallPaths::underRoot(r);
+        const QString target = r + "/" + c.target;
+        const QString entry = r + "/usr/share/applications/org.example.Db.desktop";
+        ownWrite(target, ownEntry("postgresql", "pgadmin"));
+        ASSERT_TRUE(QDir().mkpath(r + "/usr/share/applications"));
+        ASSERT_TRUE(QFile::link(QString::fromUtf8(c.link).replace("{root}", r), entry));
+        ownWrite(r + "/var/cache/postgresql/x", "x");
+        ownWrite(paths.home + "/.cache/postgresql/x", "x");
+        const QString userWrites = c.userWrites;
+        if (userWrites == "file") {
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+        } else if (userWrites == "folder") {
+            const QByteArray folder = QFile::encodeName(QFileInfo(target).path());
+            // A user's folder where the test may hand one over (as root, as CI runs it); else one anyone may write.
+            ASSERT_EQ(::geteuid() == 0 ? ::chown(folder.constData(), 65534, 65534) : ::chmod(folder.constData(), 0777), 0);
+        }
+        EXPECT_EQ(entryWritableByUsers(entry, paths), !c.claimsSystemCache);
+        const auto owners = paths.readOwners();
+        const auto apps = findApplications(paths, owners);
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].entryWritableByUsers, !c.claimsSystemCache);
+        const auto all = matchLeftovers(apps, paths, owners);
+        EXPECT_EQ(ownClaimant(all, r + "/var/cache/postgresql"), c.claimsSystemCache ? "org.example.Db" : "");
+        // The user's own folders are claimed by the entry's words either way.
+        EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
+    }
+}
+
+namespace {
+QString judgedEntry;
+// Rewrites the entry in place (the same file) while it is being judged, once.
+void rewriteJudgedEntry()
+{
+    if (judgedEntry.isEmpty())
+        return;
+    QFile f(judgedEntry);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(ownEntry("mysql", "mysql-workbench"));
+    judgedEntry.clear();
+}
+} // namespace
+
+// The words of a system entry are those of the very file that was judged, as it was when judged: what the entry
+// said when it was listed, before the judgement, speaks for nothing.
+TEST(UninstallOwnership, ASystemEntrysWordsAreReadFromTheFileJudged)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    const auto paths = UninstallPaths::underRoot(r);
+    const QString entry = r + "/usr/share/applications/org.example.Db.desktop";
+    ownWrite(entry, ownEntry("postgresql", "pgadmin"));
+    ownWrite(r + "/var/cache/postgresql/x", "x");
+    ownWrite(r + "/var/cache/mysql/x", "x");
+    const auto owners = paths.readOwners();
+    judgedEntry = entry;
+    mavrel::paths::testing::runBeforeLastOpen(&rewriteJudgedEntry);
+    const auto apps = findApplications(paths, owners);
+    mavrel::paths::testing::runBeforeLastOpen(nullptr);
+    ASSERT_TRUE(judgedEntry.isEmpty()) << "the entry was never judged";
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_FALSE(apps[0].entryWritableByUsers);
+    EXPECT_EQ(apps[0].name, QStringLiteral("mysql"));
+    const auto all = matchLeftovers(apps, paths, owners);
+    EXPECT_EQ(ownClaimant(all, r + "/var/cache/mysql"), "org.example.Db");
+    EXPECT_EQ(ownClaimant(all, r + "/var/cache/postgresql"), "");
 }
 
 // Only the system's root holds what the system alone writes: an entry anywhere else (beside the root and named

@@ -6,6 +6,7 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <mavrel/resultsui/GroupList.h>
+#include <mavrel/ui/items/ListItems.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -58,4 +59,80 @@ TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
         for (auto* label : list->findChildren<QLabel*>())
             shown += label->isVisibleTo(list) && label->text() == name;
     EXPECT_EQ(shown, int(std::size(names)));
+}
+
+// In the narrowest list (the least window), every application's count shows in one size, and so does every size,
+// whole: a long count ("N items + package") beside a long size takes no size of its own. A list without such a row
+// shows its counts at their full size again.
+TEST(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    uninstallui::UninstallerSession session(paths, nullptr, nullptr,
+                                            [](const QString&, const platform::RemovalRules&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
+    struct Row {
+        const char* name;
+        int ownFiles;
+        bool package;
+        quint64 size;
+    };
+    const Row table[] = {
+        {"Editor", 6, false, 786'500'000},
+        {"Maps", 2, true, 123'700'000},
+        {"Player", 12, true, 10'200'000},
+        {"Viewer", 0, true, 4'000},
+    };
+    std::vector<ApplicationItem> apps;
+    for (const Row& r : table) {
+        ApplicationLeftovers a;
+        a.application.identifier = QStringLiteral("org.example.") + r.name;
+        a.application.name = QString::fromUtf8(r.name);
+        a.application.source = r.package ? ApplicationSource::package : ApplicationSource::user;
+        a.application.package = r.package ? QString::fromUtf8(r.name).toLower() : QString();
+        if (r.package)
+            a.leftovers.push_back({"/usr/bin/" + a.application.package, ResourceCategory::binaries, true, r.size / 2, true});
+        for (int i = 0; i < r.ownFiles; ++i)
+            a.leftovers.push_back({paths.home + QStringLiteral("/.cache/%1.%2").arg(a.application.identifier).arg(i), ResourceCategory::caches, false,
+                                   (r.package ? r.size / 2 : r.size) / quint64(r.ownFiles)});
+        apps.push_back(ApplicationItem(std::move(a)));
+    }
+    session.setResults(apps);
+    uninstallui::UninstallerPage page(session);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(980 - 200, 612 - 52);
+    page.show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto* list = page.findChild<resultsui::GroupedResultsListViewController*>();
+    ASSERT_TRUE(list);
+    auto shownRows = [&] {
+        std::vector<ui::GroupResultViewItem*> rows;
+        for (auto* r : list->findChildren<ui::GroupResultViewItem*>())
+            if (r->isVisibleTo(list))
+                rows.push_back(r);
+        return rows;
+    };
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), std::size(table));
+    QStringList counts;
+    for (auto* r : rows) {
+        counts << r->subtitleLabel->text();
+        EXPECT_EQ(r->subtitleLabel->font().pointSizeF(), rows[0]->subtitleLabel->font().pointSizeF()) << qPrintable(r->subtitleLabel->text());
+        EXPECT_EQ(r->valueLabel->font().pointSizeF(), rows[0]->valueLabel->font().pointSizeF()) << qPrintable(r->valueLabel->text());
+    }
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"12 items + package", "2 items + package", "6 items", "package files"}));
+    const auto cut = mavrel::testing::cutTexts(list);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+
+    // The long counts searched away: the one left is no longer sized for them.
+    const double mixed = rows[0]->subtitleLabel->font().pointSizeF(), mixedValue = rows[0]->valueLabel->font().pointSizeF();
+    session.setFilter(QStringLiteral("Editor"));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const auto left = shownRows();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GT(left[0]->subtitleLabel->font().pointSizeF(), mixed);
+    EXPECT_GT(left[0]->valueLabel->font().pointSizeF(), mixedValue);
 }

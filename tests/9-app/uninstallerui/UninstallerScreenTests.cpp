@@ -171,7 +171,7 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
     EXPECT_TRUE(browser->deleteButton()->isEnabled());
     EXPECT_EQ(browser->deleteBarTitle(), QStringLiteral("4 KB selected"));
     EXPECT_TRUE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an "
-                                                     "administrator approves. Your own files listed here are removed with it.")));
+                                                     "administrator approves.")));
 
     // With another application's files: both in the count.
     rows = screenGroupRows(browser);
@@ -186,7 +186,7 @@ TEST(UninstallerScreen, CheckingAPackagedApplicationOffersItsRemovalAtOnce)
     screenSettle();
     EXPECT_FALSE(browser->isDeleteBarShown());
     EXPECT_FALSE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an "
-                                                      "administrator approves. Your own files listed here are removed with it.")));
+                                                      "administrator approves.")));
     EXPECT_TRUE(packages.removed.isEmpty());
 }
 
@@ -215,8 +215,7 @@ TEST(UninstallerScreen, ThePackageOfTheEntrysProgramIsNamedAndRemovedToo)
     QTest::mouseClick(screenGroupRows(browser).at(0)->checkButton, Qt::LeftButton);
     screenSettle();
     EXPECT_TRUE(screenShowsText(page, QStringLiteral("Vim: the system's package manager removes the packages \u201cvim-common\u201d and "
-                                                     "\u201cvim\u201d with their files, once an administrator approves. Your own files "
-                                                     "listed here are removed with them.")));
+                                                     "\u201cvim\u201d with their files, once an administrator approves.")));
     bool finished = false;
     QObject::connect(&session, &uninstallui::UninstallerSession::deletionFinished, [&](const clean::DeletionReport&) { finished = true; });
     QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
@@ -615,4 +614,72 @@ TEST(UninstallerScreen, ThePackagesConfirmationAsksInItsText)
     ASSERT_TRUE(seen.asked);
     EXPECT_EQ(seen.text, QStringLiteral("Remove 2 applications?"));
     EXPECT_TRUE(seen.informative.contains(QStringLiteral("vim\ngnome-maps"))) << seen.informative.toStdString();
+}
+
+// The line under the list and the packages' confirmation say that files of the user's go with a package only where
+// the application lists some besides its package's files.
+TEST(UninstallerScreen, OwnFilesAreSaidToGoOnlyWhereSomeAreListed)
+{
+    struct Case {
+        const char* name;
+        int ownFiles;
+        const char* programPackage; // a second package; empty: none
+        const char* line;
+    };
+    const Case cases[] = {
+        {"package files alone", 0, "",
+         "Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an administrator approves."},
+        {"own files too", 2, "",
+         "Vim: the system's package manager removes the package \u201cvim\u201d with its files, once an administrator approves. "
+         "Your own files listed here are removed with it."},
+        {"two packages' files alone", 0, "vim-runtime",
+         "Vim: the system's package manager removes the packages \u201cvim\u201d and \u201cvim-runtime\u201d with their files, once "
+         "an administrator approves."},
+        {"two packages and own files", 1, "vim-runtime",
+         "Vim: the system's package manager removes the packages \u201cvim\u201d and \u201cvim-runtime\u201d with their files, once "
+         "an administrator approves. Your own files listed here are removed with them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ScreenPackages packages;
+        QStringList removed;
+        uninstallui::UninstallerSession session(UninstallPaths::underRoot(dir.path()), nullptr, &packages, screenRecorder(removed));
+        auto vim = screenPackaged("org.x.Vim", "vim", 4000);
+        vim.application.programPackage = QString::fromUtf8(c.programPackage);
+        for (int i = 0; i < c.ownFiles; ++i)
+            vim.leftovers.push_back({dir.path() + QStringLiteral("/home/user/.config/org.x.Vim.%1").arg(i), ResourceCategory::preferences, false, 500});
+        session.setResults({vim});
+        uninstallui::UninstallerPage page(session);
+        page.confirm = [](int, const QString&) { return true; };
+        page.resize(980, 612);
+        page.show();
+        screenSettle();
+        auto* browser = page.findChild<resultsui::GroupedResultsViewController*>();
+        ASSERT_TRUE(browser);
+        QTest::mouseClick(screenGroupRows(browser).at(0)->checkButton, Qt::LeftButton);
+        screenSettle();
+        QString plan;
+        for (const auto* label : page.findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("Vim: ")))
+                plan = label->text();
+        EXPECT_EQ(plan, QString::fromUtf8(c.line));
+
+        // The packages' confirmation, read from its own loop and cancelled there: nothing goes.
+        ScreenConfirmation seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.asked = true;
+            seen.informative = box->informativeText();
+            box->reject();
+        });
+        QTest::mouseClick(browser->deleteButton(), Qt::LeftButton);
+        screenSettle();
+        ASSERT_TRUE(seen.asked);
+        EXPECT_EQ(seen.informative.contains(QStringLiteral("Your own files")), c.ownFiles > 0) << qPrintable(seen.informative);
+        EXPECT_TRUE(removed.isEmpty());
+        EXPECT_TRUE(packages.removed.isEmpty());
+    }
 }

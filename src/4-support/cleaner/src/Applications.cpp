@@ -12,12 +12,8 @@ namespace mavrel::clean {
 
 namespace {
 
-bool cleanEntryHidden(const QString& path)
+bool cleanEntryHidden(const QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
-        return true;
-    const QString text = QString::fromUtf8(f.readAll());
     return text.contains(QLatin1String("\nHidden=true")) || text.contains(QLatin1String("\nNoDisplay=true"));
 }
 
@@ -72,9 +68,18 @@ std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
 
 std::optional<ApplicationBundle> readApplicationEntry(const QString& path)
 {
-    if (cleanEntryHidden(path))
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > maxEntryBytes)
         return std::nullopt;
-    const auto entry = DesktopEntry::read(path);
+    return applicationOfEntry(path, f.readAll());
+}
+
+std::optional<ApplicationBundle> applicationOfEntry(const QString& path, const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (bytes.size() > maxEntryBytes || cleanEntryHidden(text))
+        return std::nullopt;
+    const auto entry = DesktopEntry::parse(text);
     // A link or a menu folder is no application; an entry that names no type is taken for one.
     if (!entry || entry->name.isEmpty() || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
         return std::nullopt;

@@ -132,9 +132,13 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     return out;
 }
 
-ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning)
+ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning, bool ownFilesListed)
 {
     const QString name = app.name.isEmpty() ? app.identifier : app.name;
+    // Only what the list holds besides the package's files is said to go with it.
+    auto withOwnFiles = [ownFilesListed](const QString& text, const char* it) {
+        return ownFilesListed ? text + QStringLiteral(" Your own files listed here are removed with %1.").arg(QLatin1String(it)) : text;
+    };
     // What keeps the application, said ahead with its name and afterwards in its report line (which names it).
     auto kept = [&name](const QString& why) {
         return ManagedRemoval{false, QStringLiteral("%1 will not be removed: %2").arg(name, why), QStringLiteral("not removed: ") + why};
@@ -146,15 +150,15 @@ ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServi
         const QStringList packages = app.packages();
         if (packages.size() == 1) {
             if (packageServiceRunning)
-                return {true, QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, once an "
-                                             "administrator approves. Your own files listed here are removed with it.").arg(name, app.package), {}};
+                return {true, withOwnFiles(QStringLiteral("%1: the system's package manager removes the package \u201c%2\u201d with its files, "
+                                                          "once an administrator approves.").arg(name, app.package), "it"), {}};
             return kept(QStringLiteral("no package service is running. It is installed by the package \u201c%1\u201d: remove it with the "
                                        "system's package manager (apt remove %1).").arg(app.package));
         }
         const QString both = QStringLiteral("\u201c%1\u201d and \u201c%2\u201d").arg(packages[0], packages[1]);
         if (packageServiceRunning)
-            return {true, QStringLiteral("%1: the system's package manager removes the packages %2 with their files, once an "
-                                         "administrator approves. Your own files listed here are removed with them.").arg(name, both), {}};
+            return {true, withOwnFiles(QStringLiteral("%1: the system's package manager removes the packages %2 with their files, once an "
+                                                      "administrator approves.").arg(name, both), "them"), {}};
         return kept(QStringLiteral("no package service is running. It is installed by the packages %1: remove them with the system's "
                                    "package manager (apt remove %2).").arg(both, packages.join(QLatin1Char(' '))));
     }

@@ -7,10 +7,13 @@
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
 #include <mavrel/paths/Ownership.h>
+#include <mavrel/paths/Resolve.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/support/DesktopEntry.h>
 
 #include <mavrel/filescan/DiskScanner.h>
+
+#include <tolvane/AtomicFile.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +22,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,12 +191,44 @@ UninstallPaths UninstallPaths::underRoot(const QString& root)
     return p;
 }
 
-bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
+namespace {
+
+// The file an entry's words are read from, held to the system's rule: the system's links followed (as a program
+// reading the entry follows them), and every step of the way and the file itself the system's alone. Not open
+// when someone but the system could change it or put another in its place.
+platform::UniqueFd uninstallSystemEntryFile(const QString& entry, const UninstallPaths& paths)
 {
     // Only the system's root holds what the system alone writes.
     if (!paths.systemRoot.isEmpty() && !entry.startsWith(paths.systemRoot + QLatin1Char('/')))
-        return true;
-    return mavrel::paths::othersMayChange(QFile::encodeName(entry).toStdString(), paths.systemUid);
+        return platform::UniqueFd();
+    const QByteArray name = QFile::encodeName(entry);
+    if (!name.startsWith('/'))
+        return platform::UniqueFd();
+    return platform::UniqueFd(mavrel::paths::resolveOpen(AT_FDCWD, std::string_view(name.constData(), size_t(name.size())), O_PATH,
+                                                         mavrel::paths::usersOwnLinks | mavrel::paths::everyStep, paths.systemUid));
+}
+
+// The application of the entry file judged the system's, its words read from that very file: nothing put in its
+// place since can speak for it. None when it is no regular file or says no application.
+std::optional<clean::ApplicationBundle> uninstallSystemApplication(int judged, const QString& entry)
+{
+    struct stat st {};
+    if (::fstat(judged, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // An O_PATH descriptor reads nothing; its entry in /proc opens the same file.
+    const std::string at = "/proc/self/fd/" + std::to_string(judged);
+    const platform::UniqueFd file(::open(at.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        return std::nullopt;
+    const auto text = tolvane::atomicfile::readToEnd(file.get(), clean::maxEntryBytes);
+    return text ? clean::applicationOfEntry(entry, *text) : std::nullopt;
+}
+
+} // namespace
+
+bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
+{
+    return uninstallSystemEntryFile(entry, paths).get() < 0;
 }
 
 bool othersMayWrite(const QString& path, const UninstallPaths& paths)
@@ -315,12 +352,12 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     for (const QString& folder : paths.applicationFolders)
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     for (const QString& folder : paths.applicationFolders) {
-        for (const auto& b : clean::installedApplications({folder})) {
-            const QString desktopFile = folder + QLatin1Char('/') + b.identifier + QStringLiteral(".desktop");
-            if (const auto known = seen.constFind(b.identifier); known != seen.constEnd()) {
+        for (const auto& listed : clean::installedApplications({folder})) {
+            const QString desktopFile = folder + QLatin1Char('/') + listed.identifier + QStringLiteral(".desktop");
+            if (const auto known = seen.constFind(listed.identifier); known != seen.constEnd()) {
                 InstalledApplication& a = out[*known];
                 if (a.source == ApplicationSource::user && !paths.userApplicationFolders.contains(folder)) {
-                    QString package = b.identifier;
+                    QString package = listed.identifier;
                     a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
                     a.package = package;
                     // The application is the one this entry makes.
@@ -328,13 +365,19 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
                 }
                 continue;
             }
-            seen.insert(b.identifier, out.size());
+            seen.insert(listed.identifier, out.size());
+            // An entry the system alone could have written speaks with the words of the very file judged so; any
+            // other with those it was listed by, which claim nothing of the system's.
+            std::optional<clean::ApplicationBundle> judged;
+            if (const platform::UniqueFd file = uninstallSystemEntryFile(desktopFile, paths); file.get() >= 0)
+                judged = uninstallSystemApplication(file.get(), desktopFile);
+            const clean::ApplicationBundle& b = judged ? *judged : listed;
             InstalledApplication a{b.identifier, b.name, b.iconName, b.program, desktopFile, ApplicationSource::unmanaged, b.identifier, {}};
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
             if (a.source == ApplicationSource::user)
                 a.userEntry = a.desktopFile;
             addProgramOfEntry(a, b.command, paths, owners);
-            a.entryWritableByUsers = entryWritableByUsers(a.desktopFile, paths);
+            a.entryWritableByUsers = !judged;
             if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
                 if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())
                     a.iconName = file;

@@ -3,6 +3,7 @@
 #include "mavrel/support/Appearance.h"
 #include "mavrel/ui/views/PanelViews.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -33,10 +34,15 @@ size_t qHash(const GroupResultViewItem::Model& m, size_t seed)
     return qHash(int(m.selectionState), hashImage(m.image, h));
 }
 
+namespace {
+constexpr double groupRowSubtitlePoints = 11, groupRowValuePoints = 12;
+constexpr int groupRowSubtitleWeight = 400, groupRowValueWeight = 500;
+} // namespace
+
 GroupResultViewItem::GroupResultViewItem(QWidget* parent)
     : QWidget(parent), checkButton(new GroupResultCheckBox(this)), backgroundView(new BackgroundView(this)), titleLabel(makePlainLabel(this, 13, 600)),
-      subtitleLabel(makePlainLabel(this, 11, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
-      valueLabel(makePlainLabel(this, 12, 500, ColorRef::named(ColorRef::Role::secondaryLabel)))
+      subtitleLabel(makePlainLabel(this, groupRowSubtitlePoints, groupRowSubtitleWeight, ColorRef::named(ColorRef::Role::secondaryLabel))),
+      valueLabel(makePlainLabel(this, groupRowValuePoints, groupRowValueWeight, ColorRef::named(ColorRef::Role::secondaryLabel)))
 {
     // Its look is painted under the icon by the row itself (a child would cover the icon).
     backgroundView->hide();
@@ -57,6 +63,37 @@ void GroupResultViewItem::setup(const Model& m)
     image_ = m.image;
     resizeEvent(nullptr);
     update();
+}
+
+void GroupResultViewItem::setSecondLineFit(const QString& subtitle, const QString& value)
+{
+    if (subtitle == subtitleFit_ && value == valueFit_)
+        return;
+    subtitleFit_ = subtitle;
+    valueFit_ = value;
+    resizeEvent(nullptr);
+}
+
+std::pair<QString, QString> GroupResultViewItem::widestSecondLine(const std::vector<const Model*>& models)
+{
+    QFont subtitleFont = QApplication::font(), valueFont = QApplication::font();
+    subtitleFont.setPointSizeF(groupRowSubtitlePoints);
+    subtitleFont.setWeight(static_cast<QFont::Weight>(groupRowSubtitleWeight));
+    valueFont.setPointSizeF(groupRowValuePoints);
+    valueFont.setWeight(static_cast<QFont::Weight>(groupRowValueWeight));
+    std::pair<QString, QString> widest;
+    double subtitleW = 0, valueW = 0;
+    for (const Model* m : models) {
+        if (const double w = m->subtitle ? textAdvance(subtitleFont, *m->subtitle) : 0; w > subtitleW) {
+            subtitleW = w;
+            widest.first = *m->subtitle;
+        }
+        if (const double w = m->value ? textAdvance(valueFont, *m->value) : 0; w > valueW) {
+            valueW = w;
+            widest.second = *m->value;
+        }
+    }
+    return widest;
 }
 
 void GroupResultViewItem::checkButtonPress()
@@ -105,9 +142,12 @@ void GroupResultViewItem::resizeEvent(QResizeEvent*)
         fitTitleAndValue(titleLabel, 13, valueLabel, 12, QRect(textX, 0, textW, h), 8);
     } else {
         // The name has the top line to itself and the size shares the count's line: in the narrowest list a
-        // name beside the size had some 96 pixels and most group and application names were cut.
+        // name beside the size had some 96 pixels and most group and application names were cut. The count and
+        // the size are sized for the widest of the list, so a long count ("2 items + package") beside a long
+        // size does not show in a size of its own.
         fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - 22, textW, 22), 0);
-        fitTitleAndValue(subtitleLabel, 11, valueLabel, 12, QRect(textX, h / 2 + 1, textW, 18), 8);
+        fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, valueLabel, groupRowValuePoints, QRect(textX, h / 2 + 1, textW, 18), 8,
+                         subtitleFit_, valueFit_);
     }
 }
 

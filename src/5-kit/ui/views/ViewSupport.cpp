@@ -254,7 +254,8 @@ bool inkFitsLineHeight(const QFont& font, double h)
 
 int64_t fitMeasurements() { return measuredTexts; }
 
-void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap)
+void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap,
+                      const QString& titleFit, const QString& valueFit)
 {
     // Sizes go down in half points until the pair fits, to 8 points at most; the step is found by measuring
     // fonts, and only the size chosen is set on the labels (each set lays a label out again).
@@ -268,10 +269,20 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
         valueFont.setPointSizeF(valuePoints - step * 0.5);
         return int(std::ceil(textAdvance(valueFont, value->text()))) + 1;
     };
+    // The widest of the label's own text and the one it is fitted for.
+    auto need = [](const QFont& font, const QString& own, const QString& fit) {
+        return std::max(own.isEmpty() ? 0.0 : textAdvance(font, own), fit.isEmpty() ? 0.0 : textAdvance(font, fit));
+    };
     auto fitsAt = [&](int step) {
         titleFont.setPointSizeF(titlePoints - step * 0.5);
-        const double titleNeed = title->text().isEmpty() ? 0 : textAdvance(titleFont, title->text());
-        const bool across = titleNeed + valueWidthAt(step) + (value ? gap : 0) <= line.width();
+        const double titleNeed = need(titleFont, title->text(), titleFit);
+        int valueNeed = 0;
+        if (value) {
+            valueFont.setPointSizeF(valuePoints - step * 0.5);
+            const double v = need(valueFont, value->text(), valueFit);
+            valueNeed = v > 0 ? int(std::ceil(v)) + 1 : 0;
+        }
+        const bool across = titleNeed + valueNeed + (value ? gap : 0) <= line.width();
         return across && inkFitsLineHeight(titleFont, line.height()) && (!value || inkFitsLineHeight(valueFont, line.height()));
     };
     // The largest size that fits (smaller sizes fit at least as well), else the smallest.

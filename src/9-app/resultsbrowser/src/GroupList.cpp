@@ -49,7 +49,20 @@ void GroupedResultsListViewController::reload(bool animated)
     search.identifier = QStringLiteral("search");
     search.configurator = [this](ui::CollectionView&, ui::SearchViewItem& row, const ui::CollectionViewCellModel&) { row.setField(searchField_); };
     rows.push_back(ui::CollectionViewCellModel::make<ui::SearchViewItem>({searchEnabled_}, std::move(search)));
+    std::vector<ui::GroupResultViewItem::Model> models;
+    models.reserve(s.groups.size());
     for (const auto& g : s.groups) {
+        // The count is of the group's direct entries (a bundle counts once), unless the owner says otherwise.
+        QString entries = entryText ? entryText(*g) : Localized::groupedItems(qint64(g->children().size()));
+        models.push_back({g->title(), std::move(entries), resultsBytes(g->size), picture ? picture(*g) : nullptr, browserQtState(g->state)});
+    }
+    // Every row's count and size are sized for the widest of the list: one size in every row.
+    std::vector<const ui::GroupResultViewItem::Model*> shown;
+    for (const auto& m : models)
+        shown.push_back(&m);
+    secondLineFit_ = ui::GroupResultViewItem::widestSecondLine(shown);
+    for (size_t i = 0; i < s.groups.size(); ++i) {
+        const auto& g = s.groups[i];
         ui::CellOptions<ui::GroupResultViewItem> o;
         // Keyed by the node: a group keeps its row (and the row its place) while only its marks change.
         o.identifier = QStringLiteral("group-%1").arg(quintptr(g.get()), 0, 16);
@@ -57,6 +70,7 @@ void GroupedResultsListViewController::reload(bool animated)
         o.configurator = [this, weak](ui::CollectionView&, ui::GroupResultViewItem& row, const ui::CollectionViewCellModel&) {
             const GroupedResultNode::Ptr group = weak.lock();
             row.setToolTip(group ? plainToolTip(group->identifier) : QString());
+            row.setSecondLineFit(secondLineFit_.first, secondLineFit_.second);
             // The group is looked up at the click, by the row's place: a row set up for one group may show another
             // later without being set up again (equal contents).
             row.callbacks.checkSelectionChanged = [this, &row](bool on) {
@@ -71,11 +85,7 @@ void GroupedResultsListViewController::reload(bool animated)
             if (!selecting_ && callbacks.highlightDidChange)
                 callbacks.highlightDidChange(path.item);
         };
-        // The count is of the group's direct entries (a bundle counts once), unless the owner says otherwise.
-        QString entries = entryText ? entryText(*g) : Localized::groupedItems(qint64(g->children().size()));
-        ui::GroupResultViewItem::Model m{g->title(), std::move(entries), resultsBytes(g->size),
-                                         picture ? picture(*g) : nullptr, browserQtState(g->state)};
-        rows.push_back(ui::CollectionViewCellModel::make<ui::GroupResultViewItem>(std::move(m), std::move(o)));
+        rows.push_back(ui::CollectionViewCellModel::make<ui::GroupResultViewItem>(std::move(models[i]), std::move(o)));
     }
     // Without groups the section is made anew each time.
     const QString id = s.groups.empty() ? ui::defaultIdentifier() : QStringLiteral("groups");
@@ -83,6 +93,9 @@ void GroupedResultsListViewController::reload(bool animated)
     dataSource_->updateSections({std::make_shared<ui::CollectionViewSection>(id, std::move(rows), layout)}, animated);
     // The list shows what the state holds when reload returns.
     dataSource_->flushPending();
+    // A kept row whose own model is unchanged is not set up again: it is told the list's widest here.
+    for (auto* row : collectionView_->findChildren<ui::GroupResultViewItem*>())
+        row->setSecondLineFit(secondLineFit_.first, secondLineFit_.second);
     selectHighlightedGroup();
 }
 

@@ -14,7 +14,21 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mavrel::uninstallui {
+
+namespace {
+
+// Whether an application's group lists files besides its package's: only then are files of the user's said to go
+// with it.
+bool pageListsOwnFiles(const std::vector<uninstall::GroupedResultNode::Ptr>& groups, const QString& identifier)
+{
+    const auto group = std::find_if(groups.begin(), groups.end(), [&identifier](const auto& g) { return g->identifier == identifier; });
+    return group != groups.end() && uninstall::applicationFileCounts(**group).own > 0;
+}
+
+} // namespace
 
 UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
@@ -37,9 +51,12 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
                         names.size() == 1 ? QStringLiteral("Remove 1 application?") : QStringLiteral("Remove %1 applications?").arg(names.size()),
                         QMessageBox::Yes | QMessageBox::Cancel, this);
         box.setTextFormat(Qt::PlainText);
+        const auto removals = session_.packageRemovals();
+        const bool ownFiles = std::any_of(removals.begin(), removals.end(),
+                                          [this](const auto& a) { return pageListsOwnFiles(session_.state().groups, a.identifier); });
         box.setInformativeText(QStringLiteral("The system's package manager removes these packages with all their files, once an administrator "
-                                              "approves:\n%1\n\nYour own files listed with them are removed too.")
-                                   .arg(names.join(QLatin1Char('\n'))));
+                                              "approves:\n%1").arg(names.join(QLatin1Char('\n')))
+                               + (ownFiles ? QStringLiteral("\n\nYour own files listed with them are removed too.") : QString()));
         return box.exec() == QMessageBox::Yes;
     };
 
@@ -57,7 +74,6 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     };
     // An application's row counts the files deleted here, as the confirmation counts them, and names apart the
     // package's files its outline lists too: only the package manager removes those ("Remove N applications?").
-    // Short enough for the narrowest list.
     browser_->setGroupEntryText([](const uninstall::GroupedResultNode& group) {
         const auto counts = uninstall::applicationFileCounts(group);
         if (counts.managed == 0)
@@ -136,13 +152,14 @@ void UninstallerPage::confirmAndDelete()
 
 void UninstallerPage::showRemovalPlan()
 {
-    const auto apps = uninstall::checkedPackageApplications(session_.state().groups, session_.applications());
+    const auto& groups = session_.state().groups;
+    const auto apps = uninstall::checkedPackageApplications(groups, session_.applications());
     QStringList lines;
     // Whether the package service runs is asked of the bus once for these results: only when there is a plan to say.
     if (!apps.empty()) {
         const bool serviceRunning = session_.packageServiceRunning();
         for (const auto& app : apps)
-            lines << uninstall::managedRemoval(app, serviceRunning).text;
+            lines << uninstall::managedRemoval(app, serviceRunning, pageListsOwnFiles(groups, app.identifier)).text;
     }
     plan_->setText(lines.join(QLatin1Char('\n')));
     plan_->setVisible(!lines.isEmpty() && !session_.isScanning());

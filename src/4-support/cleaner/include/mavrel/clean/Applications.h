@@ -1,6 +1,7 @@
 #pragma once
 // The installed applications as the cleaner knows them, from desktop entries: identifier (the entry's id, such as
 // "org.gnome.Nautilus"), name, icon and program, used to name the cache and log folders they keep.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,10 @@ bool isSharedProgram(const QString& fileName);
 // The application of one entry file (its id is the file's name without ".desktop"); none for a hidden, unnamed or
 // unreadable entry, or one whose Type= is not "Application" (a link, a menu folder).
 std::optional<ApplicationBundle> readApplicationEntry(const QString& path);
+// The same of an entry's text read already (from a file its reader has judged): `path` only names its id.
+std::optional<ApplicationBundle> applicationOfEntry(const QString& path, const QByteArray& text);
+// The largest entry read; a larger one is none.
+inline constexpr qint64 maxEntryBytes = 1 << 20;
 // Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
 std::vector<ApplicationBundle> installedApplications(const QStringList& folders);
 

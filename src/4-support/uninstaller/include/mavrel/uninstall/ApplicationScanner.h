@@ -87,13 +87,14 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
 
 // What becomes of an application managed by the system when the user asks to remove it, in plain words: only a
 // distribution package is removed, by the system's package service while it runs; Flatpak and snap applications
-// and packages without the service are left, with the command that removes them.
+// and packages without the service are left, with the command that removes them. Files of the user's listed with
+// the application besides its package's (`ownFilesListed`) are said to go with a package the service removes.
 struct ManagedRemoval {
     bool byPackageService = false;
     QString text; // said before anything is tried, naming the application
     QString reason; // why it stayed, for its line in the report (which names it): empty when the service removes it
 };
-ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning);
+ManagedRemoval managedRemoval(const InstalledApplication& app, bool packageServiceRunning, bool ownFilesListed = false);
 // Those of the applications that the package service removes, in order: the others take no part in a removal.
 std::vector<InstalledApplication> removedByPackageService(const std::vector<InstalledApplication>& apps, bool packageServiceRunning);
 

@@ -112,9 +112,10 @@ bool isDistinctIdentifier(const QString& identifier);
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
-// Whether someone but the system could write the entry or replace it (mavrel::paths::othersMayChange for the
-// system's owner: the entry and every step of its way from "/"). An entry outside the system's root, or one that
-// cannot be reached, counts as writable.
+// Whether someone but the system could write the entry or replace it, as the file its words are read from: the
+// system's links followed to it, and every step of the way from "/" and the file itself held to the system's
+// owner's rule (mavrel::paths::isUsersAlone). An entry outside the system's root, or one that cannot be reached,
+// counts as writable.
 bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths);
 // Whether someone but the user (or root) could write the file or replace it (mavrel::paths::othersMayChange for the
 // user: every step of its way, the user's own links followed as the removal follows them). Such a file is no

@@ -56,6 +56,8 @@ private:
     ui::CollectionViewDataSource* dataSource_;
     bool searchEnabled_ = true;
     bool selecting_ = false;
+    // The widest count and size of the rows shown, which every row's second line is sized for.
+    std::pair<QString, QString> secondLineFit_;
 };
 
 } // namespace mavrel::resultsui

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 
@@ -47,6 +49,11 @@ public:
     // Selected, or about to be: the row paints its rounded highlight.
     static bool isHighlighted(bool selected, HighlightState state) { return selected || state == HighlightState::forSelection; }
     void checkButtonPress();
+    // The count and size the second line is sized for besides the row's own (a list hands every row its widest):
+    // the rows of one list then show their counts, and their sizes, in one size. Empty: the row's own alone.
+    void setSecondLineFit(const QString& subtitle, const QString& value);
+    // The widest subtitle and value of the models, in the row's fonts.
+    static std::pair<QString, QString> widestSecondLine(const std::vector<const Model*>& models);
 
     QCheckBox* checkButton;
     BackgroundView* backgroundView;
@@ -65,6 +72,7 @@ private:
     ImageRef image_;
     bool selected_ = false;
     HighlightState highlight_ = HighlightState::none;
+    QString subtitleFit_, valueFit_;
 };
 
 class MenuViewItem : public QWidget, public SelectableViewItem {
