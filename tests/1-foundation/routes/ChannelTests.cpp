@@ -501,9 +501,12 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 
 // A peer policy whose first `count` looks hang until the test lets them go, as a look at a program that lies on a
 // file system its user serves can (the kernel asks that user's server for the file's attributes). The policy holds
-// what it waits on: a look let go may end after the server has stopped.
+// what it waits on: a look let go may end after the server has stopped. Looks at peers of `spared` never hang.
 struct HangingAdmissions {
-    HangingAdmissions(RouteServer& server, int count) : server(server), state(std::make_shared<State>(count)) {}
+    HangingAdmissions(RouteServer& server, int count, std::optional<uid_t> spared = {})
+        : server(server), state(std::make_shared<State>(count)), spared(spared)
+    {
+    }
     ~HangingAdmissions()
     {
         releaseAll();
@@ -511,9 +514,9 @@ struct HangingAdmissions {
     }
     RouteServer::PeerPolicy policy()
     {
-        return [s = state](int, const PeerCredentials&) {
+        return [s = state, spared = spared](int, const PeerCredentials& peer) {
             std::unique_lock lock(s->m);
-            if (s->hanging < s->count) {
+            if (s->hanging < s->count && peer.uid != spared) {
                 ++s->hanging;
                 s->changed.notify_all();
                 s->changed.wait(lock, [&] { return s->released; });
@@ -547,6 +550,7 @@ struct HangingAdmissions {
     };
     RouteServer& server;
     std::shared_ptr<State> state;
+    std::optional<uid_t> spared;
 };
 
 TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
@@ -617,18 +621,20 @@ TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)
             throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
         if (start == 1)
             throw std::bad_alloc();
+        if (start == 2)
+            throw 0; // whatever else a starter may throw
         std::thread(std::move(body)).detach();
     });
     // One waiting for admission at a time: a count left behind by a refused one would refuse all that follow.
     server_.setMaximumConnections(/*total*/ 1, /*perUser*/ 1);
     server_.start(fd_);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const int refused = rawConnection(path_);
         ASSERT_GE(refused, 0);
         EXPECT_TRUE(closedByServer(refused, 10000)) << "a connection without a thread was left open";
         ::close(refused);
     }
-    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 3) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), QStringLiteral("hi from %1").arg(::geteuid()).toStdString()) << errors().join(QLatin1Char('\n')).toStdString();
     // No look hangs, so stop() has no thread to give up on: one the refusals left counted would hold it for the
     // whole grace, and one left listed would be shut down after its connection went.
@@ -794,7 +800,7 @@ TEST_F(ChannelTest, StopWaitsForAHandlerAtWorkPastTheGraceItGivesALook)
 
 // Under a cap on the service's tasks, four users' connections whose looks hang take no more than the threads the
 // rule leaves them: those of users that already have one waiting half of them, a user with none one more while
-// another is left. Another user's connection still gets a thread and is served.
+// another is left besides. Another user's connection still gets a thread and is served.
 TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
 {
     if (::geteuid() != 0)
@@ -814,19 +820,25 @@ TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
         }).detach();
     });
     server_.setThreadLimit(cap);
-    // The first user's three take three of the four threads for users waiting already; each other user's first
-    // takes one of those left but one (the third fills the four); no other waits.
-    constexpr int hanging = 3 + 1 + 1 + 1;
-    HangingAdmissions admissions(server_, hanging);
+    // Every look hangs but at this process's peers.
+    HangingAdmissions admissions(server_, 100, /*spared*/ ::geteuid());
     server_.setPeerPolicy(admissions.policy());
     server_.start(fd_);
+    const auto allUsers = [this] { return errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(); };
+    // The first user's three take three of the four threads for users waiting already; each other user's first
+    // takes one more (the second fills those four); no other connection of theirs waits.
     for (uid_t uid : {65534u, 65533u, 65532u, 65531u})
         ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
-    ASSERT_TRUE(admissions.waitUntilHanging(hanging)) << errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(admissions.waitUntilHanging(3 + 1 + 1 + 1)) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(), 4 * 3 - hanging)
+    EXPECT_EQ(allUsers(), 4 * 3 - 6) << errors().join(QLatin1Char('\n')).toStdString();
+    // One more user's look takes the last thread but one; the next user's is refused, and one thread stays free.
+    ASSERT_TRUE(holdConnectionsAs(65530u, {QByteArray()}));
+    ASSERT_TRUE(admissions.waitUntilHanging(7)) << errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(holdConnectionsAs(65529u, {QByteArray()}));
+    EXPECT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 4 * 3 - 6 + 1))
         << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(admissions.hanging(), hanging);
+    EXPECT_EQ(admissions.hanging(), 7);
 }
 
 } // namespace
