@@ -20,8 +20,8 @@ cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" --target foundation_tests
 
 # LeakSanitizer stops the threads with ptrace, which some containers forbid: there it is left out, said so.
 leaks=1
-if "$dir/tests/1-foundation/operations/mavrel_operations_tests" --gtest_list_tests 2>&1 >/dev/null \
-    | grep -q "LeakSanitizer has encountered a fatal error"; then
+probe=$(ASAN_OPTIONS=detect_leaks=1 "$dir/tests/1-foundation/operations/mavrel_operations_tests" --gtest_list_tests 2>&1 >/dev/null || true)
+if grep -q "LeakSanitizer has encountered a fatal error" <<<"$probe"; then
   echo "== LeakSanitizer cannot run here (ptrace refused): leaks are not looked for" >&2
   leaks=0
 fi
