@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,8 +132,8 @@ void RouteServer::Run::acceptLoop()
         {
             std::lock_guard lock(slotsMutex);
             int& waiting = admitting[cred->uid];
-            const int threadsLeft = std::max(1, settings.threadLimit - 1);
-            const int allowedInAll = std::min(settings.maximumConnections, waiting == 0 ? threadsLeft : std::max(1, settings.threadLimit / 2));
+            const int forUsersWaiting = std::max(1, settings.threadLimit / 2), forANewUser = std::max(1, settings.threadLimit - 1);
+            const int allowedInAll = std::min(settings.maximumConnections, waiting == 0 ? forANewUser : forUsersWaiting);
             const bool mine = waiting >= settings.maximumConnectionsPerUser, all = admittingInAll >= allowedInAll;
             if (mine || all) {
                 if (waiting == 0)
