@@ -8,6 +8,7 @@
 #include "mavrel/platform/PlatformContext.h"
 #include "mavrel/platform/SystemRoot.h"
 #include "mavrel/platform/smart/SmartDeviceAccess.h"
+#include "mavrel/routes/TaskLimit.h"
 #include "tolvane/Dispatch.h"
 #include "tolvane/Log.h"
 
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -265,6 +268,12 @@ void DaemonServer::start()
     server_->setPeerPolicy([applicationPath = config_.applicationPath](int fd, const routes::PeerCredentials& peer) { return refusalOf(applicationPath, fd, peer); });
     if (config_.keepAliveInterval)
         server_->setKeepAliveInterval(static_cast<int>(*config_.keepAliveInterval * 1000));
+    // Under a cap on the service's tasks, looks at peers that hang must not take the threads everyone else needs.
+    if (const auto left = routes::tasksLeft()) {
+        const int threads = static_cast<int>(std::min<long long>(*left, std::numeric_limits<int>::max()));
+        server_->setThreadLimit(threads);
+        logInfo(QStringLiteral("The service may start %1 more tasks").arg(threads));
+    }
     registerRoutes();
     server_->start(listenFd_);
 }

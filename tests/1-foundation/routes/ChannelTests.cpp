@@ -501,9 +501,12 @@ TEST_F(ChannelTest, OnlyTheAdmittedProcessMaySpeakOnItsConnection)
 
 // A peer policy whose first `count` looks hang until the test lets them go, as a look at a program that lies on a
 // file system its user serves can (the kernel asks that user's server for the file's attributes). The policy holds
-// what it waits on: a look let go may end after the server has stopped.
+// what it waits on: a look let go may end after the server has stopped. Looks at peers of `spared` never hang.
 struct HangingAdmissions {
-    HangingAdmissions(RouteServer& server, int count) : server(server), state(std::make_shared<State>(count)) {}
+    HangingAdmissions(RouteServer& server, int count, std::optional<uid_t> spared = {})
+        : server(server), state(std::make_shared<State>(count)), spared(spared)
+    {
+    }
     ~HangingAdmissions()
     {
         releaseAll();
@@ -511,9 +514,9 @@ struct HangingAdmissions {
     }
     RouteServer::PeerPolicy policy()
     {
-        return [s = state](int, const PeerCredentials&) {
+        return [s = state, spared = spared](int, const PeerCredentials& peer) {
             std::unique_lock lock(s->m);
-            if (s->hanging < s->count) {
+            if (s->hanging < s->count && peer.uid != spared) {
                 ++s->hanging;
                 s->changed.notify_all();
                 s->changed.wait(lock, [&] { return s->released; });
@@ -547,6 +550,7 @@ struct HangingAdmissions {
     };
     RouteServer& server;
     std::shared_ptr<State> state;
+    std::optional<uid_t> spared;
 };
 
 TEST_F(ChannelTest, AnAdmissionThatHangsHoldsUpNoOtherConnection)
@@ -606,31 +610,43 @@ TEST_F(ChannelTest, AllUsersTogetherHaveNoMoreConnectionsWaitingForAdmissionThan
     EXPECT_EQ(admissions.hanging(), 4);
 }
 
-// The system gives no thread for a connection (the service's tasks are capped): that one is refused and closed,
-// its counts undone, and the server goes on to answer the next.
+// The system gives no thread for a connection (the service's tasks are capped, or there is no memory for one):
+// that one is refused and closed, its counts undone, and the server goes on to answer the next.
 TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)
 {
     std::atomic<int> starts{0};
     server_.setThreadStarter([&starts](std::function<void()> body) {
-        if (starts++ < 2)
+        const int start = starts++;
+        if (start == 0)
             throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
+        if (start == 1)
+            throw std::bad_alloc();
+        if (start == 2)
+            throw 0; // whatever else a starter may throw
         std::thread(std::move(body)).detach();
     });
     // One waiting for admission at a time: a count left behind by a refused one would refuse all that follow.
     server_.setMaximumConnections(/*total*/ 1, /*perUser*/ 1);
     server_.start(fd_);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const int refused = rawConnection(path_);
         ASSERT_GE(refused, 0);
         EXPECT_TRUE(closedByServer(refused, 10000)) << "a connection without a thread was left open";
         ::close(refused);
     }
-    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 2) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 3) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), QStringLiteral("hi from %1").arg(::geteuid()).toStdString()) << errors().join(QLatin1Char('\n')).toStdString();
+    // No look hangs, so stop() has no thread to give up on: one the refusals left counted would hold it for the
+    // whole grace, and one left listed would be shut down after its connection went.
+    const auto stopping = std::chrono::steady_clock::now();
+    server_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(RouteServer::admissionGraceMs))
+        << "stop() waited for a connection thread that was never made";
 }
 
 // stop() gives up on a look at a peer that hangs, and the server can go; once the look ends, its connection's
-// thread finds the server stopped, reports to nobody and touches nothing that went with the server.
+// thread finds the server stopped, reports to nobody, touches nothing that went with the server and, admitted or
+// not, runs no handler for the request that waited on it.
 TEST_F(ChannelTest, StopReturnsWhileALookHangsAndTheLookEndingLaterTouchesNothingGone)
 {
     struct Look {
@@ -638,209 +654,191 @@ TEST_F(ChannelTest, StopReturnsWhileALookHangsAndTheLookEndingLaterTouchesNothin
         std::condition_variable changed;
         bool hanging = false, released = false, threadEnded = false, serverGone = false;
         int reportsAfterStop = 0;
+        std::atomic<int> handled{0};
     };
-    const auto look = std::make_shared<Look>();
-    const auto release = [look] {
-        std::lock_guard lock(look->m);
-        look->released = true;
-        look->changed.notify_all();
+    struct Case {
+        const char* what;
+        QString refusal; // what the look ends with
     };
-    auto server = std::make_unique<RouteServer>();
-    server->on(Routes::ping, [](const RequestContext&, const QString& m) { return m; });
-    server->setErrorHandler([look](const QString&) {
-        std::lock_guard lock(look->m);
-        if (look->serverGone)
-            ++look->reportsAfterStop;
-    });
-    // Refused once it ends, so that the connection's thread has something to report.
-    server->setPeerPolicy([look](int, const PeerCredentials&) {
-        std::unique_lock lock(look->m);
-        look->hanging = true;
-        look->changed.notify_all();
-        look->changed.wait(lock, [&] { return look->released; });
-        return QStringLiteral("not the application");
-    });
-    server->setThreadStarter([look](std::function<void()> body) {
-        std::thread([look, body = std::move(body)] {
-            body();
+    const Case cases[] = {
+        {"the look refuses the peer", QStringLiteral("not the application")},
+        {"the look admits the peer", QString()},
+    };
+    for (const Case& c : cases) {
+        const auto look = std::make_shared<Look>();
+        const auto release = [look] {
             std::lock_guard lock(look->m);
-            look->threadEnded = true;
+            look->released = true;
             look->changed.notify_all();
-        }).detach();
+        };
+        auto server = std::make_unique<RouteServer>();
+        server->on(Routes::ping, [look](const RequestContext&, const QString& m) {
+            ++look->handled;
+            return m;
+        });
+        server->setErrorHandler([look](const QString&) {
+            std::lock_guard lock(look->m);
+            if (look->serverGone)
+                ++look->reportsAfterStop;
+        });
+        server->setPeerPolicy([look, refusal = c.refusal](int, const PeerCredentials&) {
+            std::unique_lock lock(look->m);
+            look->hanging = true;
+            look->changed.notify_all();
+            look->changed.wait(lock, [&] { return look->released; });
+            return refusal;
+        });
+        server->setThreadStarter([look](std::function<void()> body) {
+            std::thread([look, body = std::move(body)] {
+                body();
+                std::lock_guard lock(look->m);
+                look->threadEnded = true;
+                look->changed.notify_all();
+            }).detach();
+        });
+        server->start(fd_);
+        const int fd = rawConnection(path_);
+        ASSERT_GE(fd, 0) << c.what;
+        // A request waits behind the look: the bytes stay readable after the stop shuts the socket down.
+        const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "late"}});
+        ASSERT_EQ(::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size()) << c.what;
+        {
+            std::unique_lock lock(look->m);
+            ASSERT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->hanging; })) << c.what;
+        }
+        // On a thread of its own, so that a stop that waits for the look fails the test instead of holding it.
+        auto stopped = std::async(std::launch::async, [&server] { server->stop(); });
+        const bool returned = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!returned)
+            release();
+        stopped.get();
+        EXPECT_TRUE(returned) << c.what << ": stop() waited for a look that hangs";
+        EXPECT_TRUE(closedByServer(fd, 10000)) << c.what << ": the connection whose look hangs was left open by stop()";
+        {
+            std::lock_guard lock(look->m);
+            look->serverGone = true;
+        }
+        server.reset();
+        release();
+        {
+            std::unique_lock lock(look->m);
+            EXPECT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->threadEnded; })) << c.what;
+            EXPECT_EQ(look->reportsAfterStop, 0) << c.what << ": a connection reported after stop() had returned";
+        }
+        EXPECT_EQ(look->handled.load(), 0) << c.what << ": a request was run after stop() had returned";
+        ::close(fd);
+    }
+}
+
+// A connection whose thread only begins once stop() has returned is not looked at (the look could hang for nothing,
+// and what it uses may be gone), nor is its request run.
+TEST_F(ChannelTest, AConnectionWhoseThreadBeginsAfterStopIsNeitherLookedAtNorServed)
+{
+    auto looks = std::make_shared<std::atomic<int>>(0), handled = std::make_shared<std::atomic<int>>(0);
+    server_.setPeerPolicy([looks](int, const PeerCredentials&) {
+        ++*looks;
+        return QString();
     });
-    server->start(fd_);
+    server_.on(Routes::ping, [handled](const RequestContext&, const QString& m) {
+        ++*handled;
+        return m;
+    });
+    // The threads are held until the test lets them begin.
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<std::function<void()>> held;
+    server_.setThreadStarter([&](std::function<void()> body) {
+        std::lock_guard lock(m);
+        held.push_back(std::move(body));
+        changed.notify_all();
+    });
+    server_.start(fd_);
     const int fd = rawConnection(path_);
     ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, "ping"}, {requestIdKey, "1"}, {payloadKey, "late"}});
+    ASSERT_EQ(::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size());
     {
-        std::unique_lock lock(look->m);
-        ASSERT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->hanging; }));
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held.size() == 1; }));
     }
-    // On a thread of its own, so that a stop that waits for the look fails the test instead of holding it.
-    auto stopped = std::async(std::launch::async, [&server] { server->stop(); });
-    const bool returned = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    if (!returned)
-        release();
-    stopped.get();
-    EXPECT_TRUE(returned) << "stop() waited for a look that hangs";
-    EXPECT_TRUE(closedByServer(fd, 10000)) << "the connection whose look hangs was left open by stop()";
-    {
-        std::lock_guard lock(look->m);
-        look->serverGone = true;
-    }
-    server.reset();
-    release();
-    {
-        std::unique_lock lock(look->m);
-        EXPECT_TRUE(look->changed.wait_for(lock, std::chrono::seconds(10), [&] { return look->threadEnded; }));
-        EXPECT_EQ(look->reportsAfterStop, 0) << "a connection reported after stop() had returned";
-    }
+    server_.stop();
+    std::thread(std::move(held.front())).join();
+    EXPECT_EQ(looks->load(), 0) << "a peer was looked at after stop() had returned";
+    EXPECT_EQ(handled->load(), 0) << "a request was run after stop() had returned";
     ::close(fd);
 }
 
-// A connection gives way to another user's just as a request comes in on it: the request is left unanswered and
-// never run, since the connection is no longer served.
-TEST_F(ChannelTest, ARequestOnAConnectionThatGaveWayIsNeverRun)
+// stop() returns once no handler runs, however long one takes to end after its client has gone: the handlers use
+// what the caller owns.
+TEST_F(ChannelTest, StopWaitsForAHandlerAtWorkPastTheGraceItGivesALook)
+{
+    struct Work {
+        std::atomic<bool> running{false}, ended{false};
+    };
+    const auto work = std::make_shared<Work>();
+    server_.on(Routes::getTrimStatus, [work](const RequestContext& ctx, NoMessage) {
+        work->running = true;
+        while (!ctx.clientGone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Winding up takes longer than stop() waits for a look at a peer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(RouteServer::admissionGraceMs + 500));
+        work->ended = true;
+        return false;
+    });
+    server_.start(fd_);
+    const int fd = rawConnection(path_);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
+    ASSERT_EQ(::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL), frame.size());
+    for (int i = 0; i < 1000 && !work->running.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(work->running.load());
+    server_.stop();
+    EXPECT_TRUE(work->ended.load()) << "stop() returned while a handler was at work";
+    ::close(fd);
+}
+
+// Under a cap on the service's tasks, four users' connections whose looks hang take no more than the threads the
+// rule leaves them: those of users that already have one waiting half of them, a user with none one more while
+// another is left besides. Another user's connection still gets a thread and is served.
+TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as other users";
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
-    std::atomic<int> busy{0}, ended{0}, ran{0};
-    holdBusyUntilClientGone(busy, ended);
-    server_.on(Routes::toggleTrim, [&](const RequestContext&, bool) {
-        ++ran;
-        return true;
-    });
-    // The thread of the connection that takes a slot from the first user is held while it reports so: its request
-    // is in, and not yet read, when the test takes that slot in turn.
-    std::mutex m;
-    std::condition_variable changed;
-    bool tookSlot = false, released = false;
-    server_.setErrorHandler([&](const QString& e) {
-        std::unique_lock lock(m);
-        errors_ << e;
-        if (e.contains(QLatin1String("to make room for uid 65533"))) {
-            tookSlot = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return released; });
+    constexpr int cap = 8;
+    // The system's threads under the cap: one beyond it is refused, as the kernel refuses a task.
+    const auto live = std::make_shared<std::atomic<int>>(0);
+    server_.setThreadStarter([live](std::function<void()> body) {
+        if (++*live > cap) {
+            --*live;
+            throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
         }
+        std::thread([live, body = std::move(body)] {
+            body();
+            --*live;
+        }).detach();
     });
-    // However the test ends, the held thread is let go and every connection's thread ends before the counters go.
-    const std::function<void()> finish = [&] {
-        {
-            std::lock_guard lock(m);
-            released = true;
-            changed.notify_all();
-        }
-        endHolders();
-        server_.stop();
-    };
-    struct AtExit {
-        const std::function<void()>& run;
-        ~AtExit() { run(); }
-    } atExit{finish};
-    server_.setMaximumConnections(/*total*/ 2, /*perUser*/ 2);
+    server_.setThreadLimit(cap);
+    // Every look hangs but at this process's peers.
+    HangingAdmissions admissions(server_, 100, /*spared*/ ::geteuid());
+    server_.setPeerPolicy(admissions.policy());
     server_.start(fd_);
-    // The first user holds both slots: one connection idle, one busy.
-    const QByteArray busyFrame = encodeFrame(Json{{routeKey, std::string(Routes::getTrimStatus.name)}, {requestIdKey, "1"}});
-    ASSERT_TRUE(holdConnectionsAs(65534u, {QByteArray(), busyFrame}));
-    for (int i = 0; i < 500 && (busy.load() < 1 || server_.activeConnections() < 2); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(busy.load(), 1);
-    // A second user takes the idle one's slot, its request sent at once.
-    const QByteArray request = encodeFrame(Json{{routeKey, std::string(Routes::toggleTrim.name)}, {requestIdKey, "2"}, {payloadKey, true}});
-    ASSERT_TRUE(holdConnectionsAs(65533u, {request}));
-    {
-        std::unique_lock lock(m);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return tookSlot; })) << errors_.join(QLatin1Char('\n')).toStdString();
-    }
-    // This process holds none: the second user's idle connection makes room for it.
+    const auto allUsers = [this] { return errors().filter(QLatin1String("too many connections of all users waiting to be admitted")).size(); };
+    // The first user's three take three of the four threads for users waiting already; each other user's first
+    // takes one more (the second fills those four); no other connection of theirs waits.
+    for (uid_t uid : {65534u, 65533u, 65532u, 65531u})
+        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
+    ASSERT_TRUE(admissions.waitUntilHanging(3 + 1 + 1 + 1)) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QLatin1String("uid 65533 closed to make room for uid 0"))) << errors().join(QLatin1Char('\n')).toStdString();
-    finish();
-    EXPECT_EQ(ran.load(), 0) << "the request of a connection that gave way was run";
-}
-
-// A call at work past the client's deadline keeps it by its signs of life, and they are no elements of its answer.
-TEST_F(ChannelTest, SignsOfLifeKeepACallAtWorkPastTheDeadline)
-{
-    // Far above any stall of a loaded machine between two signs of life, which come every 20 ms.
-    constexpr auto deadline = std::chrono::seconds(5);
-    using Clock = std::chrono::steady_clock;
-    std::mutex m;
-    std::optional<Clock::time_point> itemTaken; // when the client took the first path's answer
-    server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>& paths, const std::function<void(const bool&)>& answered) {
-        answered(true);
-        // Work on the second path, with a sign of life at each step, until the client has waited past its deadline
-        // since it took the first answer: without them it would have given up by then.
-        const auto pastTheDeadline = [&] {
-            std::lock_guard lock(m);
-            return itemTaken && Clock::now() - *itemTaken > deadline + std::chrono::milliseconds(250);
-        };
-        while (!pastTheDeadline() && !ctx.clientGone()) {
-            ctx.alive();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::vector<bool>(paths.size(), true);
-    });
-    server_.setKeepAliveInterval(0);
-    server_.start(fd_);
-    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
-    client.setAnswerDeadline(static_cast<int>(std::chrono::milliseconds(deadline).count()));
-    std::vector<bool> ahead;
-    std::string outcome;
-    try {
-        const auto answer = client.call(Routes::deleteFiles, std::vector<QString>{QStringLiteral("/nowhere/a"), QStringLiteral("/nowhere/b")},
-                                        std::function<void(const bool&)>([&](bool v) {
-                                            ahead.push_back(v);
-                                            std::lock_guard lock(m);
-                                            if (!itemTaken)
-                                                itemTaken = Clock::now();
-                                        }));
-        outcome = answer == std::vector<bool>{true, true} ? "answered" : "wrong answer";
-    } catch (const RouteError& e) {
-        outcome = e.what();
-    }
-    EXPECT_EQ(outcome, "answered");
-    EXPECT_EQ(ahead, std::vector<bool>{true}) << "signs of life were taken for items";
-    server_.stop(); // the handler uses this test's clock
-}
-
-// A stop takes every item that had arrived when it was seen, however long the caller then takes over each one, and
-// waits for nothing that comes later.
-TEST_F(ChannelTest, AStopKeepsEveryItemThatHadArrivedHoweverSlowlyTheyAreTaken)
-{
-    constexpr int items = 200;
-    std::atomic<bool> stop{false};
-    server_.on(Routes::deleteFiles, [&](const RequestContext& ctx, const std::vector<QString>&, const std::function<void(const bool&)>& answered) {
-        for (int i = 0; i < items; ++i)
-            answered(true);
-        stop = true;
-        while (!ctx.clientGone()) // the list itself never comes
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::vector<bool>(items, true);
-    });
-    server_.start(fd_);
-    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
-    int taken = 0;
-    std::string outcome;
-    try {
-        client.call(Routes::deleteFiles, std::vector<QString>{QStringLiteral("/nowhere/a")}, std::function<void(const bool&)>([&](bool) {
-                        // The first item is taken once all have been sent and the stop asked: the rest wait here.
-                        if (++taken == 1) {
-                            for (int i = 0; i < 10000 && !stop.load(); ++i)
-                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        }
-                        // A caller slower than the stop's poll over each item that is already here.
-                        if (taken == 2)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(3 * RouteClient::stopPollMs));
-                    }),
-                    &stop);
-        outcome = "answered";
-    } catch (const RouteError& e) {
-        outcome = e.kind() == RouteError::Kind::stopped ? "stopped" : e.what();
-    }
-    EXPECT_EQ(outcome, "stopped");
-    EXPECT_EQ(taken, items);
+    EXPECT_EQ(allUsers(), 4 * 3 - 6) << errors().join(QLatin1Char('\n')).toStdString();
+    // One more user's look takes the last thread but one; the next user's is refused, and one thread stays free.
+    ASSERT_TRUE(holdConnectionsAs(65530u, {QByteArray()}));
+    ASSERT_TRUE(admissions.waitUntilHanging(7)) << errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(holdConnectionsAs(65529u, {QByteArray()}));
+    EXPECT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 4 * 3 - 6 + 1))
+        << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(admissions.hanging(), 7);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -126,12 +125,16 @@ void RouteServer::Run::acceptLoop()
             continue;
         }
         // The policy looks at the peer's program, which may wait on a file system its user serves: it runs on the
-        // connection's own thread, and a user has no more connections waiting for it than its share of slots, all
-        // users together no more than there are slots (each one waiting holds a thread).
+        // connection's own thread, and each one waiting holds a thread. A user has no more connections waiting for
+        // it than its share of slots; the users that have one waiting, all together, no more than the slots nor
+        // than half the threads the system gives, and a user with none waiting still has one looked at while a
+        // thread is left besides: looks that hang keep no other user out.
         {
             std::lock_guard lock(slotsMutex);
             int& waiting = admitting[cred->uid];
-            const bool mine = waiting >= settings.maximumConnectionsPerUser, all = admittingInAll >= settings.maximumConnections;
+            const int forUsersWaiting = std::max(1, settings.threadLimit / 2), forANewUser = std::max(1, settings.threadLimit - 1);
+            const int allowedInAll = std::min(settings.maximumConnections, waiting == 0 ? forANewUser : forUsersWaiting);
+            const bool mine = waiting >= settings.maximumConnectionsPerUser, all = admittingInAll >= allowedInAll;
             if (mine || all) {
                 if (waiting == 0)
                     admitting.erase(cred->uid);
@@ -152,6 +155,7 @@ void RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connect
         open.push_back(connection.get());
         ++threads;
     }
+    QString why;
     try {
         // The thread holds the run, never the server, which may be gone before a look that hangs ends.
         settings.startThread([run = shared_from_this(), c = connection, cred]() mutable {
@@ -160,22 +164,27 @@ void RouteServer::Run::startConnectionThread(std::shared_ptr<Connection> connect
             --run->threads;
             run->connectionsDone.notify_all();
         });
-    } catch (const std::system_error& e) {
-        // No thread to be had (the service's tasks are capped): this one connection is refused, not the service.
-        {
-            std::lock_guard lock(slotsMutex);
-            if (--admitting[cred.uid] == 0)
-                admitting.erase(cred.uid);
-            --admittingInAll;
-        }
-        {
-            std::lock_guard lock(connectionsMutex);
-            std::erase(open, connection.get());
-            --threads;
-            connectionsDone.notify_all();
-        }
-        reportError(QStringLiteral("Connection refused for uid %1: no thread for it (%2)").arg(cred.uid).arg(QString::fromLocal8Bit(e.what())));
+        return;
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        why = QStringLiteral("unknown error");
     }
+    // No thread to be had (the service's tasks are capped, or no memory for one): this one connection is refused,
+    // not the service.
+    {
+        std::lock_guard lock(slotsMutex);
+        if (--admitting[cred.uid] == 0)
+            admitting.erase(cred.uid);
+        --admittingInAll;
+    }
+    {
+        std::lock_guard lock(connectionsMutex);
+        std::erase(open, connection.get());
+        --threads;
+        connectionsDone.notify_all();
+    }
+    reportError(QStringLiteral("Connection refused for uid %1: no thread for it (%2)").arg(cred.uid).arg(why));
 }
 
 void RouteServer::Run::admitAndServe(std::shared_ptr<Connection> connection, const PeerCredentials& cred)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -174,8 +175,9 @@ public:
 
     // The policy runs on a thread of the connection's own, never on the one that accepts: looking at a peer's
     // program can wait on a file system its user serves. Each user has at most perUser connections waiting for it,
-    // and all users together no more than there are slots. A look that hangs may outlast stop(): what the policy
-    // uses must stay valid without the server (hold it by value or shared ownership).
+    // and all users together no more than there are slots (and the thread limit allows). A look that hangs may
+    // outlast stop(): what the policy uses must stay valid without the server (hold it by value or shared
+    // ownership).
     void setPeerPolicy(PeerPolicy policy) { settings_.peerPolicy = std::move(policy); }
     // Never called once stop() has returned.
     void setErrorHandler(ErrorHandler handler) { settings_.errorHandler = std::move(handler); }
@@ -200,10 +202,15 @@ public:
     // without any frame sent. Far below the client's deadline.
     static constexpr int defaultKeepAliveMs = 10000;
     void setKeepAliveInterval(int ms) { settings_.keepAliveMs = ms; }
-    // Runs `body` on a new detached thread, or throws std::system_error without running it (the system may have
-    // no thread to give: a cap on the service's tasks). The connection is then refused and the server goes on.
+    // Runs `body` on a new detached thread, or throws without running it (the system may have no thread to give:
+    // a cap on the service's tasks, or no memory). The connection is then refused and the server goes on.
     using ThreadStarter = std::function<void(std::function<void()> body)>;
     void setThreadStarter(ThreadStarter starter) { settings_.startThread = std::move(starter); }
+    // The system gives at most this many more threads (the tasks the service may still start, tasksLeft()). The
+    // connections waiting for admission of users that already have one waiting hold at most half of them, all
+    // users together; a user with none waiting still has one looked at while another thread is left besides. So
+    // looks that hang, of however many users, leave threads for the users admitted and for another user.
+    void setThreadLimit(int threads) { settings_.threadLimit = threads; }
 
     // Serves the listening socket on a thread of its own, with the settings made so far; the descriptor is the
     // caller's to keep open.
@@ -245,6 +252,7 @@ private:
         ThreadStarter startThread;
         int maximumConnections = 64;
         int maximumConnectionsPerUser = 16;
+        int threadLimit = std::numeric_limits<int>::max();
         int idleTimeoutMs = 120000;
         int frameTimeoutMs = 10000;
         int sendTimeoutMs = 10000;

@@ -1,0 +1,103 @@
+// The tasks the system still lets the daemon start, as its control groups tell them.
+#include "mavrel/routes/TaskLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace mavrel::routes;
+
+namespace {
+
+TEST(TaskLimit, TheTaskGroupIsThePidsHierarchysWhereItHasOneElseTheUnifiedOne)
+{
+    struct Case {
+        const char* what;
+        const char* procCgroup;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"unified only (a service)", "0::/system.slice/mavrel-daemon.service\n", "system.slice/mavrel-daemon.service"},
+        {"unified, at its root", "0::/\n", ""},
+        {"hybrid: pids on a hierarchy of its own",
+         "9:name=systemd:/system.slice/d.service\n8:pids:/system.slice/d.service\n4:memory:/x\n0::/system.slice/d.service\n",
+         "pids/system.slice/d.service"},
+        {"v1 pids at its root", "8:pids:/\n1:cpu:/\n0::/\n", "pids"},
+        {"pids mounted with other controllers", "3:cpu,pids,memory:/a/b\n", "pids/a/b"},
+        {"a controller named like pids is not it", "3:pidsx:/a\n0::/b\n", "b"},
+        {"a name=systemd line alone", "1:name=systemd:/a\n", std::nullopt},
+        {"a group outside the namespace", "0::/../../user.slice\n", std::nullopt},
+        {"no line ends in a newline", "0::/a.service", "a.service"},
+        {"nothing", "", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(taskGroupFolder(c.procCgroup), c.folder) << c.what;
+}
+
+TEST(TaskLimit, CountsOfCgroupFilesAndOfThreads)
+{
+    const std::pair<const char*, std::optional<long long>> counts[] = {
+        {"24\n", 24}, {"0\n", 0}, {"max\n", std::nullopt}, {"", std::nullopt}, {"12x\n", std::nullopt}, {"-1\n", std::nullopt},
+    };
+    for (const auto& [text, count] : counts)
+        EXPECT_EQ(cgroupCount(text), count) << text;
+    EXPECT_EQ(statusThreads("Name:\tMavrelDaemon\nTgid:\t812\nThreads:\t7\nSigQ:\t0/63422\n"), 7);
+    EXPECT_EQ(statusThreads("Name:\tMavrelDaemon\nThreadsX:\t7\n"), std::nullopt);
+}
+
+// A control group tree and the process's own files in a temporary folder.
+struct TaskTree {
+    QTemporaryDir dir;
+    void write(const QString& relative, const QByteArray& text)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    std::optional<long long> left() { return tasksLeft(dir.filePath(QStringLiteral("self")).toStdString(), dir.filePath(QStringLiteral("cg")).toStdString()); }
+};
+
+TEST(TaskLimit, TheTasksLeftAreTheLeastRoomOfTheGroupAndThoseAboveIt)
+{
+    struct Case {
+        const char* what;
+        QByteArray procCgroup;
+        std::map<QString, QByteArray> files; // below the cgroup root
+        std::optional<long long> left;
+    };
+    const QByteArray service = "0::/system.slice/d.service\n";
+    const Case cases[] = {
+        {"the service's cap less its tasks", service, {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "6\n"}}, 24},
+        {"no cap anywhere", service, {{"system.slice/d.service/pids.max", "max\n"}, {"system.slice/d.service/pids.current", "6\n"}}, std::nullopt},
+        {"a slice above with less room",
+         service,
+         {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "6\n"},
+          {"system.slice/pids.max", "100\n"}, {"system.slice/pids.current", "95\n"}},
+         5},
+        {"a slice above capped alone", service, {{"system.slice/pids.max", "50\n"}, {"system.slice/pids.current", "20\n"}}, 30},
+        {"no count of the group's tasks: the process's threads", service, {{"system.slice/d.service/pids.max", "30\n"}}, 25},
+        {"more tasks than the cap", service, {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "31\n"}}, 0},
+        {"the pids hierarchy of cgroup v1", "8:pids:/system.slice/d.service\n0::/\n",
+         {{"pids/system.slice/d.service/pids.max", "40\n"}, {"pids/system.slice/d.service/pids.current", "4\n"},
+          {"system.slice/d.service/pids.max", "10\n"}},
+         36},
+    };
+    for (const Case& c : cases) {
+        TaskTree tree;
+        ASSERT_TRUE(tree.dir.isValid());
+        tree.write(QStringLiteral("self/cgroup"), c.procCgroup);
+        tree.write(QStringLiteral("self/status"), "Name:\tMavrelDaemon\nThreads:\t5\n");
+        for (const auto& [path, text] : c.files)
+            tree.write(QStringLiteral("cg/") + path, text);
+        EXPECT_EQ(tree.left(), c.left) << c.what;
+    }
+}
+
+} // namespace
