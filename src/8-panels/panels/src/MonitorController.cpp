@@ -43,19 +43,25 @@ private:
     std::function<void()> close_;
 };
 
-// Tells the panel window's showing and hiding, however caused.
-class PanelShownFilter : public QObject {
+// Tells the panel window's showing and hiding, however caused, and when it changed size or place.
+class PanelWindowEvents : public QObject {
 public:
-    explicit PanelShownFilter(std::function<void(bool)> shown) : shown_(std::move(shown)) {}
+    PanelWindowEvents(std::function<void(bool)> shown, std::function<void(bool)> moved) : shown_(std::move(shown)), moved_(std::move(moved)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            shown_(event->type() == QEvent::Show);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide: shown_(event->type() == QEvent::Show); break;
+        case QEvent::Move: moved_(true); break;
+        case QEvent::Resize: moved_(false); break;
+        default: break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void(bool)> shown_;
+    std::function<void(bool moved)> moved_; // moved, or resized
 };
 
 std::vector<QRectF> visibleScreens()
@@ -83,10 +89,28 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     std::weak_ptr<bool> alive = alive_;
     keyFilter_ = std::make_unique<PanelKeys>(main_.data(), [this] { hidePanel(); });
     qApp->installEventFilter(keyFilter_.get());
-    shownFilter_ = std::make_unique<PanelShownFilter>([this, alive](bool shown) {
-        if (!alive.expired() && onPanelShown)
-            onPanelShown(shown);
-    });
+    // A new size moves the place under the item. A reparenting window manager can also report the window at its
+    // frame's corner before the frame is in place, which Qt then takes as the window's position: it goes back, a
+    // few times for each showing, so a window manager that keeps it elsewhere is not fought for ever.
+    shownFilter_ = std::make_unique<PanelWindowEvents>(
+        [this, alive](bool shown) {
+            if (!alive.expired() && onPanelShown)
+                onPanelShown(shown);
+        },
+        [this, alive](bool moved) {
+            if (alive.expired() || placeQueued_ || !isPanelVisible())
+                return;
+            if (moved && (main_->pos() == placed_ || ++movedBack_ > 3))
+                return;
+            placeQueued_ = true;
+            QMetaObject::invokeMethod(main_, [this, alive] {
+                if (alive.expired())
+                    return;
+                placeQueued_ = false;
+                if (isPanelVisible())
+                    updatePanelPosition();
+            }, Qt::QueuedConnection);
+        });
     main_->installEventFilter(shownFilter_.get());
 
     if (host_.drawsImages())
@@ -332,6 +356,7 @@ void MonitorController::showPanel(const QUuid& panelId)
     activeItem_ = panelId;
     hover_->reset();
     // Placed before it is shown, so the window manager maps it there rather than where it would put a new window.
+    movedBack_ = 0;
     main_->adjustSize();
     updatePanelPosition();
     main_->present();
@@ -343,7 +368,8 @@ void MonitorController::updatePanelPosition()
         return;
     if (const auto anchor = host_.itemGeometry(*activeItem_)) {
         const QSize size = main_->sizeHint().expandedTo(main_->size());
-        main_->move(panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint());
+        placed_ = panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint();
+        main_->move(placed_);
     }
     if (hover_->state() == DetailHover::State::showing && hover_->stateWidget() && detail_) {
         const auto& frames = static_cast<PanelView*>(main_->layout()->itemAt(0)->widget())->widgetFrames();

@@ -166,6 +166,9 @@ private:
     tolvane::CancellableBag entryWatch_;
     tolvane::Cancellable tableWatch_;
     bool imagesQueued_ = false;
+    bool placeQueued_ = false;
+    QPoint placed_;     // where the panel window was last put
+    int movedBack_ = 0; // times it was put back there since it was shown
     bool entriesStale_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
