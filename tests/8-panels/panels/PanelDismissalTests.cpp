@@ -242,3 +242,19 @@ TEST_F(PanelDismissal, ThePanelIsUnderItsItemWhenItIsShown)
     }
     EXPECT_EQ(placesAtShow, expected);
 }
+
+TEST_F(PanelDismissal, APanelReportedElsewhereAfterItShowsGoesBackUnderItsItem)
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        openPanel();
+        QApplication::processEvents();
+        const QPoint place = controller->mainWindow()->pos();
+        // As a reparenting window manager's frame corner can be taken for the window's place.
+        for (int i = 0; i < 3; ++i) {
+            controller->mainWindow()->move(0, 0);
+            QApplication::processEvents();
+            EXPECT_EQ(controller->mainWindow()->pos(), place) << opening << " " << i;
+        }
+        clickItem();
+    }
+}
