@@ -107,6 +107,16 @@ TEST_F(ActiveWindowX11, AnotherApplicationsActivationClosesThePanelAlsoWhenThisO
     EXPECT_FALSE(staysOpenAfter(other->windows[1]));
 }
 
+TEST_F(ActiveWindowX11, TheOpenedPanelHasTheKeyboardSoCtrlWClosesIt)
+{
+    ours.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ours));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->mainWindow()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : controller->mainWindow(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(controller->isPanelVisible());
+}
+
 TEST_F(ActiveWindowX11, ThisApplicationsActivationFromAnothersClosesItButItsOwnWindowsDoNot)
 {
     other->activate(other->windows[0]);

@@ -360,6 +360,9 @@ void MonitorController::showPanel(const QUuid& panelId)
     main_->adjustSize();
     updatePanelPosition();
     main_->present();
+    // It takes the keyboard, asked for rather than given on mapping: Ctrl+W reaches it, and going back to the
+    // application that was active is an activation like any other.
+    main_->activateWindow();
 }
 
 void MonitorController::updatePanelPosition()
