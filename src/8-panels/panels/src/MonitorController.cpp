@@ -192,9 +192,9 @@ void MonitorController::watchActivation()
                 closeAllPanels();
         }, Qt::QueuedConnection);
     };
-    // The window manager knows which application is active, also when it was never this one: the panel shows
-    // without activating, so the application's own state would not change when the user goes from one other
-    // application to another.
+    // The window manager knows which application is active, also when it was never this one: where it leaves the
+    // keyboard with another application as the panel opens, the application's own state would not change when
+    // the user goes from that application to a third.
     activeWindow_ = ActiveWindowWatch::onX11(
         [this](std::uint32_t id) {
             if (!id)

@@ -15,7 +15,8 @@ namespace mavrel {
 class StatusItemView;
 class ActiveWindowWatch;
 
-// A frameless tool window that floats above normal windows and is shown without taking focus.
+// A frameless tool window that floats above normal windows, shown without the window manager giving it the
+// keyboard (the controller asks for it where the window should have it).
 class PanelWindow : public QWidget {
 public:
     explicit PanelWindow(bool isDetail);
