@@ -1,6 +1,6 @@
-// The panel opened from the strip goes as a menu-bar panel does once it is left: Escape typed anywhere in the
-// application, a press in another of its windows, another of its windows taking the focus. Its own window and
-// the status items keep their clicks: a press on the panel leaves it open, one on its item closes it.
+// The panel opened from the strip closes by Ctrl+W typed in it, a click on its item, or an application's
+// activation. Every other key typed in it does nothing; the detail window's keys pass; the application's other
+// windows keep their keys, presses and focus, and the panel stays open.
 #include "mavrel/monitor/panels/MonitorController.h"
 
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,10 @@ struct MainWindow {
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
         QObject::connect(escape, &QShortcut::activated, [this] { ++escapes; });
+        // The application's own, wherever the keyboard is.
+        auto* anywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window);
+        anywhere->setContext(Qt::ApplicationShortcut);
+        QObject::connect(anywhere, &QShortcut::activated, [this] { ++applicationShortcuts; });
         window.setGeometry(80, 300, 400, 200);
         window.show();
     }
@@ -53,6 +59,7 @@ struct MainWindow {
     QPushButton* button;
     int clicks = 0;
     int escapes = 0;
+    int applicationShortcuts = 0;
 };
 
 class PanelDismissal : public ::testing::Test {
@@ -91,7 +98,12 @@ protected:
     // The keyboard is where the user left it, with the main window's field: the panel shows without taking it on
     // a desktop (the offscreen platform activates every window it shows, so the key goes there by hand).
     void typeEscape() { QTest::keyClick(main.field, Qt::Key_Escape); }
-
+    // Gives a window the keyboard, as a window manager does where the user clicks.
+    static void activate(QWidget* window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     MainWindow main;
     QTemporaryDir dir;
     std::unique_ptr<MonitorSettingsStore> store;
@@ -102,62 +114,147 @@ protected:
 
 } // namespace
 
-TEST_F(PanelDismissal, EscapeAnywhereClosesTheOpenPanelAndGoesNoFurther)
+TEST_F(PanelDismissal, KeysTypedInThePanelDoNothingButCtrlWWhichClosesIt)
 {
     openPanel();
-    typeEscape();
-    EXPECT_FALSE(controller->isPanelVisible());
-    EXPECT_EQ(main.field->escapes, 0) << "the Escape was the panel's";
-    EXPECT_EQ(main.field->text(), QStringLiteral("typed"));
-    // With the panel closed the next Escape is the window's again: its shortcut takes it.
-    main.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
-    typeEscape();
-    EXPECT_EQ(main.escapes, 1);
-    EXPECT_FALSE(controller->isPanelVisible());
-
-    // Typed into the panel itself (where a window manager gave it the keyboard) it closes it too.
-    openPanel();
-    QTest::keyClick(controller->mainWindow(), Qt::Key_Escape);
-    EXPECT_FALSE(controller->isPanelVisible());
-    EXPECT_EQ(main.escapes, 1);
-    EXPECT_EQ(main.field->escapes, 0);
+    activate(controller->mainWindow());
+    for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Escape, {}}, {Qt::Key_Left, {}}, {Qt::Key_Down, {}}, {Qt::Key_A, {}}, {Qt::Key_W, {}},
+             {Qt::Key_Return, {}}, {Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_W, Qt::AltModifier}}) {
+        QTest::keyClick(controller->mainWindow(), key, modifiers);
+        EXPECT_TRUE(controller->isPanelVisible()) << QKeySequence(int(key) | int(modifiers)).toString().toStdString();
+    }
+    EXPECT_EQ(main.escapes + main.field->escapes, 0) << "no key went past the panel";
+    EXPECT_EQ(main.applicationShortcuts, 0) << "nor to a shortcut of the application's";
+    // Ctrl+W, also with Shift (either case of the letter).
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        QTest::keyClick(controller->mainWindow(), Qt::Key_W, modifiers);
+        EXPECT_FALSE(controller->isPanelVisible());
+        openPanel();
+        activate(controller->mainWindow());
+    }
+    // Outside the panel the application's shortcut is its own again.
+    activate(&main.window);
+    QTest::keyClick(main.field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(main.applicationShortcuts, 1);
+    EXPECT_TRUE(controller->isPanelVisible());
 }
 
-TEST_F(PanelDismissal, APressElsewhereClosesThePanelAndStillReachesItsWidget)
+TEST_F(PanelDismissal, KeysOfTheDetailWindowPassThrough)
 {
     openPanel();
-    // On the panel itself: it stays.
+    PanelWindow* detail = controller->detailWindow();
+    std::map<QString, int> taken;
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        QObject::connect(new QShortcut(keys, detail), &QShortcut::activated, [&taken, keys] { ++taken[keys.toString()]; });
+    detail->present();
+    activate(detail);
+    QTest::keyClick(detail, Qt::Key_Escape);
+    QTest::keyClick(detail, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(taken, (std::map<QString, int>{{QStringLiteral("Esc"), 1}, {QStringLiteral("Ctrl+W"), 1}}));
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+TEST_F(PanelDismissal, TheApplicationsOtherWindowsKeepTheirKeysPressesAndFocusWithThePanelOpen)
+{
+    openPanel();
+    // Escape typed in the main window is the main window's.
+    activate(&main.window);
+    typeEscape();
+    EXPECT_EQ(main.escapes, 1);
+    EXPECT_TRUE(controller->isPanelVisible());
+    // A press on the panel, and one in the main window, which the button there has.
     QTest::mouseClick(controller->mainWindow(), Qt::LeftButton, {}, controller->mainWindow()->rect().center());
-    EXPECT_TRUE(controller->isPanelVisible());
-    // In the main window: it goes, and the button there has its click.
     QTest::mouseClick(main.button, Qt::LeftButton, {}, main.button->rect().center());
-    EXPECT_FALSE(controller->isPanelVisible());
     EXPECT_EQ(main.clicks, 1);
-    // The item's own click still toggles it: the press that closes is not taken for a press elsewhere.
-    openPanel();
-    clickItem();
-    EXPECT_FALSE(controller->isPanelVisible());
-    clickItem();
     EXPECT_TRUE(controller->isPanelVisible());
-}
-
-TEST_F(PanelDismissal, AnotherWindowOfTheApplicationTakingTheFocusClosesThePanel)
-{
-    openPanel();
-    // Wherever the platform put the focus on opening, the panel's own windows never close it.
-    controller->mainWindow()->activateWindow();
-    QApplication::processEvents();
-    EXPECT_TRUE(controller->isPanelVisible());
+    // The focus going to the panel, to another window of the application, and back to the main window.
+    activate(controller->mainWindow());
     QWidget other;
     other.setGeometry(600, 300, 200, 100);
     other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    activate(&other);
+    activate(&main.window);
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->isPanelVisible());
+    // Its item closes it, and opens it again.
+    clickItem();
     EXPECT_FALSE(controller->isPanelVisible());
-    // Closed, a change of focus does nothing; the item opens it again.
-    main.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
-    EXPECT_FALSE(controller->isPanelVisible());
+    clickItem();
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+TEST_F(PanelDismissal, AnApplicationsActivationClosesThePanelOnTheNextTurn)
+{
+    // Another application is active; the panel opens without changing that.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     openPanel();
+    // The user comes to this application through its main window: that is an application's activation.
+    activate(&main.window);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(controller->isPanelVisible()) << "not at once";
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->isPanelVisible());
+
+    // Opened while another application is active, the panel stays when it takes the keyboard itself, and closes
+    // when another application becomes active.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    openPanel();
+    activate(controller->mainWindow());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->isPanelVisible()) << "the panel taking the keyboard activates nothing";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(controller->isPanelVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->isPanelVisible());
+}
+
+TEST_F(PanelDismissal, ThePanelIsUnderItsItemWhenItIsShown)
+{
+    std::vector<QPoint> placesAtShow; // where each showing found the window
+    const auto record = [this, &placesAtShow](QEvent* event) {
+        if (event->type() == QEvent::Show)
+            placesAtShow.push_back(controller->mainWindow()->pos());
+    };
+    struct Spy : QObject {
+        std::function<void(QEvent*)> f;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            f(e);
+            return false;
+        }
+    } spy;
+    spy.f = record;
+    controller->mainWindow()->installEventFilter(&spy);
+    const QUuid id = controller->model()->panelStore()->combinedPanel()->id();
+    std::vector<QPoint> expected;
+    for (int i = 0; i < 3; ++i) {
+        openPanel();
+        QApplication::processEvents();
+        const QRect settled = controller->mainWindow()->geometry();
+        std::vector<QRectF> screens;
+        for (QScreen* s : QGuiApplication::screens())
+            screens.emplace_back(s->availableGeometry());
+        expected.push_back(panelOrigin(*host->itemGeometry(id), QSizeF(settled.size()), screens).toPoint());
+        clickItem();
+        ASSERT_FALSE(controller->isPanelVisible());
+    }
+    EXPECT_EQ(placesAtShow, expected);
+}
+
+TEST_F(PanelDismissal, APanelReportedElsewhereAfterItShowsGoesBackUnderItsItem)
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        openPanel();
+        QApplication::processEvents();
+        const QPoint place = controller->mainWindow()->pos();
+        // As a reparenting window manager's frame corner can be taken for the window's place.
+        for (int i = 0; i < 3; ++i) {
+            controller->mainWindow()->move(0, 0);
+            QApplication::processEvents();
+            EXPECT_EQ(controller->mainWindow()->pos(), place) << opening << " " << i;
+        }
+        clickItem();
+    }
 }

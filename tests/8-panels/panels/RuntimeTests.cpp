@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace mavrel;
 
 namespace {
@@ -98,6 +100,22 @@ TEST(Placement, DetailGoesRightWhenThereIsRoomElseLeftAndStaysBetweenMainTopAndS
     EXPECT_EQ(detailOrigin(main, detail, QRectF(10, 380, 254, 20), 10, QRectF(0, 0, 2000, 600)).y(), 400);
     EXPECT_EQ(detailOrigin(main, QSizeF(274, 900), widget, 10, QRectF(0, 0, 2000, 600)).y(), 100);
     EXPECT_EQ(detailOrigin(main, detail, widget, 10, std::nullopt), QPointF(1275, 190));
+}
+
+TEST(Activation, AnotherApplicationsWindowOrThisOnesAfterAnothersClosesThePanel)
+{
+    using O = ActiveWindowOwner;
+    // Rows: the window active before; columns: the window active now (none, other, panel, application).
+    const std::vector<std::pair<O, std::array<bool, 4>>> table{
+        {O::none, {false, true, false, false}},
+        {O::otherApplication, {false, true, false, true}},
+        {O::panel, {false, true, false, false}},
+        {O::application, {false, true, false, false}},
+    };
+    const std::array<O, 4> now{O::none, O::otherApplication, O::panel, O::application};
+    for (const auto& [before, closes] : table)
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ(activationClosesPanel(before, now[i]), closes[i]) << "from " << int(before) << " to " << int(now[i]);
 }
 
 TEST_F(Runtime, DetailHoverStateMachine)

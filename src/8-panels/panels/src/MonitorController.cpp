@@ -2,6 +2,8 @@
 
 #include "tolvane/Log.h"
 
+#include "ActiveWindowWatch.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,61 +15,53 @@
 namespace mavrel {
 
 namespace {
-// Ctrl+W closes the panel; its showing and hiding, however caused, are told on.
-class PanelWindowFilter : public QObject {
+// On the application: every key typed in the panel goes no further, not to a shortcut either; Ctrl+W closes it.
+// The detail window's keys, and every other window's, pass.
+class PanelKeys : public QObject {
 public:
-    PanelWindowFilter(std::function<void()> close, std::function<void(bool)> shown)
-        : close_(std::move(close)), shown_(std::move(shown)) {}
+    PanelKeys(QPointer<QWidget> panel, std::function<void()> close) : panel_(std::move(panel)), close_(std::move(close)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !panel_ || widget->window() != panel_)
+            return false;
+        // Taken as the panel's own key, it comes back as a key press instead of starting a shortcut.
+        event->accept();
+        if (type == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_W)
                 close_();
-            return true;
         }
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            shown_(event->type() == QEvent::Show);
-        return QObject::eventFilter(watched, event);
+        return true;
     }
 
 private:
+    QPointer<QWidget> panel_;
     std::function<void()> close_;
-    std::function<void(bool)> shown_;
 };
 
-// Installed on the application while the panel is open, which is shown without taking the keyboard: Escape,
-// wherever it is typed, closes the panel and goes no further (no shortcut or dialog below takes it), and a press
-// in a window that is not the panel's own closes it and still reaches that window.
-class PanelDismissal : public QObject {
+// Tells the panel window's showing and hiding, however caused, and when it changed size or place.
+class PanelWindowEvents : public QObject {
 public:
-    PanelDismissal(std::function<bool(const QWindow*)> ours, std::function<void()> close) : ours_(std::move(ours)), close_(std::move(close)) {}
+    PanelWindowEvents(std::function<void(bool)> shown, std::function<void(bool)> moved) : shown_(std::move(shown)), moved_(std::move(moved)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-            // An open menu takes its own Escape.
-            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || QApplication::activePopupWidget())
-                break;
-            // Accepting the override turns the key into a plain key press, which closes the panel below.
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                close_();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && !ours_(w->window()->windowHandle()))
-                close_();
-            break;
+        case QEvent::Show:
+        case QEvent::Hide: shown_(event->type() == QEvent::Show); break;
+        case QEvent::Move: moved_(true); break;
+        case QEvent::Resize: moved_(false); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<bool(const QWindow*)> ours_;
-    std::function<void()> close_;
+    std::function<void(bool)> shown_;
+    std::function<void(bool moved)> moved_; // moved, or resized
 };
 
 std::vector<QRectF> visibleScreens()
@@ -93,44 +87,35 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     setUpPanelViews();
 
     std::weak_ptr<bool> alive = alive_;
-    // The panel's windows and the status items' own are the panel's: anything else is somewhere else.
-    const auto ours = [this](const QWindow* w) {
-        return w && ((main_ && w == main_->windowHandle()) || (detail_ && w == detail_->windowHandle()) || host_.holdsWindow(w));
-    };
-    dismissal_ = std::make_unique<PanelDismissal>(ours, [this] { hidePanel(); });
-    keyFilter_ = std::make_unique<PanelWindowFilter>([this] { hidePanel(); }, [this, alive](bool shown) {
-        if (alive.expired())
-            return;
-        if (shown)
-            qApp->installEventFilter(dismissal_.get());
-        else
-            qApp->removeEventFilter(dismissal_.get());
-        if (onPanelShown)
-            onPanelShown(shown);
-    });
-    main_->installEventFilter(keyFilter_.get());
-    // Another window of the application taking the focus leaves the panel (a menu or tooltip is passing; none
-    // at all is another application, below).
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, main_, [this, alive, ours](QWindow* w) {
-        if (alive.expired() || !w || ours(w) || w->type() == Qt::Popup || w->type() == Qt::ToolTip)
-            return;
-        if (isPanelVisible())
-            hidePanel();
-    });
+    keyFilter_ = std::make_unique<PanelKeys>(main_.data(), [this] { hidePanel(); });
+    qApp->installEventFilter(keyFilter_.get());
+    // A new size moves the place under the item. A reparenting window manager can also report the window at its
+    // frame's corner before the frame is in place, which Qt then takes as the window's position: it goes back, a
+    // few times for each showing, so a window manager that keeps it elsewhere is not fought for ever.
+    shownFilter_ = std::make_unique<PanelWindowEvents>(
+        [this, alive](bool shown) {
+            if (!alive.expired() && onPanelShown)
+                onPanelShown(shown);
+        },
+        [this, alive](bool moved) {
+            if (alive.expired() || placeQueued_ || !isPanelVisible())
+                return;
+            if (moved && (main_->pos() == placed_ || ++movedBack_ > 3))
+                return;
+            placeQueued_ = true;
+            QMetaObject::invokeMethod(main_, [this, alive] {
+                if (alive.expired())
+                    return;
+                placeQueued_ = false;
+                if (isPanelVisible())
+                    updatePanelPosition();
+            }, Qt::QueuedConnection);
+        });
+    main_->installEventFilter(shownFilter_.get());
 
     if (host_.drawsImages())
         setUpStatusImages();
-
-    // Another application becoming active closes the panel, on the next turn of the event loop. The panel shows
-    // without activating, so only a change away from this application counts.
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, main_, [this, alive](Qt::ApplicationState state) {
-        if (alive.expired() || state == Qt::ApplicationActive)
-            return;
-        QMetaObject::invokeMethod(main_, [this, alive] {
-            if (!alive.expired())
-                closeAllPanels();
-        }, Qt::QueuedConnection);
-    });
+    watchActivation();
 
     host_.onClick = [this](const QUuid& id, bool command, std::optional<QString> screen) { handleClick(id, command, std::move(screen)); };
 
@@ -186,6 +171,53 @@ void MonitorController::setUpPanelViews()
     detail_->layout()->addWidget(detailView);
 }
 
+ActiveWindowOwner MonitorController::ownerOf(const QWindow* window) const
+{
+    if (!window)
+        return ActiveWindowOwner::none;
+    if ((main_ && window == main_->windowHandle()) || (detail_ && window == detail_->windowHandle()) || host_.holdsWindow(window))
+        return ActiveWindowOwner::panel;
+    return ActiveWindowOwner::application;
+}
+
+void MonitorController::watchActivation()
+{
+    std::weak_ptr<bool> alive = alive_;
+    // As the workspace reports an activation, the panel closes on the next turn of the event loop.
+    const auto activated = [this, alive](ActiveWindowOwner before, ActiveWindowOwner after) {
+        if (alive.expired() || !isPanelVisible() || !activationClosesPanel(before, after))
+            return;
+        QMetaObject::invokeMethod(main_, [this, alive] {
+            if (!alive.expired())
+                closeAllPanels();
+        }, Qt::QueuedConnection);
+    };
+    // The window manager knows which application is active, also when it was never this one: where it leaves the
+    // keyboard with another application as the panel opens, the application's own state would not change when
+    // the user goes from that application to a third.
+    activeWindow_ = ActiveWindowWatch::onX11(
+        [this](std::uint32_t id) {
+            if (!id)
+                return ActiveWindowOwner::none;
+            for (QWindow* w : QGuiApplication::allWindows())
+                if (w->handle() && w->winId() == id)
+                    return ownerOf(w);
+            return ActiveWindowOwner::otherApplication;
+        },
+        activated);
+    if (activeWindow_)
+        return;
+    // Elsewhere the application's own state tells: inactive is another application's turn.
+    activeOwner_ = QGuiApplication::applicationState() == Qt::ApplicationActive ? ownerOf(QGuiApplication::focusWindow())
+                                                                                 : ActiveWindowOwner::otherApplication;
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, main_, [this, activated](Qt::ApplicationState state) {
+        const ActiveWindowOwner before = activeOwner_;
+        activeOwner_ = state == Qt::ApplicationActive ? ownerOf(QGuiApplication::focusWindow()) : ActiveWindowOwner::otherApplication;
+        if (activeOwner_ != before)
+            activated(before, activeOwner_);
+    });
+}
+
 void MonitorController::setUpStatusImages()
 {
     std::weak_ptr<bool> alive = alive_;
@@ -220,6 +252,7 @@ void MonitorController::setUpStatusImages()
 MonitorController::~MonitorController()
 {
     alive_.reset();
+    activeWindow_.reset();
     host_.onClick = nullptr;
     host_.imagesNeeded = nullptr;
     cancellables_.clear();
@@ -322,8 +355,14 @@ void MonitorController::showPanel(const QUuid& panelId)
     panelModel_->setPanel(panel);
     activeItem_ = panelId;
     hover_->reset();
-    main_->present();
+    // Placed before it is shown, so the window manager maps it there rather than where it would put a new window.
+    movedBack_ = 0;
+    main_->adjustSize();
     updatePanelPosition();
+    main_->present();
+    // It takes the keyboard, asked for rather than given on mapping: Ctrl+W reaches it, and going back to the
+    // application that was active is an activation like any other.
+    main_->activateWindow();
 }
 
 void MonitorController::updatePanelPosition()
@@ -332,7 +371,8 @@ void MonitorController::updatePanelPosition()
         return;
     if (const auto anchor = host_.itemGeometry(*activeItem_)) {
         const QSize size = main_->sizeHint().expandedTo(main_->size());
-        main_->move(panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint());
+        placed_ = panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint();
+        main_->move(placed_);
     }
     if (hover_->state() == DetailHover::State::showing && hover_->stateWidget() && detail_) {
         const auto& frames = static_cast<PanelView*>(main_->layout()->itemAt(0)->widget())->widgetFrames();

@@ -75,6 +75,17 @@ QPointF panelOrigin(const QRectF& anchor, QSizeF size, const std::vector<QRectF>
     return {up.x(), -up.y() - size.height()};
 }
 
+bool activationClosesPanel(ActiveWindowOwner before, ActiveWindowOwner after)
+{
+    switch (after) {
+    case ActiveWindowOwner::otherApplication: return true;
+    case ActiveWindowOwner::application: return before == ActiveWindowOwner::otherApplication;
+    case ActiveWindowOwner::panel:
+    case ActiveWindowOwner::none: return false;
+    }
+    return false;
+}
+
 QPointF detailOrigin(const QRectF& main, QSizeF detail, const QRectF& widget, double topInset, const std::optional<QRectF>& screen)
 {
     // Top of the detail: level with the widget's top edge less the inset, in y-down.

@@ -1,11 +1,11 @@
 #include "mavrel/monitor/panels/StripDock.h"
 
+#include "XcbAtom.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,14 +34,12 @@ int stripTop(const QRect& available, const std::optional<QRect>& keptBand)
     return available.top();
 }
 
-namespace {
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+xcb_atom_t internXcbAtom(xcb_connection_t* c, const char* name)
 {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
-} // namespace
 
 bool applyStripDock(QWidget* window)
 {
@@ -53,8 +51,8 @@ bool applyStripDock(QWidget* window)
     if (!c || !window)
         return false;
     const auto id = xcb_window_t(window->winId()); // made now where it is not yet: the type goes before the first map
-    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT");
+    const xcb_atom_t type = internXcbAtom(c, "_NET_WM_WINDOW_TYPE"), dock = internXcbAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t partial = internXcbAtom(c, "_NET_WM_STRUT_PARTIAL"), strut = internXcbAtom(c, "_NET_WM_STRUT");
     if (!type || !dock || !partial || !strut)
         return false;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &dock);

@@ -13,8 +13,10 @@
 namespace mavrel {
 
 class StatusItemView;
+class ActiveWindowWatch;
 
-// A frameless tool window that floats above normal windows and is shown without taking focus.
+// A frameless tool window that floats above normal windows, shown without the window manager giving it the
+// keyboard (the controller asks for it where the window should have it).
 class PanelWindow : public QWidget {
 public:
     explicit PanelWindow(bool isDetail);
@@ -111,8 +113,7 @@ public:
     const std::shared_ptr<MonitorSettings>& model() const { return model_; }
 
     void showPanel(const QUuid& panelId);
-    // Also on Escape anywhere in the application, a press in another of its windows, or another of its windows
-    // taking the focus, as a menu-bar panel goes once it is left.
+    // Also on Ctrl+W typed in the panel.
     void hidePanel();
     // Closes the open panel and its detail (another application became active).
     void closeAllPanels();
@@ -142,6 +143,9 @@ private:
     void setUpStatusImages();
     void watchStatusEntries();
     void queueStatusImages();
+    // Closes the panel when another application, or this one after another, becomes active.
+    void watchActivation();
+    ActiveWindowOwner ownerOf(const QWindow* window) const;
 
     StatusBarHost& host_;
     std::shared_ptr<WidgetDataProvider> data_;
@@ -155,12 +159,17 @@ private:
     std::optional<QUuid> activeItem_;
     std::optional<std::optional<QString>> lastScreen_;
     tolvane::CancellableBag cancellables_;
-    std::unique_ptr<QObject> keyFilter_;
-    std::unique_ptr<QObject> dismissal_; // on the application while the panel is open
+    std::unique_ptr<QObject> keyFilter_; // on the application
+    std::unique_ptr<QObject> shownFilter_;
+    std::unique_ptr<ActiveWindowWatch> activeWindow_; // on an X11 display
+    ActiveWindowOwner activeOwner_ = ActiveWindowOwner::none; // elsewhere, from the application's state
     std::unique_ptr<StatusImageUpdater> images_;
     tolvane::CancellableBag entryWatch_;
     tolvane::Cancellable tableWatch_;
     bool imagesQueued_ = false;
+    bool placeQueued_ = false;
+    QPoint placed_;     // where the panel window was last put
+    int movedBack_ = 0; // times it was put back there since it was shown
     bool entriesStale_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -61,6 +61,17 @@ QPointF panelOrigin(const QRectF& anchor, QSizeF size, const std::vector<QRectF>
 QPointF detailOrigin(const QRectF& mainFrame, QSizeF detailSize, const QRectF& widgetFrame, double topInset,
                      const std::optional<QRectF>& screen);
 
+// ---- application activation ----
+
+// Whose window the active one is: no window, another application's, the open panel's or a status item's (shown
+// without activating, so they stand for no application), or another window of this application.
+enum class ActiveWindowOwner { none, otherApplication, panel, application };
+
+// Whether the active window changing from one window to another is the activation of an application, which closes
+// the open panel: another application's window, or this application's own after another application's. The
+// panel's and the status items' windows, and no window at all, activate nothing.
+bool activationClosesPanel(ActiveWindowOwner before, ActiveWindowOwner after);
+
 // ---- detail hover ----
 
 // The detail panel's state machine, free of windows and threads: events in, effects out; its one delay runs on

@@ -1,0 +1,95 @@
+#include "ActiveWindowWatch.h"
+
+#include "XcbAtom.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace mavrel {
+
+struct ActiveWindowWatch::Display {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t active = XCB_ATOM_NONE;
+};
+
+namespace {
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+} // namespace
+
+std::unique_ptr<ActiveWindowWatch> ActiveWindowWatch::onX11(Owner owner, Changed changed)
+{
+    // The offscreen platform answers the X11 interface too, without a connection: only the X11 platform's counts.
+    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return nullptr;
+    auto display = std::make_unique<Display>();
+    display->connection = c;
+    display->root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    display->active = internXcbAtom(c, "_NET_ACTIVE_WINDOW");
+    if (display->active == XCB_ATOM_NONE)
+        return nullptr;
+    // Property changes of the root window come to this client too; Qt selects others there, which stay.
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, display->root), nullptr), &std::free);
+    if (!attributes)
+        return nullptr;
+    if (!(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, display->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+    return std::unique_ptr<ActiveWindowWatch>(new ActiveWindowWatch(std::move(display), std::move(owner), std::move(changed)));
+}
+
+ActiveWindowWatch::ActiveWindowWatch(std::unique_ptr<Display> display, Owner owner, Changed changed)
+    : display_(std::move(display)), owner_(std::move(owner)), changed_(std::move(changed))
+{
+    active_ = read();
+    activeOwner_ = owner_(active_);
+    qApp->installNativeEventFilter(this);
+}
+
+ActiveWindowWatch::~ActiveWindowWatch()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+}
+
+std::uint32_t ActiveWindowWatch::read() const
+{
+    xcb_connection_t* c = display_->connection;
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, display_->root, display_->active, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+bool ActiveWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != display_->root || notify->atom != display_->active)
+        return false;
+    const std::uint32_t now = read();
+    if (now == active_)
+        return false;
+    const ActiveWindowOwner before = activeOwner_;
+    active_ = now;
+    activeOwner_ = owner_(now);
+    changed_(before, activeOwner_);
+    return false;
+}
+
+} // namespace mavrel
