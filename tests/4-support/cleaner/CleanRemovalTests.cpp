@@ -204,3 +204,57 @@ TEST(CleanRemoval, NothingOfTheUsersApplicationsGoesWhateverIsSelected)
     for (const QString& p : allowed)
         EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
 }
+
+// The Downloads folder the user set on another drive (XDG_DOWNLOAD_DIR): the applications kept there are the
+// user's, as in a Downloads folder of the home. The cleaner's whole plan offers neither them nor a folder holding
+// one, and a selection naming them removes nothing; the installer beside them is offered and goes.
+TEST(CleanRemoval, ApplicationsKeptInADownloadsFolderOnAnotherDriveAreNeitherOfferedNorRemoved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    t.folder("home/user/.config");
+    t.folder("drive/Downloads/unpacked.iso/bin");
+    t.file("drive/Downloads/Tool-1.0-x86_64.AppImage", 10);
+    t.file("drive/Downloads/unpacked.iso/bin/Editor.AppImage", 10);
+    t.file("drive/Downloads/tool.deb", 10);
+    for (const char* f : {"", "home", "home/user", "drive", "drive/Downloads"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    const QString home = t.root() + "/home/user";
+    const QString drive = t.root() + "/drive/Downloads";
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(drive) + "\"\n");
+    dirs.close();
+    // The environment changes only in this child.
+    ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ASSERT_TRUE(qunsetenv(v));
+    CleanPaths paths = CleanPaths::native();
+    paths.systemLogs = t.root() + "/var/log";
+    paths.applicationFolders = {};
+    ASSERT_EQ(paths.downloads, drive);
+    for (const QString& p : {paths.home, paths.cache, paths.state, paths.downloads, paths.desktop, paths.documents})
+        ASSERT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
+
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    QStringList offered;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            offered += item->deletionPaths();
+    const QStringList kept{drive + "/Tool-1.0-x86_64.AppImage", drive + "/unpacked.iso", drive + "/unpacked.iso/bin/Editor.AppImage"};
+    EXPECT_TRUE(offered.contains(drive + "/tool.deb")) << offered.join(", ").toStdString();
+    for (const QString& p : kept)
+        EXPECT_FALSE(offered.contains(p)) << p.toStdString();
+
+    const DeletionReport report = deleteCleanPaths(kept + QStringList{drive + "/tool.deb"}, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted, QStringList{drive + "/tool.deb"});
+    EXPECT_EQ(report.failed.size(), static_cast<std::size_t>(kept.size()));
+    for (const QString& p : kept)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+}

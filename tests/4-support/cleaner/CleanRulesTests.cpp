@@ -4,6 +4,7 @@
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
 
+#include "ChildTest.h"
 #include "SyncHome.h"
 
 #include <mavrel/support/DesktopEntry.h>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace mavrel::clean;
@@ -35,6 +38,19 @@ CleanPaths cleanRulesPaths()
     p.desktop = "/home/u/Desktop";
     p.systemLogs = "/var/log";
     return p;
+}
+
+// Root reads every folder whatever its mode; without these capabilities (on this thread and those it starts) it
+// reads as an owner does.
+bool readAsAnOwner()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 } // namespace
@@ -143,11 +159,49 @@ TEST(CleanPathRule, ApplicationsTheUserKeepsAreNeverOffered)
         EXPECT_TRUE(refusal->contains("uninstaller")) << folder;
     }
     EXPECT_FALSE(cleanPathRefusal("/home/u/Applicationsx", p).has_value()); // a sibling whose name starts alike
-    // A user folder set to the home folder itself, or outside it, makes no place of applications.
+}
+
+// The folders the user chose are places of applications wherever they lie (another drive included); the home
+// folder itself, "/" and a folder holding the home are none, since the whole home would become one.
+TEST(CleanPathRule, TheFoldersTheUserChoseAreWhereApplicationsAreKeptWhereverTheyLie)
+{
+    struct Case {
+        const char* what;
+        const char* downloads;
+        const char* desktop;
+        const char* documents;
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {"all below the home", "/home/u/Downloads", "/home/u/Desktop", "/home/u/Documents",
+         {"/home/u/Downloads", "/home/u/Desktop", "/home/u/Documents", "/home/u/Applications"}},
+        {"on other drives", "/data/Downloads", "/home/u/Desktop", "/srv/shared",
+         {"/data/Downloads", "/home/u/Desktop", "/srv/shared", "/home/u/Applications"}},
+        {"the home itself", "/home/u", "/home/u/Desktop", "/home/u", {"/home/u/Desktop", "/home/u/Applications"}},
+        {"the root and a folder holding the home", "/", "/home", "/home/u2", {"/home/u2", "/home/u/Applications"}},
+        {"unset or relative", "", "Desktop", "/home/u/Documents", {"/home/u/Documents", "/home/u/Applications"}},
+        {"twice the same", "/data/Downloads", "/data/Downloads", "/home/u/Documents",
+         {"/data/Downloads", "/home/u/Documents", "/home/u/Applications"}},
+    };
+    for (const Case& c : cases) {
+        CleanPaths p = cleanRulesPaths();
+        p.downloads = c.downloads;
+        p.desktop = c.desktop;
+        p.documents = c.documents;
+        EXPECT_EQ(p.looseApplicationFolders(), c.folders) << c.what;
+    }
+    CleanPaths p = cleanRulesPaths();
+    p.downloads = "/data/Downloads";
     p.desktop = "/home/u";
-    p.documents = "/srv/shared";
-    EXPECT_EQ(p.looseApplicationFolders(), QStringList({"/home/u/Downloads", "/home/u/Applications"}));
+    for (const char* path : {"/data/Downloads/Tool.AppImage", "/data/Downloads/apps/x86/Tool.appimage"}) {
+        const auto refusal = cleanPathRefusal(path, p);
+        ASSERT_TRUE(refusal.has_value()) << path;
+        EXPECT_TRUE(refusal->contains("uninstaller")) << path;
+    }
+    EXPECT_TRUE(isLooseApplicationFile("/data/Downloads/Tool.AppImage", p.looseApplicationFolders()));
+    EXPECT_FALSE(cleanPathRefusal("/data/Downloads/tool.deb", p).has_value());
     EXPECT_FALSE(isLooseApplicationFile("/home/u/.local/share/applications/x.desktop", p.looseApplicationFolders()));
+    EXPECT_FALSE(isLooseApplicationFile("/home/u/Tool.AppImage", p.looseApplicationFolders()));
 }
 
 // Where an item stands to the applications the user keeps is decided by the real folders above it, whatever path
@@ -233,6 +287,50 @@ TEST(CleanPathRule, ApplicationsKeptThroughTheUsersOwnLinksAreKnownByTheirRealFo
         EXPECT_EQ(!cleanPathRefusal(c.path, p, loose).has_value(), c.offered) << c.path.toStdString();
         EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), c.application) << c.path.toStdString();
     }
+}
+
+// A folder below a loose folder whose folders could not all be searched may hold an application of the user's, and
+// is not offered; a link named as an application is only a link and goes alone, wherever it leads (the user's
+// loose folder or a folder holding it).
+TEST(CleanPathRule, AFolderThatCannotBeSearchedStaysAndALinkIsOnlyALink)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    ScanTree t;
+    ASSERT_TRUE(buildSyncHome(t));
+    t.folder("home/user/Downloads/unpacked/open");
+    t.folder("home/user/Downloads/unpacked/locked/inner");
+    t.file("home/user/Downloads/unpacked/open/readme.txt", 5);
+    t.folder("home/user/Downloads/plain/open");
+    t.file("home/user/Downloads/plain/open/readme.txt", 5);
+    t.folder("home/user/Videos");
+    t.link("../Sync/Apps", "home/user/Videos/Apps.AppImage");
+    t.link("../Sync", "home/user/Videos/Sync.desktop");
+    ASSERT_EQ(::chmod(t.inside("home/user/Downloads/unpacked/locked").constData(), 0), 0);
+    ASSERT_TRUE(readAsAnOwner());
+    const CleanPaths p = CleanPaths::underRoot(t.root());
+    const QString h = p.home;
+    struct Case {
+        QString path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {h + "/Downloads/unpacked", false},
+        {h + "/Downloads/unpacked/locked", false},
+        {h + "/Downloads/unpacked/open", true},
+        {h + "/Downloads/plain", true},
+        {h + "/Videos/Apps.AppImage", true},
+        {h + "/Videos/Sync.desktop", true},
+    };
+    const LooseApplicationFolders loose(p.looseApplicationFolders());
+    for (const Case& c : cases) {
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path.toStdString();
+        EXPECT_EQ(!cleanPathRefusal(c.path, p, loose).has_value(), c.offered) << c.path.toStdString();
+    }
+    EXPECT_FALSE(isLooseApplicationFile(h + "/Videos/Apps.AppImage", p.looseApplicationFolders()));
+    ::chmod(t.inside("home/user/Downloads/unpacked/locked").constData(), 0755);
 }
 
 // Only the user's own links make a loose folder: through another user's link the walk lists nothing, and the

@@ -36,8 +36,9 @@ void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
     // The loose folders are read once for the whole scan.
     const LooseApplicationFolders loose(paths.looseApplicationFolders());
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
-        if (item->file())
-            return cleanPathRefusal(item->file()->path(), paths, loose).has_value();
+        // What the walk listed tells a file from a folder: a file not named as an application needs no look.
+        if (const auto& file = item->file())
+            return cleanPathRefusal(file->path(), paths, loose, file->isDirectory() ? ListedKind::folder : ListedKind::file).has_value();
         std::erase_if(item->children(), refused);
         return item->children().empty();
     };

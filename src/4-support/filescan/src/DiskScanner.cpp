@@ -236,6 +236,18 @@ int DiskScanner::threadCap()
 
 DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings)
 {
+    return scanWith(std::nullopt, folder, collectors, settings);
+}
+
+DiskScanResult DiskScanner::scanFrom(int descriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                                     const DiskScanSettings& settings)
+{
+    return scanWith(descriptor, folder, collectors, settings);
+}
+
+DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                                     const DiskScanSettings& settings)
+{
     QElapsedTimer timer;
     timer.start();
     auto run = std::make_shared<Run>();
@@ -243,7 +255,8 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     run->settings = settings;
     run->filesNeedNodes = settings.buildTree
         || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
-    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount});
+    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount,
+                                                                                settings.onCallingThread});
     QString rootPath = folder;
     while (rootPath.size() > 1 && rootPath.endsWith(QLatin1Char('/')))
         rootPath.chop(1);
@@ -263,7 +276,10 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
             if (progressHandler_)
                 progressHandler_(run->progress());
         };
-        run->walk->run(native.toStdString(), root, report, std::chrono::milliseconds(66));
+        if (fromDescriptor)
+            run->walk->runFrom(*fromDescriptor, root, report, std::chrono::milliseconds(66));
+        else
+            run->walk->run(native.toStdString(), root, report, std::chrono::milliseconds(66));
     }
     if (progressHandler_)
         progressHandler_(ScanProgress{run->items.load(), run->bytes.load(), rootPath});

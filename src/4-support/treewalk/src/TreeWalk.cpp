@@ -136,7 +136,7 @@ struct TreeWalk::State {
 
     State(WalkVisitor& v, WalkOptions o) : visitor(v), options(o)
     {
-        options.threads = std::clamp(options.threads, 1, kMaxWalkThreads);
+        options.threads = o.onCallingThread ? 1 : std::clamp(options.threads, 1, kMaxWalkThreads);
     }
 
     bool finished() const { return cancelled.load(std::memory_order_relaxed) || pending.load(std::memory_order_acquire) == 0; }
@@ -229,6 +229,13 @@ struct TreeWalk::State {
 
     void workerLoop(int self)
     {
+        work(self);
+        releaseWalkThread();
+        workerEnded();
+    }
+
+    void work(int self)
+    {
         // Whole words, so that the records getdents64 writes are aligned.
         const auto buffer = std::make_unique_for_overwrite<std::uint64_t[]>(kListingBufferBytes / sizeof(std::uint64_t));
         Listing listing;
@@ -242,8 +249,6 @@ struct TreeWalk::State {
             task = {};
             taskDone();
         }
-        releaseWalkThread();
-        workerEnded();
     }
 
     struct Listing {
@@ -503,6 +508,27 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
             s.countUnread(error, rootToken);
         return true;
     }
+    return walkRoot(std::move(rootToken), tick, interval);
+}
+
+bool TreeWalk::runFrom(int folder, FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    auto& s = *state_;
+    // A description of its own, so that the listing starts at the first entry and leaves the caller's as it is.
+    s.rootFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s.rootFd < 0) {
+        const int error = errno;
+        if (error == ENOTDIR || error == ENOENT)
+            return false;
+        s.countUnread(error, rootToken);
+        return true;
+    }
+    return walkRoot(std::move(rootToken), tick, interval);
+}
+
+bool TreeWalk::walkRoot(FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    auto& s = *state_;
     struct RootClose {
         int& fd;
         ~RootClose()
@@ -520,6 +546,18 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
     s.pending.store(1);
     s.queued.store(1);
     WalkTask first{std::string(), {}, std::move(rootToken), 0};
+    if (s.options.onCallingThread) {
+        // This thread is the walk's one worker: no slot of the process's threads is taken, since none is made.
+        {
+            std::lock_guard q(s.workers[0].mutex);
+            s.workers[0].tasks.push_back(std::move(first));
+        }
+        s.started.store(1, std::memory_order_release);
+        s.work(0);
+        std::lock_guard q(s.workers[0].mutex);
+        s.workers[0].tasks.clear();
+        return true;
+    }
     // The first worker waits for a slot when other walks hold them all.
     while (!s.startWorker(&first)) {
         if (s.threadFailed.load())
