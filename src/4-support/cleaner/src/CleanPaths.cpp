@@ -131,9 +131,15 @@ std::optional<LooseItem> readLoosePlace(const QString& path, const HeldLooseFold
 
 // Whether the folder `name` of the held folder, still the one with `identity`, holds, `levels` deep, an entry named
 // as an application, or could not be read all through: walked as the uninstaller walks the loose folders, bundles
-// entered too. Read on this thread: a thread per folder would cost more than the reading.
-bool folderMayHoldApplications(const HeldLooseFolder& held, const QString& path, const FileIdentity& identity, int levels)
+// entered too. Read on this thread (a thread per folder would cost more than the reading), unless the scan's walk
+// read it all.
+bool folderMayHoldApplications(const HeldLooseFolder& held, const QString& path, const FileIdentity& identity, int levels,
+                               const LooseApplicationFolders& loose)
 {
+    // What the scan's walk read whole answers without reading it again.
+    if (loose.walked())
+        if (const auto known = loose.walked()->holdsApplications(path, identity, levels))
+            return *known;
     const platform::UniqueFd folder(
         ::openat(held.fd.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
@@ -250,7 +256,72 @@ LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& it
     return place;
 }
 
-LooseApplicationFolders::LooseApplicationFolders(QStringList paths) : paths_(std::move(paths)) {}
+bool WalkedFolders::evaluate(const filescan::FileNode& node)
+{
+    // Most names are ruled out by their ending, with no text made.
+    const QString& path = node.path();
+    if (!path.endsWith(QLatin1String(".desktop")) && !path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive))
+        return false;
+    if (isLooseApplicationName(node.name())) {
+        std::lock_guard lock(mutex_);
+        applications_ << path;
+    }
+    return false;
+}
+
+void WalkedFolders::folderDone(const filescan::FileNode& folder, quint64 device, quint64 inode, bool whole)
+{
+    std::lock_guard lock(mutex_);
+    if (whole)
+        whole_.insert(folder.path(), FileIdentity{device, inode});
+    else
+        unread_ << folder.path();
+}
+
+void WalkedFolders::index() const
+{
+    auto& [applications, unread] = nearest_.emplace();
+    const auto note = [](QHash<QString, int>& nearest, const QString& path, int levels) {
+        QString folder = path;
+        for (int up = levels; up <= looseApplicationDepth; ++up) {
+            auto it = nearest.find(folder);
+            if (it == nearest.end())
+                nearest.insert(folder, up);
+            else if (*it > up)
+                *it = up;
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0)
+                break;
+            folder.truncate(slash);
+        }
+    };
+    for (const QString& path : applications_)
+        note(applications, path.section(QLatin1Char('/'), 0, -2), 1);
+    for (const QString& path : unread_)
+        note(unread, path, 0);
+}
+
+std::optional<bool> WalkedFolders::holdsApplications(const QString& path, const FileIdentity& identity, int levels) const
+{
+    std::lock_guard lock(mutex_);
+    const auto read = whole_.constFind(path);
+    if (read == whole_.constEnd() || *read != identity)
+        return std::nullopt;
+    if (!nearest_)
+        index();
+    const auto& [applications, unread] = *nearest_;
+    if (const auto it = applications.constFind(path); it != applications.constEnd() && *it <= levels)
+        return true;
+    // A folder whose entries lie within those levels was not read.
+    if (const auto it = unread.constFind(path); it != unread.constEnd() && *it < levels)
+        return std::nullopt;
+    return false;
+}
+
+LooseApplicationFolders::LooseApplicationFolders(QStringList paths, std::shared_ptr<const WalkedFolders> walked)
+    : paths_(std::move(paths)), walked_(std::move(walked))
+{
+}
 
 LooseApplicationFolders::~LooseApplicationFolders() = default;
 
@@ -330,7 +401,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
         return looseApplicationText();
     if (place.holdsLooseFolder)
         return looseFolderText();
-    if (item->folder && place.levelsWithApplications > 0 && folderMayHoldApplications(*held, path, item->identity, place.levelsWithApplications))
+    if (item->folder && place.levelsWithApplications > 0 && folderMayHoldApplications(*held, path, item->identity, place.levelsWithApplications, loose))
         return QStringLiteral("a folder holding applications the user keeps (or folders that could not be searched for them): the "
                               "uninstaller removes those");
     return std::nullopt;

@@ -102,6 +102,13 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             p->addSize(size);
     }
 
+    void folderDone(const treewalk::FolderToken& token, std::uint64_t device, std::uint64_t inode, bool whole) override
+    {
+        const auto* folder = static_cast<const FileNode*>(token.get());
+        for (const auto& c : collectors)
+            c->folderDone(*folder, device, inode, whole);
+    }
+
     bool keptPrivate(const treewalk::FolderToken& token) const override
     {
         return keptPrivateByDesign(static_cast<const FileNode*>(token.get())->path());
@@ -162,8 +169,12 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
                 node->children().push_back(child);
             offer(child);
             ++batchItems;
-            if (isDir && shouldEnter(name, depth + 1))
+            if (isDir && shouldEnter(name, depth + 1)) {
                 descend.push_back({i, std::move(child)});
+            } else if (isDir) {
+                for (const auto& c : collectors)
+                    c->folderDone(*child, 0, 0, false);
+            }
         }
         if (countedOnly != 0) {
             for (const auto& c : collectors)

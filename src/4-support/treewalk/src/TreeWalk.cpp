@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace mavrel::treewalk {
@@ -344,13 +345,21 @@ struct TreeWalk::State {
         return true;
     }
 
+    void folderDone(const WalkTask& task, bool whole)
+    {
+        visitor.folderDone(task.token, makedev(static_cast<unsigned>(task.id.device >> 32), static_cast<unsigned>(task.id.device)), task.id.inode, whole);
+    }
+
     void readFolder(int self, WalkTask& task, char* buffer, Listing& listing)
     {
         if (cancelled.load(std::memory_order_relaxed))
             return;
         WalkOpenFolder opened;
-        if (!task.path.empty() && !openQueued(task, opened))
+        if (!task.path.empty() && !openQueued(task, opened)) {
+            if (!cancelled.load(std::memory_order_relaxed))
+                folderDone(task, false);
             return;
+        }
         const int fd = task.path.empty() ? rootFd : opened.fd;
         visitor.folderOpened(task.token);
         // Listed but not searchable (mode 0444): its entries cannot be examined, and the folder says so once.
@@ -361,6 +370,7 @@ struct TreeWalk::State {
             const long n = ::syscall(SYS_getdents64, fd, buffer, kListingBufferBytes);
             if (n < 0) {
                 countUnread(errno, task.token);
+                folderDone(task, false);
                 return;
             }
             if (n == 0)
@@ -391,6 +401,7 @@ struct TreeWalk::State {
             foldersUnenterable.fetch_add(1, std::memory_order_relaxed);
         else
             foldersRead.fetch_add(1, std::memory_order_relaxed);
+        folderDone(task, !unenterable);
     }
 
     void queueSubfolders(int self, const std::string& parent, int depth, Listing& listing)
@@ -538,14 +549,15 @@ bool TreeWalk::walkRoot(FolderToken rootToken, const std::function<void()>& tick
         }
     } rootClose{s.rootFd};
     struct statx sx {};
-    if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0) {
+    if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &sx) != 0) {
         s.countUnread(errno, rootToken);
         return true;
     }
     s.rootMount = mountFactsOf(sx);
     s.pending.store(1);
     s.queued.store(1);
-    WalkTask first{std::string(), {}, std::move(rootToken), 0};
+    const WalkFolderId rootId{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
+    WalkTask first{std::string(), rootId, std::move(rootToken), 0};
     if (s.options.onCallingThread) {
         // This thread is the walk's one worker: no slot of the process's threads is taken, since none is made.
         {

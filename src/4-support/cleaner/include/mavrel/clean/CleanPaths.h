@@ -1,5 +1,8 @@
 #pragma once
 // The folders the cleaner reads, and the one rule of what it may offer for deletion.
+#include <mavrel/filescan/FileCollector.h>
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +79,30 @@ struct LoosePlace {
 LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& item, const std::vector<FileIdentity>& above,
                         const LooseFolderIdentities& loose);
 
+// What a walk of the scan read, kept for the loose-application rule: the folders it read whole (with their
+// identities), those it did not (unreadable, or left unread by its rules), and the entries named as applications.
+// Offered the walk's nodes and folders as a collector (it keeps none), asked once the walk has ended.
+class WalkedFolders : public filescan::FileCollector {
+public:
+    bool isLockFree() const override { return true; }
+    bool evaluate(const filescan::FileNode& node) override;
+    void folderDone(const filescan::FileNode& folder, quint64 device, quint64 inode, bool whole) override;
+    // Whether the folder at `path`, still the one with `identity`, holds `levels` deep an entry named as an
+    // application, as the walk read it; nothing when the walk did not read all of that.
+    std::optional<bool> holdsApplications(const QString& path, const FileIdentity& identity, int levels) const;
+
+private:
+    void index() const;
+
+    mutable std::mutex mutex_;
+    QHash<QString, FileIdentity> whole_;
+    QStringList unread_;
+    QStringList applications_;
+    // Built at the first ask: for a folder, the fewest levels down to an entry named as an application, and to a
+    // folder not read whole (0: itself).
+    mutable std::optional<std::pair<QHash<QString, int>, QHash<QString, int>>> nearest_;
+};
+
 // A folder holding items judged in one pass, opened as the removal reaches it, with the real folders above it.
 struct HeldLooseFolder;
 
@@ -84,7 +111,8 @@ struct HeldLooseFolder;
 // few folders holding the items judged, each opened once for all its items. For one thread at a time.
 class LooseApplicationFolders {
 public:
-    explicit LooseApplicationFolders(QStringList paths);
+    // `walked`: what the scan's walk read, which spares reading a folder again; nothing for a deletion.
+    explicit LooseApplicationFolders(QStringList paths, std::shared_ptr<const WalkedFolders> walked = nullptr);
     ~LooseApplicationFolders();
     LooseApplicationFolders(const LooseApplicationFolders&) = delete;
     LooseApplicationFolders& operator=(const LooseApplicationFolders&) = delete;
@@ -94,9 +122,11 @@ public:
     const LooseFolderIdentities& identities() const;
     // `folder` opened as the removal reaches it (closed when it cannot be), and the real folders above it.
     std::shared_ptr<const HeldLooseFolder> holding(const QString& folder) const;
+    const WalkedFolders* walked() const { return walked_.get(); }
 
 private:
     QStringList paths_;
+    std::shared_ptr<const WalkedFolders> walked_;
     mutable std::optional<LooseFolderIdentities> identities_;
     mutable std::vector<std::shared_ptr<const HeldLooseFolder>> held_;
 };

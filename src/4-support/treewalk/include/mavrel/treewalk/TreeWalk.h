@@ -44,6 +44,12 @@ public:
     virtual void folderOpened(const FolderToken&) {}
     // Whether a folder this user may not open is kept private by design (then it is no gap of the walk).
     virtual bool keptPrivate(const FolderToken&) const { return false; }
+    // The walk is done with a folder it was to read (not one it stopped before): `whole` when every entry was
+    // listed and examined. `device` (as stat's st_dev) and `inode` are the folder's as it was listed.
+    virtual void folderDone(const FolderToken&, std::uint64_t device, std::uint64_t inode, bool whole)
+    {
+        (void)device, (void)inode, (void)whole;
+    }
 };
 
 struct WalkOptions {
