@@ -5,8 +5,10 @@
 #include "mavrel/clean/MailAttachments.h"
 
 #include "ChildTest.h"
+#include "ReadAsAnOwner.h"
 #include "SyncHome.h"
 
+#include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/support/DesktopEntry.h>
 
 #include <QFile>
@@ -18,8 +20,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mavrel::clean;
@@ -38,19 +39,6 @@ CleanPaths cleanRulesPaths()
     p.desktop = "/home/u/Desktop";
     p.systemLogs = "/var/log";
     return p;
-}
-
-// Root reads every folder whatever its mode; without these capabilities (on this thread and those it starts) it
-// reads as an owner does.
-bool readAsAnOwner()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-        data[cap / 32].effective &= ~(1u << (cap % 32));
-    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 } // namespace
@@ -331,6 +319,55 @@ TEST(CleanPathRule, AFolderThatCannotBeSearchedStaysAndALinkIsOnlyALink)
     }
     EXPECT_FALSE(isLooseApplicationFile(h + "/Videos/Apps.AppImage", p.looseApplicationFolders()));
     ::chmod(t.inside("home/user/Downloads/unpacked/locked").constData(), 0755);
+}
+
+// What a walk of the home folder read (hidden folders left unread, as the home search walks) tells whether a
+// folder holds, so many levels deep, an entry named as an application; where the walk did not read all of that, or
+// the folder is no longer the one it read, it tells nothing.
+TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
+{
+    ScanTree t;
+    t.folder("plain/sub");
+    t.file("plain/readme.txt", 1);
+    t.file("plain/sub/notes.txt", 1);
+    t.folder("app/bin");
+    t.file("app/bin/Tool.AppImage", 1);
+    t.folder("deep/a/b/c");
+    t.file("deep/a/b/c/Far.appimage", 1);
+    t.folder("hidden/.cache");
+    t.file("hidden/.cache/Tool.AppImage", 1);
+    t.folder("named/org.example.Run.desktop");
+    t.folder("near/bin");
+    t.file("near/run.desktop", 1);
+    t.file("near/bin/.desktop", 1);
+    auto walked = std::make_shared<WalkedFolders>();
+    mavrel::filescan::DiskScanSettings settings;
+    settings.searchBundles = true;
+    settings.skipHiddenFolders = true;
+    mavrel::filescan::DiskScanner scanner;
+    ASSERT_TRUE(scanner.scan(t.root(), {walked}, settings).complete());
+    const auto identity = [&](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    };
+    struct Case {
+        const char* folder;
+        int levels;
+        std::optional<bool> holds;
+    };
+    const Case cases[] = {
+        {"plain", 4, false},  {"app", 1, false},   {"app", 2, true},          {"app/bin", 1, true}, {"deep", 3, false},
+        {"deep", 4, true},    {"hidden", 1, false}, {"hidden", 2, std::nullopt}, {"named", 1, true},   {"near", 1, true},
+        {"near/bin", 4, false}, {"", 5, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = *c.folder ? t.root() + "/" + c.folder : t.root();
+        EXPECT_EQ(walked->holdsApplications(path, identity(path), c.levels), c.holds) << c.folder << " " << c.levels;
+    }
+    // Another folder under a path the walk read, and a folder it never read.
+    EXPECT_EQ(walked->holdsApplications(t.root() + "/plain", identity(t.root() + "/app"), 4), std::nullopt);
+    EXPECT_EQ(walked->holdsApplications(t.root() + "/hidden/.cache", identity(t.root() + "/hidden/.cache"), 1), std::nullopt);
 }
 
 // Only the user's own links make a loose folder: through another user's link the walk lists nothing, and the
