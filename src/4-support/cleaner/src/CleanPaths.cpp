@@ -108,43 +108,46 @@ bool isLooseApplicationByPath(const QString& path, const QStringList& folders)
     });
 }
 
-// An item as its folder, opened as the removal reaches it, holds it: where it stands, what it is.
-struct LooseItem {
-    LoosePlace place;
+// Where an item stands, and what it is as its folder, opened as the removal reaches it, holds it.
+struct LooseItem : LoosePlace {
     FileIdentity identity;
     bool folder = false;
 };
 
-// The item at a normalised absolute path, read from its held folder; nothing when that folder or the item cannot be
-// reached (the removal reaches neither).
-std::optional<LooseItem> readLoosePlace(const QString& path, const HeldLooseFolder& held, const LooseApplicationFolders& loose)
+// The item at a normalised absolute path, read from its folder held for the pass; nothing when that folder or the
+// item cannot be reached (the removal reaches neither).
+std::optional<LooseItem> readLoosePlace(const QString& path, const LooseApplicationFolders& loose)
 {
     if (platform::refusalForPath(path))
         return std::nullopt;
+    const auto held = loose.holding(holdingFolderOf(path));
     const QString name = path.section(QLatin1Char('/'), -1);
     struct stat st {};
-    if (held.fd.get() < 0 || ::fstatat(held.fd.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (held->fd.get() < 0 || ::fstatat(held->fd.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    const bool folder = S_ISDIR(st.st_mode);
-    return LooseItem{loosePlaceOf(name, folder, identityOf(st), held.up, loose.identities()), identityOf(st), folder};
+    LooseItem item;
+    item.folder = S_ISDIR(st.st_mode);
+    item.identity = identityOf(st);
+    static_cast<LoosePlace&>(item) = loosePlaceOf(name, item.folder, item.identity, held->up, loose.identities());
+    return item;
 }
 
-// Whether the folder `name` of the held folder, still the one with `identity`, holds, `levels` deep, an entry named
-// as an application, or could not be read all through: walked as the uninstaller walks the loose folders, bundles
-// entered too. Read on this thread (a thread per folder would cost more than the reading), unless the scan's walk
-// read it all.
-bool folderMayHoldApplications(const HeldLooseFolder& held, const QString& path, const FileIdentity& identity, int levels,
-                               const LooseApplicationFolders& loose)
+// Whether the folder `item` at `path` holds, its levelsWithApplications deep, an entry named as an application, or
+// could not be read all through: walked as the uninstaller walks the loose folders, bundles entered too. Read on
+// this thread (a thread per folder would cost more than the reading), unless the scan's walk read it all.
+bool folderMayHoldApplications(const QString& path, const LooseItem& item, const LooseApplicationFolders& loose)
 {
+    const int levels = item.levelsWithApplications;
     // What the scan's walk read whole answers without reading it again.
     if (loose.walked())
-        if (const auto known = loose.walked()->holdsApplications(path, identity, levels))
+        if (const auto known = loose.walked()->holdsApplications(path, item.identity, levels))
             return *known;
+    const auto held = loose.holding(holdingFolderOf(path));
     const platform::UniqueFd folder(
-        ::openat(held.fd.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(held->fd.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     // Gone or replaced since it was looked at: what it holds cannot be told.
-    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || identityOf(st) != identity)
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || identityOf(st) != item.identity)
         return true;
     auto named = std::make_shared<filescan::SearchFileCollector>(
         std::vector<filescan::SearchFileCollector::Predicate>{[](const filescan::FileNode& n) { return isLooseApplicationName(n.name()); }});
@@ -366,8 +369,8 @@ bool isLooseApplicationFile(const QString& path, const LooseApplicationFolders& 
         return false;
     if (isLooseApplicationByPath(path, loose.paths()))
         return true;
-    const auto item = readLoosePlace(path, *loose.holding(holdingFolderOf(path)), loose);
-    return item && item->place.application;
+    const auto place = readLoosePlace(path, loose);
+    return place && place->application;
 }
 
 bool isLooseApplicationFile(const QString& path, const QStringList& folders)
@@ -392,16 +395,14 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
     // Nothing there, or anything else but a folder, goes alone.
     if (!named && listed != ListedKind::folder)
         return std::nullopt;
-    const auto held = loose.holding(holdingFolderOf(path));
-    const auto item = readLoosePlace(path, *held, loose);
-    if (!item)
+    const auto place = readLoosePlace(path, loose);
+    if (!place)
         return QStringLiteral("its folder could not be opened to tell it from the applications the user keeps");
-    const LoosePlace& place = item->place;
-    if (place.application)
+    if (place->application)
         return looseApplicationText();
-    if (place.holdsLooseFolder)
+    if (place->holdsLooseFolder)
         return looseFolderText();
-    if (item->folder && place.levelsWithApplications > 0 && folderMayHoldApplications(*held, path, item->identity, place.levelsWithApplications, loose))
+    if (place->folder && place->levelsWithApplications > 0 && folderMayHoldApplications(path, *place, loose))
         return QStringLiteral("a folder holding applications the user keeps (or folders that could not be searched for them): the "
                               "uninstaller removes those");
     return std::nullopt;
