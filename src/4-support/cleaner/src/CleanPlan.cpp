@@ -226,6 +226,8 @@ void CleanScanner::finishRun(quint64 run)
         for (auto group : allCleanScanGroups())
             g[group];
         dropRefusedItems(g, paths_, walked_);
+        // Every folder the walk read is held until here, and no longer.
+        walked_.reset();
         found = g;
     });
     // Outside the lock, which the GUI thread takes too: the items are shared, and no one reads them before the
