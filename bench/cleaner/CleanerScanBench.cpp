@@ -184,10 +184,10 @@ void FoldersOfferedOverOfferedByNone(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(OrdinaryHome)->Unit(benchmark::kMillisecond);
-BENCHMARK(FoldersOffered)->Unit(benchmark::kMillisecond);
-BENCHMARK(FoldersOfferedByNone)->Unit(benchmark::kMillisecond);
-BENCHMARK(FoldersOfferedOverOfferedByNone)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrdinaryHome)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOffered)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOfferedByNone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOfferedOverOfferedByNone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
