@@ -35,8 +35,8 @@ public:
     virtual bool countsFilesOnly() const { return false; }
     virtual void countFiles(qint64 bytes) { (void)bytes; }
     // The scan is done with a folder it offered: `whole` when it read every entry of it, not when the folder
-    // could not be read or the scan's rules left it unread (its identity is then 0, 0). Called on the scan's
-    // threads without the collector's lock; a scan that was stopped is told of no more folders.
+    // could not be read or the scan's rules left it unread (one left unread has identity 0, 0). Called on the
+    // scan's threads without the collector's lock; a scan that was stopped is told of no more folders.
     virtual void folderDone(const FileNode& folder, quint64 device, quint64 inode, bool whole) { (void)folder, (void)device, (void)inode, (void)whole; }
     std::vector<FileNode::Ptr> files() const;
     void setFiles(std::vector<FileNode::Ptr> files);
