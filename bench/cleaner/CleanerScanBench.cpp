@@ -1,5 +1,6 @@
 // The cleaner's whole scan (every group, the home searched by a walk) of homes generated in a temporary folder:
-//   OrdinaryHome          a home of $MAVREL_BENCH_HOME_FILES files (100,000 unless set) in nested folders
+//   OrdinaryHome          a home of $MAVREL_BENCH_HOME_FILES files (100,000 unless set) in nested folders, of
+//                         which about 5,000 are offered (cache entries, downloads, logs)
 //   FoldersOffered        a smaller home whose Downloads and Desktop hold 2,000 folders named as disk images and
 //                         installers, which the scan offers
 //   FoldersOfferedByNone  the same home, its 2,000 folders named so that nothing offers them
@@ -48,9 +49,9 @@ void benchFolder(const QString& path)
     }
 }
 
-// A lived-in home of about `files` files: documents and pictures in nested folders, caches, logs, a few downloads
-// and large files, rotated system logs.
-void buildHome(const QString& root, int files)
+// A lived-in home of about `files` files: documents and pictures in nested folders, caches, logs, downloads and
+// large files, rotated system logs; `offered` more cache entries, downloads and logs, which the scan offers.
+void buildHome(const QString& root, int files, int offered)
 {
     const QString h = root + "/home/user";
     int made = 0;
@@ -86,6 +87,16 @@ void buildHome(const QString& root, int files)
     for (int f = 0; f < 5; ++f)
         benchFile(h + "/Videos/film" + QString::number(f) + ".mkv", 200'000'000);
     benchFolder(root + "/var/log");
+    for (int i = 0; i < offered / 10; ++i) {
+        benchFolder(h + "/.cache/tool" + QString::number(i));
+        benchFile(h + "/.cache/tool" + QString::number(i) + "/index", 100);
+    }
+    for (int i = 0; i < offered * 3 / 10; ++i)
+        benchFile(h + "/.cache/entry" + QString::number(i), 100);
+    for (int i = 0; i < offered * 4 / 10; ++i)
+        benchFile(h + "/Downloads/file" + QString::number(i) + ".zip", 100);
+    for (int i = 0; i < offered * 2 / 10; ++i)
+        benchFile(h + "/.local/state/run" + QString::number(i) + ".log", 100);
     benchFile(root + "/var/log/syslog.1", 1000);
     benchFile(root + "/var/log/syslog", 1000);
     benchFolder(root + "/usr/share/applications");
@@ -110,12 +121,12 @@ struct BenchHomes {
     {
         const int files = qEnvironmentVariableIsSet("MAVREL_BENCH_HOME_FILES") ? qEnvironmentVariableIntValue("MAVREL_BENCH_HOME_FILES") : 100'000;
         ordinary = dir.path() + "/ordinary";
-        buildHome(ordinary, files);
+        buildHome(ordinary, files, 5000);
         offered = dir.path() + "/offered";
-        buildHome(offered, 10'000);
+        buildHome(offered, 10'000, 0);
         addFolders(offered, {".iso", ".deb", ".img", ".rpm"});
         offeredByNone = dir.path() + "/none";
-        buildHome(offeredByNone, 10'000);
+        buildHome(offeredByNone, 10'000, 0);
         addFolders(offeredByNone, {".data", ".old", ".bak", ".src"});
     }
 };
