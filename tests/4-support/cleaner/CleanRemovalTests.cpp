@@ -2,6 +2,7 @@
 // path handed to the removal lies in the test's own temporary folder.
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
+#include "ReadAsAnOwner.h"
 #include "ScanTree.h"
 #include "SyncHome.h"
 
@@ -205,4 +206,109 @@ TEST(CleanRemoval, NothingOfTheUsersApplicationsGoesWhateverIsSelected)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     for (const QString& p : allowed)
         EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+}
+
+// The Downloads folder the user set on another drive (XDG_DOWNLOAD_DIR): the applications kept there are the
+// user's, as in a Downloads folder of the home. The cleaner's whole plan offers neither them nor a folder holding
+// one, and a selection naming them removes nothing; the installer beside them is offered and goes.
+TEST(CleanRemoval, ApplicationsKeptInADownloadsFolderOnAnotherDriveAreNeitherOfferedNorRemoved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    t.folder("home/user/.config");
+    t.folder("drive/Downloads/unpacked.iso/bin");
+    t.file("drive/Downloads/Tool-1.0-x86_64.AppImage", 10);
+    t.file("drive/Downloads/unpacked.iso/bin/Editor.AppImage", 10);
+    t.file("drive/Downloads/tool.deb", 10);
+    for (const char* f : {"", "home", "home/user", "drive", "drive/Downloads"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    const QString home = t.root() + "/home/user";
+    const QString drive = t.root() + "/drive/Downloads";
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(drive) + "\"\n");
+    dirs.close();
+    // The environment changes only in this child.
+    ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ASSERT_TRUE(qunsetenv(v));
+    CleanPaths paths = CleanPaths::native();
+    paths.systemLogs = t.root() + "/var/log";
+    paths.applicationFolders = {};
+    ASSERT_EQ(paths.downloads, drive);
+    for (const QString& p : {paths.home, paths.cache, paths.state, paths.downloads, paths.desktop, paths.documents})
+        ASSERT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
+
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    QStringList offered;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            offered += item->deletionPaths();
+    const QStringList kept{drive + "/Tool-1.0-x86_64.AppImage", drive + "/unpacked.iso", drive + "/unpacked.iso/bin/Editor.AppImage"};
+    EXPECT_TRUE(offered.contains(drive + "/tool.deb")) << offered.join(", ").toStdString();
+    for (const QString& p : kept)
+        EXPECT_FALSE(offered.contains(p)) << p.toStdString();
+
+    const DeletionReport report = deleteCleanPaths(kept + QStringList{drive + "/tool.deb"}, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted, QStringList{drive + "/tool.deb"});
+    EXPECT_EQ(report.failed.size(), static_cast<std::size_t>(kept.size()));
+    for (const QString& p : kept)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+}
+
+// Folders the plan offers as disk images and installers in Downloads and on the Desktop, judged from what its walk
+// of the home read and, where that walk did not read all (a hidden folder, one it could not read), read again: the
+// scan offers those the deletion rule allows, and a selection of all of them removes only those.
+TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNorRemoved)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    ScanTree t;
+    t.folder("home/user/Downloads/plain.iso/docs");
+    t.file("home/user/Downloads/plain.iso/docs/readme.txt", 10);
+    t.folder("home/user/Downloads/app.iso/bin");
+    t.file("home/user/Downloads/app.iso/bin/Tool.AppImage", 10);
+    t.folder("home/user/Downloads/hidden.iso/.bin");
+    t.file("home/user/Downloads/hidden.iso/.bin/Tool.AppImage", 10);
+    t.folder("home/user/Downloads/far.iso/a/b/c/d");
+    t.file("home/user/Downloads/far.iso/a/b/c/d/Far.AppImage", 10); // six levels below Downloads
+    t.folder("home/user/Downloads/locked.iso/locked");
+    t.folder("home/user/Desktop/sub/tool.deb");
+    t.file("home/user/Desktop/sub/tool.deb/Run.desktop", 10);
+    t.folder("home/user/Desktop/sub/other.deb");
+    ASSERT_EQ(::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0), 0);
+    ASSERT_TRUE(readAsAnOwner());
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    const QString h = paths.home;
+    const QStringList allowed{h + "/Downloads/plain.iso", h + "/Downloads/far.iso", h + "/Desktop/sub/other.deb"};
+    const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Desktop/sub/tool.deb"};
+
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    QStringList offered;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            offered += item->deletionPaths();
+    offered.sort();
+    QStringList expected = allowed;
+    expected.sort();
+    EXPECT_EQ(offered.join('\n').toStdString(), expected.join('\n').toStdString());
+    for (const QString& p : allowed + kept)
+        EXPECT_EQ(!cleanPathRefusal(p, paths).has_value(), allowed.contains(p)) << p.toStdString();
+
+    const DeletionReport report = deleteCleanPaths(kept + allowed, paths, nullptr, removalInside(t.root()));
+    EXPECT_EQ(report.deleted, allowed);
+    for (const QString& p : kept)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    ::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0755);
 }

@@ -4,9 +4,12 @@
 #include "mavrel/clean/CleanPaths.h"
 #include "mavrel/clean/MailAttachments.h"
 
+#include "ChildTest.h"
 #include "OwnershipSupport.h"
+#include "ReadAsAnOwner.h"
 #include "SyncHome.h"
 
+#include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/support/DesktopEntry.h>
 
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mavrel::clean;
@@ -144,11 +148,49 @@ TEST(CleanPathRule, ApplicationsTheUserKeepsAreNeverOffered)
         EXPECT_TRUE(refusal->contains("uninstaller")) << folder;
     }
     EXPECT_FALSE(cleanPathRefusal("/home/u/Applicationsx", p).has_value()); // a sibling whose name starts alike
-    // A user folder set to the home folder itself, or outside it, makes no place of applications.
+}
+
+// The folders the user chose are places of applications wherever they lie (another drive included); the home
+// folder itself, "/" and a folder holding the home are none, since the whole home would become one.
+TEST(CleanPathRule, TheFoldersTheUserChoseAreWhereApplicationsAreKeptWhereverTheyLie)
+{
+    struct Case {
+        const char* what;
+        const char* downloads;
+        const char* desktop;
+        const char* documents;
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {"all below the home", "/home/u/Downloads", "/home/u/Desktop", "/home/u/Documents",
+         {"/home/u/Downloads", "/home/u/Desktop", "/home/u/Documents", "/home/u/Applications"}},
+        {"on other drives", "/data/Downloads", "/home/u/Desktop", "/srv/shared",
+         {"/data/Downloads", "/home/u/Desktop", "/srv/shared", "/home/u/Applications"}},
+        {"the home itself", "/home/u", "/home/u/Desktop", "/home/u", {"/home/u/Desktop", "/home/u/Applications"}},
+        {"the root and a folder holding the home", "/", "/home", "/home/u2", {"/home/u2", "/home/u/Applications"}},
+        {"unset or relative", "", "Desktop", "/home/u/Documents", {"/home/u/Documents", "/home/u/Applications"}},
+        {"twice the same", "/data/Downloads", "/data/Downloads", "/home/u/Documents",
+         {"/data/Downloads", "/home/u/Documents", "/home/u/Applications"}},
+    };
+    for (const Case& c : cases) {
+        CleanPaths p = cleanRulesPaths();
+        p.downloads = c.downloads;
+        p.desktop = c.desktop;
+        p.documents = c.documents;
+        EXPECT_EQ(p.looseApplicationFolders(), c.folders) << c.what;
+    }
+    CleanPaths p = cleanRulesPaths();
+    p.downloads = "/data/Downloads";
     p.desktop = "/home/u";
-    p.documents = "/srv/shared";
-    EXPECT_EQ(p.looseApplicationFolders(), QStringList({"/home/u/Downloads", "/home/u/Applications"}));
+    for (const char* path : {"/data/Downloads/Tool.AppImage", "/data/Downloads/apps/x86/Tool.appimage"}) {
+        const auto refusal = cleanPathRefusal(path, p);
+        ASSERT_TRUE(refusal.has_value()) << path;
+        EXPECT_TRUE(refusal->contains("uninstaller")) << path;
+    }
+    EXPECT_TRUE(isLooseApplicationFile("/data/Downloads/Tool.AppImage", p.looseApplicationFolders()));
+    EXPECT_FALSE(cleanPathRefusal("/data/Downloads/tool.deb", p).has_value());
     EXPECT_FALSE(isLooseApplicationFile("/home/u/.local/share/applications/x.desktop", p.looseApplicationFolders()));
+    EXPECT_FALSE(isLooseApplicationFile("/home/u/Tool.AppImage", p.looseApplicationFolders()));
 }
 
 // Where an item stands to the applications the user keeps is decided by the real folders above it, whatever path
@@ -234,6 +276,99 @@ TEST(CleanPathRule, ApplicationsKeptThroughTheUsersOwnLinksAreKnownByTheirRealFo
         EXPECT_EQ(!cleanPathRefusal(c.path, p, loose).has_value(), c.offered) << c.path.toStdString();
         EXPECT_EQ(isLooseApplicationFile(c.path, p.looseApplicationFolders()), c.application) << c.path.toStdString();
     }
+}
+
+// A folder below a loose folder whose folders could not all be searched may hold an application of the user's, and
+// is not offered; a link named as an application is only a link and goes alone, wherever it leads (the user's
+// loose folder or a folder holding it).
+TEST(CleanPathRule, AFolderThatCannotBeSearchedStaysAndALinkIsOnlyALink)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    ScanTree t;
+    ASSERT_TRUE(buildSyncHome(t));
+    t.folder("home/user/Downloads/unpacked/open");
+    t.folder("home/user/Downloads/unpacked/locked/inner");
+    t.file("home/user/Downloads/unpacked/open/readme.txt", 5);
+    t.folder("home/user/Downloads/plain/open");
+    t.file("home/user/Downloads/plain/open/readme.txt", 5);
+    t.folder("home/user/Videos");
+    t.link("../Sync/Apps", "home/user/Videos/Apps.AppImage");
+    t.link("../Sync", "home/user/Videos/Sync.desktop");
+    ASSERT_EQ(::chmod(t.inside("home/user/Downloads/unpacked/locked").constData(), 0), 0);
+    ASSERT_TRUE(readAsAnOwner());
+    const CleanPaths p = CleanPaths::underRoot(t.root());
+    const QString h = p.home;
+    struct Case {
+        QString path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {h + "/Downloads/unpacked", false},
+        {h + "/Downloads/unpacked/locked", false},
+        {h + "/Downloads/unpacked/open", true},
+        {h + "/Downloads/plain", true},
+        {h + "/Videos/Apps.AppImage", true},
+        {h + "/Videos/Sync.desktop", true},
+    };
+    const LooseApplicationFolders loose(p.looseApplicationFolders());
+    for (const Case& c : cases) {
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path.toStdString();
+        EXPECT_EQ(!cleanPathRefusal(c.path, p, loose).has_value(), c.offered) << c.path.toStdString();
+    }
+    EXPECT_FALSE(isLooseApplicationFile(h + "/Videos/Apps.AppImage", p.looseApplicationFolders()));
+    ::chmod(t.inside("home/user/Downloads/unpacked/locked").constData(), 0755);
+}
+
+// What a walk of the home folder read (hidden folders left unread, as the home search walks) tells whether a
+// folder holds, so many levels deep, an entry named as an application; where the walk did not read all of that, or
+// the folder is no longer the one it read, it tells nothing.
+TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
+{
+    ScanTree t;
+    t.folder("plain/sub");
+    t.file("plain/readme.txt", 1);
+    t.file("plain/sub/notes.txt", 1);
+    t.folder("app/bin");
+    t.file("app/bin/Tool.AppImage", 1);
+    t.folder("deep/a/b/c");
+    t.file("deep/a/b/c/Far.appimage", 1);
+    t.folder("hidden/.cache");
+    t.file("hidden/.cache/Tool.AppImage", 1);
+    t.folder("named/org.example.Run.desktop");
+    t.folder("near/bin");
+    t.file("near/run.desktop", 1);
+    t.file("near/bin/.desktop", 1);
+    auto walked = std::make_shared<WalkedFolders>();
+    mavrel::filescan::DiskScanSettings settings;
+    settings.searchBundles = true;
+    settings.skipHiddenFolders = true;
+    mavrel::filescan::DiskScanner scanner;
+    ASSERT_TRUE(scanner.scan(t.root(), {walked}, settings).complete());
+    const auto identity = [&](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    };
+    struct Case {
+        const char* folder;
+        int levels;
+        std::optional<bool> holds;
+    };
+    const Case cases[] = {
+        {"plain", 4, false},  {"app", 1, false},   {"app", 2, true},          {"app/bin", 1, true}, {"deep", 3, false},
+        {"deep", 4, true},    {"hidden", 1, false}, {"hidden", 2, std::nullopt}, {"named", 1, true},   {"near", 1, true},
+        {"near/bin", 4, false}, {"", 5, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = *c.folder ? t.root() + "/" + c.folder : t.root();
+        EXPECT_EQ(walked->holdsApplications(path, identity(path), c.levels), c.holds) << c.folder << " " << c.levels;
+    }
+    // Another folder under a path the walk read, and a folder it never read.
+    EXPECT_EQ(walked->holdsApplications(t.root() + "/plain", identity(t.root() + "/app"), 4), std::nullopt);
+    EXPECT_EQ(walked->holdsApplications(t.root() + "/hidden/.cache", identity(t.root() + "/hidden/.cache"), 1), std::nullopt);
 }
 
 // Only the user's own links make a loose folder: through another user's link the walk lists nothing, and the

@@ -468,3 +468,56 @@ TEST(TreeWalk, FoldersWhosePathsAreLongerThanTheKernelResolvesAtOnceAreStillRead
         EXPECT_EQ(walk.stats().foldersRead, 49);
     }
 }
+
+// A walk on the calling thread from a folder's descriptor: it lists what a walk of that folder's path lists, every
+// batch on the caller's thread, and that folder still when its path has since been moved away; what is not a
+// folder is not walked.
+TEST(TreeWalk, AWalkOnTheCallingThreadFromADescriptorReadsThatFolderWithoutAThread)
+{
+    const auto walkFrom = [](int folder, RecordingVisitor& visitor) {
+        const auto caller = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0};
+        visitor.onBatch = [&] { elsewhere += std::this_thread::get_id() != caller ? 1 : 0; };
+        WalkOptions options;
+        options.oneMount = false;
+        options.onCallingThread = true;
+        TreeWalk walk(visitor, options);
+        EXPECT_TRUE(walk.runFrom(folder, std::make_shared<std::string>()));
+        EXPECT_EQ(elsewhere.load(), 0);
+        EXPECT_EQ(walk.peakThreads(), 1);
+        return walk.stats();
+    };
+    for (const auto& shape : fixtureTreeShapes()) {
+        SCOPED_TRACE(shape.name);
+        ScanTree t;
+        shape.build(t);
+        ReferenceListing expected;
+        referenceWalk(rootOf(t), "", expected);
+        const int folder = ::open(rootOf(t).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        RecordingVisitor visitor;
+        walkFrom(folder, visitor);
+        ::close(folder);
+        EXPECT_EQ(visitor.seen, expected);
+    }
+    ScanTree t;
+    t.folder("walked/sub");
+    t.file("walked/sub/kept", 4);
+    t.file("file", 3);
+    const int folder = ::open((rootOf(t) + "/walked").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::rename((rootOf(t) + "/walked").c_str(), (rootOf(t) + "/moved").c_str()), 0);
+    t.folder("walked/decoy");
+    RecordingVisitor moved;
+    EXPECT_TRUE(walkFrom(folder, moved).complete());
+    ::close(folder);
+    EXPECT_EQ(moved.seen, (ReferenceListing{{"/sub", {DT_DIR, 0}}, {"/sub/kept", {DT_REG, 4}}}));
+
+    const int file = ::open((rootOf(t) + "/file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    RecordingVisitor none;
+    TreeWalk refused(none, {16, true, true});
+    EXPECT_FALSE(refused.runFrom(file, std::make_shared<std::string>()));
+    ::close(file);
+    EXPECT_EQ(none.batches.load(), 0);
+}

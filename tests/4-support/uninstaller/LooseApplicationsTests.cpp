@@ -433,6 +433,14 @@ TEST(UsersApplications, TheLooseFoldersAreTheDesktopsOwnNames)
 
     looseWrite(h + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n");
     EXPECT_EQ(UninstallPaths::native().looseApplicationFolders, QStringList({h + "/Downloads", h + "/Documents", h + "/Applications"}));
+
+    // A folder on another drive is the user's folder all the same.
+    const QString drive = dir.path() + "/drive/Downloads";
+    looseWrite(h + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + loosePath(drive) + "\"\n");
+    const auto elsewhere = UninstallPaths::native();
+    EXPECT_EQ(elsewhere.looseApplicationFolders, QStringList({drive, h + "/Desktop", h + "/Documents", h + "/Applications"}));
+    EXPECT_EQ(elsewhere.looseApplicationFolders, mavrel::clean::CleanPaths::native().looseApplicationFolders());
+    EXPECT_TRUE(isUsersOwnApplicationFile(drive + "/Tool.AppImage", elsewhere));
 }
 
 // Each path is removed from within the folder it is offered from: an application the user keeps from its loose

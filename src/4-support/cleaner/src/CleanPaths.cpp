@@ -20,6 +20,12 @@
 
 namespace mavrel::clean {
 
+struct HeldLooseFolder {
+    QString path;
+    platform::UniqueFd fd;
+    std::vector<FileIdentity> up; // the real folder and those above it, nearest first: looseApplicationDepth at most
+};
+
 namespace {
 
 QString cleanEnvFolder(const char* variable, const QString& fallback)
@@ -75,12 +81,21 @@ std::vector<FileIdentity> realFoldersUpFrom(int fd, int count)
     return out;
 }
 
+// The folder that holds `path` (empty for "/x": the root is no folder of the user's).
+QString holdingFolderOf(const QString& path)
+{
+    return path.section(QLatin1Char('/'), 0, -2);
+}
+
 // The folder holding `path` opened as the removal reaches it, the user's own links followed on the way.
 int openHoldingFolder(const QString& path, paths::Refusal* refusal = nullptr)
 {
-    const QString folder = path.section(QLatin1Char('/'), 0, -2);
+    const QString folder = holdingFolderOf(path);
     return folder.isEmpty() ? -1 : platform::openFolderToList(folder, ownRemovalRules(folder), refusal);
 }
+
+// How many folders holding the items of one pass are kept open: the items of a folder come one after another.
+constexpr std::size_t heldLooseFolders = 8;
 
 bool containsIdentity(const std::vector<FileIdentity>& list, const FileIdentity& id)
 {
@@ -100,24 +115,47 @@ bool isLooseApplicationByPath(const QString& path, const QStringList& folders)
     });
 }
 
-// The place of a normalised absolute path, its folder opened as the removal reaches it; nothing when that folder
-// or the item cannot be reached (the removal reaches neither).
-std::optional<LoosePlace> readLoosePlace(const QString& path, const LooseApplicationFolders& loose)
+// Where an item stands, and what it is as its folder, opened as the removal reaches it, holds it.
+struct LooseItem : LoosePlace {
+    FileIdentity identity;
+    bool folder = false;
+};
+
+// The item at a normalised absolute path, read from its folder held for the pass; nothing when that folder or the
+// item cannot be reached (the removal reaches neither).
+std::optional<LooseItem> readLoosePlace(const QString& path, const LooseApplicationFolders& loose)
 {
     if (platform::refusalForPath(path))
         return std::nullopt;
-    const platform::UniqueFd folder(openHoldingFolder(path));
+    const auto held = loose.holding(holdingFolderOf(path));
+    const QString name = path.section(QLatin1Char('/'), -1);
     struct stat st {};
-    if (folder.get() < 0 || ::fstatat(folder.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (held->fd.get() < 0 || ::fstatat(held->fd.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return loosePlaceOf(path.section(QLatin1Char('/'), -1), S_ISDIR(st.st_mode), identityOf(st), realFoldersUpFrom(folder.get(), looseApplicationDepth),
-                        loose.identities());
+    LooseItem item;
+    item.folder = S_ISDIR(st.st_mode);
+    item.identity = identityOf(st);
+    static_cast<LoosePlace&>(item) = loosePlaceOf(name, item.folder, item.identity, held->up, loose.identities());
+    return item;
 }
 
-// Whether the folder holds, `levels` deep, an entry named as an application, or could not be read all through:
-// walked as the uninstaller walks the loose folders, bundles entered too.
-bool folderMayHoldApplications(const QString& folder, int levels)
+// Whether the folder `item` at `path` holds, its levelsWithApplications deep, an entry named as an application, or
+// could not be read all through: walked as the uninstaller walks the loose folders, bundles entered too. Read on
+// this thread (a thread per folder would cost more than the reading), unless the scan's walk read it all.
+bool folderMayHoldApplications(const QString& path, const LooseItem& item, const LooseApplicationFolders& loose)
 {
+    const int levels = item.levelsWithApplications;
+    // What the scan's walk read whole answers without reading it again.
+    if (loose.walked())
+        if (const auto known = loose.walked()->holdsApplications(path, item.identity, levels))
+            return *known;
+    const auto held = loose.holding(holdingFolderOf(path));
+    const platform::UniqueFd folder(
+        ::openat(held->fd.get(), QFile::encodeName(path.section(QLatin1Char('/'), -1)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    // Gone or replaced since it was looked at: what it holds cannot be told.
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || identityOf(st) != item.identity)
+        return true;
     auto named = std::make_shared<filescan::SearchFileCollector>(
         std::vector<filescan::SearchFileCollector::Predicate>{[](const filescan::FileNode& n) { return isLooseApplicationName(n.name()); }});
     filescan::DiskScanner scanner;
@@ -126,7 +164,8 @@ bool folderMayHoldApplications(const QString& folder, int levels)
     filescan::DiskScanSettings settings;
     settings.depthLimit = levels;
     settings.searchBundles = true;
-    const filescan::DiskScanResult result = scanner.scan(folder, {named}, settings);
+    settings.onCallingThread = true;
+    const filescan::DiskScanResult result = scanner.scanFrom(folder.get(), path, {named}, settings);
     return !named->files().empty() || result.gaps.foldersUnread() > 0;
 }
 
@@ -204,11 +243,11 @@ QStringList CleanPaths::userRoots() const
 
 QStringList CleanPaths::looseApplicationFolders() const
 {
-    // A folder set to the home folder itself (or outside it) would make the whole home, its settings included,
-    // a place of applications.
+    // Wherever the user put them; but a folder set to the home folder itself (or "/", or any folder holding the
+    // home) would make the whole home, its settings included, a place of applications.
     QStringList folders;
     for (const QString& f : {downloads, desktop, documents, home + QStringLiteral("/Applications")})
-        if (cleanIsBelow(f, home) && !folders.contains(f))
+        if (f.startsWith(QLatin1Char('/')) && f != QLatin1String("/") && !cleanIsAtOrBelow(home, f) && !folders.contains(f))
             folders << f;
     return folders;
 }
@@ -238,7 +277,74 @@ LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& it
     return place;
 }
 
-LooseApplicationFolders::LooseApplicationFolders(QStringList paths) : paths_(std::move(paths)) {}
+bool WalkedFolders::evaluate(const filescan::FileNode& node)
+{
+    // Most names are ruled out by their ending, with no text made.
+    const QString& path = node.path();
+    if (!path.endsWith(QLatin1String(".desktop")) && !path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive))
+        return false;
+    if (isLooseApplicationName(node.name())) {
+        std::lock_guard lock(mutex_);
+        applications_ << path;
+    }
+    return false;
+}
+
+void WalkedFolders::folderDone(const filescan::FileNode& folder, quint64 device, quint64 inode, bool whole)
+{
+    std::lock_guard lock(mutex_);
+    if (whole)
+        whole_.insert(folder.path(), FileIdentity{device, inode});
+    else
+        unread_ << folder.path();
+}
+
+void WalkedFolders::index() const
+{
+    auto& [applications, unread] = nearest_.emplace();
+    const auto note = [](QHash<QString, int>& nearest, const QString& path, int levels) {
+        QString folder = path;
+        for (int up = levels; up <= looseApplicationDepth; ++up) {
+            auto it = nearest.find(folder);
+            if (it == nearest.end())
+                nearest.insert(folder, up);
+            else if (*it > up)
+                *it = up;
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0)
+                break;
+            folder.truncate(slash);
+        }
+    };
+    for (const QString& path : applications_)
+        note(applications, path.section(QLatin1Char('/'), 0, -2), 1);
+    for (const QString& path : unread_)
+        note(unread, path, 0);
+}
+
+std::optional<bool> WalkedFolders::holdsApplications(const QString& path, const FileIdentity& identity, int levels) const
+{
+    std::lock_guard lock(mutex_);
+    const auto read = whole_.constFind(path);
+    if (read == whole_.constEnd() || *read != identity)
+        return std::nullopt;
+    if (!nearest_)
+        index();
+    const auto& [applications, unread] = *nearest_;
+    if (const auto it = applications.constFind(path); it != applications.constEnd() && *it <= levels)
+        return true;
+    // A folder whose entries lie within those levels was not read.
+    if (const auto it = unread.constFind(path); it != unread.constEnd() && *it < levels)
+        return std::nullopt;
+    return false;
+}
+
+LooseApplicationFolders::LooseApplicationFolders(QStringList paths, std::shared_ptr<const WalkedFolders> walked)
+    : paths_(std::move(paths)), walked_(std::move(walked))
+{
+}
+
+LooseApplicationFolders::~LooseApplicationFolders() = default;
 
 const LooseFolderIdentities& LooseApplicationFolders::identities() const
 {
@@ -258,6 +364,23 @@ const LooseFolderIdentities& LooseApplicationFolders::identities() const
     return out;
 }
 
+std::shared_ptr<const HeldLooseFolder> LooseApplicationFolders::holding(const QString& folder) const
+{
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if ((*it)->path == folder)
+            return *it;
+    auto opened = std::make_shared<HeldLooseFolder>();
+    opened->path = folder;
+    if (!folder.isEmpty())
+        opened->fd.reset(platform::openFolderToList(folder, ownRemovalRules(folder)));
+    if (opened->fd.get() >= 0)
+        opened->up = realFoldersUpFrom(opened->fd.get(), looseApplicationDepth);
+    if (held_.size() >= heldLooseFolders)
+        held_.erase(held_.begin());
+    held_.push_back(opened);
+    return opened;
+}
+
 bool isLooseApplicationFile(const QString& path, const LooseApplicationFolders& loose)
 {
     if (!isLooseApplicationName(path.section(QLatin1Char('/'), -1)))
@@ -273,7 +396,7 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders)
     return isLooseApplicationFile(path, LooseApplicationFolders(folders));
 }
 
-std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose)
+std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose, ListedKind listed)
 {
     const bool named = isLooseApplicationName(path.section(QLatin1Char('/'), -1));
     if (named && isLooseApplicationByPath(path, loose.paths()))
@@ -281,9 +404,14 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
     for (const QString& folder : loose.paths())
         if (path == folder || cleanIsBelow(folder, path))
             return looseFolderText();
+    if (listed == ListedKind::unknown) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return std::nullopt;
+        listed = S_ISDIR(st.st_mode) ? ListedKind::folder : ListedKind::file;
+    }
     // Nothing there, or anything else but a folder, goes alone.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (!named && !S_ISDIR(st.st_mode)))
+    if (!named && listed != ListedKind::folder)
         return std::nullopt;
     const auto place = readLoosePlace(path, loose);
     if (!place)
@@ -292,7 +420,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
         return looseApplicationText();
     if (place->holdsLooseFolder)
         return looseFolderText();
-    if (place->levelsWithApplications > 0 && folderMayHoldApplications(path, place->levelsWithApplications))
+    if (place->folder && place->levelsWithApplications > 0 && folderMayHoldApplications(path, *place, loose))
         return QStringLiteral("a folder holding applications the user keeps (or folders that could not be searched for them): the "
                               "uninstaller removes those");
     return std::nullopt;
@@ -336,7 +464,7 @@ bool needsSystemRemoval(const QString& path, const CleanPaths& paths)
     return false;
 }
 
-std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose)
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose, ListedKind listed)
 {
     if (auto refusal = platform::refusalForPath(path))
         return refusal;
@@ -365,7 +493,7 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     if (cleanIsBelow(path, paths.state) && !isOfferedUserLog(path.mid(paths.state.size() + 1)))
         return QStringLiteral("only logs of the state folder are offered");
     // Last: the only part that reads the disk.
-    return looseApplicationRefusal(path, loose);
+    return looseApplicationRefusal(path, loose, listed);
 }
 
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths)

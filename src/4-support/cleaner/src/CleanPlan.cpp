@@ -144,12 +144,21 @@ void CleanScanner::enqueueHomeSearch(quint64 run, const filescan::DiskScanner::P
 {
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     const std::shared_ptr<filescan::MetadataQuery> search = metadataQuery_();
+    // A walk of the home folder reads the folders offered there: what it read decides whether they hold the
+    // user's applications.
+    auto walked = std::make_shared<WalkedFolders>();
+    search->addWalkCollector(walked);
     auto query = std::make_shared<filescan::MetadataQueryProcedure>(search, paths_.home, homeSearchPredicates(largeFileBytes), progress);
     steps.push_back(query);
-    steps.push_back(ops::resultProcessingProcedure(query, [weak, run, search](const std::vector<std::vector<FileNode::Ptr>>& found) {
+    steps.push_back(ops::resultProcessingProcedure(query, [weak, run, search, walked](const std::vector<std::vector<FileNode::Ptr>>& found) {
         auto self = weak.lock();
         if (!self || found.size() != 3)
             return;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->run_ == run)
+                self->walked_ = walked;
+        }
         self->addGaps(run, search->gaps(), GapPlace::homeSearch);
         self->store(run, [&](CleanGroups& g) { mergeHomeSearchFinds(g, found); });
         self->reportProgress(run, CleanScanGroup::developer, 0.8);
@@ -216,7 +225,9 @@ void CleanScanner::finishRun(quint64 run)
     store(run, [this, &found](CleanGroups& g) {
         for (auto group : allCleanScanGroups())
             g[group];
-        dropRefusedItems(g, paths_);
+        dropRefusedItems(g, paths_, walked_);
+        // Every folder the walk read is held until here, and no longer.
+        walked_.reset();
         found = g;
     });
     // Outside the lock, which the GUI thread takes too: the items are shared, and no one reads them before the

@@ -31,13 +31,14 @@ QString ScanningStatusMessages::random()
     return all.at(QRandomGenerator::global()->bounded(static_cast<int>(all.size())));
 }
 
-void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths)
+void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked)
 {
     // The loose folders are read once for the whole scan.
-    const LooseApplicationFolders loose(paths.looseApplicationFolders());
+    const LooseApplicationFolders loose(paths.looseApplicationFolders(), std::move(walked));
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
-        if (item->file())
-            return cleanPathRefusal(item->file()->path(), paths, loose).has_value();
+        // What the walk listed tells a file from a folder: a file not named as an application needs no look.
+        if (const auto& file = item->file())
+            return cleanPathRefusal(file->path(), paths, loose, file->isDirectory() ? ListedKind::folder : ListedKind::file).has_value();
         std::erase_if(item->children(), refused);
         return item->children().empty();
     };
@@ -192,6 +193,7 @@ void CleanScanner::start()
         std::lock_guard lock(mutex_);
         run = ++run_;
         gaps_ = visibleHomeGaps_ = homeSearchGaps_ = {};
+        walked_.reset();
     }
     doneItems_ = 0;
     doneBytes_ = 0;

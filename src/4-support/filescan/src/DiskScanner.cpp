@@ -102,6 +102,13 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             p->addSize(size);
     }
 
+    void folderDone(const treewalk::FolderToken& token, std::uint64_t device, std::uint64_t inode, bool whole) override
+    {
+        const auto* folder = static_cast<const FileNode*>(token.get());
+        for (const auto& c : collectors)
+            c->folderDone(*folder, device, inode, whole);
+    }
+
     bool keptPrivate(const treewalk::FolderToken& token) const override
     {
         return keptPrivateByDesign(static_cast<const FileNode*>(token.get())->path());
@@ -162,8 +169,12 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
                 node->children().push_back(child);
             offer(child);
             ++batchItems;
-            if (isDir && shouldEnter(name, depth + 1))
+            if (isDir && shouldEnter(name, depth + 1)) {
                 descend.push_back({i, std::move(child)});
+            } else if (isDir) {
+                for (const auto& c : collectors)
+                    c->folderDone(*child, 0, 0, false);
+            }
         }
         if (countedOnly != 0) {
             for (const auto& c : collectors)
@@ -236,6 +247,18 @@ int DiskScanner::threadCap()
 
 DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings)
 {
+    return scanWith(std::nullopt, folder, collectors, settings);
+}
+
+DiskScanResult DiskScanner::scanFrom(int descriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                                     const DiskScanSettings& settings)
+{
+    return scanWith(descriptor, folder, collectors, settings);
+}
+
+DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                                     const DiskScanSettings& settings)
+{
     QElapsedTimer timer;
     timer.start();
     auto run = std::make_shared<Run>();
@@ -243,7 +266,8 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
     run->settings = settings;
     run->filesNeedNodes = settings.buildTree
         || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
-    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount});
+    run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount,
+                                                                                settings.onCallingThread});
     QString rootPath = folder;
     while (rootPath.size() > 1 && rootPath.endsWith(QLatin1Char('/')))
         rootPath.chop(1);
@@ -263,7 +287,10 @@ DiskScanResult DiskScanner::scan(const QString& folder, const std::vector<std::s
             if (progressHandler_)
                 progressHandler_(run->progress());
         };
-        run->walk->run(native.toStdString(), root, report, std::chrono::milliseconds(66));
+        if (fromDescriptor)
+            run->walk->runFrom(*fromDescriptor, root, report, std::chrono::milliseconds(66));
+        else
+            run->walk->run(native.toStdString(), root, report, std::chrono::milliseconds(66));
     }
     if (progressHandler_)
         progressHandler_(ScanProgress{run->items.load(), run->bytes.load(), rootPath});

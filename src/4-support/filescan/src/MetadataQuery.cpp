@@ -47,21 +47,30 @@ std::vector<std::vector<FileNode::Ptr>> WalkMetadataQuery::run(const QString& ho
 {
     // A stop after this point reaches the scanner, before or during its run.
     auto scanner = std::make_shared<DiskScanner>(progress);
+    std::vector<std::shared_ptr<FileCollector>> collectors;
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
             return std::vector<std::vector<FileNode::Ptr>>(predicates.size());
         scanner_ = scanner;
+        collectors = walkCollectors_;
     }
     auto collector = std::make_shared<SearchFileCollector>(std::vector<SearchFileCollector::Predicate>{[predicates](const FileNode& n) {
         return std::any_of(predicates.begin(), predicates.end(), [&](const MetadataPredicate& p) { return p.matches(n); });
     }});
+    collectors.insert(collectors.begin(), collector);
     DiskScanSettings settings;
     settings.searchBundles = true;
     settings.skipHiddenFolders = true;
-    const DiskScanResult result = scanner->scan(home, {collector}, settings);
+    const DiskScanResult result = scanner->scan(home, collectors, settings);
     setGaps(result.gaps);
     return metadataSortedMatches(collector->files(), home, predicates);
+}
+
+void WalkMetadataQuery::addWalkCollector(std::shared_ptr<FileCollector> collector)
+{
+    std::lock_guard lock(mutex_);
+    walkCollectors_.push_back(std::move(collector));
 }
 
 void WalkMetadataQuery::stop()

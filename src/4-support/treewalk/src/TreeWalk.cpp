@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace mavrel::treewalk {
@@ -136,7 +137,7 @@ struct TreeWalk::State {
 
     State(WalkVisitor& v, WalkOptions o) : visitor(v), options(o)
     {
-        options.threads = std::clamp(options.threads, 1, kMaxWalkThreads);
+        options.threads = o.onCallingThread ? 1 : std::clamp(options.threads, 1, kMaxWalkThreads);
     }
 
     bool finished() const { return cancelled.load(std::memory_order_relaxed) || pending.load(std::memory_order_acquire) == 0; }
@@ -229,6 +230,13 @@ struct TreeWalk::State {
 
     void workerLoop(int self)
     {
+        work(self);
+        releaseWalkThread();
+        workerEnded();
+    }
+
+    void work(int self)
+    {
         // Whole words, so that the records getdents64 writes are aligned.
         const auto buffer = std::make_unique_for_overwrite<std::uint64_t[]>(kListingBufferBytes / sizeof(std::uint64_t));
         Listing listing;
@@ -242,8 +250,6 @@ struct TreeWalk::State {
             task = {};
             taskDone();
         }
-        releaseWalkThread();
-        workerEnded();
     }
 
     struct Listing {
@@ -339,13 +345,21 @@ struct TreeWalk::State {
         return true;
     }
 
+    void folderDone(const WalkTask& task, bool whole)
+    {
+        visitor.folderDone(task.token, makedev(static_cast<unsigned>(task.id.device >> 32), static_cast<unsigned>(task.id.device)), task.id.inode, whole);
+    }
+
     void readFolder(int self, WalkTask& task, char* buffer, Listing& listing)
     {
         if (cancelled.load(std::memory_order_relaxed))
             return;
         WalkOpenFolder opened;
-        if (!task.path.empty() && !openQueued(task, opened))
+        if (!task.path.empty() && !openQueued(task, opened)) {
+            if (!cancelled.load(std::memory_order_relaxed))
+                folderDone(task, false);
             return;
+        }
         const int fd = task.path.empty() ? rootFd : opened.fd;
         visitor.folderOpened(task.token);
         // Listed but not searchable (mode 0444): its entries cannot be examined, and the folder says so once.
@@ -356,6 +370,7 @@ struct TreeWalk::State {
             const long n = ::syscall(SYS_getdents64, fd, buffer, kListingBufferBytes);
             if (n < 0) {
                 countUnread(errno, task.token);
+                folderDone(task, false);
                 return;
             }
             if (n == 0)
@@ -386,6 +401,7 @@ struct TreeWalk::State {
             foldersUnenterable.fetch_add(1, std::memory_order_relaxed);
         else
             foldersRead.fetch_add(1, std::memory_order_relaxed);
+        folderDone(task, !unenterable);
     }
 
     void queueSubfolders(int self, const std::string& parent, int depth, Listing& listing)
@@ -503,6 +519,27 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
             s.countUnread(error, rootToken);
         return true;
     }
+    return walkRoot(std::move(rootToken), tick, interval);
+}
+
+bool TreeWalk::runFrom(int folder, FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    auto& s = *state_;
+    // A description of its own, so that the listing starts at the first entry and leaves the caller's as it is.
+    s.rootFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s.rootFd < 0) {
+        const int error = errno;
+        if (error == ENOTDIR || error == ENOENT)
+            return false;
+        s.countUnread(error, rootToken);
+        return true;
+    }
+    return walkRoot(std::move(rootToken), tick, interval);
+}
+
+bool TreeWalk::walkRoot(FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    auto& s = *state_;
     struct RootClose {
         int& fd;
         ~RootClose()
@@ -512,14 +549,27 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
         }
     } rootClose{s.rootFd};
     struct statx sx {};
-    if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0) {
+    if (::statx(s.rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &sx) != 0) {
         s.countUnread(errno, rootToken);
         return true;
     }
     s.rootMount = mountFactsOf(sx);
     s.pending.store(1);
     s.queued.store(1);
-    WalkTask first{std::string(), {}, std::move(rootToken), 0};
+    const WalkFolderId rootId{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
+    WalkTask first{std::string(), rootId, std::move(rootToken), 0};
+    if (s.options.onCallingThread) {
+        // This thread is the walk's one worker: no slot of the process's threads is taken, since none is made.
+        {
+            std::lock_guard q(s.workers[0].mutex);
+            s.workers[0].tasks.push_back(std::move(first));
+        }
+        s.started.store(1, std::memory_order_release);
+        s.work(0);
+        std::lock_guard q(s.workers[0].mutex);
+        s.workers[0].tasks.clear();
+        return true;
+    }
     // The first worker waits for a slot when other walks hold them all.
     while (!s.startWorker(&first)) {
         if (s.threadFailed.load())

@@ -1,8 +1,12 @@
 #pragma once
 // The folders the cleaner reads, and the one rule of what it may offer for deletion.
+#include <mavrel/filescan/FileCollector.h>
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,7 +39,8 @@ struct CleanPaths {
     QStringList userRoots() const;
     QStringList systemRoots() const { return {systemLogs}; }
     // Where the user keeps applications of their own: the downloads, desktop and documents folders (named as the
-    // desktop's language names them) and ~/Applications, each only when it lies below the home folder.
+    // desktop's language names them) wherever they lie, and ~/Applications; never the home folder itself, "/" nor a
+    // folder holding the home. The uninstaller's loose folders are this list.
     QStringList looseApplicationFolders() const;
 };
 
@@ -74,21 +79,60 @@ struct LoosePlace {
 LoosePlace loosePlaceOf(const QString& name, bool folder, const FileIdentity& item, const std::vector<FileIdentity>& above,
                         const LooseFolderIdentities& loose);
 
+// What a walk of the scan read, kept for the loose-application rule: the folders it read whole (with their
+// identities), those it did not (unreadable, or left unread by its rules), and the entries named as applications.
+// Offered the walk's nodes and folders as a collector (it keeps none), asked once the walk has ended.
+class WalkedFolders : public filescan::FileCollector {
+public:
+    bool isLockFree() const override { return true; }
+    bool evaluate(const filescan::FileNode& node) override;
+    void folderDone(const filescan::FileNode& folder, quint64 device, quint64 inode, bool whole) override;
+    // Whether the folder at `path`, still the one with `identity`, holds `levels` deep an entry named as an
+    // application, as the walk read it; nothing when the walk did not read all of that.
+    std::optional<bool> holdsApplications(const QString& path, const FileIdentity& identity, int levels) const;
+
+private:
+    void index() const;
+
+    mutable std::mutex mutex_;
+    QHash<QString, FileIdentity> whole_;
+    QStringList unread_;
+    QStringList applications_;
+    // Built at the first ask: for a folder, the fewest levels down to an entry named as an application, and to a
+    // folder not read whole (0: itself).
+    mutable std::optional<std::pair<QHash<QString, int>, QHash<QString, int>>> nearest_;
+};
+
+// A folder holding items judged in one pass, opened as the removal reaches it, with the real folders above it.
+struct HeldLooseFolder;
+
 // The loose application folders of one scan or one deletion: their paths, and their identities, read at the first
-// ask (only a path with an application's name, or a folder, needs them) and kept for the rest of it. For one
-// thread at a time.
+// ask (only a path with an application's name, or a folder, needs them) and kept for the rest of it; and the last
+// few folders holding the items judged, each opened once for all its items. For one thread at a time.
 class LooseApplicationFolders {
 public:
-    explicit LooseApplicationFolders(QStringList paths);
+    // `walked`: what the scan's walk read, which spares reading a folder again; nothing for a deletion.
+    explicit LooseApplicationFolders(QStringList paths, std::shared_ptr<const WalkedFolders> walked = nullptr);
+    ~LooseApplicationFolders();
+    LooseApplicationFolders(const LooseApplicationFolders&) = delete;
+    LooseApplicationFolders& operator=(const LooseApplicationFolders&) = delete;
     const QStringList& paths() const { return paths_; }
     // Each folder opened as the walk opens its root (platform::openFolderToList by ownRemovalRules), the folders
     // above climbed through ".."; a folder that cannot be opened has none.
     const LooseFolderIdentities& identities() const;
+    // `folder` opened as the removal reaches it (closed when it cannot be), and the real folders above it.
+    std::shared_ptr<const HeldLooseFolder> holding(const QString& folder) const;
+    const WalkedFolders* walked() const { return walked_.get(); }
 
 private:
     QStringList paths_;
+    std::shared_ptr<const WalkedFolders> walked_;
     mutable std::optional<LooseFolderIdentities> identities_;
+    mutable std::vector<std::shared_ptr<const HeldLooseFolder>> held_;
 };
+
+// What a scan's walk listed at a path, when it was listed: a folder, or a file (nothing else becomes an item).
+enum class ListedKind { unknown, folder, file };
 
 // True for a path that is an application the user keeps: a file named as one (isLooseApplicationName) at most
 // looseApplicationDepth levels below one of the loose folders, by its path or by the real folders above it (its
@@ -101,8 +145,8 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 // folder below a loose folder holding, within looseApplicationDepth of that folder, an entry named as an
 // application, or one whose entries there could not all be read; or such a folder or name whose folder could not
 // be opened as the removal opens it, so that it cannot be told. Reads the disk only for a folder or a path with an
-// application's name.
-std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose);
+// application's name (and, unless `listed` says what it is, to tell a folder).
+std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose, ListedKind listed = ListedKind::unknown);
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
 // root itself or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog
@@ -111,8 +155,9 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 // and what lies inside an offered log goes with it); the home folder's hidden folders (keys, keyrings, settings)
 // other than the cache and state folders and the developer caches; an application the user keeps, or a folder that
 // would take one with it (looseApplicationRefusal): the uninstaller removes those. `loose` is the scan's or the
-// deletion's, read once for all its paths; without it, this path's own.
-std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose);
+// deletion's, read once for all its paths; without it, this path's own. `listed`: what the scan's walk found there.
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose,
+                                        ListedKind listed = ListedKind::unknown);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
 // platform protects (the journal, the login records, which the daemon refuses too) and every live log; only

@@ -94,12 +94,14 @@ private:
     filescan::ScanGaps visibleHomeGaps_;
     filescan::ScanGaps homeSearchGaps_;
     std::vector<ApplicationBundle> applications_;
+    std::shared_ptr<const WalkedFolders> walked_; // what the run's walk of the home folder read
     std::atomic<qint64> doneItems_{0};
     std::atomic<qint64> doneBytes_{0};
 };
 
-// Drops every item (and container child) whose path the rule refuses; containers left empty go too.
-void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths);
+// Drops every item (and container child) whose path the rule refuses; containers left empty go too. `walked`:
+// what the scan's walk of the home folder read, when it walked.
+void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked = nullptr);
 // Gives every item (and container child) with a file and no picture of its own its file's type picture, on the
 // scan's thread: the type lookup reads the type database, which the results must not do on the GUI thread.
 void nameFileIcons(CleanGroups& groups);

@@ -26,6 +26,7 @@ struct DiskScanSettings {
     std::optional<int> depthLimit; // folders this many levels below the root are listed as nodes, not read
     bool oneMount = true; // items on another mount than the root's (a bind mount included) are left out
     bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
+    bool onCallingThread = false; // read on the scanning caller's thread alone (a small folder); no progress meanwhile
 };
 
 // The one rule of names that are not text: a name whose bytes do not come back from its text (not valid UTF-8)
@@ -56,6 +57,10 @@ public:
 
     // Scans the folder and returns when every thread of the run has ended (early after stop()).
     DiskScanResult scan(const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors, const DiskScanSettings& settings);
+    // The same of the folder open as `descriptor` (the caller keeps it), whatever path led there; its nodes are
+    // named below `folder`.
+    DiskScanResult scanFrom(int descriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                            const DiskScanSettings& settings);
     // Stops the running scan from any thread; the scan returns what it found within one buffer of entries. A stop
     // before the scanner's first scan ends that scan at once; a later scan starts afresh.
     void stop();
@@ -70,6 +75,9 @@ public:
     struct Run;
 
 private:
+    DiskScanResult scanWith(std::optional<int> fromDescriptor, const QString& folder, const std::vector<std::shared_ptr<FileCollector>>& collectors,
+                            const DiskScanSettings& settings);
+
     ProgressHandler progressHandler_;
     std::shared_ptr<Run> run_;
     bool stopBeforeRun_ = false; // guarded by runMutex_

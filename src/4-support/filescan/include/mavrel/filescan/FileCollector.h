@@ -34,6 +34,10 @@ public:
     // countFiles() with the sizes of a batch of files instead (folders are still offered as nodes).
     virtual bool countsFilesOnly() const { return false; }
     virtual void countFiles(qint64 bytes) { (void)bytes; }
+    // The scan is done with a folder it offered: `whole` when it read every entry of it, not when the folder
+    // could not be read or the scan's rules left it unread (one left unread has identity 0, 0). Called on the
+    // scan's threads without the collector's lock; a scan that was stopped is told of no more folders.
+    virtual void folderDone(const FileNode& folder, quint64 device, quint64 inode, bool whole) { (void)folder, (void)device, (void)inode, (void)whole; }
     std::vector<FileNode::Ptr> files() const;
     void setFiles(std::vector<FileNode::Ptr> files);
     void setDidCollectFileCallback(Callback callback);

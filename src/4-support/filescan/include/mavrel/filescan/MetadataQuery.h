@@ -35,6 +35,9 @@ public:
     virtual void stop() = 0;
     // What the last run could not read (a walk's unread folders and unnamed entries); none for an index.
     virtual ScanGaps gaps() const { return {}; }
+    // Offered every node and folder of the walk, when the query walks the home folder (before run()); an index
+    // offers it nothing.
+    virtual void addWalkCollector(std::shared_ptr<FileCollector> collector) { (void)collector; }
 };
 
 class WalkMetadataQuery : public MetadataQuery, private KeptScanGaps {
@@ -43,9 +46,11 @@ public:
                                                 const DiskScanner::ProgressHandler& progress) override;
     void stop() override;
     ScanGaps gaps() const override { return KeptScanGaps::gaps(); }
+    void addWalkCollector(std::shared_ptr<FileCollector> collector) override;
 
 private:
     mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<FileCollector>> walkCollectors_;
     std::shared_ptr<DiskScanner> scanner_;
     bool stopped_ = false;
 };

@@ -44,11 +44,20 @@ public:
     virtual void folderOpened(const FolderToken&) {}
     // Whether a folder this user may not open is kept private by design (then it is no gap of the walk).
     virtual bool keptPrivate(const FolderToken&) const { return false; }
+    // The walk is done with a folder it was to read (not one it stopped before): `whole` when every entry was
+    // listed and examined. `device` (as stat's st_dev) and `inode` are the folder's as it was listed.
+    virtual void folderDone(const FolderToken&, std::uint64_t device, std::uint64_t inode, bool whole)
+    {
+        (void)device, (void)inode, (void)whole;
+    }
 };
 
 struct WalkOptions {
     int threads = 16; // the most threads this walk uses; the process-wide cap applies as well
     bool oneMount = true; // entries on another mount than the root's are left out (neither listed nor entered)
+    // The walk runs on the thread that calls run() alone, making no thread: for a small folder, where starting a
+    // thread costs more than reading it. `tick` is not called then.
+    bool onCallingThread = false;
 };
 
 // Folders the walk could not read, by cause; the root counts as a folder.
@@ -82,6 +91,10 @@ public:
     // started. One run per walk.
     bool run(const std::string& root, FolderToken rootToken, const std::function<void()>& tick = {},
              std::chrono::milliseconds interval = std::chrono::milliseconds(66));
+    // The same from the folder open as `folder`, a descriptor the caller keeps (the walk lists through one of its
+    // own): that folder is the root, however the caller reached it. False when it is not a folder.
+    bool runFrom(int folder, FolderToken rootToken, const std::function<void()>& tick = {},
+                 std::chrono::milliseconds interval = std::chrono::milliseconds(66));
     // From any thread: every thread of the walk stops within one buffer of entries.
     void cancel();
     bool isCancelled() const;
@@ -96,6 +109,8 @@ public:
     struct State;
 
 private:
+    bool walkRoot(FolderToken rootToken, const std::function<void()>& tick, std::chrono::milliseconds interval);
+
     std::unique_ptr<State> state_;
 };
 

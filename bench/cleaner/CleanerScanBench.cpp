@@ -1,0 +1,213 @@
+// The cleaner's whole scan (every group, the home searched by a walk) of homes generated in a temporary folder:
+//   OrdinaryHome          a home of $MAVREL_BENCH_HOME_FILES files (100,000 unless set) in nested folders, of
+//                         which about 5,000 are offered (cache entries, downloads, logs)
+//   FoldersOffered        a smaller home whose Downloads and Desktop hold 2,000 folders named as disk images and
+//                         installers, which the scan offers
+//   FoldersOfferedByNone  the same home, its 2,000 folders named so that nothing offers them
+// FoldersOffered / FoldersOfferedByNone is the cost of judging the offered folders.
+#include "mavrel/clean/CleanScanner.h"
+
+#include <mavrel/filescan/MetadataQuery.h>
+#include <tolvane/Dispatch.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace mavrel::clean;
+
+namespace {
+
+void benchFile(const QString& path, qint64 size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror("open");
+        std::exit(1);
+    }
+    // Sparse: the large files cost no disk.
+    if (size > 0 && ::ftruncate(fd, size) != 0)
+        std::perror("ftruncate");
+    ::close(fd);
+}
+
+void benchFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// A lived-in home of about `files` files: documents and pictures in nested folders, caches, logs, downloads and
+// large files, rotated system logs; `offered` more cache entries, downloads and logs, which the scan offers.
+void buildHome(const QString& root, int files, int offered)
+{
+    const QString h = root + "/home/user";
+    int made = 0;
+    for (int p = 0; made < files; ++p) {
+        const QString project = h + (p % 3 == 0 ? "/Pictures/album" : "/Documents/projects/p") + QString::number(p);
+        for (int d = 0; d < 4 && made < files; ++d) {
+            const QString folder = project + "/src/part" + QString::number(d);
+            benchFolder(folder);
+            for (int f = 0; f < 24 && made < files; ++f, ++made)
+                benchFile(folder + "/file" + QString::number(f) + ".txt", 100 + f);
+        }
+    }
+    for (int c = 0; c < 40; ++c) {
+        const QString cache = h + "/.cache/app" + QString::number(c);
+        benchFolder(cache);
+        for (int f = 0; f < 10; ++f)
+            benchFile(cache + "/blob" + QString::number(f), 1000);
+    }
+    benchFolder(h + "/.local/state/editor");
+    benchFile(h + "/.local/state/editor/editor.log", 500);
+    benchFile(h + "/.local/state/session.log", 500);
+    benchFolder(h + "/Downloads/extracted/docs");
+    for (int f = 0; f < 30; ++f)
+        benchFile(h + "/Downloads/download" + QString::number(f) + ".pdf", 2000);
+    for (int f = 0; f < 20; ++f)
+        benchFile(h + "/Downloads/extracted/docs/page" + QString::number(f) + ".html", 2000);
+    benchFile(h + "/Downloads/tool.deb", 5000);
+    benchFile(h + "/Downloads/system.iso", 5000);
+    benchFile(h + "/Downloads/Tool-1.0-x86_64.AppImage", 5000);
+    benchFolder(h + "/Desktop");
+    benchFile(h + "/Desktop/notes.txt", 10);
+    benchFolder(h + "/Videos");
+    for (int f = 0; f < 5; ++f)
+        benchFile(h + "/Videos/film" + QString::number(f) + ".mkv", 200'000'000);
+    benchFolder(root + "/var/log");
+    for (int i = 0; i < offered / 10; ++i) {
+        benchFolder(h + "/.cache/tool" + QString::number(i));
+        benchFile(h + "/.cache/tool" + QString::number(i) + "/index", 100);
+    }
+    for (int i = 0; i < offered * 3 / 10; ++i)
+        benchFile(h + "/.cache/entry" + QString::number(i), 100);
+    for (int i = 0; i < offered * 4 / 10; ++i)
+        benchFile(h + "/Downloads/file" + QString::number(i) + ".zip", 100);
+    for (int i = 0; i < offered * 2 / 10; ++i)
+        benchFile(h + "/.local/state/run" + QString::number(i) + ".log", 100);
+    benchFile(root + "/var/log/syslog.1", 1000);
+    benchFile(root + "/var/log/syslog", 1000);
+    benchFolder(root + "/usr/share/applications");
+}
+
+// 2,000 folders in Downloads and on the Desktop, each holding a few files, named by `suffixes` in turn.
+void addFolders(const QString& root, const QStringList& suffixes)
+{
+    const QString h = root + "/home/user";
+    for (int i = 0; i < 2000; ++i) {
+        const QString folder = h + (i % 2 ? "/Desktop/" : "/Downloads/") + "setup-" + QString::number(i) + suffixes.at(i % suffixes.size());
+        benchFolder(folder + "/data");
+        benchFile(folder + "/readme.txt", 100);
+        benchFile(folder + "/data/payload.bin", 1000);
+    }
+}
+
+struct BenchHomes {
+    QTemporaryDir dir;
+    QString ordinary, offered, offeredByNone;
+    BenchHomes()
+    {
+        const int files = qEnvironmentVariableIsSet("MAVREL_BENCH_HOME_FILES") ? qEnvironmentVariableIntValue("MAVREL_BENCH_HOME_FILES") : 100'000;
+        ordinary = dir.path() + "/ordinary";
+        buildHome(ordinary, files, 5000);
+        offered = dir.path() + "/offered";
+        buildHome(offered, 10'000, 0);
+        addFolders(offered, {".iso", ".deb", ".img", ".rpm"});
+        offeredByNone = dir.path() + "/none";
+        buildHome(offeredByNone, 10'000, 0);
+        addFolders(offeredByNone, {".data", ".old", ".bak", ".src"});
+    }
+};
+
+const BenchHomes& homes()
+{
+    static BenchHomes built;
+    return built;
+}
+
+// One whole scan; the number of items it offers.
+qint64 scanOnce(const QString& root)
+{
+    auto scanner = std::make_shared<CleanScanner>(CleanPaths::underRoot(root), [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    if (!tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::minutes(5))) {
+        std::fprintf(stderr, "the scan did not end\n");
+        std::exit(1);
+    }
+    qint64 offered = 0;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            offered += item->deletionPaths().size();
+    return offered;
+}
+
+void benchScan(benchmark::State& state, const QString& root)
+{
+    qint64 offered = 0;
+    for (auto _ : state)
+        offered = scanOnce(root);
+    state.counters["offered"] = static_cast<double>(offered);
+}
+
+void OrdinaryHome(benchmark::State& state)
+{
+    benchScan(state, homes().ordinary);
+}
+
+void FoldersOffered(benchmark::State& state)
+{
+    benchScan(state, homes().offered);
+}
+
+void FoldersOfferedByNone(benchmark::State& state)
+{
+    benchScan(state, homes().offeredByNone);
+}
+
+// Both homes in turn, so that the ratio is of scans made in the same seconds.
+void FoldersOfferedOverOfferedByNone(benchmark::State& state)
+{
+    double offered = 0, none = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        scanOnce(homes().offered);
+        auto t1 = std::chrono::steady_clock::now();
+        scanOnce(homes().offeredByNone);
+        auto t2 = std::chrono::steady_clock::now();
+        offered += std::chrono::duration<double>(t1 - t0).count();
+        none += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = none > 0 ? offered / none : 0;
+}
+
+} // namespace
+
+BENCHMARK(OrdinaryHome)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOffered)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOfferedByNone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FoldersOfferedOverOfferedByNone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    homes();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
