@@ -627,6 +627,9 @@ TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)
     });
     // One waiting for admission at a time: a count left behind by a refused one would refuse all that follow.
     server_.setMaximumConnections(/*total*/ 1, /*perUser*/ 1);
+    // A thread left counted would hold stop() for the whole grace: a long one, far beyond any stall of a busy machine.
+    constexpr int grace = 60000;
+    server_.setAdmissionGrace(grace);
     server_.start(fd_);
     for (int i = 0; i < 3; ++i) {
         const int refused = rawConnection(path_);
@@ -640,7 +643,7 @@ TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)
     // whole grace, and one left listed would be shut down after its connection went.
     const auto stopping = std::chrono::steady_clock::now();
     server_.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(RouteServer::admissionGraceMs))
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(grace / 2))
         << "stop() waited for a connection thread that was never made";
 }
 

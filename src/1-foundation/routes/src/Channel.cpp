@@ -261,7 +261,7 @@ void RouteServer::Run::endConnections()
             ::shutdown(c->fd(), SHUT_RDWR);
         // A look at a peer that does not end in time hangs on its file system: it is left to end by itself, and
         // finds the server stopped. The handlers use what the caller owns, and are waited for.
-        connectionsDone.wait_for(lock, std::chrono::milliseconds(admissionGraceMs), [this] { return threads == 0; });
+        connectionsDone.wait_for(lock, std::chrono::milliseconds(settings.admissionGraceMs), [this] { return threads == 0; });
         connectionsDone.wait(lock, [this] { return serving == 0; });
     }
     std::unique_lock lock(reportMutex);

@@ -47,7 +47,7 @@ struct RouteServer::Run : std::enable_shared_from_this<Run> {
     bool enterService();
     void leaveService();
     void serveConnection(Connection& connection, const Admitted& admitted, const std::shared_ptr<Slot>& slot);
-    // Shuts every connection down and waits for the handlers, and for looks at peers at most admissionGraceMs.
+    // Shuts every connection down and waits for the handlers, and for looks at peers at most the admission grace.
     void endConnections();
     void reportError(const QString& text) const;
 

@@ -216,9 +216,10 @@ public:
     // caller's to keep open.
     void start(int listenFd);
     // Stops accepting, ends every open connection and returns once no handler runs. A connection whose peer is
-    // still being looked at is waited for at most admissionGraceMs; then it is left to end by itself, and touches
-    // nothing of the caller's but the peer policy.
+    // still being looked at is waited for at most the admission grace (admissionGraceMs unless set); then it is left
+    // to end by itself, and touches nothing of the caller's but the peer policy.
     static constexpr int admissionGraceMs = 1000;
+    void setAdmissionGrace(int ms) { settings_.admissionGraceMs = ms; }
     void stop();
     // Connections admitted and holding a slot (not those whose peer is still being looked at).
     int activeConnections() const;
@@ -257,6 +258,7 @@ private:
         int frameTimeoutMs = 10000;
         int sendTimeoutMs = 10000;
         int keepAliveMs = defaultKeepAliveMs;
+        int admissionGraceMs = RouteServer::admissionGraceMs;
         FrameLimits requestLimits = requestFrameLimits;
     };
     Settings settings_;
