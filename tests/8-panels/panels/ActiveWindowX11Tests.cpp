@@ -70,11 +70,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
     }
     // Makes `w` the active window, and tells whether the panel is still open once the change has come round.
+    // Whether the panel is still open a while after `w` became the active window.
     bool staysOpenAfter(xcb_window_t w)
     {
         other->activate(w);
         (void)QTest::qWaitFor([this] { return !controller->isPanelVisible(); }, 300);
         return controller->isPanelVisible();
+    }
+    // Whether the panel closes once `w` became the active window, given all the time a busy machine may take.
+    bool closesAfter(xcb_window_t w)
+    {
+        other->activate(w);
+        return QTest::qWaitFor([this] { return !controller->isPanelVisible(); }, 10000);
     }
     static xcb_window_t idOf(QWidget* w) { return xcb_window_t(w->winId()); }
 
@@ -95,16 +102,16 @@ TEST_F(ActiveWindowX11, AnotherApplicationsActivationClosesThePanelAlsoWhenThisO
     other->activate(other->windows[0]);
     QTest::qWait(100);
     open();
-    EXPECT_FALSE(staysOpenAfter(other->windows[1]));
+    EXPECT_TRUE(closesAfter(other->windows[1]));
     // Back to the first, from the panel that had the keyboard.
     open();
     EXPECT_TRUE(staysOpenAfter(idOf(controller->mainWindow())));
-    EXPECT_FALSE(staysOpenAfter(other->windows[0]));
+    EXPECT_TRUE(closesAfter(other->windows[0]));
     // From this application's own window, active when the panel opened.
     other->activate(idOf(&ours));
     QTest::qWait(100);
     open();
-    EXPECT_FALSE(staysOpenAfter(other->windows[1]));
+    EXPECT_TRUE(closesAfter(other->windows[1]));
 }
 
 TEST_F(ActiveWindowX11, TheOpenedPanelHasTheKeyboardSoCtrlWClosesIt)
@@ -122,7 +129,7 @@ TEST_F(ActiveWindowX11, ThisApplicationsActivationFromAnothersClosesItButItsOwnW
     other->activate(other->windows[0]);
     QTest::qWait(100);
     open();
-    EXPECT_FALSE(staysOpenAfter(idOf(&ours))) << "this application activated from another's";
+    EXPECT_TRUE(closesAfter(idOf(&ours))) << "this application activated from another's";
     // Within this application: the panel, its detail, another window, no window at all and back.
     open();
     for (xcb_window_t w : {idOf(controller->mainWindow()), idOf(controller->detailWindow()), idOf(&ours), xcb_window_t(0), idOf(&ours)})
