@@ -2,7 +2,9 @@
 // _NET_ACTIVE_WINDOW, set here by hand through a connection of another client, as a window manager sets it.
 #include "mavrel/monitor/panels/MonitorController.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,23 @@ struct OtherClient {
     xcb_window_t windows[2]{};
 };
 
+// Counts the changes of the root's active window that reach this application, as they reach the panel's watch.
+struct ActiveWindowChangesSeen : QAbstractNativeEventFilter {
+    explicit ActiveWindowChangesSeen(xcb_atom_t a) : atom(a) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~ActiveWindowChangesSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom)
+            ++seen;
+        return false;
+    }
+    xcb_atom_t atom;
+    int seen = 0;
+};
+
 class ActiveWindowX11 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,6 +78,8 @@ protected:
         store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
         controller = std::make_unique<MonitorController>(*store, host, nullptr, nullptr, clock);
+        // Installed after the panel's watch, it sees each change first, in the same delivery.
+        changes = std::make_unique<ActiveWindowChangesSeen>(other->active);
         ours.setGeometry(100, 300, 300, 200);
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
@@ -69,20 +90,23 @@ protected:
         ASSERT_TRUE(controller->isPanelVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
     }
-    // Makes `w` the active window, and tells whether the panel is still open once the change has come round.
-    // Whether the panel is still open a while after `w` became the active window.
+    // Makes `w` the active window and returns once this application has seen the change and what it queued
+    // on it has run.
+    void activate(xcb_window_t w)
+    {
+        const int before = changes->seen;
+        other->activate(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes->seen > before; }, 10000)) << "the change never reached the application";
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // Whether the panel is still open once the application has taken in that `w` became the active window.
     bool staysOpenAfter(xcb_window_t w)
     {
-        other->activate(w);
-        (void)QTest::qWaitFor([this] { return !controller->isPanelVisible(); }, 300);
+        activate(w);
         return controller->isPanelVisible();
     }
-    // Whether the panel closes once `w` became the active window, given all the time a busy machine may take.
-    bool closesAfter(xcb_window_t w)
-    {
-        other->activate(w);
-        return QTest::qWaitFor([this] { return !controller->isPanelVisible(); }, 10000);
-    }
+    bool closesAfter(xcb_window_t w) { return !staysOpenAfter(w); }
     static xcb_window_t idOf(QWidget* w) { return xcb_window_t(w->winId()); }
 
     QTemporaryDir dir;
@@ -92,6 +116,7 @@ protected:
     std::unique_ptr<MonitorController> controller;
     QWidget ours; // another window of the application
     std::unique_ptr<OtherClient> other;
+    std::unique_ptr<ActiveWindowChangesSeen> changes;
 };
 
 } // namespace
@@ -99,8 +124,7 @@ protected:
 TEST_F(ActiveWindowX11, AnotherApplicationsActivationClosesThePanelAlsoWhenThisOneWasNotActive)
 {
     // Another application is active when the panel opens, and the user goes to another one.
-    other->activate(other->windows[0]);
-    QTest::qWait(100);
+    activate(other->windows[0]);
     open();
     EXPECT_TRUE(closesAfter(other->windows[1]));
     // Back to the first, from the panel that had the keyboard.
@@ -108,8 +132,7 @@ TEST_F(ActiveWindowX11, AnotherApplicationsActivationClosesThePanelAlsoWhenThisO
     EXPECT_TRUE(staysOpenAfter(idOf(controller->mainWindow())));
     EXPECT_TRUE(closesAfter(other->windows[0]));
     // From this application's own window, active when the panel opened.
-    other->activate(idOf(&ours));
-    QTest::qWait(100);
+    activate(idOf(&ours));
     open();
     EXPECT_TRUE(closesAfter(other->windows[1]));
 }
@@ -126,8 +149,7 @@ TEST_F(ActiveWindowX11, TheOpenedPanelHasTheKeyboardSoCtrlWClosesIt)
 
 TEST_F(ActiveWindowX11, ThisApplicationsActivationFromAnothersClosesItButItsOwnWindowsDoNot)
 {
-    other->activate(other->windows[0]);
-    QTest::qWait(100);
+    activate(other->windows[0]);
     open();
     EXPECT_TRUE(closesAfter(idOf(&ours))) << "this application activated from another's";
     // Within this application: the panel, its detail, another window, no window at all and back.
