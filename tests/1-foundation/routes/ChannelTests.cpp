@@ -779,12 +779,14 @@ TEST_F(ChannelTest, StopWaitsForAHandlerAtWorkPastTheGraceItGivesALook)
         std::atomic<bool> running{false}, ended{false};
     };
     const auto work = std::make_shared<Work>();
+    constexpr int lookGraceMs = 20;
+    server_.setAdmissionGrace(lookGraceMs);
     server_.on(Routes::getTrimStatus, [work](const RequestContext& ctx, NoMessage) {
         work->running = true;
         while (!ctx.clientGone())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // Winding up takes longer than stop() waits for a look at a peer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(RouteServer::admissionGraceMs + 500));
+        // Winding up takes a hundred times longer than stop() waits for a look at a peer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * lookGraceMs));
         work->ended = true;
         return false;
     });
