@@ -49,6 +49,20 @@ bool homeWithLinkedCache(const ScanTree& t)
     return true;
 }
 
+// Every path the cleaner's whole plan offers for `paths`; false when the scan did not end.
+bool offeredByWholeScan(const CleanPaths& paths, QStringList& offered)
+{
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    if (!tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)))
+        return false;
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            offered += item->deletionPaths();
+    return true;
+}
+
 } // namespace
 
 // A home whose cache folder is the user's own link to a folder elsewhere: what the scan offers there is removed,
@@ -175,14 +189,8 @@ TEST(CleanRemoval, NothingOfTheUsersApplicationsGoesWhateverIsSelected)
                            h + "/Sync/Documents/Notes.AppImage", h + "/Downloads/sub/a/b/c/Kept.AppImage",
                            h + "/Desktop/launchers/run.desktop"};
 
-    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
-                                                  [] { return std::vector<MailAccount>{}; });
-    scanner->start();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     QStringList everything;
-    for (const auto& [group, items] : scanner->groups())
-        for (const auto& item : items)
-            everything += item->deletionPaths();
+    ASSERT_TRUE(offeredByWholeScan(paths, everything));
     EXPECT_TRUE(everything.contains(h + "/Sync/movie.mkv")) << everything.join(", ").toStdString();
     const DeletionReport whole = deleteCleanPaths(everything, paths, nullptr, removalInside(t.root()));
     EXPECT_TRUE(whole.deleted.contains(h + "/Sync/movie.mkv"));
@@ -242,14 +250,8 @@ TEST(CleanRemoval, ApplicationsKeptInADownloadsFolderOnAnotherDriveAreNeitherOff
     for (const QString& p : {paths.home, paths.cache, paths.state, paths.downloads, paths.desktop, paths.documents})
         ASSERT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
 
-    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
-                                                  [] { return std::vector<MailAccount>{}; });
-    scanner->start();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     QStringList offered;
-    for (const auto& [group, items] : scanner->groups())
-        for (const auto& item : items)
-            offered += item->deletionPaths();
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
     const QStringList kept{drive + "/Tool-1.0-x86_64.AppImage", drive + "/unpacked.iso", drive + "/unpacked.iso/bin/Editor.AppImage"};
     EXPECT_TRUE(offered.contains(drive + "/tool.deb")) << offered.join(", ").toStdString();
     for (const QString& p : kept)
@@ -291,14 +293,8 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     const QStringList allowed{h + "/Downloads/plain.iso", h + "/Downloads/far.iso", h + "/Desktop/sub/other.deb"};
     const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Desktop/sub/tool.deb"};
 
-    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
-                                                  [] { return std::vector<MailAccount>{}; });
-    scanner->start();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
     QStringList offered;
-    for (const auto& [group, items] : scanner->groups())
-        for (const auto& item : items)
-            offered += item->deletionPaths();
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
     offered.sort();
     QStringList expected = allowed;
     expected.sort();
