@@ -2,6 +2,7 @@
 // activation. Every other key typed in it does nothing; the detail window's keys pass; the application's other
 // windows keep their keys, presses and focus, and the panel stays open.
 #include "mavrel/monitor/panels/MonitorController.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -256,5 +260,65 @@ TEST_F(PanelDismissal, APanelReportedElsewhereAfterItShowsGoesBackUnderItsItem)
             EXPECT_EQ(controller->mainWindow()->pos(), place) << opening << " " << i;
         }
         clickItem();
+    }
+}
+
+TEST_F(PanelDismissal, ASecondClickOnTheItemClosesThePanelAlsoWithinTheDoubleClickInterval)
+{
+    std::vector<bool> shown;
+    controller->onPanelShown = [&shown](bool s) { shown.push_back(s); };
+    // Through the platform, as the display server delivers them: the second press comes as a double click.
+    QWindow* strip = host->window()->windowHandle();
+    const QPoint at = item->mapTo(host->window(), item->rect().center());
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, at);
+    EXPECT_EQ(shown, (std::vector<bool>{true, false})) << "opened and closed";
+    EXPECT_FALSE(controller->isPanelVisible());
+    openPanel();
+    shown.clear();
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, at);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true})) << "closed and opened again";
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+TEST_F(PanelDismissal, TheItemIsHighlightedWhileItsPanelIsOpen)
+{
+    const auto closings = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"a click on its item", [this] { clickItem(); }},
+        {"Ctrl+W", [this] { QTest::keyClick(controller->mainWindow(), Qt::Key_W, Qt::ControlModifier); }},
+        {"an application's activation", [] {
+             Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+             Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+             QApplication::processEvents();
+         }},
+    };
+    const QRect itemArea = QRect(item->mapTo(host->window(), QPoint(0, 0)), item->size());
+    // Pixels of the item that differ clearly between two pictures of the strip, and those elsewhere that differ at all.
+    const auto changed = [&itemArea](const QImage& a, const QImage& b) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+                if (itemArea.contains(x, y))
+                    inside += d >= 24;
+                else
+                    outside += d > 0;
+            }
+        return std::pair(inside, outside);
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        host->window()->setPalette(mavrel::palette(scheme, host->window()->palette()));
+        const auto picture = [this] { return host->window()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage closed = picture();
+        for (const auto& [name, close] : closings) {
+            SCOPED_TRACE(std::string(name) + (scheme == ColorScheme::dark ? ", dark" : ", light"));
+            openPanel();
+            const auto [inside, outside] = changed(closed, picture());
+            EXPECT_GT(inside, itemArea.width() * itemArea.height() / 2) << "most of the item's background changes";
+            EXPECT_EQ(outside, 0);
+            close();
+            ASSERT_FALSE(controller->isPanelVisible());
+            EXPECT_EQ(picture(), closed);
+        }
     }
 }

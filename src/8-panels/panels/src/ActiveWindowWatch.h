@@ -20,16 +20,25 @@ public:
     static std::unique_ptr<ActiveWindowWatch> onX11(Owner owner, Changed changed);
     ~ActiveWindowWatch() override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // The last active window that was no panel's, strip's or none: where the user was.
+    std::uint32_t lastOutside() const { return outside_; }
+    // The window with the X input focus now (asked of the display), 0 for none.
+    std::uint32_t keyboardOwner() const;
+    // Gives `window` the keyboard: this application's own through Qt, another's through the window manager as a
+    // pager asks for it, or directly where no window manager takes such requests.
+    void activate(std::uint32_t window) const;
 
 private:
     struct Display;
     ActiveWindowWatch(std::unique_ptr<Display> display, Owner owner, Changed changed);
     std::uint32_t read() const;
+    void follow(std::uint32_t window);
 
     std::unique_ptr<Display> display_;
     Owner owner_;
     Changed changed_;
     std::uint32_t active_ = 0;
+    std::uint32_t outside_ = 0;
     ActiveWindowOwner activeOwner_ = ActiveWindowOwner::none;
 };
 

@@ -139,12 +139,20 @@ void MonitorController::setUpHover(tolvane::Scheduler& scheduler)
         if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
             detailModel_->setPanel(panel);
         updatePanelPosition();
-        if (detail_ && isPanelVisible())
+        if (detail_ && isPanelVisible()) {
             detail_->present();
+            // The opened detail takes the keyboard: its keys are its own, Ctrl+W included.
+            if (keyboardWindow() != detail_->windowHandle())
+                detail_->activateWindow();
+        }
     };
     effects.hideDetail = [this] {
-        if (detail_)
-            detail_->hide();
+        if (!detail_)
+            return;
+        const bool hadKeyboard = detail_->isVisible() && keyboardWindow() == detail_->windowHandle();
+        detail_->hide();
+        if (hadKeyboard && isPanelVisible())
+            main_->activateWindow();
     };
     hover_ = std::make_unique<DetailHover>(std::move(effects), scheduler);
 }
@@ -169,6 +177,18 @@ void MonitorController::setUpPanelViews()
             hover_->detailEntered();
     });
     detail_->layout()->addWidget(detailView);
+}
+
+QWindow* MonitorController::keyboardWindow() const
+{
+    // Qt learns of a focus going out late, waiting for another to come in: the display server knows now.
+    if (!activeWindow_)
+        return QGuiApplication::focusWindow();
+    if (const std::uint32_t id = activeWindow_->keyboardOwner())
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->winId() == id)
+                return w;
+    return nullptr;
 }
 
 ActiveWindowOwner MonitorController::ownerOf(const QWindow* window) const
@@ -354,6 +374,7 @@ void MonitorController::showPanel(const QUuid& panelId)
         return;
     panelModel_->setPanel(panel);
     activeItem_ = panelId;
+    host_.setItemHighlighted(panelId, true);
     hover_->reset();
     // Placed before it is shown, so the window manager maps it there rather than where it would put a new window.
     movedBack_ = 0;
@@ -361,7 +382,8 @@ void MonitorController::showPanel(const QUuid& panelId)
     updatePanelPosition();
     main_->present();
     // It takes the keyboard, asked for rather than given on mapping: Ctrl+W reaches it, and going back to the
-    // application that was active is an activation like any other.
+    // application that was active is an activation like any other. The window that had it gets it back on closing.
+    keyboardBefore_ = activeWindow_ ? activeWindow_->lastOutside() : 0;
     main_->activateWindow();
 }
 
@@ -390,11 +412,17 @@ void MonitorController::updatePanelPosition()
 
 void MonitorController::hidePanel()
 {
+    if (activeItem_)
+        host_.setItemHighlighted(*activeItem_, false);
     activeItem_.reset();
     if (!isPanelVisible())
         return;
+    // Closed from its own keyboard (Ctrl+W, a click on its item), not by another window's activation.
+    const bool returnKeyboard = activeWindow_ && keyboardBefore_ && ownerOf(keyboardWindow()) == ActiveWindowOwner::panel;
     detail_->hide();
     main_->hide();
+    if (returnKeyboard)
+        activeWindow_->activate(keyboardBefore_);
     hover_->reset();
     detailModel_->setPanel(nullptr);
     panelModel_->setHoveredId(std::nullopt);

@@ -3,9 +3,12 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/StripDock.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -28,6 +31,16 @@ void PanelWindow::present()
 {
     show();
     raise();
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event)
+{
+    // A spontaneous close is the window manager's (its close key or menu); closing all windows as the application
+    // quits is not refused.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 // ---- strip host ----
@@ -96,6 +109,17 @@ std::optional<QRectF> StripStatusBarHost::itemGeometry(const QUuid& id) const
 
 bool StripStatusBarHost::holdsWindow(const QWindow* window) const { return strip_ && window && strip_->windowHandle() == window; }
 
+void StripStatusBarHost::setItemHighlighted(const QUuid& id, bool highlighted)
+{
+    const std::optional<QUuid> now = highlighted ? std::optional(id) : highlighted_ == id ? std::nullopt : highlighted_;
+    if (now == highlighted_)
+        return;
+    for (const auto& [itemId, view] : items_)
+        if (view && (itemId == now || itemId == highlighted_))
+            view->update();
+    highlighted_ = now;
+}
+
 void StripStatusBarHost::setLeading(QWidget* widget)
 {
     leading_ = widget;
@@ -161,7 +185,23 @@ bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
         scheduleRelayout();
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // The item's background, behind its widgets, while its panel is open.
+    if (event->type() == QEvent::Paint && highlighted_) {
+        for (const auto& [id, view] : items_)
+            if (view == watched && id == *highlighted_) {
+                QPainter p(view);
+                p.setRenderHint(QPainter::Antialiasing);
+                QColor fill = view->palette().color(QPalette::WindowText);
+                fill.setAlphaF(0.2f);
+                QPainterPath path;
+                path.addRoundedRect(QRectF(view->rect()).adjusted(0, 1, 0, -1), 4, 4);
+                p.fillPath(path, fill);
+            }
+        return false;
+    }
+    // The second press of a double click comes as a double click: a click like any other.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const auto& [id, view] : items_)
             if (view == watched && onClick) {
                 const bool command = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier;
@@ -275,6 +315,19 @@ void FakeStatusBarHost::updateItem(const PanelPtr& panel)
 }
 
 void FakeStatusBarHost::setItemImage(const QUuid& id, const QImage& image) { images.emplace_back(id, image); }
+
+bool FakeStatusBarHost::holdsWindow(const QWindow* window) const
+{
+    return window && std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+void FakeStatusBarHost::setItemHighlighted(const QUuid& id, bool on)
+{
+    if (on)
+        highlighted.insert(id);
+    else
+        highlighted.erase(id);
+}
 
 std::vector<QUuid> FakeStatusBarHost::items() const
 {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+
 namespace mavrel {
 
 class StatusItemView;
@@ -23,6 +25,10 @@ public:
     bool isDetail() const { return isDetail_; }
     // Shows the window without activating it.
     void present();
+
+protected:
+    // Not closable: the window manager's close is refused; the controller hides it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool isDetail_;
@@ -40,6 +46,7 @@ public:
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     QWidget* window() const { return strip_; }
     bool holdsWindow(const QWindow* window) const override;
+    void setItemHighlighted(const QUuid& id, bool highlighted) override;
     // A widget of the application's own (its menu) shown before the items; the strip then stays shown without items.
     void setLeading(QWidget* widget);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +56,7 @@ private:
     void scheduleRelayout();
     bool relayoutPending_ = false;
     std::optional<QRect> keptBand_; // the strip's geometry its band was last kept for
+    std::optional<QUuid> highlighted_;
     QPointer<QWidget> strip_;
     QPointer<QWidget> leading_;
     std::vector<std::pair<QUuid, QPointer<StatusItemView>>> items_;
@@ -94,11 +102,15 @@ public:
     std::optional<QRectF> itemGeometry(const QUuid& id) const override;
     bool drawsImages() const override { return wantsImages; }
     void setItemImage(const QUuid& id, const QImage& image) override;
+    bool holdsWindow(const QWindow* window) const override;
+    void setItemHighlighted(const QUuid& id, bool highlighted) override;
 
     std::vector<std::pair<QUuid, PanelPtr>> shown; // in creation order
     std::vector<QString> operations;               // "add <name>", "remove <id>", "update <name>"
     bool wantsImages = false;                      // act as a tray
     std::vector<std::pair<QUuid, QImage>> images;  // every image handed over, in order
+    std::set<QUuid> highlighted;                   // the items marked now
+    std::vector<const QWindow*> windows;           // windows that stand for its own, as a strip's
 };
 
 class MonitorController {
@@ -146,6 +158,8 @@ private:
     // Closes the panel when another application, or this one after another, becomes active.
     void watchActivation();
     ActiveWindowOwner ownerOf(const QWindow* window) const;
+    // The window of this application that has the keyboard, if any.
+    QWindow* keyboardWindow() const;
 
     StatusBarHost& host_;
     std::shared_ptr<WidgetDataProvider> data_;
@@ -162,6 +176,7 @@ private:
     std::unique_ptr<QObject> keyFilter_; // on the application
     std::unique_ptr<QObject> shownFilter_;
     std::unique_ptr<ActiveWindowWatch> activeWindow_; // on an X11 display
+    std::uint32_t keyboardBefore_ = 0;                // the window that had the keyboard as the panel opened (X11)
     ActiveWindowOwner activeOwner_ = ActiveWindowOwner::none; // elsewhere, from the application's state
     std::unique_ptr<StatusImageUpdater> images_;
     tolvane::CancellableBag entryWatch_;

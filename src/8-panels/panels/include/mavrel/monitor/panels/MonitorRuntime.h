@@ -44,6 +44,8 @@ public:
     virtual void setItemImage(const QUuid& /*id*/, const QImage& /*image*/) {}
     // Whether the window is the host's own: a press there is an item's click, handled through `onClick`.
     virtual bool holdsWindow(const QWindow* /*window*/) const { return false; }
+    // Marks the item whose panel is open; a host without a button of its own shows nothing.
+    virtual void setItemHighlighted(const QUuid& /*id*/, bool /*highlighted*/) {}
     // Set by whoever feeds the images: brings them up to date now.
     std::function<void()> imagesNeeded;
     // Called with the panel id of a clicked item and whether Ctrl (the Command stand-in) was held.
