@@ -1,5 +1,7 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 
+#include "mavrel/support/ViewScheme.h"
+
 #include "LogCapture.h"
 
 #include <QApplication>
@@ -246,8 +248,10 @@ TEST_F(Controller, CloseAllPanelsClosesTheOpenPanelAndResetsItsState)
     EXPECT_FALSE(c.isPanelVisible());
     c.handleClick(combined, false, QString("A"));
     ASSERT_TRUE(c.isPanelVisible());
+    EXPECT_EQ(host.highlighted, std::set<QUuid>{combined}) << "its item, while it is open";
     c.closeAllPanels();
     EXPECT_FALSE(c.isPanelVisible());
+    EXPECT_TRUE(host.highlighted.empty());
     EXPECT_FALSE(c.panelModel()->panel());
     EXPECT_EQ(c.hover().state(), DetailHover::State::notShowing);
     // The next click opens it again (the closing forgot the open item).
@@ -302,4 +306,25 @@ TEST_F(StatusImages, TrayIconsAreSentAgainOnlyWhenTheirImageChanged)
     EXPECT_EQ(tray.iconUpdates(), 2);
     tray.refresh();
     EXPECT_EQ(tray.iconUpdates(), 2);
+}
+
+TEST_F(Controller, PanelsMadeBeforeTheSchemeChangesOpenInTheNewOne)
+{
+    const QPalette before = QApplication::palette();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const ColorScheme other = scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+        QApplication::setPalette(palette(other, before));
+        MonitorController c(*store, host, nullptr, nullptr, clock);
+        // Never shown yet as the application turns.
+        QApplication::setPalette(palette(scheme, before));
+        c.handleClick(model->panelStore()->combinedPanel()->id(), false, QString("A"));
+        c.detailWindow()->present();
+        QApplication::processEvents();
+        for (QWidget* window : {static_cast<QWidget*>(c.mainWindow()), static_cast<QWidget*>(c.detailWindow())}) {
+            EXPECT_EQ(PanelRenderEnv::of(window).material.colorScheme, scheme) << (window == c.mainWindow() ? "panel" : "detail");
+            for (QWidget* view : window->findChildren<PanelView*>())
+                EXPECT_EQ(PanelRenderEnv::of(view).material.colorScheme, scheme) << "its view";
+        }
+    }
+    QApplication::setPalette(before);
 }

@@ -318,7 +318,7 @@ TEST_F(PanelDismissal, TheItemIsHighlightedWhileItsPanelIsOpen)
             EXPECT_EQ(outside, 0);
             close();
             ASSERT_FALSE(controller->isPanelVisible());
-            EXPECT_EQ(picture(), closed);
+            EXPECT_EQ(changed(closed, picture()), std::pair(0, 0)) << "the highlight is gone";
         }
     }
 }
