@@ -382,8 +382,7 @@ void MonitorController::showPanel(const QUuid& panelId)
     updatePanelPosition();
     main_->present();
     // It takes the keyboard, asked for rather than given on mapping: Ctrl+W reaches it, and going back to the
-    // application that was active is an activation like any other. The window that had it gets it back on closing.
-    keyboardBefore_ = activeWindow_ ? activeWindow_->lastOutside() : 0;
+    // application that was active is an activation like any other.
     main_->activateWindow();
 }
 
@@ -417,12 +416,13 @@ void MonitorController::hidePanel()
     activeItem_.reset();
     if (!isPanelVisible())
         return;
-    // Closed from its own keyboard (Ctrl+W, a click on its item), not by another window's activation.
-    const bool returnKeyboard = activeWindow_ && keyboardBefore_ && ownerOf(keyboardWindow()) == ActiveWindowOwner::panel;
+    // Closed with the keyboard in it (Ctrl+W, a click on its item), not by another window's activation: the keyboard
+    // goes back to the window the user was in, not to the strip or nowhere.
+    const bool returnKeyboard = activeWindow_ && ownerOf(keyboardWindow()) == ActiveWindowOwner::panel;
     detail_->hide();
     main_->hide();
     if (returnKeyboard)
-        activeWindow_->activate(keyboardBefore_);
+        activeWindow_->activate(activeWindow_->lastOutside());
     hover_->reset();
     detailModel_->setPanel(nullptr);
     panelModel_->setHoveredId(std::nullopt);

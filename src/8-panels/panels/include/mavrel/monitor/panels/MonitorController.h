@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstdint>
-
 namespace mavrel {
 
 class StatusItemView;
@@ -176,7 +174,6 @@ private:
     std::unique_ptr<QObject> keyFilter_; // on the application
     std::unique_ptr<QObject> shownFilter_;
     std::unique_ptr<ActiveWindowWatch> activeWindow_; // on an X11 display
-    std::uint32_t keyboardBefore_ = 0;                // the window that had the keyboard as the panel opened (X11)
     ActiveWindowOwner activeOwner_ = ActiveWindowOwner::none; // elsewhere, from the application's state
     std::unique_ptr<StatusImageUpdater> images_;
     tolvane::CancellableBag entryWatch_;
