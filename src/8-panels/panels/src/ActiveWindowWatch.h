@@ -1,6 +1,6 @@
 #pragma once
 // The window manager's active window on an X11 display (_NET_ACTIVE_WINDOW on the root window), followed through
-// Qt's own connection to the display.
+// Qt's own connection to the display, and the keyboard's owner there.
 #include "mavrel/monitor/panels/MonitorRuntime.h"
 
 #include <QAbstractNativeEventFilter>

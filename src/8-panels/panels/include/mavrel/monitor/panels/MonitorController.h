@@ -122,8 +122,9 @@ public:
     void updateModel(const std::shared_ptr<MonitorSettings>& model, bool enabled);
     const std::shared_ptr<MonitorSettings>& model() const { return model_; }
 
+    // Opens the panel under its item, which stays highlighted while it is open.
     void showPanel(const QUuid& panelId);
-    // Also on Ctrl+W typed in the panel.
+    // Also on Ctrl+W typed in the panel. A panel that had the keyboard gives it back to the window the user was in.
     void hidePanel();
     // Closes the open panel and its detail (another application became active).
     void closeAllPanels();
