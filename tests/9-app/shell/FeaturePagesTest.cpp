@@ -5,10 +5,15 @@
 #include "mavrel/screens/Intro.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/cleanui/CleanerSession.h"
+#include "mavrel/resultsui/GroupList.h"
+#include "mavrel/ui/items/ListItems.h"
+#include "mavrel/uninstallui/UninstallerPage.h"
+#include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -155,4 +160,81 @@ TEST(FeatureIntroPages, TheCleanersIntroOffersTheKeptResultsAndANewScan)
     ASSERT_FALSE(router.path().empty());
     EXPECT_EQ(std::get<SubRoute>(router.path().back()).kind, SubRoute::Kind::cleanResults);
     EXPECT_EQ(titles(), QStringList{"View Items"});
+}
+
+// A search typed in the uninstaller's list is still what its field says after a visit to the intro: the field and
+// the applications listed agree when the page shows again, and the field goes on filtering them.
+TEST(FeatureIntroPages, TheUninstallersSearchFieldAndListAgreeAfterAVisitToTheIntro)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto paths = mavrel::uninstall::UninstallPaths::underRoot(root.path());
+    // Nothing is deleted here; a removal asked for anyway is refused.
+    mavrel::uninstallui::UninstallerSession session(paths, nullptr, nullptr, [](const QString&, const mavrel::platform::RemovalRules&) {
+        return mavrel::platform::RemovalResult{false, QStringLiteral("refused by the test")};
+    });
+    std::vector<mavrel::uninstall::ApplicationItem> apps;
+    for (const QString& name : {QStringLiteral("Alpha Editor"), QStringLiteral("Beta Player"), QStringLiteral("Gamma Viewer")}) {
+        mavrel::uninstall::ApplicationLeftovers a;
+        a.application.identifier = QStringLiteral("org.example.") + QString(name).remove(QLatin1Char(' '));
+        a.application.name = name;
+        a.application.source = mavrel::uninstall::ApplicationSource::user;
+        a.leftovers.push_back({paths.home + QStringLiteral("/.cache/") + a.application.identifier, mavrel::uninstall::ResourceCategory::caches, false, 4096});
+        apps.push_back(mavrel::uninstall::ApplicationItem(std::move(a)));
+    }
+    session.setResults(apps);
+    Router router([] { return true; });
+    PageRegistry pages;
+    registerFeatureIntroPages(pages, router, nullptr, &session);
+    pages.registerSubPage(SubRoute::Kind::uninstallerResults, [&session](const SubRoute&) -> QWidget* { return new mavrel::uninstallui::UninstallerPage(session); });
+    ContentView view(router, pages);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(980 - 200, 612);
+    view.show();
+    router.navigate(AppRoute::uninstaller);
+
+    // A page's buttons show once the page has been laid out: the click waits for its button.
+    auto click = [&view](const QString& name) {
+        QWidget* target = nullptr;
+        QTest::qWaitFor([&] {
+            for (auto* w : view.findChildren<QWidget*>())
+                if (w->isVisible() && w->accessibleName() == name)
+                    target = w;
+            return target != nullptr;
+        });
+        if (target)
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        return target != nullptr;
+    };
+    auto resultsPage = [&view] { return qobject_cast<mavrel::uninstallui::UninstallerPage*>(view.currentPage()); };
+    auto shownTitles = [](QWidget* page) {
+        QStringList titles;
+        for (auto* row : page->findChildren<mavrel::ui::GroupResultViewItem*>())
+            if (row->isVisibleTo(page))
+                titles << row->titleLabel->text();
+        titles.sort();
+        return titles.join(QStringLiteral(", ")).toStdString();
+    };
+    auto field = [](QWidget* page) { return page->findChild<mavrel::resultsui::GroupedResultsListViewController*>()->searchField(); };
+
+    ASSERT_TRUE(click(QStringLiteral("View 3 Applications")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultsPage() != nullptr; }));
+    QTest::keyClicks(field(resultsPage()), QStringLiteral("beta"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTitles(resultsPage()), "Beta Player");
+
+    ASSERT_TRUE(click(QStringLiteral("Back")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<mavrel::screens::IntroViewController*>(view.currentPage()) != nullptr; }));
+    ASSERT_TRUE(click(QStringLiteral("View 1 Applications")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultsPage() != nullptr; }));
+    QCoreApplication::processEvents();
+    auto* page = resultsPage();
+    EXPECT_EQ(field(page)->text().toStdString(), "beta");
+    EXPECT_EQ(shownTitles(page), "Beta Player");
+
+    // The field shown drives the list: emptied, it lists every application again.
+    field(page)->selectAll();
+    QTest::keyClick(field(page), Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTitles(page), "Alpha Editor, Beta Player, Gamma Viewer");
 }

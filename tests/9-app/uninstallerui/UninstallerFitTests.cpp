@@ -6,10 +6,12 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 
 #include <mavrel/resultsui/GroupList.h>
+#include <mavrel/ui/collection/CollectionView.h>
 #include <mavrel/ui/items/ListItems.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,4 +137,61 @@ TEST(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_GT(left[0]->subtitleLabel->font().pointSizeF(), mixed);
     EXPECT_GT(left[0]->valueLabel->font().pointSizeF(), mixedValue);
+}
+
+// In the narrowest list with a scroll bar (more applications than it shows), a package's application with a size of
+// 100 GB or more shows its count and its size whole, whatever the count.
+TEST(UninstallerFit, APackagesCountBesideAHugeSizeShowsWholeInTheNarrowestScrollingList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    struct Case {
+        int ownFiles;
+        quint64 size;
+    };
+    const Case cases[] = {{1, 100'000'000'000ull}, {9, 512'340'000'000ull}, {12, 999'990'000'000ull},
+                          {123, 888'880'000'000ull}, {4321, 987'650'000'000'000ull}};
+    for (const Case& c : cases) {
+        uninstallui::UninstallerSession session(paths, nullptr, nullptr,
+                                                [](const QString&, const platform::RemovalRules&) { return platform::RemovalResult{false, QStringLiteral("refused by the test")}; });
+        std::vector<ApplicationItem> apps;
+        ApplicationLeftovers big;
+        big.application.identifier = QStringLiteral("org.example.Big");
+        big.application.name = QStringLiteral("Big");
+        big.application.source = ApplicationSource::package;
+        big.application.package = QStringLiteral("big");
+        big.leftovers.push_back({QStringLiteral("/usr/bin/big"), ResourceCategory::binaries, true, c.size / 2, true});
+        for (int i = 0; i < c.ownFiles; ++i)
+            big.leftovers.push_back({paths.home + QStringLiteral("/.cache/big.%1").arg(i), ResourceCategory::caches, false, c.size / 2 / quint64(c.ownFiles)});
+        apps.push_back(ApplicationItem(std::move(big)));
+        // Enough small applications for the list to scroll.
+        for (int i = 0; i < 16; ++i) {
+            ApplicationLeftovers a;
+            a.application.identifier = QStringLiteral("org.example.Small%1").arg(i);
+            a.application.name = QStringLiteral("Small %1").arg(i);
+            a.application.source = ApplicationSource::user;
+            a.leftovers.push_back({paths.home + QStringLiteral("/.cache/small.%1").arg(i), ResourceCategory::caches, false, 4096});
+            apps.push_back(ApplicationItem(std::move(a)));
+        }
+        session.setResults(apps);
+        uninstallui::UninstallerPage page(session);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(980 - 200, 612 - 52);
+        page.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        auto* list = page.findChild<resultsui::GroupedResultsListViewController*>();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->collectionView()->verticalScrollBar()->isVisible());
+        ui::GroupResultViewItem* row = nullptr;
+        for (auto* r : list->findChildren<ui::GroupResultViewItem*>())
+            if (r->titleLabel->text() == QLatin1String("Big"))
+                row = r;
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->subtitleLabel->text().endsWith(QLatin1String(" + package")));
+        const auto cut = mavrel::testing::cutTexts(row);
+        EXPECT_TRUE(cut.isEmpty()) << c.ownFiles << " files: " << cut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(row->subtitleLabel->geometry().intersects(row->valueLabel->geometry())) << c.ownFiles << " files";
+    }
 }

@@ -6,7 +6,6 @@
 
 #include "mavrel/uninstallui/UninstallerPage.h"
 
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -44,6 +43,26 @@ std::vector<ApplicationItem> galleryApplications()
     return {editor, maps, longName};
 }
 
+// More applications than the narrowest list shows, the first a package's with thousands of files of its own and
+// nearly a terabyte: its count and size cannot share a line.
+std::vector<ApplicationItem> galleryCrowdedApplications()
+{
+    std::vector<ApplicationItem> apps = galleryApplications();
+    const QString h = QStringLiteral("/home/user");
+    ApplicationLeftovers huge{{QStringLiteral("org.example.Archive"), QStringLiteral("Archive Manager"), {}, QStringLiteral("archive"), {},
+                               ApplicationSource::package, QStringLiteral("archive-manager"), {}},
+                              {{QStringLiteral("/usr/bin/archive-manager"), ResourceCategory::binaries, true, 493'825'000'000ull, true}}};
+    for (int i = 0; i < 4321; ++i)
+        huge.leftovers.push_back({h + QStringLiteral("/.cache/org.example.Archive/%1").arg(i), ResourceCategory::caches, false, 114'285'000ull});
+    apps.push_back(ApplicationItem(std::move(huge)));
+    for (int i = 1; i <= 12; ++i) {
+        ApplicationLeftovers small{{QStringLiteral("org.example.Tool%1").arg(i), QStringLiteral("Tool %1").arg(i), {}, {}, {}, ApplicationSource::user, {}, {}},
+                                   {{h + QStringLiteral("/.cache/org.example.Tool%1").arg(i), ResourceCategory::caches, false, quint64(i) * 1'000'000}}};
+        apps.push_back(ApplicationItem(std::move(small)));
+    }
+    return apps;
+}
+
 class GalleryUninstallerPage : public QWidget {
 public:
     explicit GalleryUninstallerPage(std::function<void(uninstallui::UninstallerSession&)> prepare, bool live = false)
@@ -57,12 +76,9 @@ public:
             session_->setResults(ApplicationScanner::scanNow(UninstallPaths::native(), {}, stop).applications);
         }
         prepare(*session_);
+        // The page shows the session's search in its field.
         auto* page = new uninstallui::UninstallerPage(*session_, this);
         page->confirm = [](int, const QString&) { return false; };
-        // A search is typed into the page's field, as the user would.
-        if (!session_->filter().isEmpty())
-            if (auto* field = page->findChild<QLineEdit*>())
-                field->setText(session_->filter());
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(page);
@@ -100,6 +116,10 @@ const bool uninstallerPagesRegistered = [] {
                           s.setResults(galleryApplications());
                           s.state().highlightedGroupIndex = 3;
                       });
+                  }});
+    // The least window (980 × 612 less the sidebar and the toolbar), the list scrolling.
+    gallery::add({area, QStringLiteral("uninstaller-narrowest-crowded"), QSize(980 - 200, 612 - 52), [] {
+                      return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) { s.setResults(galleryCrowdedApplications()); });
                   }});
     gallery::add({area, QStringLiteral("uninstaller-search-empty"), size, [] {
                       return new GalleryUninstallerPage([](uninstallui::UninstallerSession& s) {

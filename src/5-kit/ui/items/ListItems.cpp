@@ -139,15 +139,26 @@ void GroupResultViewItem::resizeEvent(QResizeEvent*)
     const int textX = 10 + cb.width() + 8 + 32 + 10;
     const int textW = std::max(0, w - textX - 12);
     if (subtitleLabel->isHidden()) {
+        valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fitTitleAndValue(titleLabel, 13, valueLabel, 12, QRect(textX, 0, textW, h), 8);
     } else {
         // The name has the top line to itself and the size shares the count's line: in the narrowest list a
         // name beside the size had some 96 pixels and most group and application names were cut. The count and
         // the size are sized for the widest of the list, so a long count ("2 items + package") beside a long
         // size does not show in a size of its own.
-        fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - 22, textW, 22), 0);
-        fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, valueLabel, groupRowValuePoints, QRect(textX, h / 2 + 1, textW, 18), 8,
-                         subtitleFit_, valueFit_);
+        // Where even their least size would cut the two (a long count beside a size of hundreds of gigabytes in
+        // the narrowest list with a scroll bar), the size takes a line of its own under the count.
+        const bool sideBySide = fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, valueLabel, groupRowValuePoints,
+                                                 QRect(textX, h / 2 + 1, textW, 18), 8, subtitleFit_, valueFit_);
+        valueLabel->setAlignment((sideBySide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (sideBySide) {
+            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - 22, textW, 22), 0);
+        } else {
+            const int top = (h - (22 + 18 + 18)) / 2;
+            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, top, textW, 22), 0);
+            fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, nullptr, 0, QRect(textX, top + 22, textW, 18), 0, subtitleFit_);
+            fitTitleAndValue(valueLabel, groupRowValuePoints, nullptr, 0, QRect(textX, top + 40, textW, 18), 0, valueFit_);
+        }
     }
 }
 

@@ -254,7 +254,7 @@ bool inkFitsLineHeight(const QFont& font, double h)
 
 int64_t fitMeasurements() { return measuredTexts; }
 
-void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap,
+bool fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap,
                       const QString& titleFit, const QString& valueFit)
 {
     // Sizes go down in half points until the pair fits, to 8 points at most; the step is found by measuring
@@ -287,6 +287,7 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
     };
     // The largest size that fits (smaller sizes fit at least as well), else the smallest.
     int step = 0;
+    bool fits = true;
     if (!fitsAt(0)) {
         int lo = 1, hi = lastStep;
         while (lo < hi) {
@@ -297,6 +298,7 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
                 lo = mid + 1;
         }
         step = std::min(lo, lastStep);
+        fits = fitsAt(step);
     }
     setPointSizeIfChanged(title, titlePoints - step * 0.5);
     if (value)
@@ -305,6 +307,7 @@ void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
     if (value)
         value->setGeometry(line.right() + 1 - valueW, line.y(), valueW, line.height());
     title->setGeometry(line.x(), line.y(), std::max(0, line.width() - valueW - (value ? gap : 0)), line.height());
+    return fits;
 }
 
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)

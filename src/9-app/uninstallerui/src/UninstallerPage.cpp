@@ -9,6 +9,7 @@
 #include <mavrel/uninstall/UninstallerTree.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUuid>
@@ -120,6 +121,8 @@ UninstallerPage::UninstallerPage(UninstallerSession& session, QWidget* parent) :
     });
     connect(browser_, &resultsui::GroupedResultsViewController::checksChanged, this, &UninstallerPage::showRemovalPlan);
     connect(&session_, &UninstallerSession::deletionFinished, this, &UninstallerPage::onDeletionFinished);
+    // A page made again (after a visit to the intro) shows the search that still filters the session's list.
+    browser_->searchField()->setText(session_.filter());
     connect(browser_, &resultsui::GroupedResultsViewController::filterChanged, &session_, &UninstallerSession::setFilter);
     connect(browser_, &resultsui::GroupedResultsViewController::deleteRequested, this, &UninstallerPage::confirmAndDelete);
     sync();

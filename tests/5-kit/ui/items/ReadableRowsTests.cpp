@@ -4,6 +4,7 @@
 #include "TextFit.h"
 
 #include "mavrel/ui/items/CardItems.h"
+#include "mavrel/ui/items/ListItems.h"
 #include "mavrel/ui/views/DeviceOverview.h"
 #include "mavrel/ui/views/DeviceViews.h"
 
@@ -72,4 +73,55 @@ TEST(ReadableRows, LongestValuesAreShownWhole)
         const QStringList cut = mavrel::testing::cutTexts(row.get());
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A group row in the narrowest uninstaller list with a scroll bar (340 points less the list's insets of 70 and a
+// scroll bar): a long count beside a size of hundreds of gigabytes shows both whole, the size under the count where
+// the two cannot share a line; a wide row keeps them on one line. A row fitted for its list's widest texts is laid
+// out as the widest row is.
+TEST(ReadableRows, AGroupRowsCountAndSizeShowWholeInTheNarrowestList)
+{
+    struct Case {
+        const char* count;
+        const char* size;
+    };
+    const Case cases[] = {{"1 items + package", "100 GB"},
+                          {"12 items + package", "999.99 GB"},
+                          {"123 items + package", "888.88 GB"},
+                          {"4321 items + package", "987.65 TB"}};
+    const Case widest = cases[std::size(cases) - 1];
+    auto rowAt = [](int width, const Case& c, const Case* fit) {
+        auto row = std::make_unique<GroupResultViewItem>();
+        row->setAttribute(Qt::WA_DontShowOnScreen);
+        row->resize(width, int(GroupResultViewItem::height));
+        row->show();
+        row->setup({QStringLiteral("Scientific Calculator"), QString::fromUtf8(c.count), QString::fromUtf8(c.size), nullptr, Qt::Checked});
+        if (fit)
+            row->setSecondLineFit(QString::fromUtf8(fit->count), QString::fromUtf8(fit->size));
+        return row;
+    };
+    const int narrowest = 256, wide = 480;
+    for (const Case& c : cases)
+        for (const Case* fit : {static_cast<const Case*>(nullptr), &widest}) {
+            SCOPED_TRACE(std::string(c.count) + " / " + c.size + (fit ? " fitted for the widest" : ""));
+            const auto row = rowAt(narrowest, c, fit);
+            const QStringList cut = mavrel::testing::cutTexts(row.get());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+            const QRect count = row->subtitleLabel->geometry(), size = row->valueLabel->geometry();
+            EXPECT_FALSE(count.intersects(size));
+            EXPECT_FALSE(count.intersects(row->titleLabel->geometry()));
+            EXPECT_FALSE(size.intersects(row->titleLabel->geometry()));
+            EXPECT_TRUE(row->rect().contains(count) && row->rect().contains(size));
+            if (fit) {
+                const auto widestRow = rowAt(narrowest, widest, nullptr);
+                EXPECT_EQ(size.top(), widestRow->valueLabel->geometry().top());
+                EXPECT_EQ(row->valueLabel->font().pointSizeF(), widestRow->valueLabel->font().pointSizeF());
+            }
+            const auto wideRow = rowAt(wide, c, fit);
+            EXPECT_EQ(wideRow->subtitleLabel->geometry().top(), wideRow->valueLabel->geometry().top());
+            EXPECT_TRUE(mavrel::testing::cutTexts(wideRow.get()).isEmpty());
+        }
+    // The widest cannot share the narrowest row's line.
+    const auto row = rowAt(narrowest, widest, nullptr);
+    EXPECT_GT(row->valueLabel->geometry().top(), row->subtitleLabel->geometry().top());
 }

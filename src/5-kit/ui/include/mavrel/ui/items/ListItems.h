@@ -51,6 +51,7 @@ public:
     void checkButtonPress();
     // The count and size the second line is sized for besides the row's own (a list hands every row its widest):
     // the rows of one list then show their counts, and their sizes, in one size. Empty: the row's own alone.
+    // Where the two would be cut side by side even at their least size, the size has a line under the count.
     void setSecondLineFit(const QString& subtitle, const QString& value);
     // The widest subtitle and value of the models, in the row's fonts.
     static std::pair<QString, QString> widestSecondLine(const std::vector<const Model*>& models);

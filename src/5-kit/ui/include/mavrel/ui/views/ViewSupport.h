@@ -96,8 +96,8 @@ struct DrawnText {
 // title the rest. Where the two do not fit side by side, or a descender ("_", "g") would leave the line, both step
 // down half a point at a time from their sizes (to 8 points) before either is cut. Without a value, the title alone.
 // The sizes are chosen for `titleFit` and `valueFit` too where they are wider than the labels' own texts: rows
-// fitted for the widest texts of their list show them all in one size.
-void fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap,
+// fitted for the widest texts of their list show them all in one size. False when even the least size is cut.
+bool fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double valuePoints, const QRect& line, int gap,
                       const QString& titleFit = {}, const QString& valueFit = {});
 // A text's advance in a font (QFontMetricsF's), measured once and looked up after: labels set up every second
 // show mostly the texts they showed before.
