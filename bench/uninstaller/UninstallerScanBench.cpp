@@ -1,5 +1,6 @@
-// The uninstaller's whole scan (the applications, their leftovers in the user's and the system's folders, each
-// measured) of a machine generated below a folder: 150 packaged system entries among 900 packages' file lists, the
+// The uninstaller's whole scan (UninstallerScan: the applications, their leftovers in the user's and the system's
+// folders, each measured) and its finding of the applications alone (FindApplications: every entry read and judged,
+// the packages' lists read beforehand) of a machine generated below a folder: 150 packaged system entries among 900 packages' file lists, the
 // user's own entries, programs and AppImages, and leftovers of about a third of the applications beside as many of
 // nobody's. $MAVREL_BENCH_UNINSTALL_ROOT names a folder to build it in once and scan again on later runs (so that
 // two builds scan the same one); a temporary folder otherwise.
@@ -7,6 +8,7 @@
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/uninstall/ApplicationScanner.h>
+#include <mavrel/uninstall/Leftovers.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -155,9 +157,20 @@ void UninstallerScan(benchmark::State& state)
     state.counters["files"] = double(leftovers);
 }
 
+void FindApplications(benchmark::State& state)
+{
+    const UninstallPaths paths = UninstallPaths::underRoot(machine().root);
+    const PackageOwners owners = paths.readOwners();
+    size_t found = 0;
+    for (auto _ : state)
+        found = findApplications(paths, owners).size();
+    state.counters["applications"] = double(found);
+}
+
 } // namespace
 
 BENCHMARK(UninstallerScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindApplications)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
