@@ -484,14 +484,14 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
 
 std::vector<InstalledApplication> ApplicationScanProcedure::run() const
 {
-    auto apps = findApplications(paths_, owners_);
+    auto apps = found_ ? *found_ : findApplications(paths_, owners_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source == ApplicationSource::user; });
     return apps;
 }
 
 std::vector<InstalledApplication> OtherApplicationsScanProcedure::run() const
 {
-    auto apps = findApplications(paths_, owners_);
+    auto apps = found_ ? *found_ : findApplications(paths_, owners_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source != ApplicationSource::user; });
     auto loose = findLooseApplications(paths_, owners_);
     apps.insert(apps.end(), std::make_move_iterator(loose.begin()), std::make_move_iterator(loose.end()));
