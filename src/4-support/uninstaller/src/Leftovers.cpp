@@ -207,8 +207,8 @@ platform::UniqueFd uninstallSystemEntryFile(const QString& entry, const Uninstal
     const QByteArray name = QFile::encodeName(entry);
     if (!name.startsWith('/'))
         return platform::UniqueFd();
-    const std::string_view way = folder >= 0 ? std::string_view(name.constData() + name.lastIndexOf('/') + 1)
-                                             : std::string_view(name.constData(), size_t(name.size()));
+    const qsizetype from = folder >= 0 ? name.lastIndexOf('/') + 1 : 0;
+    const std::string_view way(name.constData() + from, size_t(name.size() - from));
     return platform::UniqueFd(mavrel::paths::resolveOpen(folder >= 0 ? folder : AT_FDCWD, way, O_PATH, uninstallSystemRule, paths.systemUid));
 }
 
