@@ -381,7 +381,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
                     a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
                     a.package = package;
                     // The application is the one this entry makes.
-                    a.entryWritableByUsers = entryWritableByUsers(desktopFile, paths);
+                    a.entryWritableByUsers = uninstallSystemEntryFile(desktopFile, paths, held.get()).get() < 0;
                 }
                 continue;
             }
