@@ -5,6 +5,8 @@
 //                         installers, which the scan offers
 //   FoldersOfferedByNone  the same home, its 2,000 folders named so that nothing offers them
 // FoldersOffered / FoldersOfferedByNone is the cost of judging the offered folders.
+#include "BenchFiles.h"
+
 #include "mavrel/clean/CleanScanner.h"
 
 #include <mavrel/filescan/MetadataQuery.h>
@@ -25,29 +27,10 @@
 #include <unistd.h>
 
 using namespace mavrel::clean;
+using mavrelbench::benchFile;
+using mavrelbench::benchFolder;
 
 namespace {
-
-void benchFile(const QString& path, qint64 size)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::perror("open");
-        std::exit(1);
-    }
-    // Sparse: the large files cost no disk.
-    if (size > 0 && ::ftruncate(fd, size) != 0)
-        std::perror("ftruncate");
-    ::close(fd);
-}
-
-void benchFolder(const QString& path)
-{
-    if (!QDir().mkpath(path)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
 
 // A lived-in home of about `files` files: documents and pictures in nested folders, caches, logs, downloads and
 // large files, rotated system logs; `offered` more cache entries, downloads and logs, which the scan offers.

@@ -379,21 +379,27 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
 // A system entry is judged by the file its words are read from: root's link in the system's folder is followed,
 // and the file it leads to, and every folder on the way there, must be the system's alone. A link to a file or
 // a folder another user may change (an application under /opt given to its user) claims nothing of the system's;
-// root's own links to the system's files, relative or absolute, claim as any entry does.
+// root's own links to the system's files, relative or absolute, claim as any entry does, from a sticky folder too.
+// A user's own entry overriding it leaves the judgement to the system's entry, which then claims by its identifier
+// alone.
 TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
 {
     struct Case {
         const char* name;
         const char* target;     // below the fixture's root
         const char* link;       // the entry's link text; "{root}" stands for the fixture's root
-        const char* userWrites; // what a user may write on the way; empty: nothing
+        const char* userWrites; // what a user may write on the way; "sticky": the entries' folder, sticky; empty: nothing
+        bool overridden;        // the user has an entry of the same identifier
         bool claimsSystemCache;
     };
     const Case cases[] = {
-        {"a link to a file anyone may write", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "file", false},
-        {"a link into a folder a user may write", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "folder", false},
-        {"a relative link to the system's file", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "", true},
-        {"an absolute link to the system's file", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "", true},
+        {"a link to a file anyone may write", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "file", false, false},
+        {"a link into a folder a user may write", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "folder", false, false},
+        {"a relative link to the system's file", "opt/db/org.example.Db.desktop", "../../../opt/db/org.example.Db.desktop", "", false, true},
+        {"an absolute link to the system's file", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "", false, true},
+        {"root's link in a sticky folder anyone may write", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "sticky", false, true},
+        {"a link to a file anyone may write, overridden", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "file", true, false},
+        {"a link to the system's file, overridden", "opt/db/org.example.Db.desktop", "{root}/opt/db/org.example.Db.desktop", "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,7 +411,10 @@ TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
         ownWrite(target, ownEntry("postgresql", "pgadmin"));
         ASSERT_TRUE(QDir().mkpath(r + "/usr/share/applications"));
         ASSERT_TRUE(QFile::link(QString::fromUtf8(c.link).replace("{root}", r), entry));
+        if (c.overridden)
+            ownWrite(paths.home + "/.local/share/applications/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
         ownWrite(r + "/var/cache/postgresql/x", "x");
+        ownWrite(r + "/var/cache/org.example.Db/x", "x");
         ownWrite(paths.home + "/.cache/postgresql/x", "x");
         const QString userWrites = c.userWrites;
         if (userWrites == "file") {
@@ -414,6 +423,8 @@ TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
             const QByteArray folder = QFile::encodeName(QFileInfo(target).path());
             // A user's folder where the test may hand one over (as root, as CI runs it); else one anyone may write.
             ASSERT_EQ(::geteuid() == 0 ? ::chown(folder.constData(), 65534, 65534) : ::chmod(folder.constData(), 0777), 0);
+        } else if (userWrites == "sticky") {
+            ASSERT_EQ(::chmod(QFile::encodeName(r + "/usr/share/applications").constData(), 01777), 0);
         }
         EXPECT_EQ(entryWritableByUsers(entry, paths), !c.claimsSystemCache);
         const auto owners = paths.readOwners();
@@ -421,7 +432,9 @@ TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
         ASSERT_EQ(apps.size(), 1u);
         EXPECT_EQ(apps[0].entryWritableByUsers, !c.claimsSystemCache);
         const auto all = matchLeftovers(apps, paths, owners);
-        EXPECT_EQ(ownClaimant(all, r + "/var/cache/postgresql"), c.claimsSystemCache ? "org.example.Db" : "");
+        EXPECT_EQ(ownClaimant(all, r + "/var/cache/org.example.Db"), c.claimsSystemCache ? "org.example.Db" : "");
+        // The name of an overridden application is the user's word, which claims nothing of the system's.
+        EXPECT_EQ(ownClaimant(all, r + "/var/cache/postgresql"), c.claimsSystemCache && !c.overridden ? "org.example.Db" : "");
         // The user's own folders are claimed by the entry's words either way.
         EXPECT_EQ(ownClaimant(all, paths.home + "/.cache/postgresql"), "org.example.Db");
     }

@@ -98,10 +98,12 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
             progress(f, ApplicationResourceGroup::localizedName(c));
     };
     const PackageOwners owners = paths.readOwners();
-    auto apps = ApplicationScanProcedure(paths, owners).run();
+    // The entries are read and judged once for the system's applications and the user's own.
+    const auto found = findApplications(paths, owners);
+    auto apps = ApplicationScanProcedure(paths, owners, &found).run();
     report(0.05, ResourceCategory::binaries);
     // A copy the user keeps of an application found already joins its own files (its binaries list every copy).
-    const auto others = OtherApplicationsScanProcedure(paths, owners).run();
+    const auto others = OtherApplicationsScanProcedure(paths, owners, &found).run();
     apps.insert(apps.end(), others.begin(), others.end());
     apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);

@@ -193,10 +193,13 @@ UninstallPaths UninstallPaths::underRoot(const QString& root)
 
 namespace {
 
+constexpr unsigned uninstallSystemRule = mavrel::paths::usersOwnLinks | mavrel::paths::everyStep;
+
 // The file an entry's words are read from, held to the system's rule: the system's links followed (as a program
 // reading the entry follows them), and every step of the way and the file itself the system's alone. Not open
-// when someone but the system could change it or put another in its place.
-platform::UniqueFd uninstallSystemEntryFile(const QString& entry, const UninstallPaths& paths)
+// when someone but the system could change it or put another in its place. `folder`, when open, is the entry's
+// folder already held to that rule (uninstallSystemEntryFolder): the entry is judged from there.
+platform::UniqueFd uninstallSystemEntryFile(const QString& entry, const UninstallPaths& paths, int folder = -1)
 {
     // Only the system's root holds what the system alone writes.
     if (!paths.systemRoot.isEmpty() && !entry.startsWith(paths.systemRoot + QLatin1Char('/')))
@@ -204,8 +207,23 @@ platform::UniqueFd uninstallSystemEntryFile(const QString& entry, const Uninstal
     const QByteArray name = QFile::encodeName(entry);
     if (!name.startsWith('/'))
         return platform::UniqueFd();
-    return platform::UniqueFd(mavrel::paths::resolveOpen(AT_FDCWD, std::string_view(name.constData(), size_t(name.size())), O_PATH,
-                                                         mavrel::paths::usersOwnLinks | mavrel::paths::everyStep, paths.systemUid));
+    const qsizetype from = folder >= 0 ? name.lastIndexOf('/') + 1 : 0;
+    const std::string_view way(name.constData() + from, size_t(name.size() - from));
+    return platform::UniqueFd(mavrel::paths::resolveOpen(folder >= 0 ? folder : AT_FDCWD, way, O_PATH, uninstallSystemRule, paths.systemUid));
+}
+
+// A folder of entries held to the same rule, itself the system's alone: from it each entry's way is one step, the
+// way to the folder walked once for all of them. Not open otherwise (a sticky folder others may write still keeps
+// root's entries: those are judged by their whole way).
+platform::UniqueFd uninstallSystemEntryFolder(const QString& folder, const UninstallPaths& paths)
+{
+    if (!paths.systemRoot.isEmpty() && !folder.startsWith(paths.systemRoot + QLatin1Char('/')))
+        return platform::UniqueFd();
+    const QByteArray name = QFile::encodeName(folder);
+    if (!name.startsWith('/'))
+        return platform::UniqueFd();
+    return platform::UniqueFd(mavrel::paths::resolveOpen(AT_FDCWD, std::string_view(name.constData(), size_t(name.size())),
+                                                         O_PATH | O_DIRECTORY, uninstallSystemRule, paths.systemUid));
 }
 
 // The application of the entry file judged the system's, its words read from that very file: nothing put in its
@@ -352,7 +370,9 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     for (const QString& folder : paths.applicationFolders)
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     for (const QString& folder : paths.applicationFolders) {
-        for (const auto& listed : clean::installedApplications({folder})) {
+        const auto listedHere = clean::installedApplications({folder});
+        const platform::UniqueFd held = listedHere.empty() ? platform::UniqueFd() : uninstallSystemEntryFolder(folder, paths);
+        for (const auto& listed : listedHere) {
             const QString desktopFile = folder + QLatin1Char('/') + listed.identifier + QStringLiteral(".desktop");
             if (const auto known = seen.constFind(listed.identifier); known != seen.constEnd()) {
                 InstalledApplication& a = out[*known];
@@ -361,7 +381,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
                     a.source = uninstallSourceOf(folder, desktopFile, paths.userApplicationFolders, owners, package);
                     a.package = package;
                     // The application is the one this entry makes.
-                    a.entryWritableByUsers = entryWritableByUsers(desktopFile, paths);
+                    a.entryWritableByUsers = uninstallSystemEntryFile(desktopFile, paths, held.get()).get() < 0;
                 }
                 continue;
             }
@@ -369,7 +389,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             // An entry the system alone could have written speaks with the words of the very file judged so; any
             // other with those it was listed by, which claim nothing of the system's.
             std::optional<clean::ApplicationBundle> judged;
-            if (const platform::UniqueFd file = uninstallSystemEntryFile(desktopFile, paths); file.get() >= 0)
+            if (const platform::UniqueFd file = uninstallSystemEntryFile(desktopFile, paths, held.get()); file.get() >= 0)
                 judged = uninstallSystemApplication(file.get(), desktopFile);
             const clean::ApplicationBundle& b = judged ? *judged : listed;
             InstalledApplication a{b.identifier, b.name, b.iconName, b.program, desktopFile, ApplicationSource::unmanaged, b.identifier, {}};
@@ -464,14 +484,14 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
 
 std::vector<InstalledApplication> ApplicationScanProcedure::run() const
 {
-    auto apps = findApplications(paths_, owners_);
+    auto apps = found_ ? *found_ : findApplications(paths_, owners_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source == ApplicationSource::user; });
     return apps;
 }
 
 std::vector<InstalledApplication> OtherApplicationsScanProcedure::run() const
 {
-    auto apps = findApplications(paths_, owners_);
+    auto apps = found_ ? *found_ : findApplications(paths_, owners_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source != ApplicationSource::user; });
     auto loose = findLooseApplications(paths_, owners_);
     apps.insert(apps.end(), std::make_move_iterator(loose.begin()), std::make_move_iterator(loose.end()));

@@ -61,27 +61,39 @@ private:
     const PackageOwners& owners_;
 };
 
-// The applications of the system's entry folders (a user's entry overriding one of them goes with it).
+// The applications of the system's entry folders (a user's entry overriding one of them goes with it). `found`,
+// when given, is what findApplications found of these folders already (a scan reads and judges the entries once
+// for this procedure and the next); they are found afresh otherwise.
 class ApplicationScanProcedure {
 public:
-    ApplicationScanProcedure(const UninstallPaths& paths, const PackageOwners& owners) : paths_(paths), owners_(owners) {}
+    ApplicationScanProcedure(const UninstallPaths& paths, const PackageOwners& owners, const std::vector<InstalledApplication>* found = nullptr)
+        : paths_(paths), owners_(owners), found_(found)
+    {
+    }
     std::vector<InstalledApplication> run() const;
 
 private:
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
+    const std::vector<InstalledApplication>* found_;
 };
 
 // The applications installed for this user alone: entries of the user's entry folder that no system folder
-// holds, and the applications the user keeps elsewhere (findLooseApplications), copies of one merged.
+// holds, and the applications the user keeps elsewhere (findLooseApplications), copies of one merged. `found` as
+// for ApplicationScanProcedure.
 class OtherApplicationsScanProcedure {
 public:
-    OtherApplicationsScanProcedure(const UninstallPaths& paths, const PackageOwners& owners) : paths_(paths), owners_(owners) {}
+    OtherApplicationsScanProcedure(const UninstallPaths& paths, const PackageOwners& owners,
+                                   const std::vector<InstalledApplication>* found = nullptr)
+        : paths_(paths), owners_(owners), found_(found)
+    {
+    }
     std::vector<InstalledApplication> run() const;
 
 private:
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
+    const std::vector<InstalledApplication>* found_;
 };
 
 // The applications the user keeps in the loose folders (Downloads, Desktop, Documents, Applications), down to

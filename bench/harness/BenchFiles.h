@@ -1,0 +1,38 @@
+#pragma once
+// Files and folders of the homes the scan benchmarks generate: any failure ends the run, since a home made in
+// part would measure something else.
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace mavrelbench {
+
+// A file of `size` bytes, sparse (the large ones cost no disk), or holding `text` when given.
+inline void benchFile(const QString& path, qint64 size, const QByteArray& text = {})
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror("open");
+        std::exit(1);
+    }
+    if (!text.isEmpty() && ::write(fd, text.constData(), size_t(text.size())) != text.size())
+        std::perror("write");
+    if (text.isEmpty() && size > 0 && ::ftruncate(fd, size) != 0)
+        std::perror("ftruncate");
+    ::close(fd);
+}
+
+inline void benchFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+} // namespace mavrelbench
