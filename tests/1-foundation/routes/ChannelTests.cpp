@@ -1,8 +1,10 @@
 // The route layer in one process: typed calls, sequences, errors, overlapping calls and the server check.
 #include "mavrel/routes/Channel.h"
+#include "mavrel/routes/TaskLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -803,6 +805,93 @@ TEST_F(ChannelTest, StopWaitsForAHandlerAtWorkPastTheGraceItGivesALook)
     ::close(fd);
 }
 
+// The service's tasks as the kernel counts them, under the caps of its control group and of the slice above it:
+// the folders TaskRoom reads (pids.max, pids.current), and a thread starter that counts each connection thread in
+// pids.current while it runs and refuses one beyond a cap, as the kernel refuses a task. Threads that outlive the
+// test keep it.
+struct ServiceTasks {
+    enum Group { service, slice };
+    // `others`: the service's tasks besides its connections' threads.
+    explicit ServiceTasks(int others) : state(std::make_shared<State>())
+    {
+        state->others = others;
+        const QString self = state->dir.filePath(QStringLiteral("self")), cg = state->dir.filePath(QStringLiteral("cg"));
+        ok = state->dir.isValid() && write(self + QStringLiteral("/cgroup"), "0::/system.slice/d.service\n")
+             && write(self + QStringLiteral("/status"), "Threads:\t1\n");
+        for (Group g : {service, slice})
+            ok = ok && write(state->folder(g) + QStringLiteral("/pids.max"), "max\n");
+        ok = ok && state->countTasks();
+        state->reader = std::make_unique<TaskRoom>(QFile::encodeName(self).toStdString(), QFile::encodeName(cg).toStdString());
+    }
+    // Written in place while the server runs, as `systemctl set-property … TasksMax=` does.
+    bool setCap(Group g, std::optional<int> cap)
+    {
+        std::lock_guard lock(state->m);
+        state->caps[g] = cap;
+        return write(state->folder(g) + QStringLiteral("/pids.max"), cap ? QByteArray::number(*cap) + '\n' : QByteArray("max\n"));
+    }
+    RouteServer::ThreadStarter starter()
+    {
+        return [s = state](std::function<void()> body) {
+            {
+                std::lock_guard lock(s->m);
+                for (const auto& cap : s->caps) {
+                    if (cap && s->others + s->threads + 1 > *cap)
+                        throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
+                }
+                ++s->threads;
+                s->countTasks();
+            }
+            std::thread([s, body = std::move(body)] {
+                body();
+                std::lock_guard lock(s->m);
+                --s->threads;
+                s->countTasks();
+                s->changed.notify_all();
+            }).detach();
+        };
+    }
+    RouteServer::TaskRoom room()
+    {
+        return [s = state] {
+            std::lock_guard lock(s->m);
+            return s->reader->left();
+        };
+    }
+    // Waits until exactly `n` connection threads run.
+    bool waitForThreads(int n)
+    {
+        std::unique_lock lock(state->m);
+        return state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->threads == n; });
+    }
+    static bool write(const QString& path, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+    struct State {
+        QTemporaryDir dir;
+        std::mutex m;
+        std::condition_variable changed;
+        std::optional<int> caps[2];
+        int others = 0, threads = 0;
+        std::unique_ptr<TaskRoom> reader;
+        QString folder(Group g) const
+        {
+            return dir.filePath(g == service ? QStringLiteral("cg/system.slice/d.service") : QStringLiteral("cg/system.slice"));
+        }
+        // The slice holds this service alone.
+        bool countTasks()
+        {
+            const QByteArray n = QByteArray::number(others + threads) + '\n';
+            return write(folder(service) + QStringLiteral("/pids.current"), n) && write(folder(slice) + QStringLiteral("/pids.current"), n);
+        }
+    };
+    std::shared_ptr<State> state;
+    bool ok = false;
+};
+
 // Under a cap on the service's tasks, four users' connections whose looks hang take no more than the threads the
 // rule leaves them: those of users that already have one waiting half of them, a user with none one more while
 // another is left besides. Another user's connection still gets a thread and is served.
@@ -812,19 +901,11 @@ TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
         GTEST_SKIP() << "needs root to connect as other users";
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     constexpr int cap = 8;
-    // The system's threads under the cap: one beyond it is refused, as the kernel refuses a task.
-    const auto live = std::make_shared<std::atomic<int>>(0);
-    server_.setThreadStarter([live](std::function<void()> body) {
-        if (++*live > cap) {
-            --*live;
-            throw std::system_error(EAGAIN, std::generic_category(), "Resource temporarily unavailable");
-        }
-        std::thread([live, body = std::move(body)] {
-            body();
-            --*live;
-        }).detach();
-    });
-    server_.setThreadLimit(cap);
+    ServiceTasks tasks(/*others*/ 0);
+    ASSERT_TRUE(tasks.ok);
+    ASSERT_TRUE(tasks.setCap(ServiceTasks::service, cap));
+    server_.setThreadStarter(tasks.starter());
+    server_.setTaskRoom(tasks.room());
     // Every look hangs but at this process's peers.
     HangingAdmissions admissions(server_, 100, /*spared*/ ::geteuid());
     server_.setPeerPolicy(admissions.policy());
@@ -837,6 +918,8 @@ TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
     ASSERT_TRUE(admissions.waitUntilHanging(3 + 1 + 1 + 1)) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(allUsers(), 4 * 3 - 6) << errors().join(QLatin1Char('\n')).toStdString();
+    // The ping's thread ends once its client has gone.
+    ASSERT_TRUE(tasks.waitForThreads(6));
     // One more user's look takes the last thread but one; the next user's is refused, and one thread stays free.
     ASSERT_TRUE(holdConnectionsAs(65530u, {QByteArray()}));
     ASSERT_TRUE(admissions.waitUntilHanging(7)) << errors().join(QLatin1Char('\n')).toStdString();
@@ -844,6 +927,37 @@ TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
     EXPECT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 4 * 3 - 6 + 1))
         << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(admissions.hanging(), 7);
+    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 0) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// A cap set while the server runs (on the slice above the service, here) holds from the next connection on: the four
+// users whose looks hang get no more threads, and another user's ping takes one of those left and is answered.
+TEST_F(ChannelTest, ACapLoweredWhileLooksHangStillLeavesAThreadForAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    constexpr int others = 5;
+    ServiceTasks tasks(others);
+    ASSERT_TRUE(tasks.ok);
+    server_.setThreadStarter(tasks.starter());
+    server_.setTaskRoom(tasks.room());
+    HangingAdmissions admissions(server_, 100, /*spared*/ ::geteuid());
+    server_.setPeerPolicy(admissions.policy());
+    server_.start(fd_);
+    const std::initializer_list<uid_t> users = {65534u, 65533u, 65532u, 65531u};
+    // No cap yet: three each.
+    for (uid_t uid : users)
+        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
+    ASSERT_TRUE(admissions.waitUntilHanging(12)) << errors().join(QLatin1Char('\n')).toStdString();
+    // Six threads left; the looks hold twelve, more than half of the eighteen: none of those users gets another.
+    ASSERT_TRUE(tasks.setCap(ServiceTasks::slice, others + 12 + 6));
+    for (uid_t uid : users)
+        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
+    ASSERT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 12)) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(admissions.hanging(), 12);
+    EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 0) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
