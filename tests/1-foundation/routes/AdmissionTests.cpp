@@ -472,7 +472,8 @@ TEST_F(ChannelTest, LooksThatHangUnderATaskCapLeaveAThreadForAnotherUser)
 }
 
 // A cap set while the server runs (on the slice above the service, here) holds from the next connection on: the four
-// users whose looks hang get no more threads, and another user's ping takes one of those left and is answered.
+// users whose looks hang get no more threads than the rule leaves them, and another user's ping takes one of those
+// left and is answered.
 TEST_F(ChannelTest, ACapLoweredWhileLooksHangStillLeavesAThreadForAnotherUser)
 {
     if (::geteuid() != 0)
@@ -487,17 +488,19 @@ TEST_F(ChannelTest, ACapLoweredWhileLooksHangStillLeavesAThreadForAnotherUser)
     server_.setPeerPolicy(admissions.policy());
     server_.start(fd_);
     const std::initializer_list<uid_t> users = {65534u, 65533u, 65532u, 65531u};
-    // No cap yet: three each.
+    // No cap yet: two each.
+    for (uid_t uid : users)
+        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray()}));
+    ASSERT_TRUE(admissions.waitUntilHanging(8)) << errors().join(QLatin1Char('\n')).toStdString();
+    // Ten threads left; the looks hold eight, and of those eighteen half go to users waiting already: one more of
+    // theirs is looked at, none after it, and the threads it leaves are another user's.
+    ASSERT_TRUE(tasks.setCap(ServiceTasks::slice, others + 8 + 10));
     for (uid_t uid : users)
         ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
-    ASSERT_TRUE(admissions.waitUntilHanging(12)) << errors().join(QLatin1Char('\n')).toStdString();
-    // Six threads left; the looks hold twelve, more than half of the eighteen: none of those users gets another.
-    ASSERT_TRUE(tasks.setCap(ServiceTasks::slice, others + 12 + 6));
-    for (uid_t uid : users)
-        ASSERT_TRUE(holdConnectionsAs(uid, {QByteArray(), QByteArray(), QByteArray()}));
-    ASSERT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 12)) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(admissions.waitUntilHanging(9)) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 11)) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(admissions.hanging(), 12);
+    EXPECT_EQ(admissions.hanging(), 9);
     EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 0) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
