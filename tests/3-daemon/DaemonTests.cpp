@@ -104,6 +104,42 @@ TEST_F(DaemonTest, AnswersPingAndNamesUnknownRoutes)
     EXPECT_TRUE(d.log().contains("Daemon received ping: \n")) << d.log().constData();
 }
 
+// The room its control groups leave is read at each connection, not at the start: a cap set or lowered while the
+// daemon runs (a service's TasksMax changed, a pids.max written) holds from the next connection on. A connection
+// is looked at while two tasks are left: its own thread, and one besides.
+TEST_F(DaemonTest, ATaskCapChangedWhileTheDaemonRunsHoldsFromTheNextConnection)
+{
+    const QString service = QStringLiteral("sys/fs/cgroup/system.slice/d.service/"), slice = QStringLiteral("sys/fs/cgroup/system.slice/");
+    ASSERT_TRUE(writeFile(path(QStringLiteral("proc/self/cgroup")), "0::/system.slice/d.service\n"));
+    ASSERT_TRUE(writeFile(path(service + QStringLiteral("pids.max")), "max\n"));
+    ASSERT_TRUE(writeFile(path(service + QStringLiteral("pids.current")), "10\n"));
+    ASSERT_TRUE(writeFile(path(slice + QStringLiteral("pids.current")), "40\n"));
+    auto& d = start();
+    struct Step {
+        const char* what;
+        QString file;
+        QByteArray text;
+        bool answered;
+    };
+    const Step steps[] = {
+        {"no cap", {}, {}, true},
+        {"the service's cap leaves two", service + QStringLiteral("pids.max"), "12\n", true},
+        {"the service's cap leaves one", service + QStringLiteral("pids.max"), "11\n", false},
+        {"the service's cap raised", service + QStringLiteral("pids.max"), "100\n", true},
+        {"a slice above capped, with one left", slice + QStringLiteral("pids.max"), "41\n", false},
+        {"the slice's cap raised", slice + QStringLiteral("pids.max"), "max\n", true},
+    };
+    for (const Step& step : steps) {
+        if (!step.file.isEmpty()) {
+            ASSERT_TRUE(writeFile(path(step.file), step.text)) << step.what;
+        }
+        const auto r = d.call(QStringLiteral("ping"), "\"\"");
+        EXPECT_EQ(r.status == 0, step.answered) << step.what << ": " << r.out.constData() << "\n" << d.log().constData();
+    }
+    EXPECT_EQ(d.log().count("Connection refused for uid " + QByteArray::number(::geteuid()) + ": the service may start only 1 more tasks"), 2)
+        << d.log().constData();
+}
+
 // The development recipe: the daemon started by hand on a socket of its own, the application told that socket
 // and the daemon's program. Told nothing, the client accepts only the installed daemon.
 TEST_F(DaemonTest, AClientToldTheDaemonsProgramReachesADaemonStartedByHand)

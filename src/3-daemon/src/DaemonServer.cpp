@@ -269,11 +269,12 @@ void DaemonServer::start()
     if (config_.keepAliveInterval)
         server_->setKeepAliveInterval(static_cast<int>(*config_.keepAliveInterval * 1000));
     // Under a cap on the service's tasks, looks at peers that hang must not take the threads everyone else needs.
-    if (const auto left = routes::tasksLeft()) {
-        const int threads = static_cast<int>(std::min<long long>(*left, std::numeric_limits<int>::max()));
-        server_->setThreadLimit(threads);
-        logInfo(QStringLiteral("The service may start %1 more tasks").arg(threads));
-    }
+    // The cap is read at each connection: it may be set or lowered while the daemon runs.
+    auto room = std::make_shared<routes::TaskRoom>(QFile::encodeName(config_.systemPath(QStringLiteral("/proc/self"))).toStdString(),
+                                                   QFile::encodeName(config_.systemPath(QStringLiteral("/sys/fs/cgroup"))).toStdString());
+    if (const auto left = room->left())
+        logInfo(QStringLiteral("The service may start %1 more tasks").arg(*left));
+    server_->setTaskRoom([room] { return room->left(); });
     registerRoutes();
     server_->start(listenFd_);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 using namespace mavrel::routes;
 
@@ -43,6 +44,7 @@ TEST(TaskLimit, CountsOfCgroupFilesAndOfThreads)
 {
     const std::pair<const char*, std::optional<long long>> counts[] = {
         {"24\n", 24}, {"0\n", 0}, {"max\n", std::nullopt}, {"", std::nullopt}, {"12x\n", std::nullopt}, {"-1\n", std::nullopt},
+        {"-00\n", std::nullopt}, {"-0", std::nullopt}, {"+5\n", std::nullopt}, {" 7 \n", 7},
     };
     for (const auto& [text, count] : counts)
         EXPECT_EQ(cgroupCount(text), count) << text;
@@ -61,7 +63,12 @@ struct TaskTree {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    std::optional<long long> left() { return tasksLeft(dir.filePath(QStringLiteral("self")).toStdString(), dir.filePath(QStringLiteral("cg")).toStdString()); }
+    // Written in place, as the kernel changes a cgroup file: a reader that keeps it open sees the new text.
+    std::unique_ptr<TaskRoom> room()
+    {
+        return std::make_unique<TaskRoom>(dir.filePath(QStringLiteral("self")).toStdString(), dir.filePath(QStringLiteral("cg")).toStdString());
+    }
+    std::optional<long long> left() { return room()->left(); }
 };
 
 TEST(TaskLimit, TheTasksLeftAreTheLeastRoomOfTheGroupAndThoseAboveIt)
@@ -81,6 +88,11 @@ TEST(TaskLimit, TheTasksLeftAreTheLeastRoomOfTheGroupAndThoseAboveIt)
          {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "6\n"},
           {"system.slice/pids.max", "100\n"}, {"system.slice/pids.current", "95\n"}},
          5},
+        {"the group itself with less room than the slice above",
+         service,
+         {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "6\n"},
+          {"system.slice/pids.max", "1000\n"}, {"system.slice/pids.current", "100\n"}},
+         24},
         {"a slice above capped alone", service, {{"system.slice/pids.max", "50\n"}, {"system.slice/pids.current", "20\n"}}, 30},
         {"no count of the group's tasks: the process's threads", service, {{"system.slice/d.service/pids.max", "30\n"}}, 25},
         {"more tasks than the cap", service, {{"system.slice/d.service/pids.max", "30\n"}, {"system.slice/d.service/pids.current", "31\n"}}, 0},
@@ -97,6 +109,38 @@ TEST(TaskLimit, TheTasksLeftAreTheLeastRoomOfTheGroupAndThoseAboveIt)
         for (const auto& [path, text] : c.files)
             tree.write(QStringLiteral("cg/") + path, text);
         EXPECT_EQ(tree.left(), c.left) << c.what;
+    }
+}
+
+// One reader kept for the process's life sees each change of its groups at its next reading: a cap set or lowered
+// while it runs, a group above that gets a cap later, the process moved to another group.
+TEST(TaskLimit, TheRoomIsReadAgainAtEachReading)
+{
+    struct Step {
+        const char* what;
+        std::map<QString, QByteArray> files; // written before the reading
+        std::optional<long long> left;
+    };
+    const Step steps[] = {
+        {"no cap yet", {{"self/cgroup", "0::/system.slice/d.service\n"}, {"cg/system.slice/d.service/pids.max", "max\n"}, {"cg/system.slice/d.service/pids.current", "6\n"}}, std::nullopt},
+        {"a cap set", {{"cg/system.slice/d.service/pids.max", "30\n"}}, 24},
+        {"more tasks in the group", {{"cg/system.slice/d.service/pids.current", "10\n"}}, 20},
+        {"the cap lowered", {{"cg/system.slice/d.service/pids.max", "12\n"}}, 2},
+        {"a slice above capped later, with less room", {{"cg/system.slice/pids.max", "41\n"}, {"cg/system.slice/pids.current", "40\n"}}, 1},
+        {"the slice's cap raised", {{"cg/system.slice/pids.max", "1000\n"}}, 2},
+        {"moved to another group", {{"cg/other.service/pids.max", "50\n"}, {"cg/other.service/pids.current", "8\n"}, {"self/cgroup", "0::/other.service\n"}}, 42},
+        {"the cap of the group left behind no longer counts", {{"cg/system.slice/d.service/pids.max", "0\n"}}, 42},
+    };
+    TaskTree tree;
+    ASSERT_TRUE(tree.dir.isValid());
+    tree.write(QStringLiteral("self/status"), "Name:\tMavrelDaemon\nThreads:\t5\n");
+    std::unique_ptr<TaskRoom> room;
+    for (const Step& step : steps) {
+        for (const auto& [path, text] : step.files)
+            tree.write(path, text);
+        if (!room)
+            room = tree.room();
+        EXPECT_EQ(room->left(), step.left) << step.what;
     }
 }
 

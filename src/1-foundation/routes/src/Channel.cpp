@@ -126,19 +126,26 @@ void RouteServer::Run::acceptLoop()
         }
         // The policy looks at the peer's program, which may wait on a file system its user serves: it runs on the
         // connection's own thread, and each one waiting holds a thread. A user has no more connections waiting for
-        // it than its share of slots; the users that have one waiting, all together, no more than the slots nor
-        // than half the threads the system gives, and a user with none waiting still has one looked at while a
-        // thread is left besides: looks that hang keep no other user out.
+        // it than its share of slots; the users that have one waiting, all together, fewer than the slots (the last
+        // is for a user with none) and no more than half of what the looks hold and the system still gives, and a
+        // user with none waiting still has one looked at while a thread is left besides: looks that hang keep no
+        // other user out. What the system gives is read now, not at the start: its cap may have been lowered since.
+        const std::optional<long long> room = settings.taskRoom ? settings.taskRoom() : std::nullopt;
         {
             std::lock_guard lock(slotsMutex);
             int& waiting = admitting[cred->uid];
-            const int forUsersWaiting = std::max(1, settings.threadLimit / 2), forANewUser = std::max(1, settings.threadLimit - 1);
-            const int allowedInAll = std::min(settings.maximumConnections, waiting == 0 ? forANewUser : forUsersWaiting);
-            const bool mine = waiting >= settings.maximumConnectionsPerUser, all = admittingInAll >= allowedInAll;
+            const bool mine = waiting >= settings.maximumConnectionsPerUser;
+            bool all = admittingInAll >= settings.maximumConnections - (waiting == 0 ? 0 : 1);
+            const long long left = room.value_or(0);
+            if (room && !mine && !all)
+                all = waiting == 0 ? left < 2 : admittingInAll >= (left + admittingInAll) / 2;
             if (mine || all) {
                 if (waiting == 0)
                     admitting.erase(cred->uid);
-                reportError(QStringLiteral("Connection refused for uid %1: too many connections%2 waiting to be admitted").arg(cred->uid).arg(mine ? QString() : QStringLiteral(" of all users")));
+                const QString why = mine ? QStringLiteral("too many connections waiting to be admitted")
+                                    : admittingInAll > 0 ? QStringLiteral("too many connections of all users waiting to be admitted")
+                                                         : QStringLiteral("the service may start only %1 more tasks").arg(left);
+                reportError(QStringLiteral("Connection refused for uid %1: %2").arg(cred->uid).arg(why));
                 continue;
             }
             ++waiting;

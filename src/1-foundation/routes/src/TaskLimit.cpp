@@ -1,9 +1,11 @@
 #include "mavrel/routes/TaskLimit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mavrel::routes {
 
@@ -17,17 +19,6 @@ std::string_view trimmed(std::string_view s)
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-std::optional<std::string> fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
 }
 
 // "/a/b" as "a/b"; nothing when a component is ".." (the group lies outside what this namespace sees).
@@ -91,9 +82,12 @@ std::optional<std::string> taskGroupFolder(std::string_view procCgroup)
 std::optional<long long> cgroupCount(std::string_view text)
 {
     text = trimmed(text);
+    // from_chars takes a sign: "-0" would count as 0.
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
     long long n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0)
+    if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return n;
 }
@@ -111,32 +105,105 @@ std::optional<long long> statusThreads(std::string_view status)
     return std::nullopt;
 }
 
-std::optional<long long> tasksLeft(const std::string& procSelf, const std::string& cgroupRoot)
+bool TaskRoom::Kept::read(std::string& buffer)
 {
-    const auto cgroup = fileText(procSelf + "/cgroup");
-    std::optional<std::string> folder = cgroup ? taskGroupFolder(*cgroup) : std::nullopt;
-    if (!folder)
-        return std::nullopt;
-    std::optional<long long> ownThreads;
-    if (const auto status = fileText(procSelf + "/status"))
-        ownThreads = statusThreads(*status);
-    std::optional<long long> least;
-    // The group itself, then each one above it, up to the root of the hierarchy (which has no cap of its own).
-    for (std::string at = *folder;;) {
-        const std::string dir = at.empty() ? cgroupRoot : cgroupRoot + "/" + at;
-        const auto maxText = fileText(dir + "/pids.max");
-        if (const auto cap = maxText ? cgroupCount(*maxText) : std::nullopt) {
-            const auto currentText = fileText(dir + "/pids.current");
-            std::optional<long long> inGroup = currentText ? cgroupCount(*currentText) : std::nullopt;
-            if (!inGroup)
-                inGroup = ownThreads.value_or(0);
-            const long long left = std::max(0LL, *cap - *inGroup);
-            least = least ? std::min(*least, left) : left;
+    if (fd < 0) {
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return false;
+    }
+    // Read from the start each time: the kernel writes such a file anew for each reading at offset 0.
+    constexpr std::size_t most = 1 << 16;
+    buffer.resize(std::max<std::size_t>(buffer.capacity(), 4096));
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            if (buffer.size() >= most)
+                break;
+            buffer.resize(std::min(most, buffer.size() * 2));
         }
-        if (at.empty())
+        const ssize_t n = ::pread(fd, buffer.data() + used, buffer.size() - used, static_cast<off_t>(used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            // A group's file that went with its controller: looked for again at the next reading.
+            close();
+            buffer.clear();
+            return false;
+        }
+        if (n == 0)
             break;
-        const std::size_t slash = at.rfind('/');
-        at = slash == std::string::npos ? std::string() : at.substr(0, slash);
+        used += static_cast<std::size_t>(n);
+    }
+    buffer.resize(used);
+    return true;
+}
+
+void TaskRoom::Kept::close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+TaskRoom::TaskRoom(std::string procSelf, std::string cgroupRoot)
+    : cgroupRoot_(std::move(cgroupRoot))
+{
+    cgroup_.path = procSelf + "/cgroup";
+    status_.path = procSelf + "/status";
+}
+
+TaskRoom::~TaskRoom()
+{
+    cgroup_.close();
+    status_.close();
+    for (Group& g : groups_) {
+        g.max.close();
+        g.current.close();
+    }
+}
+
+std::optional<long long> TaskRoom::left()
+{
+    if (!cgroup_.read(buffer_))
+        return std::nullopt;
+    if (buffer_ != groupText_) {
+        // Another group (or the first reading): its files, and those of each group above it, up to the root of
+        // the hierarchy (which has a cap only where it is a namespace's root).
+        groupText_ = buffer_;
+        for (Group& g : groups_) {
+            g.max.close();
+            g.current.close();
+        }
+        groups_.clear();
+        if (const auto folder = taskGroupFolder(groupText_)) {
+            for (std::string at = *folder;;) {
+                const std::string dir = at.empty() ? cgroupRoot_ : cgroupRoot_ + "/" + at;
+                Group& g = groups_.emplace_back();
+                g.max.path = dir + "/pids.max";
+                g.current.path = dir + "/pids.current";
+                if (at.empty())
+                    break;
+                const std::size_t slash = at.rfind('/');
+                at = slash == std::string::npos ? std::string() : at.substr(0, slash);
+            }
+        }
+    }
+    std::optional<long long> least, ownThreads;
+    for (Group& g : groups_) {
+        const auto cap = g.max.read(buffer_) ? cgroupCount(buffer_) : std::nullopt;
+        if (!cap)
+            continue;
+        std::optional<long long> inGroup = g.current.read(buffer_) ? cgroupCount(buffer_) : std::nullopt;
+        if (!inGroup) {
+            if (!ownThreads)
+                ownThreads = status_.read(buffer_) ? statusThreads(buffer_) : std::nullopt;
+            inGroup = ownThreads.value_or(0);
+        }
+        const long long left = std::max(0LL, *cap - *inGroup);
+        least = least ? std::min(*least, left) : left;
     }
     return least;
 }

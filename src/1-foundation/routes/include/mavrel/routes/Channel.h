@@ -206,11 +206,14 @@ public:
     // a cap on the service's tasks, or no memory). The connection is then refused and the server goes on.
     using ThreadStarter = std::function<void(std::function<void()> body)>;
     void setThreadStarter(ThreadStarter starter) { settings_.startThread = std::move(starter); }
-    // The system gives at most this many more threads (the tasks the service may still start, tasksLeft()). The
-    // connections waiting for admission of users that already have one waiting hold at most half of them, all
-    // users together; a user with none waiting still has one looked at while another thread is left besides. So
-    // looks that hang, of however many users, leave threads for the users admitted and for another user.
-    void setThreadLimit(int threads) { settings_.threadLimit = threads; }
+    // How many more threads the system gives now (the tasks the service may still start, TaskRoom::left());
+    // nothing: no cap. Asked on the accepting thread for each connection, before it is given a thread, so a cap
+    // lowered while the server runs holds from the next connection on. The connections waiting for admission of
+    // users that already have one waiting hold at most half of what is left with theirs, all users together; a
+    // user with none waiting still has one looked at while another thread is left besides. So looks that hang,
+    // of however many users, leave threads for the users admitted and for another user.
+    using TaskRoom = std::function<std::optional<long long>()>;
+    void setTaskRoom(TaskRoom room) { settings_.taskRoom = std::move(room); }
 
     // Serves the listening socket on a thread of its own, with the settings made so far; the descriptor is the
     // caller's to keep open.
@@ -253,7 +256,7 @@ private:
         ThreadStarter startThread;
         int maximumConnections = 64;
         int maximumConnectionsPerUser = 16;
-        int threadLimit = std::numeric_limits<int>::max();
+        TaskRoom taskRoom;
         int idleTimeoutMs = 120000;
         int frameTimeoutMs = 10000;
         int sendTimeoutMs = 10000;
