@@ -394,7 +394,8 @@ TEST(CleanPathRule, AnotherUsersLinkMakesNoLooseFolder)
 }
 
 // An application's name behind a link the rule does not follow cannot be told from the applications the user keeps,
-// and is not offered: the refusal names what was found on the way.
+// and is not offered: the refusal names what was found on the way, in the resolver's words alone, as for a folder
+// there; the removal of a plain file there names the link it does not follow below the home.
 TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
 {
     struct Case {
@@ -423,17 +424,29 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
             continue; // chown
         ScanTree t;
         ASSERT_TRUE(buildSyncHome(t));
-        t.folder("shared/docs");
+        t.folder("shared/docs/work");
         t.file("shared/docs/Notes.AppImage", 10);
+        t.file("shared/docs/readme.txt", 10);
         for (const char* f : {"shared", "shared/docs"})
             ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
         t.link("../../../shared/docs", "home/user/Sync/other");
         c.prepare(t);
         const CleanPaths p = CleanPaths::underRoot(t.root());
+        const QString says = QString(c.named).arg(t.root()) + " may be changed by another user or group, so it is not followed";
         const auto refusal = cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p);
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_TRUE(refusal->contains(QString(c.named).arg(t.root()) + " may be changed by another user or group")) << refusal->toStdString();
-        EXPECT_TRUE(refusal->contains("cannot be told from the applications the user keeps")) << refusal->toStdString();
+        EXPECT_EQ(refusal->toStdString(), says.toStdString());
+        const QStringList items{p.home + "/Sync/other/work", p.home + "/Sync/other/readme.txt"};
+        const DeletionReport report = deleteCleanPaths(items, p, nullptr, [&](const QString& path, const mavrel::platform::RemovalRules& rules) {
+            if (!path.startsWith(t.root() + "/"))
+                return mavrel::platform::RemovalResult{false, "outside the test folder"};
+            return mavrel::platform::removeItemWith(path, rules);
+        });
+        EXPECT_TRUE(report.deleted.isEmpty());
+        ASSERT_EQ(report.failed.size(), 2u);
+        EXPECT_EQ(report.failed[0].second.toStdString(), says.toStdString());
+        EXPECT_EQ(report.failed[1].second.toStdString(),
+                  ('"' + p.home + "/Sync/other\" on the way is a symbolic link, and no link is followed here").toStdString());
     }
 }
 
