@@ -284,15 +284,19 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     t.folder("home/user/Downloads/far.iso/a/b/c/d");
     t.file("home/user/Downloads/far.iso/a/b/c/d/Far.AppImage", 10); // six levels below Downloads
     t.folder("home/user/Downloads/locked.iso/locked");
+    t.folder("home/user/Downloads/listed.iso/listed"); // listed, but what it holds cannot be looked at
+    t.file("home/user/Downloads/listed.iso/listed/Tool.AppImage", 10);
     t.folder("home/user/Desktop/sub/tool.deb");
     t.file("home/user/Desktop/sub/tool.deb/Run.desktop", 10);
     t.folder("home/user/Desktop/sub/other.deb");
     ASSERT_EQ(::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(t.inside("home/user/Downloads/listed.iso/listed").constData(), 0444), 0);
     ASSERT_TRUE(readAsAnOwner());
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString h = paths.home;
     const QStringList allowed{h + "/Downloads/plain.iso", h + "/Downloads/far.iso", h + "/Desktop/sub/other.deb"};
-    const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Desktop/sub/tool.deb"};
+    const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Downloads/listed.iso",
+                           h + "/Desktop/sub/tool.deb"};
 
     QStringList offered;
     ASSERT_TRUE(offeredByWholeScan(paths, offered));
@@ -308,6 +312,7 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     for (const QString& p : kept)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     ::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0755);
+    ::chmod(t.inside("home/user/Downloads/listed.iso/listed").constData(), 0755);
 }
 
 // xdg-user-dirs sets a Downloads folder the user removed to the home; "~/Downloads/.." and a link to the home are the
