@@ -430,8 +430,9 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
             EXPECT_FALSE(offered.contains(cache + "/org.example.Theirs")) << offered.join(", ").toStdString();
         const QString notice = scanGapsNotice(scanner->gaps());
         if (*c.refused)
-            EXPECT_TRUE(notice.contains("the folder \"" + t.root() + "/" + c.refused + "\" may be changed by another user or group, so it is not followed"))
-                << notice.toStdString();
+            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused +
+                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                                .toStdString());
         else
             EXPECT_FALSE(notice.contains("may be changed")) << notice.toStdString();
 

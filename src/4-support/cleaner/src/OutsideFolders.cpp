@@ -116,7 +116,9 @@ filescan::ScanGaps OutsideFolders::gaps() const
         if (f.standing != OutsideFolder::Standing::notRead || f.error == ENOENT || f.error == ENOTDIR)
             continue;
         if (f.error == ELOOP) {
-            ++out.foldersBehindLinks;
+            // A cache folder inside a Downloads folder refused for the same folder on the way is told once.
+            if (f.why.isEmpty() || !out.notFollowed.contains(f.why))
+                ++out.foldersBehindLinks;
             if (!f.why.isEmpty() && !out.notFollowed.contains(f.why))
                 out.notFollowed << f.why;
         } else if (f.error == EACCES || f.error == EPERM) {
