@@ -67,14 +67,6 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     return *held_[index];
 }
 
-std::vector<OutsideFolder> OutsideFolders::all() const
-{
-    std::vector<OutsideFolder> out;
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-        out.push_back(decided(i).folder);
-    return out;
-}
-
 std::optional<QString> OutsideFolders::refusal(const QString& path) const
 {
     // The deepest of them holding the path: a Downloads folder inside a cache folder named outside is its own.

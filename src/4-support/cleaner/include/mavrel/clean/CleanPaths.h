@@ -69,8 +69,6 @@ public:
     ~OutsideFolders();
     OutsideFolders(const OutsideFolders&) = delete;
     OutsideFolders& operator=(const OutsideFolders&) = delete;
-    // Every one of them, decided.
-    std::vector<OutsideFolder> all() const;
     // Why `path`, below one of them, is neither offered nor removed: the folder is not read, or the entry of it
     // the path lies in is not the user's in a folder read only for the user's entries. Nothing for a path below
     // none of them, for one allowed, and for one in a folder that is not there.
@@ -194,7 +192,8 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
 // root itself or a path outside every allowed root; a path in a folder named outside the home that the rule of a
-// link to it does not let be read, or in another's entry of one read only for the user's entries (OutsideFolders); the journal, the login records (wtmp, btmp, lastlog, faillog
+// link to it does not let be read, or in another's entry of one read only for the user's entries (OutsideFolders);
+// the journal, the login records (wtmp, btmp, lastlog, faillog
 // and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
 // folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
 // and what lies inside an offered log goes with it); the home folder's hidden folders (keys, keyrings, settings)
