@@ -286,6 +286,15 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     t.folder("home/user/Downloads/locked.iso/locked");
     t.folder("home/user/Downloads/listed.iso/listed"); // listed, but what it holds cannot be looked at
     t.file("home/user/Downloads/listed.iso/listed/Tool.AppImage", 10);
+    // The same names, made in the same order, the other way round: an application near, one too deep to count.
+    for (const QByteArray pair : {QByteArray("pair1.iso"), QByteArray("pair2.iso")}) {
+        for (const QByteArray sub : {QByteArray("/p"), QByteArray("/q")}) {
+            const bool deep = (sub == "/p") == (pair == "pair1.iso");
+            const QByteArray folder = "home/user/Downloads/" + pair + sub + (deep ? "/r/s/t" : "");
+            t.folder(folder);
+            t.file(folder + (deep ? "/Far.AppImage" : "/Near.AppImage"), 10);
+        }
+    }
     t.folder("home/user/Desktop/sub/tool.deb");
     t.file("home/user/Desktop/sub/tool.deb/Run.desktop", 10);
     t.folder("home/user/Desktop/sub/other.deb");
@@ -295,8 +304,8 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString h = paths.home;
     const QStringList allowed{h + "/Downloads/plain.iso", h + "/Downloads/far.iso", h + "/Desktop/sub/other.deb"};
-    const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Downloads/listed.iso",
-                           h + "/Desktop/sub/tool.deb"};
+    const QStringList kept{h + "/Downloads/app.iso",    h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Downloads/listed.iso",
+                           h + "/Downloads/pair1.iso", h + "/Downloads/pair2.iso", h + "/Desktop/sub/tool.deb"};
 
     QStringList offered;
     ASSERT_TRUE(offeredByWholeScan(paths, offered));
