@@ -134,6 +134,12 @@ TEST_P(ResolveEveryWay, EachRuleOpensAndRefusesAlike)
         {"every step: \"..\" last, back to the user's folder", AT_FDCWD, base + "/home/real/..", everyStep, 0},
         {"every step: \"..\" last, back to a sticky folder all may write", AT_FDCWD, base + "/sticky/sub/..", everyStep, ELOOP, base + "/sticky",
          Why::othersMayChange},
+        // A sticky folder of the user's keeps the user's entries: taken where the caller asks for it, and only there.
+        {"every step or a sticky end: a sticky folder all may write", AT_FDCWD, base + "/sticky", everyStep | paths::orStickyEnd, 0},
+        {"every step or a sticky end: \"..\" last, back to it", AT_FDCWD, base + "/sticky/sub/..", everyStep | paths::orStickyEnd, 0},
+        {"every step: a sticky folder all may write", AT_FDCWD, base + "/sticky", everyStep, ELOOP, base + "/sticky", Why::othersMayChange},
+        {"every step or a sticky end: a folder all may write", AT_FDCWD, base + "/shared", everyStep | paths::orStickyEnd, ELOOP, base + "/shared",
+         Why::othersMayChange},
         {"beneath: a relative link inside", home, "inner", paths::beneath, 0},
         {"beneath: a relative link inside, last under O_NOFOLLOW", home, "inner", paths::beneath, ELOOP, {}, Why::none, O_RDONLY | O_NOFOLLOW},
         {"beneath: a link that leads out", home, "real/out/file", paths::beneath, EXDEV},

@@ -153,6 +153,10 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
             EXPECT_TRUE(result.message.contains(c.says.arg(base))) << result.message.toStdString();
             EXPECT_EQ(result.message.contains(QStringLiteral("may be changed")), c.says.contains(QStringLiteral("may be changed")))
                 << result.message.toStdString();
+            // A refusal of the rule's says what the user can do.
+            EXPECT_EQ(result.message.endsWith(QStringLiteral("so it is not followed. Choose a folder only you may change.")),
+                      c.says.contains(QStringLiteral("may be changed")))
+                << result.message.toStdString();
         }
         EXPECT_EQ(bytesAt(base + "/data/docs/mine.pdf"), c.written ? QByteArray("after") : QByteArray("before"));
     }

@@ -8,6 +8,7 @@
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/ScanGapsNotice.h"
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/filescan/MetadataQuery.h>
@@ -283,15 +284,28 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     t.folder("home/user/Downloads/far.iso/a/b/c/d");
     t.file("home/user/Downloads/far.iso/a/b/c/d/Far.AppImage", 10); // six levels below Downloads
     t.folder("home/user/Downloads/locked.iso/locked");
+    t.folder("home/user/Downloads/listed.iso/listed"); // listed, but what it holds cannot be looked at
+    t.file("home/user/Downloads/listed.iso/listed/Tool.AppImage", 10);
+    // The same names, made in the same order, the other way round: an application near, one too deep to count.
+    for (const QByteArray pair : {QByteArray("pair1.iso"), QByteArray("pair2.iso")}) {
+        for (const QByteArray sub : {QByteArray("/p"), QByteArray("/q")}) {
+            const bool deep = (sub == "/p") == (pair == "pair1.iso");
+            const QByteArray folder = "home/user/Downloads/" + pair + sub + (deep ? "/r/s/t" : "");
+            t.folder(folder);
+            t.file(folder + (deep ? "/Far.AppImage" : "/Near.AppImage"), 10);
+        }
+    }
     t.folder("home/user/Desktop/sub/tool.deb");
     t.file("home/user/Desktop/sub/tool.deb/Run.desktop", 10);
     t.folder("home/user/Desktop/sub/other.deb");
     ASSERT_EQ(::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(t.inside("home/user/Downloads/listed.iso/listed").constData(), 0444), 0);
     ASSERT_TRUE(readAsAnOwner());
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString h = paths.home;
     const QStringList allowed{h + "/Downloads/plain.iso", h + "/Downloads/far.iso", h + "/Desktop/sub/other.deb"};
-    const QStringList kept{h + "/Downloads/app.iso", h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Desktop/sub/tool.deb"};
+    const QStringList kept{h + "/Downloads/app.iso",    h + "/Downloads/hidden.iso", h + "/Downloads/locked.iso", h + "/Downloads/listed.iso",
+                           h + "/Downloads/pair1.iso", h + "/Downloads/pair2.iso", h + "/Desktop/sub/tool.deb"};
 
     QStringList offered;
     ASSERT_TRUE(offeredByWholeScan(paths, offered));
@@ -307,4 +321,135 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     for (const QString& p : kept)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     ::chmod(t.inside("home/user/Downloads/locked.iso/locked").constData(), 0755);
+    ::chmod(t.inside("home/user/Downloads/listed.iso/listed").constData(), 0755);
+}
+
+// xdg-user-dirs sets a Downloads folder the user removed to the home; "~/Downloads/.." and a link to the home are the
+// home too. However it is spelled, the home is no Downloads folder: nothing at the top of the home is offered as a
+// download, the cleaner's folders stay as they were, and deleting what was offered leaves the home's files.
+TEST(CleanRemoval, TheHomeHoweverSpelledIsNoDownloadsFolder)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    const char* spellings[] = {"$HOME/", "$HOME", "$HOME/Downloads/..", "$HOME/.", "$HOME/..", "%1/home-link", "%1/home-link/"};
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ScanTree t;
+        t.folder("home/user/.config");
+        t.folder("home/user/Downloads");
+        t.file("home/user/notes.txt", 20);
+        t.file("home/user/Downloads/tool.deb", 20);
+        for (const char* f : {"", "home", "home/user"})
+            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+        t.link("home/user", "home-link");
+        const QString home = t.root() + "/home/user";
+        QFile dirs(home + "/.config/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(QString::fromLatin1(spelling).arg(t.root())) + "\"\n");
+        dirs.close();
+        // The environment changes only in this child.
+        ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ASSERT_TRUE(qunsetenv(v));
+        CleanPaths paths = CleanPaths::native();
+        paths.systemLogs = t.root() + "/var/log";
+        paths.applicationFolders = {};
+        EXPECT_EQ(paths.userRoots(), QStringList{home});
+
+        auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                      [] { return std::vector<MailAccount>{}; });
+        scanner->start();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+        EXPECT_TRUE(scanner->groups().at(CleanScanGroup::downloads).empty());
+        QStringList offered;
+        for (const auto& [group, items] : scanner->groups())
+            for (const auto& item : items)
+                offered += item->deletionPaths();
+        EXPECT_FALSE(offered.contains(home + "/notes.txt")) << offered.join(", ").toStdString();
+        deleteCleanPaths(offered, paths, nullptr, removalInside(t.root()));
+        EXPECT_TRUE(QFileInfo::exists(home + "/notes.txt"));
+    }
+}
+
+// The folders the user names outside the home (Downloads, the cache) are held to the rule of the user's link to
+// them: one in a team folder another user may write, or another user's folder anyone may write, is not read, and the
+// scan's notice names it and says why; of a sticky folder everyone may write only the user's own entries are; the
+// user's own folder on a second drive is cleaned as ever. Whatever is selected, nothing of another user's goes.
+TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files need chown";
+    constexpr uid_t other = 4242;
+    constexpr gid_t team = 4300;
+    struct Case {
+        const char* name;
+        const char* downloads; // below the test's folder
+        const char* cache;     // another user's folder in it goes only where the user's own folder holds it
+        const char* refused;   // the folder the notice names, below the test's folder; empty: none
+        bool usersOffered;     // the user's own file there
+        bool theirsOffered;    // another's: only in the user's own folder, as in the home (root put it there)
+    };
+    const Case cases[] = {
+        {"a team folder another user may write", "srv/team", "srv/team/cache", "srv/team", false, false},
+        {"another user's folder anyone may write, as $HOME/../other", "home/other", "home/other/cache", "home/other", false, false},
+        {"a sticky folder everyone may write", "tmp", "home/user/.cache", "", true, false},
+        {"the user's own folder on a second drive", "data/user/Downloads", "data/user/cache", "", true, true},
+    };
+    const mavreltest::UseNames groups(mavreltest::FakeNames().user("user", 0, 0).user("other", other, other).group("team", team, {"other"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        for (const char* f : {"home/user/.cache", "srv/team/cache", "home/other/cache", "tmp", "data/user/Downloads", "data/user/cache"})
+            t.folder(f);
+        for (const char* f : {"", "home", "home/user", "srv", "data", "data/user", "data/user/Downloads", "data/user/cache"})
+            ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+        ASSERT_EQ(::chown(t.inside("srv/team").constData(), 0, team), 0);
+        ASSERT_EQ(::chmod(t.inside("srv/team").constData(), 02775), 0);
+        ASSERT_EQ(::chown(t.inside("home/other").constData(), other, other), 0);
+        ASSERT_EQ(::chmod(t.inside("home/other").constData(), 0777), 0);
+        ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
+        const QString downloads = t.root() + "/" + c.downloads;
+        const QString cache = t.root() + "/" + c.cache;
+        t.file(QByteArray(c.downloads) + "/mine.deb", 10);
+        t.file(QByteArray(c.downloads) + "/theirs.deb", 10);
+        t.folder(QByteArray(c.cache) + "/org.example.Theirs");
+        ASSERT_EQ(::chown(t.inside(QByteArray(c.downloads) + "/theirs.deb").constData(), other, other), 0);
+        ASSERT_EQ(::chown(t.inside(QByteArray(c.cache) + "/org.example.Theirs").constData(), other, other), 0);
+        CleanPaths paths = CleanPaths::underRoot(t.root());
+        paths.downloads = downloads;
+        paths.cache = cache;
+
+        auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                      [] { return std::vector<MailAccount>{}; });
+        scanner->start();
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+        QStringList offered;
+        for (const auto& [group, items] : scanner->groups())
+            for (const auto& item : items)
+                offered += item->deletionPaths();
+        EXPECT_EQ(offered.contains(downloads + "/mine.deb"), c.usersOffered) << offered.join(", ").toStdString();
+        EXPECT_EQ(offered.contains(downloads + "/theirs.deb"), c.theirsOffered) << offered.join(", ").toStdString();
+        if (*c.refused)
+            EXPECT_FALSE(offered.contains(cache + "/org.example.Theirs")) << offered.join(", ").toStdString();
+        const QString notice = scanGapsNotice(scanner->gaps());
+        if (*c.refused)
+            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused +
+                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                                .toStdString());
+        else
+            EXPECT_FALSE(notice.contains("may be changed")) << notice.toStdString();
+
+        // A selection naming every file there, offered or not.
+        const QStringList selected{downloads + "/mine.deb", downloads + "/theirs.deb", cache + "/org.example.Theirs"};
+        const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted.contains(downloads + "/mine.deb"), c.usersOffered);
+        EXPECT_EQ(QFileInfo::exists(downloads + "/theirs.deb"), !c.theirsOffered);
+        EXPECT_EQ(QFileInfo::exists(cache + "/org.example.Theirs"), *c.refused != 0);
+    }
 }

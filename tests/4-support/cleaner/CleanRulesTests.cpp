@@ -324,7 +324,8 @@ TEST(CleanPathRule, AFolderThatCannotBeSearchedStaysAndALinkIsOnlyALink)
 
 // What a walk of the home folder read (hidden folders left unread, as the home search walks) tells whether a
 // folder holds, so many levels deep, an entry named as an application; where the walk did not read all of that, or
-// the folder is no longer the one it read, it tells nothing.
+// the folder is no longer the one it read, it tells nothing. Read by many threads, and by one in its order (deepest
+// first): the nearest entry counts, whichever the walk met first.
 TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
 {
     ScanTree t;
@@ -341,10 +342,23 @@ TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
     t.folder("near/bin");
     t.file("near/run.desktop", 1);
     t.file("near/bin/.desktop", 1);
+    // The same names, made in the same order, the other way round: one walk in its order (the folder listed last
+    // first) meets the deeper entry first in one of the two.
+    for (const QByteArray pair : {QByteArray("pair1"), QByteArray("pair2")}) {
+        for (const QByteArray sub : {QByteArray("/p"), QByteArray("/q")}) {
+            const bool deep = (sub == "/p") == (pair == "pair1");
+            const QByteArray folder = pair + sub + (deep ? "/r/s" : "");
+            t.folder(folder + "/.hidden");
+            t.file(folder + (deep ? "/Far.AppImage" : "/Near.AppImage"), 1);
+        }
+    }
+    for (const bool oneThread : {false, true}) {
+    SCOPED_TRACE(oneThread ? "one thread" : "many threads");
     auto walked = std::make_shared<WalkedFolders>();
     mavrel::filescan::DiskScanSettings settings;
     settings.searchBundles = true;
     settings.skipHiddenFolders = true;
+    settings.onCallingThread = oneThread;
     mavrel::filescan::DiskScanner scanner;
     ASSERT_TRUE(scanner.scan(t.root(), {walked}, settings).complete());
     const auto identity = [&](const QString& path) {
@@ -360,7 +374,7 @@ TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
     const Case cases[] = {
         {"plain", 4, false},  {"app", 1, false},   {"app", 2, true},          {"app/bin", 1, true}, {"deep", 3, false},
         {"deep", 4, true},    {"hidden", 1, false}, {"hidden", 2, std::nullopt}, {"named", 1, true},   {"near", 1, true},
-        {"near/bin", 4, false}, {"", 5, true},
+        {"near/bin", 4, false}, {"", 5, true},      {"pair1", 2, true},        {"pair2", 2, true},   {"pair1", 1, false},
     };
     for (const Case& c : cases) {
         const QString path = *c.folder ? t.root() + "/" + c.folder : t.root();
@@ -369,6 +383,7 @@ TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
     // Another folder under a path the walk read, and a folder it never read.
     EXPECT_EQ(walked->holdsApplications(t.root() + "/plain", identity(t.root() + "/app"), 4), std::nullopt);
     EXPECT_EQ(walked->holdsApplications(t.root() + "/hidden/.cache", identity(t.root() + "/hidden/.cache"), 1), std::nullopt);
+    }
 }
 
 // Only the user's own links make a loose folder: through another user's link the walk lists nothing, and the
@@ -394,7 +409,8 @@ TEST(CleanPathRule, AnotherUsersLinkMakesNoLooseFolder)
 }
 
 // An application's name behind a link the rule does not follow cannot be told from the applications the user keeps,
-// and is not offered: the refusal names what was found on the way.
+// and is not offered: the refusal names what was found on the way, in the resolver's words alone, as for a folder
+// there; the removal of a plain file there names the link it does not follow below the home.
 TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
 {
     struct Case {
@@ -423,17 +439,29 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
             continue; // chown
         ScanTree t;
         ASSERT_TRUE(buildSyncHome(t));
-        t.folder("shared/docs");
+        t.folder("shared/docs/work");
         t.file("shared/docs/Notes.AppImage", 10);
+        t.file("shared/docs/readme.txt", 10);
         for (const char* f : {"shared", "shared/docs"})
             ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
         t.link("../../../shared/docs", "home/user/Sync/other");
         c.prepare(t);
         const CleanPaths p = CleanPaths::underRoot(t.root());
+        const QString says = QString(c.named).arg(t.root()) + " may be changed by another user or group, so it is not followed";
         const auto refusal = cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p);
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_TRUE(refusal->contains(QString(c.named).arg(t.root()) + " may be changed by another user or group")) << refusal->toStdString();
-        EXPECT_TRUE(refusal->contains("cannot be told from the applications the user keeps")) << refusal->toStdString();
+        EXPECT_EQ(refusal->toStdString(), says.toStdString());
+        const QStringList items{p.home + "/Sync/other/work", p.home + "/Sync/other/readme.txt"};
+        const DeletionReport report = deleteCleanPaths(items, p, nullptr, [&](const QString& path, const mavrel::platform::RemovalRules& rules) {
+            if (!path.startsWith(t.root() + "/"))
+                return mavrel::platform::RemovalResult{false, "outside the test folder"};
+            return mavrel::platform::removeItemWith(path, rules);
+        });
+        EXPECT_TRUE(report.deleted.isEmpty());
+        ASSERT_EQ(report.failed.size(), 2u);
+        EXPECT_EQ(report.failed[0].second.toStdString(), says.toStdString());
+        EXPECT_EQ(report.failed[1].second.toStdString(),
+                  ('"' + p.home + "/Sync/other\" on the way is a symbolic link, and no link is followed here").toStdString());
     }
 }
 

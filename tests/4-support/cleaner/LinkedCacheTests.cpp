@@ -6,6 +6,7 @@
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanScanner.h"
+#include "mavrel/clean/ScanGapsNotice.h"
 
 #include <mavrel/filescan/MetadataQuery.h>
 
@@ -84,6 +85,13 @@ TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeI
         const QString cached = paths.cache + "/org.example.Editor";
         EXPECT_EQ(offered.contains(cached), !shared) << offered.join(", ").toStdString();
         EXPECT_EQ(scanner->gaps().foldersBehindLinks > 0, shared) << scanner->gaps().description().toStdString();
+        // The link is the user's own: what it leads to is named, and why it is not followed.
+        const QString notice = scanGapsNotice(scanner->gaps());
+        EXPECT_EQ(notice.contains("the folder \"" + QFile::decodeName(t.inside("drive/cache")) +
+                                  "\" may be changed by another user or group, so it is not followed"),
+                  shared)
+            << notice.toStdString();
+        EXPECT_FALSE(notice.contains("not yours")) << notice.toStdString();
 
         // Whatever was offered, a selection naming the cache's folder (as a stale one would).
         const auto guardedRemove = [&](const QString& p, const mavrel::platform::RemovalRules& rules) {
@@ -96,4 +104,24 @@ TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeI
         EXPECT_EQ(QFileInfo::exists(QFile::decodeName(t.inside("drive/cache/org.example.Editor/blob"))), shared);
         EXPECT_TRUE(QFileInfo(QFile::decodeName(t.inside("drive/cache"))).isDir());
     }
+}
+
+// The user's cache folder a link of the user's own that leads round in a loop: the notice says so.
+TEST(CleanLinkedCache, ALoopOfLinksIsToldAsALoop)
+{
+    ScanTree t;
+    t.folder("usr/share/applications");
+    t.folder("home/user/Downloads");
+    t.folder("var/log");
+    for (const char* f : {"", "home", "home/user"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    t.link(".cache", "home/user/.cache");
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    const QString notice = scanGapsNotice(scanner->gaps());
+    EXPECT_TRUE(notice.contains("the links on the way to \"" + paths.cache + "\" lead round in a loop, so it is not read")) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("not yours")) << notice.toStdString();
 }

@@ -195,7 +195,7 @@ public:
                 return -1;
             }
             if (last) {
-                if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups())) {
+                if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups()) && !keepsUsersEntries(facts)) {
                     ::close(entry);
                     return refuse(Refusal::Reason::othersMayChange, pathOf(name), S_ISDIR(st.st_mode) ? Refusal::Item::folder : Refusal::Item::other);
                 }
@@ -376,7 +376,14 @@ private:
     bool standsOnUsersAlone() const
     {
         const auto here = factsOf(current());
-        return here && isUsersAlone(*here, user_, systemGroups());
+        return here && (isUsersAlone(*here, user_, systemGroups()) || keepsUsersEntries(*here));
+    }
+
+    // A sticky folder of the user's or root's, where orStickyEnd takes it: no one else may rename or remove the
+    // user's own entries in it.
+    bool keepsUsersEntries(const ItemFacts& folder) const
+    {
+        return (rule_ & orStickyEnd) && S_ISDIR(folder.mode) && (folder.mode & S_ISVTX) && usersOrRoot(folder.owner, user_);
     }
 
     // ".." goes to the real parent of the folder the walk stands in, as the kernel's would.

@@ -47,7 +47,8 @@ Result folderFailure(const QString& path, const QString& what, const mavrel::pat
     const std::string why = mavrel::paths::describe(refusal);
     if (why.empty())
         return failure(Error::folderUnusable, path, what, err);
-    return {Error::folderUnusable, QStringLiteral("%1 \"%2\": %3").arg(what, path, QFile::decodeName(QByteArray::fromStdString(why)))};
+    return {Error::folderUnusable, QStringLiteral("%1 \"%2\": %3. Choose a folder only you may change.")
+                                       .arg(what, path, QFile::decodeName(QByteArray::fromStdString(why)))};
 }
 
 struct SplitPath {

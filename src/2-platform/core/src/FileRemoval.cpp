@@ -435,9 +435,14 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     }
     QByteArray leaf;
     MountFacts parentMount;
-    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, leaf, parentMount));
-    if (parent.get() < 0)
+    paths::Refusal refusal;
+    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, leaf, parentMount, &refusal));
+    if (parent.get() < 0) {
+        // What the path rule refused on the way, in its words, whatever the item is.
+        if (const std::string why = paths::describe(refusal); !why.empty())
+            return {false, QFile::decodeName(QByteArray::fromStdString(why))};
         return failedWith(errno);
+    }
     mode_t mode = 0;
     MountFacts mount;
     if (!entryFacts(parent.get(), leaf.constData(), 0, mode, mount))

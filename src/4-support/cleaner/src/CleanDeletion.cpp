@@ -89,10 +89,11 @@ QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn,
                                 const std::atomic<bool>* stop)
 {
-    // The loose folders are read once for the whole selection.
+    // The loose folders and those outside the home are read once for the whole selection.
     const LooseApplicationFolders loose(rules.looseApplicationFolders());
+    const OutsideFolders outside(rules);
     const DeletionRoute route{
-        [&rules, &loose](const QString& p) { return cleanPathRefusal(p, rules, loose); },
+        [&rules, &loose, &outside](const QString& p) { return cleanPathRefusal(p, rules, loose, ListedKind::unknown, &outside); },
         [&rules](const QString& p) { return needsSystemRemoval(p, rules); },
         [&rules](const QString& p) { return cleanRemovalFolder(p, rules); },
     };

@@ -179,7 +179,8 @@ QString looseFolderText()
     return QStringLiteral("a folder where the user keeps applications, or one holding it: the uninstaller removes those");
 }
 
-// An item whose folder the removal would not reach: what the path rule refused on the way, where it refused something.
+// An item whose folder the removal would not reach: what the path rule refused on the way, in the words the
+// removal of any item there gives, where it refused something.
 QString unreachedPlaceText(const QString& path)
 {
     paths::Refusal refusal;
@@ -187,7 +188,7 @@ QString unreachedPlaceText(const QString& path)
     const std::string why = folder.get() < 0 ? paths::describe(refusal) : std::string();
     if (why.empty())
         return QStringLiteral("its folder could not be opened to tell it from the applications the user keeps");
-    return QFile::decodeName(QByteArray::fromStdString(why)) + QStringLiteral(": it cannot be told from the applications the user keeps");
+    return QFile::decodeName(QByteArray::fromStdString(why));
 }
 
 } // namespace
@@ -195,6 +196,18 @@ QString unreachedPlaceText(const QString& path)
 bool cleanIsBelow(const QString& path, const QString& root)
 {
     return !root.isEmpty() && path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+}
+
+bool isHomeOrHoldsIt(const QString& folder, const QString& home)
+{
+    if (folder == QLatin1String("/") || cleanIsAtOrBelow(home, folder))
+        return true;
+    // What the folder is, its links followed as the user's desktop follows them.
+    struct stat st {};
+    if (!folder.startsWith(QLatin1Char('/')) || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const platform::UniqueFd homeFd(::open(QFile::encodeName(home).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return homeFd.get() >= 0 && containsIdentity(realFoldersUpFrom(homeFd.get(), -1), identityOf(st));
 }
 
 CleanPaths CleanPaths::native()
@@ -206,6 +219,10 @@ CleanPaths CleanPaths::native()
     p.downloads = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     p.desktop = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     p.documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Set to the home (xdg-user-dirs' answer to a removed folder), the user has none of these.
+    for (QString* folder : {&p.downloads, &p.desktop, &p.documents})
+        if (isHomeOrHoldsIt(*folder, p.home))
+            folder->clear();
     p.systemLogs = QStringLiteral("/var/log");
     for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         p.applicationFolders << QDir::cleanPath(d);
@@ -235,7 +252,7 @@ QStringList CleanPaths::userRoots() const
 {
     QStringList roots{home};
     for (const QString& r : {cache, state, downloads, desktop}) {
-        if (!cleanIsAtOrBelow(r, home))
+        if (!r.isEmpty() && !cleanIsAtOrBelow(r, home))
             roots << r;
     }
     return roots;
@@ -247,7 +264,7 @@ QStringList CleanPaths::looseApplicationFolders() const
     // home) would make the whole home, its settings included, a place of applications.
     QStringList folders;
     for (const QString& f : {downloads, desktop, documents, home + QStringLiteral("/Applications")})
-        if (f.startsWith(QLatin1Char('/')) && f != QLatin1String("/") && !cleanIsAtOrBelow(home, f) && !folders.contains(f))
+        if (f.startsWith(QLatin1Char('/')) && !folders.contains(f) && !isHomeOrHoldsIt(f, home))
             folders << f;
     return folders;
 }
@@ -464,7 +481,8 @@ bool needsSystemRemoval(const QString& path, const CleanPaths& paths)
     return false;
 }
 
-std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose, ListedKind listed)
+std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose, ListedKind listed,
+                                        const OutsideFolders* outside)
 {
     if (auto refusal = platform::refusalForPath(path))
         return refusal;
@@ -475,6 +493,10 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return cleanIsBelow(path, r); });
     if (!inside)
         return QStringLiteral("outside the folders the cleaner may clear");
+    if (!cleanIsBelow(path, paths.home)) {
+        if (auto refusal = outside ? outside->refusal(path) : OutsideFolders(paths).refusal(path))
+            return refusal;
+    }
     if (isLooseApplicationName(path.section(QLatin1Char('/'), -1)) && isLooseApplicationByPath(path, loose.paths()))
         return looseApplicationText();
     if (cleanIsBelow(path, paths.home) && path.at(paths.home.size() + 1) == QLatin1Char('.')) {

@@ -73,6 +73,11 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     const auto progress = progressFor(run);
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
+    // The folders named outside the home that the rule of a link to them refuses are not read, and the notice
+    // says why.
+    const OutsideFolders outside(paths_);
+    const CleanPaths readable = outside.readable(paths_);
+    addGaps(run, outside.gaps());
     std::vector<ops::Procedure::Ptr> steps;
     // A scan whose items fill one group, with the folders it could not read.
     const auto itemsOf = [&](auto scan, CleanScanGroup group, CleanScanGroup next, double fraction) {
@@ -87,9 +92,9 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         }));
     };
     // The state folder keeps the applications' state beside their logs; only the logs are offered.
-    itemsOf(UserLogScanProcedure::make(paths_.state, applications, progress), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
-    itemsOf(CleanMatchingScanProcedure::make(paths_.cache, applications, progress), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
-    itemsOf(SystemLogScanProcedure::make(paths_.systemLogs, progress), CleanScanGroup::systemLogs, CleanScanGroup::downloads, 0.35);
+    itemsOf(UserLogScanProcedure::make(readable.state, applications, progress), CleanScanGroup::userLogs, CleanScanGroup::userCache, 0.15);
+    itemsOf(CleanMatchingScanProcedure::make(readable.cache, applications, progress), CleanScanGroup::userCache, CleanScanGroup::systemLogs, 0.25);
+    itemsOf(SystemLogScanProcedure::make(readable.systemLogs, progress), CleanScanGroup::systemLogs, CleanScanGroup::downloads, 0.35);
 
     // Downloads and the desktop: their files by kind, merged into the groups.
     const auto files = [&](const QString& folder, const std::vector<FileCollectorOption>& collectors, int depth, CleanScanGroup next, double fraction,
@@ -106,18 +111,18 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
         }));
     };
     using O = FileCollectorOption;
-    files(paths_.downloads, {O::files, O::diskImages, O::packages}, 1, CleanScanGroup::diskImages, 0.45, [](CleanGroups& g, const filescan::FilesByCollector& found) {
+    files(readable.downloads, {O::files, O::diskImages, O::packages}, 1, CleanScanGroup::diskImages, 0.45, [](CleanGroups& g, const filescan::FilesByCollector& found) {
         g[CleanScanGroup::downloads] = itemsFromNodes(found.value(QStringLiteral("files")));
         g[CleanScanGroup::diskImages] = itemsFromNodes(found.value(QStringLiteral("diskImages")));
         g[CleanScanGroup::packages] = itemsFromNodes(found.value(QStringLiteral("packages")));
     });
-    files(paths_.desktop, {O::diskImages, O::packages}, 2, CleanScanGroup::largeFiles, 0.65, [](CleanGroups& g, const filescan::FilesByCollector& found) {
+    files(readable.desktop, {O::diskImages, O::packages}, 2, CleanScanGroup::largeFiles, 0.65, [](CleanGroups& g, const filescan::FilesByCollector& found) {
         uniteItems(g[CleanScanGroup::diskImages], itemsFromNodes(found.value(QStringLiteral("diskImages"))));
         uniteItems(g[CleanScanGroup::packages], itemsFromNodes(found.value(QStringLiteral("packages"))));
     });
 
     enqueueHomeSearch(run, progress, steps);
-    auto developer = DeveloperCleanScanProcedure::make(paths_, progress);
+    auto developer = DeveloperCleanScanProcedure::make(readable, progress);
     steps.push_back(developer);
     std::weak_ptr<DeveloperCleanScanProcedure> developerScanned = developer;
     steps.push_back(ops::resultProcessingProcedure(developer, [weak, run, developerScanned](const CleanItemSet& items) {

@@ -33,12 +33,13 @@ QString ScanningStatusMessages::random()
 
 void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked)
 {
-    // The loose folders are read once for the whole scan.
+    // The loose folders and those outside the home are read once for the whole scan.
     const LooseApplicationFolders loose(paths.looseApplicationFolders(), std::move(walked));
+    const OutsideFolders outside(paths);
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
         // What the walk listed tells a file from a folder: a file not named as an application needs no look.
         if (const auto& file = item->file())
-            return cleanPathRefusal(file->path(), paths, loose, file->isDirectory() ? ListedKind::folder : ListedKind::file).has_value();
+            return cleanPathRefusal(file->path(), paths, loose, file->isDirectory() ? ListedKind::folder : ListedKind::file, &outside).has_value();
         std::erase_if(item->children(), refused);
         return item->children().empty();
     };

@@ -24,7 +24,9 @@ QString scanGapsNotice(const filescan::ScanGaps& gaps)
     add(gaps.undecodableNames, &Localized::cleanScanGapsNamesOne, &Localized::cleanScanGapsNames);
     add(gaps.foldersUnenterable, &Localized::cleanScanGapsUnenterableOne, &Localized::cleanScanGapsUnenterable);
     add(gaps.foldersTooDeep, &Localized::cleanScanGapsTooDeepOne, &Localized::cleanScanGapsTooDeep);
-    add(gaps.foldersBehindLinks, &Localized::cleanScanGapsLinksOne, &Localized::cleanScanGapsLinks);
+    // A folder not followed is named with what the rule found on the way; only those it cannot name are counted.
+    add(gaps.foldersBehindLinks - gaps.notFollowed.size(), &Localized::cleanScanGapsLinksOne, &Localized::cleanScanGapsLinks);
+    causes += gaps.notFollowed;
     return Localized::cleanScanGaps(causes.join(QStringLiteral(", ")));
 }
 

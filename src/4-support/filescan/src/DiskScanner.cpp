@@ -308,6 +308,8 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     result.gaps.foldersUnenterable = walked.foldersUnenterable;
     result.gaps.foldersTooDeep = run->tooDeep.load();
     result.gaps.foldersBehindLinks = walked.foldersBehindLinks;
+    if (!walked.rootNotFollowed.empty())
+        result.gaps.notFollowed << QFile::decodeName(QByteArray::fromStdString(walked.rootNotFollowed));
     if (!result.complete())
         logWarn(QStringLiteral("Scan of %1 is incomplete: %2").arg(rootPath, result.gaps.description()));
     return result;

@@ -106,6 +106,9 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     foldersUnenterable += other.foldersUnenterable;
     foldersTooDeep += other.foldersTooDeep;
     foldersBehindLinks += other.foldersBehindLinks;
+    for (const QString& why : other.notFollowed)
+        if (!notFollowed.contains(why))
+            notFollowed << why;
     return *this;
 }
 
@@ -121,6 +124,10 @@ ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
     out.foldersUnenterable = w(a.foldersUnenterable, b.foldersUnenterable);
     out.foldersTooDeep = w(a.foldersTooDeep, b.foldersTooDeep);
     out.foldersBehindLinks = w(a.foldersBehindLinks, b.foldersBehindLinks);
+    out.notFollowed = a.notFollowed;
+    for (const QString& why : b.notFollowed)
+        if (!out.notFollowed.contains(why))
+            out.notFollowed << why;
     return out;
 }
 
@@ -166,6 +173,7 @@ QString ScanGaps::description() const
     add(foldersUnenterable, "folders listed but not entered (no search permission)");
     add(foldersTooDeep, "folders not read (nested too deeply)");
     add(foldersBehindLinks, "folders not read (behind a link that is not the user's)");
+    parts += notFollowed;
     return parts.join(QStringLiteral(", "));
 }
 

@@ -201,6 +201,7 @@ WalkStats TreeWalk::stats() const
     out.foldersFailed = s.foldersFailed.load();
     out.foldersUnenterable = s.foldersUnenterable.load();
     out.foldersBehindLinks = s.foldersBehindLinks.load();
+    out.rootNotFollowed = s.rootNotFollowed;
     return out;
 }
 
@@ -210,14 +211,18 @@ bool TreeWalk::run(const std::string& root, FolderToken rootToken, const std::fu
     if (root.empty())
         return false;
     // Every folder below is opened beneath this descriptor; it is closed when the walk's threads have ended.
-    s.rootFd = paths::resolveOpen(AT_FDCWD, root, O_RDONLY | O_DIRECTORY, paths::usersOwnLinks, ::geteuid());
+    paths::Refusal refusal;
+    s.rootFd = paths::resolveOpen(AT_FDCWD, root, O_RDONLY | O_DIRECTORY, paths::usersOwnLinks, ::geteuid(), &refusal);
     if (s.rootFd < 0) {
         const int error = errno;
         if (error == ENOTDIR || error == ENOENT)
             return false; // no folder there
-        if (error == ELOOP)
+        if (error == ELOOP) {
             s.foldersBehindLinks.fetch_add(1);
-        else
+            s.rootNotFollowed = paths::describe(refusal);
+            if (s.rootNotFollowed.empty())
+                s.rootNotFollowed = "the links on the way to \"" + root + "\" lead round in a loop, so it is not read";
+        } else
             s.countUnread(error, rootToken);
         return true;
     }

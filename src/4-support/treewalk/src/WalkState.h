@@ -101,6 +101,7 @@ struct TreeWalk::State {
     std::atomic<std::int64_t> foldersFailed{0};
     std::atomic<std::int64_t> foldersUnenterable{0};
     std::atomic<std::int64_t> foldersBehindLinks{0};
+    std::string rootNotFollowed; // set before any thread starts
     std::atomic<int> pending{0}; // folders queued or being read
     std::atomic<int> queued{0}; // folders queued
     std::atomic<int> started{0}; // workers whose slot is in use (their queues may be stolen from)

@@ -11,6 +11,8 @@
 //    is Ownership.h's;
 //  - everyStep: every step of the whole path is held to that rule, not only those behind a user's link, and the item
 //    reached must be the user's alone (else ELOOP);
+//  - orStickyEnd: with everyStep, the folder reached may also be a sticky folder of the user's or root's that others
+//    may write (/tmp): it keeps the user's own entries, and the caller takes only those;
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
 //    (with neither link flag, relative links are followed while they stay below);
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
@@ -29,6 +31,7 @@ enum ResolveFlag : unsigned {
     beneath = 1u << 2,
     noMountCrossing = 1u << 3,
     everyStep = 1u << 4,
+    orStickyEnd = 1u << 5,
 };
 
 // What a rule refused, beside the errno the refusal answers (ELOOP).

@@ -35,13 +35,55 @@ struct CleanPaths {
     static CleanPaths underRoot(const QString& root);
 
     // Folders below which the user's own files may be offered, and root-owned folders whose files only the
-    // daemon removes.
+    // daemon removes. The folders the user named outside the home are roots of their own (OutsideFolders).
     QStringList userRoots() const;
     QStringList systemRoots() const { return {systemLogs}; }
     // Where the user keeps applications of their own: the downloads, desktop and documents folders (named as the
     // desktop's language names them) wherever they lie, and ~/Applications; never the home folder itself, "/" nor a
-    // folder holding the home. The uninstaller's loose folders are this list.
+    // folder holding the home (isHomeOrHoldsIt). The uninstaller's loose folders are this list.
     QStringList looseApplicationFolders() const;
+};
+
+// Whether `folder` is the home folder or a folder holding it, by its text ("/", the home, a folder above it) or by
+// what it is ("~/Downloads/..", a link to the home): such a folder is no Downloads, Desktop or Documents folder,
+// as xdg-user-dirs resets a removed one to the home. Reads the disk (the home and the folders above it).
+bool isHomeOrHoldsIt(const QString& folder, const QString& home);
+
+// A folder the user named outside the home (the cache, state, Downloads or Desktop folder), held to the rule of the
+// user's link to it (paths::usersOwnLinks | everyStep): every folder on the way the user's or root's alone, so that
+// no one else can put another folder in its place. Read when the user's own; when root's, or a sticky folder others
+// may write, only the user's own entries of it are (no one else may rename or remove those); else not read.
+struct OutsideFolder {
+    enum class Standing { read, usersEntriesOnly, notRead };
+    QString path;
+    Standing standing = Standing::read;
+    QString why; // notRead: what the rule refused on the way, in words; empty where the folder is not there
+    int error = 0; // notRead: the errno of the refusal
+};
+
+// The folders the user named outside the home of one scan or one deletion, each decided at the first ask and kept
+// for the rest of it. For one thread at a time.
+class OutsideFolders {
+public:
+    explicit OutsideFolders(const CleanPaths& paths);
+    ~OutsideFolders();
+    OutsideFolders(const OutsideFolders&) = delete;
+    OutsideFolders& operator=(const OutsideFolders&) = delete;
+    // Why `path`, below one of them, is neither offered nor removed: the folder is not read, or the entry of it
+    // the path lies in is not the user's in a folder read only for the user's entries. Nothing for a path below
+    // none of them, for one allowed, and for one in a folder that is not there.
+    std::optional<QString> refusal(const QString& path) const;
+    // `paths` with each folder not read left empty (and the developer caches inside it left out): what a scan reads.
+    CleanPaths readable(const CleanPaths& paths) const;
+    // What a scan leaves out of them: each folder not read (but one that is not there) by its cause, named with the
+    // rule's words where the rule refused it.
+    filescan::ScanGaps gaps() const;
+
+private:
+    struct Held;
+    const Held& decided(std::size_t index) const;
+    std::vector<QString> paths_;
+    mutable std::vector<std::unique_ptr<Held>> held_;
 };
 
 // How deep below a loose application folder an application the user keeps is looked for.
@@ -149,15 +191,18 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose, ListedKind listed = ListedKind::unknown);
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
-// root itself or a path outside every allowed root; the journal, the login records (wtmp, btmp, lastlog, faillog
+// root itself or a path outside every allowed root; a path in a folder named outside the home that the rule of a
+// link to it does not let be read, or in another's entry of one read only for the user's entries (OutsideFolders);
+// the journal, the login records (wtmp, btmp, lastlog, faillog
 // and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
 // folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
 // and what lies inside an offered log goes with it); the home folder's hidden folders (keys, keyrings, settings)
 // other than the cache and state folders and the developer caches; an application the user keeps, or a folder that
 // would take one with it (looseApplicationRefusal): the uninstaller removes those. `loose` is the scan's or the
 // deletion's, read once for all its paths; without it, this path's own. `listed`: what the scan's walk found there.
+// `outside`: the scan's or the deletion's folders outside the home; without them, decided for this path.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose,
-                                        ListedKind listed = ListedKind::unknown);
+                                        ListedKind listed = ListedKind::unknown, const OutsideFolders* outside = nullptr);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
 // platform protects (the journal, the login records, which the daemon refuses too) and every live log; only

@@ -2,6 +2,7 @@
 // The one record for a file-system item that every scan, collector and result list passes around. Nodes are
 // shared, never copied; a node owns its children and refers to its parent weakly. Identity is the path.
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -79,6 +80,9 @@ struct ScanGaps {
     qint64 foldersUnenterable = 0; // listed, but their entries could not be examined (no search permission)
     qint64 foldersTooDeep = 0; // nested deeper than the scanner reads
     qint64 foldersBehindLinks = 0; // reached through a link that is not the user's own, so not read
+    // Of those, the ones whose refusal is known, each in words naming the folder or link refused and why
+    // (paths::describe, or a loop of links); each once.
+    QStringList notFollowed;
 
     qint64 foldersUnread() const
     {

@@ -69,6 +69,9 @@ struct WalkStats {
     std::int64_t foldersFailed = 0; // any other error while opening or listing it
     std::int64_t foldersUnenterable = 0; // listed, but its entries could not be examined (no search permission)
     std::int64_t foldersBehindLinks = 0; // the root is a link that is not the user's own
+    // Why the root was not read behind a link, in words: what the rule refused on the way (paths::describe), or
+    // a loop of links. Empty when it was read.
+    std::string rootNotFollowed;
     std::int64_t foldersUnread() const
     {
         return foldersDenied + foldersOutOfDescriptors + foldersMoved + foldersFailed + foldersUnenterable + foldersBehindLinks;
