@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -29,8 +32,9 @@ constexpr uid_t user = 1000, other = 1001;
 constexpr gid_t usersGroup = 1000, othersGroup = 1001, sharedGroup = 100, emptyGroup = 50, unknownGroup = 777;
 
 // The accounts and groups the rule is asked of: alice (the user) and bob with their private groups, "users" shared
-// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see.
-mavreltest::FakeNames world()
+// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see. With
+// `loginOnly`, a directory whose entry only a login shows: the listing then cannot tell every login's groups.
+mavreltest::FakeNames world(bool loginOnly = true)
 {
     mavreltest::FakeNames names;
     names.user("root", 0, 0).user("alice", user, usersGroup).user("bob", other, othersGroup);
@@ -57,6 +61,10 @@ mavreltest::FakeNames world()
     // twice, the second time naming an account the service does not list.
     names.user("nora", 1013, 1013).group("nora-alias", 1013);
     names.user("pat", 1014, 1014).group("pat", 1014, {"carol"});
+    // bob holds quinn's group at login through a directory's entry that is neither listed nor found by its id.
+    names.user("quinn", 1015, 1015);
+    if (loginOnly)
+        names.loginOnly("quinn-lab", 1015, {"bob"});
     return names;
 }
 const mavreltest::FakeNames groups = world();
@@ -183,23 +191,173 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"root under another name holds it", 1012, 1012, true},
         {"a second entry of its id, naming no one", 1013, 1013, false},
         {"its entry listed again names an account the service does not list", 1014, 1014, false},
+        {"another account holds it at login through an entry only the login shows", 1015, 1015, false},
     };
-    for (const auto& c : cases)
+    // The same where the listing shows every login's groups (no entry only a login shows): the one pass decides.
+    const mavreltest::FakeNames listingShowsLogins = world(false);
+    for (const auto& c : cases) {
         EXPECT_EQ(isPrivateGroup(c.group, c.user, groups), c.isPrivate) << c.name;
+        if (c.group != 1015) {
+            EXPECT_EQ(isPrivateGroup(c.group, c.user, listingShowsLogins), c.isPrivate) << c.name << ", the listing showing logins";
+        }
+    }
+    EXPECT_TRUE(isPrivateGroup(1015, 1015, listingShowsLogins));
+    EXPECT_EQ(listingShowsLogins.asked.logins, 0) << "no login's groups asked where the listing shows them";
 }
 
-// The system's name service is asked again once its answers are a few seconds old, and not before.
+// The system's name service is asked again once its answers are a few seconds old, and not before; the kept answer
+// is given while the new one is gathered apart.
 TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
 {
     auto names = std::make_shared<mavreltest::FakeNames>(world());
     std::chrono::steady_clock::time_point now{};
-    const KeptNameService kept(names, [&] { return now; });
+    std::vector<std::function<void()>> gatherings;
+    const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
     names->group("alias", usersGroup, {"bob"});
     now += std::chrono::seconds(4);
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "asked again within the seconds it keeps";
+    EXPECT_TRUE(gatherings.empty());
     now += std::chrono::seconds(2);
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "the kept answer not given while the new one is gathered";
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    ASSERT_EQ(gatherings.size(), 1u) << "gathered again, once";
+    gatherings.front()();
     EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the second entry not seen";
+}
+
+// `count` accounts besides alice, each with its private group, as a machine listing many accounts has them; with
+// `directoryEntry`, one more group that only the login of the last account shows, naming it.
+mavreltest::FakeNames manyAccounts(int count, bool directoryEntry)
+{
+    mavreltest::FakeNames names;
+    names.user("root", 0, 0).user("alice", user, usersGroup);
+    for (int i = 0; i < count; ++i)
+        names.user("u" + std::to_string(i), 20000 + i, 20000 + i);
+    if (directoryEntry)
+        names.loginOnly("lab", 30000, {"u" + std::to_string(count - 1)});
+    return names;
+}
+
+// Who holds a group is decided from one pass over the listing, however many accounts it lists and however many
+// groups are asked of: no account's groups at login are asked where the listing shows them, and where it cannot
+// (a directory's entries only a login shows) each listed account's are asked once per gathering, not per question.
+TEST(OwnershipRule, WhoHoldsAGroupIsDecidedFromOnePassOverTheListing)
+{
+    for (const bool directoryEntry : {false, true}) {
+        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000, directoryEntry));
+        std::chrono::steady_clock::time_point now{};
+        const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+            for (int i = 0; i < 1000; i += 50)
+                EXPECT_TRUE(isPrivateGroup(20000 + i, 20000 + i, kept)) << i;
+            EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept));
+        }
+        EXPECT_EQ(names->asked.listings, 1) << directoryEntry;
+        EXPECT_EQ(names->asked.logins, directoryEntry ? 1002 : 0);
+        if (directoryEntry) {
+            // The directory's group made the last account's own: it holds it alone.
+            auto held = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000, true));
+            held->account("labuser", 30001, 30000).group("labuser", 30000);
+            const KeptNameService keptHeld(held, [&] { return now; });
+            EXPECT_FALSE(isPrivateGroup(30000, 30001, keptHeld)) << "u999 holds it at login";
+        }
+    }
+}
+
+// The system's own name service, asked through the files of a fixture bound over /etc/passwd, /etc/group and
+// /etc/nsswitch.conf in the test's own mount namespace (as root), a tmpfs over /run so that no daemon answers from
+// the real ones: its listings, an account's groups at login, and systemd's membership records, which neither the
+// listing nor the first entry of an id shows, as the rule reads them.
+TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount needs root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string at = QFile::encodeName(dir.path()).toStdString();
+    const auto write = [&](const char* name, const std::string& text) {
+        QFile f(QString::fromStdString(at + "/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
+    };
+    write("passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1000:1000::/home/alice:/bin/sh\nbob:x:1001:1001::/home/bob:/bin/sh\n"
+                    "frank:x:1005:1005::/:/bin/sh\ngina:x:1006:1005::/:/bin/sh\nquinn:x:1015:1015::/:/bin/sh\n");
+    write("group", "root:x:0:\nalice:x:1000:\nbob:x:1001:\nfrank:x:1005:\nquinn:x:1015:\nteam:x:2000:alice,bob\n");
+    write("nsswitch.conf", "passwd: files\ngroup: files systemd\n");
+    for (const char* name : {"passwd", "group", "nsswitch.conf"}) {
+        const std::string target = std::string("/etc/") + name;
+        ASSERT_EQ(::mount((at + "/" + name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << target << ": " << std::strerror(errno);
+    }
+    ASSERT_EQ(::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+
+    const auto names = mavrel::paths::testing::systemNames();
+    const auto listed = names->groups();
+    const auto team = std::find_if(listed->begin(), listed->end(), [](const GroupEntry& e) { return e.name == "team"; });
+    ASSERT_NE(team, listed->end());
+    EXPECT_EQ(team->gid, 2000u);
+    EXPECT_EQ(team->members, (std::vector<std::string>{"alice", "bob"}));
+    const auto accounts = names->accounts();
+    EXPECT_EQ(accounts->size(), 6u);
+    auto held = names->groupsOf({"bob", 1001, 1001});
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<gid_t>{1001, 2000}));
+    EXPECT_TRUE(names->listingShowsLogins());
+    EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
+    EXPECT_FALSE(isPrivateGroup(1005, 1005, *names)) << "gina's primary group too";
+    EXPECT_FALSE(isPrivateGroup(2000, 1000, *names));
+    EXPECT_TRUE(isPrivateGroup(1015, 1015, *names));
+
+    if (!::dlopen("libnss_systemd.so.2", RTLD_LAZY))
+        GTEST_SKIP() << "no systemd module of the name service here";
+    ASSERT_EQ(::mkdir("/run/userdb", 0755), 0);
+    write("membership", "{}\n");
+    ASSERT_TRUE(QFile::copy(dir.path() + "/membership", QStringLiteral("/run/userdb/bob:quinn.membership")));
+    held = names->groupsOf({"bob", 1001, 1001});
+    ASSERT_NE(std::find(held.begin(), held.end(), 1015u), held.end()) << "bob holds quinn's group at login";
+    EXPECT_FALSE(isPrivateGroup(1015, 1015, *names)) << "bob's membership record not seen";
+    EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
+}
+
+// A listing that costs seconds to gather is kept for ten times as long: the service is never asked more often
+// than its own cost allows.
+TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
+{
+    struct SlowListing final : NameService {
+        std::shared_ptr<mavreltest::FakeNames> names = std::make_shared<mavreltest::FakeNames>(world(false));
+        std::chrono::steady_clock::time_point* now = nullptr;
+        std::optional<Account> account(uid_t uid) const override { return names->account(uid); }
+        std::optional<GroupEntry> group(gid_t gid) const override { return names->group(gid); }
+        std::shared_ptr<const std::vector<Account>> accounts() const override
+        {
+            *now += std::chrono::seconds(2);
+            return names->accounts();
+        }
+        std::shared_ptr<const std::vector<GroupEntry>> groups() const override { return names->groups(); }
+        std::vector<gid_t> groupsOf(const Account& a) const override { return names->groupsOf(a); }
+        std::vector<GroupEntry> entriesOf(gid_t gid) const override { return names->entriesOf(gid); }
+        bool listingShowsLogins() const override { return names->listingShowsLogins(); }
+    };
+    auto slow = std::make_shared<SlowListing>();
+    std::chrono::steady_clock::time_point now{};
+    slow->now = &now;
+    int gathered = 0;
+    const KeptNameService kept(slow, [&] { return now; }, [&](std::function<void()> gather) {
+        ++gathered;
+        gather();
+    });
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    now += std::chrono::seconds(19);
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    EXPECT_EQ(gathered, 0) << "gathered again before ten times its cost";
+    now += std::chrono::seconds(2);
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    EXPECT_EQ(gathered, 1);
 }
 
 // Whether a folder keeps an entry from anyone but the user or root: a sticky folder others may write keeps the
@@ -329,6 +487,9 @@ const std::string leeWrites = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x0f
 const std::string leeGroupWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x0f" "lee@example.com\0"s);
 const std::string uid1001Writes = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x04" "1001"s);
 const std::string uid1000Writes = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x04" "1000"s);
+const std::string gid1011Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1011"s);
+const std::string gid1000Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1000"s);
+const std::string frankGroupWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x11" "frank@example.com\0\0\0"s);
 // Everyone may write what is made in the folder later, not the folder itself.
 const std::string inheritOnly = ownerAnd(allow + inheritOnlyFlags + rwx + everyoneAt);
 // Everyone is denied write: an allow entry is what counts, a deny entry is no grant.
@@ -371,6 +532,16 @@ TEST(OwnershipRule, Nfs4AclBytesAreReadAsTheClientGivesThem)
     };
     for (const auto& [name, bytes] : broken)
         EXPECT_FALSE(decodeNfs4Acl(bytes).has_value()) << name;
+    // A principal's length past the end of the bytes, rounded up to its padding beyond four bytes' range.
+    EXPECT_FALSE(decodeNfs4Acl("\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\xff\xff\xff\xff"s).has_value());
+    // Cut short anywhere: in a number, in a principal or in its padding.
+    for (const std::string& whole : {nfs4::mode0775, nfs4::bobWrites, nfs4::aliceWrites})
+        for (std::size_t size = 0; size < whole.size(); ++size)
+            EXPECT_FALSE(decodeNfs4Acl(whole.substr(0, size)).has_value()) << size << " of " << whole.size();
+    // A principal of no bytes at the very end.
+    const auto empty = decodeNfs4Acl(nfs4::ownerAnd(nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x00"s));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->back().who, "");
 }
 
 // Which file systems keep their ACLs apart from the mode, by the magic number fstatfs gives.
@@ -384,6 +555,9 @@ TEST(OwnershipRule, NetworkFileSystemsKeepTheirAclsApart)
         {0x00c36400, true},  // Ceph
         {0x01021997, true},  // 9p
         {0x5346414F, true},  // AFS
+        {0x6B414653, true},  // kAFS
+        {0x73757245, true},  // Coda
+        {0x564c, true},      // NCP
         {0xEF53, false},     // ext4
         {0x01021994, false}, // tmpfs
         {0x9123683E, false}, // btrfs
@@ -432,6 +606,11 @@ TEST(OwnershipRule, AnItemsAclIsReadAsItsFileSystemKeepsIt)
         {"NFSv4: the user named, for a user whose primary group is shared", nfs, 0755, sharedGroup, bytes(nfs4::leeWrites), unsupported, false,
          1011},
         {"NFSv4: a group of the user's name that is not hers", nfs, 0755, sharedGroup, bytes(nfs4::leeGroupWrites), unsupported, true, 1011},
+        {"NFSv4: group 1011 by number, for user 1011 whose group it is not", nfs, 0755, sharedGroup, bytes(nfs4::gid1011Writes), unsupported, true,
+         1011},
+        {"NFSv4: the user's private group by number", nfs, 0755, usersGroup, bytes(nfs4::gid1000Writes), unsupported, false},
+        {"NFSv4: the user's primary group by name, another account's primary group too", nfs, 0755, 1005, bytes(nfs4::frankGroupWrites),
+         unsupported, true, 1005},
         {"NFSv4: everyone may write only what is made later", nfs, 0755, usersGroup, bytes(nfs4::inheritOnly), unsupported, false},
         {"NFSv4: everyone denied write", nfs, 0755, usersGroup, bytes(nfs4::everyoneDenied), unsupported, false},
         {"NFSv4: an ACL the decoder refuses", nfs, 0775, usersGroup, bytes(nfs4::one), unsupported, true},
@@ -508,7 +687,23 @@ TEST(OwnershipRule, AnAclOfManyEntriesIsReadWhole)
     ASSERT_TRUE(facts.has_value());
     EXPECT_FALSE(facts->aclUnknown);
     EXPECT_EQ(facts->acl.size(), 604u);
+    EXPECT_EQ(facts->fileSystem, TMPFS_MAGIC);
     EXPECT_FALSE(othersMayWrite(*facts, 0, groups));
+}
+
+// The kind of an open item's file system is read from it, as fstatfs tells it.
+TEST(OwnershipRule, AnItemsFileSystemIsReadFromIt)
+{
+    for (const auto& [path, magic] : {std::pair<const char*, long>{"/proc", PROC_SUPER_MAGIC}, {"/proc/self/status", PROC_SUPER_MAGIC},
+                                      {"/sys/kernel", SYSFS_MAGIC}}) {
+        const int fd = ::open(path, O_PATH);
+        if (fd < 0)
+            GTEST_SKIP() << path << ": " << std::strerror(errno);
+        const auto facts = factsOf(fd);
+        ::close(fd);
+        ASSERT_TRUE(facts.has_value()) << path;
+        EXPECT_EQ(facts->fileSystem, magic) << path;
+    }
 }
 
 } // namespace ownership_rule_tests
