@@ -538,6 +538,11 @@ TEST(OwnershipRule, Nfs4AclBytesAreReadAsTheClientGivesThem)
     for (const std::string& whole : {nfs4::mode0775, nfs4::bobWrites, nfs4::aliceWrites})
         for (std::size_t size = 0; size < whole.size(); ++size)
             EXPECT_FALSE(decodeNfs4Acl(whole.substr(0, size)).has_value()) << size << " of " << whole.size();
+    // Bytes ending in a principal's padding, another entry counted after it: nothing past their end is read (here a
+    // whole second entry lies there).
+    const std::string firstCut = nfs4::two + nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x1e"s + std::string(30, 'a');
+    const std::string beyond = firstCut + "\0\0"s + nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x04" "1001"s;
+    EXPECT_FALSE(decodeNfs4Acl(std::string_view(beyond).substr(0, firstCut.size())).has_value());
     // A principal of no bytes at the very end.
     const auto empty = decodeNfs4Acl(nfs4::ownerAnd(nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x00"s));
     ASSERT_TRUE(empty.has_value());
