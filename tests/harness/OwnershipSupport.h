@@ -21,10 +21,10 @@
 namespace mavreltest {
 
 // A name service from tables of accounts and group entries. An entry it does not list is still found by its id,
-// as a directory's are (and every such entry of an id, as the sources asked alone give them); an account's groups at login
-// are its primary group and every entry naming it, listed or not, as getgrouplist gives them. An entry known only
-// at login (loginOnly) is neither listed nor found by its id: the listing then does not show every login's groups.
-// It counts what it is asked.
+// as a directory's are, and given again when its sources are asked alone for the id (entriesOf); an account's
+// groups at login are its primary group and every entry naming it, listed or not, as getgrouplist gives them. An
+// entry known only at login (loginOnly) is neither listed nor found by its id: the listing then does not show
+// every login's groups. It counts what it is asked.
 class FakeNames final : public mavrel::paths::NameService {
 public:
     // An account (and, with `listed` false, one the service does not enumerate).
