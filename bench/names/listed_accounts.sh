@@ -3,7 +3,8 @@
 # name service's files: the system's own /etc/passwd and /etc/group, the bench user and generated accounts, each
 # with its private group, and a group of five members for every twenty accounts, bound over the real files in a
 # mount namespace of the run's own (the real files are never written; /run gets a tmpfs there, so no daemon answers
-# from them). As root.
+# from them). As root. $MAVREL_BENCH_GROUP_SOURCES, when set, is the "group:" line of an nsswitch.conf bound there
+# too ("files nis": a source that may give a login groups nothing lists, so every account's login is asked).
 # Usage: bench/names/listed_accounts.sh N program [arguments...]
 set -euo pipefail
 [ "$#" -ge 2 ] || { echo "usage: $0 N program [arguments...]" >&2; exit 2; }
@@ -28,9 +29,12 @@ open(f'{work}/passwd', 'w').write('\n'.join(passwd) + '\n')
 open(f'{work}/group', 'w').write('\n'.join(group) + '\n')
 print(f'{len(passwd)} accounts, {len(group)} groups', file=sys.stderr)
 PY
+printf 'passwd: files\ngroup: %s\n' "${MAVREL_BENCH_GROUP_SOURCES:-files systemd}" > "$work/nsswitch.conf"
 chmod 755 "$work"
-chmod 644 "$work/passwd" "$work/group"
+chmod 644 "$work/passwd" "$work/group" "$work/nsswitch.conf"
 unshare -m --propagation private sh -c '
-  mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/group" /etc/group && mount -t tmpfs tmpfs /run || exit 1
+  mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/group" /etc/group || exit 1
+  if [ -n "${MAVREL_BENCH_GROUP_SOURCES:-}" ]; then mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf || exit 1; fi
+  mount -t tmpfs tmpfs /run || exit 1
   shift
   exec setpriv --reuid=4000 --regid=4000 --clear-groups -- "$@"' sh "$work" "$@"
