@@ -22,17 +22,26 @@ namespace mavrel::paths {
 
 namespace {
 
-// The name service's reentrant calls, each retried with a larger buffer while the entry does not fit.
+// The name service's reentrant calls, each retried with a larger buffer while the entry does not fit; an
+// enumeration hands in one buffer for all its entries.
 template <class Call>
-bool withBuffer(Call call)
+bool withBuffer(std::vector<char>& buffer, Call call)
 {
-    std::vector<char> buffer(16384);
+    if (buffer.size() < 16384)
+        buffer.resize(16384);
     for (;;) {
         const int error = call(buffer);
         if (error != ERANGE || buffer.size() >= (1u << 22))
             return error == 0;
         buffer.resize(buffer.size() * 2);
     }
+}
+
+template <class Call>
+bool withBuffer(Call call)
+{
+    std::vector<char> buffer;
+    return withBuffer(buffer, call);
 }
 
 Account accountOf(const passwd& pw)
@@ -148,8 +157,9 @@ public:
     {
         std::lock_guard lock(enumerating_);
         auto out = std::make_shared<std::vector<Account>>();
+        std::vector<char> entry;
         ::setpwent();
-        while (withBuffer([&](std::vector<char>& buffer) {
+        while (withBuffer(entry, [&](std::vector<char>& buffer) {
             passwd pw {};
             passwd* found = nullptr;
             const int error = ::getpwent_r(&pw, buffer.data(), buffer.size(), &found);
@@ -166,8 +176,9 @@ public:
     {
         std::lock_guard lock(enumerating_);
         auto out = std::make_shared<std::vector<GroupEntry>>();
+        std::vector<char> entry;
         ::setgrent();
-        while (withBuffer([&](std::vector<char>& buffer) {
+        while (withBuffer(entry, [&](std::vector<char>& buffer) {
             ::group gr {};
             ::group* found = nullptr;
             const int error = ::getgrent_r(&gr, buffer.data(), buffer.size(), &found);
