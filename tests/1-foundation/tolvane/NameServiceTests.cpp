@@ -92,10 +92,48 @@ TEST(OwnershipRule, WhoHoldsAGroupIsDecidedFromOnePassOverTheListing)
     }
 }
 
-// The system's own name service, asked through the files of a fixture bound over /etc/passwd, /etc/group and
-// /etc/nsswitch.conf in the test's own mount namespace (as root), a tmpfs over /run so that no daemon answers from
-// the real ones: its listings, an account's groups at login, and systemd's membership records, which neither the
-// listing nor the first entry of an id shows, as the rule reads them.
+// Writes a fixture's file into the test's folder.
+void writeFixture(const std::string& at, const char* name, const std::string& text)
+{
+    QFile f(QString::fromStdString(at + "/" + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
+}
+
+// In a test run through runTestInChild(true), as root: the system's name service reads the accounts and groups of
+// a fixture bound over /etc/passwd and /etc/group, with `nsswitch` bound over /etc/nsswitch.conf, and a tmpfs over
+// /run, so that no daemon answers from the real ones. alice, bob, frank and quinn have their private groups, gina
+// frank's as her primary group; "team" names alice and bob.
+void useFixtureNames(const std::string& at, const std::string& nsswitch)
+{
+    writeFixture(at, "passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1000:1000::/home/alice:/bin/sh\nbob:x:1001:1001::/home/bob:/bin/sh\n"
+                               "frank:x:1005:1005::/:/bin/sh\ngina:x:1006:1005::/:/bin/sh\nquinn:x:1015:1015::/:/bin/sh\n");
+    writeFixture(at, "group", "root:x:0:\nalice:x:1000:\nbob:x:1001:\nfrank:x:1005:\nquinn:x:1015:\nteam:x:2000:alice,bob\n");
+    writeFixture(at, "nsswitch.conf", nsswitch);
+    for (const char* name : {"passwd", "group", "nsswitch.conf"}) {
+        const std::string target = std::string("/etc/") + name;
+        ASSERT_EQ(::mount((at + "/" + name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << target << ": " << std::strerror(errno);
+    }
+    ASSERT_EQ(::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+}
+
+// systemd's record that bob holds quinn's group at login, which neither the listing nor the first entry of the id
+// shows (a drop-in, read by the module itself where no daemon answers).
+void addMembershipRecord(const std::string& at)
+{
+    ASSERT_EQ(::mkdir("/run/userdb", 0755), 0);
+    writeFixture(at, "membership", "{}\n");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(at + "/membership"), QStringLiteral("/run/userdb/bob:quinn.membership")));
+}
+
+std::vector<gid_t> sorted(std::vector<gid_t> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The system's own name service, as its files list and log in: its listings, an account's groups at login, and
+// systemd's membership records, asked of the group itself, as the rule reads them.
 TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
 {
     if (!mavreltest::inChildTest()) {
@@ -107,20 +145,7 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string at = QFile::encodeName(dir.path()).toStdString();
-    const auto write = [&](const char* name, const std::string& text) {
-        QFile f(QString::fromStdString(at + "/" + name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
-    };
-    write("passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1000:1000::/home/alice:/bin/sh\nbob:x:1001:1001::/home/bob:/bin/sh\n"
-                    "frank:x:1005:1005::/:/bin/sh\ngina:x:1006:1005::/:/bin/sh\nquinn:x:1015:1015::/:/bin/sh\n");
-    write("group", "root:x:0:\nalice:x:1000:\nbob:x:1001:\nfrank:x:1005:\nquinn:x:1015:\nteam:x:2000:alice,bob\n");
-    write("nsswitch.conf", "passwd: files\ngroup: files systemd\n");
-    for (const char* name : {"passwd", "group", "nsswitch.conf"}) {
-        const std::string target = std::string("/etc/") + name;
-        ASSERT_EQ(::mount((at + "/" + name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << target << ": " << std::strerror(errno);
-    }
-    ASSERT_EQ(::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+    ASSERT_NO_FATAL_FAILURE(useFixtureNames(at, "passwd: files\ngroup: files systemd\n"));
 
     const auto names = mavrel::paths::testing::systemNames();
     const auto listed = names->groups();
@@ -128,11 +153,8 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     ASSERT_NE(team, listed->end());
     EXPECT_EQ(team->gid, 2000u);
     EXPECT_EQ(team->members, (std::vector<std::string>{"alice", "bob"}));
-    const auto accounts = names->accounts();
-    EXPECT_EQ(accounts->size(), 6u);
-    auto held = names->groupsOf({"bob", 1001, 1001});
-    std::sort(held.begin(), held.end());
-    EXPECT_EQ(held, (std::vector<gid_t>{1001, 2000}));
+    EXPECT_EQ(names->accounts()->size(), 6u);
+    EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 2000}));
     EXPECT_TRUE(names->listingShowsLogins());
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
     EXPECT_FALSE(isPrivateGroup(1005, 1005, *names)) << "gina's primary group too";
@@ -141,12 +163,41 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
 
     if (!::dlopen("libnss_systemd.so.2", RTLD_LAZY))
         GTEST_SKIP() << "no systemd module of the name service here";
-    ASSERT_EQ(::mkdir("/run/userdb", 0755), 0);
-    write("membership", "{}\n");
-    ASSERT_TRUE(QFile::copy(dir.path() + "/membership", QStringLiteral("/run/userdb/bob:quinn.membership")));
-    held = names->groupsOf({"bob", 1001, 1001});
+    ASSERT_NO_FATAL_FAILURE(addMembershipRecord(at));
+    const auto held = names->groupsOf({"bob", 1001, 1001});
     ASSERT_NE(std::find(held.begin(), held.end(), 1015u), held.end()) << "bob holds quinn's group at login";
     EXPECT_FALSE(isPrivateGroup(1015, 1015, *names)) << "bob's membership record not seen";
+    EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
+}
+
+// Where nsswitch.conf has a line of its own for the groups of a login, the listing may not show them: each listed
+// account's login is asked of the sources but the files (whose groups are all listed), as the C library asks them.
+TEST(OwnershipRule, ALoginsGroupsTheListingMayNotShowAreAskedOfTheirSources)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount needs root";
+    if (!::dlopen("libnss_systemd.so.2", RTLD_LAZY))
+        GTEST_SKIP() << "no systemd module of the name service here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string at = QFile::encodeName(dir.path()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(useFixtureNames(at, "passwd: files\ngroup: files systemd\ninitgroups: files [SUCCESS=continue] systemd\n"));
+    const auto names = mavrel::paths::testing::systemNames();
+    EXPECT_FALSE(names->listingShowsLogins());
+    EXPECT_EQ(sorted(names->groupsBeyondListing({"bob", 1001, 1001})), (std::vector<gid_t>{1001})) << "the files' team is listed";
+    EXPECT_TRUE(isPrivateGroup(1015, 1015, *names));
+    ASSERT_NO_FATAL_FAILURE(addMembershipRecord(at));
+    EXPECT_EQ(sorted(names->groupsBeyondListing({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 1015}));
+    EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 1015, 2000})) << "the C library's own login";
+    const auto holders = GroupHolders::of(*names);
+    EXPECT_EQ(holders->loginsAsked(), 6u);
+    const auto& quinns = holders->accounts(1015);
+    EXPECT_NE(std::find(quinns.begin(), quinns.end(), 1001u), quinns.end()) << "bob holds quinn's group at login";
+    EXPECT_FALSE(isPrivateGroup(1015, 1015, *names));
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -57,10 +58,10 @@ GroupEntry groupEntryOf(const group& gr)
     return entry;
 }
 
-// The sources of the groups a login gets, as nsswitch.conf names them (its "initgroups" line where it has one,
-// else its "group" line), the actions between brackets left out; whether the line was an "initgroups" one.
+// The sources nsswitch.conf names: those listing the groups (its "group" line) and those giving a login its groups
+// (its "initgroups" line where it has one, else the same), the actions between brackets left out.
 struct GroupSources {
-    std::vector<std::string> names;
+    std::vector<std::string> listing, logins;
     bool ownInitgroupsLine = false;
 };
 
@@ -68,8 +69,7 @@ GroupSources groupSources()
 {
     std::ifstream in("/etc/nsswitch.conf");
     std::string line;
-    GroupSources group, initgroups;
-    bool hasInitgroups = false;
+    GroupSources out;
     while (std::getline(in, line)) {
         line = line.substr(0, line.find('#'));
         const auto colon = line.find(':');
@@ -80,9 +80,9 @@ GroupSources groupSources()
         words >> database;
         if (database != "group" && database != "initgroups")
             continue;
-        GroupSources& out = database == "group" ? group : initgroups;
-        hasInitgroups = hasInitgroups || database == "initgroups";
-        out.names.clear();
+        std::vector<std::string>& names = database == "group" ? out.listing : out.logins;
+        out.ownInitgroupsLine = out.ownInitgroupsLine || database == "initgroups";
+        names.clear();
         std::istringstream rest(line.substr(colon + 1));
         std::string word;
         bool inAction = false;
@@ -91,36 +91,33 @@ GroupSources groupSources()
                 inAction = word.back() != ']';
                 continue;
             }
-            out.names.push_back(word);
+            names.push_back(word);
         }
     }
-    if (hasInitgroups) {
-        initgroups.ownInitgroupsLine = true;
-        return initgroups;
-    }
-    return group;
+    if (!out.ownInitgroupsLine)
+        out.logins = out.listing;
+    return out;
 }
 
-// A source's own lookup of a group by its id (its module's getgrgid_r), loaded once; none for a source whose
-// module is not there.
-using GroupById = enum nss_status (*)(gid_t, struct group*, char*, size_t, int*);
-
-GroupById sourceGroupById(const std::string& source)
+// A function of a source's own module (libnss_<source>.so.2), loaded once; none where the module or the function is
+// not there.
+void* sourceFunction(const std::string& source, const char* function)
 {
     static std::mutex mutex;
-    static std::map<std::string, GroupById> loaded;
+    static std::map<std::string, void*> modules;
     if (source.empty() || !std::all_of(source.begin(), source.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
         return nullptr;
     std::lock_guard lock(mutex);
-    if (const auto found = loaded.find(source); found != loaded.end())
-        return found->second;
-    GroupById lookup = nullptr;
+    auto found = modules.find(source);
     // Never closed: the system's own lookups keep the module loaded too.
-    if (void* module = ::dlopen(("libnss_" + source + ".so.2").c_str(), RTLD_LAZY))
-        lookup = reinterpret_cast<GroupById>(::dlsym(module, ("_nss_" + source + "_getgrgid_r").c_str()));
-    loaded.emplace(source, lookup);
-    return lookup;
+    if (found == modules.end())
+        found = modules.emplace(source, ::dlopen(("libnss_" + source + ".so.2").c_str(), RTLD_LAZY)).first;
+    return found->second ? ::dlsym(found->second, ("_nss_" + source + "_" + function).c_str()) : nullptr;
 }
+
+// A source's lookup of a group by its id, and its groups of a login (the calls its module gives the C library).
+using GroupById = enum nss_status (*)(gid_t, struct group*, char*, size_t, int*);
+using LoginGroups = enum nss_status (*)(const char*, gid_t, long*, long*, gid_t**, long, int*);
 
 class SystemNames final : public NameService {
 public:
@@ -212,10 +209,10 @@ public:
     std::vector<GroupEntry> entriesOf(gid_t gid) const override
     {
         std::vector<GroupEntry> out;
-        for (const std::string& source : groupSources().names) {
+        for (const std::string& source : groupSources().logins) {
             if (source == "files")
                 continue;
-            const GroupById lookup = sourceGroupById(source);
+            const auto lookup = reinterpret_cast<GroupById>(sourceFunction(source, "getgrgid_r"));
             if (!lookup)
                 continue;
             withBuffer([&](std::vector<char>& buffer) {
@@ -235,8 +232,44 @@ public:
     bool listingShowsLogins() const override
     {
         const GroupSources sources = groupSources();
-        return !sources.ownInitgroupsLine && !sources.names.empty()
-               && std::all_of(sources.names.begin(), sources.names.end(), [](const std::string& s) { return s == "files" || s == "systemd"; });
+        return !sources.ownInitgroupsLine && !sources.listing.empty()
+               && std::all_of(sources.listing.begin(), sources.listing.end(), [](const std::string& s) { return s == "files" || s == "systemd"; });
+    }
+
+    // Each source but the files asked alone for the login's groups, as the C library asks it (also one the C
+    // library would skip after an earlier source's answer): a source without its own call is read by the C library
+    // through its enumeration, which the listing holds where the source lists the groups; where it does not, the
+    // whole login is asked.
+    std::vector<gid_t> groupsBeyondListing(const Account& account) const override
+    {
+        const GroupSources sources = groupSources();
+        const auto listed = [&](const std::string& source) {
+            return std::find(sources.listing.begin(), sources.listing.end(), source) != sources.listing.end();
+        };
+        std::vector<gid_t> out{account.group};
+        for (const std::string& source : sources.logins) {
+            // The files' groups are all listed where the listing reads the files.
+            if (source == "files") {
+                if (listed(source))
+                    continue;
+                return groupsOf(account);
+            }
+            const auto logins = reinterpret_cast<LoginGroups>(sourceFunction(source, "initgroups_dyn"));
+            if (!logins) {
+                if (sourceFunction(source, "getgrent_r") && !listed(source))
+                    return groupsOf(account);
+                continue;
+            }
+            long start = 0, size = 16;
+            auto* groups = static_cast<gid_t*>(std::malloc(sizeof(gid_t) * size));
+            if (!groups)
+                return groupsOf(account);
+            int error = 0;
+            if (logins(account.name.c_str(), account.group, &start, &size, &groups, -1, &error) == NSS_STATUS_SUCCESS)
+                out.insert(out.end(), groups, groups + start);
+            std::free(groups);
+        }
+        return out;
     }
 
 private:
@@ -279,7 +312,7 @@ std::shared_ptr<const GroupHolders> GroupHolders::of(const NameService& names, c
         if (stop && stop->load())
             break;
         ++out->loginsAsked_;
-        for (const gid_t g : names.groupsOf(a))
+        for (const gid_t g : names.groupsBeyondListing(a))
             if (g != a.group)
                 out->accounts_[g].push_back(a.uid);
     }
@@ -376,6 +409,11 @@ bool KeptNameService::listingShowsLogins() const
     return source_->listingShowsLogins();
 }
 
+std::vector<gid_t> KeptNameService::groupsBeyondListing(const Account& account) const
+{
+    return source_->groupsBeyondListing(account);
+}
+
 void KeptNameService::gather() const
 {
     const auto start = clock_();
@@ -448,6 +486,7 @@ public:
     std::vector<gid_t> groupsOf(const Account& account) const override { return current()->groupsOf(account); }
     std::vector<GroupEntry> entriesOf(gid_t gid) const override { return current()->entriesOf(gid); }
     bool listingShowsLogins() const override { return current()->listingShowsLogins(); }
+    std::vector<gid_t> groupsBeyondListing(const Account& account) const override { return current()->groupsBeyondListing(account); }
     std::shared_ptr<const GroupHolders> holders() const override { return current()->holders(); }
 
 private:

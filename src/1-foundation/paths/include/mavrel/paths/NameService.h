@@ -45,15 +45,19 @@ public:
     // asked alone also tells the members only login would show (systemd's membership records).
     virtual std::vector<GroupEntry> entriesOf(gid_t gid) const = 0;
     // Whether every group an account holds at login is its primary group, a listed entry or one entriesOf gives
-    // that names it: then no account's groupsOf need be asked.
+    // that names it: then no account's login need be asked.
     virtual bool listingShowsLogins() const = 0;
+    // The groups an account holds at login that the listing may not show, its primary group among them: unless a
+    // service knows better, all of them (groupsOf).
+    virtual std::vector<gid_t> groupsBeyondListing(const Account& account) const { return groupsOf(account); }
     // Who holds each group by what the service lists (a pass over it each time, unless kept).
     virtual std::shared_ptr<const GroupHolders> holders() const;
 };
 
 // Who holds each group, from one pass over what a name service lists: the listed entries of each id, and the listed
 // accounts holding it as their primary group or, where the listing does not show every login's groups, at login.
-// The cost is that of the listing, plus one groupsOf per listed account only where the listing cannot answer.
+// The cost is that of the listing, plus one groupsBeyondListing per listed account only where the listing cannot
+// answer.
 class GroupHolders {
 public:
     // `stop`, when set, ends the pass early; what it gives is then not to be used.
@@ -91,6 +95,7 @@ public:
     std::vector<gid_t> groupsOf(const Account& account) const override;
     std::vector<GroupEntry> entriesOf(gid_t gid) const override;
     bool listingShowsLogins() const override;
+    std::vector<gid_t> groupsBeyondListing(const Account& account) const override;
     std::shared_ptr<const GroupHolders> holders() const override;
 
 private:
