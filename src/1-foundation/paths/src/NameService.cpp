@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -149,10 +150,10 @@ public:
         return out;
     }
 
-    // The enumerations keep one position per process: one reader at a time.
+    // Each enumeration keeps one position per process: one reader at a time (the accounts' and the groups' apart).
     std::shared_ptr<const std::vector<Account>> accounts() const override
     {
-        std::lock_guard lock(enumerating_);
+        std::lock_guard lock(enumeratingAccounts_);
         auto out = std::make_shared<std::vector<Account>>();
         std::vector<char> entry;
         ::setpwent();
@@ -171,7 +172,7 @@ public:
 
     std::shared_ptr<const std::vector<GroupEntry>> groups() const override
     {
-        std::lock_guard lock(enumerating_);
+        std::lock_guard lock(enumeratingGroups_);
         auto out = std::make_shared<std::vector<GroupEntry>>();
         std::vector<char> entry;
         ::setgrent();
@@ -273,7 +274,7 @@ public:
     }
 
 private:
-    mutable std::mutex enumerating_;
+    mutable std::mutex enumeratingAccounts_, enumeratingGroups_;
 };
 
 constexpr std::chrono::seconds keptFor{5};
@@ -300,8 +301,15 @@ std::shared_ptr<const GroupHolders> NameService::holders() const
 std::shared_ptr<const GroupHolders> GroupHolders::of(const NameService& names, const std::atomic<bool>* stop)
 {
     auto out = std::shared_ptr<GroupHolders>(new GroupHolders);
+    // The groups are listed on a thread of their own while the accounts are listed here (in turn where no thread
+    // can be had).
+    std::future<std::shared_ptr<const std::vector<GroupEntry>>> groups;
+    try {
+        groups = std::async(std::launch::async, [&names] { return names.groups(); });
+    } catch (const std::system_error&) {
+    }
     out->listedAccounts_ = names.accounts();
-    out->listedGroups_ = names.groups();
+    out->listedGroups_ = groups.valid() ? groups.get() : names.groups();
     for (const GroupEntry& e : *out->listedGroups_)
         out->entries_[e.gid].push_back(&e);
     for (const Account& a : *out->listedAccounts_)
