@@ -288,9 +288,6 @@ struct KeptAnswer {
     bool filled = false;
 };
 
-const std::vector<const GroupEntry*> noEntries;
-const std::vector<uid_t> noAccounts;
-
 } // namespace
 
 std::shared_ptr<const GroupHolders> NameService::holders() const
@@ -310,33 +307,52 @@ std::shared_ptr<const GroupHolders> GroupHolders::of(const NameService& names, c
     }
     out->listedAccounts_ = names.accounts();
     out->listedGroups_ = groups.valid() ? groups.get() : names.groups();
+    // Sorted pairs rather than a map of lists: a few allocations for tens of thousands of entries.
+    std::vector<std::pair<gid_t, const GroupEntry*>> entries;
+    entries.reserve(out->listedGroups_->size());
     for (const GroupEntry& e : *out->listedGroups_)
-        out->entries_[e.gid].push_back(&e);
+        entries.emplace_back(e.gid, &e);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<gid_t, uid_t>> held;
+    held.reserve(out->listedAccounts_->size());
     for (const Account& a : *out->listedAccounts_)
-        out->accounts_[a.group].push_back(a.uid);
-    if (names.listingShowsLogins())
-        return out;
-    for (const Account& a : *out->listedAccounts_) {
-        if (stop && stop->load())
-            break;
-        ++out->loginsAsked_;
-        for (const gid_t g : names.groupsBeyondListing(a))
-            if (g != a.group)
-                out->accounts_[g].push_back(a.uid);
+        held.emplace_back(a.group, a.uid);
+    if (!names.listingShowsLogins()) {
+        for (const Account& a : *out->listedAccounts_) {
+            if (stop && stop->load())
+                break;
+            ++out->loginsAsked_;
+            for (const gid_t g : names.groupsBeyondListing(a))
+                if (g != a.group)
+                    held.emplace_back(g, a.uid);
+        }
+    }
+    std::sort(held.begin(), held.end());
+    out->entryIds_.reserve(entries.size());
+    out->entries_.reserve(entries.size());
+    out->heldIds_.reserve(held.size());
+    out->holders_.reserve(held.size());
+    for (const auto& [gid, entry] : entries) {
+        out->entryIds_.push_back(gid);
+        out->entries_.push_back(entry);
+    }
+    for (const auto& [gid, uid] : held) {
+        out->heldIds_.push_back(gid);
+        out->holders_.push_back(uid);
     }
     return out;
 }
 
-const std::vector<const GroupEntry*>& GroupHolders::entries(gid_t gid) const
+std::span<const GroupEntry* const> GroupHolders::entries(gid_t gid) const
 {
-    const auto found = entries_.find(gid);
-    return found == entries_.end() ? noEntries : found->second;
+    const auto [from, to] = std::equal_range(entryIds_.begin(), entryIds_.end(), gid);
+    return {entries_.data() + (from - entryIds_.begin()), static_cast<std::size_t>(to - from)};
 }
 
-const std::vector<uid_t>& GroupHolders::accounts(gid_t gid) const
+std::span<const uid_t> GroupHolders::accounts(gid_t gid) const
 {
-    const auto found = accounts_.find(gid);
-    return found == accounts_.end() ? noAccounts : found->second;
+    const auto [from, to] = std::equal_range(heldIds_.begin(), heldIds_.end(), gid);
+    return {holders_.data() + (from - heldIds_.begin()), static_cast<std::size_t>(to - from)};
 }
 
 struct KeptNameService::Kept {

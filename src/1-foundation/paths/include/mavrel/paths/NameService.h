@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include <sys/types.h>
@@ -62,8 +62,8 @@ class GroupHolders {
 public:
     // `stop`, when set, ends the pass early; what it gives is then not to be used.
     static std::shared_ptr<const GroupHolders> of(const NameService& names, const std::atomic<bool>* stop = nullptr);
-    const std::vector<const GroupEntry*>& entries(gid_t gid) const;
-    const std::vector<uid_t>& accounts(gid_t gid) const;
+    std::span<const GroupEntry* const> entries(gid_t gid) const;
+    std::span<const uid_t> accounts(gid_t gid) const;
     const std::shared_ptr<const std::vector<Account>>& listedAccounts() const { return listedAccounts_; }
     const std::shared_ptr<const std::vector<GroupEntry>>& listedGroups() const { return listedGroups_; }
     std::size_t loginsAsked() const { return loginsAsked_; }
@@ -71,8 +71,10 @@ public:
 private:
     std::shared_ptr<const std::vector<Account>> listedAccounts_;
     std::shared_ptr<const std::vector<GroupEntry>> listedGroups_;
-    std::unordered_map<gid_t, std::vector<const GroupEntry*>> entries_;
-    std::unordered_map<gid_t, std::vector<uid_t>> accounts_;
+    // By group id, in order: the listed entries, and the accounts holding each.
+    std::vector<gid_t> entryIds_, heldIds_;
+    std::vector<const GroupEntry*> entries_;
+    std::vector<uid_t> holders_;
     std::size_t loginsAsked_ = 0;
 };
 
