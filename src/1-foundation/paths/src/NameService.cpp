@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <nss.h>
 #include <pwd.h>
+#include <sys/stat.h>
 
 namespace mavrel::paths {
 
@@ -66,7 +67,7 @@ struct GroupSources {
     bool ownInitgroupsLine = false;
 };
 
-GroupSources groupSources()
+GroupSources readGroupSources()
 {
     std::ifstream in("/etc/nsswitch.conf");
     std::string line;
@@ -98,6 +99,25 @@ GroupSources groupSources()
     if (!out.ownInitgroupsLine)
         out.logins = out.listing;
     return out;
+}
+
+// The same, read again only once the file has changed: a gathering asks it of every listed account.
+GroupSources groupSources()
+{
+    static std::mutex mutex;
+    static GroupSources kept;
+    static struct stat keptStat {};
+    static bool read = false;
+    struct stat st {};
+    const bool there = ::stat("/etc/nsswitch.conf", &st) == 0;
+    std::lock_guard lock(mutex);
+    if (!read || !there || st.st_ino != keptStat.st_ino || st.st_dev != keptStat.st_dev || st.st_size != keptStat.st_size
+        || st.st_mtim.tv_sec != keptStat.st_mtim.tv_sec || st.st_mtim.tv_nsec != keptStat.st_mtim.tv_nsec) {
+        kept = readGroupSources();
+        keptStat = st;
+        read = there;
+    }
+    return kept;
 }
 
 // A function of a source's own module (libnss_<source>.so.2), loaded once; none where the module or the function is
