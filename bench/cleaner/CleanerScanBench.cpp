@@ -5,7 +5,7 @@
 //                         installers, which the scan offers
 //   FoldersOfferedByNone  the same home, its 2,000 folders named so that nothing offers them
 // FoldersOffered / FoldersOfferedByNone is the cost of judging the offered folders.
-#include "BenchFiles.h"
+#include "BenchHome.h"
 
 #include "mavrel/clean/CleanScanner.h"
 
@@ -32,59 +32,6 @@ using mavrelbench::benchFolder;
 
 namespace {
 
-// A lived-in home of about `files` files: documents and pictures in nested folders, caches, logs, downloads and
-// large files, rotated system logs; `offered` more cache entries, downloads and logs, which the scan offers.
-void buildHome(const QString& root, int files, int offered)
-{
-    const QString h = root + "/home/user";
-    int made = 0;
-    for (int p = 0; made < files; ++p) {
-        const QString project = h + (p % 3 == 0 ? "/Pictures/album" : "/Documents/projects/p") + QString::number(p);
-        for (int d = 0; d < 4 && made < files; ++d) {
-            const QString folder = project + "/src/part" + QString::number(d);
-            benchFolder(folder);
-            for (int f = 0; f < 24 && made < files; ++f, ++made)
-                benchFile(folder + "/file" + QString::number(f) + ".txt", 100 + f);
-        }
-    }
-    for (int c = 0; c < 40; ++c) {
-        const QString cache = h + "/.cache/app" + QString::number(c);
-        benchFolder(cache);
-        for (int f = 0; f < 10; ++f)
-            benchFile(cache + "/blob" + QString::number(f), 1000);
-    }
-    benchFolder(h + "/.local/state/editor");
-    benchFile(h + "/.local/state/editor/editor.log", 500);
-    benchFile(h + "/.local/state/session.log", 500);
-    benchFolder(h + "/Downloads/extracted/docs");
-    for (int f = 0; f < 30; ++f)
-        benchFile(h + "/Downloads/download" + QString::number(f) + ".pdf", 2000);
-    for (int f = 0; f < 20; ++f)
-        benchFile(h + "/Downloads/extracted/docs/page" + QString::number(f) + ".html", 2000);
-    benchFile(h + "/Downloads/tool.deb", 5000);
-    benchFile(h + "/Downloads/system.iso", 5000);
-    benchFile(h + "/Downloads/Tool-1.0-x86_64.AppImage", 5000);
-    benchFolder(h + "/Desktop");
-    benchFile(h + "/Desktop/notes.txt", 10);
-    benchFolder(h + "/Videos");
-    for (int f = 0; f < 5; ++f)
-        benchFile(h + "/Videos/film" + QString::number(f) + ".mkv", 200'000'000);
-    benchFolder(root + "/var/log");
-    for (int i = 0; i < offered / 10; ++i) {
-        benchFolder(h + "/.cache/tool" + QString::number(i));
-        benchFile(h + "/.cache/tool" + QString::number(i) + "/index", 100);
-    }
-    for (int i = 0; i < offered * 3 / 10; ++i)
-        benchFile(h + "/.cache/entry" + QString::number(i), 100);
-    for (int i = 0; i < offered * 4 / 10; ++i)
-        benchFile(h + "/Downloads/file" + QString::number(i) + ".zip", 100);
-    for (int i = 0; i < offered * 2 / 10; ++i)
-        benchFile(h + "/.local/state/run" + QString::number(i) + ".log", 100);
-    benchFile(root + "/var/log/syslog.1", 1000);
-    benchFile(root + "/var/log/syslog", 1000);
-    benchFolder(root + "/usr/share/applications");
-}
-
 // 2,000 folders in Downloads and on the Desktop, each holding a few files, named by `suffixes` in turn.
 void addFolders(const QString& root, const QStringList& suffixes)
 {
@@ -104,12 +51,12 @@ struct BenchHomes {
     {
         const int files = qEnvironmentVariableIsSet("MAVREL_BENCH_HOME_FILES") ? qEnvironmentVariableIntValue("MAVREL_BENCH_HOME_FILES") : 100'000;
         ordinary = dir.path() + "/ordinary";
-        buildHome(ordinary, files, 5000);
+        mavrelbench::buildHome(ordinary, files, 5000);
         offered = dir.path() + "/offered";
-        buildHome(offered, 10'000, 0);
+        mavrelbench::buildHome(offered, 10'000, 0);
         addFolders(offered, {".iso", ".deb", ".img", ".rpm"});
         offeredByNone = dir.path() + "/none";
-        buildHome(offeredByNone, 10'000, 0);
+        mavrelbench::buildHome(offeredByNone, 10'000, 0);
         addFolders(offeredByNone, {".data", ".old", ".bak", ".src"});
     }
 };

@@ -12,10 +12,10 @@
 
 namespace mavrelbench {
 
-// A file of `size` bytes, sparse (the large ones cost no disk), or holding `text` when given.
+// A file of `size` bytes with the process's umask (group-writable under umask 002), sparse (the large ones cost no disk), or holding `text` when given.
 inline void benchFile(const QString& path, qint64 size, const QByteArray& text = {})
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::perror("open");
         std::exit(1);

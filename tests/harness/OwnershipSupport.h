@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +21,10 @@
 namespace mavreltest {
 
 // A name service from tables of accounts and group entries. An entry it does not list is still found by its id,
-// as a directory's are; an account's groups at login are its primary group and every entry naming it, listed or
-// not, as getgrouplist gives them.
+// as a directory's are, and given again when its sources are asked alone for the id (entriesOf); an account's
+// groups at login are its primary group and every entry naming it, listed or not, as getgrouplist gives them. An
+// entry known only at login (loginOnly) is neither listed nor found by its id: the listing then does not show
+// every login's groups. It counts what it is asked.
 class FakeNames final : public mavrel::paths::NameService {
 public:
     // An account (and, with `listed` false, one the service does not enumerate).
@@ -33,6 +36,11 @@ public:
     FakeNames& group(std::string name, gid_t gid, std::vector<std::string> members = {}, bool listed = true)
     {
         groups_.push_back({{std::move(name), gid, std::move(members)}, listed});
+        return *this;
+    }
+    FakeNames& loginOnly(std::string name, gid_t gid, std::vector<std::string> members)
+    {
+        loginOnly_.push_back({std::move(name), gid, std::move(members)});
         return *this;
     }
     // An account and its private group, of the same name and of the given id, as useradd -U makes them.
@@ -57,6 +65,7 @@ public:
     }
     std::shared_ptr<const std::vector<mavrel::paths::Account>> accounts() const override
     {
+        ++asked.listings;
         auto out = std::make_shared<std::vector<mavrel::paths::Account>>();
         for (const auto& a : accounts_)
             if (a.listed)
@@ -73,12 +82,36 @@ public:
     }
     std::vector<gid_t> groupsOf(const mavrel::paths::Account& account) const override
     {
+        ++asked.logins;
         std::vector<gid_t> out{account.group};
         for (const auto& g : groups_)
             if (std::find(g.entry.members.begin(), g.entry.members.end(), account.name) != g.entry.members.end())
                 out.push_back(g.entry.gid);
+        for (const auto& g : loginOnly_)
+            if (std::find(g.members.begin(), g.members.end(), account.name) != g.members.end())
+                out.push_back(g.gid);
         return out;
     }
+    std::vector<mavrel::paths::GroupEntry> entriesOf(gid_t gid) const override
+    {
+        ++asked.entries;
+        std::vector<mavrel::paths::GroupEntry> out;
+        for (const auto& g : groups_)
+            if (g.entry.gid == gid && !g.listed)
+                out.push_back(g.entry);
+        return out;
+    }
+    bool listingShowsLogins() const override { return loginOnly_.empty(); }
+
+    // What it was asked: its listings of accounts, the groups of an account at login, the entries of an id. A copy
+    // counts afresh.
+    struct Asked {
+        std::atomic<int> listings{0}, logins{0}, entries{0};
+        Asked() = default;
+        Asked(const Asked&) {}
+        Asked& operator=(const Asked&) { return *this; }
+    };
+    mutable Asked asked;
 
 private:
     template <class T>
@@ -88,6 +121,7 @@ private:
     };
     std::vector<Listed<mavrel::paths::Account>> accounts_;
     std::vector<Listed<mavrel::paths::GroupEntry>> groups_;
+    std::vector<mavrel::paths::GroupEntry> loginOnly_;
 };
 
 // Answers the system's name service from `names` while it lives, then from the system again.

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -29,8 +31,9 @@ constexpr uid_t user = 1000, other = 1001;
 constexpr gid_t usersGroup = 1000, othersGroup = 1001, sharedGroup = 100, emptyGroup = 50, unknownGroup = 777;
 
 // The accounts and groups the rule is asked of: alice (the user) and bob with their private groups, "users" shared
-// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see.
-mavreltest::FakeNames world()
+// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see. With
+// `loginOnly`, a directory whose entry only a login shows: the listing then cannot tell every login's groups.
+mavreltest::FakeNames world(bool loginOnly = true)
 {
     mavreltest::FakeNames names;
     names.user("root", 0, 0).user("alice", user, usersGroup).user("bob", other, othersGroup);
@@ -57,6 +60,10 @@ mavreltest::FakeNames world()
     // twice, the second time naming an account the service does not list.
     names.user("nora", 1013, 1013).group("nora-alias", 1013);
     names.user("pat", 1014, 1014).group("pat", 1014, {"carol"});
+    // bob holds quinn's group at login through a directory's entry that is neither listed nor found by its id.
+    names.user("quinn", 1015, 1015);
+    if (loginOnly)
+        names.loginOnly("quinn-lab", 1015, {"bob"});
     return names;
 }
 const mavreltest::FakeNames groups = world();
@@ -183,23 +190,18 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"root under another name holds it", 1012, 1012, true},
         {"a second entry of its id, naming no one", 1013, 1013, false},
         {"its entry listed again names an account the service does not list", 1014, 1014, false},
+        {"another account holds it at login through an entry only the login shows", 1015, 1015, false},
     };
-    for (const auto& c : cases)
+    // The same where the listing shows every login's groups (no entry only a login shows): the one pass decides.
+    const mavreltest::FakeNames listingShowsLogins = world(false);
+    for (const auto& c : cases) {
         EXPECT_EQ(isPrivateGroup(c.group, c.user, groups), c.isPrivate) << c.name;
-}
-
-// The system's name service is asked again once its answers are a few seconds old, and not before.
-TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
-{
-    auto names = std::make_shared<mavreltest::FakeNames>(world());
-    std::chrono::steady_clock::time_point now{};
-    const KeptNameService kept(names, [&] { return now; });
-    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
-    names->group("alias", usersGroup, {"bob"});
-    now += std::chrono::seconds(4);
-    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "asked again within the seconds it keeps";
-    now += std::chrono::seconds(2);
-    EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the second entry not seen";
+        if (c.group != 1015) {
+            EXPECT_EQ(isPrivateGroup(c.group, c.user, listingShowsLogins), c.isPrivate) << c.name << ", the listing showing logins";
+        }
+    }
+    EXPECT_TRUE(isPrivateGroup(1015, 1015, listingShowsLogins));
+    EXPECT_EQ(listingShowsLogins.asked.logins, 0) << "no login's groups asked where the listing shows them";
 }
 
 // Whether a folder keeps an entry from anyone but the user or root: a sticky folder others may write keeps the
@@ -329,6 +331,9 @@ const std::string leeWrites = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x0f
 const std::string leeGroupWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x0f" "lee@example.com\0"s);
 const std::string uid1001Writes = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x04" "1001"s);
 const std::string uid1000Writes = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x04" "1000"s);
+const std::string gid1011Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1011"s);
+const std::string gid1000Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1000"s);
+const std::string frankGroupWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x11" "frank@example.com\0\0\0"s);
 // Everyone may write what is made in the folder later, not the folder itself.
 const std::string inheritOnly = ownerAnd(allow + inheritOnlyFlags + rwx + everyoneAt);
 // Everyone is denied write: an allow entry is what counts, a deny entry is no grant.
@@ -371,6 +376,21 @@ TEST(OwnershipRule, Nfs4AclBytesAreReadAsTheClientGivesThem)
     };
     for (const auto& [name, bytes] : broken)
         EXPECT_FALSE(decodeNfs4Acl(bytes).has_value()) << name;
+    // A principal's length past the end of the bytes, rounded up to its padding beyond four bytes' range.
+    EXPECT_FALSE(decodeNfs4Acl("\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\xff\xff\xff\xff"s).has_value());
+    // Cut short anywhere: in a number, in a principal or in its padding.
+    for (const std::string& whole : {nfs4::mode0775, nfs4::bobWrites, nfs4::aliceWrites})
+        for (std::size_t size = 0; size < whole.size(); ++size)
+            EXPECT_FALSE(decodeNfs4Acl(whole.substr(0, size)).has_value()) << size << " of " << whole.size();
+    // Bytes ending in a principal's padding, another entry counted after it: nothing past their end is read (here a
+    // whole second entry lies there).
+    const std::string firstCut = nfs4::two + nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x1e"s + std::string(30, 'a');
+    const std::string beyond = firstCut + "\0\0"s + nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x04" "1001"s;
+    EXPECT_FALSE(decodeNfs4Acl(std::string_view(beyond).substr(0, firstCut.size())).has_value());
+    // A principal of no bytes at the very end.
+    const auto empty = decodeNfs4Acl(nfs4::ownerAnd(nfs4::allow + nfs4::noFlags + nfs4::rwx + "\x00\x00\x00\x00"s));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->back().who, "");
 }
 
 // Which file systems keep their ACLs apart from the mode, by the magic number fstatfs gives.
@@ -384,6 +404,9 @@ TEST(OwnershipRule, NetworkFileSystemsKeepTheirAclsApart)
         {0x00c36400, true},  // Ceph
         {0x01021997, true},  // 9p
         {0x5346414F, true},  // AFS
+        {0x6B414653, true},  // kAFS
+        {0x73757245, true},  // Coda
+        {0x564c, true},      // NCP
         {0xEF53, false},     // ext4
         {0x01021994, false}, // tmpfs
         {0x9123683E, false}, // btrfs
@@ -432,6 +455,11 @@ TEST(OwnershipRule, AnItemsAclIsReadAsItsFileSystemKeepsIt)
         {"NFSv4: the user named, for a user whose primary group is shared", nfs, 0755, sharedGroup, bytes(nfs4::leeWrites), unsupported, false,
          1011},
         {"NFSv4: a group of the user's name that is not hers", nfs, 0755, sharedGroup, bytes(nfs4::leeGroupWrites), unsupported, true, 1011},
+        {"NFSv4: group 1011 by number, for user 1011 whose group it is not", nfs, 0755, sharedGroup, bytes(nfs4::gid1011Writes), unsupported, true,
+         1011},
+        {"NFSv4: the user's private group by number", nfs, 0755, usersGroup, bytes(nfs4::gid1000Writes), unsupported, false},
+        {"NFSv4: the user's primary group by name, another account's primary group too", nfs, 0755, 1005, bytes(nfs4::frankGroupWrites),
+         unsupported, true, 1005},
         {"NFSv4: everyone may write only what is made later", nfs, 0755, usersGroup, bytes(nfs4::inheritOnly), unsupported, false},
         {"NFSv4: everyone denied write", nfs, 0755, usersGroup, bytes(nfs4::everyoneDenied), unsupported, false},
         {"NFSv4: an ACL the decoder refuses", nfs, 0775, usersGroup, bytes(nfs4::one), unsupported, true},
@@ -508,7 +536,23 @@ TEST(OwnershipRule, AnAclOfManyEntriesIsReadWhole)
     ASSERT_TRUE(facts.has_value());
     EXPECT_FALSE(facts->aclUnknown);
     EXPECT_EQ(facts->acl.size(), 604u);
+    EXPECT_EQ(facts->fileSystem, TMPFS_MAGIC);
     EXPECT_FALSE(othersMayWrite(*facts, 0, groups));
+}
+
+// The kind of an open item's file system is read from it, as fstatfs tells it.
+TEST(OwnershipRule, AnItemsFileSystemIsReadFromIt)
+{
+    for (const auto& [path, magic] : {std::pair<const char*, long>{"/proc", PROC_SUPER_MAGIC}, {"/proc/self/status", PROC_SUPER_MAGIC},
+                                      {"/sys/kernel", SYSFS_MAGIC}}) {
+        const int fd = ::open(path, O_PATH);
+        if (fd < 0)
+            GTEST_SKIP() << path << ": " << std::strerror(errno);
+        const auto facts = factsOf(fd);
+        ::close(fd);
+        ASSERT_TRUE(facts.has_value()) << path;
+        EXPECT_EQ(facts->fileSystem, magic) << path;
+    }
 }
 
 } // namespace ownership_rule_tests

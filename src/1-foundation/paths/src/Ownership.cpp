@@ -6,15 +6,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -29,215 +25,6 @@ bool usersOrRoots(uid_t owner, uid_t user)
 {
     return owner == user || owner == 0;
 }
-
-// The name service's reentrant calls, each retried with a larger buffer while the entry does not fit.
-template <class Call>
-bool withBuffer(Call call)
-{
-    std::vector<char> buffer(16384);
-    for (;;) {
-        const int error = call(buffer);
-        if (error != ERANGE || buffer.size() >= (1u << 22))
-            return error == 0;
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-Account accountOf(const passwd& pw)
-{
-    return {pw.pw_name, pw.pw_uid, pw.pw_gid};
-}
-
-GroupEntry groupEntryOf(const group& gr)
-{
-    GroupEntry entry{gr.gr_name, gr.gr_gid, {}};
-    for (char** name = gr.gr_mem; name && *name; ++name)
-        entry.members.emplace_back(*name);
-    return entry;
-}
-
-class SystemNames final : public NameService {
-public:
-    std::optional<Account> account(uid_t uid) const override
-    {
-        std::optional<Account> out;
-        withBuffer([&](std::vector<char>& buffer) {
-            passwd pw {};
-            passwd* found = nullptr;
-            const int error = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found);
-            if (error == 0 && found)
-                out = accountOf(*found);
-            return error;
-        });
-        return out;
-    }
-
-    std::optional<GroupEntry> group(gid_t gid) const override
-    {
-        std::optional<GroupEntry> out;
-        withBuffer([&](std::vector<char>& buffer) {
-            ::group gr {};
-            ::group* found = nullptr;
-            const int error = ::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found);
-            if (error == 0 && found)
-                out = groupEntryOf(*found);
-            return error;
-        });
-        return out;
-    }
-
-    // The enumerations keep one position per process: one reader at a time.
-    std::shared_ptr<const std::vector<Account>> accounts() const override
-    {
-        std::lock_guard lock(enumerating_);
-        auto out = std::make_shared<std::vector<Account>>();
-        ::setpwent();
-        while (withBuffer([&](std::vector<char>& buffer) {
-            passwd pw {};
-            passwd* found = nullptr;
-            const int error = ::getpwent_r(&pw, buffer.data(), buffer.size(), &found);
-            if (error == 0 && found)
-                out->push_back(accountOf(*found));
-            return error == 0 && !found ? ENOENT : error;
-        })) {
-        }
-        ::endpwent();
-        return out;
-    }
-
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override
-    {
-        std::lock_guard lock(enumerating_);
-        auto out = std::make_shared<std::vector<GroupEntry>>();
-        ::setgrent();
-        while (withBuffer([&](std::vector<char>& buffer) {
-            ::group gr {};
-            ::group* found = nullptr;
-            const int error = ::getgrent_r(&gr, buffer.data(), buffer.size(), &found);
-            if (error == 0 && found)
-                out->push_back(groupEntryOf(*found));
-            return error == 0 && !found ? ENOENT : error;
-        })) {
-        }
-        ::endgrent();
-        return out;
-    }
-
-    std::vector<gid_t> groupsOf(const Account& account) const override
-    {
-        std::vector<gid_t> out(64);
-        for (;;) {
-            int count = static_cast<int>(out.size());
-            if (::getgrouplist(account.name.c_str(), account.group, out.data(), &count) >= 0) {
-                out.resize(static_cast<std::size_t>(count));
-                return out;
-            }
-            if (count <= static_cast<int>(out.size()) || count > (1 << 20))
-                return {account.group};
-            out.resize(static_cast<std::size_t>(count));
-        }
-    }
-
-private:
-    mutable std::mutex enumerating_;
-};
-
-constexpr std::chrono::seconds keptFor{5};
-
-template <class T>
-struct KeptAnswer {
-    T value {};
-    std::chrono::steady_clock::time_point at {};
-    bool filled = false;
-};
-
-} // namespace
-
-struct KeptNameService::Kept {
-    std::mutex mutex;
-    std::map<uid_t, KeptAnswer<std::optional<Account>>> accounts;
-    std::map<gid_t, KeptAnswer<std::optional<GroupEntry>>> groups;
-    KeptAnswer<std::shared_ptr<const std::vector<Account>>> listedAccounts;
-    KeptAnswer<std::shared_ptr<const std::vector<GroupEntry>>> listedGroups;
-    std::map<std::pair<std::string, gid_t>, KeptAnswer<std::vector<gid_t>>> held;
-
-    // The kept answer while it is fresh, else a new one from `ask`; the source is asked under the lock, so the
-    // system's enumerations are read one at a time.
-    template <class T, class Ask>
-    T answer(KeptAnswer<T>& slot, std::chrono::steady_clock::time_point now, Ask ask)
-    {
-        if (!slot.filled || now - slot.at >= keptFor) {
-            slot.value = ask();
-            slot.at = now;
-            slot.filled = true;
-        }
-        return slot.value;
-    }
-};
-
-KeptNameService::KeptNameService(std::shared_ptr<const NameService> source, Clock clock)
-    : source_(std::move(source)), clock_(std::move(clock)), kept_(std::make_unique<Kept>())
-{
-}
-
-KeptNameService::~KeptNameService() = default;
-
-std::optional<Account> KeptNameService::account(uid_t uid) const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->accounts[uid], clock_(), [&] { return source_->account(uid); });
-}
-
-std::optional<GroupEntry> KeptNameService::group(gid_t gid) const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->groups[gid], clock_(), [&] { return source_->group(gid); });
-}
-
-std::shared_ptr<const std::vector<Account>> KeptNameService::accounts() const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->listedAccounts, clock_(), [&] { return source_->accounts(); });
-}
-
-std::shared_ptr<const std::vector<GroupEntry>> KeptNameService::groups() const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->listedGroups, clock_(), [&] { return source_->groups(); });
-}
-
-std::vector<gid_t> KeptNameService::groupsOf(const Account& account) const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->held[{account.name, account.group}], clock_(), [&] { return source_->groupsOf(account); });
-}
-
-namespace {
-
-std::mutex systemNamesMutex;
-
-std::shared_ptr<const NameService>& currentNames()
-{
-    static std::shared_ptr<const NameService> names = std::make_shared<KeptNameService>(std::make_shared<SystemNames>());
-    return names;
-}
-
-// The system's name service as the rule asks it; a stand-in put in its place is seen from the next question on.
-class SystemGroups final : public NameService {
-public:
-    std::optional<Account> account(uid_t uid) const override { return current()->account(uid); }
-    std::optional<GroupEntry> group(gid_t gid) const override { return current()->group(gid); }
-    std::shared_ptr<const std::vector<Account>> accounts() const override { return current()->accounts(); }
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override { return current()->groups(); }
-    std::vector<gid_t> groupsOf(const Account& account) const override { return current()->groupsOf(account); }
-
-private:
-    static std::shared_ptr<const NameService> current()
-    {
-        std::lock_guard lock(systemNamesMutex);
-        return currentNames();
-    }
-};
 
 // Whether a group gives no one but the user or root anything: the user's private group, or root's.
 bool onlyUserOrRootHolds(gid_t group, uid_t user, const NameService& names)
@@ -321,12 +108,6 @@ AttributeRead readAttribute(const std::string& at, const char* name)
 
 } // namespace
 
-const NameService& systemGroups()
-{
-    static const SystemGroups names;
-    return names;
-}
-
 bool isPrivateGroup(gid_t group, uid_t user, const NameService& names)
 {
     // The convention of the system's own umask 002 (user private groups): the user's primary group, bearing the
@@ -344,21 +125,19 @@ bool isPrivateGroup(gid_t group, uid_t user, const NameService& names)
     };
     if (!onlyUserOrRootListed(*entry))
         return false;
-    // A second entry with the same id (groupadd -o) gives its members the group at login.
-    const auto listedGroups = names.groups();
-    for (const GroupEntry& e : *listedGroups)
-        if (e.gid == group && (e.name != entry->name || !onlyUserOrRootListed(e)))
+    // A second entry with the same id (groupadd -o), listed or given by a source asked alone, gives its members the
+    // group at login.
+    const auto anotherEntry = [&](const GroupEntry& e) { return e.name != entry->name || !onlyUserOrRootListed(e); };
+    const auto holders = names.holders();
+    for (const GroupEntry* e : holders->entries(group))
+        if (anotherEntry(*e))
             return false;
-    const auto listedAccounts = names.accounts();
-    for (const Account& a : *listedAccounts) {
-        if (usersOrRoots(a.uid, user))
-            continue;
-        // Its groups at login: its primary group and every entry that lists it, listed by the service or not.
-        const auto held = names.groupsOf(a);
-        if (std::find(held.begin(), held.end(), group) != held.end())
+    for (const GroupEntry& e : names.entriesOf(group))
+        if (anotherEntry(e))
             return false;
-    }
-    return true;
+    // A listed account holding it as its primary group or at login.
+    const auto& accounts = holders->accounts(group);
+    return std::all_of(accounts.begin(), accounts.end(), [&](uid_t uid) { return usersOrRoots(uid, user); });
 }
 
 bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names)
@@ -519,6 +298,7 @@ ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeRe
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
     facts.mode = st.st_mode;
+    facts.fileSystem = fileSystemMagic;
     if (S_ISLNK(st.st_mode))
         return facts;
     // A network file system keeps its ACL apart from the mode: an NFSv4 ACL may grant write the group bits do not
@@ -578,15 +358,5 @@ bool othersMayChange(std::string_view path, uid_t user)
     ::close(fd);
     return false;
 }
-
-namespace testing {
-
-void useNameService(std::shared_ptr<const NameService> names)
-{
-    std::lock_guard lock(systemNamesMutex);
-    currentNames() = std::make_shared<KeptNameService>(names ? std::move(names) : std::make_shared<SystemNames>());
-}
-
-} // namespace testing
 
 } // namespace mavrel::paths

@@ -14,10 +14,10 @@
 // mode, its NFSv4 ACL decides where one can be read; where none can, any group write counts as others'. A folder
 // on the way is held to the same rule, except that a sticky folder others may write is no danger to an entry in it
 // that the user or root owns: no one else may rename or remove that entry.
-#include <chrono>
+#include "mavrel/paths/NameService.h"
+
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,60 +57,12 @@ struct ItemFacts {
     std::vector<AclEntry> acl;   // its POSIX access ACL; empty when it has none beyond the mode
     bool aclUnknown = false;     // the ACL could not be read: anyone the group bits allow may write
     std::optional<std::vector<Nfs4Ace>> nfs4Acl; // its NFSv4 ACL, which decides instead of the group bits
+    long fileSystem = 0;         // the statfs magic of its file system, which says where its ACL is kept
 };
-
-// An account and a group entry as the name service tells them.
-struct Account {
-    std::string name;
-    uid_t uid = 0;
-    gid_t group = 0; // its primary group
-};
-struct GroupEntry {
-    std::string name;
-    gid_t gid = 0;
-    std::vector<std::string> members; // the names its member list gives
-};
-
-// What the rule asks of the system's accounts and groups.
-class NameService {
-public:
-    virtual ~NameService() = default;
-    // An account or group entry by its id, also one the service does not list (getpwuid, getgrgid).
-    virtual std::optional<Account> account(uid_t uid) const = 0;
-    virtual std::optional<GroupEntry> group(gid_t gid) const = 0;
-    // Every account and group entry the service lists (getpwent, getgrent); a directory may list few or none.
-    virtual std::shared_ptr<const std::vector<Account>> accounts() const = 0;
-    virtual std::shared_ptr<const std::vector<GroupEntry>> groups() const = 0;
-    // The groups an account holds when it logs in, its primary group among them (getgrouplist).
-    virtual std::vector<gid_t> groupsOf(const Account& account) const = 0;
-};
-
-// The answers of `source`, each kept for a few seconds as `clock` tells: a scan asks of the same few groups over
-// and over, and an account added to one is seen within seconds.
-class KeptNameService final : public NameService {
-public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    explicit KeptNameService(std::shared_ptr<const NameService> source, Clock clock = std::chrono::steady_clock::now);
-    ~KeptNameService() override;
-    std::optional<Account> account(uid_t uid) const override;
-    std::optional<GroupEntry> group(gid_t gid) const override;
-    std::shared_ptr<const std::vector<Account>> accounts() const override;
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override;
-    std::vector<gid_t> groupsOf(const Account& account) const override;
-
-private:
-    struct Kept;
-    std::shared_ptr<const NameService> source_;
-    Clock clock_;
-    std::unique_ptr<Kept> kept_;
-};
-
-// The system's name service, its answers kept a few seconds.
-const NameService& systemGroups();
 
 // Whether `group` is `user`'s private group: the user's primary group, bearing the user's name; no other entry the
-// service lists has its id; its member list names no one but the user; and no account the service lists but the
-// user holds it, as its primary group or at login. Root in it changes nothing.
+// service lists or one of its sources gives has its id; its member list names no one but the user; and no account
+// the service lists but the user holds it, as its primary group or at login. Root in it changes nothing.
 bool isPrivateGroup(gid_t group, uid_t user, const NameService& names);
 // Whether anyone but `user` and root may write the item by its permissions (its owner aside): others' write bit, the
 // owning group's write where the group is neither the user's private group nor root's, or an ACL entry giving
@@ -158,10 +110,5 @@ std::optional<std::vector<Nfs4Ace>> decodeNfs4Acl(std::string_view bytes);
 // usersOwnLinks follows it, the last component never), and the item must be the user's alone. An item that cannot
 // be reached counts as one others may change.
 bool othersMayChange(std::string_view path, uid_t user);
-
-namespace testing {
-// Answers the system's name service from `names`, kept as the system's answers are (nothing: the system's again).
-void useNameService(std::shared_ptr<const NameService> names);
-} // namespace testing
 
 } // namespace mavrel::paths

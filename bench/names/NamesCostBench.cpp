@@ -1,0 +1,201 @@
+// The cleaner's and the uninstaller's scans of a home made under umask 002 (its items group-writable, of the
+// user's private group), for each of which the rule of who else may change an item asks the name service who holds
+// the group; and the calls the scans make of the name service. The accounts are those the system lists:
+// listed_accounts.sh runs it with generated ones bound over /etc/passwd and /etc/group in a mount namespace.
+//   CleanerScan      the cleaner's whole scan of a home of $MAVREL_BENCH_HOME_FILES files (20,000 unless set), its
+//                    cache folder behind the user's own link
+//   UninstallerScan  the uninstaller's scan of the same home, which keeps 40 applications and their leftovers
+// Counters: ns_calls per timed scan (calls into the C library's name service: each entry of an enumeration, each
+// lookup by id or name, each login's groups) and getgrouplist (of those, the logins' groups); first_ms,
+// first_ns_calls and first_getgrouplist of the process's first scan, which gathers what the name service lists
+// (run each benchmark in a process of its own to see it cold); accounts, as many as are listed.
+#include "BenchHome.h"
+
+#include <mavrel/clean/CleanScanner.h>
+#include <mavrel/filescan/MetadataQuery.h>
+#include <mavrel/uninstall/ApplicationScanner.h>
+#include <mavrel/uninstall/Leftovers.h>
+#include <tolvane/Dispatch.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+// The name service's calls, counted on their way to the C library.
+namespace {
+std::atomic<long> nsCalls{0}, loginCalls{0};
+
+template <class F>
+F next(const char* name)
+{
+    static_assert(sizeof(F) == sizeof(void*));
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" {
+int getgrouplist(const char* user, gid_t group, gid_t* groups, int* ngroups)
+{
+    ++nsCalls;
+    ++loginCalls;
+    static const auto real = next<int (*)(const char*, gid_t, gid_t*, int*)>("getgrouplist");
+    return real(user, group, groups, ngroups);
+}
+int getgrent_r(struct group* g, char* b, size_t n, struct group** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(struct group*, char*, size_t, struct group**)>("getgrent_r");
+    return real(g, b, n, r);
+}
+int getpwent_r(struct passwd* p, char* b, size_t n, struct passwd** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(struct passwd*, char*, size_t, struct passwd**)>("getpwent_r");
+    return real(p, b, n, r);
+}
+int getgrgid_r(gid_t gid, struct group* g, char* b, size_t n, struct group** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(gid_t, struct group*, char*, size_t, struct group**)>("getgrgid_r");
+    return real(gid, g, b, n, r);
+}
+int getpwuid_r(uid_t uid, struct passwd* p, char* b, size_t n, struct passwd** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(uid_t, struct passwd*, char*, size_t, struct passwd**)>("getpwuid_r");
+    return real(uid, p, b, n, r);
+}
+int getgrnam_r(const char* name, struct group* g, char* b, size_t n, struct group** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(const char*, struct group*, char*, size_t, struct group**)>("getgrnam_r");
+    return real(name, g, b, n, r);
+}
+int getpwnam_r(const char* name, struct passwd* p, char* b, size_t n, struct passwd** r)
+{
+    ++nsCalls;
+    static const auto real = next<int (*)(const char*, struct passwd*, char*, size_t, struct passwd**)>("getpwnam_r");
+    return real(name, p, b, n, r);
+}
+}
+
+namespace {
+
+struct Home {
+    QTemporaryDir dir;
+    QString root;
+    Home()
+    {
+        const int files = qEnvironmentVariableIsSet("MAVREL_BENCH_HOME_FILES") ? qEnvironmentVariableIntValue("MAVREL_BENCH_HOME_FILES") : 20'000;
+        ::umask(002);
+        root = dir.path() + "/home002";
+        mavrelbench::buildHome(root, files, 2000);
+        mavrelbench::addApplications(root, 40);
+        // The user keeps the cache elsewhere, behind a link of the user's own, which the scans follow only through
+        // folders no one else may change.
+        const QString h = root + "/home/user";
+        mavrelbench::benchFolder(h + "/data");
+        if (!QDir().rename(h + "/.cache", h + "/data/cache") || !QFile::link("data/cache", h + "/.cache")) {
+            std::fprintf(stderr, "cannot move the cache\n");
+            std::exit(1);
+        }
+    }
+};
+
+const Home& home()
+{
+    static Home built;
+    return built;
+}
+
+void cleanerScan()
+{
+    using namespace mavrel::clean;
+    auto scanner = std::make_shared<CleanScanner>(CleanPaths::underRoot(home().root), [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    if (!tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::minutes(60))) {
+        std::fprintf(stderr, "the scan did not end\n");
+        std::exit(1);
+    }
+}
+
+void uninstallerScan()
+{
+    using namespace mavrel::uninstall;
+    const std::atomic<bool> stop{false};
+    const auto result = ApplicationScanner::scanNow(UninstallPaths::underRoot(home().root), {}, stop);
+    if (result.applications.empty()) {
+        std::fprintf(stderr, "the uninstaller found no application\n");
+        std::exit(1);
+    }
+}
+
+long listedAccounts()
+{
+    long n = 0;
+    ::setpwent();
+    while (::getpwent())
+        ++n;
+    ::endpwent();
+    return n;
+}
+
+// The process's first scan apart (it gathers what the name service lists), then the timed ones.
+void benchScan(benchmark::State& state, void (*scan)())
+{
+    const long accounts = listedAccounts();
+    const long calls0 = nsCalls, logins0 = loginCalls;
+    const auto t0 = std::chrono::steady_clock::now();
+    scan();
+    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long calls1 = nsCalls, logins1 = loginCalls;
+    for (auto _ : state)
+        scan();
+    const auto scans = static_cast<double>(state.iterations());
+    state.counters["first_ms"] = firstMs;
+    state.counters["first_ns_calls"] = static_cast<double>(calls1 - calls0);
+    state.counters["first_getgrouplist"] = static_cast<double>(logins1 - logins0);
+    state.counters["ns_calls"] = static_cast<double>(nsCalls - calls1) / scans;
+    state.counters["getgrouplist"] = static_cast<double>(loginCalls - logins1) / scans;
+    state.counters["accounts"] = static_cast<double>(accounts);
+}
+
+void CleanerScan(benchmark::State& state)
+{
+    benchScan(state, cleanerScan);
+}
+
+void UninstallerScan(benchmark::State& state)
+{
+    benchScan(state, uninstallerScan);
+}
+
+} // namespace
+
+// A fixed number of scans ($MAVREL_BENCH_SCANS, 5 unless set), so that only the process's first is cold.
+const int scans = qEnvironmentVariableIsSet("MAVREL_BENCH_SCANS") ? qEnvironmentVariableIntValue("MAVREL_BENCH_SCANS") : 5;
+BENCHMARK(CleanerScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(scans);
+BENCHMARK(UninstallerScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(scans);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    home();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
