@@ -19,6 +19,20 @@
 using namespace mavrel;
 using namespace mavrel::uninstall;
 
+namespace {
+
+// The results page shown at the least window's content size (980 × 612 less the sidebar and the toolbar).
+void showAtTheLeastSize(uninstallui::UninstallerPage& page)
+{
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(980 - 200, 612 - 52);
+    page.show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
 TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
 {
     QTemporaryDir dir;
@@ -45,11 +59,7 @@ TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
     }
     session.setResults(apps);
     uninstallui::UninstallerPage page(session);
-    page.setAttribute(Qt::WA_DontShowOnScreen);
-    page.resize(980 - 200, 612 - 52);
-    page.show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    showAtTheLeastSize(page);
     auto* list = page.findChild<resultsui::GroupedResultsListViewController*>();
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->isVisible());
@@ -101,11 +111,7 @@ TEST(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
     }
     session.setResults(apps);
     uninstallui::UninstallerPage page(session);
-    page.setAttribute(Qt::WA_DontShowOnScreen);
-    page.resize(980 - 200, 612 - 52);
-    page.show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    showAtTheLeastSize(page);
     auto* list = page.findChild<resultsui::GroupedResultsListViewController*>();
     ASSERT_TRUE(list);
     auto shownRows = [&] {
@@ -176,11 +182,7 @@ TEST(UninstallerFit, APackagesCountBesideAHugeSizeShowsWholeInTheNarrowestScroll
         }
         session.setResults(apps);
         uninstallui::UninstallerPage page(session);
-        page.setAttribute(Qt::WA_DontShowOnScreen);
-        page.resize(980 - 200, 612 - 52);
-        page.show();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
+        showAtTheLeastSize(page);
         auto* list = page.findChild<resultsui::GroupedResultsListViewController*>();
         ASSERT_TRUE(list);
         ASSERT_TRUE(list->collectionView()->verticalScrollBar()->isVisible());
