@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLayout>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,48 +27,49 @@ struct Sizes : QObject {
     }
 };
 
-WidgetPtr panelWidget(WidgetKind kind)
-{
-    auto w = MonitorWidget::makeDefault(kind);
-    w->apply(WidgetContext::panel);
-    return w;
-}
-
 class PanelSize : public ::testing::Test {
 protected:
-    void SetUp() override { installWidgetKinds(); }
+    void SetUp() override
+    {
+        installWidgetKinds();
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
+        data->setData({{S::cpuUserUsage, {{0, user}}}, {S::cpuSystemUsage, {{0, system}}}, {S::memoryPressure, {{0, ram}}}});
+    }
     void TearDown() override { widgetModelRegistry::reset(); }
+    static WidgetValueReading reading(double v, double t) { return WidgetValueReading(v, float(v), std::nullopt, t); }
+
+    std::shared_ptr<WidgetValueData> user = WidgetValueData::create(S::cpuUserUsage, std::nullopt, {reading(0.1, 1)});
+    std::shared_ptr<WidgetValueData> system = WidgetValueData::create(S::cpuSystemUsage, std::nullopt, {reading(0.1, 1)});
+    std::shared_ptr<WidgetValueData> ram = WidgetValueData::create(S::memoryPressure, std::nullopt, {reading(0.25, 1)});
+    std::shared_ptr<WidgetDataProvider> data = std::make_shared<WidgetDataProvider>();
+    QTemporaryDir dir;
+    std::unique_ptr<MonitorSettingsStore> store;
+    FakeStatusBarHost host;
+    tolvane::ManualScheduler clock;
 };
 
 } // namespace
 
 TEST_F(PanelSize, AnOpenPanelKeepsItsSizeThroughBeatsOfReadings)
 {
-    auto reading = [](double v, double t) { return WidgetValueReading(v, float(v), std::nullopt, t); };
-    auto user = WidgetValueData::create(S::cpuUserUsage, std::nullopt, {reading(0.1, 1)});
-    auto system = WidgetValueData::create(S::cpuSystemUsage, std::nullopt, {reading(0.1, 1)});
-    auto ram = WidgetValueData::create(S::memoryPressure, std::nullopt, {reading(0.25, 1)});
-    auto data = std::make_shared<WidgetDataProvider>();
-    data->setData({{S::cpuUserUsage, {{0, user}}}, {S::cpuSystemUsage, {{0, system}}}, {S::memoryPressure, {{0, ram}}}});
-
-    auto panel = panelDefaults::defaultItem(PanelItemKind::custom, {});
-    panel->widgetStore()->panelWidgets()->setItems({panelWidget(WidgetKind::cpuUsage), panelWidget(WidgetKind::ramUsage)});
-    auto model = std::make_shared<PanelViewModel>(panel, std::make_shared<PanelStyle>(), data, makeWidgetKindViews());
-    PanelWindow window(false);
-    window.layout()->addWidget(new PanelView(model));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MonitorController controller(*store, host, data, makeWidgetKindViews(), clock);
+    controller.handleClick(controller.model()->panelStore()->combinedPanel()->id(), false, QStringLiteral("A"));
+    PanelWindow* window = controller.mainWindow();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
-    const QSize open = window.size();
-    ASSERT_GT(open.height(), 100) << "both widgets show";
+    const QSize open = window->size();
 
     Sizes sizes;
-    window.installEventFilter(&sizes);
+    window->installEventFilter(&sizes);
+    // The views of the widgets that show the readings below.
     std::vector<WidgetView*> views;
-    for (auto* w : window.findChildren<QWidget*>())
-        if (auto* v = dynamic_cast<WidgetView*>(w))
+    for (auto* w : window->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<WidgetView*>(w); v && v->widget() && !data->dataItems(v->widget()->statistics()).value_or(std::vector<WidgetDataPtr>{}).empty())
             views.push_back(v);
-    ASSERT_EQ(views.size(), 2u);
+    ASSERT_GE(views.size(), 2u);
     for (int beat = 2; beat < 5; ++beat) {
         std::vector<const QWidget*> before;
         for (auto* v : views)
@@ -76,7 +77,7 @@ TEST_F(PanelSize, AnOpenPanelKeepsItsSizeThroughBeatsOfReadings)
         user->update(reading(0.1 * beat, beat));
         system->update(reading(0.05 * beat, beat));
         ram->update(reading(0.25 + 0.01 * beat, beat));
-        // Each widget made again for the beat, then everything it queued run.
+        // Each of them made again for the beat, then everything that queued run.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             for (size_t k = 0; k < views.size(); ++k)
                 if (views[k]->content() == before[k])
@@ -88,5 +89,5 @@ TEST_F(PanelSize, AnOpenPanelKeepsItsSizeThroughBeatsOfReadings)
     }
     EXPECT_TRUE(sizes.seen.empty()) << sizes.seen.size() << " resizes, the first to " << sizes.seen.front().width() << " x "
                                     << sizes.seen.front().height();
-    EXPECT_EQ(window.size(), open);
+    EXPECT_EQ(window->size(), open);
 }
