@@ -1,5 +1,6 @@
-// An open panel of the kinds' own views keeps its size while readings come in: each widget is made again for a
-// beat's readings, and the window must not follow the moment between the old content and the new.
+// An open panel of the kinds' own views and its detail keep their size and place while readings come in: each
+// widget is made again for a beat's readings, and the windows must not follow the moment between the old content
+// and the new.
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/widgets/WidgetKindModels.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
@@ -16,13 +17,13 @@ using S = WidgetStatistic;
 
 namespace {
 
-// Every size the window is given, in order.
-struct Sizes : QObject {
-    std::vector<QSize> seen;
-    bool eventFilter(QObject*, QEvent* e) override
+// Every size and place a window is given, in order.
+struct Changes : QObject {
+    std::vector<QRect> seen;
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize)
-            seen.push_back(static_cast<QResizeEvent*>(e)->size());
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Move)
+            seen.push_back(static_cast<QWidget*>(watched)->geometry());
         return false;
     }
 };
@@ -52,24 +53,40 @@ protected:
 
 } // namespace
 
-TEST_F(PanelSize, AnOpenPanelKeepsItsSizeThroughBeatsOfReadings)
+TEST_F(PanelSize, AnOpenPanelAndItsDetailKeepTheirSizeAndPlaceThroughBeatsOfReadings)
 {
     MonitorController controller(*store, host, data, makeWidgetKindViews(), clock);
-    controller.handleClick(controller.model()->panelStore()->combinedPanel()->id(), false, QStringLiteral("A"));
-    PanelWindow* window = controller.mainWindow();
-    ASSERT_TRUE(window->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto& panels = *controller.model()->panelStore();
+    controller.handleClick(panels.combinedPanel()->id(), false, QStringLiteral("A"));
+    PanelWindow* main = controller.mainWindow();
+    ASSERT_TRUE(main->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     QCoreApplication::processEvents();
-    const QSize open = window->size();
+    // The detail of the first widget, whose panel shows the same readings.
+    PanelView* view = nullptr;
+    for (auto* w : main->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<PanelView*>(w))
+            view = v;
+    ASSERT_TRUE(view);
+    const QUuid first = panels.combinedPanel()->widgetStore()->panelWidgets()->items().front()->id();
+    ASSERT_TRUE(panels.linkedPanel(first));
+    controller.hover().hover(view->widgetFrames().at(first).center());
+    PanelWindow* detail = controller.detailWindow();
+    ASSERT_TRUE(detail->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+    QCoreApplication::processEvents();
+    const QRect mainFrame = main->geometry(), detailFrame = detail->geometry();
 
-    Sizes sizes;
-    window->installEventFilter(&sizes);
-    // The views of the widgets that show the readings below.
+    Changes mainChanges, detailChanges;
+    main->installEventFilter(&mainChanges);
+    detail->installEventFilter(&detailChanges);
+    // The views of the widgets that show the readings below, in both windows.
     std::vector<WidgetView*> views;
-    for (auto* w : window->findChildren<QWidget*>())
-        if (auto* v = dynamic_cast<WidgetView*>(w); v && v->widget() && !data->dataItems(v->widget()->statistics()).value_or(std::vector<WidgetDataPtr>{}).empty())
-            views.push_back(v);
-    ASSERT_GE(views.size(), 2u);
+    for (PanelWindow* window : {main, detail})
+        for (auto* w : window->findChildren<QWidget*>())
+            if (auto* v = dynamic_cast<WidgetView*>(w); v && v->widget() && !data->dataItems(v->widget()->statistics()).value_or(std::vector<WidgetDataPtr>{}).empty())
+                views.push_back(v);
+    ASSERT_GE(views.size(), 3u);
     for (int beat = 2; beat < 5; ++beat) {
         std::vector<const QWidget*> before;
         for (auto* v : views)
@@ -87,7 +104,9 @@ TEST_F(PanelSize, AnOpenPanelKeepsItsSizeThroughBeatsOfReadings)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(sizes.seen.empty()) << sizes.seen.size() << " resizes, the first to " << sizes.seen.front().width() << " x "
-                                    << sizes.seen.front().height();
-    EXPECT_EQ(window->size(), open);
+    for (const auto& [changes, name] : {std::pair{&mainChanges, "main"}, std::pair{&detailChanges, "detail"}})
+        EXPECT_TRUE(changes->seen.empty()) << name << ": " << changes->seen.size() << " changes, the first to " << changes->seen.front().width()
+                                           << " x " << changes->seen.front().height() << " at " << changes->seen.front().y();
+    EXPECT_EQ(main->geometry(), mainFrame);
+    EXPECT_EQ(detail->geometry(), detailFrame);
 }
