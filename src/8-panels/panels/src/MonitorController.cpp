@@ -43,25 +43,24 @@ private:
     std::function<void()> close_;
 };
 
-// Tells the panel window's showing and hiding, however caused, and when it changed size or place.
+// Tells the panel windows' showing, hiding, moving and resizing, however caused.
 class PanelWindowEvents : public QObject {
 public:
-    PanelWindowEvents(std::function<void(bool)> shown, std::function<void(bool)> moved) : shown_(std::move(shown)), moved_(std::move(moved)) {}
+    explicit PanelWindowEvents(std::function<void(QObject* window, QEvent::Type)> told) : told_(std::move(told)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Show:
-        case QEvent::Hide: shown_(event->type() == QEvent::Show); break;
-        case QEvent::Move: moved_(true); break;
-        case QEvent::Resize: moved_(false); break;
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize: told_(watched, event->type()); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void(bool)> shown_;
-    std::function<void(bool moved)> moved_; // moved, or resized
+    std::function<void(QObject*, QEvent::Type)> told_;
 };
 
 std::vector<QRectF> visibleScreens()
@@ -89,29 +88,38 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     std::weak_ptr<bool> alive = alive_;
     keyFilter_ = std::make_unique<PanelKeys>(main_.data(), [this] { hidePanel(); });
     qApp->installEventFilter(keyFilter_.get());
-    // A new size moves the place under the item. A reparenting window manager can also report the window at its
-    // frame's corner before the frame is in place, which Qt then takes as the window's position: it goes back, a
-    // few times for each showing, so a window manager that keeps it elsewhere is not fought for ever.
-    shownFilter_ = std::make_unique<PanelWindowEvents>(
-        [this, alive](bool shown) {
-            if (!alive.expired() && onPanelShown)
-                onPanelShown(shown);
-        },
-        [this, alive](bool moved) {
-            if (alive.expired() || placeQueued_ || !isPanelVisible())
+    // Whenever either window changes size, both are placed again (once, on the next turn). A window manager can
+    // also report the main window elsewhere, or move it: it goes back, a few times for each showing, so a window
+    // manager that keeps it elsewhere is not fought for ever.
+    shownFilter_ = std::make_unique<PanelWindowEvents>([this, alive](QObject* window, QEvent::Type type) {
+        if (alive.expired())
+            return;
+        if (type == QEvent::Show || type == QEvent::Hide) {
+            if (window == main_ && onPanelShown)
+                onPanelShown(type == QEvent::Show);
+            return;
+        }
+        if (placeQueued_ || !isPanelVisible())
+            return;
+        if (type == QEvent::Move && (window != main_ || main_->pos() == mainFrame_.topLeft() || ++movedBack_ > 3))
+            return;
+        placeQueued_ = true;
+        QMetaObject::invokeMethod(main_, [this, alive] {
+            if (alive.expired())
                 return;
-            if (moved && (main_->pos() == placed_ || ++movedBack_ > 3))
-                return;
-            placeQueued_ = true;
-            QMetaObject::invokeMethod(main_, [this, alive] {
-                if (alive.expired())
-                    return;
-                placeQueued_ = false;
-                if (isPanelVisible())
-                    updatePanelPosition();
-            }, Qt::QueuedConnection);
-        });
+            placeQueued_ = false;
+            if (isPanelVisible())
+                updatePanelPosition();
+        }, Qt::QueuedConnection);
+    });
     main_->installEventFilter(shownFilter_.get());
+    detail_->installEventFilter(shownFilter_.get());
+    // A window whose content changed size is sized and placed again in one change.
+    for (PanelWindow* w : {main_.data(), detail_.data()})
+        w->contentResized = [this, alive] {
+            if (!alive.expired() && isPanelVisible())
+                updatePanelPosition();
+        };
 
     if (host_.drawsImages())
         setUpStatusImages();
@@ -138,6 +146,8 @@ void MonitorController::setUpHover(tolvane::Scheduler& scheduler)
     effects.showDetail = [this](const PanelPtr& panel) {
         if (!detailModel_->panel() || detailModel_->panel()->id() != panel->id())
             detailModel_->setPanel(panel);
+        // Measured with its new panel and placed before it shows.
+        detailView_->followModelNow();
         updatePanelPosition();
         if (detail_ && isPanelVisible()) {
             detail_->present();
@@ -172,11 +182,13 @@ void MonitorController::setUpPanelViews()
             updatePanelPosition();
         });
     main_->layout()->addWidget(mainView);
+    mainView_ = mainView;
     auto* detailView = new PanelView(detailModel_, [this](bool inside, std::optional<QPointF>) {
         if (inside)
             hover_->detailEntered();
     });
     detail_->layout()->addWidget(detailView);
+    detailView_ = detailView;
 }
 
 QWindow* MonitorController::keyboardWindow() const
@@ -376,9 +388,9 @@ void MonitorController::showPanel(const QUuid& panelId)
     activeItem_ = panelId;
     host_.setItemHighlighted(panelId, true);
     hover_->reset();
-    // Placed before it is shown, so the window manager maps it there rather than where it would put a new window.
+    // Measured with its panel and placed before it is shown, so the window manager maps it there, at that size.
     movedBack_ = 0;
-    main_->adjustSize();
+    mainView_->followModelNow();
     updatePanelPosition();
     main_->present();
     // It takes the keyboard, asked for rather than given on mapping: Ctrl+W reaches it, and going back to the
@@ -390,22 +402,25 @@ void MonitorController::updatePanelPosition()
 {
     if (!main_ || !activeItem_)
         return;
+    // Each window at its content's size; the detail beside where the main window was put, not where Qt last heard
+    // it was (a window manager reports it elsewhere for a moment as it maps it).
     if (const auto anchor = host_.itemGeometry(*activeItem_)) {
-        const QSize size = main_->sizeHint().expandedTo(main_->size());
-        placed_ = panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint();
-        main_->move(placed_);
+        const QSize size = main_->contentSize();
+        mainFrame_ = QRect(panelOrigin(*anchor, QSizeF(size), visibleScreens()).toPoint(), size);
+        main_->setFrame(mainFrame_);
     }
-    if (hover_->state() == DetailHover::State::showing && hover_->stateWidget() && detail_) {
-        const auto& frames = static_cast<PanelView*>(main_->layout()->itemAt(0)->widget())->widgetFrames();
+    if (hover_->state() == DetailHover::State::showing && hover_->stateWidget() && detail_ && mainView_) {
+        const auto& frames = mainView_->widgetFrames();
         const auto it = frames.find(*hover_->stateWidget());
         if (it == frames.end())
             return;
         const double inset = model_ ? model_->panelStyle()->padding().top() : 0;
+        const QRect main = mainFrame_.isValid() ? mainFrame_ : main_->geometry();
         std::optional<QRectF> screen;
-        if (QScreen* s = QGuiApplication::screenAt(main_->geometry().center()))
+        if (QScreen* s = QGuiApplication::screenAt(main.center()))
             screen = QRectF(s->geometry());
-        const QSize size = detail_->sizeHint().expandedTo(detail_->size());
-        detail_->move(detailOrigin(QRectF(main_->geometry()), QSizeF(size), it->second, inset, screen).toPoint());
+        const QSize size = detail_->contentSize();
+        detail_->setFrame(QRect(detailOrigin(QRectF(main), QSizeF(size), it->second, inset, screen).toPoint(), size));
     }
 }
 

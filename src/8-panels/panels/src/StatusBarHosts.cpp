@@ -3,6 +3,8 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/StripDock.h"
 
+#include "PanelWindowX11.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,11 +26,25 @@ PanelWindow::PanelWindow(bool isDetail) : QWidget(nullptr, Qt::Tool | Qt::Framel
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Not sized by its layout: a size set alone goes out with the position Qt last heard of, which a reparenting
+    // window manager reports at its frame's corner for a moment after mapping.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+void PanelWindow::setFrame(const QRect& frame)
+{
+    // Limits wide enough for the old size and the new first, so that neither change resizes it on its own.
+    setMinimumSize(frame.size().boundedTo(minimumSize()));
+    setMaximumSize(frame.size().expandedTo(maximumSize()));
+    if (geometry() != frame)
+        setGeometry(frame);
+    setFixedSize(frame.size());
 }
 
 void PanelWindow::present()
 {
+    if (!isVisible())
+        preparePanelWindowMap(this);
     show();
     raise();
 }
@@ -41,6 +57,14 @@ void PanelWindow::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         QWidget::closeEvent(event);
+}
+
+bool PanelWindow::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest && contentResized && contentSize() != size())
+        contentResized();
+    return handled;
 }
 
 // ---- strip host ----

@@ -328,6 +328,8 @@ void WidgetView::refresh()
     rebuildQueued_ = false;
     if (content_) {
         layout()->removeWidget(content_);
+        // Gone from the screen now, not when deleted: the new content takes its place in this turn.
+        content_->hide();
         content_->deleteLater();
         content_ = nullptr;
     }
@@ -347,6 +349,9 @@ void WidgetView::refresh()
         shownTitle_ = std::move(title);
     }
     layout()->addWidget(content_);
+    // A layout shows a new child of a shown widget only on the next turn, and counts it as empty until then: the
+    // view would take no room for that turn, and an open panel would shrink and grow again with every beat.
+    content_->show();
     adjustSize();
 }
 

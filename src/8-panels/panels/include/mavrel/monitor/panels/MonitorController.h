@@ -16,13 +16,23 @@ class StatusItemView;
 class ActiveWindowWatch;
 
 // A frameless tool window that floats above normal windows, shown without the window manager giving it the
-// keyboard (the controller asks for it where the window should have it).
+// keyboard (the controller asks for it where the window should have it). It takes no size of its own: whoever
+// places it gives it its content's size with its place.
 class PanelWindow : public QWidget {
 public:
     explicit PanelWindow(bool isDetail);
     bool isDetail() const { return isDetail_; }
-    // Shows the window without activating it.
+    // The size its content has now.
+    QSize contentSize() const { return sizeHint(); }
+    // Puts the window at `frame` in one change of place and size, and keeps it at that size.
+    void setFrame(const QRect& frame);
+    // Shows the window without activating it, where it was put; on X11 also kept out of the taskbar and pager.
     void present();
+    // Told when the size of its content changed.
+    std::function<void()> contentResized;
+
+protected:
+    bool event(QEvent* e) override;
 
 protected:
     // Not closable: the window manager's close is refused; the controller hides it.
@@ -181,8 +191,10 @@ private:
     tolvane::Cancellable tableWatch_;
     bool imagesQueued_ = false;
     bool placeQueued_ = false;
-    QPoint placed_;     // where the panel window was last put
+    QRect mainFrame_;   // where the main panel window was last put
     int movedBack_ = 0; // times it was put back there since it was shown
+    QPointer<PanelView> mainView_;
+    QPointer<PanelView> detailView_;
     bool entriesStale_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -94,6 +94,9 @@ public:
     ~PanelView() override;
 
     void setPreviewMode(bool on);
+    // Takes the model's changes now; otherwise they show on the next turn. A window about to show the view measures
+    // it after this, so it is not shown at the size of what it held before.
+    void followModelNow() { rebuild(); }
     QSize sizeHint() const override;
     const std::map<QUuid, QRectF>& widgetFrames() const { return frames_; }
     // How strongly a widget's tile is highlighted now (0 to 1).

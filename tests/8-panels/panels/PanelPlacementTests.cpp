@@ -1,0 +1,169 @@
+// The panel windows show at their content's size where they are placed, and the detail is placed again whenever its
+// size changes: what each window is at its showing is what it is once everything has settled.
+#include "mavrel/monitor/panels/MonitorController.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel;
+
+namespace {
+
+// Plain views of one height in a panel, which a test can change while they show.
+class SizedViews : public WidgetViewFactory {
+public:
+    QWidget* make(const WidgetPtr&, WidgetContext context, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>&, QWidget* parent) override
+    {
+        auto* v = new QWidget(parent);
+        v->setFixedSize(context == WidgetContext::panel ? QSize(200, height) : QSize(30, 22));
+        made.emplace_back(v);
+        return v;
+    }
+    void setHeight(int h)
+    {
+        height = h;
+        for (const auto& v : made)
+            if (v)
+                v->setFixedHeight(h);
+    }
+    int height = 40;
+    std::vector<QPointer<QWidget>> made;
+};
+
+// Where a window was each time it was shown.
+struct ShownAt : QObject {
+    std::vector<QRect> frames;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            frames.push_back(static_cast<QWidget*>(watched)->geometry());
+        return false;
+    }
+};
+
+class PanelPlacement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
+        controller = std::make_unique<MonitorController>(*store, host, nullptr, views, clock);
+        controller->mainWindow()->installEventFilter(&mainShown);
+        controller->detailWindow()->installEventFilter(&detailShown);
+        // On a display, a pointer left over the panel by another test would hover widgets of its own.
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            QCursor::setPos(s->geometry().bottomLeft());
+    }
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QUuid combined() const { return controller->model()->panelStore()->combinedPanel()->id(); }
+    PanelView* mainView() const
+    {
+        for (QWidget* w : controller->mainWindow()->findChildren<QWidget*>())
+            if (auto* v = dynamic_cast<PanelView*>(w))
+                return v;
+        return nullptr;
+    }
+    // The combined panel's widgets that open a detail, top to bottom.
+    std::vector<QUuid> linkedWidgets() const
+    {
+        std::vector<QUuid> out;
+        const auto& store = *controller->model()->panelStore();
+        for (const auto& w : store.combinedPanel()->widgetStore()->panelWidgets()->items())
+            if (const auto linked = store.linkedPanel(w->id()); linked && store.enabledIds().count(linked->id()))
+                out.push_back(w->id());
+        return out;
+    }
+    QRect expectedMain() const
+    {
+        std::vector<QRectF> screens;
+        for (QScreen* s : QGuiApplication::screens())
+            screens.emplace_back(s->availableGeometry());
+        const QSize size = controller->mainWindow()->contentSize();
+        return QRect(panelOrigin(*host.itemGeometry(combined()), QSizeF(size), screens).toPoint(), size);
+    }
+    QRect expectedDetail(const QUuid& widget) const
+    {
+        const QRect main = controller->mainWindow()->geometry();
+        std::optional<QRectF> screen;
+        if (QScreen* s = QGuiApplication::screenAt(main.center()))
+            screen = QRectF(s->geometry());
+        const QSize size = controller->detailWindow()->contentSize();
+        const double inset = controller->model()->panelStyle()->padding().top();
+        return QRect(detailOrigin(QRectF(main), QSizeF(size), mainView()->widgetFrames().at(widget), inset, screen).toPoint(), size);
+    }
+    void hover(const QUuid& widget) { controller->hover().hover(mainView()->widgetFrames().at(widget).center()); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MonitorSettingsStore> store;
+    FakeStatusBarHost host;
+    tolvane::ManualScheduler clock;
+    std::shared_ptr<SizedViews> views = std::make_shared<SizedViews>();
+    std::unique_ptr<MonitorController> controller;
+    ShownAt mainShown, detailShown;
+};
+
+} // namespace
+
+TEST_F(PanelPlacement, EachWindowShowsAtItsContentsSizeWhereItIsPlacedAndStaysThere)
+{
+    auto linked = linkedWidgets();
+    ASSERT_GE(linked.size(), 2u);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        controller->handleClick(combined(), false, QStringLiteral("A"));
+        ASSERT_TRUE(controller->isPanelVisible());
+        settle();
+        ASSERT_EQ(mainShown.frames.size(), size_t(opening + 1));
+        EXPECT_EQ(mainShown.frames.back(), expectedMain()) << "the panel shows where and as large as it ends up";
+        EXPECT_EQ(controller->mainWindow()->geometry(), expectedMain());
+        // The first detail after the start, then the others in the same window, each level with its widget; the
+        // second opening goes the other way, so its first detail differs from the one shown last.
+        for (const QUuid& widget : linked) {
+            hover(widget);
+            settle();
+            ASSERT_TRUE(controller->detailWindow()->isVisible());
+            EXPECT_EQ(controller->detailWindow()->geometry(), expectedDetail(widget));
+            if (widget == linked.front()) {
+                ASSERT_EQ(detailShown.frames.size(), size_t(opening + 1));
+                EXPECT_EQ(detailShown.frames.back(), expectedDetail(widget)) << "the detail shows where and as large as it ends up";
+            }
+        }
+        controller->hidePanel();
+        settle();
+        std::reverse(linked.begin(), linked.end());
+    }
+}
+
+TEST_F(PanelPlacement, ADetailWhoseContentGrowsIsPlacedAgain)
+{
+    controller->handleClick(combined(), false, QStringLiteral("A"));
+    settle();
+    // The lowest widget with a detail: a taller detail has to move up to keep its bottom on the screen.
+    const QUuid widget = linkedWidgets().back();
+    hover(widget);
+    settle();
+    ASSERT_TRUE(controller->detailWindow()->isVisible());
+    const QRect before = controller->detailWindow()->geometry();
+    ASSERT_EQ(before, expectedDetail(widget));
+
+    views->setHeight(160);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->detailWindow()->height() > before.height(); }));
+    settle();
+    const QRect after = controller->detailWindow()->geometry();
+    EXPECT_EQ(after, expectedDetail(widget));
+    const QRect screen = controller->detailWindow()->screen()->geometry();
+    EXPECT_LE(after.bottom(), screen.bottom()) << "kept on the screen";
+    EXPECT_EQ(controller->mainWindow()->geometry(), expectedMain()) << "the main panel grew as well and stays under its item";
+}
