@@ -65,6 +65,27 @@ TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
     EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the second entry not seen";
 }
 
+// A scan begins the first gathering beside its walk: the first item that asks takes that gathering's answer
+// rather than gathering again, and once an answer is kept, beginning asks nothing.
+TEST(OwnershipRule, TheFirstGatheringBegunBeforeItIsAskedIsTheOneAnswered)
+{
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    std::chrono::steady_clock::time_point now{};
+    std::vector<std::function<void()>> gatherings;
+    const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
+    kept.prepare();
+    kept.prepare();
+    ASSERT_EQ(gatherings.size(), 1u) << "one gathering begun, however often asked to begin";
+    EXPECT_EQ(names->asked.listings, 0) << "gathered on the caller's thread";
+    gatherings.front()();
+    EXPECT_EQ(names->asked.listings, 1);
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept));
+    kept.prepare();
+    EXPECT_EQ(names->asked.listings, 1) << "the begun gathering's answer not the one given";
+    EXPECT_EQ(gatherings.size(), 1u) << "begun again while an answer is kept";
+}
+
 // Who holds a group is decided from one pass over the listing, however many accounts it lists and however many
 // groups are asked of: no account's groups at login are asked where the listing shows them, and where it cannot
 // (a directory's entries only a login shows) each listed account's are asked once per gathering, not per question.

@@ -492,10 +492,25 @@ std::shared_ptr<const GroupHolders> KeptNameService::holders() const
     if (kept_->gathering || clock_() - kept_->holdersAt < kept_->holdersKeptFor)
         return kept;
     kept_->gathering = true;
+    gatherApart(lock);
+    return kept;
+}
+
+void KeptNameService::prepare() const
+{
+    std::unique_lock lock(kept_->mutex);
+    if (kept_->holders || kept_->gathering)
+        return;
+    kept_->gathering = true;
+    gatherApart(lock);
+}
+
+void KeptNameService::gatherApart(std::unique_lock<std::mutex>& lock) const
+{
     if (refresh_) {
         lock.unlock();
         refresh_([this] { gather(); });
-        return kept;
+        return;
     }
     // The last gatherer has ended its work: it cleared `gathering` under the lock.
     if (kept_->gatherer.joinable())
@@ -507,7 +522,6 @@ std::shared_ptr<const GroupHolders> KeptNameService::holders() const
         lock.unlock();
         gather();
     }
-    return kept;
 }
 
 namespace {
@@ -532,6 +546,7 @@ public:
     bool listingShowsLogins() const override { return current()->listingShowsLogins(); }
     std::vector<gid_t> groupsBeyondListing(const Account& account) const override { return current()->groupsBeyondListing(account); }
     std::shared_ptr<const GroupHolders> holders() const override { return current()->holders(); }
+    void prepare() const override { current()->prepare(); }
 
 private:
     static std::shared_ptr<const NameService> current()

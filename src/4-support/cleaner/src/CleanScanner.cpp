@@ -3,6 +3,7 @@
 #include "mavrel/clean/CleanProcedures.h"
 
 #include <mavrel/operations/AsyncProcedure.h>
+#include <mavrel/paths/NameService.h>
 #include <mavrel/strings/Localized.h>
 #include <tolvane/Dispatch.h>
 #include <tolvane/Log.h>
@@ -189,6 +190,8 @@ void CleanScanner::start()
         return;
     }
     running_ = true;
+    // Who holds each group is gathered beside the walk: a home made under umask 002 asks it of its first items.
+    paths::systemGroups().prepare();
     quint64 run = 0;
     {
         std::lock_guard lock(mutex_);

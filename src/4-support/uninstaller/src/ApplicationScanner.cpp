@@ -3,6 +3,7 @@
 
 #include <mavrel/clean/CleanScanner.h>
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/NameService.h>
 
 #include <QFileInfo>
 #include <QHash>
@@ -30,6 +31,8 @@ bool ApplicationScanner::start(Progress progress, Finished finished)
     if (worker_.joinable())
         worker_.join();
     stop_ = false;
+    // Who holds each group is gathered beside the scan: an entry or leftover a group may write asks it.
+    paths::systemGroups().prepare();
     sizer_ = std::make_shared<filescan::DiskScanner>();
     worker_ = std::thread([this, progress = std::move(progress), finished = std::move(finished), sizer = sizer_] {
         UninstallScanResult result;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <span>
@@ -52,6 +53,9 @@ public:
     virtual std::vector<gid_t> groupsBeyondListing(const Account& account) const { return groupsOf(account); }
     // Who holds each group by what the service lists (a pass over it each time, unless kept).
     virtual std::shared_ptr<const GroupHolders> holders() const;
+    // Begins gathering who holds each group, where answers are kept and none is yet, so that the first item that
+    // asks waits for what is left of it, not for all of it.
+    virtual void prepare() const {}
 };
 
 // Who holds each group, from one pass over what a name service lists: the listed entries of each id, and the listed
@@ -99,9 +103,12 @@ public:
     bool listingShowsLogins() const override;
     std::vector<gid_t> groupsBeyondListing(const Account& account) const override;
     std::shared_ptr<const GroupHolders> holders() const override;
+    void prepare() const override;
 
 private:
     void gather() const;
+    // Starts a gathering apart, `gathering` set and `lock` held on the kept answers' mutex.
+    void gatherApart(std::unique_lock<std::mutex>& lock) const;
     struct Kept;
     std::shared_ptr<const NameService> source_;
     Clock clock_;
