@@ -25,11 +25,7 @@ template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 std::unique_ptr<ActiveWindowWatch> ActiveWindowWatch::onX11(Owner owner, Changed changed)
 {
-    // The offscreen platform answers the X11 interface too, without a connection: only the X11 platform's counts.
-    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return nullptr;
     auto display = std::make_unique<Display>();

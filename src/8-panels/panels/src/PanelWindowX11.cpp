@@ -15,11 +15,7 @@ namespace mavrel {
 
 bool preparePanelWindowMap(QWidget* window)
 {
-    // The offscreen platform answers the X11 interface too, without a connection: only the X11 platform's counts.
-    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = qtXcbConnection();
     if (!c || !window)
         return false;
     const auto id = xcb_window_t(window->winId());

@@ -34,6 +34,14 @@ int stripTop(const QRect& available, const std::optional<QRect>& keptBand)
     return available.top();
 }
 
+xcb_connection_t* qtXcbConnection()
+{
+    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 xcb_atom_t internXcbAtom(xcb_connection_t* c, const char* name)
 {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
@@ -43,11 +51,7 @@ xcb_atom_t internXcbAtom(xcb_connection_t* c, const char* name)
 
 bool applyStripDock(QWidget* window)
 {
-    // The offscreen platform answers the X11 interface too, without a connection: only the X11 platform's counts.
-    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = qtXcbConnection();
     if (!c || !window)
         return false;
     const auto id = xcb_window_t(window->winId()); // made now where it is not yet: the type goes before the first map
