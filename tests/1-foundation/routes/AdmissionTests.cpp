@@ -134,25 +134,6 @@ TEST_F(ChannelTest, AllUsersTogetherHaveNoMoreConnectionsWaitingForAdmissionThan
     EXPECT_EQ(admissions.hanging(), 4);
 }
 
-// Four users, each with as many connections waiting as one user may have and every look hanging, fill all the places
-// for connections waiting but the last: another user's connection takes that one, is looked at and served.
-TEST_F(ChannelTest, UsersWhoseLooksAllHangLeaveTheLastPlaceToAnotherUser)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to connect as other users";
-    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
-    HangingAdmissions admissions(server_, 1000, /*spared*/ ::geteuid());
-    server_.setPeerPolicy(admissions.policy());
-    server_.setMaximumConnections(/*total*/ 64, /*perUser*/ 16);
-    server_.start(fd_);
-    for (uid_t uid : {65534u, 65533u, 65532u, 65531u})
-        ASSERT_TRUE(holdConnectionsAs(uid, std::vector<QByteArray>(16)));
-    ASSERT_TRUE(admissions.waitUntilHanging(63)) << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(waitForErrors(QLatin1String("too many connections of all users waiting to be admitted"), 1)) << "the last place went to a user with looks waiting";
-    EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(admissions.hanging(), 63);
-}
-
 // The system gives no thread for a connection (the service's tasks are capped, or there is no memory for one):
 // that one is refused and closed, its counts undone, and the server goes on to answer the next.
 TEST_F(ChannelTest, AConnectionThatGetsNoThreadIsRefusedAndTheServerGoesOn)

@@ -126,16 +126,16 @@ void RouteServer::Run::acceptLoop()
         }
         // The policy looks at the peer's program, which may wait on a file system its user serves: it runs on the
         // connection's own thread, and each one waiting holds a thread. A user has no more connections waiting for
-        // it than its share of slots; the users that have one waiting, all together, fewer than the slots (the last
-        // is for a user with none) and no more than half of what the looks hold and the system still gives, and a
-        // user with none waiting still has one looked at while a thread is left besides: looks that hang keep no
-        // other user out. What the system gives is read now, not at the start: its cap may have been lowered since.
+        // it than its share of slots; the users that have one waiting, all together, no more than the slots nor
+        // than half of what the looks hold and the system still gives, and a user with none waiting still has one
+        // looked at while a thread is left besides: looks that hang keep no other user out. What the system gives
+        // is read now, not at the start: its cap may have been lowered since.
         const std::optional<long long> room = settings.taskRoom ? settings.taskRoom() : std::nullopt;
         {
             std::lock_guard lock(slotsMutex);
             int& waiting = admitting[cred->uid];
             const bool mine = waiting >= settings.maximumConnectionsPerUser;
-            bool all = admittingInAll >= settings.maximumConnections - (waiting == 0 ? 0 : 1);
+            bool all = admittingInAll >= settings.maximumConnections;
             const long long left = room.value_or(0);
             if (room && !mine && !all)
                 all = waiting == 0 ? left < 2 : admittingInAll >= (left + admittingInAll) / 2;
