@@ -186,7 +186,7 @@ private:
 };
 
 // Plain views of one height, as a kind's view is in a panel.
-class PlainViews : public WidgetViewFactory {
+class OneHeightViews : public WidgetViewFactory {
 public:
     QWidget* make(const WidgetPtr&, WidgetContext context, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>&, QWidget* parent) override
     {
@@ -210,7 +210,7 @@ protected:
         store = std::make_unique<MonitorSettingsStore>(dir.path());
         store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
-        controller = std::make_unique<MonitorController>(*store, host, nullptr, std::make_shared<PlainViews>(), clock);
+        controller = std::make_unique<MonitorController>(*store, host, nullptr, std::make_shared<OneHeightViews>(), clock);
         // Their changes are followed from before they are first shown.
         wm->watch(xcb_window_t(controller->mainWindow()->winId()));
         wm->watch(xcb_window_t(controller->detailWindow()->winId()));
@@ -258,9 +258,10 @@ protected:
         EXPECT_EQ(m->types.front(), wm->atoms["_NET_WM_WINDOW_TYPE_UTILITY"]);
         for (const auto& e : wm->after(m->at, xcb_window_t(w->winId()))) {
             EXPECT_NE(e.kind, TestWindowManager::Entry::configure) << "moved or resized after the map";
-            if (e.kind == TestWindowManager::Entry::property)
+            if (e.kind == TestWindowManager::Entry::property) {
                 for (const char* atom : {"WM_NORMAL_HINTS", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE"})
                     EXPECT_NE(e.atom, wm->atoms[atom]) << atom << " set after the map";
+            }
         }
     }
     QRect expectedMain() const
