@@ -50,8 +50,8 @@ bool homeWithLinkedCache(const ScanTree& t)
     return true;
 }
 
-// Every path the cleaner's whole plan offers for `paths`; false when the scan did not end.
-bool offeredByWholeScan(const CleanPaths& paths, QStringList& offered)
+// Every path the cleaner's whole plan offers for `paths`, and what it could not read; false when the scan did not end.
+bool offeredByWholeScan(const CleanPaths& paths, QStringList& offered, mavrel::filescan::ScanGaps* gaps = nullptr)
 {
     auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
                                                   [] { return std::vector<MailAccount>{}; });
@@ -61,7 +61,25 @@ bool offeredByWholeScan(const CleanPaths& paths, QStringList& offered)
     for (const auto& [group, items] : scanner->groups())
         for (const auto& item : items)
             offered += item->deletionPaths();
+    if (gaps)
+        *gaps = scanner->gaps();
     return true;
+}
+
+// The desktop's own paths of the user whose home is `home`, its Downloads folder named `downloads` in
+// user-dirs.dirs (in a child test only: the environment changes), the system's logs those of the test's folder.
+void nativePathsDownloadingTo(const ScanTree& t, const QString& home, const QByteArray& downloads, CleanPaths& paths)
+{
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + downloads + "\"\n");
+    dirs.close();
+    ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ASSERT_TRUE(qunsetenv(v));
+    paths = CleanPaths::native();
+    paths.systemLogs = t.root() + "/var/log";
+    paths.applicationFolders = {};
 }
 
 } // namespace
@@ -236,17 +254,8 @@ TEST(CleanRemoval, ApplicationsKeptInADownloadsFolderOnAnotherDriveAreNeitherOff
         ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
     const QString home = t.root() + "/home/user";
     const QString drive = t.root() + "/drive/Downloads";
-    QFile dirs(home + "/.config/user-dirs.dirs");
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(drive) + "\"\n");
-    dirs.close();
-    // The environment changes only in this child.
-    ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        ASSERT_TRUE(qunsetenv(v));
-    CleanPaths paths = CleanPaths::native();
-    paths.systemLogs = t.root() + "/var/log";
-    paths.applicationFolders = {};
+    CleanPaths paths;
+    ASSERT_NO_FATAL_FAILURE(nativePathsDownloadingTo(t, home, QFile::encodeName(drive), paths));
     ASSERT_EQ(paths.downloads, drive);
     for (const QString& p : {paths.home, paths.cache, paths.state, paths.downloads, paths.desktop, paths.documents})
         ASSERT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
@@ -287,8 +296,8 @@ TEST(CleanRemoval, OfferedFoldersHoldingTheUsersApplicationsAreNeitherOfferedNor
     t.folder("home/user/Downloads/listed.iso/listed"); // listed, but what it holds cannot be looked at
     t.file("home/user/Downloads/listed.iso/listed/Tool.AppImage", 10);
     // The same names, made in the same order, the other way round: an application near, one too deep to count.
-    for (const QByteArray pair : {QByteArray("pair1.iso"), QByteArray("pair2.iso")}) {
-        for (const QByteArray sub : {QByteArray("/p"), QByteArray("/q")}) {
+    for (const QByteArray& pair : {QByteArray("pair1.iso"), QByteArray("pair2.iso")}) {
+        for (const QByteArray& sub : {QByteArray("/p"), QByteArray("/q")}) {
             const bool deep = (sub == "/p") == (pair == "pair1.iso");
             const QByteArray folder = "home/user/Downloads/" + pair + sub + (deep ? "/r/s/t" : "");
             t.folder(folder);
@@ -345,17 +354,8 @@ TEST(CleanRemoval, TheHomeHoweverSpelledIsNoDownloadsFolder)
             ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
         t.link("home/user", "home-link");
         const QString home = t.root() + "/home/user";
-        QFile dirs(home + "/.config/user-dirs.dirs");
-        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(QString::fromLatin1(spelling).arg(t.root())) + "\"\n");
-        dirs.close();
-        // The environment changes only in this child.
-        ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            ASSERT_TRUE(qunsetenv(v));
-        CleanPaths paths = CleanPaths::native();
-        paths.systemLogs = t.root() + "/var/log";
-        paths.applicationFolders = {};
+        CleanPaths paths;
+        ASSERT_NO_FATAL_FAILURE(nativePathsDownloadingTo(t, home, QFile::encodeName(QString::fromLatin1(spelling).arg(t.root())), paths));
         EXPECT_EQ(paths.userRoots(), QStringList{home});
 
         auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
@@ -425,19 +425,15 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
         paths.downloads = downloads;
         paths.cache = cache;
 
-        auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
-                                                      [] { return std::vector<MailAccount>{}; });
-        scanner->start();
-        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
         QStringList offered;
-        for (const auto& [group, items] : scanner->groups())
-            for (const auto& item : items)
-                offered += item->deletionPaths();
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
         EXPECT_EQ(offered.contains(downloads + "/mine.deb"), c.usersOffered) << offered.join(", ").toStdString();
         EXPECT_EQ(offered.contains(downloads + "/theirs.deb"), c.theirsOffered) << offered.join(", ").toStdString();
-        if (*c.refused)
+        if (*c.refused) {
             EXPECT_FALSE(offered.contains(cache + "/org.example.Theirs")) << offered.join(", ").toStdString();
-        const QString notice = scanGapsNotice(scanner->gaps());
+        }
+        const QString notice = scanGapsNotice(gaps);
         if (*c.refused)
             EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused +
                                              "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")

@@ -344,8 +344,8 @@ TEST(CleanPathRule, WhatTheWalkReadTellsWhetherAFolderHoldsApplications)
     t.file("near/bin/.desktop", 1);
     // The same names, made in the same order, the other way round: one walk in its order (the folder listed last
     // first) meets the deeper entry first in one of the two.
-    for (const QByteArray pair : {QByteArray("pair1"), QByteArray("pair2")}) {
-        for (const QByteArray sub : {QByteArray("/p"), QByteArray("/q")}) {
+    for (const QByteArray& pair : {QByteArray("pair1"), QByteArray("pair2")}) {
+        for (const QByteArray& sub : {QByteArray("/p"), QByteArray("/q")}) {
             const bool deep = (sub == "/p") == (pair == "pair1");
             const QByteArray folder = pair + sub + (deep ? "/r/s" : "");
             t.folder(folder + "/.hidden");
