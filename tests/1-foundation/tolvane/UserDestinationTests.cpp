@@ -54,6 +54,7 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
         bool needsRoot = false;
     };
     const QString othersMayChange = QStringLiteral(" may be changed by another user or group, so it is not followed");
+    const QString anotherUsers = QStringLiteral(" belongs to another user (uid 65534), so it is not followed");
     const auto link = [](const QString& target, const QString& at) {
         ASSERT_EQ(::symlink(nativeName(target).constData(), nativeName(at).constData()), 0) << at.toStdString();
     };
@@ -90,13 +91,13 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
              link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::lchown(nativeName(b + "/home/Documents").constData(), 65534, 65534), 0);
          },
-         false, "the link \"%1/home/Documents\"" + othersMayChange, true},
+         false, "the link \"%1/home/Documents\"" + anotherUsers, true},
         {"the user's link in another user's folder", "home/Documents/mine.pdf",
          [&](const QString& b) {
              link("../data/docs", b + "/home/Documents");
              ASSERT_EQ(::chown(nativeName(b + "/home").constData(), 65534, 65534), 0);
          },
-         false, "the folder \"%1/home\"" + othersMayChange, true},
+         false, "the folder \"%1/home\"" + anotherUsers, true},
         {"the user's link into the user's folder the private group may write (umask 002)", "home/Desktop/mine.pdf",
          [&](const QString& b) {
              link("../data/docs", b + "/home/Desktop");

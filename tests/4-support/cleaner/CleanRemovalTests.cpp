@@ -2,6 +2,7 @@
 // path handed to the removal lies in the test's own temporary folder.
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
+#include "AsAnOrdinaryUser.h"
 #include "ReadAsAnOwner.h"
 #include "ScanTree.h"
 #include "SyncHome.h"
@@ -394,10 +395,12 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
         const char* refused;   // the folder the notice names, below the test's folder; empty: none
         bool usersOffered;     // the user's own file there
         bool theirsOffered;    // another's: only in the user's own folder, as in the home (root put it there)
+        const char* why = "";  // what the notice says of the refused folder
     };
     const Case cases[] = {
-        {"a team folder another user may write", "srv/team", "srv/team/cache", "srv/team", false, false},
-        {"another user's folder anyone may write, as $HOME/../other", "home/other", "home/other/cache", "home/other", false, false},
+        {"a team folder another user may write", "srv/team", "srv/team/cache", "srv/team", false, false, "may be changed by another user or group"},
+        {"another user's folder anyone may write, as $HOME/../other", "home/other", "home/other/cache", "home/other", false, false,
+         "belongs to another user (other)"},
         {"a sticky folder everyone may write", "tmp", "home/user/.cache", "", true, false},
         {"the user's own folder on a second drive", "data/user/Downloads", "data/user/cache", "", true, true},
     };
@@ -435,11 +438,11 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
         }
         const QString notice = scanGapsNotice(gaps);
         if (*c.refused)
-            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused +
-                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused + "\" " + c.why +
+                                             ", so it is not followed. Sizes leave them out.")
                                                 .toStdString());
         else
-            EXPECT_FALSE(notice.contains("may be changed")) << notice.toStdString();
+            EXPECT_FALSE(notice.contains("not followed")) << notice.toStdString();
 
         // A selection naming every file there, offered or not.
         const QStringList selected{downloads + "/mine.deb", downloads + "/theirs.deb", cache + "/org.example.Theirs"};
@@ -448,4 +451,265 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
         EXPECT_EQ(QFileInfo::exists(downloads + "/theirs.deb"), !c.theirsOffered);
         EXPECT_EQ(QFileInfo::exists(cache + "/org.example.Theirs"), *c.refused != 0);
     }
+}
+
+// Every folder the user names (the cache and state variables, the Downloads, Desktop and Documents folders of
+// user-dirs.dirs), set to the home or a folder holding it however spelled, is no such folder: nothing of the home is
+// offered or deleted (the private key, the notes, the music, a log among the documents, a folder named as a disk
+// image), the home's hidden folders stay refused, and the scan's notice names the setting set aside. A relative
+// value names no folder. Folders outside the test's own ("/") are judged by the rule alone, never scanned.
+TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    struct Setting {
+        const char* name;
+        bool environment; // else a line of user-dirs.dirs
+        QString CleanPaths::*folder;
+    };
+    const Setting settings[] = {
+        {"XDG_CACHE_HOME", true, &CleanPaths::cache},        {"XDG_STATE_HOME", true, &CleanPaths::state},
+        {"XDG_DOWNLOAD_DIR", false, &CleanPaths::downloads}, {"XDG_DESKTOP_DIR", false, &CleanPaths::desktop},
+        {"XDG_DOCUMENTS_DIR", false, &CleanPaths::documents},
+    };
+    struct Spelling {
+        QString value; // "%1" the test's folder; "$HOME" as user-dirs.dirs writes it (the shell's for a variable)
+        bool setAside; // false: a relative value, which names no folder
+        bool scanned = true; // false: it names a folder outside the test's own
+        bool bound = false; // the home's bind mount at %1/bound
+    };
+    const Spelling spellings[] = {
+        {"$HOME", true},
+        {"$HOME/", true},
+        {"$HOME/Documents/..", true},
+        {"$HOME/.", true},
+        {"$HOME/" + QString("./").repeated(2100), true}, // past PATH_MAX, still the home once cleaned
+        {"$HOME/..", true},
+        {"%1/home", true},
+        {"%1", true},
+        {"%1/home-link", true},
+        {"%1/home-link/", true},
+        {"%1/bound", true, true, true},
+        {"/", true, false},
+        {"user", false},
+        {".", false},
+        {"~", false},
+    };
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", ::geteuid(), ::getegid()));
+    for (const Setting& s : settings) {
+        for (const Spelling& sp : spellings) {
+            SCOPED_TRACE(std::string(s.name) + "=" + sp.value.left(40).toStdString());
+            ScanTree t;
+            t.folder("home/user/.config");
+            t.folder("home/user/.ssh");
+            t.file("home/user/.ssh/id_rsa", 10);
+            t.file("home/user/notes.txt", 20);
+            t.folder("home/user/Music");
+            t.file("home/user/Music/song.mp3", 30);
+            t.folder("home/user/Documents");
+            t.file("home/user/Documents/server.log", 40);
+            t.folder("home/user/old.img");
+            t.file("home/user/old.img/part", 50);
+            t.folder("bound");
+            for (const char* f : {"", "home", "home/user", "home/user/.ssh"})
+                ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+            t.link("home/user", "home-link");
+            const QString home = t.root() + "/home/user";
+            std::optional<mavreltest::ChildBindMount> bind;
+            if (sp.bound) {
+                bind.emplace(QFile::encodeName(home).toStdString(), t.inside("bound").toStdString(), QFile::encodeName(t.root()).toStdString());
+                if (!bind->mounted())
+                    continue; // bind mounts need root
+            }
+            const QStringList kept{home + "/.ssh/id_rsa", home + "/notes.txt", home + "/Music/song.mp3", home + "/Documents/server.log",
+                                   home + "/old.img"};
+            QString value = sp.value.contains("%1") ? sp.value.arg(t.root()) : sp.value;
+            QFile dirs(home + "/.config/user-dirs.dirs");
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            if (!s.environment)
+                dirs.write(QByteArray(s.name) + "=\"" + QFile::encodeName(value) + "\"\n");
+            dirs.close();
+            ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+            for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                ASSERT_TRUE(qunsetenv(v));
+            if (s.environment) {
+                ASSERT_TRUE(qputenv(s.name, QFile::encodeName(value.replace("$HOME", home))));
+            }
+            CleanPaths paths = CleanPaths::native();
+            paths.systemLogs = t.root() + "/var/log";
+            paths.applicationFolders = {};
+
+            // A relative variable is ignored for its default; a relative line names no folder.
+            if (sp.setAside || s.environment) {
+                EXPECT_EQ((paths.*s.folder).isEmpty(), sp.setAside) << (paths.*s.folder).toStdString();
+            }
+            EXPECT_EQ(paths.setAside.size(), sp.setAside ? 1 : 0) << paths.setAside.join(" ").toStdString();
+            if (sp.setAside && !paths.setAside.isEmpty()) {
+                EXPECT_TRUE(paths.setAside.front().startsWith(QString(s.name) + " names \"")) << paths.setAside.front().toStdString();
+                EXPECT_TRUE(paths.setAside.front().endsWith("\", the home folder or a folder holding it, so that setting is set aside and "
+                                                            "nothing is offered from it."))
+                    << paths.setAside.front().toStdString();
+            }
+            const QStringList named = paths.cleanedFolders() + QStringList{paths.documents};
+            for (const QString& p : named)
+                EXPECT_TRUE(p.isEmpty() || p.startsWith(home + "/")) << p.toStdString();
+            for (const QString& p : {home + "/.ssh/id_rsa", home + "/.ssh", home + "/.config"})
+                EXPECT_TRUE(cleanPathRefusal(p, paths).has_value()) << p.toStdString();
+            if (!sp.scanned)
+                continue;
+
+            QStringList offered;
+            mavrel::filescan::ScanGaps gaps;
+            ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+            for (const QString& p : kept)
+                EXPECT_FALSE(offered.contains(p)) << p.toStdString() << " in " << offered.join(", ").toStdString();
+            const QString notice = scanGapsNotice(gaps);
+            EXPECT_EQ(notice.contains(QString(s.name) + " names \""), sp.setAside) << notice.toStdString();
+            if (s.folder == &CleanPaths::cache && sp.value == "$HOME/") {
+                EXPECT_EQ(notice.toStdString(), ("XDG_CACHE_HOME names \"" + home +
+                                                  "\", the home folder or a folder holding it, so that setting is set aside and nothing is "
+                                                  "offered from it.")
+                                                     .toStdString());
+            }
+            // What was offered (only ever inside the test's folder), and then a selection naming the home's files.
+            QStringList inside;
+            for (const QString& p : offered) {
+                EXPECT_TRUE(p.startsWith(t.root() + "/")) << p.toStdString();
+                if (p.startsWith(t.root() + "/"))
+                    inside << p;
+            }
+            deleteCleanPaths(inside, paths, nullptr, removalInside(t.root()));
+            deleteCleanPaths({home + "/.ssh/id_rsa", home + "/.ssh"}, paths, nullptr, removalInside(t.root()));
+            for (const QString& p : kept)
+                EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+        }
+    }
+}
+
+// The folders named outside the home, tried as an ordinary account (uid 4200) with another account's files (uid
+// 4242) in them. A root-owned folder that is not sticky is read for the user's entries only, and those only where
+// the user may remove them (unlinking needs write and search on the folder; a folder must be emptied first); in a
+// sticky folder the user's own entries go, another account's entry (its link to the user's file too) is named by
+// whose it is; the deepest named folder decides for what lies in it; a refused folder is neither read nor are the
+// developer caches in it; a loop of links is told as a loop; a named folder that is not there is no gap.
+TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    constexpr uid_t user = 4200, other = 4242;
+    constexpr gid_t team = 4300;
+    const mavreltest::UseNames names(
+        mavreltest::FakeNames().user("user", user, user).user("other", other, other).group("team", team, {"user", "other"}));
+    ScanTree t;
+    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir", "tmp/locked", "tmp/theirs-dir"})
+        t.folder(f);
+    t.file("home/user/target.txt", 5);
+    for (const char* f : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir/x.deb", "srv/cache/dl/theirs.deb",
+                          "srv/cache/dl/mine.deb", "srv/team/pip/wheel", "tmp/mine.deb", "tmp/theirs.deb", "tmp/mydir/x.deb", "tmp/locked/x.deb",
+                          "srv/afile"})
+        t.file(f, 10);
+    t.link(t.inside("home/user/target.txt"), "tmp/theirs-link");
+    t.link("loopb", "srv/loopa");
+    t.link("loopa", "srv/loopb");
+    for (const char* f : {"", "home", "srv", "srv/rootdl", "srv/cache"})
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
+    ASSERT_EQ(::chmod(t.inside("srv/cache/dl").constData(), 01777), 0);
+    for (const char* f : {"home/user", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
+                          "srv/cache/dl/mine.deb", "tmp/mine.deb", "tmp/mydir", "tmp/mydir/x.deb", "tmp/locked", "tmp/locked/x.deb"})
+        ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);
+    for (const char* f : {"srv/rootdl/theirs.deb", "srv/cache/dl/theirs.deb", "tmp/theirs.deb", "tmp/theirs-dir"})
+        ASSERT_EQ(::chown(t.inside(f).constData(), other, other), 0);
+    ASSERT_EQ(::lchown(t.inside("tmp/theirs-link").constData(), other, other), 0);
+    ASSERT_EQ(::chmod(t.inside("tmp/locked").constData(), 0555), 0);
+    ASSERT_EQ(::chown(t.inside("srv/team").constData(), 0, team), 0);
+    ASSERT_EQ(::chmod(t.inside("srv/team").constData(), 02775), 0);
+    const QString r = t.root();
+    const auto pathsNaming = [&](const QString& downloads, const QString& cache) {
+        CleanPaths p = CleanPaths::underRoot(r);
+        p.downloads = r + "/" + downloads;
+        p.cache = cache.isEmpty() ? p.cache : r + "/" + cache;
+        p.developerCaches = {{"pip", p.cache + "/pip"}};
+        return p;
+    };
+    const QString theirs = "\" belongs to another user (other), so it is not followed";
+    struct Case {
+        const char* downloads;
+        const char* cache; // empty: the home's
+        const char* path;
+        QString refusal; // "%1" the test's folder; empty: allowed
+    };
+    const Case cases[] = {
+        {"srv/rootdl", "", "srv/rootdl/mine.deb", "the user may not remove entries of the folder \"%1/srv/rootdl\""},
+        {"srv/rootdl", "", "srv/rootdl/mydir", "the user may not remove entries of the folder \"%1/srv/rootdl\""},
+        {"srv/rootdl", "", "srv/rootdl/mydir/x.deb", ""},
+        {"srv/rootdl", "", "srv/rootdl/theirs.deb", "\"%1/srv/rootdl/theirs.deb" + theirs},
+        {"srv/rootdl", "", "srv/rootdl/root.deb", "\"%1/srv/rootdl/root.deb\" is root's, not the user's"},
+        {"tmp", "", "tmp/mine.deb", ""},
+        {"tmp", "", "tmp/mydir", ""},
+        {"tmp", "", "tmp/locked", "the user may not empty the folder \"%1/tmp/locked\""},
+        {"tmp", "", "tmp/theirs.deb", "\"%1/tmp/theirs.deb" + theirs},
+        {"tmp", "", "tmp/theirs-dir", "the folder \"%1/tmp/theirs-dir" + theirs},
+        {"tmp", "", "tmp/theirs-link", "the link \"%1/tmp/theirs-link" + theirs},
+        {"srv/cache/dl", "srv/cache", "srv/cache/dl/theirs.deb", "\"%1/srv/cache/dl/theirs.deb" + theirs},
+        {"srv/cache/dl", "srv/cache", "srv/cache/dl/mine.deb", ""},
+        {"srv/missing", "", "srv/missing/x.deb", ""},
+        {"srv/afile", "", "srv/afile/x.deb", ""},
+    };
+    AsAnOrdinaryUser ordinary(user, user);
+    ASSERT_TRUE(ordinary.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CleanPaths paths = pathsNaming(c.downloads, c.cache);
+        const auto refusal = OutsideFolders(paths).refusal(r + "/" + c.path);
+        EXPECT_EQ(refusal.value_or(QString()).toStdString(), QString(c.refusal).arg(r).toStdString());
+    }
+
+    // What a scan reads of them, and what its notice says.
+    struct Read {
+        const char* downloads;
+        const char* cache;
+        bool downloadsRead, cacheRead;
+        QString notice; // "%1" the test's folder
+    };
+    const Read reads[] = {
+        {"srv/team/dl", "srv/team", false, false,
+         "Some items could not be read: the folder \"%1/srv/team\" may be changed by another user or group, so it is not followed. Sizes leave them "
+         "out."},
+        {"srv/loopa", "", false, true,
+         "Some items could not be read: the links on the way to \"%1/srv/loopa\" lead round in a loop, so it is not read. Sizes leave them out."},
+        {"srv/missing", "", false, true, ""},
+        {"srv/afile", "", false, true, ""},
+        {"tmp", "srv/cache", true, true, ""},
+    };
+    for (const Read& c : reads) {
+        SCOPED_TRACE(c.downloads);
+        const CleanPaths paths = pathsNaming(c.downloads, c.cache);
+        const OutsideFolders outside(paths);
+        const CleanPaths readable = outside.readable(paths);
+        EXPECT_EQ(readable.downloads == paths.downloads, c.downloadsRead) << readable.downloads.toStdString();
+        EXPECT_EQ(readable.cache == paths.cache, c.cacheRead) << readable.cache.toStdString();
+        EXPECT_EQ(readable.developerCaches.size(), c.cacheRead ? 1u : 0u);
+        EXPECT_EQ(scanGapsNotice(outside.gaps()).toStdString(), QString(c.notice).arg(r).toStdString());
+    }
+
+    // The whole scan and a selection naming everything, as the ordinary account.
+    const CleanPaths paths = pathsNaming("srv/rootdl", "");
+    QStringList offered;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
+    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir"})
+        EXPECT_FALSE(offered.contains(r + "/" + p)) << p << " in " << offered.join(", ").toStdString();
+    const DeletionReport report = deleteCleanPaths({r + "/srv/rootdl/mine.deb", r + "/srv/rootdl/theirs.deb", r + "/srv/rootdl/mydir/x.deb"}, paths,
+                                                   nullptr, removalInside(r));
+    EXPECT_EQ(report.deleted, QStringList{r + "/srv/rootdl/mydir/x.deb"});
+    ASSERT_EQ(report.failed.size(), 2u);
+    EXPECT_EQ(report.failed[0].second.toStdString(), ("the user may not remove entries of the folder \"" + r + "/srv/rootdl\"").toStdString());
+    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "home/user/target.txt"})
+        EXPECT_TRUE(QFileInfo::exists(r + "/" + p)) << p;
 }

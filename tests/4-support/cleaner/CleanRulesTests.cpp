@@ -418,6 +418,7 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
         void (*prepare)(const ScanTree&);
         const char* named; // the folder or link the refusal names, below the tree
         bool needsRoot = false;
+        const char* why = "may be changed by another user or group";
     };
     const Case cases[] = {
         {"a folder all may write on the way", [](const ScanTree& t) { ASSERT_EQ(::chmod(t.inside("shared").constData(), 0777), 0); }, "the folder \"%1/shared\""},
@@ -428,7 +429,7 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
          },
          "the folder \"%1/shared/docs\"", true},
         {"another user's link", [](const ScanTree& t) { ASSERT_EQ(::lchown(t.inside("home/user/Sync/other").constData(), 65534, 65534), 0); },
-         "the link \"%1/home/user/Sync/other\"", true},
+         "the link \"%1/home/user/Sync/other\"", true, "belongs to another user (uid 65534)"},
     };
     // The user's primary group is the user's alone; group 4244 is shared with uid 4242.
     const mavreltest::UseNames groups(
@@ -447,7 +448,7 @@ TEST(CleanPathRule, ARefusalBehindALinkNotFollowedNamesWhatWasFound)
         t.link("../../../shared/docs", "home/user/Sync/other");
         c.prepare(t);
         const CleanPaths p = CleanPaths::underRoot(t.root());
-        const QString says = QString(c.named).arg(t.root()) + " may be changed by another user or group, so it is not followed";
+        const QString says = QString(c.named).arg(t.root()) + " " + c.why + ", so it is not followed";
         const auto refusal = cleanPathRefusal(p.home + "/Sync/other/Notes.AppImage", p);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->toStdString(), says.toStdString());

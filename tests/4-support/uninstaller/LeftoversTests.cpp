@@ -1,5 +1,9 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 
+#include "ChildTest.h"
+
+#include <mavrel/clean/ScanGapsNotice.h>
+
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QDir>
@@ -707,4 +711,63 @@ TEST(UninstallScan, AScannedFolderInsideAnotherIsNeverRemoved)
             root.path = nested;
     EXPECT_TRUE(uninstallPathRefusal(nested, m.paths, owners).has_value());
     EXPECT_FALSE(uninstallPathRefusal(nested + "/org.gnome.Maps", m.paths, owners).has_value());
+}
+
+// A configuration, cache, data or state folder the user set to the home or a folder holding it, however spelled, is
+// no such folder: a folder at the top of the home named like an application is no leftover of it (nor may it be
+// removed as one), and the scan's notice names the setting set aside. The application's leftover in its usual
+// folder is found as ever. Folders outside the test's own ("/") are only listed.
+TEST(UninstallScan, AFolderSettingThatIsTheHomeOrHoldsItMakesNoLeftoverOfTheHomesFolders)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    const char* settings[] = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+    const char* spellings[] = {"$HOME", "$HOME/", "$HOME/Documents/..", "%1/home-link", "%1/home", "/"};
+    for (const char* setting : settings) {
+        for (const char* spelling : spellings) {
+            SCOPED_TRACE(std::string(setting) + "=" + spelling);
+            QTemporaryDir dir;
+            const QString root = dir.path();
+            const QString home = root + "/home/user";
+            uninstallWrite(root + "/usr/share/applications/org.example.Editor.desktop", entry("Editor", "editor"));
+            uninstallWrite(home + "/org.example.Editor/notes.txt", "mine");
+            uninstallWrite(home + "/Editor/draft.txt", "mine");
+            uninstallWrite(home + "/Documents/report.txt", "mine");
+            QDir().mkpath(home + "/.local/share");
+            for (const QString& f : {root, root + "/home", home})
+                ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+            ASSERT_TRUE(QFile::link(home, root + "/home-link"));
+            ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+            ASSERT_TRUE(qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/usr/share")));
+            for (const char* v : settings)
+                ASSERT_TRUE(qunsetenv(v));
+            const QString value = QString::fromLatin1(spelling).replace("%1", root).replace("$HOME", home);
+            ASSERT_TRUE(qputenv(setting, QFile::encodeName(value)));
+            const UninstallPaths paths = UninstallPaths::native();
+            ASSERT_EQ(paths.setAside.size(), 1) << paths.setAside.join(" ").toStdString();
+            EXPECT_TRUE(paths.setAside.front().startsWith(QString(setting) + " names \"")) << paths.setAside.front().toStdString();
+            for (const auto& r : paths.leftoverRoots)
+                EXPECT_FALSE(r.path == home || home.startsWith(r.path + "/") || r.path == "/") << r.path.toStdString();
+            const auto owners = paths.readOwners();
+            for (const QString& p : {home + "/org.example.Editor", home + "/Editor", home + "/Documents"})
+                EXPECT_TRUE(uninstallPathRefusal(p, paths, owners).has_value()) << p.toStdString();
+            if (value == "/")
+                continue;
+            uninstallWrite(home + (QString(setting) == "XDG_CONFIG_HOME" ? "/.cache" : "/.config") + "/org.example.Editor/settings", "x");
+            const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
+            const auto* editor = uninstallFind(all, "org.example.Editor");
+            ASSERT_TRUE(editor);
+            QStringList found;
+            for (const auto& l : editor->leftovers)
+                found << l.path;
+            for (const QString& p : {home + "/org.example.Editor", home + "/Editor", home + "/Documents"})
+                EXPECT_FALSE(found.contains(p)) << found.join(", ").toStdString();
+            EXPECT_TRUE(found.contains(home + (QString(setting) == "XDG_CONFIG_HOME" ? "/.cache" : "/.config") + "/org.example.Editor"))
+                << found.join(", ").toStdString();
+            std::atomic<bool> stop{false};
+            EXPECT_TRUE(mavrel::clean::scanGapsNotice(ApplicationScanner::scanNow(paths, {}, stop).gaps).contains(QString(setting) + " names \""));
+        }
+    }
 }

@@ -140,7 +140,7 @@ public:
         std::deque<std::string> todo = componentsOf(path);
         int hops = 0;
         if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
-            return refuse(Refusal::Reason::othersMayChange, here());
+            return refuse(Refusal::Reason::othersMayChange, here(), Refusal::Item::folder, ownerHere());
         while (!todo.empty()) {
             const std::string name = std::move(todo.front());
             todo.pop_front();
@@ -149,7 +149,7 @@ public:
                 if (!up() || !arrived(todo.size()))
                     return -1;
                 if (last && (rule_ & everyStep) && !standsOnUsersAlone())
-                    return refuse(Refusal::Reason::othersMayChange, here());
+                    return refuse(Refusal::Reason::othersMayChange, here(), Refusal::Item::folder, ownerHere());
                 continue;
             }
             // The entry itself (O_PATH|O_NOFOLLOW opens a link as a link), so that its check and its use are one.
@@ -184,7 +184,7 @@ public:
                 if (!arrived(todo.size()))
                     return -1;
                 if (todo.empty() && (rule_ & everyStep) && !standsOnUsersAlone())
-                    return refuse(Refusal::Reason::othersMayChange, here());
+                    return refuse(Refusal::Reason::othersMayChange, here(), Refusal::Item::folder, ownerHere());
                 continue;
             }
             if (!onStartMount(entry))
@@ -197,7 +197,8 @@ public:
             if (last) {
                 if ((rule_ & everyStep) && !isUsersAlone(facts, user_, systemGroups()) && !keepsUsersEntries(facts)) {
                     ::close(entry);
-                    return refuse(Refusal::Reason::othersMayChange, pathOf(name), S_ISDIR(st.st_mode) ? Refusal::Item::folder : Refusal::Item::other);
+                    return refuse(Refusal::Reason::othersMayChange, pathOf(name), S_ISDIR(st.st_mode) ? Refusal::Item::folder : Refusal::Item::other,
+                                  facts.owner);
                 }
                 ::close(entry);
                 if (const auto hook = beforeLastOpen.load())
@@ -284,11 +285,18 @@ private:
         return folder.back() == '/' ? folder + name : folder + '/' + name;
     }
 
-    int refuse(Refusal::Reason reason, std::string where, Refusal::Item item = Refusal::Item::folder)
+    // `owner`: whose the refused item is, kept where it is another user's.
+    int refuse(Refusal::Reason reason, std::string where, Refusal::Item item = Refusal::Item::folder, std::optional<uid_t> owner = {})
     {
         if (refusal_)
-            *refusal_ = {reason, std::move(where), item};
+            *refusal_ = {reason, std::move(where), item, owner && !usersOrRoot(*owner, user_) ? owner : std::nullopt};
         return failWith(ELOOP);
+    }
+
+    std::optional<uid_t> ownerHere() const
+    {
+        struct stat st {};
+        return ::fstat(current(), &st) == 0 ? std::optional<uid_t>(st.st_uid) : std::nullopt;
     }
 
     // Why the folder the walk stands in does not keep `entry` (keepsEntry): the folder, unless it is a sticky one
@@ -298,9 +306,9 @@ private:
         const bool entryAtFault = S_ISDIR(holder.mode) && usersOrRoot(holder.owner, user_) && (holder.mode & S_ISVTX)
             && !usersOrRoot(entry.owner, user_);
         if (entryAtFault)
-            refuse(Refusal::Reason::othersMayChange, pathOf(name), item);
+            refuse(Refusal::Reason::othersMayChange, pathOf(name), item, entry.owner);
         else
-            refuse(Refusal::Reason::othersMayChange, here());
+            refuse(Refusal::Reason::othersMayChange, here(), Refusal::Item::folder, holder.owner);
     }
 
     Follow followOf(int link, const struct stat& st, const std::string& name)
@@ -321,7 +329,7 @@ private:
         if (trustedLink(facts, *holder, user_, systemGroups()))
             return Follow::asUsers;
         if (!usersOrRoot(facts.owner, user_))
-            refuse(Refusal::Reason::othersMayChange, pathOf(name), Refusal::Item::link);
+            refuse(Refusal::Reason::othersMayChange, pathOf(name), Refusal::Item::link, facts.owner);
         else
             refuseHolderOf(*holder, facts, name, Refusal::Item::link);
         return Follow::refused;
@@ -365,7 +373,7 @@ private:
         if (!linkEnds_.empty() && left <= linkEnds_.back() && !usersOwnTarget(item, user_, systemGroups())) {
             // Root's, and no one else's: not the user's, though no one else may change it.
             const bool roots = item.owner == 0 && !othersMayWrite(item, user_, systemGroups());
-            refuse(roots ? Refusal::Reason::notUsersOwn : Refusal::Reason::othersMayChange, where, what);
+            refuse(roots ? Refusal::Reason::notUsersOwn : Refusal::Reason::othersMayChange, where, what, item.owner);
             return false;
         }
         while (!linkEnds_.empty() && left <= linkEnds_.back())
@@ -433,6 +441,13 @@ private:
     }
 };
 
+// An account by its name where the name service knows it, else by its number.
+std::string accountName(uid_t uid)
+{
+    const auto account = systemGroups().account(uid);
+    return account && !account->name.empty() ? account->name : "uid " + std::to_string(uid);
+}
+
 } // namespace
 
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user, Refusal* refusal)
@@ -470,6 +485,8 @@ std::string describe(const Refusal& refusal)
     case Refusal::Reason::none:
         break;
     case Refusal::Reason::othersMayChange:
+        if (refusal.owner)
+            return what + where + " belongs to another user (" + accountName(*refusal.owner) + "), so it is not followed";
         return what + where + " may be changed by another user or group, so it is not followed";
     case Refusal::Reason::notUsersOwn:
         return "a link on the way leads to " + what + where + ", which is not the user's own, so it is not followed";

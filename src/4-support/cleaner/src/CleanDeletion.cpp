@@ -80,7 +80,7 @@ QString deepestFolderAbove(const QString& path, const QStringList& folders)
 
 QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
 {
-    QStringList folders{paths.home, paths.cache, paths.state, paths.downloads, paths.desktop};
+    QStringList folders = QStringList{paths.home} + paths.cleanedFolders();
     for (const DeveloperCache& d : paths.developerCaches)
         folders << d.folder.section(QLatin1Char('/'), 0, -2);
     return deepestFolderAbove(path, folders);

@@ -5,6 +5,7 @@
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
+#include <mavrel/strings/Localized.h>
 
 #include <QDir>
 #include <QFile>
@@ -43,18 +44,22 @@ bool cleanIsAtOrBelow(const QString& path, const QString& root)
 // The tools' caches below a home and cache folder. Maven's repository holds only downloaded artefacts unless
 // the user installs into it, which rebuilding restores; Cargo's registry keeps its sources next to the cache,
 // and only the downloaded archives are offered.
+// Without a cache folder (one set aside), those under it go with it.
 std::vector<DeveloperCache> cleanDeveloperCaches(const QString& home, const QString& cache)
 {
-    return {{QStringLiteral("pip"), cache + QStringLiteral("/pip")},
-            {QStringLiteral("npm"), home + QStringLiteral("/.npm/_cacache")},
-            {QStringLiteral("Yarn"), cache + QStringLiteral("/yarn")},
-            {QStringLiteral("Cargo"), home + QStringLiteral("/.cargo/registry/cache")},
-            {QStringLiteral("Go"), cache + QStringLiteral("/go-build")},
-            {QStringLiteral("Gradle"), home + QStringLiteral("/.gradle/caches")},
-            {QStringLiteral("Maven"), home + QStringLiteral("/.m2/repository")},
-            {QStringLiteral("ccache"), cache + QStringLiteral("/ccache")},
-            {QStringLiteral("ccache"), home + QStringLiteral("/.ccache")},
-            {QStringLiteral("JetBrains"), cache + QStringLiteral("/JetBrains")}};
+    std::vector<DeveloperCache> out{{QStringLiteral("pip"), cache + QStringLiteral("/pip")},
+                                    {QStringLiteral("npm"), home + QStringLiteral("/.npm/_cacache")},
+                                    {QStringLiteral("Yarn"), cache + QStringLiteral("/yarn")},
+                                    {QStringLiteral("Cargo"), home + QStringLiteral("/.cargo/registry/cache")},
+                                    {QStringLiteral("Go"), cache + QStringLiteral("/go-build")},
+                                    {QStringLiteral("Gradle"), home + QStringLiteral("/.gradle/caches")},
+                                    {QStringLiteral("Maven"), home + QStringLiteral("/.m2/repository")},
+                                    {QStringLiteral("ccache"), cache + QStringLiteral("/ccache")},
+                                    {QStringLiteral("ccache"), home + QStringLiteral("/.ccache")},
+                                    {QStringLiteral("JetBrains"), cache + QStringLiteral("/JetBrains")}};
+    if (cache.isEmpty())
+        std::erase_if(out, [&](const DeveloperCache& d) { return !cleanIsBelow(d.folder, home); });
+    return out;
 }
 
 FileIdentity identityOf(const struct stat& st)
@@ -210,19 +215,30 @@ bool isHomeOrHoldsIt(const QString& folder, const QString& home)
     return homeFd.get() >= 0 && containsIdentity(realFoldersUpFrom(homeFd.get(), -1), identityOf(st));
 }
 
+QString userNamedFolder(const QString& setting, const QString& folder, const QString& home, QStringList& setAside)
+{
+    if (!folder.startsWith(QLatin1Char('/')))
+        return {}; // a relative value names no folder
+    if (!isHomeOrHoldsIt(folder, home))
+        return folder;
+    const QString words = Localized::cleanSettingSetAside(setting, folder);
+    if (!setAside.contains(words))
+        setAside << words;
+    return {};
+}
+
 CleanPaths CleanPaths::native()
 {
     CleanPaths p;
     p.home = QDir::cleanPath(QDir::homePath());
-    p.cache = cleanEnvFolder("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache"));
-    p.state = cleanEnvFolder("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state"));
-    p.downloads = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    p.desktop = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    p.documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // Set to the home (xdg-user-dirs' answer to a removed folder), the user has none of these.
-    for (QString* folder : {&p.downloads, &p.desktop, &p.documents})
-        if (isHomeOrHoldsIt(*folder, p.home))
-            folder->clear();
+    const auto named = [&p](const char* setting, const QString& folder) {
+        return userNamedFolder(QLatin1String(setting), folder, p.home, p.setAside);
+    };
+    p.cache = named("XDG_CACHE_HOME", cleanEnvFolder("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache")));
+    p.state = named("XDG_STATE_HOME", cleanEnvFolder("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state")));
+    p.downloads = named("XDG_DOWNLOAD_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+    p.desktop = named("XDG_DESKTOP_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
+    p.documents = named("XDG_DOCUMENTS_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     p.systemLogs = QStringLiteral("/var/log");
     for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         p.applicationFolders << QDir::cleanPath(d);
@@ -251,11 +267,19 @@ CleanPaths CleanPaths::underRoot(const QString& root)
 QStringList CleanPaths::userRoots() const
 {
     QStringList roots{home};
-    for (const QString& r : {cache, state, downloads, desktop}) {
+    for (const QString& r : cleanedFolders()) {
         if (!r.isEmpty() && !cleanIsAtOrBelow(r, home))
             roots << r;
     }
     return roots;
+}
+
+QStringList CleanPaths::cleanedFolders() const
+{
+    QStringList out;
+    for (const auto member : cleanedFolderMembers)
+        out << this->*member;
+    return out;
 }
 
 QStringList CleanPaths::looseApplicationFolders() const
@@ -506,7 +530,7 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
         if (!allowedHidden)
             return QStringLiteral("the home folder's hidden folders are never offered");
     }
-    for (const QString& r : {paths.cache, paths.state, paths.downloads, paths.desktop}) {
+    for (const QString& r : paths.cleanedFolders()) {
         if (path == r)
             return QStringLiteral("a cleaner folder itself is never offered");
     }

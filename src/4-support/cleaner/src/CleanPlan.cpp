@@ -78,6 +78,10 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const OutsideFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);
     addGaps(run, outside.gaps());
+    // A folder setting naming the home or a folder holding it was set aside: the notice says which and why.
+    filescan::ScanGaps setAside;
+    setAside.setAside = paths_.setAside;
+    addGaps(run, setAside);
     std::vector<ops::Procedure::Ptr> steps;
     // A scan whose items fill one group, with the folders it could not read.
     const auto itemsOf = [&](auto scan, CleanScanGroup group, CleanScanGroup next, double fraction) {

@@ -18,6 +18,7 @@ namespace mavrel::clean {
 struct OutsideFolders::Held {
     OutsideFolder folder;
     platform::UniqueFd fd; // usersEntriesOnly: the folder as the rule reached it, whose entries are looked at
+    bool entriesRemovable = false; // usersEntriesOnly: the user may remove entries of it (write and search)
 };
 
 namespace {
@@ -62,6 +63,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
         held->fd.reset();
     } else {
         f.standing = OutsideFolder::Standing::usersEntriesOnly;
+        held->entriesRemovable = ::faccessat(held->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
     }
     held_[index] = std::move(held);
     return *held_[index];
@@ -93,11 +95,27 @@ std::optional<QString> OutsideFolders::refusal(const QString& path) const
     struct stat st {};
     if (::fstatat(held.fd.get(), QFile::encodeName(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-    if (st.st_uid == ::geteuid())
+    const QString entryPath = f.path + QLatin1Char('/') + entry;
+    if (st.st_uid == 0 && ::geteuid() != 0)
+        return QStringLiteral("\"%1\" is root's, not the user's").arg(entryPath);
+    if (st.st_uid != ::geteuid()) {
+        const paths::Refusal others{paths::Refusal::Reason::othersMayChange, QFile::encodeName(entryPath).toStdString(),
+                                    S_ISDIR(st.st_mode)   ? paths::Refusal::Item::folder
+                                        : S_ISLNK(st.st_mode) ? paths::Refusal::Item::link
+                                                              : paths::Refusal::Item::other,
+                                    st.st_uid};
+        return wordsOf(paths::describe(others));
+    }
+    // The user's own entry goes only where the user may remove it: unlinking needs write and search on the folder
+    // (a root-owned folder that is not sticky seldom gives them), and a folder is emptied first. What lies deeper is
+    // the user's own folder's.
+    if (path != entryPath)
         return std::nullopt;
-    const paths::Refusal others{paths::Refusal::Reason::othersMayChange, QFile::encodeName(f.path + QLatin1Char('/') + entry).toStdString(),
-                                S_ISDIR(st.st_mode) ? paths::Refusal::Item::folder : paths::Refusal::Item::other};
-    return wordsOf(paths::describe(others));
+    if (!held.entriesRemovable)
+        return QStringLiteral("the user may not remove entries of the folder \"%1\"").arg(f.path);
+    if (S_ISDIR(st.st_mode) && ::faccessat(held.fd.get(), QFile::encodeName(entry).constData(), R_OK | W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("the user may not empty the folder \"%1\"").arg(entryPath);
+    return std::nullopt;
 }
 
 filescan::ScanGaps OutsideFolders::gaps() const
@@ -129,9 +147,9 @@ CleanPaths OutsideFolders::readable(const CleanPaths& paths) const
         if (decided(i).folder.standing != OutsideFolder::Standing::notRead)
             continue;
         const QString& folder = paths_[i];
-        for (QString* p : {&out.cache, &out.state, &out.downloads, &out.desktop})
-            if (*p == folder || cleanIsBelow(*p, folder))
-                p->clear();
+        for (const auto member : cleanedFolderMembers)
+            if (out.*member == folder || cleanIsBelow(out.*member, folder))
+                (out.*member).clear();
         std::erase_if(out.developerCaches, [&](const DeveloperCache& d) { return d.folder == folder || cleanIsBelow(d.folder, folder); });
     }
     return out;

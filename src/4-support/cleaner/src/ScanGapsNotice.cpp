@@ -6,10 +6,10 @@
 
 namespace mavrel::clean {
 
-QString scanGapsNotice(const filescan::ScanGaps& gaps)
+namespace {
+
+QString unreadNotice(const filescan::ScanGaps& gaps)
 {
-    if (gaps.complete())
-        return {};
     QStringList causes;
     const auto add = [&](qint64 count, QString (*one)(), QString (*many)(qint64)) {
         if (count == 1)
@@ -28,6 +28,17 @@ QString scanGapsNotice(const filescan::ScanGaps& gaps)
     add(gaps.foldersBehindLinks - gaps.notFollowed.size(), &Localized::cleanScanGapsLinksOne, &Localized::cleanScanGapsLinks);
     causes += gaps.notFollowed;
     return Localized::cleanScanGaps(causes.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString scanGapsNotice(const filescan::ScanGaps& gaps)
+{
+    QStringList sentences;
+    if (!gaps.complete())
+        sentences << unreadNotice(gaps);
+    sentences += gaps.setAside;
+    return sentences.join(QLatin1Char(' '));
 }
 
 } // namespace mavrel::clean

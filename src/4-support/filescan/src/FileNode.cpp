@@ -109,6 +109,9 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     for (const QString& why : other.notFollowed)
         if (!notFollowed.contains(why))
             notFollowed << why;
+    for (const QString& why : other.setAside)
+        if (!setAside.contains(why))
+            setAside << why;
     return *this;
 }
 
@@ -128,6 +131,10 @@ ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
     for (const QString& why : b.notFollowed)
         if (!out.notFollowed.contains(why))
             out.notFollowed << why;
+    out.setAside = a.setAside;
+    for (const QString& why : b.setAside)
+        if (!out.setAside.contains(why))
+            out.setAside << why;
     return out;
 }
 

@@ -96,6 +96,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
                                                 filescan::DiskScanner* sizer)
 {
     UninstallScanResult out;
+    out.gaps.setAside = paths.setAside;
     auto report = [&](double f, ResourceCategory c) {
         if (progress)
             progress(f, ApplicationResourceGroup::localizedName(c));

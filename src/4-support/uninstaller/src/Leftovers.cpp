@@ -38,7 +38,10 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
 {
     UninstallPaths p;
     p.home = home;
-    dataDirs.prepend(data);
+    // A folder set aside (empty) has nothing below it.
+    const auto below = [](const QString& folder, QLatin1String sub) { return folder.isEmpty() ? QString() : folder + sub; };
+    if (!data.isEmpty())
+        dataDirs.prepend(data);
     for (const QString& d : dataDirs) {
         p.applicationFolders << d + QStringLiteral("/applications");
         p.applicationFolders << d + QStringLiteral("/flatpak/exports/share/applications");
@@ -46,12 +49,13 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.applicationFolders << root + QStringLiteral("/var/lib/flatpak/exports/share/applications")
                          << root + QStringLiteral("/var/lib/snapd/desktop/applications");
     p.applicationFolders.removeDuplicates();
-    p.userApplicationFolders = {data + QStringLiteral("/applications")};
+    if (!data.isEmpty())
+        p.userApplicationFolders = {data + QStringLiteral("/applications")};
     using C = ResourceCategory;
     p.leftoverRoots = {
         {config, C::preferences, false, false},
-        {config + QStringLiteral("/autostart"), C::loginItems, false, true},
-        {config + QStringLiteral("/systemd/user"), C::loginItems, false, false, true},
+        {below(config, QLatin1String("/autostart")), C::loginItems, false, true},
+        {below(config, QLatin1String("/systemd/user")), C::loginItems, false, false, true},
         {cache, C::caches, false, false},
         {data, C::supportFiles, false, false},
         {state, C::logs, false, false},
@@ -61,6 +65,7 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
         {root + QStringLiteral("/var/cache"), C::caches, true, false},
         {root + QStringLiteral("/var/log"), C::logs, true, false},
     };
+    std::erase_if(p.leftoverRoots, [](const LeftoverRoot& r) { return r.path.isEmpty(); });
     p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
     p.systemRoot = root;
     p.systemLogs = root + QStringLiteral("/var/log");
@@ -170,12 +175,21 @@ UninstallPaths UninstallPaths::native()
     for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (d.startsWith(QLatin1Char('/')))
             dataDirs << QDir::cleanPath(d);
+    // Each folder the user names goes by the cleaner's rule: one that is the home or holds it is set aside (the
+    // loose folders of user-dirs.dirs are the cleaner's).
+    const clean::CleanPaths cleaner = clean::CleanPaths::native();
+    QStringList setAside = cleaner.setAside;
+    const auto named = [&](const char* setting, const QString& fallback) {
+        return clean::userNamedFolder(QLatin1String(setting), uninstallEnvOr(setting, fallback), home, setAside);
+    };
+    const QString config = named("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    const QString cache = named("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+    const QString data = named("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    const QString state = named("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
     // The user's folders are read where the cleaner reads them: by their names in the desktop's language.
-    return leftoverLayout(QString(), home, uninstallEnvOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config")),
-                          uninstallEnvOr("XDG_CACHE_HOME", home + QStringLiteral("/.cache")),
-                          uninstallEnvOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share")),
-                          uninstallEnvOr("XDG_STATE_HOME", home + QStringLiteral("/.local/state")), dataDirs,
-                          clean::CleanPaths::native().looseApplicationFolders());
+    UninstallPaths p = leftoverLayout(QString(), home, config, cache, data, state, dataDirs, cleaner.looseApplicationFolders());
+    p.setAside = setAside;
+    return p;
 }
 
 UninstallPaths UninstallPaths::underRoot(const QString& root)

@@ -18,6 +18,7 @@
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
 // Whether openat2 can be used is decided once per process: it is when it opens "/" (a kernel without it answers
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ struct Refusal {
     std::string where;
     enum class Item { folder, link, other };
     Item item = Item::folder; // what `where` is
+    // othersMayChange: the owner of `where` where it is another user's (neither the user nor root), which is why.
+    std::optional<uid_t> owner;
 };
 
 // Opens `path` by `rule` (ResolveFlags) with `openFlags` (O_CLOEXEC added): an absolute path from "/", a relative
@@ -58,7 +61,8 @@ struct Refusal {
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0, Refusal* refusal = nullptr);
 
 // The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
-// by another user or group, so it is not followed"); empty for none.
+// by another user or group, so it is not followed"; another user's item is named by whose it is, "the folder
+// \"/home/bob\" belongs to another user (bob), so it is not followed"); empty for none.
 std::string describe(const Refusal& refusal);
 
 namespace testing {

@@ -1,13 +1,13 @@
 #pragma once
-// The one line a results page shows when its scan could not read everything.
+// The one line a results page shows when its scan could not read everything or set a folder setting aside.
 #include <mavrel/filescan/FileNode.h>
 
 #include <QString>
 
 namespace mavrel::clean {
 
-// "Some items could not be read: 12 folders without permission, 3 names that are not valid text. ..."; empty when
-// the scan read everything.
+// "Some items could not be read: 12 folders without permission, 3 names that are not valid text. ...", then each
+// folder setting set aside; empty when the scan read everything and set nothing aside.
 QString scanGapsNotice(const filescan::ScanGaps& gaps);
 
 } // namespace mavrel::clean

@@ -83,6 +83,9 @@ struct ScanGaps {
     // Of those, the ones whose refusal is known, each in words naming the folder or link refused and why
     // (paths::describe, or a loop of links); each once.
     QStringList notFollowed;
+    // The user's folder settings the scan set aside, each in words naming the setting and why (once each); no
+    // folder left unread, so no part of complete().
+    QStringList setAside;
 
     qint64 foldersUnread() const
     {
