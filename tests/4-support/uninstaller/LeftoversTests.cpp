@@ -746,8 +746,8 @@ TEST(UninstallScan, AFolderSettingThatIsTheHomeOrHoldsItMakesNoLeftoverOfTheHome
             const QString value = QString::fromLatin1(spelling).replace("%1", root).replace("$HOME", home);
             ASSERT_TRUE(qputenv(setting, QFile::encodeName(value)));
             const UninstallPaths paths = UninstallPaths::native();
-            ASSERT_EQ(paths.setAside.size(), 1) << paths.setAside.join(" ").toStdString();
-            EXPECT_TRUE(paths.setAside.front().startsWith(QString(setting) + " names \"")) << paths.setAside.front().toStdString();
+            EXPECT_EQ(paths.setAside.size(), 1) << paths.setAside.join(" ").toStdString();
+            EXPECT_TRUE(paths.setAside.join(" ").startsWith(QString(setting) + " names \"")) << paths.setAside.join(" ").toStdString();
             for (const auto& r : paths.leftoverRoots)
                 EXPECT_FALSE(r.path == home || home.startsWith(r.path + "/") || r.path == "/") << r.path.toStdString();
             const auto owners = paths.readOwners();
