@@ -156,7 +156,7 @@ TEST(UserDestination, ExportsFollowTheUsersOwnLinksAndNoOneElses)
                 << result.message.toStdString();
             // A refusal of the rule's says what the user can do.
             EXPECT_EQ(result.message.endsWith(QStringLiteral("so it is not followed. Choose a folder only you may change.")),
-                      c.says.contains(QStringLiteral("may be changed")))
+                      c.says.contains(QStringLiteral("may be changed")) || c.says.contains(QStringLiteral("belongs to another user")))
                 << result.message.toStdString();
         }
         EXPECT_EQ(bytesAt(base + "/data/docs/mine.pdf"), c.written ? QByteArray("after") : QByteArray("before"));
