@@ -540,6 +540,10 @@ TEST(ScanGapsNotice, OneLineNamesEachCauseWithItsCount)
         {"two behind links, one named", ScanGaps{0, 0, 0, 0, 0, 0, 0, 2, {"the links on the way to \"/home/u/.cache\" lead round in a loop, so it is not read"}},
          "Some items could not be read: 1 folder behind a link that is not yours, the links on the way to \"/home/u/.cache\" lead round in a "
          "loop, so it is not read. Sizes leave them out."},
+        // A folder setting set aside is no folder unread: said after what could not be read, or alone.
+        {"a setting set aside alone", ScanGaps{0, 0, 0, 0, 0, 0, 0, 0, {}, {"XDG_CACHE_HOME names \"/\", set aside."}}, "XDG_CACHE_HOME names \"/\", set aside."},
+        {"a setting set aside and a folder denied", ScanGaps{1, 0, 0, 0, 0, 0, 0, 0, {}, {"A.", "B."}},
+         "Some items could not be read: 1 folder without permission. Sizes leave them out. A. B."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
