@@ -456,7 +456,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
 // Every folder the user names (the cache and state variables, the Downloads, Desktop and Documents folders of
 // user-dirs.dirs), set to the home or a folder holding it however spelled, is no such folder: nothing of the home is
 // offered or deleted (the private key, the notes, the music, a log among the documents, a folder named as a disk
-// image), the home's hidden folders stay refused, and the scan's notice names the setting set aside. A relative
+// image, what a development tool's cache would hold there), the home's hidden folders stay refused, and the scan's notice names the setting set aside. A relative
 // value names no folder. Folders outside the test's own ("/") are judged by the rule alone, never scanned.
 TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
 {
@@ -512,6 +512,8 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
             t.file("home/user/Documents/server.log", 40);
             t.folder("home/user/old.img");
             t.file("home/user/old.img/part", 50);
+            t.folder("home/user/pip"); // where pip's cache would lie were the home the cache folder
+            t.file("home/user/pip/wheel.whl", 60);
             t.folder("bound");
             for (const char* f : {"", "home", "home/user", "home/user/.ssh"})
                 ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
@@ -524,7 +526,7 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
                     continue; // bind mounts need root
             }
             const QStringList kept{home + "/.ssh/id_rsa", home + "/notes.txt", home + "/Music/song.mp3", home + "/Documents/server.log",
-                                   home + "/old.img"};
+                                   home + "/old.img", home + "/pip/wheel.whl"};
             QString value = sp.value.contains("%1") ? sp.value.arg(t.root()) : sp.value;
             QFile dirs(home + "/.config/user-dirs.dirs");
             ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
