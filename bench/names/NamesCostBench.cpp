@@ -6,9 +6,11 @@
 //                    cache folder behind the user's own link
 //   UninstallerScan  the uninstaller's scan of the same home, which keeps 40 applications and their leftovers
 // Counters: ns_calls per timed scan (calls into the C library's name service: each entry of an enumeration, each
-// lookup by id or name, each login's groups) and getgrouplist (of those, the logins' groups); first_ms,
-// first_ns_calls and first_getgrouplist of the process's first scan, which gathers what the name service lists
-// (run each benchmark in a process of its own to see it cold); accounts, as many as are listed.
+// lookup by id or name, each login's groups; and each call of a source's own module made directly, through
+// dlsym), getgrouplist (of those, the logins' groups, the C library's or a module's) and module_calls (the
+// modules' own); first_ms, first_ns_calls, first_getgrouplist and first_module_calls of the process's first scan,
+// which gathers what the name service lists (run each benchmark in a process of its own to see it cold); accounts,
+// as many as are listed.
 #include "BenchHome.h"
 
 #include <mavrel/clean/CleanScanner.h>
@@ -24,16 +26,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <dlfcn.h>
 #include <grp.h>
+#include <nss.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
 // The name service's calls, counted on their way to the C library.
 namespace {
-std::atomic<long> nsCalls{0}, loginCalls{0};
+std::atomic<long> nsCalls{0}, loginCalls{0}, moduleCalls{0};
 
 template <class F>
 F next(const char* name)
@@ -87,6 +93,69 @@ int getpwnam_r(const char* name, struct passwd* p, char* b, size_t n, struct pas
     static const auto real = next<int (*)(const char*, struct passwd*, char*, size_t, struct passwd**)>("getpwnam_r");
     return real(name, p, b, n, r);
 }
+}
+
+// A source's module asked directly: each of its functions the code looks up (a group by id, a login's groups) is
+// handed back as a counting stand-in calling it, one stand-in for each function found, a few of each kind.
+namespace {
+using GroupById = enum nss_status (*)(gid_t, struct group*, char*, size_t, int*);
+using LoginGroups = enum nss_status (*)(const char*, gid_t, long*, long*, gid_t**, long, int*);
+constexpr int standIns = 8;
+std::atomic<void*> byId[standIns], logins[standIns];
+
+template <int I>
+enum nss_status countedById(gid_t gid, struct group* g, char* b, size_t n, int* e)
+{
+    ++nsCalls;
+    ++moduleCalls;
+    return reinterpret_cast<GroupById>(byId[I].load())(gid, g, b, n, e);
+}
+template <int I>
+enum nss_status countedLogins(const char* user, gid_t group, long* start, long* size, gid_t** groups, long limit, int* e)
+{
+    ++nsCalls;
+    ++moduleCalls;
+    ++loginCalls;
+    return reinterpret_cast<LoginGroups>(logins[I].load())(user, group, start, size, groups, limit, e);
+}
+
+template <std::size_t... I>
+void* standIn(std::atomic<void*> (&reals)[standIns], void* real, bool login, std::index_sequence<I...>)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    void* const byIdStandIns[] = {reinterpret_cast<void*>(&countedById<I>)...};
+    void* const loginStandIns[] = {reinterpret_cast<void*>(&countedLogins<I>)...};
+    for (std::size_t i = 0; i < standIns; ++i) {
+        if (!reals[i] || reals[i] == real) {
+            reals[i] = real;
+            return login ? loginStandIns[i] : byIdStandIns[i];
+        }
+    }
+    return real;
+}
+
+bool endsWith(const char* name, const char* end)
+{
+    const std::size_t n = std::strlen(name), e = std::strlen(end);
+    return n >= e && std::strcmp(name + n - e, end) == 0;
+}
+} // namespace
+
+extern "C" void* dlsym(void* handle, const char* name)
+{
+    static const auto real = [] {
+        void* f = ::dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
+        return reinterpret_cast<void* (*)(void*, const char*)>(f ? f : ::dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5"));
+    }();
+    void* found = real(handle, name);
+    if (!found || std::strncmp(name, "_nss_", 5) != 0)
+        return found;
+    if (endsWith(name, "_getgrgid_r"))
+        return standIn(byId, found, false, std::make_index_sequence<standIns>());
+    if (endsWith(name, "_initgroups_dyn"))
+        return standIn(logins, found, true, std::make_index_sequence<standIns>());
+    return found;
 }
 
 namespace {
@@ -155,17 +224,19 @@ long listedAccounts()
 void benchScan(benchmark::State& state, void (*scan)())
 {
     const long accounts = listedAccounts();
-    const long calls0 = nsCalls, logins0 = loginCalls;
+    const long calls0 = nsCalls, logins0 = loginCalls, modules0 = moduleCalls;
     const auto t0 = std::chrono::steady_clock::now();
     scan();
     const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const long calls1 = nsCalls, logins1 = loginCalls;
+    const long calls1 = nsCalls, logins1 = loginCalls, modules1 = moduleCalls;
     for (auto _ : state)
         scan();
     const auto scans = static_cast<double>(state.iterations());
     state.counters["first_ms"] = firstMs;
     state.counters["first_ns_calls"] = static_cast<double>(calls1 - calls0);
     state.counters["first_getgrouplist"] = static_cast<double>(logins1 - logins0);
+    state.counters["first_module_calls"] = static_cast<double>(modules1 - modules0);
+    state.counters["module_calls"] = static_cast<double>(moduleCalls - modules1) / scans;
     state.counters["ns_calls"] = static_cast<double>(nsCalls - calls1) / scans;
     state.counters["getgrouplist"] = static_cast<double>(loginCalls - logins1) / scans;
     state.counters["accounts"] = static_cast<double>(accounts);

@@ -23,8 +23,8 @@ namespace mavreltest {
 // A name service from tables of accounts and group entries. An entry it does not list is still found by its id,
 // as a directory's are, and given again when its sources are asked alone for the id (entriesOf); an account's
 // groups at login are its primary group and every entry naming it, listed or not, as getgrouplist gives them. An
-// entry known only at login (loginOnly) is neither listed nor found by its id: the listing then does not show
-// every login's groups. It counts what it is asked.
+// entry known only at login (loginOnly) is neither listed nor found by its id: only a login shows it. It counts
+// what it is asked.
 class FakeNames final : public mavrel::paths::NameService {
 public:
     // An account (and, with `listed` false, one the service does not enumerate).
@@ -63,7 +63,7 @@ public:
                 return g.entry;
         return std::nullopt;
     }
-    std::shared_ptr<const std::vector<mavrel::paths::Account>> accounts() const override
+    std::shared_ptr<const std::vector<mavrel::paths::Account>> accounts(const std::atomic<bool>* = nullptr) const override
     {
         ++asked.listings;
         auto out = std::make_shared<std::vector<mavrel::paths::Account>>();
@@ -72,7 +72,7 @@ public:
                 out->push_back(a.entry);
         return out;
     }
-    std::shared_ptr<const std::vector<mavrel::paths::GroupEntry>> groups() const override
+    std::shared_ptr<const std::vector<mavrel::paths::GroupEntry>> groups(const std::atomic<bool>* = nullptr) const override
     {
         auto out = std::make_shared<std::vector<mavrel::paths::GroupEntry>>();
         for (const auto& g : groups_)
@@ -101,7 +101,6 @@ public:
                 out.push_back(g.entry);
         return out;
     }
-    bool listingShowsLogins() const override { return loginOnly_.empty(); }
 
     // What it was asked: its listings of accounts, the groups of an account at login, the entries of an id. A copy
     // counts afresh.

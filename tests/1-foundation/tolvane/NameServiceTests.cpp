@@ -18,6 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <atomic>
+
 #include <dlfcn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -44,8 +52,8 @@ mavreltest::FakeNames manyAccounts(int count, bool directoryEntry)
     return names;
 }
 
-// The system's name service is asked again once its answers are a few seconds old, and not before; the kept answer
-// is given while the new one is gathered apart.
+// The system's name service is asked again once its answers are a few seconds old, and not before: a question
+// asked once the kept answer is old waits for the new one.
 TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
 {
     auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
@@ -58,11 +66,10 @@ TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "asked again within the seconds it keeps";
     EXPECT_TRUE(gatherings.empty());
     now += std::chrono::seconds(2);
-    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "the kept answer not given while the new one is gathered";
-    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
-    ASSERT_EQ(gatherings.size(), 1u) << "gathered again, once";
-    gatherings.front()();
     EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the second entry not seen";
+    EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept));
+    EXPECT_EQ(names->asked.listings, 2) << "gathered again, once";
+    EXPECT_TRUE(gatherings.empty()) << "the question did not wait for its own gathering";
 }
 
 // A scan begins the first gathering beside its walk: the first item that asks takes that gathering's answer
@@ -73,8 +80,11 @@ TEST(OwnershipRule, TheFirstGatheringBegunBeforeItIsAskedIsTheOneAnswered)
     std::chrono::steady_clock::time_point now{};
     std::vector<std::function<void()>> gatherings;
     const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
+    // The user's new items are group-writable: the rule will ask.
+    const mode_t mask = ::umask(002);
     kept.prepare();
     kept.prepare();
+    ::umask(mask);
     ASSERT_EQ(gatherings.size(), 1u) << "one gathering begun, however often asked to begin";
     EXPECT_EQ(names->asked.listings, 0) << "gathered on the caller's thread";
     gatherings.front()();
@@ -87,8 +97,8 @@ TEST(OwnershipRule, TheFirstGatheringBegunBeforeItIsAskedIsTheOneAnswered)
 }
 
 // Who holds a group is decided from one pass over the listing, however many accounts it lists and however many
-// groups are asked of: no account's groups at login are asked where the listing shows them, and where it cannot
-// (a directory's entries only a login shows) each listed account's are asked once per gathering, not per question.
+// groups are asked of: no account's groups at login are asked, also where a directory's entry only a login shows
+// (one call per listed account, each gathering, would cost seconds): that entry is not seen.
 TEST(OwnershipRule, WhoHoldsAGroupIsDecidedFromOnePassOverTheListing)
 {
     for (const bool directoryEntry : {false, true}) {
@@ -102,13 +112,15 @@ TEST(OwnershipRule, WhoHoldsAGroupIsDecidedFromOnePassOverTheListing)
             EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept));
         }
         EXPECT_EQ(names->asked.listings, 1) << directoryEntry;
-        EXPECT_EQ(names->asked.logins, directoryEntry ? 1002 : 0);
+        EXPECT_EQ(names->asked.logins, 0) << directoryEntry;
         if (directoryEntry) {
-            // The directory's group made the last account's own: it holds it alone.
+            // The directory's group made the last account's own: u999 holds it at login, which nothing but its
+            // login shows.
             auto held = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000, true));
             held->account("labuser", 30001, 30000).group("labuser", 30000);
             const KeptNameService keptHeld(held, [&] { return now; });
-            EXPECT_FALSE(isPrivateGroup(30000, 30001, keptHeld)) << "u999 holds it at login";
+            EXPECT_TRUE(isPrivateGroup(30000, 30001, keptHeld));
+            EXPECT_EQ(held->asked.logins, 0);
         }
     }
 }
@@ -125,11 +137,19 @@ void writeFixture(const std::string& at, const char* name, const std::string& te
 // a fixture bound over /etc/passwd and /etc/group, with `nsswitch` bound over /etc/nsswitch.conf, and a tmpfs over
 // /run, so that no daemon answers from the real ones. alice, bob, frank and quinn have their private groups, gina
 // frank's as her primary group; "team" names alice and bob.
-void useFixtureNames(const std::string& at, const std::string& nsswitch)
+// `more` accounts besides, each with its private group.
+void useFixtureNames(const std::string& at, const std::string& nsswitch, int more = 0)
 {
-    writeFixture(at, "passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1000:1000::/home/alice:/bin/sh\nbob:x:1001:1001::/home/bob:/bin/sh\n"
-                               "frank:x:1005:1005::/:/bin/sh\ngina:x:1006:1005::/:/bin/sh\nquinn:x:1015:1015::/:/bin/sh\n");
-    writeFixture(at, "group", "root:x:0:\nalice:x:1000:\nbob:x:1001:\nfrank:x:1005:\nquinn:x:1015:\nteam:x:2000:alice,bob\n");
+    std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:1000:1000::/home/alice:/bin/sh\nbob:x:1001:1001::/home/bob:/bin/sh\n"
+                         "frank:x:1005:1005::/:/bin/sh\ngina:x:1006:1005::/:/bin/sh\nquinn:x:1015:1015::/:/bin/sh\n";
+    std::string group = "root:x:0:\nalice:x:1000:\nbob:x:1001:\nfrank:x:1005:\nquinn:x:1015:\nteam:x:2000:alice,bob\n";
+    for (int i = 0; i < more; ++i) {
+        const std::string id = std::to_string(20000 + i);
+        passwd += "u" + std::to_string(i) + ":x:" + id + ":" + id + "::/:/bin/sh\n";
+        group += "u" + std::to_string(i) + ":x:" + id + ":\n";
+    }
+    writeFixture(at, "passwd", passwd);
+    writeFixture(at, "group", group);
     writeFixture(at, "nsswitch.conf", nsswitch);
     for (const char* name : {"passwd", "group", "nsswitch.conf"}) {
         const std::string target = std::string("/etc/") + name;
@@ -176,7 +196,6 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     EXPECT_EQ(team->members, (std::vector<std::string>{"alice", "bob"}));
     EXPECT_EQ(names->accounts()->size(), 6u);
     EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 2000}));
-    EXPECT_TRUE(names->listingShowsLogins());
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
     EXPECT_FALSE(isPrivateGroup(1005, 1005, *names)) << "gina's primary group too";
     EXPECT_FALSE(isPrivateGroup(2000, 1000, *names));
@@ -191,8 +210,8 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
 }
 
-// Where nsswitch.conf has a line of its own for the groups of a login, the listing may not show them: each listed
-// account's login is asked of the sources but the files (whose groups are all listed), as the C library asks them.
+// Where nsswitch.conf has a line of its own for the groups of a login, the listing may not show them: the group is
+// asked of each of those sources alone but the files (whose groups are all listed), not each listed account's login.
 TEST(OwnershipRule, ALoginsGroupsTheListingMayNotShowAreAskedOfTheirSources)
 {
     if (!mavreltest::inChildTest()) {
@@ -208,17 +227,18 @@ TEST(OwnershipRule, ALoginsGroupsTheListingMayNotShowAreAskedOfTheirSources)
     const std::string at = QFile::encodeName(dir.path()).toStdString();
     ASSERT_NO_FATAL_FAILURE(useFixtureNames(at, "passwd: files\ngroup: files systemd\ninitgroups: files [SUCCESS=continue] systemd\n"));
     const auto names = mavrel::paths::testing::systemNames();
-    EXPECT_FALSE(names->listingShowsLogins());
-    EXPECT_EQ(sorted(names->groupsBeyondListing({"bob", 1001, 1001})), (std::vector<gid_t>{1001})) << "the files' team is listed";
+    const auto members = [&](gid_t gid) {
+        std::vector<std::string> out;
+        for (const GroupEntry& e : names->entriesOf(gid))
+            out.insert(out.end(), e.members.begin(), e.members.end());
+        return out;
+    };
+    EXPECT_EQ(members(2000), std::vector<std::string>{}) << "the files' team is listed";
     EXPECT_TRUE(isPrivateGroup(1015, 1015, *names));
     ASSERT_NO_FATAL_FAILURE(addMembershipRecord(at));
-    EXPECT_EQ(sorted(names->groupsBeyondListing({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 1015}));
+    EXPECT_EQ(members(1015), std::vector<std::string>{"bob"});
     EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 1015, 2000})) << "the C library's own login";
-    const auto holders = GroupHolders::of(*names);
-    EXPECT_EQ(holders->loginsAsked(), 6u);
-    const auto& quinns = holders->accounts(1015);
-    EXPECT_NE(std::find(quinns.begin(), quinns.end(), 1001u), quinns.end()) << "bob holds quinn's group at login";
-    EXPECT_FALSE(isPrivateGroup(1015, 1015, *names));
+    EXPECT_FALSE(isPrivateGroup(1015, 1015, *names)) << "bob holds quinn's group at login";
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
 }
 
@@ -231,15 +251,14 @@ TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
         std::chrono::steady_clock::time_point* now = nullptr;
         std::optional<Account> account(uid_t uid) const override { return names->account(uid); }
         std::optional<GroupEntry> group(gid_t gid) const override { return names->group(gid); }
-        std::shared_ptr<const std::vector<Account>> accounts() const override
+        std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop) const override
         {
             *now += std::chrono::seconds(2);
-            return names->accounts();
+            return names->accounts(stop);
         }
-        std::shared_ptr<const std::vector<GroupEntry>> groups() const override { return names->groups(); }
+        std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop) const override { return names->groups(stop); }
         std::vector<gid_t> groupsOf(const Account& a) const override { return names->groupsOf(a); }
         std::vector<GroupEntry> entriesOf(gid_t gid) const override { return names->entriesOf(gid); }
-        bool listingShowsLogins() const override { return names->listingShowsLogins(); }
     };
     auto slow = std::make_shared<SlowListing>();
     std::chrono::steady_clock::time_point now{};
@@ -252,10 +271,247 @@ TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
     now += std::chrono::seconds(19);
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
-    EXPECT_EQ(gathered, 0) << "gathered again before ten times its cost";
+    EXPECT_EQ(slow->names->asked.listings, 1) << "gathered again before ten times its cost";
     now += std::chrono::seconds(2);
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
-    EXPECT_EQ(gathered, 1);
+    EXPECT_EQ(slow->names->asked.listings, 2);
+    EXPECT_EQ(gathered, 0) << "the question did not wait for its own gathering";
+}
+
+// A listing older than its keeping is never the answer: after the process idled 8 or 30 seconds, the first question
+// waits for a new gathering, which a scan's start begins; and each answer asked by id or of the group's sources
+// alone is asked again once five seconds old, not before.
+TEST(OwnershipRule, NoAnswerOlderThanItsKeepingIsGiven)
+{
+    for (const int idle : {8, 30}) {
+        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+        std::chrono::steady_clock::time_point now{};
+        std::vector<std::function<void()>> gatherings;
+        const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
+        EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+        names->group("alias", usersGroup, {"u0"});
+        now += std::chrono::seconds(idle);
+        EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the listing of " << idle << " s ago answered";
+
+        // A scan's start after the idle begins the gathering its first question takes.
+        names->group("alias2", 20001, {"u0"});
+        now += std::chrono::seconds(idle);
+        const int listings = names->asked.listings;
+        const mode_t mask = ::umask(002);
+        kept.prepare();
+        ::umask(mask);
+        ASSERT_EQ(gatherings.size(), 1u) << "no gathering begun at a scan's start after " << idle << " s";
+        gatherings.front()();
+        EXPECT_FALSE(isPrivateGroup(20001, 20001, kept));
+        EXPECT_EQ(names->asked.listings, listings + 1) << "the begun gathering not the one answered";
+    }
+
+    // By id and of the sources alone: kept for five seconds, asked again at five.
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    std::chrono::steady_clock::time_point now{};
+    const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+    const int entries = names->asked.entries;
+    // A directory's second entry of the id, found only when its sources are asked for it, given after the answer.
+    names->group("alice-lab", usersGroup, {"u1"}, false);
+    now += std::chrono::milliseconds(4999);
+    EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "asked again before five seconds";
+    EXPECT_EQ(names->asked.entries, entries);
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the sources' answer of five seconds ago given";
+    EXPECT_EQ(names->asked.entries, entries + 1);
+}
+
+// Gathered apart on a thread of the kept service's own, again and again: each gatherer is joined before the next.
+TEST(OwnershipRule, EachGatheringApartIsJoinedBeforeTheNext)
+{
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(50, false));
+    std::atomic<long> seconds{0};
+    const KeptNameService kept(names, [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds.load()); });
+    const mode_t old = ::umask(002);
+    for (int round = 0; round < 4; ++round) {
+        kept.prepare();
+        EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << round;
+        EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept)) << round;
+        seconds += 60;
+    }
+    ::umask(old);
+    EXPECT_EQ(names->asked.listings, 4);
+}
+
+// A scan's start begins a gathering only where the rule will ask: where the user's new items are group-writable
+// (umask 002), not where no group may write them (umask 022).
+TEST(OwnershipRule, AScanBeginsAGatheringOnlyWhereItsItemsAreGroupWritable)
+{
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    std::chrono::steady_clock::time_point now{};
+    int begun = 0;
+    const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) {
+        ++begun;
+        gather();
+    });
+    const mode_t old = ::umask(022);
+    kept.prepare();
+    EXPECT_EQ(begun, 0) << "begun under umask 022";
+    EXPECT_EQ(names->asked.listings, 0);
+    ::umask(002);
+    kept.prepare();
+    ::umask(old);
+    EXPECT_EQ(begun, 1) << "not begun under umask 002";
+}
+
+// The tests' own name-service module (libnss_mavrelfix.so.2), standing for a directory, handed to a child test:
+// its group file, how long each call takes, whether it lists its groups, and the file counting its calls, in the
+// test's folder.
+class FixtureModule {
+public:
+    // `listDelayUs` below 0: it lists nothing.
+    FixtureModule(const std::string& at, const std::string& groups, int delayUs, int listDelayUs)
+        : calls_(at + "/module-calls")
+    {
+        writeFixture(at, "directory", groups);
+        set("LD_LIBRARY_PATH", MAVREL_NSS_FIXTURE_DIR);
+        set("MAVREL_NSS_FIXTURE", at + "/directory");
+        set("MAVREL_NSS_FIXTURE_CALLS", calls_);
+        set("MAVREL_NSS_FIXTURE_DELAY_US", std::to_string(delayUs));
+        if (listDelayUs >= 0) {
+            set("MAVREL_NSS_FIXTURE_LISTS", "1");
+            set("MAVREL_NSS_FIXTURE_LIST_DELAY_US", std::to_string(listDelayUs));
+        }
+        set("MAVREL_FIXTURE_FOLDER", at);
+    }
+    void set(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~FixtureModule()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            const auto& [name, value] = *it;
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    FixtureModule(const FixtureModule&) = delete;
+    FixtureModule& operator=(const FixtureModule&) = delete;
+    // How many calls of a kind were made: 'g' a group by id or name, 'e' a listed entry, 'i' a login's groups.
+    long calls(char kind) const { return callsIn(calls_, kind); }
+    static long callsIn(const std::string& file, char kind)
+    {
+        std::ifstream in(file);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return static_cast<long>(std::count(all.begin(), all.end(), kind));
+    }
+
+private:
+    std::string calls_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A quit while the name service is being gathered apart, during its listing or its asks of the logins of 20,000
+// listed accounts: the gathering stops between two entries and is joined before anything it uses is gone (under
+// the sanitizers: no use after free).
+TEST(OwnershipRule, AQuitDuringAGatheringStopsItBeforeWhatItUsesIsGone)
+{
+    constexpr int many = 2000;
+    if (!mavreltest::inChildTest()) {
+        for (const bool slowListing : {false, true}) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const std::string at = QFile::encodeName(dir.path()).toStdString();
+            // Listed slowly, or asked quickly for many logins (a few entries).
+            std::string groups;
+            for (int i = 0; i < (slowListing ? many : 3); ++i)
+                groups += "lab" + std::to_string(i) + ":x:" + std::to_string(40000 + i) + ":bob\n";
+            FixtureModule module(at, groups, 0, slowListing ? 1000 : -1);
+            module.set("MAVREL_FIXTURE_ROW", slowListing ? "listing" : "logins");
+            const auto outcome = mavreltest::runTestInChild(true);
+            if (outcome.exitCode == mavreltest::kNoPrivateMounts || outcome.output.find("[  SKIPPED ]") != std::string::npos)
+                GTEST_SKIP() << outcome.output;
+            EXPECT_EQ(outcome.exitCode, 0) << slowListing << outcome.output;
+            EXPECT_NE(outcome.output.find("quitting during the gathering"), std::string::npos) << outcome.output;
+            EXPECT_EQ(outcome.output.find("AddressSanitizer"), std::string::npos) << outcome.output;
+            if (slowListing) {
+                EXPECT_GT(module.calls('e'), 0) << "the gathering had not begun";
+                EXPECT_LT(module.calls('e'), many) << "the quit waited for the whole listing";
+            }
+        }
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount needs root";
+    const bool slowListing = std::string(std::getenv("MAVREL_FIXTURE_ROW")) == "listing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string at = QFile::encodeName(dir.path()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(useFixtureNames(at, "passwd: files\ngroup: files mavrelfix\n", slowListing ? 0 : 10 * many));
+    ::umask(002);
+    // The service asked before the scan, then what an application keeps besides: at the quit that is taken apart
+    // after whatever the gathering makes, and before the service.
+    EXPECT_TRUE(systemGroups().account(0));
+    static const std::vector<std::string> kept(200000, std::string(40, 'x'));
+    systemGroups().prepare();
+    // Until the module has been called a few times, if it is (logins are not asked): the gathering runs.
+    const std::string calls = std::string(std::getenv("MAVREL_FIXTURE_FOLDER")) + "/module-calls";
+    for (int waited = 0; waited < 2000 && FixtureModule::callsIn(calls, slowListing ? 'e' : 'i') < 3; ++waited)
+        ::usleep(1000);
+    std::printf("quitting during the gathering\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// A directory that answers a group by its id but lists nothing, its module called for each login's groups in the
+// C library's login: the rule asks it for the group it decides on, never for each listed account's login; and
+// nsswitch.conf is read again once it changes.
+TEST(OwnershipRule, ADirectoryIsAskedForTheGroupNotForEachLogin)
+{
+    if (!mavreltest::inChildTest()) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string at = QFile::encodeName(dir.path()).toStdString();
+        const FixtureModule module(at, "quinn-lab:x:1015:bob\nlab:x:3000:alice,frank\n", 0, -1);
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount needs root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string at = QFile::encodeName(dir.path()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(useFixtureNames(at, "passwd: files\ngroup: files\n"));
+    const std::string calls = std::string(std::getenv("MAVREL_FIXTURE_FOLDER")) + "/module-calls";
+    const auto names = mavrel::paths::testing::systemNames();
+    EXPECT_TRUE(isPrivateGroup(1015, 1015, *names)) << "the directory asked while nsswitch.conf names no such source";
+
+    struct Case {
+        const char* nsswitch;
+        bool quinnsPrivate; // bob holds quinn's group through the directory's entry
+    };
+    const Case cases[] = {
+        {"passwd: files\ngroup: files mavrelfix\n", false},
+        {"passwd: files\ngroup: mavrelfix files\n", false},
+        {"passwd: files\ngroup: files\ninitgroups: files mavrelfix\n", false},
+        {"passwd: files\ngroup: files\ninitgroups: mavrelfix [SUCCESS=continue] files\n", false},
+        {"passwd: files\ngroup: files systemd\n", true},
+        {"passwd: files\ngroup: compat\n", true},
+    };
+    for (const auto& c : cases) {
+        // Written in place: the file bound over nsswitch.conf stays the one seen there.
+        {
+            std::ofstream out(at + "/nsswitch.conf", std::ios::trunc);
+            out << c.nsswitch;
+        }
+        const long before = FixtureModule::callsIn(calls, 'g');
+        EXPECT_EQ(isPrivateGroup(1015, 1015, *names), c.quinnsPrivate) << c.nsswitch;
+        EXPECT_TRUE(isPrivateGroup(1000, 1000, *names)) << c.nsswitch;
+        EXPECT_FALSE(isPrivateGroup(1005, 1005, *names)) << c.nsswitch;
+        EXPECT_LE(FixtureModule::callsIn(calls, 'g') - before, 12) << c.nsswitch;
+    }
+    EXPECT_EQ(FixtureModule::callsIn(calls, 'i'), 0) << "a login's groups asked of the directory";
 }
 
 } // namespace name_service_tests

@@ -32,7 +32,7 @@ constexpr gid_t usersGroup = 1000, othersGroup = 1001, sharedGroup = 100, emptyG
 
 // The accounts and groups the rule is asked of: alice (the user) and bob with their private groups, "users" shared
 // by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see. With
-// `loginOnly`, a directory whose entry only a login shows: the listing then cannot tell every login's groups.
+// `loginOnly`, a directory whose entry only a login shows: no listing and no entry of the id tells it.
 mavreltest::FakeNames world(bool loginOnly = true)
 {
     mavreltest::FakeNames names;
@@ -190,7 +190,8 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"root under another name holds it", 1012, 1012, true},
         {"a second entry of its id, naming no one", 1013, 1013, false},
         {"its entry listed again names an account the service does not list", 1014, 1014, false},
-        {"another account holds it at login through an entry only the login shows", 1015, 1015, false},
+        // No login is asked (one call per listed account): what only a login shows is not seen.
+        {"another account holds it at login through an entry only the login shows", 1015, 1015, true},
     };
     // The same where the listing shows every login's groups (no entry only a login shows): the one pass decides.
     const mavreltest::FakeNames listingShowsLogins = world(false);
@@ -202,6 +203,7 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
     }
     EXPECT_TRUE(isPrivateGroup(1015, 1015, listingShowsLogins));
     EXPECT_EQ(listingShowsLogins.asked.logins, 0) << "no login's groups asked where the listing shows them";
+    EXPECT_EQ(groups.asked.logins, 0) << "a login's groups asked";
 }
 
 // Whether a folder keeps an entry from anyone but the user or root: a sticky folder others may write keeps the

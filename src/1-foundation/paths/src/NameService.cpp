@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <map>
@@ -101,44 +102,54 @@ GroupSources readGroupSources()
     return out;
 }
 
-// The same, read again only once the file has changed: a gathering asks it of every listed account.
-GroupSources groupSources()
-{
-    static std::mutex mutex;
-    static GroupSources kept;
-    static struct stat keptStat {};
-    static bool read = false;
-    struct stat st {};
-    const bool there = ::stat("/etc/nsswitch.conf", &st) == 0;
-    std::lock_guard lock(mutex);
-    if (!read || !there || st.st_ino != keptStat.st_ino || st.st_dev != keptStat.st_dev || st.st_size != keptStat.st_size
-        || st.st_mtim.tv_sec != keptStat.st_mtim.tv_sec || st.st_mtim.tv_nsec != keptStat.st_mtim.tv_nsec) {
-        kept = readGroupSources();
-        keptStat = st;
-        read = there;
-    }
-    return kept;
-}
-
-// A function of a source's own module (libnss_<source>.so.2), loaded once; none where the module or the function is
-// not there.
-void* sourceFunction(const std::string& source, const char* function)
-{
-    static std::mutex mutex;
-    static std::map<std::string, void*> modules;
-    if (source.empty() || !std::all_of(source.begin(), source.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-        return nullptr;
-    std::lock_guard lock(mutex);
-    auto found = modules.find(source);
-    // Never closed: the system's own lookups keep the module loaded too.
-    if (found == modules.end())
-        found = modules.emplace(source, ::dlopen(("libnss_" + source + ".so.2").c_str(), RTLD_LAZY)).first;
-    return found->second ? ::dlsym(found->second, ("_nss_" + source + "_" + function).c_str()) : nullptr;
-}
-
-// A source's lookup of a group by its id, and its groups of a login (the calls its module gives the C library).
+// A source's lookup of a group by its id (the call its module gives the C library).
 using GroupById = enum nss_status (*)(gid_t, struct group*, char*, size_t, int*);
-using LoginGroups = enum nss_status (*)(const char*, gid_t, long*, long*, gid_t**, long, int*);
+
+// Sources whose listing shows every entry and member a login reads of them: the files, and compat, which reads
+// them with their "+" entries taken from NIS's listing.
+bool listsWhole(const std::string& source)
+{
+    return source == "files" || source == "compat";
+}
+
+// What the service's sources need kept, owned by it so that a gathering apart never outlives it: nsswitch.conf's
+// sources, read again only once the file has changed (each question reads them), and each source's own module
+// (libnss_<source>.so.2), loaded once; none where the module or the function is not there.
+class Sources {
+public:
+    GroupSources current() const
+    {
+        struct stat st {};
+        const bool there = ::stat("/etc/nsswitch.conf", &st) == 0;
+        std::lock_guard lock(mutex_);
+        if (!read_ || !there || st.st_ino != stat_.st_ino || st.st_dev != stat_.st_dev || st.st_size != stat_.st_size
+            || st.st_mtim.tv_sec != stat_.st_mtim.tv_sec || st.st_mtim.tv_nsec != stat_.st_mtim.tv_nsec) {
+            kept_ = readGroupSources();
+            stat_ = st;
+            read_ = there;
+        }
+        return kept_;
+    }
+
+    void* function(const std::string& source, const char* function) const
+    {
+        if (source.empty() || !std::all_of(source.begin(), source.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        auto found = modules_.find(source);
+        // Never closed: the system's own lookups keep the module loaded too.
+        if (found == modules_.end())
+            found = modules_.emplace(source, ::dlopen(("libnss_" + source + ".so.2").c_str(), RTLD_LAZY)).first;
+        return found->second ? ::dlsym(found->second, ("_nss_" + source + "_" + function).c_str()) : nullptr;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable GroupSources kept_;
+    mutable struct stat stat_ {};
+    mutable bool read_ = false;
+    mutable std::map<std::string, void*> modules_;
+};
 
 class SystemNames final : public NameService {
 public:
@@ -171,13 +182,13 @@ public:
     }
 
     // Each enumeration keeps one position per process: one reader at a time (the accounts' and the groups' apart).
-    std::shared_ptr<const std::vector<Account>> accounts() const override
+    std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop) const override
     {
         std::lock_guard lock(enumeratingAccounts_);
         auto out = std::make_shared<std::vector<Account>>();
         std::vector<char> entry;
         ::setpwent();
-        while (withBuffer(entry, [&](std::vector<char>& buffer) {
+        while (!(stop && stop->load()) && withBuffer(entry, [&](std::vector<char>& buffer) {
             passwd pw {};
             passwd* found = nullptr;
             const int error = ::getpwent_r(&pw, buffer.data(), buffer.size(), &found);
@@ -190,13 +201,13 @@ public:
         return out;
     }
 
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override
+    std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop) const override
     {
         std::lock_guard lock(enumeratingGroups_);
         auto out = std::make_shared<std::vector<GroupEntry>>();
         std::vector<char> entry;
         ::setgrent();
-        while (withBuffer(entry, [&](std::vector<char>& buffer) {
+        while (!(stop && stop->load()) && withBuffer(entry, [&](std::vector<char>& buffer) {
             ::group gr {};
             ::group* found = nullptr;
             const int error = ::getgrent_r(&gr, buffer.data(), buffer.size(), &found);
@@ -224,16 +235,18 @@ public:
         }
     }
 
-    // Each source but the files, whose every entry the enumeration lists, asked alone: systemd's answer for a
-    // group of the files adds the members its membership records give, which neither the enumeration nor the
-    // first answer shows.
+    // Each source a login reads asked alone, but those whose listing shows every member where the listing reads
+    // them: systemd's answer for a group of the files adds the members its membership records give, which neither
+    // the listing nor the first answer shows, and a directory that lists few groups or none tells the group's
+    // members. One call per source and group, where asking each listed account's login would be one per account.
     std::vector<GroupEntry> entriesOf(gid_t gid) const override
     {
+        const GroupSources sources = sources_.current();
         std::vector<GroupEntry> out;
-        for (const std::string& source : groupSources().logins) {
-            if (source == "files")
+        for (const std::string& source : sources.logins) {
+            if (listsWhole(source) && std::find(sources.listing.begin(), sources.listing.end(), source) != sources.listing.end())
                 continue;
-            const auto lookup = reinterpret_cast<GroupById>(sourceFunction(source, "getgrgid_r"));
+            const auto lookup = reinterpret_cast<GroupById>(sources_.function(source, "getgrgid_r"));
             if (!lookup)
                 continue;
             withBuffer([&](std::vector<char>& buffer) {
@@ -248,53 +261,9 @@ public:
         return out;
     }
 
-    // The files list every entry a login reads of them, and systemd's memberships are told by entriesOf; any other
-    // source (a directory that does not enumerate) may give a login groups that nothing but the login shows.
-    bool listingShowsLogins() const override
-    {
-        const GroupSources sources = groupSources();
-        return !sources.ownInitgroupsLine && !sources.listing.empty()
-               && std::all_of(sources.listing.begin(), sources.listing.end(), [](const std::string& s) { return s == "files" || s == "systemd"; });
-    }
-
-    // Each source but the files asked alone for the login's groups, as the C library asks it (also one the C
-    // library would skip after an earlier source's answer): a source without its own call is read by the C library
-    // through its enumeration, which the listing holds where the source lists the groups; where it does not, the
-    // whole login is asked.
-    std::vector<gid_t> groupsBeyondListing(const Account& account) const override
-    {
-        const GroupSources sources = groupSources();
-        const auto listed = [&](const std::string& source) {
-            return std::find(sources.listing.begin(), sources.listing.end(), source) != sources.listing.end();
-        };
-        std::vector<gid_t> out{account.group};
-        for (const std::string& source : sources.logins) {
-            // The files' groups are all listed where the listing reads the files.
-            if (source == "files") {
-                if (listed(source))
-                    continue;
-                return groupsOf(account);
-            }
-            const auto logins = reinterpret_cast<LoginGroups>(sourceFunction(source, "initgroups_dyn"));
-            if (!logins) {
-                if (sourceFunction(source, "getgrent_r") && !listed(source))
-                    return groupsOf(account);
-                continue;
-            }
-            long start = 0, size = 16;
-            auto* groups = static_cast<gid_t*>(std::malloc(sizeof(gid_t) * size));
-            if (!groups)
-                return groupsOf(account);
-            int error = 0;
-            if (logins(account.name.c_str(), account.group, &start, &size, &groups, -1, &error) == NSS_STATUS_SUCCESS)
-                out.insert(out.end(), groups, groups + start);
-            std::free(groups);
-        }
-        return out;
-    }
-
 private:
     mutable std::mutex enumeratingAccounts_, enumeratingGroups_;
+    Sources sources_;
 };
 
 constexpr std::chrono::seconds keptFor{5};
@@ -322,11 +291,11 @@ std::shared_ptr<const GroupHolders> GroupHolders::of(const NameService& names, c
     // can be had).
     std::future<std::shared_ptr<const std::vector<GroupEntry>>> groups;
     try {
-        groups = std::async(std::launch::async, [&names] { return names.groups(); });
+        groups = std::async(std::launch::async, [&names, stop] { return names.groups(stop); });
     } catch (const std::system_error&) {
     }
-    out->listedAccounts_ = names.accounts();
-    out->listedGroups_ = groups.valid() ? groups.get() : names.groups();
+    out->listedAccounts_ = names.accounts(stop);
+    out->listedGroups_ = groups.valid() ? groups.get() : names.groups(stop);
     // Sorted pairs rather than a map of lists: a few allocations for tens of thousands of entries.
     std::vector<std::pair<gid_t, const GroupEntry*>> entries;
     entries.reserve(out->listedGroups_->size());
@@ -337,16 +306,6 @@ std::shared_ptr<const GroupHolders> GroupHolders::of(const NameService& names, c
     held.reserve(out->listedAccounts_->size());
     for (const Account& a : *out->listedAccounts_)
         held.emplace_back(a.group, a.uid);
-    if (!names.listingShowsLogins()) {
-        for (const Account& a : *out->listedAccounts_) {
-            if (stop && stop->load())
-                break;
-            ++out->loginsAsked_;
-            for (const gid_t g : names.groupsBeyondListing(a))
-                if (g != a.group)
-                    held.emplace_back(g, a.uid);
-        }
-    }
     std::sort(held.begin(), held.end());
     out->entryIds_.reserve(entries.size());
     out->entries_.reserve(entries.size());
@@ -385,6 +344,8 @@ struct KeptNameService::Kept {
     std::chrono::steady_clock::time_point holdersAt {};
     std::chrono::steady_clock::duration holdersKeptFor {};
     bool gathering = false;
+    // Counts the gatherings ended, so that a question waiting for one takes its answer.
+    unsigned long gatherings = 0;
     std::condition_variable gathered;
     std::atomic<bool> stopping{false};
     std::thread gatherer;
@@ -400,7 +361,26 @@ struct KeptNameService::Kept {
         }
         return slot.value;
     }
+
+    bool holdersFresh(std::chrono::steady_clock::time_point now) const { return holders && now - holdersAt < holdersKeptFor; }
 };
+
+namespace {
+
+// Whether the items the user makes are group-writable (umask 002, as for user private groups): then the rule will
+// ask who holds their group. Where the mask cannot be read, it is taken that it will.
+bool newItemsGroupWritable()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return !(std::strtoul(line.c_str() + 6, nullptr, 8) & S_IWGRP);
+    }
+    return true;
+}
+
+} // namespace
 
 KeptNameService::KeptNameService(std::shared_ptr<const NameService> source, Clock clock, Refresh refresh)
     : source_(std::move(source)), clock_(std::move(clock)), refresh_(std::move(refresh)), kept_(std::make_unique<Kept>())
@@ -409,6 +389,7 @@ KeptNameService::KeptNameService(std::shared_ptr<const NameService> source, Cloc
 
 KeptNameService::~KeptNameService()
 {
+    // A gathering under way stops between two entries; everything it uses is the service's own and still here.
     kept_->stopping = true;
     if (kept_->gatherer.joinable())
         kept_->gatherer.join();
@@ -426,12 +407,12 @@ std::optional<GroupEntry> KeptNameService::group(gid_t gid) const
     return kept_->answer(kept_->groups[gid], clock_(), [&] { return source_->group(gid); });
 }
 
-std::shared_ptr<const std::vector<Account>> KeptNameService::accounts() const
+std::shared_ptr<const std::vector<Account>> KeptNameService::accounts(const std::atomic<bool>*) const
 {
     return holders()->listedAccounts();
 }
 
-std::shared_ptr<const std::vector<GroupEntry>> KeptNameService::groups() const
+std::shared_ptr<const std::vector<GroupEntry>> KeptNameService::groups(const std::atomic<bool>*) const
 {
     return holders()->listedGroups();
 }
@@ -448,16 +429,6 @@ std::vector<GroupEntry> KeptNameService::entriesOf(gid_t gid) const
     return kept_->answer(kept_->entries[gid], clock_(), [&] { return source_->entriesOf(gid); });
 }
 
-bool KeptNameService::listingShowsLogins() const
-{
-    return source_->listingShowsLogins();
-}
-
-std::vector<gid_t> KeptNameService::groupsBeyondListing(const Account& account) const
-{
-    return source_->groupsBeyondListing(account);
-}
-
 void KeptNameService::gather() const
 {
     const auto start = clock_();
@@ -465,6 +436,7 @@ void KeptNameService::gather() const
     const auto end = clock_();
     std::lock_guard lock(kept_->mutex);
     kept_->gathering = false;
+    ++kept_->gatherings;
     if (!kept_->stopping) {
         kept_->holders = std::move(fresh);
         kept_->holdersAt = end;
@@ -476,30 +448,27 @@ void KeptNameService::gather() const
 std::shared_ptr<const GroupHolders> KeptNameService::holders() const
 {
     std::unique_lock lock(kept_->mutex);
-    if (!kept_->holders) {
-        // The first answer: gathered here, or waited for while another caller gathers it.
-        if (kept_->gathering) {
-            kept_->gathered.wait(lock, [&] { return !kept_->gathering; });
-        } else {
-            kept_->gathering = true;
-            lock.unlock();
-            gather();
-            lock.lock();
-        }
-        return kept_->holders ? kept_->holders : std::shared_ptr<const GroupHolders>(GroupHolders::of(*source_));
+    if (kept_->holdersFresh(clock_()))
+        return kept_->holders;
+    // Nothing fresh: the gathering under way is waited for, or one is made here.
+    if (kept_->gathering) {
+        const unsigned long ended = kept_->gatherings;
+        kept_->gathered.wait(lock, [&] { return kept_->gatherings != ended; });
+    } else {
+        kept_->gathering = true;
+        lock.unlock();
+        gather();
+        lock.lock();
     }
-    auto kept = kept_->holders;
-    if (kept_->gathering || clock_() - kept_->holdersAt < kept_->holdersKeptFor)
-        return kept;
-    kept_->gathering = true;
-    gatherApart(lock);
-    return kept;
+    return kept_->holders ? kept_->holders : std::shared_ptr<const GroupHolders>(GroupHolders::of(*source_));
 }
 
 void KeptNameService::prepare() const
 {
+    if (!newItemsGroupWritable())
+        return;
     std::unique_lock lock(kept_->mutex);
-    if (kept_->holders || kept_->gathering)
+    if (kept_->gathering || kept_->holdersFresh(clock_()))
         return;
     kept_->gathering = true;
     gatherApart(lock);
@@ -539,12 +508,10 @@ class SystemGroups final : public NameService {
 public:
     std::optional<Account> account(uid_t uid) const override { return current()->account(uid); }
     std::optional<GroupEntry> group(gid_t gid) const override { return current()->group(gid); }
-    std::shared_ptr<const std::vector<Account>> accounts() const override { return current()->accounts(); }
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override { return current()->groups(); }
+    std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop) const override { return current()->accounts(stop); }
+    std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop) const override { return current()->groups(stop); }
     std::vector<gid_t> groupsOf(const Account& account) const override { return current()->groupsOf(account); }
     std::vector<GroupEntry> entriesOf(gid_t gid) const override { return current()->entriesOf(gid); }
-    bool listingShowsLogins() const override { return current()->listingShowsLogins(); }
-    std::vector<gid_t> groupsBeyondListing(const Account& account) const override { return current()->groupsBeyondListing(account); }
     std::shared_ptr<const GroupHolders> holders() const override { return current()->holders(); }
     void prepare() const override { current()->prepare(); }
 

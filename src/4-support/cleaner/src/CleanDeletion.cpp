@@ -1,5 +1,6 @@
 #include "mavrel/clean/CleanDeletion.h"
 
+#include <mavrel/paths/NameService.h>
 #include <mavrel/strings/Localized.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ platform::RemovalRules ownRemovalRules(const QString& within)
 DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& route, SystemFileRemover* system, const OwnFileRemover& removeOwn,
                                const std::atomic<bool>* stop)
 {
+    // Who holds each group is gathered while the first items are judged, where it is not fresh.
+    paths::systemGroups().prepare();
     DeletionReport report;
     QStringList viaSystem;
     for (const QString& path : paths) {

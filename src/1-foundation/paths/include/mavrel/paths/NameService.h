@@ -38,30 +38,24 @@ public:
     virtual std::optional<Account> account(uid_t uid) const = 0;
     virtual std::optional<GroupEntry> group(gid_t gid) const = 0;
     // Every account and group entry the service lists (getpwent, getgrent); a directory may list few or none.
-    virtual std::shared_ptr<const std::vector<Account>> accounts() const = 0;
-    virtual std::shared_ptr<const std::vector<GroupEntry>> groups() const = 0;
+    // `stop`, when set, ends the listing between two entries.
+    virtual std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop = nullptr) const = 0;
+    virtual std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop = nullptr) const = 0;
     // The groups an account holds when it logs in, its primary group among them (getgrouplist).
     virtual std::vector<gid_t> groupsOf(const Account& account) const = 0;
-    // The entries of `gid` that the service's sources give when each is asked for it, listed or not: a source
-    // asked alone also tells the members only login would show (systemd's membership records).
+    // The entries of `gid` that the sources a login reads give when each is asked alone for it, where their
+    // listing may not show them: systemd's membership records, a directory that lists few groups or none. A
+    // membership that neither a listing nor such an entry shows, only a login, is not seen.
     virtual std::vector<GroupEntry> entriesOf(gid_t gid) const = 0;
-    // Whether every group an account holds at login is its primary group, a listed entry or one entriesOf gives
-    // that names it: then no account's login need be asked.
-    virtual bool listingShowsLogins() const = 0;
-    // The groups an account holds at login that the listing may not show, its primary group among them: unless a
-    // service knows better, all of them (groupsOf).
-    virtual std::vector<gid_t> groupsBeyondListing(const Account& account) const { return groupsOf(account); }
     // Who holds each group by what the service lists (a pass over it each time, unless kept).
     virtual std::shared_ptr<const GroupHolders> holders() const;
-    // Begins gathering who holds each group, where answers are kept and none is yet, so that the first item that
-    // asks waits for what is left of it, not for all of it.
+    // Begins gathering who holds each group where answers are kept, none is fresh and the rule will ask (the
+    // user's new items are group-writable), so that the first item that asks waits for what is left of it.
     virtual void prepare() const {}
 };
 
 // Who holds each group, from one pass over what a name service lists: the listed entries of each id, and the listed
-// accounts holding it as their primary group or, where the listing does not show every login's groups, at login.
-// The cost is that of the listing, plus one groupsBeyondListing per listed account only where the listing cannot
-// answer.
+// accounts holding it as their primary group. The cost is that of the listing; no login is asked.
 class GroupHolders {
 public:
     // `stop`, when set, ends the pass early; what it gives is then not to be used.
@@ -70,7 +64,6 @@ public:
     std::span<const uid_t> accounts(gid_t gid) const;
     const std::shared_ptr<const std::vector<Account>>& listedAccounts() const { return listedAccounts_; }
     const std::shared_ptr<const std::vector<GroupEntry>>& listedGroups() const { return listedGroups_; }
-    std::size_t loginsAsked() const { return loginsAsked_; }
 
 private:
     std::shared_ptr<const std::vector<Account>> listedAccounts_;
@@ -79,14 +72,14 @@ private:
     std::vector<gid_t> entryIds_, heldIds_;
     std::vector<const GroupEntry*> entries_;
     std::vector<uid_t> holders_;
-    std::size_t loginsAsked_ = 0;
 };
 
 // The answers of `source`, each kept while it is fresh as `clock` tells: a scan asks of the same few groups over
-// and over, and an account added to one is seen within seconds. Who holds each group is kept at least five
-// seconds and at least ten times what gathering it cost, so that the service is never asked more often than that
-// allows; once it is stale the kept answer is still given while a new one is gathered apart (by `refresh`: a
-// thread of its own unless a test runs it), and only the first is waited for.
+// and over, and an account added to one is seen within seconds. An answer by id or of the sources alone is kept
+// five seconds; who holds each group at least five seconds and at least ten times what gathering it cost, so that
+// the service is never asked more often than that allows. No answer older than that is given: a question then
+// waits for a new gathering, which prepare() begins apart (by `refresh`: a thread of the service's own unless a
+// test runs it). Destroying the service stops a gathering under way between two entries and waits for it.
 class KeptNameService final : public NameService {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -96,12 +89,10 @@ public:
     ~KeptNameService() override;
     std::optional<Account> account(uid_t uid) const override;
     std::optional<GroupEntry> group(gid_t gid) const override;
-    std::shared_ptr<const std::vector<Account>> accounts() const override;
-    std::shared_ptr<const std::vector<GroupEntry>> groups() const override;
+    std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop = nullptr) const override;
+    std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop = nullptr) const override;
     std::vector<gid_t> groupsOf(const Account& account) const override;
     std::vector<GroupEntry> entriesOf(gid_t gid) const override;
-    bool listingShowsLogins() const override;
-    std::vector<gid_t> groupsBeyondListing(const Account& account) const override;
     std::shared_ptr<const GroupHolders> holders() const override;
     void prepare() const override;
 
