@@ -49,14 +49,18 @@ void benchLeftover(const QString& path)
     benchFile(path + "/data/blob", 4000);
 }
 
+// The system's folders the scan reads; the package database's lists are below the one returned.
+QString benchSystemFolders(const QString& r)
+{
+    for (const char* folder : {"/var/lib/dpkg/info", "/usr/share/applications", "/usr/bin", "/var/log"})
+        benchFolder(r + folder);
+    return r + "/var/lib/dpkg/info";
+}
+
 void buildMachine(const QString& r)
 {
     const QString h = r + "/home/user";
-    const QString info = r + "/var/lib/dpkg/info";
-    benchFolder(info);
-    benchFolder(r + "/usr/share/applications");
-    benchFolder(r + "/usr/bin");
-    benchFolder(r + "/var/log");
+    const QString info = benchSystemFolders(r);
     benchFolder(h + "/.local/state");
     for (int p = 0; p < packages; ++p) {
         QByteArray list = "/.\n/usr\n/usr/share\n";
@@ -134,11 +138,7 @@ void buildLooseHome(const QString& r)
     // As a desktop of umask 022 makes them: the user's alone, and no group's.
     const mode_t before = ::umask(022);
     const QString h = r + "/home/user";
-    const QString info = r + "/var/lib/dpkg/info";
-    benchFolder(info);
-    benchFolder(r + "/usr/share/applications");
-    benchFolder(r + "/usr/bin");
-    benchFolder(r + "/var/log");
+    const QString info = benchSystemFolders(r);
     benchFolder(h + "/.local/share/applications");
     benchFolder(h + "/.local/bin");
     benchFolder(h + "/.config");
