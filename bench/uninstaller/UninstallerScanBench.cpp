@@ -4,6 +4,10 @@
 // user's own entries, programs and AppImages, and leftovers of about a third of the applications beside as many of
 // nobody's. $MAVREL_BENCH_UNINSTALL_ROOT names a folder to build it in once and scan again on later runs (so that
 // two builds scan the same one); a temporary folder otherwise.
+// LooseApplicationsHomeScan: a home of 1,200 applications the user keeps loose (AppImages and desktop entries in
+// the Downloads, Desktop and Documents folders and ~/Applications, a few levels down), made under umask 022 so that
+// no group may write anything and the name service is never asked, on a machine of a few packages; scanned as the
+// page starts a scan (ApplicationScanner::start, waited for). Built in $MAVREL_BENCH_LOOSE_ROOT when set.
 #include "BenchFiles.h"
 
 #include <mavrel/filescan/DiskScanner.h>
@@ -19,6 +23,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace mavrel::uninstall;
 using mavrelbench::benchFile;
@@ -43,14 +49,18 @@ void benchLeftover(const QString& path)
     benchFile(path + "/data/blob", 4000);
 }
 
+// The system's folders the scan reads; the package database's lists are below the one returned.
+QString benchSystemFolders(const QString& r)
+{
+    for (const char* folder : {"/var/lib/dpkg/info", "/usr/share/applications", "/usr/bin", "/var/log"})
+        benchFolder(r + folder);
+    return r + "/var/lib/dpkg/info";
+}
+
 void buildMachine(const QString& r)
 {
     const QString h = r + "/home/user";
-    const QString info = r + "/var/lib/dpkg/info";
-    benchFolder(info);
-    benchFolder(r + "/usr/share/applications");
-    benchFolder(r + "/usr/bin");
-    benchFolder(r + "/var/log");
+    const QString info = benchSystemFolders(r);
     benchFolder(h + "/.local/state");
     for (int p = 0; p < packages; ++p) {
         QByteArray list = "/.\n/usr\n/usr/share\n";
@@ -120,24 +130,78 @@ void buildMachine(const QString& r)
     benchFile(r + "/.generated", 0);
 }
 
+// The loose applications' home: per folder, how many and how deep.
+constexpr int looseApplications = 1200;
+
+void buildLooseHome(const QString& r)
+{
+    // As a desktop of umask 022 makes them: the user's alone, and no group's.
+    const mode_t before = ::umask(022);
+    const QString h = r + "/home/user";
+    const QString info = benchSystemFolders(r);
+    benchFolder(h + "/.local/share/applications");
+    benchFolder(h + "/.local/bin");
+    benchFolder(h + "/.config");
+    for (int p = 0; p < 20; ++p) {
+        const QString n = QString::number(p);
+        const QString entry = "/usr/share/applications/org.example.App" + n + ".desktop";
+        benchFile(r + entry, 0, benchEntry("App " + n, "app" + n + " %U", "app" + n));
+        benchFile(r + "/usr/bin/app" + n, 20'000);
+        benchFile(info + "/pkg" + n + ".list", 0, ("/.\n/usr\n/usr/share\n" + entry + "\n/usr/bin/app" + n + "\n").toUtf8());
+    }
+    for (int k = 0; k < 100; ++k)
+        benchFile(h + "/.local/bin/tool" + QString::number(k), 10'000);
+    int made = 0;
+    // Each application in a folder of ten, the folders spread over the loose folders at depths 0 to 4.
+    const QStringList places = {h + "/Applications", h + "/Downloads", h + "/Desktop", h + "/Documents"};
+    for (int folder = 0; made < looseApplications; ++folder) {
+        QString at = places[folder % places.size()];
+        for (int level = 0; level < folder % 5; ++level)
+            at += "/level" + QString::number(level) + "-" + QString::number(folder);
+        benchFolder(at);
+        for (int i = 0; i < 10 && made < looseApplications; ++i, ++made) {
+            const QString n = QString::number(made);
+            if (made % 2 == 0) {
+                benchFile(at + "/Viewer" + n + "-1.2-x86_64.AppImage", 50'000);
+            } else {
+                // Entries running the user's own programs, an AppImage kept beside, or the system's.
+                const QString exec = made % 3 == 0 ? h + "/.local/bin/tool" + QString::number(made % 100)
+                                   : made % 3 == 1 ? at + "/Viewer" + QString::number(made - 1) + "-1.2-x86_64.AppImage"
+                                                   : QString("app" + QString::number(made % 20));
+                benchFile(at + "/mine.Tool" + n + ".desktop", 0, benchEntry("Tool " + n, exec, "tool" + n));
+            }
+            if (made % 10 == 0)
+                benchLeftover(h + "/.config/Viewer" + n);
+        }
+    }
+    benchFile(r + "/.generated", 0);
+    ::umask(before);
+}
+
 struct BenchMachine {
     std::optional<QTemporaryDir> dir;
     QString root;
-    BenchMachine()
+    BenchMachine(const char* variable, void (*build)(const QString&))
     {
-        root = qEnvironmentVariable("MAVREL_BENCH_UNINSTALL_ROOT");
+        root = qEnvironmentVariable(variable);
         if (root.isEmpty()) {
             dir.emplace();
             root = dir->path();
         }
         if (!QFileInfo::exists(root + "/.generated"))
-            buildMachine(root);
+            build(root);
     }
 };
 
 const BenchMachine& machine()
 {
-    static BenchMachine built;
+    static BenchMachine built("MAVREL_BENCH_UNINSTALL_ROOT", buildMachine);
+    return built;
+}
+
+const BenchMachine& looseHome()
+{
+    static BenchMachine built("MAVREL_BENCH_LOOSE_ROOT", buildLooseHome);
     return built;
 }
 
@@ -167,10 +231,37 @@ void FindApplications(benchmark::State& state)
     state.counters["applications"] = double(found);
 }
 
+// The page's way: a run started on the scanner's own thread (the name service's gathering begun beside it), its
+// progress heard, its end waited for.
+void LooseApplicationsHomeScan(benchmark::State& state)
+{
+    struct Heard final : ApplicationScannerListener {
+        UninstallScanResult result;
+        int progress = 0;
+        void progressUpdate(double, const QString&) override { ++progress; }
+        void scanDidFinish(const UninstallScanResult& r) override { result = r; }
+    } heard;
+    const UninstallPaths paths = UninstallPaths::underRoot(looseHome().root);
+    for (auto _ : state) {
+        ApplicationScanner scanner(paths);
+        if (!scanner.start(heard)) {
+            state.SkipWithError("the scan did not start");
+            break;
+        }
+        scanner.wait();
+    }
+    qint64 files = 0;
+    for (auto& a : heard.result.applications)
+        files += qint64(a.allFiles().size());
+    state.counters["applications"] = double(heard.result.applications.size());
+    state.counters["files"] = double(files);
+}
+
 } // namespace
 
 BENCHMARK(UninstallerScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindApplications)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LooseApplicationsHomeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

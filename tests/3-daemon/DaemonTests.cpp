@@ -136,7 +136,7 @@ TEST_F(DaemonTest, ATaskCapChangedWhileTheDaemonRunsHoldsFromTheNextConnection)
         const auto r = d.call(QStringLiteral("ping"), "\"\"");
         EXPECT_EQ(r.status == 0, step.answered) << step.what << ": " << r.out.constData() << "\n" << d.log().constData();
     }
-    EXPECT_EQ(d.log().count("Connection refused for uid " + QByteArray::number(::geteuid()) + ": the service may start only 1 more tasks"), 2)
+    EXPECT_EQ(d.log().count("Connection refused for uid " + QByteArray::number(::geteuid()) + ": the service may start only 1 more task"), 2)
         << d.log().constData();
 }
 

@@ -273,7 +273,7 @@ void DaemonServer::start()
     auto room = std::make_shared<routes::TaskRoom>(QFile::encodeName(config_.systemPath(QStringLiteral("/proc/self"))).toStdString(),
                                                    QFile::encodeName(config_.systemPath(QStringLiteral("/sys/fs/cgroup"))).toStdString());
     if (const auto left = room->left())
-        logInfo(QStringLiteral("The service may start %1 more tasks").arg(*left));
+        logInfo(QStringLiteral("The service may start %1").arg(QString::fromStdString(routes::moreTasks(*left))));
     server_->setTaskRoom([room] { return room->left(); });
     registerRoutes();
     server_->start(listenFd_);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <optional>
@@ -483,6 +484,28 @@ TEST_F(ChannelTest, ACapLoweredWhileLooksHangStillLeavesAThreadForAnotherUser)
     EXPECT_EQ(pingAnswer(/*deadline*/ 10000), "hi from 0") << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(admissions.hanging(), 9);
     EXPECT_EQ(errors().filter(QLatin1String("no thread for it")).size(), 0) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// With no one waiting, a connection is refused where fewer than two tasks are left (its own thread and one besides),
+// and the refusal says how many in plain words.
+TEST_F(ChannelTest, ARefusalForWantOfTasksSaysHowManyAreLeft)
+{
+    std::atomic<long long> left{0};
+    server_.setTaskRoom([&left]() -> std::optional<long long> { return left.load(); });
+    server_.start(fd_);
+    const std::pair<long long, const char*> cases[] = {
+        {0, "the service may start no more tasks"},
+        {1, "the service may start only 1 more task"},
+    };
+    for (const auto& [tasks, words] : cases) {
+        left = tasks;
+        const qsizetype before = errors().size();
+        EXPECT_EQ(pingAnswer().rfind("refused", 0), 0u) << words;
+        ASSERT_TRUE(waitForErrors(QLatin1String("Connection refused"), before + 1)) << words;
+        EXPECT_EQ(errors().last().toStdString(), QStringLiteral("Connection refused for uid %1: %2").arg(::geteuid()).arg(QLatin1String(words)).toStdString());
+    }
+    left = 2;
+    EXPECT_EQ(pingAnswer(), QStringLiteral("hi from %1").arg(::geteuid()).toStdString()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

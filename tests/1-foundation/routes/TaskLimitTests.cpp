@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -142,6 +143,63 @@ TEST(TaskLimit, TheRoomIsReadAgainAtEachReading)
             room = tree.room();
         EXPECT_EQ(room->left(), step.left) << step.what;
     }
+}
+
+// The descriptors this process holds.
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// The files stay open between readings and are read in place: a reading opens none more, and a move to another
+// group closes the files of the groups left behind.
+TEST(TaskLimit, TheRoomHoldsTheSameDescriptorsThroughReadingsAndMoves)
+{
+    TaskTree tree;
+    ASSERT_TRUE(tree.dir.isValid());
+    tree.write(QStringLiteral("self/status"), "Name:\tMavrelDaemon\nThreads:\t5\n");
+    for (const char* group : {"a.slice/a.service", "b.slice/b.service"}) {
+        for (const char* level : {"", "/.."}) {
+            const QString dir = QStringLiteral("cg/") + QLatin1String(group) + QLatin1String(level);
+            tree.write(QDir::cleanPath(dir + QStringLiteral("/pids.max")), "100\n");
+            tree.write(QDir::cleanPath(dir + QStringLiteral("/pids.current")), "10\n");
+        }
+    }
+    tree.write(QStringLiteral("self/cgroup"), "0::/a.slice/a.service\n");
+    const auto room = tree.room();
+    ASSERT_EQ(room->left(), 90);
+    const std::size_t held = openDescriptors();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(room->left(), 90);
+    EXPECT_EQ(openDescriptors(), held) << "after 50 readings";
+    for (int i = 0; i < 20; ++i) {
+        tree.write(QStringLiteral("self/cgroup"), i % 2 == 0 ? "0::/b.slice/b.service\n" : "0::/a.slice/a.service\n");
+        ASSERT_EQ(room->left(), 90);
+    }
+    EXPECT_EQ(openDescriptors(), held) << "after 20 moves between groups";
+}
+
+// A group's file that could not be read (its controller went, and came back) is opened again at the next reading,
+// not read through the descriptor that failed.
+TEST(TaskLimit, AGroupsFileThatFailedToReadIsOpenedAgain)
+{
+    TaskTree tree;
+    ASSERT_TRUE(tree.dir.isValid());
+    tree.write(QStringLiteral("self/status"), "Name:\tMavrelDaemon\nThreads:\t5\n");
+    tree.write(QStringLiteral("self/cgroup"), "0::/d.service\n");
+    tree.write(QStringLiteral("cg/d.service/pids.current"), "6\n");
+    // A folder opens but reads nothing (EISDIR), as a descriptor on a file gone with its controller reads nothing.
+    const QString max = tree.dir.filePath(QStringLiteral("cg/d.service/pids.max"));
+    ASSERT_TRUE(QDir().mkpath(max));
+    const auto room = tree.room();
+    EXPECT_EQ(room->left(), std::nullopt);
+    ASSERT_TRUE(QDir(max).removeRecursively());
+    tree.write(QStringLiteral("cg/d.service/pids.max"), "30\n");
+    EXPECT_EQ(room->left(), 24);
+    EXPECT_EQ(room->left(), 24);
 }
 
 } // namespace

@@ -373,6 +373,98 @@ INSTANTIATE_TEST_SUITE_P(Resolve, ResolveEveryWay,
                                            Openat2Answer{"walked", 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A judge of many files walks each folder's way once and judges each file from its folder: every file is judged
+// for itself, as its whole way judges it, also when asked again from the folders kept and when its folder's way
+// goes through the user's own link. The user is uid 4300, whose private group is 4300; group 100 is shared.
+TEST(Resolve, AJudgeOfManyFilesAnswersForEachAsItsWholeWayDoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "owners need root";
+    const uid_t user = 4300, other = 4242;
+    const gid_t privateGroup = 4300, sharedGroup = 100;
+    const mavreltest::UseNames groups(
+        mavreltest::FakeNames().user("root", 0, 0).user("u", user, privateGroup).user("other", other, other).group("users", sharedGroup, {"u", "other"}));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray b = nativeOf(dir.path());
+    ASSERT_EQ(::chmod(b.constData(), 0755), 0);
+    const auto folder = [&](const char* relative, uid_t owner, gid_t group, mode_t mode) {
+        const QByteArray path = b + "/" + relative;
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << relative;
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+    };
+    const auto file = [&](const char* relative, uid_t owner, gid_t group, mode_t mode) {
+        const QByteArray path = b + "/" + relative;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << relative;
+        ::close(fd);
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << relative;
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+    };
+    const auto link = [&](const char* target, const char* relative, uid_t owner) {
+        const QByteArray path = b + "/" + relative;
+        ASSERT_EQ(::symlink(target, path.constData()), 0) << relative;
+        ASSERT_EQ(::lchown(path.constData(), owner, owner), 0) << relative;
+    };
+    folder("mine", user, privateGroup, 0755);
+    file("mine/own", user, privateGroup, 0644);
+    file("mine/open", user, privateGroup, 0666);
+    file("mine/group", user, privateGroup, 0664);
+    file("mine/shared", user, sharedGroup, 0664);
+    file("mine/acl", user, privateGroup, 0644);
+    file("mine/theirs", other, other, 0644);
+    link("own", "mine/link", user);
+    link("own", "mine/their-link", other);
+    folder("sticky", 0, 0, 01777);
+    file("sticky/own", user, privateGroup, 0644);
+    file("sticky/theirs", other, other, 0644);
+    folder("sticky/their-folder", other, other, 0755);
+    file("sticky/their-folder/own", user, privateGroup, 0644);
+    folder("open", user, privateGroup, 0777);
+    file("open/own", user, privateGroup, 0644);
+    folder("group", user, privateGroup, 0775);
+    file("group/own", user, privateGroup, 0644);
+    folder("shared", user, sharedGroup, 0775);
+    file("shared/own", user, privateGroup, 0644);
+    link("mine", "via", user);
+    link("mine", "their-via", other);
+    if (!mavreltest::grantWriteByAcl((b + "/mine/acl").constData(), other))
+        GTEST_SKIP() << "no ACLs on the temporary folder's file system: " << std::strerror(errno);
+    const std::pair<const char*, bool> cases[] = {
+        {"mine/own", false},
+        {"mine/open", true},
+        {"mine/group", false},
+        {"mine/shared", true},
+        {"mine/acl", true},
+        {"mine/theirs", true},
+        {"mine/link", false},
+        {"mine/their-link", true},
+        {"mine/missing", true},
+        {"sticky/own", false},
+        {"sticky/theirs", true},
+        {"sticky/their-folder/own", true},
+        {"open/own", true},
+        {"group/own", false},
+        {"shared/own", true},
+        {"via/own", false},
+        {"via/theirs", true},
+        {"their-via/own", true},
+        {"mine", false},
+        {"sticky", true},
+        {"open", true},
+    };
+    paths::ChangeJudge judge(user);
+    // Twice: the second time from the folders kept.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [relative, changes] : cases) {
+            const std::string path = (b + "/" + relative).toStdString();
+            EXPECT_EQ(paths::othersMayChange(path, user), changes) << relative;
+            EXPECT_EQ(judge.othersMayChange(path), changes) << relative << ", round " << round;
+        }
+    }
+}
+
 // Decided once per answer: only an openat2 that opens "/" is used; the answer of one refused folder later changes
 // nothing.
 TEST(Resolve, Openat2IsUsedOnlyWhenItOpensTheRoot)

@@ -359,4 +359,73 @@ bool othersMayChange(std::string_view path, uid_t user)
     return false;
 }
 
+ChangeJudge::ChangeJudge(uid_t user) : user_(user) {}
+
+ChangeJudge::~ChangeJudge()
+{
+    for (const Held& h : held_)
+        if (h.fd >= 0)
+            ::close(h.fd);
+}
+
+const ChangeJudge::Held& ChangeJudge::holding(std::string_view folder)
+{
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if (it->path == folder)
+            return *it;
+    constexpr std::size_t kept = 8;
+    if (held_.size() >= kept) {
+        if (held_.front().fd >= 0)
+            ::close(held_.front().fd);
+        held_.erase(held_.begin());
+    }
+    Held& h = held_.emplace_back();
+    h.path = folder;
+    // A sticky folder of the user's or root's is a way to the user's own entries, as it is on the whole walk.
+    h.fd = resolveOpen(AT_FDCWD, folder, O_PATH | O_DIRECTORY, usersOwnLinks | everyStep | orStickyEnd, user_);
+    struct stat st {};
+    if (h.fd >= 0 && ::fstat(h.fd, &st) != 0) {
+        ::close(h.fd);
+        h.fd = -1;
+    }
+    if (h.fd >= 0) {
+        h.facts = factsOf(h.fd, st);
+        h.device = st.st_dev;
+    }
+    return h;
+}
+
+bool ChangeJudge::othersMayChange(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return true;
+    const std::size_t slash = path.rfind('/');
+    const std::string name(path.substr(slash + 1));
+    // A last step that is no plain name is walked whole.
+    if (name.empty() || name == "." || name == ".." || path.find('\0') != std::string_view::npos)
+        return paths::othersMayChange(path, user_);
+    const Held& folder = holding(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    if (folder.fd < 0)
+        return true;
+    struct stat st {};
+    if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    ItemFacts item;
+    if (S_ISLNK(st.st_mode) || (st.st_dev == folder.device && !keepsAclsApart(folder.facts.fileSystem) && !(st.st_mode & S_IWGRP))) {
+        // On the folder's file system with nothing to read beyond the mode: the stat tells all.
+        item = factsOf(st, folder.facts.fileSystem, [](const char*) { return AttributeRead{std::nullopt, ENODATA}; });
+    } else {
+        // Its ACL, or another file system mounted on it: read from the item itself.
+        const int fd = ::openat(folder.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return true;
+        const auto facts = factsOf(fd);
+        ::close(fd);
+        if (!facts)
+            return true;
+        item = *facts;
+    }
+    return !keepsEntry(folder.facts, item, user_, systemGroups()) || !isUsersAlone(item, user_, systemGroups());
+}
+
 } // namespace mavrel::paths

@@ -1,5 +1,7 @@
 #include "ServerRun.h"
 
+#include "mavrel/routes/TaskLimit.h"
+
 #include <QFile>
 #include <QUuid>
 
@@ -144,7 +146,8 @@ void RouteServer::Run::acceptLoop()
                     admitting.erase(cred->uid);
                 const QString why = mine ? QStringLiteral("too many connections waiting to be admitted")
                                     : admittingInAll > 0 ? QStringLiteral("too many connections of all users waiting to be admitted")
-                                                         : QStringLiteral("the service may start only %1 more tasks").arg(left);
+                                                         : QStringLiteral("the service may start ") + (left > 0 ? QStringLiteral("only ") : QString())
+                                                               + QString::fromStdString(moreTasks(left));
                 reportError(QStringLiteral("Connection refused for uid %1: %2").arg(cred->uid).arg(why));
                 continue;
             }

@@ -105,6 +105,13 @@ std::optional<long long> statusThreads(std::string_view status)
     return std::nullopt;
 }
 
+std::string moreTasks(long long left)
+{
+    if (left <= 0)
+        return "no more tasks";
+    return left == 1 ? "1 more task" : std::to_string(left) + " more tasks";
+}
+
 bool TaskRoom::Kept::read(std::string& buffer)
 {
     if (fd < 0) {

@@ -263,9 +263,9 @@ bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths)
     return uninstallSystemEntryFile(entry, paths).get() < 0;
 }
 
-bool othersMayWrite(const QString& path, const UninstallPaths& paths)
+bool othersMayWrite(const QString& path, mavrel::paths::ChangeJudge& judge)
 {
-    return mavrel::paths::othersMayChange(QFile::encodeName(path).toStdString(), paths.userUid);
+    return judge.othersMayChange(QFile::encodeName(path).toStdString());
 }
 
 bool isDistinctIdentifier(const QString& identifier)
@@ -379,6 +379,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
 {
     std::vector<InstalledApplication> out;
     QHash<QString, size_t> seen;
+    mavrel::paths::ChangeJudge judge(paths.userUid);
     // Icons are looked up in the data folders the entries come from, so they show without an icon theme.
     QStringList iconDataDirs;
     for (const QString& folder : paths.applicationFolders)
@@ -410,7 +411,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
             a.source = uninstallSourceOf(folder, a.desktopFile, paths.userApplicationFolders, owners, a.package);
             if (a.source == ApplicationSource::user)
                 a.userEntry = a.desktopFile;
-            addProgramOfEntry(a, b.command, paths, owners);
+            addProgramOfEntry(a, b.command, paths, owners, judge);
             a.entryWritableByUsers = !judged;
             if (!a.iconName.isEmpty() && !a.iconName.startsWith(QLatin1Char('/')))
                 if (const QString file = findDesktopIconFile(a.iconName, iconDataDirs); !file.isEmpty())

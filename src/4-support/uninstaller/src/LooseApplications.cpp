@@ -3,6 +3,7 @@
 #include <mavrel/clean/Applications.h>
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/Ownership.h>
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ QString looseLinkTarget(const QString& link, const UninstallPaths& paths)
 
 // The user's own program an entry runs: named with its path inside the home folder, or by name alone when the
 // user's programs folder holds it. Only where the removal rule accepts it.
-QString looseUserProgram(const QString& command, const UninstallPaths& paths)
+QString looseUserProgram(const QString& command, const UninstallPaths& paths, mavrel::paths::ChangeJudge& judge)
 {
     if (command.isEmpty() || paths.home.isEmpty())
         return {};
@@ -65,7 +66,7 @@ QString looseUserProgram(const QString& command, const UninstallPaths& paths)
     else if (!command.contains(QLatin1Char('/')) && !paths.userPrograms.isEmpty())
         path = paths.userPrograms + QLatin1Char('/') + command;
     if (path.isEmpty() || !path.startsWith(paths.home + QLatin1Char('/')) || !isUsersOwnApplicationFile(path, paths)
-        || othersMayWrite(path, paths))
+        || othersMayWrite(path, judge))
         return {};
     return looseKindOf(path) == LooseFileKind::none ? QString() : path;
 }
@@ -122,11 +123,12 @@ bool isUsersOwnApplicationFile(const QString& path, const UninstallPaths& paths)
     return clean::isLooseApplicationFile(path, paths.looseApplicationFolders);
 }
 
-void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners)
+void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners,
+                       mavrel::paths::ChangeJudge& judge)
 {
     if (app.source == ApplicationSource::user) {
         // A user's entry never claims a system file: only a program of the user's own goes with it.
-        if (const QString program = looseUserProgram(command, paths); !program.isEmpty() && !owners.ownsAnythingWithin(program)
+        if (const QString program = looseUserProgram(command, paths, judge); !program.isEmpty() && !owners.ownsAnythingWithin(program)
             && !app.ownFiles.contains(program))
             app.ownFiles << program;
     } else if (app.source == ApplicationSource::package) {
@@ -150,9 +152,11 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
     // The walk hands files over in no fixed order.
     files.sort();
     std::vector<InstalledApplication> out;
+    // The files of a folder lie together, sorted: its way is walked once for all of them.
+    mavrel::paths::ChangeJudge judge(paths.userUid);
     for (const QString& file : files) {
         // What another user could have put there or replaced is none of the user's applications.
-        if (!isUsersOwnApplicationFile(file, paths) || owners.ownsAnythingWithin(file) || othersMayWrite(file, paths))
+        if (!isUsersOwnApplicationFile(file, paths) || owners.ownsAnythingWithin(file) || othersMayWrite(file, judge))
             continue;
         InstalledApplication a;
         a.source = ApplicationSource::user;
@@ -170,7 +174,7 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
             a.name = entry->name;
             a.iconName = entry->iconName;
             a.program = entry->program;
-            addProgramOfEntry(a, entry->command, paths, owners);
+            addProgramOfEntry(a, entry->command, paths, owners, judge);
         }
         if (a.identifier.isEmpty())
             continue;

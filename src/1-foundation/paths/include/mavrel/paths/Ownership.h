@@ -111,4 +111,31 @@ std::optional<std::vector<Nfs4Ace>> decodeNfs4Acl(std::string_view bytes);
 // be reached counts as one others may change.
 bool othersMayChange(std::string_view path, uid_t user);
 
+// othersMayChange for many paths that lie in a few folders (the files a scan found): the way to each folder is walked
+// once, by the same rule, and the folder kept open; each item in it is then judged from there in one step, as the
+// walk judges its last step (the folder keeps it, and it is the user's alone). The answers are othersMayChange's
+// but for a change to the way to a kept folder since it was reached, which only the user or root could make. The
+// last few folders are kept. For one thread at a time.
+class ChangeJudge {
+public:
+    explicit ChangeJudge(uid_t user);
+    ~ChangeJudge();
+    ChangeJudge(const ChangeJudge&) = delete;
+    ChangeJudge& operator=(const ChangeJudge&) = delete;
+
+    bool othersMayChange(std::string_view path);
+
+private:
+    struct Held {
+        std::string path;
+        int fd = -1; // -1: the folder cannot be reached under the rule
+        ItemFacts facts;
+        dev_t device = 0;
+    };
+    const Held& holding(std::string_view folder);
+
+    uid_t user_;
+    std::vector<Held> held_; // the newest last
+};
+
 } // namespace mavrel::paths

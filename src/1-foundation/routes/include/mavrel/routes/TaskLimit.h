@@ -18,6 +18,8 @@ std::optional<std::string> taskGroupFolder(std::string_view procCgroup);
 std::optional<long long> cgroupCount(std::string_view text);
 // The "Threads:" count of a /proc/<pid>/status text.
 std::optional<long long> statusThreads(std::string_view status);
+// Tasks left in words: "no more tasks", "1 more task", "<n> more tasks".
+std::string moreTasks(long long left);
 
 // The tasks the process may still start, read again at each left(): a cap set or lowered while it runs (a unit's
 // TasksMax changed, a pids.max written) counts from the next reading. The files stay open between readings and

@@ -113,8 +113,9 @@ std::vector<InstalledApplication> mergingDuplicates(std::vector<InstalledApplica
 // (in ~/.local/bin, or an AppImage in a loose folder); for a package's entry, the package of the program, found
 // through the package database's file lists, following the program's links (alternatives) read-only, when it is
 // another than the entry's. A shell, interpreter or launcher (at any link) adds nothing. `command` is the Exec=
-// program as written (empty for a shared one).
-void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners);
+// program as written (empty for a shared one). `judge` is the scan's (othersMayWrite).
+void addProgramOfEntry(InstalledApplication& app, const QString& command, const UninstallPaths& paths, const PackageOwners& owners,
+                       mavrel::paths::ChangeJudge& judge);
 // True for a path the user keeps as part of an application: a direct entry of ~/.local/bin, or an AppImage or a
 // desktop entry at most five levels below a loose folder, by its path or by the real folders above it (the
 // cleaner's clean::isLooseApplicationFile, which reads the disk for a name of an application only).

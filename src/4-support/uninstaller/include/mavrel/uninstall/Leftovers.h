@@ -17,6 +17,10 @@
 
 struct stat;
 
+namespace mavrel::paths {
+class ChangeJudge;
+}
+
 namespace mavrel::uninstall {
 
 using ResourceCategory = ApplicationResourceGroup::Category;
@@ -121,9 +125,10 @@ bool isDistinctExactName(const QString& name);
 // counts as writable.
 bool entryWritableByUsers(const QString& entry, const UninstallPaths& paths);
 // Whether someone but the user (or root) could write the file or replace it (mavrel::paths::othersMayChange for the
-// user: every step of its way, the user's own links followed as the removal follows them). Such a file is no
-// application of the user's and claims nothing. A file that cannot be reached counts as writable.
-bool othersMayWrite(const QString& path, const UninstallPaths& paths);
+// user: every step of its way, the user's own links followed as the removal follows them), asked of `judge` (the
+// user's, kept for one scan), which walks the way to each folder once. Such a file is no application of the user's
+// and claims nothing. A file that cannot be reached counts as writable.
+bool othersMayWrite(const QString& path, mavrel::paths::ChangeJudge& judge);
 
 // How entries of a root are named: plainly, as "<id>.desktop", or as systemd units ("<name>.service").
 enum class EntryForm { plain, desktopFile, unit };
