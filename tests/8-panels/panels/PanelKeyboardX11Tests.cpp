@@ -26,6 +26,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,8 @@ class FocusingWindowManager {
 public:
     // The window a click in `clicked` gives the keyboard to; the clicked one itself when none is named.
     std::function<xcb_window_t(xcb_window_t clicked)> onClick;
+    // The window given the keyboard after an iconify; its own (no client's) when none is named.
+    std::function<xcb_window_t()> afterIconify;
 
     FocusingWindowManager() : c(xcb_connect(nullptr, nullptr))
     {
@@ -137,7 +140,7 @@ public:
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         XReply<xcb_generic_error_t> error(xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask)), &std::free);
         running = !error;
-        for (const char* name : {"WM_STATE", "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "WM_PROTOCOLS"})
+        for (const char* name : {"WM_STATE", "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "WM_PROTOCOLS", "WM_TAKE_FOCUS"})
             atoms[name] = internAtom(c, name);
         // Its own window, where it puts the keyboard when it gives it to no client.
         own = xcb_generate_id(c);
@@ -205,6 +208,32 @@ private:
         const xcb_window_t active = w == own ? xcb_window_t(XCB_NONE) : w;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atoms["_NET_ACTIVE_WINDOW"], XCB_ATOM_WINDOW, 32, 1, &active);
     }
+    // ICCCM 4.1.7: the keyboard to a window whose WM_HINTS accept it; WM_TAKE_FOCUS to one that asks for that.
+    void offerFocus(xcb_window_t w, xcb_timestamp_t time)
+    {
+        XReply<xcb_get_property_reply_t> hints(xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr), &std::free);
+        const auto* h = hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) >= 8
+                            ? static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()))
+                            : nullptr;
+        if (!h || !(h[0] & 1) || h[1])
+            focus(w, time);
+        XReply<xcb_get_property_reply_t> protocols(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms["WM_PROTOCOLS"], XCB_ATOM_ATOM, 0, 16), nullptr), &std::free);
+        if (!protocols || protocols->format != 32)
+            return;
+        const auto* p = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols.get()));
+        const int n = xcb_get_property_value_length(protocols.get()) / 4;
+        if (std::find(p, p + n, atoms["WM_TAKE_FOCUS"]) == p + n)
+            return;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = atoms["WM_PROTOCOLS"];
+        message.data.data32[0] = atoms["WM_TAKE_FOCUS"];
+        message.data.data32[1] = time;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    }
     void handle(xcb_generic_event_t* e)
     {
         switch (e->response_type & 0x7f) {
@@ -217,11 +246,18 @@ private:
                 xcb_grab_button(c, 0, w, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                                 XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY);
             }
-            // Mapped again after an iconify: the window is back.
-            iconic.erase(w);
-            const std::uint32_t hidden = atoms["_NET_WM_STATE_HIDDEN"];
-            xcb_delete_property(c, w, atoms["_NET_WM_STATE_HIDDEN"]);
-            (void)hidden;
+            // Mapped again after an iconify: the window is back, no longer hidden.
+            if (iconic.erase(w)) {
+                XReply<xcb_get_property_reply_t> r(
+                    xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms["_NET_WM_STATE"], XCB_ATOM_ATOM, 0, 64), nullptr), &std::free);
+                std::vector<xcb_atom_t> states;
+                if (r && r->format == 32) {
+                    const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+                    states.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
+                }
+                std::erase(states, atoms["_NET_WM_STATE_HIDDEN"]);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms["_NET_WM_STATE"], XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
+            }
             setState(w, 1);
             xcb_map_window(c, w);
             break;
@@ -258,7 +294,10 @@ private:
         case XCB_BUTTON_PRESS: {
             const auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
             const xcb_window_t to = onClick ? onClick(b->event) : b->event;
-            focus(to ? to : b->event, b->time);
+            if (to == b->event)
+                offerFocus(to, b->time);
+            else
+                focus(to, b->time);
             xcb_allow_events(c, XCB_ALLOW_REPLAY_POINTER, b->time);
             std::lock_guard lock(mutex);
             ++clicksTaken;
@@ -280,8 +319,8 @@ private:
                 const xcb_atom_t hidden = atoms["_NET_WM_STATE_HIDDEN"];
                 xcb_change_property(c, XCB_PROP_MODE_APPEND, m->window, atoms["_NET_WM_STATE"], XCB_ATOM_ATOM, 32, 1, &hidden);
                 xcb_unmap_window(c, m->window);
-                // The keyboard goes to no client.
-                focus(own, XCB_CURRENT_TIME);
+                const xcb_window_t next = afterIconify ? afterIconify() : xcb_window_t(XCB_NONE);
+                focus(next ? next : own, XCB_CURRENT_TIME);
                 std::lock_guard lock(mutex);
                 ++iconifications[m->window];
             }
@@ -433,5 +472,117 @@ TEST_F(ActiveWindowX11UnderAWindowManager, AClickInTheDetailKeepsTheKeyboardWith
         wm->onClick = nullptr;
         if (controller->isPanelVisible())
             controller->hidePanel();
+    }
+}
+
+TEST_F(ActiveWindowX11UnderAWindowManager, TheStripNeverTakesTheKeyboard)
+{
+    clickIn(&ours, QPoint(20, 20));
+    ASSERT_TRUE(keyboardGoesTo(&ours));
+    // A Ctrl+click on the item opens nothing and leaves the keyboard where it was.
+    clickItem({keyControl});
+    EXPECT_FALSE(controller->isPanelVisible());
+    QTest::qWait(100);
+    EXPECT_EQ(keyboardOwner(), idOf(&ours));
+    // Opened by its item, the panel has it; closed by its item, it goes back to the main window.
+    clickItem();
+    ASSERT_TRUE(opensMapped());
+    EXPECT_TRUE(keyboardGoesTo(controller->mainWindow()));
+    clickItem();
+    ASSERT_FALSE(controller->isPanelVisible());
+    EXPECT_TRUE(keyboardGoesTo(&ours));
+}
+
+TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelShowsAgainAndItsItemAlwaysOpensIt)
+{
+    // Another application's window, where a window manager may put the keyboard after the iconify.
+    const xcb_window_t another = xcb_generate_id(input->c);
+    xcb_create_window(input->c, XCB_COPY_FROM_PARENT, another, input->root, 20, 20, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(input->c, another);
+    input->sync();
+    const auto minimise = [&](QWidget* w) {
+        const int before = wm->iconified(idOf(w));
+        // ICCCM 4.1.4, as a window manager's own Minimize does it, or a pager on the user's behalf.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = idOf(w);
+        message.type = internAtom(input->c, "WM_CHANGE_STATE");
+        message.data.data32[0] = 3;
+        xcb_send_event(input->c, 0, input->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        input->sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wm->iconified(idOf(w)) > before; }, 5000)) << "the window manager never iconified it";
+    };
+    const auto opensAndClosesByItsItem = [&] {
+        for (int round = 0; round < 2; ++round) {
+            if (!controller->isPanelVisible()) {
+                clickItem();
+                EXPECT_TRUE(opensMapped()) << round;
+            }
+            clickItem();
+            EXPECT_FALSE(controller->isPanelVisible()) << round;
+        }
+    };
+
+    clickIn(&ours, QPoint(20, 20));
+    clickItem();
+    ASSERT_TRUE(opensMapped());
+    // The keyboard to no window after the iconify: the panel shows again, and has the keyboard again.
+    minimise(controller->mainWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped(controller->mainWindow()); }, 5000)) << "the panel shows again";
+    EXPECT_TRUE(controller->isPanelVisible());
+    EXPECT_TRUE(keyboardGoesTo(controller->mainWindow()));
+    // Its detail the same.
+    hoverLinkedWidget();
+    minimise(controller->detailWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped(controller->detailWindow()); }, 5000)) << "the detail shows again";
+    EXPECT_TRUE(keyboardGoesTo(controller->detailWindow()));
+    opensAndClosesByItsItem();
+
+    // The keyboard to another application's window: that closes the panel, which its item opens again.
+    wm->afterIconify = [another] { return another; };
+    clickItem();
+    ASSERT_TRUE(opensMapped());
+    minimise(controller->mainWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isPanelVisible(); }, 5000));
+    opensAndClosesByItsItem();
+}
+
+TEST_F(ActiveWindowX11UnderAWindowManager, ThePanelsCornersShowWhatIsBehindThemWhereNoCompositorRuns)
+{
+    XReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(input->c, xcb_get_selection_owner(input->c, internAtom(input->c, "_NET_WM_CM_S0")), nullptr), &std::free);
+    ASSERT_TRUE(owner && owner->owner == XCB_NONE) << "a compositor runs on this display";
+    // A plain colour behind both panels, below the strip.
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    backdrop.setPalette(palette);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    backdrop.setGeometry(screen.right() - 699, host->window()->geometry().bottom() + 3, 700, 700);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    const auto pixel = [&](QPoint at) {
+        XReply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(input->c, xcb_get_image(input->c, XCB_IMAGE_FORMAT_Z_PIXMAP, input->root, std::int16_t(at.x()), std::int16_t(at.y()), 1, 1, ~0u), nullptr),
+            &std::free);
+        if (!image || xcb_get_image_data_length(image.get()) < 4)
+            return QColor();
+        const std::uint8_t* bgr = xcb_get_image_data(image.get());
+        return QColor(bgr[2], bgr[1], bgr[0]);
+    };
+    clickItem();
+    ASSERT_TRUE(opensMapped());
+    hoverLinkedWidget();
+    for (PanelWindow* w : {controller->mainWindow(), controller->detailWindow()}) {
+        SCOPED_TRACE(w->isDetail() ? "detail" : "main");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(w); }, 5000));
+        QTest::qWait(100);
+        const QRect g = w->geometry();
+        ASSERT_TRUE(backdrop.geometry().contains(g)) << "the backdrop lies behind the whole panel";
+        EXPECT_NE(pixel(g.center()).name(), QStringLiteral("#ff00ff")) << "the panel shows";
+        for (const QPoint corner : {g.topLeft(), g.topRight(), g.bottomLeft(), g.bottomRight()})
+            EXPECT_EQ(pixel(corner).name(), QStringLiteral("#ff00ff")) << corner.x() << "," << corner.y();
     }
 }
