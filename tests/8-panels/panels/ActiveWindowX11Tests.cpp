@@ -292,6 +292,8 @@ TEST_F(ActiveWindowX11, ClosedWithTheKeyboardOnNoWindowThePanelGivesNothingBack)
     activate(idOf(&ours), true);
     open();
     ASSERT_TRUE(keyboardGoesTo(idOf(controller->mainWindow())));
+    // Everything the opening asked of the display done (an activation asked before the map is made after it).
+    QTest::qWait(200);
     // The user clicks the desktop: the window manager takes the keyboard to no window and makes none active.
     xcb_set_input_focus(other->c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
     activate(XCB_NONE);
