@@ -263,25 +263,17 @@ private:
             break;
         }
         case XCB_CONFIGURE_REQUEST: {
+            // Done as asked: the request's fields in the order of their mask bits (x, y, width, height, border,
+            // sibling, stacking).
             const auto* r = reinterpret_cast<xcb_configure_request_event_t*>(e);
+            const std::uint32_t fields[] = {std::uint32_t(std::int32_t(r->x)), std::uint32_t(std::int32_t(r->y)), r->width, r->height,
+                                            r->border_width, r->sibling, r->stack_mode};
             std::uint32_t values[7];
             int n = 0;
-            const std::uint16_t mask = r->value_mask;
-            if (mask & XCB_CONFIG_WINDOW_X)
-                values[n++] = std::uint32_t(std::int32_t(r->x));
-            if (mask & XCB_CONFIG_WINDOW_Y)
-                values[n++] = std::uint32_t(std::int32_t(r->y));
-            if (mask & XCB_CONFIG_WINDOW_WIDTH)
-                values[n++] = r->width;
-            if (mask & XCB_CONFIG_WINDOW_HEIGHT)
-                values[n++] = r->height;
-            if (mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
-                values[n++] = r->border_width;
-            if (mask & XCB_CONFIG_WINDOW_SIBLING)
-                values[n++] = r->sibling;
-            if (mask & XCB_CONFIG_WINDOW_STACK_MODE)
-                values[n++] = r->stack_mode;
-            xcb_configure_window(c, r->window, mask, values);
+            for (int bit = 0; bit < 7; ++bit)
+                if (r->value_mask & (1u << bit))
+                    values[n++] = fields[bit];
+            xcb_configure_window(c, r->window, r->value_mask, values);
             break;
         }
         case XCB_UNMAP_NOTIFY: {
