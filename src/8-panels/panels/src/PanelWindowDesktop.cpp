@@ -7,8 +7,8 @@
 #include <QEvent>
 #include <QRegion>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
