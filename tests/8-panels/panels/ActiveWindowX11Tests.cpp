@@ -286,3 +286,24 @@ TEST_F(ActiveWindowX11, TheWindowManagersCloseLeavesThePanelAndItsDetailOpen)
     EXPECT_FALSE(controller->mainWindow()->isVisible());
     EXPECT_FALSE(controller->detailWindow()->isVisible());
 }
+
+TEST_F(ActiveWindowX11, ClosedWithTheKeyboardOnNoWindowThePanelGivesNothingBack)
+{
+    activate(idOf(&ours), true);
+    open();
+    ASSERT_TRUE(keyboardGoesTo(idOf(controller->mainWindow())));
+    // Everything the opening asked of the display done (an activation asked before the map is made after it).
+    QTest::qWait(200);
+    // The user clicks the desktop: the window manager takes the keyboard to no window and makes none active.
+    xcb_set_input_focus(other->c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    activate(XCB_NONE);
+    ASSERT_TRUE(keyboardGoesTo(XCB_NONE));
+    ASSERT_TRUE(controller->isPanelVisible());
+    // Closed by its item, it leaves the keyboard where the user put it, not in the window used before.
+    controller->handleClick(controller->model()->panelStore()->combinedPanel()->id(), false, QStringLiteral("A"));
+    ASSERT_FALSE(controller->isPanelVisible());
+    xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    QTest::qWait(100);
+    EXPECT_EQ(other->keyboardOwner(), xcb_window_t(XCB_NONE));
+}

@@ -1,5 +1,6 @@
 // The panel windows show at their content's size where they are placed, and the detail is placed again whenever its
-// size changes: what each window is at its showing is what it is once everything has settled.
+// size changes, its content alone or by a window manager: what each window is at its showing is what it is once
+// everything has settled.
 #include "mavrel/monitor/panels/MonitorController.h"
 
 #include <QApplication>
@@ -8,6 +9,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,13 @@ public:
         height = h;
         for (const auto& v : made)
             if (v)
+                v->setFixedHeight(h);
+    }
+    // Only the views shown in `window`.
+    void grow(const QWidget* window, int h)
+    {
+        for (const auto& v : made)
+            if (v && v->window() == window)
                 v->setFixedHeight(h);
     }
     int height = 40;
@@ -166,4 +178,56 @@ TEST_F(PanelPlacement, ADetailWhoseContentGrowsIsPlacedAgain)
     const QRect screen = controller->detailWindow()->screen()->geometry();
     EXPECT_LE(after.bottom(), screen.bottom()) << "kept on the screen";
     EXPECT_EQ(controller->mainWindow()->geometry(), expectedMain()) << "the main panel grew as well and stays under its item";
+}
+
+TEST_F(PanelPlacement, ADetailWhoseContentAloneGrowsIsSizedToIt)
+{
+    controller->handleClick(combined(), false, QStringLiteral("A"));
+    settle();
+    const QUuid widget = linkedWidgets().front();
+    hover(widget);
+    settle();
+    PanelWindow* detail = controller->detailWindow();
+    ASSERT_TRUE(detail->isVisible());
+    const QRect before = detail->geometry();
+    const QRect main = controller->mainWindow()->geometry();
+    ASSERT_EQ(before, expectedDetail(widget));
+
+    views->grow(detail, 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->contentSize().height() > before.height(); })) << "the detail's content grew";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->height() == detail->contentSize().height(); })) << "the window follows its content";
+    settle();
+    EXPECT_EQ(detail->geometry(), expectedDetail(widget));
+    EXPECT_EQ(controller->mainWindow()->geometry(), main) << "the main panel's content did not change";
+}
+
+TEST_F(PanelPlacement, AWindowManagersResizeOfTheDetailIsUndone)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    controller->handleClick(combined(), false, QStringLiteral("A"));
+    settle();
+    const QUuid widget = linkedWidgets().front();
+    hover(widget);
+    settle();
+    PanelWindow* detail = controller->detailWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+    const QRect placed = detail->geometry();
+    ASSERT_EQ(placed, expectedDetail(widget));
+
+    // What a window manager does to a window it resizes, through a connection of its own.
+    xcb_connection_t* wm = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(wm));
+    const std::uint32_t size[] = {std::uint32_t(placed.width() + 60), std::uint32_t(placed.height() + 40)};
+    xcb_configure_window(wm, xcb_window_t(detail->winId()), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(wm);
+    const auto serverSize = [&] {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(xcb_get_geometry_reply(wm, xcb_get_geometry(wm, xcb_window_t(detail->winId())), nullptr), &std::free);
+        return g ? QSize(g->width, g->height) : QSize();
+    };
+    ASSERT_EQ(serverSize(), QSize(int(size[0]), int(size[1])));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSize() == placed.size() * detail->devicePixelRatio(); }, 3000)) << "put back at its size";
+    settle();
+    EXPECT_EQ(detail->geometry(), placed);
+    xcb_disconnect(wm);
 }

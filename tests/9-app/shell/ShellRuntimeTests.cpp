@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -289,6 +291,34 @@ TEST(MenuBar, TrayIconsKeepNoTimerOfTheirOwn)
         for (const QTimer* timer : monitor.findChildren<QTimer*>())
             EXPECT_FALSE(timer->isActive()) << (backend == StatusBackend::tray ? "tray" : "strip") << " timer every " << timer->interval() << " ms";
     }
+}
+
+// The strip's menu button never holds the keyboard nor shows a focus frame, also where its strip is made active (the
+// offscreen platform activates every window shown): neither the shell's own strip nor the monitor's that takes it.
+TEST(MenuBar, TheStripsMenuButtonNeverHoldsTheKeyboard)
+{
+    installWidgetKinds();
+    QTemporaryDir dir;
+    MonitorSettingsStore store(dir.filePath("monitor"));
+    HardwareModels hardware;
+    ServiceManagerEnvironment env;
+    env.timers = [](double, tolvane::SerialQueue&, double) -> std::shared_ptr<HeartbeatTimer> { return std::make_shared<StillTimer>(); };
+    env.monitors = [](DaemonService) -> std::unique_ptr<MonitorServiceBase> { return std::make_unique<SilentMonitor>(); };
+    ServiceManager loop(env);
+    MonitorCoordinator coordinator(store, nullptr);
+    ShellStatusItem shellItem(StatusBackend::strip);
+    const auto holdsNoKeyboard = [&](const char* strip) {
+        shellItem.strip()->activateWindow();
+        QTest::qWait(50);
+        EXPECT_FALSE(shellItem.button()->hasFocus()) << strip;
+    };
+    holdsNoKeyboard("its own strip");
+    const QWidget* own = shellItem.strip();
+    MenuBarMonitor monitor(StatusBackend::strip, shellItem, loop, hardware, coordinator, store, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(shellItem.strip(), own);
+    ASSERT_EQ(shellItem.button()->window(), shellItem.strip()) << "the button went over to the monitor's strip";
+    holdsNoKeyboard("the monitor's strip");
 }
 
 TEST(Settings, TheMonitorKeysLiveInTheMonitorsStore)

@@ -43,6 +43,30 @@ private:
     std::function<void()> close_;
 };
 
+// On the application: a press in a panel window, told with that window, before any of its widgets takes it.
+class PanelPresses : public QObject {
+public:
+    PanelPresses(std::vector<QPointer<QWidget>> panels, std::function<void(QWidget*)> pressed)
+        : panels_(std::move(panels)), pressed_(std::move(pressed))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !event->spontaneous() || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        for (const auto& panel : panels_)
+            if (panel && window == panel)
+                pressed_(window);
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> panels_;
+    std::function<void(QWidget*)> pressed_;
+};
+
 // Tells the panel windows' showing, hiding, moving and resizing, however caused.
 class PanelWindowEvents : public QObject {
 public:
@@ -88,6 +112,13 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
     std::weak_ptr<bool> alive = alive_;
     keyFilter_ = std::make_unique<PanelKeys>(main_.data(), [this] { hidePanel(); });
     qApp->installEventFilter(keyFilter_.get());
+    // A click in a panel window keeps the keyboard there: a window manager may give it elsewhere on the click (to the
+    // application's main window, where Ctrl+W would close that, or to a window of its own).
+    pressFilter_ = std::make_unique<PanelPresses>(std::vector<QPointer<QWidget>>{main_.data(), detail_.data()}, [this](QWidget* window) {
+        if (keyboardWindow() != window->windowHandle())
+            window->activateWindow();
+    });
+    qApp->installEventFilter(pressFilter_.get());
     // Whenever either window changes size, both are placed again (once, on the next turn). A window manager can
     // also report the main window elsewhere, or move it: it goes back, a few times for each showing, so a window
     // manager that keeps it elsewhere is not fought for ever.
@@ -119,6 +150,13 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
         w->contentResized = [this, alive] {
             if (!alive.expired() && isPanelVisible())
                 updatePanelPosition();
+        };
+    // A minimise undone leaves the keyboard where it was before: with the detail when it shows, else the panel.
+    for (PanelWindow* w : {main_.data(), detail_.data()})
+        w->minimizeRefused = [this, alive] {
+            if (alive.expired() || !isPanelVisible() || ownerOf(keyboardWindow()) == ActiveWindowOwner::panel)
+                return;
+            (detail_->isVisible() ? detail_ : main_)->activateWindow();
         };
 
     if (host_.drawsImages())
@@ -299,6 +337,8 @@ void MonitorController::updateModel(const std::shared_ptr<MonitorSettings>& m, b
     logInfo(QStringLiteral("Monitor model update..."));
     panelModel_->setStyle(m->panelStyle());
     detailModel_->setStyle(m->panelStyle());
+    for (PanelWindow* w : {main_.data(), detail_.data()})
+        w->setCornerRadius(panelShape::panelCornerRadius(m->panelStyle()->shape()));
     hover_->setModel(m);
     if (!enabled) {
         for (const auto& id : host_.items())

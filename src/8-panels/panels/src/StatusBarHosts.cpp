@@ -80,7 +80,8 @@ StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data,
                                        std::shared_ptr<WidgetViewFactory> views)
     : data_(std::move(data)), style_(std::move(style)), views_(std::move(views))
 {
-    strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // It never takes the keyboard, also when clicked: a click on an item leaves it with the panel or where it was.
+    strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     strip_->setAttribute(Qt::WA_ShowWithoutActivating);
     strip_->setWindowTitle(QStringLiteral("Mavrel Monitor"));
 }

@@ -109,7 +109,8 @@ ShellStatusItem::ShellStatusItem(StatusBackend backend) : backend_(backend), men
         return;
     }
     // A small strip at the top of the screen until the monitor's strip takes the button.
-    auto* strip = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Like the monitor's strip that takes the button later, it never takes the keyboard.
+    auto* strip = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     strip->setObjectName(QStringLiteral("statusStrip"));
     strip->setWindowTitle(QStringLiteral("Mavrel Monitor"));
     strip->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -123,6 +124,8 @@ ShellStatusItem::ShellStatusItem(StatusBackend backend) : backend_(backend), men
     button_->setPopupMode(QToolButton::InstantPopup);
     button_->setMenu(menu_);
     button_->setAutoRaise(true);
+    // A menu opened by the pointer: the button itself never holds the keyboard, nor shows a focus frame.
+    button_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(button_);
     strip->setFixedSize(std::max(strip->sizeHint().width(), 32), 24);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

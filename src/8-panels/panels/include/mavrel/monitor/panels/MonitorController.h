@@ -30,6 +30,10 @@ public:
     void present();
     // Told when the size of its content changed.
     std::function<void()> contentResized;
+    // Told when a window manager's minimise was undone and the window shows again.
+    std::function<void()> minimizeRefused;
+    // The radius of its content's corners: where no compositor blends them, the window is cut to them.
+    void setCornerRadius(double radius);
 
 protected:
     bool event(QEvent* e) override;
@@ -37,9 +41,16 @@ protected:
 protected:
     // Not closable: the window manager's close is refused; the controller hides it.
     void closeEvent(QCloseEvent* event) override;
+    // Not minimisable: a window manager's minimise is undone.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void cutCorners();
     bool isDetail_;
+    double cornerRadius_ = 0;
+    bool composited_ = true;
 };
 
 // Status items as a strip window along the top of the primary screen (where no tray exists).
@@ -183,6 +194,7 @@ private:
     std::optional<std::optional<QString>> lastScreen_;
     tolvane::CancellableBag cancellables_;
     std::unique_ptr<QObject> keyFilter_; // on the application
+    std::unique_ptr<QObject> pressFilter_; // on the application
     std::unique_ptr<QObject> shownFilter_;
     std::unique_ptr<ActiveWindowWatch> activeWindow_; // on an X11 display
     ActiveWindowOwner activeOwner_ = ActiveWindowOwner::none; // elsewhere, from the application's state
