@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -320,6 +321,124 @@ TEST_F(PanelMapX11, ThePanelAndItsDetailAreMappedWhereTheyStayOutOfTheTaskbarEve
 
         const int unmaps = wm->unmaps;
         controller->hidePanel();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            wm->poll();
+            return wm->unmaps >= unmaps + 2;
+        }));
+    }
+}
+
+namespace {
+
+// Where Qt itself puts a top-level window given `frame`, in the display's pixels: a plain window of its own, made
+// there, read back from the display.
+QRect nativePlaceQtGives(const QRect& frame, xcb_connection_t* qt)
+{
+    QWindow reference;
+    reference.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    reference.setGeometry(frame);
+    reference.create();
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(qt, xcb_get_geometry(qt, xcb_window_t(reference.winId())), nullptr), &std::free);
+    return g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+}
+
+// The strip on a scaled screen right of another (the display's monitors are set up by the test's command): the
+// panels opened from it are mapped where Qt itself puts a window at their frames, and stay there.
+class PanelScaledScreenX11 : public PanelMapX11 {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const bool scaledBeside = QGuiApplication::screens().size() > 1 && primary->geometry().x() > 0 && primary->devicePixelRatio() > 1;
+        if (!scaledBeside) {
+            // The command that sets the screens up says so: there, screens not seen fail.
+            ASSERT_TRUE(qEnvironmentVariableIsEmpty("MAVREL_SCALED_SCREENS")) << "the screens it was started for are not seen";
+            GTEST_SKIP() << "needs a scaled primary screen right of another";
+        }
+        wm = std::make_unique<TestWindowManager>();
+        if (!wm->running)
+            GTEST_SKIP() << "a window manager runs on this display";
+        qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        // Away from where the panels open.
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != primary)
+                QCursor::setPos(s->geometry().bottomLeft());
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
+        strip = std::make_unique<StripStatusBarHost>(nullptr, std::make_shared<PanelStyle>(), std::make_shared<OneHeightViews>());
+        controller = std::make_unique<MonitorController>(*store, *strip, nullptr, std::make_shared<OneHeightViews>(), clock);
+        wm->watch(xcb_window_t(controller->mainWindow()->winId()));
+        wm->watch(xcb_window_t(controller->detailWindow()->winId()));
+        for (QObject* child : strip->window()->children())
+            if (auto* view = dynamic_cast<StatusItemView*>(child))
+                item = view;
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            wm->poll();
+            return strip->window()->isVisible() && strip->window()->screen() == primary;
+        }));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        strip.reset();
+    }
+    // At the map: where Qt puts a window at its frame, and after it nothing moved.
+    void expectMappedAtQtsPlace(QWidget* w, const QRect& frame, const char* name)
+    {
+        SCOPED_TRACE(name);
+        const auto* m = wm->lastMapOf(xcb_window_t(w->winId()));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(w->geometry(), frame);
+        const QRect native = nativePlaceQtGives(frame, qt);
+        ASSERT_TRUE(native.isValid());
+        EXPECT_NE(native, frame) << "scaled: the display's pixels are not the frame's";
+        EXPECT_EQ(m->geometry, native) << "the window's place and size as it is mapped";
+        for (const auto& e : wm->after(m->at, xcb_window_t(w->winId())))
+            EXPECT_NE(e.kind, TestWindowManager::Entry::configure) << "moved or resized after the map";
+    }
+
+    std::unique_ptr<StripStatusBarHost> strip;
+    StatusItemView* item = nullptr;
+};
+
+} // namespace
+
+TEST_F(PanelScaledScreenX11, ThePanelAndItsDetailAreMappedAtTheirPlaceOnAScaledScreenBesideAnotherEveryTime)
+{
+    const auto& panels = *controller->model()->panelStore();
+    const WidgetPtr linked = panels.combinedPanel()->widgetStore()->panelWidgets()->items().front();
+    ASSERT_TRUE(panels.linkedPanel(linked->id()));
+    PanelWindow* main = controller->mainWindow();
+    PanelWindow* detail = controller->detailWindow();
+    // The first time the windows come from the screen they were made on; the second they are on the scaled one.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const size_t mainMaps = mapsOf(main), detailMaps = mapsOf(detail);
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        waitForMap(main, mainMaps);
+        std::vector<QRectF> screens;
+        for (QScreen* s : QGuiApplication::screens())
+            screens.emplace_back(s->availableGeometry());
+        const QSize size = main->contentSize();
+        const QRect frame(panelOrigin(*strip->itemGeometry(panels.combinedPanel()->id()), QSizeF(size), screens).toPoint(), size);
+        ASSERT_EQ(main->screen(), QGuiApplication::primaryScreen()) << "under its item, on the scaled screen";
+        expectMappedAtQtsPlace(main, frame, "main");
+
+        controller->hover().hover(mainView()->widgetFrames().at(linked->id()).center());
+        waitForMap(detail, detailMaps);
+        const QRect detailFrame(detailOrigin(QRectF(main->geometry()), QSizeF(detail->contentSize()), mainView()->widgetFrames().at(linked->id()),
+                                             controller->model()->panelStyle()->padding().top(), QRectF(main->screen()->geometry()))
+                                    .toPoint(),
+                                detail->contentSize());
+        expectMappedAtQtsPlace(detail, detailFrame, "detail");
+
+        const int unmaps = wm->unmaps;
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        ASSERT_FALSE(controller->isPanelVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] {
             wm->poll();
             return wm->unmaps >= unmaps + 2;
