@@ -27,8 +27,8 @@ template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Takes every map and configure request of the display's top-level windows, notes what a window holds when its map
-// is asked for, then does what was asked. It drops a window's states when the window is unmapped, as a window manager
-// does.
+// is asked for, then does what was asked. It drops a window's states when the window is unmapped, and puts it back on
+// the root where a frame would have been, as a window manager does.
 class TestWindowManager {
 public:
     struct Map {
@@ -176,6 +176,11 @@ private:
             const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window;
             if (isWatched(w) && !(e->response_type & 0x80)) {
                 xcb_delete_property(c, w, atoms["_NET_WM_STATE"]);
+                // A window manager that framed the window gives it back to the root where its frame was, above and
+                // left of the window: the window's own place is not told.
+                Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+                if (g)
+                    xcb_reparent_window(c, w, root, std::int16_t(g->x - 1), std::int16_t(g->y - 20));
                 log.push_back({Entry::unmap, w});
                 ++unmaps;
             }
