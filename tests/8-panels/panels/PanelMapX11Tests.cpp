@@ -70,14 +70,21 @@ public:
         watched.push_back(w);
         xcb_flush(c);
     }
-    // Handles what has come in.
+    // Handles what has come in, and returns once the display has done what it asked in turn. Only sent, a request can
+    // be served after the application's next ones: a withdrawn window's states dropped after the window was shown
+    // again, as if the window manager had dropped them after the second map.
     void poll()
     {
+        bool handled = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             handle(e);
             std::free(e);
+            handled = true;
         }
-        xcb_flush(c);
+        if (handled)
+            Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        else
+            xcb_flush(c);
     }
     // Handles everything the display made up to now, the requests of Qt's connection included.
     void drain(xcb_connection_t* qt)
