@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 using namespace mavrel;
@@ -262,4 +264,29 @@ TEST_F(PanelPlacementOnTheStrip, TheOpenPanelStaysUnderItsItemAsReadingsWidenAnd
         ASSERT_NE(underItem(), placed) << "the item moved far enough for its panel to move";
         EXPECT_EQ(controller->mainWindow()->geometry(), underItem()) << "under its item again";
     }
+}
+
+TEST_F(PanelPlacementOnTheStrip, TheOpenPanelFollowsTheStripMovedByTheWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    ASSERT_TRUE(controller->isPanelVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
+    settle();
+    const QRect placed = controller->mainWindow()->geometry();
+    const QRect stripAt = strip->window()->geometry();
+    // Moved from another connection, as a window manager moves a window: the application learns it from the display.
+    xcb_connection_t* wm = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(wm));
+    const std::int32_t to[] = {stripAt.x() - 120, stripAt.y() + 40};
+    xcb_configure_window(wm, xcb_window_t(strip->window()->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         reinterpret_cast<const std::uint32_t*>(to));
+    xcb_flush(wm);
+    const bool moved = QTest::qWaitFor([&] { return strip->window()->pos() != stripAt.topLeft(); });
+    xcb_disconnect(wm);
+    ASSERT_TRUE(moved);
+    settle();
+    ASSERT_NE(underItem(), placed);
+    EXPECT_EQ(controller->mainWindow()->geometry(), underItem()) << "under its item again";
 }
