@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,9 @@ protected:
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         other = std::make_unique<OtherClient>();
         ASSERT_FALSE(xcb_connection_has_error(other->c));
+        // A pointer left over where the panel opens by another test would hover a widget and open its detail, which
+        // takes the keyboard.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomLeft());
         store = std::make_unique<MonitorSettingsStore>(dir.path());
         store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
         monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));

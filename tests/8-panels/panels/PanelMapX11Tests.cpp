@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -26,8 +27,8 @@ template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Takes every map and configure request of the display's top-level windows, notes what a window holds when its map
-// is asked for, then does what was asked. It drops a window's states when the window is unmapped, as a window manager
-// does.
+// is asked for, then does what was asked. It drops a window's states when the window is unmapped, and puts it back on
+// the root where a frame would have been, as a window manager does.
 class TestWindowManager {
 public:
     struct Map {
@@ -69,14 +70,21 @@ public:
         watched.push_back(w);
         xcb_flush(c);
     }
-    // Handles what has come in.
+    // Handles what has come in, and returns once the display has done what it asked in turn. Only sent, a request can
+    // be served after the application's next ones: a withdrawn window's states dropped after the window was shown
+    // again, as if the window manager had dropped them after the second map.
     void poll()
     {
+        bool handled = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             handle(e);
             std::free(e);
+            handled = true;
         }
-        xcb_flush(c);
+        if (handled)
+            Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        else
+            xcb_flush(c);
     }
     // Handles everything the display made up to now, the requests of Qt's connection included.
     void drain(xcb_connection_t* qt)
@@ -175,6 +183,11 @@ private:
             const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window;
             if (isWatched(w) && !(e->response_type & 0x80)) {
                 xcb_delete_property(c, w, atoms["_NET_WM_STATE"]);
+                // A window manager that framed the window gives it back to the root where its frame was, above and
+                // left of the window: the window's own place is not told.
+                Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+                if (g)
+                    xcb_reparent_window(c, w, root, std::int16_t(g->x - 1), std::int16_t(g->y - 20));
                 log.push_back({Entry::unmap, w});
                 ++unmaps;
             }
@@ -320,6 +333,124 @@ TEST_F(PanelMapX11, ThePanelAndItsDetailAreMappedWhereTheyStayOutOfTheTaskbarEve
 
         const int unmaps = wm->unmaps;
         controller->hidePanel();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            wm->poll();
+            return wm->unmaps >= unmaps + 2;
+        }));
+    }
+}
+
+namespace {
+
+// Where Qt itself puts a top-level window given `frame`, in the display's pixels: a plain window of its own, made
+// there, read back from the display.
+QRect nativePlaceQtGives(const QRect& frame, xcb_connection_t* qt)
+{
+    QWindow reference;
+    reference.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    reference.setGeometry(frame);
+    reference.create();
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(qt, xcb_get_geometry(qt, xcb_window_t(reference.winId())), nullptr), &std::free);
+    return g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+}
+
+// The strip on a scaled screen right of another (the display's monitors are set up by the test's command): the
+// panels opened from it are mapped where Qt itself puts a window at their frames, and stay there.
+class PanelScaledScreenX11 : public PanelMapX11 {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const bool scaledBeside = QGuiApplication::screens().size() > 1 && primary->geometry().x() > 0 && primary->devicePixelRatio() > 1;
+        if (!scaledBeside) {
+            // The command that sets the screens up says so: there, screens not seen fail.
+            ASSERT_TRUE(qEnvironmentVariableIsEmpty("MAVREL_SCALED_SCREENS")) << "the screens it was started for are not seen";
+            GTEST_SKIP() << "needs a scaled primary screen right of another";
+        }
+        wm = std::make_unique<TestWindowManager>();
+        if (!wm->running)
+            GTEST_SKIP() << "a window manager runs on this display";
+        qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        // Away from where the panels open.
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != primary)
+                QCursor::setPos(s->geometry().bottomLeft());
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
+        strip = std::make_unique<StripStatusBarHost>(nullptr, std::make_shared<PanelStyle>(), std::make_shared<OneHeightViews>());
+        controller = std::make_unique<MonitorController>(*store, *strip, nullptr, std::make_shared<OneHeightViews>(), clock);
+        wm->watch(xcb_window_t(controller->mainWindow()->winId()));
+        wm->watch(xcb_window_t(controller->detailWindow()->winId()));
+        for (QObject* child : strip->window()->children())
+            if (auto* view = dynamic_cast<StatusItemView*>(child))
+                item = view;
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            wm->poll();
+            return strip->window()->isVisible() && strip->window()->screen() == primary;
+        }));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        strip.reset();
+    }
+    // At the map: where Qt puts a window at its frame, and after it nothing moved.
+    void expectMappedAtQtsPlace(QWidget* w, const QRect& frame, const char* name)
+    {
+        SCOPED_TRACE(name);
+        const auto* m = wm->lastMapOf(xcb_window_t(w->winId()));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(w->geometry(), frame);
+        const QRect native = nativePlaceQtGives(frame, qt);
+        ASSERT_TRUE(native.isValid());
+        EXPECT_NE(native, frame) << "scaled: the display's pixels are not the frame's";
+        EXPECT_EQ(m->geometry, native) << "the window's place and size as it is mapped";
+        for (const auto& e : wm->after(m->at, xcb_window_t(w->winId())))
+            EXPECT_NE(e.kind, TestWindowManager::Entry::configure) << "moved or resized after the map";
+    }
+
+    std::unique_ptr<StripStatusBarHost> strip;
+    StatusItemView* item = nullptr;
+};
+
+} // namespace
+
+TEST_F(PanelScaledScreenX11, ThePanelAndItsDetailAreMappedAtTheirPlaceOnAScaledScreenBesideAnotherEveryTime)
+{
+    const auto& panels = *controller->model()->panelStore();
+    const WidgetPtr linked = panels.combinedPanel()->widgetStore()->panelWidgets()->items().front();
+    ASSERT_TRUE(panels.linkedPanel(linked->id()));
+    PanelWindow* main = controller->mainWindow();
+    PanelWindow* detail = controller->detailWindow();
+    // The first time the windows come from the screen they were made on; the second they are on the scaled one.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const size_t mainMaps = mapsOf(main), detailMaps = mapsOf(detail);
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        waitForMap(main, mainMaps);
+        std::vector<QRectF> screens;
+        for (QScreen* s : QGuiApplication::screens())
+            screens.emplace_back(s->availableGeometry());
+        const QSize size = main->contentSize();
+        const QRect frame(panelOrigin(*strip->itemGeometry(panels.combinedPanel()->id()), QSizeF(size), screens).toPoint(), size);
+        ASSERT_EQ(main->screen(), QGuiApplication::primaryScreen()) << "under its item, on the scaled screen";
+        expectMappedAtQtsPlace(main, frame, "main");
+
+        controller->hover().hover(mainView()->widgetFrames().at(linked->id()).center());
+        waitForMap(detail, detailMaps);
+        const QRect detailFrame(detailOrigin(QRectF(main->geometry()), QSizeF(detail->contentSize()), mainView()->widgetFrames().at(linked->id()),
+                                             controller->model()->panelStyle()->padding().top(), QRectF(main->screen()->geometry()))
+                                    .toPoint(),
+                                detail->contentSize());
+        expectMappedAtQtsPlace(detail, detailFrame, "detail");
+
+        const int unmaps = wm->unmaps;
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        ASSERT_FALSE(controller->isPanelVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] {
             wm->poll();
             return wm->unmaps >= unmaps + 2;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,4 +231,124 @@ TEST_F(PanelPlacement, AWindowManagersResizeOfTheDetailIsUndone)
     settle();
     EXPECT_EQ(detail->geometry(), placed);
     xcb_disconnect(wm);
+}
+
+namespace {
+
+// Status views that show their reading's text, which a test changes as a beat of readings does; wide enough that
+// a panel centred under their item is not held back by the screen's edge.
+class ReadingViews : public WidgetViewFactory {
+public:
+    QWidget* make(const WidgetPtr&, WidgetContext context, const std::shared_ptr<PanelStyle>&, const std::shared_ptr<WidgetDataProvider>&, QWidget* parent) override
+    {
+        if (context == WidgetContext::panel) {
+            auto* v = new QWidget(parent);
+            v->setFixedSize(200, 40);
+            return v;
+        }
+        auto* label = new QLabel(reading, parent);
+        label->setMinimumWidth(70);
+        labels.emplace_back(label);
+        return label;
+    }
+    void read(const QString& text)
+    {
+        reading = text;
+        for (const auto& l : labels)
+            if (l)
+                l->setText(text);
+    }
+    QString reading = QStringLiteral("42 %");
+    std::vector<QPointer<QLabel>> labels;
+};
+
+class PanelPlacementOnTheStrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<MonitorSettingsStore>(dir.path());
+        store->setHardwareQuery([] { return panelDefaults::MachineHardware{false, true, true}; });
+        monitorKeys::writeModel(*store, MonitorSettings(store->hardware()));
+        strip = std::make_unique<StripStatusBarHost>(nullptr, std::make_shared<PanelStyle>(), views);
+        controller = std::make_unique<MonitorController>(*store, *strip, nullptr, views, clock);
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            QCursor::setPos(s->geometry().bottomLeft());
+        for (QObject* child : strip->window()->children())
+            if (auto* view = dynamic_cast<StatusItemView*>(child))
+                item = view;
+        ASSERT_TRUE(item);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        strip.reset();
+    }
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QUuid combined() const { return controller->model()->panelStore()->combinedPanel()->id(); }
+    QRect underItem() const
+    {
+        std::vector<QRectF> screens;
+        for (QScreen* s : QGuiApplication::screens())
+            screens.emplace_back(s->availableGeometry());
+        const QSize size = controller->mainWindow()->contentSize();
+        return QRect(panelOrigin(*strip->itemGeometry(combined()), QSizeF(size), screens).toPoint(), size);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MonitorSettingsStore> store;
+    tolvane::ManualScheduler clock;
+    std::shared_ptr<ReadingViews> views = std::make_shared<ReadingViews>();
+    std::unique_ptr<StripStatusBarHost> strip;
+    std::unique_ptr<MonitorController> controller;
+    StatusItemView* item = nullptr;
+};
+
+} // namespace
+
+TEST_F(PanelPlacementOnTheStrip, TheOpenPanelStaysUnderItsItemAsReadingsWidenAndNarrowIt)
+{
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    ASSERT_TRUE(controller->isPanelVisible());
+    settle();
+    EXPECT_EQ(controller->mainWindow()->geometry(), underItem());
+    for (const QString& reading : {QStringLiteral("1,234.5 MB/s"), QStringLiteral("42 %")}) {
+        SCOPED_TRACE(reading.toStdString());
+        const QRectF before = *strip->itemGeometry(combined());
+        const QRect placed = controller->mainWindow()->geometry();
+        views->read(reading);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->itemGeometry(combined())->width() != before.width(); }));
+        settle();
+        ASSERT_NE(underItem(), placed) << "the item moved far enough for its panel to move";
+        EXPECT_EQ(controller->mainWindow()->geometry(), underItem()) << "under its item again";
+    }
+}
+
+TEST_F(PanelPlacementOnTheStrip, TheOpenPanelFollowsTheStripMovedByTheWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    ASSERT_TRUE(controller->isPanelVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
+    settle();
+    const QRect placed = controller->mainWindow()->geometry();
+    const QRect stripAt = strip->window()->geometry();
+    // Moved from another connection, as a window manager moves a window: the application learns it from the display.
+    xcb_connection_t* wm = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(wm));
+    const std::int32_t to[] = {stripAt.x() - 120, stripAt.y() + 40};
+    xcb_configure_window(wm, xcb_window_t(strip->window()->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         reinterpret_cast<const std::uint32_t*>(to));
+    xcb_flush(wm);
+    const bool moved = QTest::qWaitFor([&] { return strip->window()->pos() != stripAt.topLeft(); });
+    xcb_disconnect(wm);
+    ASSERT_TRUE(moved);
+    settle();
+    ASSERT_NE(underItem(), placed);
+    EXPECT_EQ(controller->mainWindow()->geometry(), underItem()) << "under its item again";
 }

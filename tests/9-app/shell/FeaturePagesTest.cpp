@@ -196,15 +196,16 @@ TEST(FeatureIntroPages, TheUninstallersSearchFieldAndListAgreeAfterAVisitToTheIn
     // A page's buttons show once the page has been laid out: the click waits for its button.
     auto click = [&view](const QString& name) {
         QWidget* target = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             for (auto* w : view.findChildren<QWidget*>())
                 if (w->isVisible() && w->accessibleName() == name)
                     target = w;
             return target != nullptr;
         });
-        if (target)
+        EXPECT_TRUE(shown) << name.toStdString() << " never showed";
+        if (shown)
             QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-        return target != nullptr;
+        return shown;
     };
     auto resultsPage = [&view] { return qobject_cast<mavrel::uninstallui::UninstallerPage*>(view.currentPage()); };
     auto shownTitles = [](QWidget* page) {

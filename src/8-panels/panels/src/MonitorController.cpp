@@ -173,6 +173,11 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
         if (onModel)
             onModel(*std::get<0>(pair), std::get<1>(pair));
     }));
+    // The item moved or changed its width with its readings: the open panel goes under it again.
+    host_.itemsMoved = [this, alive] {
+        if (!alive.expired() && isPanelVisible())
+            updatePanelPosition();
+    };
 }
 
 void MonitorController::setUpHover(tolvane::Scheduler& scheduler)
@@ -324,6 +329,7 @@ MonitorController::~MonitorController()
     alive_.reset();
     activeWindow_.reset();
     host_.onClick = nullptr;
+    host_.itemsMoved = nullptr;
     host_.imagesNeeded = nullptr;
     cancellables_.clear();
     entryWatch_.clear();

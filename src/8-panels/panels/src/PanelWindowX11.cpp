@@ -3,10 +3,11 @@
 #include "XcbAtom.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -35,11 +36,15 @@ bool preparePanelWindowMap(QWidget* window)
         if (std::find(states.begin(), states.end(), skip) == states.end())
             states.push_back(skip);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
-    // Qt tells the window's place only when it thinks the window is elsewhere; the place goes out here in any case.
-    const qreal scale = window->devicePixelRatioF();
+    // Qt tells the window's place only when it thinks the window is elsewhere; the place goes out here in any case,
+    // in the display's pixels as Qt maps it: scaled from the origin of the window's screen, which keeps its place.
     const QRect g = window->geometry();
-    const auto px = [scale](int v) { return std::int32_t(std::lround(v * scale)); };
-    const std::int32_t values[] = {px(g.x()), px(g.y()), std::max(1, px(g.width())), std::max(1, px(g.height()))};
+    const QScreen* screen = window->windowHandle() ? window->windowHandle()->screen() : window->screen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 1;
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QPoint at = (g.topLeft() - origin) * scale + origin;
+    const QSize size = g.size() * scale;
+    const std::int32_t values[] = {at.x(), at.y(), std::max(1, size.width()), std::max(1, size.height())};
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          reinterpret_cast<const std::uint32_t*>(values));
     xcb_flush(c);

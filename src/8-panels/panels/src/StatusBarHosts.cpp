@@ -84,6 +84,7 @@ StripStatusBarHost::StripStatusBarHost(std::shared_ptr<WidgetDataProvider> data,
     strip_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     strip_->setAttribute(Qt::WA_ShowWithoutActivating);
     strip_->setWindowTitle(QStringLiteral("Mavrel Monitor"));
+    strip_->installEventFilter(this);
 }
 
 StripStatusBarHost::~StripStatusBarHost() { delete strip_.data(); }
@@ -188,6 +189,20 @@ void StripStatusBarHost::relayout()
         keptBand_ = applyStripDock(strip_) ? std::optional(strip_->geometry()) : std::nullopt;
     if (strip_->isVisible() != shown)
         strip_->setVisible(shown);
+    notePlaces();
+}
+
+void StripStatusBarHost::notePlaces()
+{
+    // An item that moved or changed its width has the open panel placed again under it.
+    std::vector<QRect> placed;
+    for (const auto& [id, view] : items_)
+        placed.push_back(view ? QRect(view->mapToGlobal(QPoint(0, 0)), view->size()) : QRect());
+    if (placed != placed_) {
+        placed_ = std::move(placed);
+        if (itemsMoved)
+            itemsMoved();
+    }
 }
 
 void StripStatusBarHost::scheduleRelayout()
@@ -206,6 +221,12 @@ void StripStatusBarHost::scheduleRelayout()
 
 bool StripStatusBarHost::eventFilter(QObject* watched, QEvent* event)
 {
+    // The strip put elsewhere by the window manager moves its items with it.
+    if (watched == strip_) {
+        if (event->type() == QEvent::Move)
+            notePlaces();
+        return false;
+    }
     if (event->type() == QEvent::Resize) {
         scheduleRelayout();
         return false;

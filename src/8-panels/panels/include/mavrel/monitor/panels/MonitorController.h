@@ -73,8 +73,10 @@ public:
 private:
     void relayout();
     void scheduleRelayout();
+    void notePlaces();
     bool relayoutPending_ = false;
     std::optional<QRect> keptBand_; // the strip's geometry its band was last kept for
+    std::vector<QRect> placed_;     // each item's place on the screen after the last layout
     std::optional<QUuid> highlighted_;
     QPointer<QWidget> strip_;
     QPointer<QWidget> leading_;

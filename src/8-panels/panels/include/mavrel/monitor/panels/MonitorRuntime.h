@@ -48,6 +48,8 @@ public:
     virtual void setItemHighlighted(const QUuid& /*id*/, bool /*highlighted*/) {}
     // Set by whoever feeds the images: brings them up to date now.
     std::function<void()> imagesNeeded;
+    // Set by whoever places windows under the items: told when an item moved or changed its size.
+    std::function<void()> itemsMoved;
     // Called with the panel id of a clicked item and whether Ctrl (the Command stand-in) was held.
     std::function<void(const QUuid& id, bool command, std::optional<QString> screen)> onClick;
 };
