@@ -17,9 +17,17 @@
 #include <QImage>
 #include <QThread>
 
+#include "mavrel/graphics/GPUManager.h"
 #include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/storage/StorageManager.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <map>
 
@@ -28,13 +36,73 @@ namespace c = mavrel::components;
 
 namespace {
 
+// The names of the threads serving this machine's models' queues, read on those threads.
+std::vector<QString>& machineQueueThreads()
+{
+    static std::vector<QString> names;
+    return names;
+}
+
+void noteQueueThread(tolvane::SerialQueue& queue)
+{
+    queue.sync([] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        machineQueueThreads().push_back(QString::fromLatin1(name));
+    });
+}
+
+QStringList threadsOfThisProcess()
+{
+    QStringList names;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLatin1(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+// After the last test the program ends: a model's queue still running then (a drive scan due a moment later)
+// reads the names table and the heap while the program's statics are torn down.
+class NoMachineModelThreadAtExit : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        const QStringList running = threadsOfThisProcess();
+        for (const QString& name : machineQueueThreads())
+            EXPECT_FALSE(running.contains(name)) << name.toStdString() << " still runs as the program ends";
+    }
+};
+[[maybe_unused]] const auto* const noMachineModelThreadAtExit = ::testing::AddGlobalTestEnvironment(new NoMachineModelThreadAtExit);
+
+// This machine's models and the provider that reads them, made by the first test that asks and dropped with the
+// suite (the provider first), so their queues are stopped and joined before the program ends.
+struct ThisMachine {
+    std::unique_ptr<HardwareModels> hardware;
+    std::shared_ptr<WidgetDataProvider> data;
+    ~ThisMachine() { data.reset(); }
+};
+
+std::unique_ptr<ThisMachine>& thisMachineSlot()
+{
+    static std::unique_ptr<ThisMachine> slot;
+    return slot;
+}
+
 // This machine's readings: the measuring loop's monitors run by hand for two beats.
 std::shared_ptr<WidgetDataProvider> thisMachine()
 {
-    static const std::shared_ptr<WidgetDataProvider> data = [] {
-        // The machine's models for the rest of the process (the provider below reads them until the end).
-        auto& hardware = *new HardwareModels();
+    auto& slot = thisMachineSlot();
+    if (slot)
+        return slot->data;
+    slot = std::make_unique<ThisMachine>();
+    slot->hardware = std::make_unique<HardwareModels>();
+    slot->data = [&hardware = *slot->hardware] {
         auto live = std::make_shared<MonitorServiceManager>(nullptr, MonitorServiceManager::machineSources(hardware));
+        noteQueueThread(const_cast<tolvane::SerialQueue&>(hardware.storage().queue()));
+        noteQueueThread(const_cast<tolvane::SerialQueue&>(hardware.network().queue()));
+        noteQueueThread(hardware.gpus().queue());
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
@@ -59,7 +127,7 @@ std::shared_ptr<WidgetDataProvider> thisMachine()
         }
         return live;
     }();
-    return data;
+    return slot->data;
 }
 
 struct Machine {
@@ -106,6 +174,7 @@ QRect boxIn(const QWidget* w, const QWidget* root, const QRectF& local)
 
 class RenderedScreens : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { thisMachineSlot().reset(); }
     void SetUp() override { installWidgetKinds(); }
     std::shared_ptr<WidgetViewFactory> views = makeWidgetKindViews();
 };
