@@ -77,11 +77,11 @@ public:
 [[maybe_unused]] const auto* const noMachineModelThreadAtExit = ::testing::AddGlobalTestEnvironment(new NoMachineModelThreadAtExit);
 
 // This machine's models and the provider that reads them, made by the first test that asks and dropped with the
-// suite (the provider first), so their queues are stopped and joined before the program ends.
+// suite, so their queues are stopped and joined before the program ends.
 struct ThisMachine {
     std::unique_ptr<HardwareModels> hardware;
+    // Declared after the models: it goes first.
     std::shared_ptr<WidgetDataProvider> data;
-    ~ThisMachine() { data.reset(); }
 };
 
 std::unique_ptr<ThisMachine>& thisMachineSlot()
