@@ -96,6 +96,18 @@ bool FileNodeEqual::operator()(const FileNode::Ptr& a, const FileNode::Ptr& b) c
     return a->path() == b->path();
 }
 
+namespace {
+
+// The gaps' sentences, each kept once.
+void addNewWords(QStringList& to, const QStringList& from)
+{
+    for (const QString& why : from)
+        if (!to.contains(why))
+            to << why;
+}
+
+} // namespace
+
 ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
 {
     foldersDenied += other.foldersDenied;
@@ -106,12 +118,8 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     foldersUnenterable += other.foldersUnenterable;
     foldersTooDeep += other.foldersTooDeep;
     foldersBehindLinks += other.foldersBehindLinks;
-    for (const QString& why : other.notFollowed)
-        if (!notFollowed.contains(why))
-            notFollowed << why;
-    for (const QString& why : other.setAside)
-        if (!setAside.contains(why))
-            setAside << why;
+    addNewWords(notFollowed, other.notFollowed);
+    addNewWords(setAside, other.setAside);
     return *this;
 }
 
@@ -128,13 +136,9 @@ ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
     out.foldersTooDeep = w(a.foldersTooDeep, b.foldersTooDeep);
     out.foldersBehindLinks = w(a.foldersBehindLinks, b.foldersBehindLinks);
     out.notFollowed = a.notFollowed;
-    for (const QString& why : b.notFollowed)
-        if (!out.notFollowed.contains(why))
-            out.notFollowed << why;
+    addNewWords(out.notFollowed, b.notFollowed);
     out.setAside = a.setAside;
-    for (const QString& why : b.setAside)
-        if (!out.setAside.contains(why))
-            out.setAside << why;
+    addNewWords(out.setAside, b.setAside);
     return out;
 }
 
