@@ -609,12 +609,12 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     const mavreltest::UseNames names(
         mavreltest::FakeNames().user("user", user, user).user("other", other, other).group("team", team, {"user", "other"}));
     ScanTree t;
-    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir", "tmp/locked", "tmp/theirs-dir"})
+    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
         t.folder(f);
     t.file("home/user/target.txt", 5);
     for (const char* f : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir/x.deb", "srv/cache/dl/theirs.deb",
                           "srv/cache/dl/mine.deb", "srv/team/pip/wheel", "tmp/mine.deb", "tmp/theirs.deb", "tmp/mydir/x.deb", "tmp/locked/x.deb",
-                          "srv/afile"})
+                          "srv/afile", "srv/mine/tool.deb", "srv/mine/sub/x.deb"})
         t.file(f, 10);
     t.link(t.inside("home/user/target.txt"), "tmp/theirs-link");
     t.link("loopb", "srv/loopa");
@@ -632,6 +632,11 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     ASSERT_EQ(::chmod(t.inside("tmp/locked").constData(), 0555), 0);
     ASSERT_EQ(::chown(t.inside("srv/team").constData(), 0, team), 0);
     ASSERT_EQ(::chmod(t.inside("srv/team").constData(), 02775), 0);
+    // The user's own folder on a second drive as a umask-002 desktop makes it: writable by the user's private group.
+    for (const char* f : {"srv/mine", "srv/mine/sub", "srv/mine/tool.deb", "srv/mine/sub/x.deb"}) {
+        ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);
+        ASSERT_EQ(::chmod(t.inside(f).constData(), QFileInfo(QString::fromLocal8Bit(t.inside(f))).isDir() ? 02775 : 0664), 0);
+    }
     const QString r = t.root();
     const auto pathsNaming = [&](const QString& downloads, const QString& cache) {
         CleanPaths p = CleanPaths::underRoot(r);
@@ -663,6 +668,8 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         {"srv/cache/dl", "srv/cache", "srv/cache/dl/mine.deb", ""},
         {"srv/missing", "", "srv/missing/x.deb", ""},
         {"srv/afile", "", "srv/afile/x.deb", ""},
+        {"srv/mine", "", "srv/mine/tool.deb", ""},
+        {"srv/mine", "", "srv/mine/sub", ""},
     };
     AsAnOrdinaryUser ordinary(user, user);
     ASSERT_TRUE(ordinary.ok());
@@ -689,6 +696,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         {"srv/missing", "", false, true, ""},
         {"srv/afile", "", false, true, ""},
         {"tmp", "srv/cache", true, true, ""},
+        {"srv/mine", "", true, true, ""},
     };
     for (const Read& c : reads) {
         SCOPED_TRACE(c.downloads);
@@ -714,4 +722,15 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     EXPECT_EQ(report.failed[0].second.toStdString(), ("the user may not remove entries of the folder \"" + r + "/srv/rootdl\"").toStdString());
     for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "home/user/target.txt"})
         EXPECT_TRUE(QFileInfo::exists(r + "/" + p)) << p;
+
+    // The user's own umask-002 folder is read whole and its entries go.
+    const CleanPaths mine = pathsNaming("srv/mine", "");
+    QStringList offeredOfMine;
+    ASSERT_TRUE(offeredByWholeScan(mine, offeredOfMine));
+    EXPECT_TRUE(offeredOfMine.contains(r + "/srv/mine/tool.deb")) << offeredOfMine.join(", ").toStdString();
+    const DeletionReport removed = deleteCleanPaths({r + "/srv/mine/tool.deb", r + "/srv/mine/sub"}, mine, nullptr, removalInside(r));
+    EXPECT_EQ(removed.deleted, (QStringList{r + "/srv/mine/tool.deb", r + "/srv/mine/sub"}));
+    EXPECT_TRUE(removed.failed.empty());
+    for (const char* p : {"srv/mine/tool.deb", "srv/mine/sub"})
+        EXPECT_FALSE(QFileInfo::exists(r + "/" + p)) << p;
 }
