@@ -455,9 +455,11 @@ TEST(OwnershipRule, AQuitDuringAGatheringStopsItBeforeWhatItUsesIsGone)
     EXPECT_TRUE(systemGroups().account(0));
     static const std::vector<std::string> kept(200000, std::string(40, 'x'));
     systemGroups().prepare();
-    // Until the module has been called a few times, if it is (logins are not asked): the gathering runs.
+    // Until the module has been called a few times, if it is: the gathering runs. The listing always calls it, so
+    // that wait has no bound but the test's own; logins are not asked, and where the quit lands in that row decides
+    // nothing checked, so its wait is bounded.
     const std::string calls = std::string(std::getenv("MAVREL_FIXTURE_FOLDER")) + "/module-calls";
-    for (int waited = 0; waited < 2000 && FixtureModule::callsIn(calls, slowListing ? 'e' : 'i') < 3; ++waited)
+    for (int waited = 0; (slowListing || waited < 2000) && FixtureModule::callsIn(calls, slowListing ? 'e' : 'i') < 3; ++waited)
         ::usleep(1000);
     std::printf("quitting during the gathering\n");
     std::fflush(stdout);

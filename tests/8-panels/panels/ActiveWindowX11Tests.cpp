@@ -92,13 +92,20 @@ struct ActiveWindowChangesSeen : QAbstractNativeEventFilter {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom)
             ++seen;
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == marker) {
+                ++markers;
+                return true;
+            }
             ++messages;
+        }
         return false;
     }
     xcb_atom_t atom;
+    xcb_atom_t marker = XCB_ATOM_NONE;
     int seen = 0;
     int messages = 0;
+    int markers = 0;
 };
 
 class ActiveWindowX11 : public ::testing::Test {
@@ -118,6 +125,7 @@ protected:
         controller = std::make_unique<MonitorController>(*store, host, nullptr, nullptr, clock);
         // Installed after the panel's watch, it sees each change first, in the same delivery.
         changes = std::make_unique<ActiveWindowChangesSeen>(other->active);
+        changes->marker = other->atom("MAVREL_TEST_MARKER");
         ours.setGeometry(100, 300, 300, 200);
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
@@ -137,6 +145,26 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return changes->seen > before; }, 10000)) << "the change never reached the application";
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+    // Returns once this application has taken in every event the display sent it so far and the display has done what
+    // it asked on them, twice over for what those asks bring back: a message sent to itself comes after them all.
+    void settle()
+    {
+        xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::sendPostedEvents();
+            const int before = changes->markers;
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = idOf(&ours);
+            message.type = changes->marker;
+            xcb_send_event(qt, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+            xcb_flush(qt);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return changes->markers > before; }, 10000)) << "the marker never came back";
+            QCoreApplication::sendPostedEvents();
+            std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+        }
     }
     // Whether the panel is still open once the application has taken in that `w` became the active window.
     bool staysOpenAfter(xcb_window_t w)
@@ -297,7 +325,7 @@ TEST_F(ActiveWindowX11, ClosedWithTheKeyboardOnNoWindowThePanelGivesNothingBack)
     open();
     ASSERT_TRUE(keyboardGoesTo(idOf(controller->mainWindow())));
     // Everything the opening asked of the display done (an activation asked before the map is made after it).
-    QTest::qWait(200);
+    ASSERT_NO_FATAL_FAILURE(settle());
     // The user clicks the desktop: the window manager takes the keyboard to no window and makes none active.
     xcb_set_input_focus(other->c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
     activate(XCB_NONE);
@@ -306,8 +334,7 @@ TEST_F(ActiveWindowX11, ClosedWithTheKeyboardOnNoWindowThePanelGivesNothingBack)
     // Closed by its item, it leaves the keyboard where the user put it, not in the window used before.
     controller->handleClick(controller->model()->panelStore()->combinedPanel()->id(), false, QStringLiteral("A"));
     ASSERT_FALSE(controller->isPanelVisible());
-    xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
-    QTest::qWait(100);
+    // Nothing to wait for when it is right: whatever the closing would ask of the display is done once it settles.
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(other->keyboardOwner(), xcb_window_t(XCB_NONE));
 }

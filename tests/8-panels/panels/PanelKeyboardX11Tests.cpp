@@ -4,6 +4,7 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -142,6 +143,7 @@ public:
         running = !error;
         for (const char* name : {"WM_STATE", "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "WM_PROTOCOLS", "WM_TAKE_FOCUS"})
             atoms[name] = internAtom(c, name);
+        marker = internAtom(c, "MAVREL_TEST_MARKER");
         // Its own window, where it puts the keyboard when it gives it to no client.
         own = xcb_generate_id(c);
         const std::uint32_t overrideRedirect = 1;
@@ -180,10 +182,17 @@ public:
         std::lock_guard lock(mutex);
         return clicksTaken;
     }
+    // How many markers it has taken, each once what it did on the events before it was done by the display.
+    int markers()
+    {
+        std::lock_guard lock(mutex);
+        return markersTaken;
+    }
 
     xcb_connection_t* c;
     xcb_window_t root = 0;
     xcb_window_t own = 0;
+    xcb_atom_t marker = XCB_ATOM_NONE;
     bool running = false;
 
 private:
@@ -304,6 +313,12 @@ private:
         }
         case XCB_CLIENT_MESSAGE: {
             const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (m->type == marker) {
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                std::lock_guard lock(mutex);
+                ++markersTaken;
+                break;
+            }
             // ICCCM 4.1.4: iconic state asked for; the window is unmapped and kept.
             if (m->type == atoms["WM_CHANGE_STATE"] && m->data.data32[0] == 3 && managed.count(m->window)) {
                 iconic.insert(m->window);
@@ -329,6 +344,25 @@ private:
     std::mutex mutex;
     std::map<xcb_window_t, int> iconifications;
     int clicksTaken = 0;
+    int markersTaken = 0;
+};
+
+// Counts the markers that reach this application, sent to one of its own windows, and keeps them from Qt.
+struct MarkersSeen : QAbstractNativeEventFilter {
+    explicit MarkersSeen(xcb_atom_t a) : marker(a) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~MarkersSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE || reinterpret_cast<const xcb_client_message_event_t*>(event)->type != marker)
+            return false;
+        ++seen;
+        return true;
+    }
+    xcb_atom_t marker;
+    int seen = 0;
 };
 
 } // namespace
@@ -358,6 +392,7 @@ protected:
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+        markers = std::make_unique<MarkersSeen>(wm->marker);
         for (QObject* child : host->window()->children())
             if (auto* view = dynamic_cast<StatusItemView*>(child))
                 item = view;
@@ -365,6 +400,7 @@ protected:
     }
     void TearDown() override
     {
+        markers.reset();
         controller.reset();
         host.reset();
     }
@@ -381,7 +417,37 @@ protected:
         const int before = wm->clicks();
         input->click(w->mapToGlobal(at), held);
         ASSERT_TRUE(QTest::qWaitFor([&] { return wm->clicks() > before; }, 5000)) << "the window manager never saw the click";
-        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(settle());
+    }
+    // Returns once the input sent so far, and two rounds of what it brings about, are done: the window manager's
+    // answers, this application's handling, and what that asked of the display. A marker sent after each step comes
+    // back after all it caused, so a verdict waits for events rather than for time.
+    void settle()
+    {
+        input->sync();
+        xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        for (int round = 0; round < 2; ++round) {
+            const int wmBefore = wm->markers();
+            sendMarker(input->c, wm->own);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wm->markers() > wmBefore; }, 10000)) << "the window manager never took the marker";
+            QCoreApplication::sendPostedEvents();
+            const int before = markers->seen;
+            sendMarker(qt, idOf(&ours));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return markers->seen > before; }, 10000)) << "the marker never reached the application";
+            QCoreApplication::sendPostedEvents();
+            std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+        }
+    }
+    void sendMarker(xcb_connection_t* from, xcb_window_t to)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = to;
+        message.type = wm->marker;
+        // No event mask: it goes to the client that made the window.
+        xcb_send_event(from, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(from);
     }
     void clickItem(std::initializer_list<xcb_keysym_t> held = {}) { clickIn(item, item->rect().center(), held); }
     bool mapped(QWidget* w)
@@ -417,6 +483,7 @@ protected:
     std::unique_ptr<StripStatusBarHost> host;
     std::unique_ptr<MonitorController> controller;
     QWidget ours;
+    std::unique_ptr<MarkersSeen> markers;
     StatusItemView* item = nullptr;
     int mainWindowCloses = 0;
 };
@@ -449,12 +516,13 @@ TEST_F(ActiveWindowX11UnderAWindowManager, AClickInTheDetailKeepsTheKeyboardWith
         EXPECT_TRUE(keyboardGoesTo(detail)) << "the detail keeps the keyboard";
         // Ctrl+W goes where the keyboard is: not to the main window.
         input->type(keyW, {keyControl});
-        QTest::qWait(100);
+        // A Ctrl+W gone the wrong way has closed by the time the application has taken in what came after it.
+        ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_EQ(mainWindowCloses, 0);
         // The detail closing gives the keyboard back to the panel, where Ctrl+W closes it.
         // Leaving the detail closes nothing; into the main panel above its widgets and out again closes it.
         input->moveTo(controller->mainWindow()->mapToGlobal(QPoint(controller->mainWindow()->width() / 2, 2)));
-        QTest::qWait(100);
+        ASSERT_NO_FATAL_FAILURE(settle());
         input->moveTo(controller->mainWindow()->mapToGlobal(QPoint(controller->mainWindow()->width() / 2, -3)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isVisible(); }, 5000));
         EXPECT_TRUE(keyboardGoesTo(controller->mainWindow()));
@@ -474,7 +542,7 @@ TEST_F(ActiveWindowX11UnderAWindowManager, TheStripNeverTakesTheKeyboard)
     // A Ctrl+click on the item opens nothing and leaves the keyboard where it was.
     clickItem({keyControl});
     EXPECT_FALSE(controller->isPanelVisible());
-    QTest::qWait(100);
+    // The click already settled: the keyboard had moved by then if it were to.
     EXPECT_EQ(keyboardOwner(), idOf(&ours));
     // Opened by its item, the panel has it; closed by its item, it goes back to the main window.
     clickItem();
@@ -570,7 +638,9 @@ TEST_F(ActiveWindowX11UnderAWindowManager, ThePanelsCornersShowWhatIsBehindThemW
     for (PanelWindow* w : {controller->mainWindow(), controller->detailWindow()}) {
         SCOPED_TRACE(w->isDetail() ? "detail" : "main");
         ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(w); }, 5000));
-        QTest::qWait(100);
+        // Painted once its middle is no longer the backdrop; settled, whatever else the showing asked is drawn too.
+        (void)QTest::qWaitFor([&] { return pixel(w->geometry().center()).name() != QStringLiteral("#ff00ff"); }, 5000);
+        ASSERT_NO_FATAL_FAILURE(settle());
         const QRect g = w->geometry();
         ASSERT_TRUE(backdrop.geometry().contains(g)) << "the backdrop lies behind the whole panel";
         EXPECT_NE(pixel(g.center()).name(), QStringLiteral("#ff00ff")) << "the panel shows";

@@ -309,7 +309,8 @@ TEST(MenuBar, TheStripsMenuButtonNeverHoldsTheKeyboard)
     ShellStatusItem shellItem(StatusBackend::strip);
     const auto holdsNoKeyboard = [&](const char* strip) {
         shellItem.strip()->activateWindow();
-        QTest::qWait(50);
+        // The keyboard is placed within a window as it becomes active: once it is, the button had its chance.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shellItem.strip())) << strip;
         EXPECT_FALSE(shellItem.button()->hasFocus()) << strip;
     };
     holdsNoKeyboard("its own strip");
