@@ -68,7 +68,9 @@ void PanelWindow::setCornerRadius(double radius)
 
 void PanelWindow::cutCorners()
 {
-    if (composited_ || cornerRadius_ <= 0) {
+    // Only a window made transparent before the compositor went is cut: an opaque one shows square corners in its
+    // own colour, as a reparenting window manager may put a black window of its own behind a cut one.
+    if (composited_ || !testAttribute(Qt::WA_TranslucentBackground) || cornerRadius_ <= 0) {
         if (!mask().isEmpty())
             clearMask();
         return;
@@ -78,10 +80,21 @@ void PanelWindow::cutCorners()
         setMask(region);
 }
 
+void PanelWindow::followCompositing()
+{
+    // Asked before each showing: a compositor may have started or stopped since. Where none blends the window's
+    // transparent pixels the server shows them black (a shape cut from a window of 32 bits too, under a reparenting
+    // window manager), so a window not yet made is made opaque there and cut to its corners. A native window keeps
+    // the depth it was made with.
+    composited_ = desktopComposites();
+    if (!testAttribute(Qt::WA_WState_Created) && testAttribute(Qt::WA_TranslucentBackground) != composited_) {
+        setAttribute(Qt::WA_TranslucentBackground, composited_);
+        setAttribute(Qt::WA_NoSystemBackground, composited_);
+    }
+}
+
 void PanelWindow::showEvent(QShowEvent* event)
 {
-    // Asked at each showing: a compositor may have started or stopped since.
-    composited_ = desktopComposites();
     cutCorners();
     QWidget::showEvent(event);
 }

@@ -43,8 +43,10 @@ void PanelWindow::setFrame(const QRect& frame)
 
 void PanelWindow::present()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        followCompositing();
         preparePanelWindowMap(this);
+    }
     show();
     raise();
 }

@@ -47,6 +47,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followCompositing();
     void cutCorners();
     bool isDetail_;
     double cornerRadius_ = 0;
