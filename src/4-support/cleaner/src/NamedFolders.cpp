@@ -95,8 +95,7 @@ QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAs
 {
     const QString setting = QLatin1String(baseSetting(which).variable);
     const QString folder = baseFolderNamed(which, home);
-    // Such a value is most often a slip of the file that set it; the folder it names is never read, so the notice
-    // says so.
+    // Most often a slip of the file that set it: the folder it names is not there, and a scan would say nothing.
     if (endsInLineBreak(folder)) {
         struct stat st {};
         if (::stat(QFile::encodeName(folder).constData(), &st) != 0 && errno == ENOENT) {

@@ -165,8 +165,8 @@ bool uninstallIsUnitLinkFolder(const QString& name)
 UninstallPaths UninstallPaths::native()
 {
     const QString home = QDir::homePath();
-    // Each folder the user names goes by the cleaner's rule: one that is the home or holds it, or holds a folder the
-    // user keeps their own files in, is set aside (the loose folders of user-dirs.dirs are the cleaner's).
+    // Each folder the user names goes by the cleaner's rule: one that is the home or holds it, or is or holds a folder
+    // the user keeps their own files in, is set aside (the loose folders of user-dirs.dirs are the cleaner's).
     const clean::CleanPaths cleaner = clean::CleanPaths::native();
     QStringList setAside = cleaner.setAside;
     using clean::BaseFolder;
