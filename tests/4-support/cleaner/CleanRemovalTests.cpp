@@ -6,6 +6,7 @@
 #include "ReadAsAnOwner.h"
 #include "ScanTree.h"
 #include "SyncHome.h"
+#include "WholeScan.h"
 
 #include "mavrel/clean/CleanDeletion.h"
 #include "mavrel/clean/CleanScanner.h"
@@ -27,17 +28,6 @@ using namespace mavrel::clean;
 
 namespace {
 
-// The default removal, refused outside the test's folder whatever the rule under test decides.
-OwnFileRemover removalInside(const QString& root)
-{
-    return [root](const QString& p, const mavrel::platform::RemovalRules& rules) {
-        EXPECT_TRUE(p.startsWith(root + "/")) << p.toStdString();
-        if (!p.startsWith(root + "/"))
-            return mavrel::platform::RemovalResult{false, "outside the test folder"};
-        return mavrel::platform::removeItemWith(p, rules);
-    };
-}
-
 // A home whose cache folder is a link to data/cache, which holds app/blob; false when a folder's mode could not be set.
 bool homeWithLinkedCache(const ScanTree& t)
 {
@@ -48,22 +38,6 @@ bool homeWithLinkedCache(const ScanTree& t)
         if (::chmod(t.inside(f).constData(), 0755) != 0)
             return false;
     t.link("../../data/cache", "home/user/.cache");
-    return true;
-}
-
-// Every path the cleaner's whole plan offers for `paths`, and what it could not read; false when the scan did not end.
-bool offeredByWholeScan(const CleanPaths& paths, QStringList& offered, mavrel::filescan::ScanGaps* gaps = nullptr)
-{
-    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
-                                                  [] { return std::vector<MailAccount>{}; });
-    scanner->start();
-    if (!tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)))
-        return false;
-    for (const auto& [group, items] : scanner->groups())
-        for (const auto& item : items)
-            offered += item->deletionPaths();
-    if (gaps)
-        *gaps = scanner->gaps();
     return true;
 }
 
@@ -550,8 +524,7 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
             EXPECT_EQ(paths.setAside.size(), sp.setAside ? 1 : 0) << paths.setAside.join(" ").toStdString();
             if (sp.setAside && !paths.setAside.isEmpty()) {
                 EXPECT_TRUE(paths.setAside.front().startsWith(QString(s.name) + " names \"")) << paths.setAside.front().toStdString();
-                EXPECT_TRUE(paths.setAside.front().endsWith("\", the home folder or a folder holding it, so that setting is set aside and "
-                                                            "nothing is offered from it."))
+                EXPECT_TRUE(paths.setAside.front().endsWith("\", the home folder or a folder holding it, so that setting is not used."))
                     << paths.setAside.front().toStdString();
             }
             const QStringList named = paths.cleanedFolders() + QStringList{paths.documents};
@@ -570,10 +543,8 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
             const QString notice = scanGapsNotice(gaps);
             EXPECT_EQ(notice.contains(QString(s.name) + " names \""), sp.setAside) << notice.toStdString();
             if (s.folder == &CleanPaths::cache && sp.value == "$HOME/") {
-                EXPECT_EQ(notice.toStdString(), ("XDG_CACHE_HOME names \"" + home +
-                                                  "\", the home folder or a folder holding it, so that setting is set aside and nothing is "
-                                                  "offered from it.")
-                                                     .toStdString());
+                EXPECT_EQ(notice.toStdString(),
+                          ("XDG_CACHE_HOME names \"" + home + "\", the home folder or a folder holding it, so that setting is not used.").toStdString());
             }
             // What was offered (only ever inside the test's folder), and then a selection naming the home's files.
             QStringList inside;

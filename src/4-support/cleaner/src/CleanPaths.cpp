@@ -5,7 +5,6 @@
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
-#include <mavrel/strings/Localized.h>
 
 #include <QDir>
 #include <QFile>
@@ -28,13 +27,6 @@ struct HeldLooseFolder {
 };
 
 namespace {
-
-QString cleanEnvFolder(const char* variable, const QString& fallback)
-{
-    const QString v = qEnvironmentVariable(variable);
-    // The specification of these variables ignores relative values.
-    return v.startsWith(QLatin1Char('/')) ? QDir::cleanPath(v) : fallback;
-}
 
 bool cleanIsAtOrBelow(const QString& path, const QString& root)
 {
@@ -203,42 +195,38 @@ bool cleanIsBelow(const QString& path, const QString& root)
     return !root.isEmpty() && path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
 }
 
-bool isHomeOrHoldsIt(const QString& folder, const QString& home)
+bool isOrHolds(const QString& folder, const QString& other)
 {
-    if (folder == QLatin1String("/") || cleanIsAtOrBelow(home, folder))
+    if (folder == QLatin1String("/") || cleanIsAtOrBelow(other, folder))
         return true;
-    // What the folder is, its links followed as the user's desktop follows them.
+    // What the folders are, their links followed as the user's desktop follows them.
     struct stat st {};
-    if (!folder.startsWith(QLatin1Char('/')) || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!folder.startsWith(QLatin1Char('/')) || !other.startsWith(QLatin1Char('/')) || ::stat(QFile::encodeName(folder).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode))
         return false;
-    const platform::UniqueFd homeFd(::open(QFile::encodeName(home).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return homeFd.get() >= 0 && containsIdentity(realFoldersUpFrom(homeFd.get(), -1), identityOf(st));
+    const platform::UniqueFd otherFd(::open(QFile::encodeName(other).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return otherFd.get() >= 0 && containsIdentity(realFoldersUpFrom(otherFd.get(), -1), identityOf(st));
 }
 
-QString userNamedFolder(const QString& setting, const QString& folder, const QString& home, QStringList& setAside)
+bool isHomeOrHoldsIt(const QString& folder, const QString& home)
 {
-    if (!folder.startsWith(QLatin1Char('/')))
-        return {}; // a relative value names no folder
-    if (!isHomeOrHoldsIt(folder, home))
-        return folder;
-    const QString words = Localized::cleanSettingSetAside(setting, folder);
-    if (!setAside.contains(words))
-        setAside << words;
-    return {};
+    return isOrHolds(folder, home);
 }
 
 CleanPaths CleanPaths::native()
 {
     CleanPaths p;
     p.home = QDir::cleanPath(QDir::homePath());
-    const auto named = [&p](const char* setting, const QString& folder) {
-        return userNamedFolder(QLatin1String(setting), folder, p.home, p.setAside);
+    p.cache = userBaseFolder(BaseFolder::cache, p.home, p.setAside);
+    p.state = userBaseFolder(BaseFolder::state, p.home, p.setAside);
+    const std::vector<NamedFolder> userDirs = userDirsFolders();
+    const auto named = [&](QLatin1String setting) {
+        const auto it = std::find_if(userDirs.begin(), userDirs.end(), [&](const NamedFolder& n) { return n.setting == setting; });
+        return it == userDirs.end() ? QString() : userNamedFolder(it->setting, it->folder, p.home, p.setAside);
     };
-    p.cache = named("XDG_CACHE_HOME", cleanEnvFolder("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache")));
-    p.state = named("XDG_STATE_HOME", cleanEnvFolder("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state")));
-    p.downloads = named("XDG_DOWNLOAD_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
-    p.desktop = named("XDG_DESKTOP_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
-    p.documents = named("XDG_DOCUMENTS_DIR", QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    p.downloads = named(QLatin1String("XDG_DOWNLOAD_DIR"));
+    p.desktop = named(QLatin1String("XDG_DESKTOP_DIR"));
+    p.documents = named(QLatin1String("XDG_DOCUMENTS_DIR"));
     p.systemLogs = QStringLiteral("/var/log");
     for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         p.applicationFolders << QDir::cleanPath(d);

@@ -77,12 +77,6 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     return p;
 }
 
-QString uninstallEnvOr(const char* name, const QString& fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.startsWith(QLatin1Char('/')) ? QDir::cleanPath(v) : fallback;
-}
-
 // Folders of the roots that many programs share: never an application's leftover, whatever it is called.
 const QSet<QString>& uninstallSharedNames()
 {
@@ -171,21 +165,16 @@ bool uninstallIsUnitLinkFolder(const QString& name)
 UninstallPaths UninstallPaths::native()
 {
     const QString home = QDir::homePath();
-    QStringList dataDirs;
-    for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (d.startsWith(QLatin1Char('/')))
-            dataDirs << QDir::cleanPath(d);
-    // Each folder the user names goes by the cleaner's rule: one that is the home or holds it is set aside (the
-    // loose folders of user-dirs.dirs are the cleaner's).
+    // Each folder the user names goes by the cleaner's rule: one that is the home or holds it, or is or holds a folder
+    // the user keeps their own files in, is set aside (the loose folders of user-dirs.dirs are the cleaner's).
     const clean::CleanPaths cleaner = clean::CleanPaths::native();
     QStringList setAside = cleaner.setAside;
-    const auto named = [&](const char* setting, const QString& fallback) {
-        return clean::userNamedFolder(QLatin1String(setting), uninstallEnvOr(setting, fallback), home, setAside);
-    };
-    const QString config = named("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-    const QString cache = named("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
-    const QString data = named("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
-    const QString state = named("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    using clean::BaseFolder;
+    const QString config = clean::userBaseFolder(BaseFolder::config, home, setAside);
+    const QString cache = clean::userBaseFolder(BaseFolder::cache, home, setAside);
+    const QString data = clean::userBaseFolder(BaseFolder::data, home, setAside);
+    const QString state = clean::userBaseFolder(BaseFolder::state, home, setAside);
+    const QStringList dataDirs = clean::userDataDirs(home, setAside);
     // The user's folders are read where the cleaner reads them: by their names in the desktop's language.
     UninstallPaths p = leftoverLayout(QString(), home, config, cache, data, state, dataDirs, cleaner.looseApplicationFolders());
     p.setAside = setAside;

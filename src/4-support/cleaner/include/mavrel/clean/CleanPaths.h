@@ -1,5 +1,7 @@
 #pragma once
 // The folders the cleaner reads, and the one rule of what it may offer for deletion.
+#include "mavrel/clean/NamedFolders.h"
+
 #include <mavrel/filescan/FileCollector.h>
 
 #include <QHash>
@@ -29,11 +31,11 @@ struct CleanPaths {
     QString systemLogs; // /var/log: its rotated files only
     QStringList applicationFolders; // where desktop entries are found, first wins
     std::vector<DeveloperCache> developerCaches; // only the caches, never a tool's settings or installed programs
-    // The folder settings set aside as naming the home or a folder holding it (userNamedFolder), in the words of
-    // the scan's notice.
+    // The folder settings set aside (userNamedFolder), in the words of the scan's notice.
     QStringList setAside;
 
-    // This user's folders on this machine: every folder the user names goes by userNamedFolder.
+    // This user's folders on this machine: every folder the user names goes by userNamedFolder (the cache and state
+    // folders by userBaseFolder).
     static CleanPaths native();
     // The same layout below a fixture root (home is <root>/home/user).
     static CleanPaths underRoot(const QString& root);
@@ -54,19 +56,6 @@ struct CleanPaths {
 // Desktop folders. The one list every rule of them goes by (the roots, the removal's folders, what a scan reads).
 inline constexpr std::array<QString CleanPaths::*, 4> cleanedFolderMembers{&CleanPaths::cache, &CleanPaths::state, &CleanPaths::downloads,
                                                                           &CleanPaths::desktop};
-
-// Whether `folder` is the home folder or a folder holding it, by its text ("/", the home, a folder above it) or by
-// what it is ("~/Downloads/..", a link to the home, a bind mount of it). Reads the disk (the home and the folders
-// above it).
-bool isHomeOrHoldsIt(const QString& folder, const QString& home);
-
-// The one rule of every folder the user names (an XDG_*_HOME variable, a folder of user-dirs.dirs), given the
-// folder `setting` names, cleaned: that folder; nothing for a relative one, which names no folder; nothing where
-// it is the home or holds it (isHomeOrHoldsIt), as
-// xdg-user-dirs resets a removed Downloads folder to the home. Such a folder is no cache, state, configuration,
-// data, Downloads, Desktop or Documents folder: nothing is offered from it, and the words saying which setting was
-// set aside and why are added to `setAside`.
-QString userNamedFolder(const QString& setting, const QString& folder, const QString& home, QStringList& setAside);
 
 // A folder the user named outside the home (the cache, state, Downloads or Desktop folder), held to the rule of the
 // user's link to it (paths::usersOwnLinks | everyStep): every folder on the way the user's or root's alone, so that

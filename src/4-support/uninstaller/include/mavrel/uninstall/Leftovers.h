@@ -52,8 +52,8 @@ struct UninstallPaths {
     uid_t systemUid = 0;
     // Whose applications these are: the user running the scan.
     uid_t userUid = 0;
-    // The folder settings set aside as naming the home or a folder holding it (clean::userNamedFolder): no roots of
-    // theirs are read; in the words of the scan's notice.
+    // The folder settings set aside (clean::userNamedFolder): no roots of theirs are read; in the words of the scan's
+    // notice.
     QStringList setAside;
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
