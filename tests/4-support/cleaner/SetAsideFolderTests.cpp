@@ -44,7 +44,7 @@ TEST(CleanPaths, ACacheFolderSetAsideHasNoDeveloperCacheBelowIt)
             if (!cleanIsBelow(d.folder, home))
                 outside << d.folder;
         }
-        EXPECT_EQ(outside, QStringList{}) << "developer caches named outside the home";
+        EXPECT_EQ(outside.join(" ").toStdString(), "") << "developer caches named outside the home";
         EXPECT_EQ(tools.contains("pip"), !setAside) << tools.join(", ").toStdString();
         EXPECT_EQ(tools.contains("JetBrains"), !setAside) << tools.join(", ").toStdString();
         for (const char* kept : {"npm", "Cargo", "Gradle", "Maven", "ccache"})

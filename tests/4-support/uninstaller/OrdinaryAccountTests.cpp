@@ -91,6 +91,7 @@ TEST(UsersApplications, AnOrdinaryAccountsOwnApplicationsAreListedAsItsOwn)
     std::atomic<bool> stop{false};
     mavrel::filescan::DiskScanner sizer;
     const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
+    // An application's files, sorted, as one line.
     const auto files = [&](const QString& id) {
         QStringList out;
         const auto it = std::find_if(result.applications.begin(), result.applications.end(), [&](const auto& a) { return a.identifier() == id; });
@@ -98,10 +99,10 @@ TEST(UsersApplications, AnOrdinaryAccountsOwnApplicationsAreListedAsItsOwn)
             for (const auto& f : it->binaries.files)
                 out << f.path;
         out.sort();
-        return out;
+        return out.join(" ").toStdString();
     };
-    EXPECT_EQ(files("Tool"), QStringList{tool});
-    EXPECT_EQ(files("Viewer"), QStringList{viewer});
-    EXPECT_EQ(files("com.example.Mine"), (QStringList{program, mine})) << "the user's entry without the user's program";
-    EXPECT_EQ(files("Theirs"), QStringList{}) << "another account's AppImage listed as the user's";
+    EXPECT_EQ(files("Tool"), tool.toStdString());
+    EXPECT_EQ(files("Viewer"), viewer.toStdString());
+    EXPECT_EQ(files("com.example.Mine"), (program + " " + mine).toStdString()) << "the user's entry without the user's program";
+    EXPECT_EQ(files("Theirs"), "") << "another account's AppImage listed as the user's";
 }

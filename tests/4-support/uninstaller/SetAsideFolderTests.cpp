@@ -48,7 +48,7 @@ TEST(UninstallPaths, AFolderSetAsideNamesNothingBelowIt)
             named << r.path;
         for (const QString& p : named)
             EXPECT_TRUE(p.startsWith(root + "/") || system.contains(p)) << p.toStdString();
-        EXPECT_EQ(paths.userApplicationFolders, dataAside ? QStringList{} : QStringList{home + "/.local/share/applications"});
+        EXPECT_EQ(paths.userApplicationFolders.join(" ").toStdString(), dataAside ? "" : (home + "/.local/share/applications").toStdString());
         EXPECT_EQ(paths.applicationFolders.contains(home + "/.local/share/applications"), !dataAside);
         EXPECT_TRUE(paths.applicationFolders.contains(root + "/usr/share/applications"));
         QStringList roots;
