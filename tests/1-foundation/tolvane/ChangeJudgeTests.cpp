@@ -170,7 +170,8 @@ TEST(ChangeJudge, EveryStepOfTheWayIsJudgedAsAnOrdinaryAccount)
 // What a stat made through the folder tells of an entry is all the judge reads only on the folder's own file system
 // and where no ACL can give more: an item with another file system mounted on it is read for itself (a network
 // file system's ACL is kept apart from the mode it shows), as is one a group may write (its ACL), or any entry of a
-// folder on a network file system. No kernel here mounts one, so the rule is held as a table of stats.
+// folder on a network file system. A test cannot mount one (each needs a server or a transport), and on any other
+// file system the item's own facts are those its stat shows, so the rule is held as a table of stats.
 TEST(ChangeJudge, AnEntrysStatTellsAllOnlyOnItsFoldersOwnFileSystem)
 {
     constexpr dev_t folderDevice = 2049, mounted = 51;
