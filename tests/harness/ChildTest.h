@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,9 +48,14 @@ struct ChildOutcome {
     std::string output; // its standard output and error
 };
 
+// How long a child may run before it is taken as hung, killed and failed: well beyond what any child test takes,
+// and within ctest's own limit, so that a rule broken into a wait that never ends fails its test with the child's
+// output rather than hanging it.
+inline constexpr std::chrono::seconds kChildBound{90};
+
 // `privateMounts`: the child runs in a mount namespace of its own in which no mount propagates anywhere, so that
 // the mounts it makes vanish with it and are never seen outside.
-inline ChildOutcome runTestInChild(bool privateMounts)
+inline ChildOutcome runTestInChild(bool privateMounts, std::chrono::milliseconds bound = kChildBound)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -87,8 +95,22 @@ inline ChildOutcome runTestInChild(bool privateMounts)
         ::_exit(127);
     }
     ::close(pipeFds[1]);
+    // Its output until it closes it (the child has ended) or the bound has passed.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool hung = false;
     char buffer[4096];
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            hung = true;
+            break;
+        }
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0)
+            continue;
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n > 0)
             outcome.output.append(buffer, static_cast<std::size_t>(n));
@@ -96,6 +118,10 @@ inline ChildOutcome runTestInChild(bool privateMounts)
             break;
     }
     ::close(pipeFds[0]);
+    if (hung) {
+        ::kill(pid, SIGKILL);
+        outcome.output += "\n[the child test did not end within " + std::to_string(bound.count()) + " ms: killed]\n";
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

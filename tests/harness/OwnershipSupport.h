@@ -21,10 +21,8 @@
 namespace mavreltest {
 
 // A name service from tables of accounts and group entries. An entry it does not list is still found by its id,
-// as a directory's are, and given again when its sources are asked alone for the id (entriesOf); an account's
-// groups at login are its primary group and every entry naming it, listed or not, as getgrouplist gives them. An
-// entry known only at login (loginOnly) is neither listed nor found by its id: only a login shows it. It counts
-// what it is asked.
+// as a directory's are, and given again when its sources are asked alone for the id (entriesOf). It counts what it
+// is asked.
 class FakeNames final : public mavrel::paths::NameService {
 public:
     // An account (and, with `listed` false, one the service does not enumerate).
@@ -36,11 +34,6 @@ public:
     FakeNames& group(std::string name, gid_t gid, std::vector<std::string> members = {}, bool listed = true)
     {
         groups_.push_back({{std::move(name), gid, std::move(members)}, listed});
-        return *this;
-    }
-    FakeNames& loginOnly(std::string name, gid_t gid, std::vector<std::string> members)
-    {
-        loginOnly_.push_back({std::move(name), gid, std::move(members)});
         return *this;
     }
     // An account and its private group, of the same name and of the given id, as useradd -U makes them.
@@ -80,18 +73,6 @@ public:
                 out->push_back(g.entry);
         return out;
     }
-    std::vector<gid_t> groupsOf(const mavrel::paths::Account& account) const override
-    {
-        ++asked.logins;
-        std::vector<gid_t> out{account.group};
-        for (const auto& g : groups_)
-            if (std::find(g.entry.members.begin(), g.entry.members.end(), account.name) != g.entry.members.end())
-                out.push_back(g.entry.gid);
-        for (const auto& g : loginOnly_)
-            if (std::find(g.members.begin(), g.members.end(), account.name) != g.members.end())
-                out.push_back(g.gid);
-        return out;
-    }
     std::vector<mavrel::paths::GroupEntry> entriesOf(gid_t gid) const override
     {
         ++asked.entries;
@@ -102,10 +83,9 @@ public:
         return out;
     }
 
-    // What it was asked: its listings of accounts, the groups of an account at login, the entries of an id. A copy
-    // counts afresh.
+    // What it was asked: its listings of accounts, the entries of an id. A copy counts afresh.
     struct Asked {
-        std::atomic<int> listings{0}, logins{0}, entries{0};
+        std::atomic<int> listings{0}, entries{0};
         Asked() = default;
         Asked(const Asked&) {}
         Asked& operator=(const Asked&) { return *this; }
@@ -120,7 +100,6 @@ private:
     };
     std::vector<Listed<mavrel::paths::Account>> accounts_;
     std::vector<Listed<mavrel::paths::GroupEntry>> groups_;
-    std::vector<mavrel::paths::GroupEntry> loginOnly_;
 };
 
 // Answers the system's name service from `names` while it lives, then from the system again.

@@ -27,6 +27,7 @@
 #include <atomic>
 
 #include <dlfcn.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,21 +35,23 @@
 // A namespace of its own: these short names stay out of the other tests built in one unit with them.
 namespace name_service_tests {
 
+// A question of a kept service waits for the gathering under way: each test that asks one runs in a child of its
+// own, killed past this bound (its work takes milliseconds), so that a rule broken into a gathering that never ends
+// fails the test rather than hanging it, and several such fail within a run's limit.
+constexpr std::chrono::seconds keptServiceBound{30};
+
 using namespace mavrel::paths;
 
 constexpr uid_t user = 1000;
 constexpr gid_t usersGroup = 1000;
 
-// `count` accounts besides alice, each with its private group, as a machine listing many accounts has them; with
-// `directoryEntry`, one more group that only the login of the last account shows, naming it.
-mavreltest::FakeNames manyAccounts(int count, bool directoryEntry)
+// `count` accounts besides alice, each with its private group, as a machine listing many accounts has them.
+mavreltest::FakeNames manyAccounts(int count)
 {
     mavreltest::FakeNames names;
     names.user("root", 0, 0).user("alice", user, usersGroup);
     for (int i = 0; i < count; ++i)
         names.user("u" + std::to_string(i), 20000 + i, 20000 + i);
-    if (directoryEntry)
-        names.loginOnly("lab", 30000, {"u" + std::to_string(count - 1)});
     return names;
 }
 
@@ -56,7 +59,11 @@ mavreltest::FakeNames manyAccounts(int count, bool directoryEntry)
 // asked once the kept answer is old waits for the new one.
 TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
 {
-    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
     std::chrono::steady_clock::time_point now{};
     std::vector<std::function<void()>> gatherings;
     const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
@@ -76,7 +83,11 @@ TEST(OwnershipRule, TheNameServicesAnswersAreKeptAFewSeconds)
 // rather than gathering again, and once an answer is kept, beginning asks nothing.
 TEST(OwnershipRule, TheFirstGatheringBegunBeforeItIsAskedIsTheOneAnswered)
 {
-    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
     std::chrono::steady_clock::time_point now{};
     std::vector<std::function<void()>> gatherings;
     const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
@@ -97,32 +108,23 @@ TEST(OwnershipRule, TheFirstGatheringBegunBeforeItIsAskedIsTheOneAnswered)
 }
 
 // Who holds a group is decided from one pass over the listing, however many accounts it lists and however many
-// groups are asked of: no account's groups at login are asked, also where a directory's entry only a login shows
-// (one call per listed account, each gathering, would cost seconds): that entry is not seen.
+// groups are asked of (one call per listed account, each gathering, would cost seconds).
 TEST(OwnershipRule, WhoHoldsAGroupIsDecidedFromOnePassOverTheListing)
 {
-    for (const bool directoryEntry : {false, true}) {
-        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000, directoryEntry));
-        std::chrono::steady_clock::time_point now{};
-        const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
-        for (int round = 0; round < 3; ++round) {
-            EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
-            for (int i = 0; i < 1000; i += 50)
-                EXPECT_TRUE(isPrivateGroup(20000 + i, 20000 + i, kept)) << i;
-            EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept));
-        }
-        EXPECT_EQ(names->asked.listings, 1) << directoryEntry;
-        EXPECT_EQ(names->asked.logins, 0) << directoryEntry;
-        if (directoryEntry) {
-            // The directory's group made the last account's own: u999 holds it at login, which nothing but its
-            // login shows.
-            auto held = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000, true));
-            held->account("labuser", 30001, 30000).group("labuser", 30000);
-            const KeptNameService keptHeld(held, [&] { return now; });
-            EXPECT_TRUE(isPrivateGroup(30000, 30001, keptHeld));
-            EXPECT_EQ(held->asked.logins, 0);
-        }
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
     }
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(1000));
+    std::chrono::steady_clock::time_point now{};
+    const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+        for (int i = 0; i < 1000; i += 50)
+            EXPECT_TRUE(isPrivateGroup(20000 + i, 20000 + i, kept)) << i;
+        EXPECT_FALSE(isPrivateGroup(usersGroup, 20000, kept));
+    }
+    EXPECT_EQ(names->asked.listings, 1);
 }
 
 // Writes a fixture's file into the test's folder.
@@ -173,8 +175,19 @@ std::vector<gid_t> sorted(std::vector<gid_t> ids)
     return ids;
 }
 
-// The system's own name service, as its files list and log in: its listings, an account's groups at login, and
-// systemd's membership records, asked of the group itself, as the rule reads them.
+// The groups the C library's own login gives an account: what the fixture makes of it, which the rule does not ask.
+std::vector<gid_t> loginGroups(const char* name, gid_t primary)
+{
+    std::vector<gid_t> out(64);
+    int count = static_cast<int>(out.size());
+    if (::getgrouplist(name, primary, out.data(), &count) < 0)
+        return {};
+    out.resize(static_cast<std::size_t>(count));
+    return out;
+}
+
+// The system's own name service, as its files list and log in: its listings, and systemd's membership records
+// (which a login reads), asked of the group itself, as the rule reads them.
 TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
 {
     if (!mavreltest::inChildTest()) {
@@ -195,7 +208,6 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     EXPECT_EQ(team->gid, 2000u);
     EXPECT_EQ(team->members, (std::vector<std::string>{"alice", "bob"}));
     EXPECT_EQ(names->accounts()->size(), 6u);
-    EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 2000}));
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
     EXPECT_FALSE(isPrivateGroup(1005, 1005, *names)) << "gina's primary group too";
     EXPECT_FALSE(isPrivateGroup(2000, 1000, *names));
@@ -204,7 +216,7 @@ TEST(OwnershipRule, TheSystemsNameServiceIsAskedAsItListsAndLogsIn)
     if (!::dlopen("libnss_systemd.so.2", RTLD_LAZY))
         GTEST_SKIP() << "no systemd module of the name service here";
     ASSERT_NO_FATAL_FAILURE(addMembershipRecord(at));
-    const auto held = names->groupsOf({"bob", 1001, 1001});
+    const auto held = loginGroups("bob", 1001);
     ASSERT_NE(std::find(held.begin(), held.end(), 1015u), held.end()) << "bob holds quinn's group at login";
     EXPECT_FALSE(isPrivateGroup(1015, 1015, *names)) << "bob's membership record not seen";
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
@@ -237,7 +249,7 @@ TEST(OwnershipRule, ALoginsGroupsTheListingMayNotShowAreAskedOfTheirSources)
     EXPECT_TRUE(isPrivateGroup(1015, 1015, *names));
     ASSERT_NO_FATAL_FAILURE(addMembershipRecord(at));
     EXPECT_EQ(members(1015), std::vector<std::string>{"bob"});
-    EXPECT_EQ(sorted(names->groupsOf({"bob", 1001, 1001})), (std::vector<gid_t>{1001, 1015, 2000})) << "the C library's own login";
+    EXPECT_EQ(sorted(loginGroups("bob", 1001)), (std::vector<gid_t>{1001, 1015, 2000})) << "the C library's own login";
     EXPECT_FALSE(isPrivateGroup(1015, 1015, *names)) << "bob holds quinn's group at login";
     EXPECT_TRUE(isPrivateGroup(1000, 1000, *names));
 }
@@ -246,8 +258,12 @@ TEST(OwnershipRule, ALoginsGroupsTheListingMayNotShowAreAskedOfTheirSources)
 // than its own cost allows.
 TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
 {
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
     struct SlowListing final : NameService {
-        std::shared_ptr<mavreltest::FakeNames> names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+        std::shared_ptr<mavreltest::FakeNames> names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
         std::chrono::steady_clock::time_point* now = nullptr;
         std::optional<Account> account(uid_t uid) const override { return names->account(uid); }
         std::optional<GroupEntry> group(gid_t gid) const override { return names->group(gid); }
@@ -257,7 +273,6 @@ TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
             return names->accounts(stop);
         }
         std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop) const override { return names->groups(stop); }
-        std::vector<gid_t> groupsOf(const Account& a) const override { return names->groupsOf(a); }
         std::vector<GroupEntry> entriesOf(gid_t gid) const override { return names->entriesOf(gid); }
     };
     auto slow = std::make_shared<SlowListing>();
@@ -283,8 +298,12 @@ TEST(OwnershipRule, AListingIsKeptTenTimesWhatGatheringItCost)
 // alone is asked again once five seconds old, not before.
 TEST(OwnershipRule, NoAnswerOlderThanItsKeepingIsGiven)
 {
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
     for (const int idle : {8, 30}) {
-        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
         std::chrono::steady_clock::time_point now{};
         std::vector<std::function<void()>> gatherings;
         const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) { gatherings.push_back(std::move(gather)); });
@@ -306,8 +325,23 @@ TEST(OwnershipRule, NoAnswerOlderThanItsKeepingIsGiven)
         EXPECT_EQ(names->asked.listings, listings + 1) << "the begun gathering not the one answered";
     }
 
+    // The listing, gathered at no cost: kept for five seconds from the gathering's end, gathered again at five.
+    {
+        auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
+        std::chrono::steady_clock::time_point now{};
+        const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
+        EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
+        names->group("alias", usersGroup, {"u0"});
+        now += std::chrono::milliseconds(4999);
+        EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept)) << "gathered again before five seconds";
+        EXPECT_EQ(names->asked.listings, 1);
+        now += std::chrono::milliseconds(1);
+        EXPECT_FALSE(isPrivateGroup(usersGroup, user, kept)) << "the listing of five seconds ago answered";
+        EXPECT_EQ(names->asked.listings, 2);
+    }
+
     // By id and of the sources alone: kept for five seconds, asked again at five.
-    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
     std::chrono::steady_clock::time_point now{};
     const KeptNameService kept(names, [&] { return now; }, [](std::function<void()> gather) { gather(); });
     EXPECT_TRUE(isPrivateGroup(usersGroup, user, kept));
@@ -322,10 +356,32 @@ TEST(OwnershipRule, NoAnswerOlderThanItsKeepingIsGiven)
     EXPECT_EQ(names->asked.entries, entries + 1);
 }
 
+// The system's listings of accounts and groups end between two entries once asked to stop, as a quit asks the
+// gathering under way: a stop already raised gives no entry, and a pass over them gives nothing to use.
+TEST(OwnershipRule, TheSystemsListingsEndWhenAskedToStop)
+{
+    const auto names = mavrel::paths::testing::systemNames();
+    const std::atomic<bool> going{false}, stopped{true};
+    const auto accounts = names->accounts(&going);
+    const auto groups = names->groups(&going);
+    if (accounts->empty() || groups->empty())
+        GTEST_SKIP() << "the system lists no accounts or no groups here";
+    EXPECT_EQ(names->accounts(&stopped)->size(), 0u) << "the accounts listed on after the stop";
+    EXPECT_EQ(names->groups(&stopped)->size(), 0u) << "the groups listed on after the stop";
+    const auto held = GroupHolders::of(*names, &stopped);
+    EXPECT_EQ(held->listedAccounts()->size(), 0u);
+    EXPECT_EQ(held->listedGroups()->size(), 0u);
+    EXPECT_EQ(names->accounts(&going)->size(), accounts->size()) << "a listing after a stopped one";
+}
+
 // Gathered apart on a thread of the kept service's own, again and again: each gatherer is joined before the next.
 TEST(OwnershipRule, EachGatheringApartIsJoinedBeforeTheNext)
 {
-    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(50, false));
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(50));
     std::atomic<long> seconds{0};
     const KeptNameService kept(names, [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds.load()); });
     const mode_t old = ::umask(002);
@@ -343,7 +399,11 @@ TEST(OwnershipRule, EachGatheringApartIsJoinedBeforeTheNext)
 // (umask 002), not where no group may write them (umask 022).
 TEST(OwnershipRule, AScanBeginsAGatheringOnlyWhereItsItemsAreGroupWritable)
 {
-    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20, false));
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, keptServiceBound));
+        return;
+    }
+    auto names = std::make_shared<mavreltest::FakeNames>(manyAccounts(20));
     std::chrono::steady_clock::time_point now{};
     int begun = 0;
     const KeptNameService kept(names, [&] { return now; }, [&](std::function<void()> gather) {
@@ -455,11 +515,11 @@ TEST(OwnershipRule, AQuitDuringAGatheringStopsItBeforeWhatItUsesIsGone)
     EXPECT_TRUE(systemGroups().account(0));
     static const std::vector<std::string> kept(200000, std::string(40, 'x'));
     systemGroups().prepare();
-    // Until the module has been called a few times, if it is: the gathering runs. The listing always calls it, so
-    // that wait has no bound but the test's own; logins are not asked, and where the quit lands in that row decides
-    // nothing checked, so its wait is bounded.
+    // Until the module has been called a few times, if it is: the gathering runs. The listing always calls it, and
+    // where it never does the parent finds no call; logins are not asked, and where the quit lands in that row
+    // decides nothing checked.
     const std::string calls = std::string(std::getenv("MAVREL_FIXTURE_FOLDER")) + "/module-calls";
-    for (int waited = 0; (slowListing || waited < 2000) && FixtureModule::callsIn(calls, slowListing ? 'e' : 'i') < 3; ++waited)
+    for (int waited = 0; waited < (slowListing ? 20000 : 2000) && FixtureModule::callsIn(calls, slowListing ? 'e' : 'i') < 3; ++waited)
         ::usleep(1000);
     std::printf("quitting during the gathering\n");
     std::fflush(stdout);

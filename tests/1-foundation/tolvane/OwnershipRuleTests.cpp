@@ -31,9 +31,8 @@ constexpr uid_t user = 1000, other = 1001;
 constexpr gid_t usersGroup = 1000, othersGroup = 1001, sharedGroup = 100, emptyGroup = 50, unknownGroup = 777;
 
 // The accounts and groups the rule is asked of: alice (the user) and bob with their private groups, "users" shared
-// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see. With
-// `loginOnly`, a directory whose entry only a login shows: no listing and no entry of the id tells it.
-mavreltest::FakeNames world(bool loginOnly = true)
+// by both, gid 50 held by no account, root's own group; and the set-ups the name service makes hard to see.
+mavreltest::FakeNames world()
 {
     mavreltest::FakeNames names;
     names.user("root", 0, 0).user("alice", user, usersGroup).user("bob", other, othersGroup);
@@ -60,10 +59,7 @@ mavreltest::FakeNames world(bool loginOnly = true)
     // twice, the second time naming an account the service does not list.
     names.user("nora", 1013, 1013).group("nora-alias", 1013);
     names.user("pat", 1014, 1014).group("pat", 1014, {"carol"});
-    // bob holds quinn's group at login through a directory's entry that is neither listed nor found by its id.
     names.user("quinn", 1015, 1015);
-    if (loginOnly)
-        names.loginOnly("quinn-lab", 1015, {"bob"});
     return names;
 }
 const mavreltest::FakeNames groups = world();
@@ -190,20 +186,11 @@ TEST(OwnershipRule, APrivateGroupIsTheUsersOwnAsTheSystemKnowsIt)
         {"root under another name holds it", 1012, 1012, true},
         {"a second entry of its id, naming no one", 1013, 1013, false},
         {"its entry listed again names an account the service does not list", 1014, 1014, false},
-        // No login is asked (one call per listed account): what only a login shows is not seen.
-        {"another account holds it at login through an entry only the login shows", 1015, 1015, true},
+        // No login is asked (one call per listed account): a membership only a login shows is not seen.
+        {"a private group no entry or listed account gives another", 1015, 1015, true},
     };
-    // The same where the listing shows every login's groups (no entry only a login shows): the one pass decides.
-    const mavreltest::FakeNames listingShowsLogins = world(false);
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(isPrivateGroup(c.group, c.user, groups), c.isPrivate) << c.name;
-        if (c.group != 1015) {
-            EXPECT_EQ(isPrivateGroup(c.group, c.user, listingShowsLogins), c.isPrivate) << c.name << ", the listing showing logins";
-        }
-    }
-    EXPECT_TRUE(isPrivateGroup(1015, 1015, listingShowsLogins));
-    EXPECT_EQ(listingShowsLogins.asked.logins, 0) << "no login's groups asked where the listing shows them";
-    EXPECT_EQ(groups.asked.logins, 0) << "a login's groups asked";
 }
 
 // Whether a folder keeps an entry from anyone but the user or root: a sticky folder others may write keeps the

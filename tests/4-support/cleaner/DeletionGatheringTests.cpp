@@ -1,5 +1,6 @@
 // A deletion begins gathering who holds each group as it starts, as a scan does, so that its first item judged
 // waits only for what is left of it.
+#include "ChildTest.h"
 #include "OwnershipSupport.h"
 
 #include <mavrel/clean/CleanDeletion.h>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include <sys/stat.h>
@@ -14,8 +16,14 @@
 
 namespace deletion_gathering_tests {
 
+// Replacing the service waits for its gathering: in a child of its own, killed past a bound, so that a gathering
+// that never ends fails the test rather than hanging it.
 TEST(CleanDeletion, ADeletionBeginsGatheringWhoHoldsEachGroupWhereItsItemsAreGroupWritable)
 {
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false, std::chrono::seconds(30)));
+        return;
+    }
     auto names = std::make_shared<mavreltest::FakeNames>();
     names->user("root", 0, 0).user("alice", 1000, 1000);
     mavrel::paths::testing::useNameService(names);

@@ -220,21 +220,6 @@ public:
         return out;
     }
 
-    std::vector<gid_t> groupsOf(const Account& account) const override
-    {
-        std::vector<gid_t> out(64);
-        for (;;) {
-            int count = static_cast<int>(out.size());
-            if (::getgrouplist(account.name.c_str(), account.group, out.data(), &count) >= 0) {
-                out.resize(static_cast<std::size_t>(count));
-                return out;
-            }
-            if (count <= static_cast<int>(out.size()) || count > (1 << 20))
-                return {account.group};
-            out.resize(static_cast<std::size_t>(count));
-        }
-    }
-
     // Each source a login reads asked alone, but those whose listing shows every member where the listing reads
     // them: systemd's answer for a group of the files adds the members its membership records give, which neither
     // the listing nor the first answer shows, and a directory that lists few groups or none tells the group's
@@ -339,7 +324,6 @@ struct KeptNameService::Kept {
     std::map<uid_t, KeptAnswer<std::optional<Account>>> accounts;
     std::map<gid_t, KeptAnswer<std::optional<GroupEntry>>> groups;
     std::map<gid_t, KeptAnswer<std::vector<GroupEntry>>> entries;
-    std::map<std::pair<std::string, gid_t>, KeptAnswer<std::vector<gid_t>>> held;
     std::shared_ptr<const GroupHolders> holders;
     std::chrono::steady_clock::time_point holdersAt {};
     std::chrono::steady_clock::duration holdersKeptFor {};
@@ -415,12 +399,6 @@ std::shared_ptr<const std::vector<Account>> KeptNameService::accounts(const std:
 std::shared_ptr<const std::vector<GroupEntry>> KeptNameService::groups(const std::atomic<bool>*) const
 {
     return holders()->listedGroups();
-}
-
-std::vector<gid_t> KeptNameService::groupsOf(const Account& account) const
-{
-    std::lock_guard lock(kept_->mutex);
-    return kept_->answer(kept_->held[{account.name, account.group}], clock_(), [&] { return source_->groupsOf(account); });
 }
 
 std::vector<GroupEntry> KeptNameService::entriesOf(gid_t gid) const
@@ -510,7 +488,6 @@ public:
     std::optional<GroupEntry> group(gid_t gid) const override { return current()->group(gid); }
     std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop) const override { return current()->accounts(stop); }
     std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop) const override { return current()->groups(stop); }
-    std::vector<gid_t> groupsOf(const Account& account) const override { return current()->groupsOf(account); }
     std::vector<GroupEntry> entriesOf(gid_t gid) const override { return current()->entriesOf(gid); }
     std::shared_ptr<const GroupHolders> holders() const override { return current()->holders(); }
     void prepare() const override { current()->prepare(); }

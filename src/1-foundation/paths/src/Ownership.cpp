@@ -135,7 +135,7 @@ bool isPrivateGroup(gid_t group, uid_t user, const NameService& names)
     for (const GroupEntry& e : names.entriesOf(group))
         if (anotherEntry(e))
             return false;
-    // A listed account holding it as its primary group or at login.
+    // A listed account holding it as its primary group.
     const auto& accounts = holders->accounts(group);
     return std::all_of(accounts.begin(), accounts.end(), [&](uid_t uid) { return usersOrRoots(uid, user); });
 }
@@ -332,6 +332,11 @@ ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeRe
     return facts;
 }
 
+bool statTellsAllOf(const struct stat& entry, dev_t folderDevice, long folderFileSystem)
+{
+    return S_ISLNK(entry.st_mode) || (entry.st_dev == folderDevice && !keepsAclsApart(folderFileSystem) && !(entry.st_mode & S_IWGRP));
+}
+
 ItemFacts factsOf(int fd, const struct stat& st)
 {
     struct statfs fs {};
@@ -411,8 +416,7 @@ bool ChangeJudge::othersMayChange(std::string_view path)
     if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
     ItemFacts item;
-    if (S_ISLNK(st.st_mode) || (st.st_dev == folder.device && !keepsAclsApart(folder.facts.fileSystem) && !(st.st_mode & S_IWGRP))) {
-        // On the folder's file system with nothing to read beyond the mode: the stat tells all.
+    if (statTellsAllOf(st, folder.device, folder.facts.fileSystem)) {
         item = factsOf(st, folder.facts.fileSystem, [](const char*) { return AttributeRead{std::nullopt, ENODATA}; });
     } else {
         // Its ACL, or another file system mounted on it: read from the item itself.

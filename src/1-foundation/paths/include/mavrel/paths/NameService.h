@@ -41,8 +41,6 @@ public:
     // `stop`, when set, ends the listing between two entries.
     virtual std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop = nullptr) const = 0;
     virtual std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop = nullptr) const = 0;
-    // The groups an account holds when it logs in, its primary group among them (getgrouplist).
-    virtual std::vector<gid_t> groupsOf(const Account& account) const = 0;
     // The entries of `gid` that the sources a login reads give when each is asked alone for it, where their
     // listing may not show them: systemd's membership records, a directory that lists few groups or none. A
     // membership that neither a listing nor such an entry shows, only a login, is not seen.
@@ -91,7 +89,6 @@ public:
     std::optional<GroupEntry> group(gid_t gid) const override;
     std::shared_ptr<const std::vector<Account>> accounts(const std::atomic<bool>* stop = nullptr) const override;
     std::shared_ptr<const std::vector<GroupEntry>> groups(const std::atomic<bool>* stop = nullptr) const override;
-    std::vector<gid_t> groupsOf(const Account& account) const override;
     std::vector<GroupEntry> entriesOf(gid_t gid) const override;
     std::shared_ptr<const GroupHolders> holders() const override;
     void prepare() const override;

@@ -100,6 +100,10 @@ std::optional<ItemFacts> factsOf(int fd);
 ItemFacts factsOf(int fd, const struct stat& st);
 // The same from a stat, the statfs magic of its file system and a reader of its attributes.
 ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeReader& read);
+// Whether an entry's stat, made through its folder, tells all its facts: a link, or an item on the folder's own file
+// system, which keeps no ACL apart, that no group may write (no ACL then gives anyone write). Otherwise the item is
+// read for itself: its ACL, or the file system mounted on it.
+bool statTellsAllOf(const struct stat& entry, dev_t folderDevice, long folderFileSystem);
 // The entries of an ACL as the kernel stores it ("system.posix_acl_access"); nothing when the bytes are not one.
 std::optional<std::vector<AclEntry>> decodeAcl(std::string_view bytes);
 // The entries of an NFSv4 ACL in its XDR form ("system.nfs4_acl"); nothing when the bytes are not one.
