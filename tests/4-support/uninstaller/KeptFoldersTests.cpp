@@ -3,7 +3,7 @@
 // deletion of what it found and of a selection naming the user's files.
 #include "mavrel/uninstall/ApplicationScanner.h"
 
-#include "../cleaner/AsAnOrdinaryUser.h"
+#include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
