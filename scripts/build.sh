@@ -9,6 +9,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${MAVREL_BUILD_DIR:-$here/build}
 # Paths inside the checkout are hashed relative to it, so another clone of the project reuses the compiler cache.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+# Configuring (here, or again when a CMakeLists.txt changes) generates the asset catalogue from the icon set, which a
+# fresh clone has not fetched yet.
+"$here/scripts/fetch-icons.sh"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${MAVREL_BUILD_TYPE:-RelWithDebInfo}" \
     -DMAVREL_TEST_CODE_OPTIMIZATION="${MAVREL_TEST_CODE_OPTIMIZATION:-}" \

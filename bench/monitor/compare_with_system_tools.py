@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs, side by side at a one-second refresh, the measuring loop (`mavrel-inspect monitor`) and btop in a
 pseudo-terminal (update interval 1000 ms set in its own config under a temporary HOME), and prints the CPU time
-each used over the same steady window and their ratio.
+each used over the same steady window and their ratio; over the same window `ps aux` runs once a second, and the
+CPU time of its runs (each run's own, as its parent reaps it) is printed beside them.
 
 The work is the same on both sides by default: the loop runs every service on every beat (`--same-work`), as
 btop samples everything every second; `--application-subscription` runs the application's own subscription
@@ -77,6 +78,42 @@ class SleepingProcesses:
         return False
 
 
+class PsOnceASecond:
+    """`ps aux` run once a second for `runs` seconds on a thread of its own, output discarded: the CPU time of
+    every run (user + system, from wait4) and how many ran."""
+
+    COMMAND = ["ps", "aux"]
+
+    def __init__(self, runs):
+        self.runs = runs
+        self.ran = 0
+        self.cpu = 0.0
+        self.error = None
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        try:
+            devnull = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
+            start = time.monotonic()
+            for i in range(self.runs):
+                time.sleep(max(0.0, start + i - time.monotonic()))
+                pid = os.posix_spawnp(self.COMMAND[0], self.COMMAND, os.environ, file_actions=devnull)
+                _, status, usage = os.wait4(pid, 0)
+                if os.waitstatus_to_exitcode(status) != 0:
+                    raise RuntimeError(f"{' '.join(self.COMMAND)} ended with status {os.waitstatus_to_exitcode(status)}")
+                self.cpu += usage.ru_utime + usage.ru_stime
+                self.ran += 1
+        except Exception as e:  # reported by the caller, on the main thread
+            self.error = e
+
+    def result(self):
+        self.thread.join()
+        if self.error:
+            sys.exit(f"ps failed: {self.error}")
+        return self.cpu, self.ran
+
+
 class Btop:
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="mavrel-btop-")
@@ -116,7 +153,8 @@ def supports_quiet(inspect):
 
 
 def side_by_side(inspects, seconds, warmup, same_work):
-    """CPU seconds of each loop (one per inspect tool) and of btop over the same window: ([loops], btop)."""
+    """CPU seconds of each loop (one per inspect tool) and of btop over the same window, and of `ps` run once a
+    second over it: ([loops], btop, (ps, runs))."""
     beats = warmup + seconds + 30  # more than the window needs; the loops are ended once they are read
     arguments = ["monitor", "--beats", str(beats)] + (["--same-work"] if same_work else [])
     loops = []
@@ -131,15 +169,17 @@ def side_by_side(inspects, seconds, warmup, same_work):
             sys.exit("a measuring loop or btop ended during the warm-up")
         pids = [loop.pid for loop in loops] + [btop.proc.pid]
         start = [cpu_of_pid(pid) for pid in pids]
+        ps = PsOnceASecond(seconds)
         time.sleep(seconds)
         end = [cpu_of_pid(pid) for pid in pids]
+        ps_used = ps.result()
     finally:
         for loop in loops:
             stop(loop, timeout=10)
         if btop:
             btop.close()
     used = [b - a for a, b in zip(start, end)]
-    return used[:-1], used[-1]
+    return used[:-1], used[-1], ps_used
 
 
 def run_bench(build):
@@ -168,7 +208,7 @@ def main():
     if not 0 <= args.processes <= MAX_PROCESSES:
         parser.error(f"--processes must be from 0 to {MAX_PROCESSES}")
     inspect = os.path.join(args.build, "tools", "inspect", "mavrel-inspect")
-    for tool in ("btop", "sleep"):
+    for tool in ("btop", "ps", "sleep"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/install-deps.sh installs it)")
     inspects = [inspect]
@@ -181,7 +221,7 @@ def main():
     same_work = not args.application_subscription
     with SleepingProcesses(args.processes):
         processes = process_count()
-        loops, btop = side_by_side(inspects, args.seconds, args.warmup, same_work)
+        loops, btop, (ps, ps_runs) = side_by_side(inspects, args.seconds, args.warmup, same_work)
         bench = run_bench(args.build) if args.bench else []
 
     work = "every service every beat" if same_work else "the application's subscription"
@@ -190,13 +230,17 @@ def main():
     for name, loop in zip(names, loops):
         print(f"  {name} (mavrel-inspect monitor, {work}): {loop:.3f} s CPU")
     print(f"  btop:                                     {btop:.3f} s CPU")
+    print(f"  {f'ps aux, once a second ({ps_runs} runs):':<42}{ps:.3f} s CPU")
     for name, loop in zip(names, loops):
         if btop > 0:
             print(f"  ratio {name} / btop: {loop / btop:.3f}" + ("  (goal at most 0.25)" if same_work else "  (unequal work)"))
+        if ps > 0:
+            print(f"  ratio {name} / ps: {loop / ps:.3f}")
     if processes:
         per = lambda cpu: cpu / args.seconds / processes * 1e6
         for name, loop in zip(names, loops):
-            print(f"  per process per second: {name} {per(loop):.1f} us, btop {per(btop):.1f} us (fixed costs included)")
+            print(f"  per process per second: {name} {per(loop):.1f} us, btop {per(btop):.1f} us, ps {per(ps):.1f} us"
+                  " (fixed costs included)")
     for name, cpu_us, counted in bench:
         per = f", {cpu_us / counted:.2f} us per process" if counted else ""
         print(f"{name}: {cpu_us:.0f} us CPU per sample of {counted:.0f} processes{per}")

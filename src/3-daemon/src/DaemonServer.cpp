@@ -239,6 +239,16 @@ DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
 
 DaemonServer::~DaemonServer()
 {
+    // The path first, so no client finds a daemon on its way out.
+    if (madeSocketFd_ >= 0) {
+        const QByteArray path = QFile::encodeName(config_.socketPath);
+        struct stat made {};
+        struct stat there {};
+        if (::fstat(madeSocketFd_, &made) == 0 && ::lstat(path.constData(), &there) == 0 && S_ISSOCK(there.st_mode)
+            && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+            ::unlink(path.constData());
+        ::close(madeSocketFd_);
+    }
     if (server_)
         server_->stop();
     if (listenFd_ >= 0 && !config_.socketPath.isEmpty())
@@ -257,6 +267,15 @@ void DaemonServer::start()
         listenFd_ = routes::listenOnPath(config_.socketPath, 0666);
         if (listenFd_ < 0)
             throw ConfigurationError(QStringLiteral("Cannot listen on %1: %2").arg(config_.socketPath, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        madeSocketFd_ = ::open(QFile::encodeName(config_.socketPath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (madeSocketFd_ >= 0 && (::fstat(madeSocketFd_, &st) != 0 || !S_ISSOCK(st.st_mode))) {
+            ::close(madeSocketFd_);
+            madeSocketFd_ = -1;
+            errno = EEXIST;
+        }
+        if (madeSocketFd_ < 0)
+            logWarn(QStringLiteral("The socket %1 will be left behind at the end: %2").arg(config_.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
     } else {
         const int n = sd_listen_fds(1);
         if (n != 1 || sd_is_socket_unix(SD_LISTEN_FDS_START, SOCK_STREAM, 1, nullptr, 0) <= 0)

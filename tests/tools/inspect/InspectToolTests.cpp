@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 
@@ -56,4 +57,24 @@ TEST(InspectTool, SystemOverAnotherRootDescribesOnlyThatRoot)
     if (kernel != "6.1.0-18-amd64") {
         EXPECT_FALSE(text.contains(kernel)) << text.toStdString();
     }
+}
+
+TEST(InspectTool, SmartOfADiskThatIsNotThereSaysSoAndFails)
+{
+    // Names no machine here has (the kernel lists no such block device) and a disk the fixtures hold no folder for:
+    // nothing is sent to any drive.
+    const QString fixtures = QStringLiteral(MAVREL_FIXTURES_DIR "/smart");
+    for (const char* name : {"sdzzz", "nvme99n99"})
+        ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/sys/block/") + QLatin1String(name))) << name;
+    const QStringList missing[] = {{"smart", "sdzzz"}, {"smart", "nvme99n99"}, {"smart", "sdz", "--fixtures", fixtures}};
+    for (const auto& args : missing) {
+        const InspectRun r = inspect(args);
+        EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith("mavrel-inspect: no disk named " + args.at(1).toUtf8())) << r.err.toStdString();
+    }
+    // A disk that is there is read as before.
+    const InspectRun present = inspect({"smart", "sda", "--fixtures", fixtures});
+    EXPECT_EQ(present.exitCode, 0) << present.err.toStdString();
+    EXPECT_TRUE(present.out.contains("\"report\"")) << present.out.toStdString();
 }

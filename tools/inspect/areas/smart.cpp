@@ -9,6 +9,7 @@
 #include "mavrel/smart/SmartPlugIns.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <stdexcept>
@@ -39,6 +40,12 @@ tolvane::Json readReport(const QStringList& args)
         throw std::runtime_error("usage: mavrel-inspect smart <kernel disk name, e.g. sda or nvme0n1> [--fixtures <folder>]");
     if (!ps::isWholeDiskName(disk))
         throw std::runtime_error("not a whole-disk name this reader accepts (sdX or nvmeNnM): " + disk.toStdString());
+    // A disk that is not there is said to be missing, not reported as a drive that could not be read. The kernel
+    // lists its disks without a command sent to any drive; fixtures hold a folder per disk.
+    const QString sys = QStringLiteral("/sys/block/") + disk;
+    if (fixtures.isEmpty() ? !QFileInfo::exists(sys) : !QFileInfo(fixtures + QLatin1Char('/') + disk).isDir())
+        throw std::runtime_error("no disk named " + disk.toStdString()
+                                 + (fixtures.isEmpty() ? std::string(" on this machine") : " in the fixtures " + fixtures.toStdString()));
 
     std::shared_ptr<ps::SmartDeviceAccess> access;
     if (fixtures.isEmpty())
@@ -47,7 +54,6 @@ tolvane::Json readReport(const QStringList& args)
         access = std::make_shared<ps::FixtureSmartDeviceAccess>(fixtures);
 
     SmartDriveInfo drive;
-    const QString sys = QStringLiteral("/sys/block/") + disk;
     drive.solidState = sysfsText(sys + QStringLiteral("/queue/rotational")) == QLatin1String("0");
     if (ps::protocolForName(disk) == ps::DiskProtocol::ata) {
         ps::Block512 id{};

@@ -10,10 +10,80 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace mavrel::PropertyList::detail {
 
 namespace {
+
+// The XML form's dates, read and written through the three below alone: UTC in ISO 8601 with a four-digit year,
+// as the form's readers take it, so from 0001-01-01T00:00:00Z to the end of 9999-12-31T23:59:59Z. A date outside
+// is not written, and a text whose value would fall outside is not read: what is read can be written back.
+constexpr qint64 firstXmlDateSecond = -62135596800; // 0001-01-01T00:00:00Z, in seconds since 1970
+constexpr qint64 lastXmlDateSecond = 253402300799;  // 9999-12-31T23:59:59Z
+constexpr auto xmlDateRange = "years 1 to 9999";
+
+tolvane::Date xmlDateValue(qint64 second, double fraction)
+{
+    return tolvane::Date::fromUnix(static_cast<double>(second) + fraction);
+}
+
+// The shortest fraction (to the microsecond) that reads back as the same value, so that a date read is written
+// as it was; where none does, the nearest microsecond. None outside the years the form carries.
+std::optional<QByteArray> xmlDateText(tolvane::Date date)
+{
+    const double unix = date.timeIntervalSince1970();
+    if (!std::isfinite(unix) || unix < static_cast<double>(firstXmlDateSecond) - 2
+        || unix > static_cast<double>(lastXmlDateSecond) + 2)
+        return std::nullopt;
+    const double whole = std::floor(unix);
+    const double fraction = unix - whole;
+    qint64 second = 0;
+    qint64 units = 0;
+    int places = 0;
+    for (double scale = 1; places <= 6; ++places, scale *= 10) {
+        second = static_cast<qint64>(whole);
+        units = std::llround(fraction * scale);
+        if (units == static_cast<qint64>(scale)) {
+            ++second;
+            units = 0;
+        }
+        if (xmlDateValue(second, static_cast<double>(units) / scale) == date)
+            break;
+    }
+    if (second < firstXmlDateSecond || second > lastXmlDateSecond)
+        return std::nullopt;
+    QByteArray text = QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
+    if (units > 0) {
+        QByteArray digits = QByteArray::number(units).rightJustified(std::min(places, 6), '0');
+        while (digits.endsWith('0'))
+            digits.chop(1);
+        text += '.' + digits;
+    }
+    return text + 'Z';
+}
+
+// The value of a date's text, or none where it is no date the form carries.
+std::optional<tolvane::Date> xmlDateFromText(const QString& text)
+{
+    // Whole seconds, then any fraction of a second ("…:05.25Z"), read to the last digit.
+    static const QRegularExpression fraction(QStringLiteral("^(.*T\\d\\d:\\d\\d:\\d\\d)(\\.\\d{1,9})Z$"));
+    QString whole = text;
+    double part = 0;
+    if (const auto m = fraction.match(text); m.hasMatch()) {
+        whole = m.captured(1) + u'Z';
+        part = (QStringLiteral("0") + m.captured(2)).toDouble();
+    }
+    const QDateTime dt = QDateTime::fromString(whole, Qt::ISODate);
+    if (!dt.isValid() || !text.endsWith(u'Z'))
+        return std::nullopt;
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    const qint64 second = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    const tolvane::Date value = xmlDateValue(second, static_cast<double>(ms - second * 1000) / 1000.0 + part);
+    if (!xmlDateText(value))
+        return std::nullopt;
+    return value;
+}
 
 class XmlReader {
 public:
@@ -188,18 +258,10 @@ private:
 
     PlistValue date(const QString& text)
     {
-        // Whole seconds, then any fraction of a second ("…:05.25Z"), read to the last digit.
-        static const QRegularExpression fraction(QStringLiteral("^(.*T\\d\\d:\\d\\d:\\d\\d)(\\.\\d{1,9})Z$"));
-        QString whole = text;
-        double part = 0;
-        if (const auto m = fraction.match(text); m.hasMatch()) {
-            whole = m.captured(1) + u'Z';
-            part = (QStringLiteral("0") + m.captured(2)).toDouble();
-        }
-        QDateTime dt = QDateTime::fromString(whole, Qt::ISODate);
-        if (!dt.isValid() || !text.endsWith(u'Z'))
-            fail(QStringLiteral("\"%1\" is not a date.").arg(text.left(40)));
-        return PlistValue(tolvane::Date::fromUnix(static_cast<double>(dt.toMSecsSinceEpoch()) / 1000.0 + part));
+        const auto value = xmlDateFromText(text);
+        if (!value)
+            fail(QStringLiteral("\"%1\" is not a date of the %2.").arg(text.left(40), QLatin1String(xmlDateRange)));
+        return PlistValue(*value);
     }
 
     PlistValue data(const QString& text)
@@ -261,27 +323,6 @@ QByteArray realText(double d)
     return QByteArray(buffer, static_cast<qsizetype>(end - buffer));
 }
 
-// A date as UTC text: whole seconds in the usual form, a fraction to the microsecond so that a rewrite keeps it.
-QByteArray plistXmlDateText(double unix)
-{
-    if (!std::isfinite(unix) || std::fabs(unix) > 1e14)
-        throw PropertyListError(PropertyListError::Kind::notRepresentable, QStringLiteral("The date is out of range."));
-    qint64 seconds = static_cast<qint64>(std::floor(unix));
-    qint64 micro = std::llround((unix - static_cast<double>(seconds)) * 1e6);
-    if (micro >= 1000000) {
-        ++seconds;
-        micro -= 1000000;
-    }
-    QByteArray text = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
-    if (micro > 0) {
-        QByteArray digits = QByteArray::number(micro).rightJustified(6, '0');
-        while (digits.endsWith('0'))
-            digits.chop(1);
-        text += '.' + digits;
-    }
-    return text + 'Z';
-}
-
 void write(QByteArray& out, const PlistValue& v, int indent)
 {
     const QByteArray tabs(indent, '\t');
@@ -337,8 +378,11 @@ void write(QByteArray& out, const PlistValue& v, int indent)
         out += *v.boolean() ? "<true/>\n" : "<false/>\n";
         break;
     case PlistValue::Type::date: {
-        const QByteArray text = plistXmlDateText(v.date()->timeIntervalSince1970());
-        out += "<date>" + text + "</date>\n";
+        const auto text = xmlDateText(*v.date());
+        if (!text)
+            throw PropertyListError(PropertyListError::Kind::notRepresentable,
+                                    QStringLiteral("The date lies outside the %1 that the XML form carries.").arg(QLatin1String(xmlDateRange)));
+        out += "<date>" + *text + "</date>\n";
         break;
     }
     case PlistValue::Type::data:

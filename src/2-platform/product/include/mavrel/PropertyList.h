@@ -134,7 +134,8 @@ enum class Format { xml, binary, openStep };
 PlistValue parse(const QByteArray& bytes, Format* formatFound = nullptr);
 
 // XML text of a value; throws PropertyListError(notRepresentable) for values that have no XML form
-// (texts and keys with characters that XML 1.0 cannot carry).
+// (texts and keys with characters that XML 1.0 cannot carry, dates outside the years 1 to 9999, which the
+// XML reader refuses alike).
 QByteArray serializeXml(const PlistValue& value);
 
 // Reads a property-list file. None when the file is missing, unreadable or not a regular file, or when the

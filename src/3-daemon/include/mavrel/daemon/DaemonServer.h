@@ -22,6 +22,7 @@ public:
 class DaemonServer {
 public:
     explicit DaemonServer(DaemonConfig config);
+    // Stops serving; the socket file it made, still its own, goes with it.
     ~DaemonServer();
 
     // Creates the server, registers the routes and starts serving on a thread of its own; the caller's thread
@@ -49,6 +50,9 @@ private:
     std::shared_ptr<MemoryWatchdog> memoryWatchdog_;
     std::unique_ptr<routes::RouteServer> server_;
     int listenFd_ = -1;
+    // The socket file made for --socket, held open (O_PATH) so that its inode stays its own: at the end the path
+    // is removed only while it still names that inode, never a file another program put there since.
+    int madeSocketFd_ = -1;
 };
 
 } // namespace mavrel::daemon

@@ -1,0 +1,128 @@
+// The daemon started by hand on a socket of its own ends on SIGTERM or SIGINT by stopping: the socket file it made
+// goes with it, and only that one.
+#include "DaemonProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<struct stat> statOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+// A listening socket bound at path by this test, as another program would put one there.
+int bindSocketAt(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof addr.sun_path))
+        return -1;
+    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class DaemonEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
+            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow";
+        ASSERT_TRUE(root_.isValid());
+    }
+    // Signals the daemon and waits (bounded) for it: true when it ended by itself with status 0.
+    static bool endsCleanlyOn(DaemonProcess& d, int signal)
+    {
+        ::kill(d.pid(), signal);
+        const auto status = d.waitForExit(20000);
+        EXPECT_TRUE(status.has_value()) << "still running after the signal";
+        if (!status)
+            ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "ended with wait status " << status.value_or(-1) << "\n" << d.log().constData();
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    QTemporaryDir root_;
+};
+
+} // namespace
+
+TEST_F(DaemonEndTest, ASignalEndsItAndItsSocketGoesWithIt)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        DaemonProcess d(root_.path());
+        ASSERT_TRUE(d.started()) << d.log().constData();
+        ASSERT_TRUE(statOf(d.socketPath()));
+        EXPECT_TRUE(endsCleanlyOn(d, signal));
+        EXPECT_FALSE(statOf(d.socketPath())) << "the socket file was left behind";
+    }
+}
+
+TEST_F(DaemonEndTest, AFileAnotherProgramPutAtItsSocketsPathStays)
+{
+    struct Case {
+        const char* what;
+        std::function<int(const QString& path)> put; // a descriptor to close afterwards, or -1
+    };
+    const QString elsewhere = root_.filePath(QStringLiteral("elsewhere"));
+    const Case cases[] = {
+        {"another program's socket", [](const QString& path) { return bindSocketAt(path); }},
+        {"a plain file",
+         [](const QString& path) {
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+             return -1;
+         }},
+        {"a link to a socket elsewhere",
+         [&elsewhere](const QString& path) {
+             const int fd = bindSocketAt(elsewhere);
+             EXPECT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+             return fd;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(elsewhere);
+        DaemonProcess d(root_.path());
+        ASSERT_TRUE(d.started()) << d.log().constData();
+        const QString path = d.socketPath();
+        ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+        const int fd = c.put(path);
+        const auto before = statOf(path);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(endsCleanlyOn(d, SIGTERM));
+        const auto after = statOf(path);
+        ASSERT_TRUE(after) << "removed";
+        EXPECT_EQ(after->st_ino, before->st_ino);
+        EXPECT_EQ(after->st_mode, before->st_mode);
+        if (S_ISLNK(before->st_mode))
+            EXPECT_TRUE(statOf(elsewhere)) << "the link's target was removed";
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
