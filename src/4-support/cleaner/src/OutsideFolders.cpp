@@ -58,13 +58,7 @@ std::optional<QString> notRemovable(int folder, const QString& folderPath, bool 
 
 } // namespace
 
-OutsideFolders::OutsideFolders(const CleanPaths& paths)
-{
-    for (const QString& root : paths.userRoots())
-        if (root != paths.home)
-            paths_.push_back(root);
-    held_.resize(paths_.size());
-}
+OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.userRoots(), paths.home) {}
 
 OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
 {
