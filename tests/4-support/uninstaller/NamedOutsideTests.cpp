@@ -101,13 +101,16 @@ struct OutsideMachine {
     mutable QString lastNotice;
 
     // The deletion of `paths` as the page makes it, removing nothing outside the test's folder whatever the rule.
-    mavrel::clean::DeletionReport remove(const QStringList& paths) const
+    // `after`, when given, is told of each path once its removal was tried.
+    mavrel::clean::DeletionReport remove(const QStringList& paths, const std::function<void(const QString&)>& after = {}) const
     {
         const UninstallPaths rules = UninstallPaths::native();
-        return deleteUninstallPaths(paths, rules, rules.readOwners(), nullptr, [this](const QString& p, const mavrel::platform::RemovalRules& r) {
-            if (!p.startsWith(root + "/"))
-                return mavrel::platform::RemovalResult{false, QStringLiteral("outside the test folder")};
-            return mavrel::platform::removeItemWith(p, r);
+        return deleteUninstallPaths(paths, rules, rules.readOwners(), nullptr, [&](const QString& p, const mavrel::platform::RemovalRules& r) {
+            const auto result = p.startsWith(root + "/") ? mavrel::platform::removeItemWith(p, r)
+                                                         : mavrel::platform::RemovalResult{false, QStringLiteral("outside the test folder")};
+            if (after)
+                after(p);
+            return result;
         });
     }
 };
@@ -296,4 +299,51 @@ TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
     EXPECT_EQ(report.failed.front().second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "/locked\"").toStdString());
     EXPECT_FALSE(QFileInfo::exists(removable));
     EXPECT_TRUE(QFileInfo::exists(locked));
+}
+
+// The cache folder swapped during the deletion: judged the user's own as the deletion begins, its first offered
+// folder removed, then removed by root and made again by the other account (0777, its own files under the next
+// offered name). The removal reaches the folder only by the rule as it is then: the rest is refused, with the same
+// words, and nothing of the other account's goes.
+TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    OutsideMachine m;
+    const QString cache = m.shared + "/anncache";
+    for (const QString& f : {cache, cache + "/Mine", cache + "/org.example.Mine"})
+        outsideMake(f, outsideUser, 0775);
+    outsideFile(cache + "/Mine/data.bin", outsideUser);
+    outsideFile(cache + "/org.example.Mine/data.bin", outsideUser);
+    ASSERT_TRUE(qputenv("XDG_CACHE_HOME", QFile::encodeName(cache)));
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList selected = m.offered().filter(cache + "/");
+    selected.sort();
+    ASSERT_EQ(selected, (QStringList{cache + "/Mine", cache + "/org.example.Mine"}));
+    const QString theirs = cache + "/org.example.Mine/mal-data.bin";
+    bool swapped = false;
+    const auto report = m.remove(selected, [&](const QString&) {
+        if (swapped)
+            return;
+        swapped = true;
+        // As root, then the other account: the files are made as root and given to it.
+        ASSERT_EQ(::seteuid(0), 0);
+        EXPECT_TRUE(QDir(cache).removeRecursively());
+        outsideMake(cache, outsideOther, 0777);
+        outsideMake(cache + "/org.example.Mine", outsideOther, 0777);
+        outsideFile(theirs, outsideOther, "theirs", 0666);
+        ASSERT_EQ(::seteuid(outsideUser), 0);
+    });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(report.deleted.join(", ").toStdString(), (cache + "/Mine").toStdString()) << outsideFailures(report);
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed.front().first.toStdString(), (cache + "/org.example.Mine").toStdString());
+    EXPECT_EQ(report.failed.front().second.toStdString(), theirsWords(cache).toStdString());
+    EXPECT_TRUE(QFileInfo::exists(theirs));
 }

@@ -115,6 +115,11 @@ bool OutsideFolders::reads(const QString& folder) const
     return !index || decided(*index).folder.standing != OutsideFolder::Standing::notRead;
 }
 
+unsigned OutsideFolders::wayRule(const QString& path) const
+{
+    return holding(path, false) ? paths::everyStep | paths::orStickyEnd : 0u;
+}
+
 std::optional<QString> OutsideFolders::refusal(const QString& path) const
 {
     const auto index = holding(path, false);

@@ -217,6 +217,7 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
         [&](const QString& p) { return uninstallPathRefusal(p, rules, owners, &outside); },
         [&](const QString& p) { return needsSystemUninstall(p, rules); },
         [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
+        [&](const QString& p) { return outside.wayRule(p); },
     };
     return clean::deleteSelection(paths, route, system, removeOwn, stop);
 }
