@@ -117,7 +117,7 @@ bool OutsideFolders::reads(const QString& folder) const
 
 unsigned OutsideFolders::wayRule(const QString& path) const
 {
-    return holding(path, false) ? paths::everyStep | paths::orStickyEnd : 0u;
+    return holding(path, true) ? paths::everyStep | paths::orStickyEnd : 0u;
 }
 
 std::optional<QString> OutsideFolders::refusal(const QString& path) const

@@ -436,7 +436,8 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
         // "~/.config/systemd", not the user's own) lists another folder's entries, and so would a path looked up
         // again after a link was put in its place. Its entries are removed from the root itself
         // (uninstallRemovalFolder).
-        const platform::RemovalRules rules = clean::ownRemovalRules(root.path);
+        platform::RemovalRules rules = clean::ownRemovalRules(root.path);
+        rules.wayRule = root.system ? 0u : outside.wayRule(root.path);
         const platform::UniqueFd opened(platform::openFolderToList(root.path, rules));
         if (opened.get() >= 0 && rootOpened_)
             rootOpened_(root.path);

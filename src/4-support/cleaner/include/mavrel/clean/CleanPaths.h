@@ -89,8 +89,9 @@ public:
     std::optional<QString> refusal(const QString& path) const;
     // Whether `folder` is read: false where it, or the deepest of them holding it, is not read (it may be there).
     bool reads(const QString& folder) const;
-    // The rule's flags the removal holds the way to the folder of them holding `path` to, as this rule decides each
-    // of them (platform::RemovalRules::wayRule): the way is judged again at the very removal. 0 for a path below none.
+    // The rule's flags the removal holds the way to the folder of them holding `path` (or being it) to, as this rule
+    // decides each of them (platform::RemovalRules::wayRule): the way is judged again at the very removal, or listing.
+    // 0 for a path at or below none of them.
     unsigned wayRule(const QString& path) const;
     // `paths` with each folder not read left empty (and the developer caches inside it left out): what a scan reads.
     CleanPaths readable(const CleanPaths& paths) const;
