@@ -563,10 +563,12 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
 
 // The folders named outside the home, tried as an ordinary account (uid 4200) with another account's files (uid
 // 4242) in them. A root-owned folder that is not sticky is read for the user's entries only, and those only where
-// the user may remove them (unlinking needs write and search on the folder; a folder must be emptied first); in a
-// sticky folder the user's own entries go, another account's entry (its link to the user's file too) is named by
-// whose it is; the deepest named folder decides for what lies in it; a refused folder is neither read nor are the
-// developer caches in it; a loop of links is told as a loop; a named folder that is not there is no gap.
+// the user may remove them (unlinking needs write and search on the folder; a folder must be emptied first), and
+// so is what lies deeper: only from a folder the user may remove entries of, along a way no one else may change
+// (the user's umask-002 folder is the user's alone); in a sticky folder the user's own entries go, another account's
+// entry (its link to the user's file too) is named by whose it is, a file as a file; the deepest named folder decides
+// for what lies in it; a refused folder is neither read nor are the developer caches in it; a loop of links is told
+// as a loop; a named folder that is not there is no gap.
 TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
 {
     if (!mavreltest::inChildTest()) {
@@ -580,12 +582,14 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     const mavreltest::UseNames names(
         mavreltest::FakeNames().user("user", user, user).user("other", other, other).group("team", team, {"user", "other"}));
     ScanTree t;
-    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
+    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/rootdl/lockeddir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir",
+                          "tmp/mydir/theirs-sub", "tmp/mydir/sub002", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
         t.folder(f);
     t.file("home/user/target.txt", 5);
     for (const char* f : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir/x.deb", "srv/cache/dl/theirs.deb",
                           "srv/cache/dl/mine.deb", "srv/team/pip/wheel", "tmp/mine.deb", "tmp/theirs.deb", "tmp/mydir/x.deb", "tmp/locked/x.deb",
-                          "srv/afile", "srv/mine/tool.deb", "srv/mine/sub/x.deb"})
+                          "srv/afile", "srv/mine/tool.deb", "srv/mine/sub/x.deb", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/theirs-sub/x.deb",
+                          "tmp/mydir/sub002/x.deb"})
         t.file(f, 10);
     t.link(t.inside("home/user/target.txt"), "tmp/theirs-link");
     t.link("loopb", "srv/loopa");
@@ -595,10 +599,14 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
     ASSERT_EQ(::chmod(t.inside("srv/cache/dl").constData(), 01777), 0);
     for (const char* f : {"home/user", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
-                          "srv/cache/dl/mine.deb", "tmp/mine.deb", "tmp/mydir", "tmp/mydir/x.deb", "tmp/locked", "tmp/locked/x.deb"})
+                          "srv/cache/dl/mine.deb", "tmp/mine.deb", "tmp/mydir", "tmp/mydir/x.deb", "tmp/locked", "tmp/locked/x.deb",
+                          "srv/rootdl/lockeddir", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/sub002", "tmp/mydir/sub002/x.deb"})
         ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);
-    for (const char* f : {"srv/rootdl/theirs.deb", "srv/cache/dl/theirs.deb", "tmp/theirs.deb", "tmp/theirs-dir"})
+    for (const char* f : {"srv/rootdl/theirs.deb", "srv/cache/dl/theirs.deb", "tmp/theirs.deb", "tmp/theirs-dir", "tmp/mydir/theirs-sub"})
         ASSERT_EQ(::chown(t.inside(f).constData(), other, other), 0);
+    ASSERT_EQ(::chmod(t.inside("srv/rootdl/lockeddir").constData(), 0555), 0);
+    ASSERT_EQ(::chmod(t.inside("tmp/mydir/theirs-sub").constData(), 0777), 0);
+    ASSERT_EQ(::chmod(t.inside("tmp/mydir/sub002").constData(), 02775), 0);
     ASSERT_EQ(::lchown(t.inside("tmp/theirs-link").constData(), other, other), 0);
     ASSERT_EQ(::chmod(t.inside("tmp/locked").constData(), 0555), 0);
     ASSERT_EQ(::chown(t.inside("srv/team").constData(), 0, team), 0);
@@ -617,6 +625,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         return p;
     };
     const QString theirs = "\" belongs to another user (other), so it is not followed";
+    const QString theirsFile = "\" belongs to another user (other), so it is left alone";
     struct Case {
         const char* downloads;
         const char* cache; // empty: the home's
@@ -627,15 +636,18 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         {"srv/rootdl", "", "srv/rootdl/mine.deb", "the user may not remove entries of the folder \"%1/srv/rootdl\""},
         {"srv/rootdl", "", "srv/rootdl/mydir", "the user may not remove entries of the folder \"%1/srv/rootdl\""},
         {"srv/rootdl", "", "srv/rootdl/mydir/x.deb", ""},
-        {"srv/rootdl", "", "srv/rootdl/theirs.deb", "\"%1/srv/rootdl/theirs.deb" + theirs},
+        {"srv/rootdl", "", "srv/rootdl/lockeddir/x.deb", "the user may not remove entries of the folder \"%1/srv/rootdl/lockeddir\""},
+        {"srv/rootdl", "", "srv/rootdl/theirs.deb", "\"%1/srv/rootdl/theirs.deb" + theirsFile},
         {"srv/rootdl", "", "srv/rootdl/root.deb", "\"%1/srv/rootdl/root.deb\" is root's, not the user's"},
         {"tmp", "", "tmp/mine.deb", ""},
         {"tmp", "", "tmp/mydir", ""},
         {"tmp", "", "tmp/locked", "the user may not empty the folder \"%1/tmp/locked\""},
-        {"tmp", "", "tmp/theirs.deb", "\"%1/tmp/theirs.deb" + theirs},
+        {"tmp", "", "tmp/mydir/theirs-sub/x.deb", "the folder \"%1/tmp/mydir/theirs-sub" + theirs},
+        {"tmp", "", "tmp/mydir/sub002/x.deb", ""},
+        {"tmp", "", "tmp/theirs.deb", "\"%1/tmp/theirs.deb" + theirsFile},
         {"tmp", "", "tmp/theirs-dir", "the folder \"%1/tmp/theirs-dir" + theirs},
         {"tmp", "", "tmp/theirs-link", "the link \"%1/tmp/theirs-link" + theirs},
-        {"srv/cache/dl", "srv/cache", "srv/cache/dl/theirs.deb", "\"%1/srv/cache/dl/theirs.deb" + theirs},
+        {"srv/cache/dl", "srv/cache", "srv/cache/dl/theirs.deb", "\"%1/srv/cache/dl/theirs.deb" + theirsFile},
         {"srv/cache/dl", "srv/cache", "srv/cache/dl/mine.deb", ""},
         {"srv/missing", "", "srv/missing/x.deb", ""},
         {"srv/afile", "", "srv/afile/x.deb", ""},
@@ -684,14 +696,16 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     const CleanPaths paths = pathsNaming("srv/rootdl", "");
     QStringList offered;
     ASSERT_TRUE(offeredByWholeScan(paths, offered));
-    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir"})
+    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir", "srv/rootdl/lockeddir/x.deb"})
         EXPECT_FALSE(offered.contains(r + "/" + p)) << p << " in " << offered.join(", ").toStdString();
-    const DeletionReport report = deleteCleanPaths({r + "/srv/rootdl/mine.deb", r + "/srv/rootdl/theirs.deb", r + "/srv/rootdl/mydir/x.deb"}, paths,
-                                                   nullptr, removalInside(r));
+    const DeletionReport report = deleteCleanPaths({r + "/srv/rootdl/mine.deb", r + "/srv/rootdl/theirs.deb", r + "/srv/rootdl/mydir/x.deb",
+                                                    r + "/srv/rootdl/lockeddir/x.deb"},
+                                                   paths, nullptr, removalInside(r));
     EXPECT_EQ(report.deleted, QStringList{r + "/srv/rootdl/mydir/x.deb"});
-    ASSERT_EQ(report.failed.size(), 2u);
+    ASSERT_EQ(report.failed.size(), 3u);
     EXPECT_EQ(report.failed[0].second.toStdString(), ("the user may not remove entries of the folder \"" + r + "/srv/rootdl\"").toStdString());
-    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "home/user/target.txt"})
+    EXPECT_EQ(report.failed[2].second.toStdString(), ("the user may not remove entries of the folder \"" + r + "/srv/rootdl/lockeddir\"").toStdString());
+    for (const char* p : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/lockeddir/x.deb", "home/user/target.txt"})
         EXPECT_TRUE(QFileInfo::exists(r + "/" + p)) << p;
 
     // The user's own umask-002 folder is read whole and its entries go.

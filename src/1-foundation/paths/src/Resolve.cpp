@@ -484,10 +484,13 @@ std::string describe(const Refusal& refusal)
     switch (refusal.reason) {
     case Refusal::Reason::none:
         break;
-    case Refusal::Reason::othersMayChange:
+    case Refusal::Reason::othersMayChange: {
+        // A folder or a link is a step of a way; a file is where a way ends.
+        const std::string so = refusal.item == Refusal::Item::other ? ", so it is left alone" : ", so it is not followed";
         if (refusal.owner)
-            return what + where + " belongs to another user (" + accountName(*refusal.owner) + "), so it is not followed";
-        return what + where + " may be changed by another user or group, so it is not followed";
+            return what + where + " belongs to another user (" + accountName(*refusal.owner) + ")" + so;
+        return what + where + " may be changed by another user or group" + so;
+    }
     case Refusal::Reason::notUsersOwn:
         return "a link on the way leads to " + what + where + ", which is not the user's own, so it is not followed";
     case Refusal::Reason::link:

@@ -287,10 +287,11 @@ private:
 
 // Opens the folder that holds the item (the path's last component goes to `leaf`). The first `free` components
 // are opened as they lie: through the links paths::usersOwnLinks follows for `linksOf`, or through no link at
-// all; every later step follows no link and stays on the mount of the folder reached then. Returns the descriptor
+// all, and by the rule's flags `wayRule` besides; every later step follows no link and stays on the mount of the
+// folder reached then. Returns the descriptor
 // (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way; `refusal`, when given, says what
 // the path rule refused); `facts` receives the mount of the folder returned.
-int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, QByteArray& leaf, MountFacts& facts,
+int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, unsigned wayRule, QByteArray& leaf, MountFacts& facts,
                       paths::Refusal* refusal = nullptr)
 {
     QList<QByteArray> parts = native.mid(1).split('/');
@@ -298,7 +299,8 @@ int openParentStaying(const QByteArray& native, qsizetype free, const std::optio
     const QByteArray lying = '/' + parts.mid(0, free).join('/');
     const QByteArray staying = parts.mid(free).join('/');
     constexpr int folderFlags = O_PATH | O_DIRECTORY;
-    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, linksOf ? paths::usersOwnLinks : paths::noLinks, linksOf.value_or(0), refusal));
+    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, (linksOf ? paths::usersOwnLinks : paths::noLinks) | wayRule, linksOf.value_or(0),
+                               refusal));
     if (base.get() < 0)
         return -1;
     Fd folder(staying.isEmpty() ? base.release()
@@ -386,7 +388,7 @@ int openParentNoFollow(const QString& path, QByteArray& leaf)
     // Every folder on the way opened as it lies: no mount rule applies.
     const QByteArray native = QFile::encodeName(path);
     MountFacts facts;
-    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, leaf, facts);
+    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, 0, leaf, facts);
 }
 
 int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Refusal* refusal)
@@ -403,7 +405,7 @@ int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Re
     QByteArray leaf;
     MountFacts facts;
     const QByteArray native = QFile::encodeName(folder == QLatin1String("/") ? QStringLiteral("/.") : folder + QStringLiteral("/."));
-    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, leaf, facts, refusal));
+    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, rules.wayRule, leaf, facts, refusal));
     if (path.get() < 0)
         return -1;
     // The folder reached, opened again for reading its entries: no path is looked up again.
@@ -436,7 +438,7 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     QByteArray leaf;
     MountFacts parentMount;
     paths::Refusal refusal;
-    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, leaf, parentMount, &refusal));
+    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, rules.wayRule, leaf, parentMount, &refusal));
     if (parent.get() < 0) {
         // What the path rule refused on the way, in its words, whatever the item is.
         if (const std::string why = paths::describe(refusal); !why.empty())

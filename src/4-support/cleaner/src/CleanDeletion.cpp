@@ -59,6 +59,8 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             continue;
         }
         platform::RemovalRules rules = ownRemovalRules(route.removedFrom(path));
+        if (route.wayRule)
+            rules.wayRule = route.wayRule(path);
         if (stop)
             rules.stop = [stop] { return stop->load(); };
         const platform::RemovalResult r = removeOwn ? removeOwn(path, rules) : platform::removeItemWith(path, rules);
@@ -99,6 +101,7 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
         [&rules, &loose, &outside](const QString& p) { return cleanPathRefusal(p, rules, loose, ListedKind::unknown, &outside); },
         [&rules](const QString& p) { return needsSystemRemoval(p, rules); },
         [&rules](const QString& p) { return cleanRemovalFolder(p, rules); },
+        [&outside](const QString& p) { return outside.wayRule(p); },
     };
     return deleteSelection(paths, route, system, removeOwn, stop);
 }

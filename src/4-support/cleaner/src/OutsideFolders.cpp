@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,13 +29,42 @@ QString wordsOf(const std::string& text)
     return QFile::decodeName(QByteArray::fromStdString(text));
 }
 
+// Why the entry at `path` (its facts `st`) is not the user's; nothing when it is.
+std::optional<QString> notUsersEntry(const QString& path, const struct stat& st)
+{
+    if (st.st_uid == ::geteuid())
+        return std::nullopt;
+    if (st.st_uid == 0)
+        return QStringLiteral("\"%1\" is root's, not the user's").arg(path);
+    const paths::Refusal others{paths::Refusal::Reason::othersMayChange, QFile::encodeName(path).toStdString(),
+                                S_ISDIR(st.st_mode)   ? paths::Refusal::Item::folder
+                                    : S_ISLNK(st.st_mode) ? paths::Refusal::Item::link
+                                                          : paths::Refusal::Item::other,
+                                st.st_uid};
+    return wordsOf(paths::describe(others));
+}
+
+// Why the user may not remove the entry `name` (its facts `st`) of the folder `folder` at `folderPath`: unlinking
+// needs write and search on the folder (a root-owned folder that is not sticky seldom gives them), and a folder is
+// emptied first. Nothing when the user may.
+std::optional<QString> notRemovable(int folder, const QString& folderPath, bool folderWritable, const QByteArray& name, const struct stat& st)
+{
+    if (!folderWritable)
+        return QStringLiteral("the user may not remove entries of the folder \"%1\"").arg(folderPath);
+    if (S_ISDIR(st.st_mode) && ::faccessat(folder, name.constData(), R_OK | W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("the user may not empty the folder \"%1\"").arg(folderPath + QLatin1Char('/') + QFile::decodeName(name));
+    return std::nullopt;
+}
+
 } // namespace
 
-OutsideFolders::OutsideFolders(const CleanPaths& paths)
+OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.userRoots(), paths.home) {}
+
+OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
 {
-    for (const QString& root : paths.userRoots())
-        if (root != paths.home)
-            paths_.push_back(root);
+    for (const QString& f : folders)
+        if (!f.isEmpty() && f != home && !cleanIsBelow(f, home) && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
+            paths_.push_back(f);
     held_.resize(paths_.size());
 }
 
@@ -69,16 +99,33 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     return *held_[index];
 }
 
-std::optional<QString> OutsideFolders::refusal(const QString& path) const
+std::optional<std::size_t> OutsideFolders::holding(const QString& path, bool orAt) const
 {
     // The deepest of them holding the path: a Downloads folder inside a cache folder named outside is its own.
-    std::optional<std::size_t> holding;
+    std::optional<std::size_t> deepest;
     for (std::size_t i = 0; i < paths_.size(); ++i)
-        if (cleanIsBelow(path, paths_[i]) && (!holding || paths_[i].size() > paths_[*holding].size()))
-            holding = i;
-    if (!holding)
+        if ((cleanIsBelow(path, paths_[i]) || (orAt && path == paths_[i])) && (!deepest || paths_[i].size() > paths_[*deepest].size()))
+            deepest = i;
+    return deepest;
+}
+
+bool OutsideFolders::reads(const QString& folder) const
+{
+    const auto index = holding(folder, true);
+    return !index || decided(*index).folder.standing != OutsideFolder::Standing::notRead;
+}
+
+unsigned OutsideFolders::wayRule(const QString& path) const
+{
+    return holding(path, true) ? paths::everyStep | paths::orStickyEnd : 0u;
+}
+
+std::optional<QString> OutsideFolders::refusal(const QString& path) const
+{
+    const auto index = holding(path, false);
+    if (!index)
         return std::nullopt;
-    const Held& held = decided(*holding);
+    const Held& held = decided(*index);
     const OutsideFolder& f = held.folder;
     switch (f.standing) {
     case OutsideFolder::Standing::read:
@@ -91,31 +138,39 @@ std::optional<QString> OutsideFolders::refusal(const QString& path) const
     case OutsideFolder::Standing::usersEntriesOnly:
         break;
     }
-    const QString entry = path.mid(f.path.size() + 1).section(QLatin1Char('/'), 0, 0);
+    const QString below = path.mid(f.path.size() + 1);
+    const QByteArray entry = QFile::encodeName(below.section(QLatin1Char('/'), 0, 0));
     struct stat st {};
-    if (::fstatat(held.fd.get(), QFile::encodeName(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(held.fd.get(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-    const QString entryPath = f.path + QLatin1Char('/') + entry;
-    if (st.st_uid == 0 && ::geteuid() != 0)
-        return QStringLiteral("\"%1\" is root's, not the user's").arg(entryPath);
-    if (st.st_uid != ::geteuid()) {
-        const paths::Refusal others{paths::Refusal::Reason::othersMayChange, QFile::encodeName(entryPath).toStdString(),
-                                    S_ISDIR(st.st_mode)   ? paths::Refusal::Item::folder
-                                        : S_ISLNK(st.st_mode) ? paths::Refusal::Item::link
-                                                              : paths::Refusal::Item::other,
-                                    st.st_uid};
-        return wordsOf(paths::describe(others));
+    const QString entryPath = f.path + QLatin1Char('/') + QFile::decodeName(entry);
+    if (auto theirs = notUsersEntry(entryPath, st))
+        return theirs;
+    if (path == entryPath)
+        return notRemovable(held.fd.get(), f.path, held.entriesRemovable, entry, st);
+    // Deeper, the way from the user's entry on is held to the rule of every step, as the removal reaches it (no link,
+    // no other mount), and the item must be one the user may remove from its folder.
+    const QString folderPath = path.section(QLatin1Char('/'), 0, -2);
+    const QByteArray way = QFile::encodeName(below.section(QLatin1Char('/'), 0, -2));
+    const QByteArray name = QFile::encodeName(below.section(QLatin1Char('/'), -1));
+    paths::Refusal refused;
+    const platform::UniqueFd folder(paths::resolveOpen(held.fd.get(), way.toStdString(), O_RDONLY | O_DIRECTORY,
+                                                       paths::noLinks | paths::everyStep | paths::orStickyEnd | paths::beneath | paths::noMountCrossing,
+                                                       ::geteuid(), &refused));
+    if (folder.get() < 0) {
+        if (refused.reason == paths::Refusal::Reason::none)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        refused.where = QFile::encodeName(f.path).toStdString() + '/' + refused.where;
+        return wordsOf(paths::describe(refused));
     }
-    // The user's own entry goes only where the user may remove it: unlinking needs write and search on the folder
-    // (a root-owned folder that is not sticky seldom gives them), and a folder is emptied first. What lies deeper is
-    // the user's own folder's.
-    if (path != entryPath)
-        return std::nullopt;
-    if (!held.entriesRemovable)
-        return QStringLiteral("the user may not remove entries of the folder \"%1\"").arg(f.path);
-    if (S_ISDIR(st.st_mode) && ::faccessat(held.fd.get(), QFile::encodeName(entry).constData(), R_OK | W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        return QStringLiteral("the user may not empty the folder \"%1\"").arg(entryPath);
-    return std::nullopt;
+    struct stat folderSt {};
+    if (::fstat(folder.get(), &folderSt) != 0 || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // A sticky folder of another's keeps the user's own entries alone.
+    if ((folderSt.st_mode & S_ISVTX) && folderSt.st_uid != ::geteuid())
+        if (auto theirs = notUsersEntry(path, st))
+            return theirs;
+    return notRemovable(folder.get(), folderPath, ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0, name, st);
 }
 
 filescan::ScanGaps OutsideFolders::gaps() const

@@ -1,6 +1,7 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/ApplicationScans.h"
 
+#include <mavrel/clean/CleanPaths.h>
 #include <mavrel/clean/CleanScanner.h>
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/NameService.h>
@@ -111,10 +112,14 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     apps.insert(apps.end(), others.begin(), others.end());
     apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);
-    const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths).run();
+    // The folders named outside the home are decided once for the listing and the matching; those not read are
+    // named in the notice.
+    const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
+    const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths, {}, &outside).run();
     out.gaps.undecodableNames += supportFiles.undecodableNames;
+    out.gaps += outside.gaps();
     report(0.25, ResourceCategory::logs);
-    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners).run());
+    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside).run());
     report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
@@ -206,10 +211,13 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
                                            clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn,
                                            const std::atomic<bool>* stop)
 {
+    // The folders named outside the home are judged afresh for the deletion, as the cleaner's deletion judges them.
+    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
     const clean::DeletionRoute route{
-        [&](const QString& p) { return uninstallPathRefusal(p, rules, owners); },
+        [&](const QString& p) { return uninstallPathRefusal(p, rules, owners, &outside); },
         [&](const QString& p) { return needsSystemUninstall(p, rules); },
         [&](const QString& p) { return uninstallRemovalFolder(p, rules); },
+        [&](const QString& p) { return outside.wayRule(p); },
     };
     return clean::deleteSelection(paths, route, system, removeOwn, stop);
 }

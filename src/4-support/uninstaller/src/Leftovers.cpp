@@ -373,11 +373,19 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     QStringList iconDataDirs;
     for (const QString& folder : paths.applicationFolders)
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
+    // The user's entry folders named outside the home go by the cleaner's rule of those: no folder others may change
+    // is read, and another's entry is no application of the user's.
+    const clean::OutsideFolders outside(paths.userApplicationFolders, paths.home);
     for (const QString& folder : paths.applicationFolders) {
+        const bool usersFolder = paths.userApplicationFolders.contains(folder);
+        if (usersFolder && !outside.reads(folder))
+            continue;
         const auto listedHere = clean::installedApplications({folder});
         const platform::UniqueFd held = listedHere.empty() ? platform::UniqueFd() : uninstallSystemEntryFolder(folder, paths);
         for (const auto& listed : listedHere) {
             const QString desktopFile = folder + QLatin1Char('/') + listed.identifier + QStringLiteral(".desktop");
+            if (usersFolder && outside.refusal(desktopFile))
+                continue;
             if (const auto known = seen.constFind(listed.identifier); known != seen.constEnd()) {
                 InstalledApplication& a = out[*known];
                 if (a.source == ApplicationSource::user && !paths.userApplicationFolders.contains(folder)) {
@@ -414,14 +422,22 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
 ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
     ApplicationSupportFiles out;
+    std::optional<clean::OutsideFolders> own;
+    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
+        // A folder named outside the home that others may change is not read (the scan's notice names it).
+        if (!root.system && !outside.reads(root.path)) {
+            out.folders.push_back(std::move(folder));
+            continue;
+        }
         // Only what the removal can reach is offered, listed through the folder the removal would open: a root
         // reached through a link it does not follow (the root itself, or a folder above it such as a linked
         // "~/.config/systemd", not the user's own) lists another folder's entries, and so would a path looked up
         // again after a link was put in its place. Its entries are removed from the root itself
         // (uninstallRemovalFolder).
-        const platform::RemovalRules rules = clean::ownRemovalRules(root.path);
+        platform::RemovalRules rules = clean::ownRemovalRules(root.path);
+        rules.wayRule = root.system ? 0u : outside.wayRule(root.path);
         const platform::UniqueFd opened(platform::openFolderToList(root.path, rules));
         if (opened.get() >= 0 && rootOpened_)
             rootOpened_(root.path);
@@ -452,6 +468,8 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
     std::vector<ApplicationLeftovers> out;
     for (const auto& a : applications_)
         out.push_back({a, {}});
+    std::optional<clean::OutsideFolders> own;
+    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     QSet<QString> rootSet;
     for (const auto& r : paths_.leftoverRoots)
         rootSet.insert(r.path);
@@ -459,7 +477,7 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
         const LeftoverRoot& root = folder.root;
         const EntryForm form = root.entriesAreUnits ? EntryForm::unit : root.entriesAreDesktopFiles ? EntryForm::desktopFile : EntryForm::plain;
         for (const auto& e : folder.entries) {
-            if (rootSet.contains(e.path) || owners_.ownsAnythingWithin(e.path) || uninstallPathRefusal(e.path, paths_, owners_))
+            if (rootSet.contains(e.path) || owners_.ownsAnythingWithin(e.path) || uninstallPathRefusal(e.path, paths_, owners_, &outside))
                 continue;
             if (const auto i = owningApplication(e.name, applications_, form, root.system))
                 out[*i].leftovers.push_back({e.path, root.category, root.system, 0});
@@ -476,11 +494,13 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
             const auto program = uninstallPackageFiles(owners_, r.application.programPackage);
             r.leftovers.insert(r.leftovers.begin(), program.begin(), program.end());
         }
-        // The user's own files of the application (copies, its program in the home folder) go with it.
+        // The user's own files of the application (copies, its program in the home folder) go with it, where the
+        // user may remove them.
         for (auto f = r.application.ownFiles.crbegin(); f != r.application.ownFiles.crend(); ++f)
-            r.leftovers.insert(r.leftovers.begin(), {*f, ResourceCategory::binaries, false, 0});
+            if (!outside.refusal(*f))
+                r.leftovers.insert(r.leftovers.begin(), {*f, ResourceCategory::binaries, false, 0});
         // A user's own entry is part of what goes with the application.
-        if (!r.application.userEntry.isEmpty())
+        if (!r.application.userEntry.isEmpty() && !outside.refusal(r.application.userEntry))
             r.leftovers.insert(r.leftovers.begin(), {r.application.userEntry, ResourceCategory::binaries, false, 0});
     }
     return out;
@@ -508,7 +528,20 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
     return SimpleMatchSupportingFilesProcedure(apps, SupportFilesScanProcedure(paths).run(), paths, owners).run();
 }
 
-std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners)
+QStringList uninstallUserFolders(const UninstallPaths& paths)
+{
+    QStringList folders;
+    for (const auto& root : paths.leftoverRoots)
+        if (!root.system)
+            folders << root.path;
+    folders << paths.userApplicationFolders << paths.looseApplicationFolders;
+    if (!paths.userPrograms.isEmpty())
+        folders << paths.userPrograms;
+    return folders;
+}
+
+std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners,
+                                            const clean::OutsideFolders* outside)
 {
     if (auto r = platform::refusalForPath(path))
         return r;
@@ -542,6 +575,10 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
             return r;
     if (owners.ownsAnythingWithin(path))
         return QStringLiteral("installed by the system");
+    // What the user named outside the home, as it is now: the rule of the cleaner's deletion.
+    if (!needsSystemUninstall(path, paths))
+        if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths), paths.home).refusal(path))
+            return refusal;
     return std::nullopt;
 }
 

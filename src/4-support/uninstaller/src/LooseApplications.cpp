@@ -140,14 +140,18 @@ void addProgramOfEntry(InstalledApplication& app, const QString& command, const 
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners)
 {
     QStringList files;
+    const clean::OutsideFolders outside(paths.looseApplicationFolders, paths.home);
     for (const QString& folder : paths.looseApplicationFolders) {
+        if (!outside.reads(folder))
+            continue;
         auto collector = std::make_shared<LooseApplicationCollector>();
         filescan::DiskScanSettings settings;
         settings.depthLimit = clean::looseApplicationDepth;
         filescan::DiskScanner scanner;
         scanner.scan(folder, {collector}, settings);
         for (const auto& node : collector->files())
-            files << node->path();
+            if (!outside.refusal(node->path()))
+                files << node->path();
     }
     // The walk hands files over in no fixed order.
     files.sort();

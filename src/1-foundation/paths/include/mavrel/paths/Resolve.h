@@ -62,7 +62,8 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
 
 // The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
 // by another user or group, so it is not followed"; another user's item is named by whose it is, "the folder
-// \"/home/bob\" belongs to another user (bob), so it is not followed"); empty for none.
+// \"/home/bob\" belongs to another user (bob), so it is not followed"; a file, where a way ends, "... so it is left
+// alone"); empty for none.
 std::string describe(const Refusal& refusal);
 
 namespace testing {

@@ -52,6 +52,8 @@ struct DeletionRoute {
     std::function<std::optional<QString>(const QString& path)> refusal;
     std::function<bool(const QString& path)> viaSystem;
     std::function<QString(const QString& path)> removedFrom;
+    // The rule's flags the way to that folder is held to besides (platform::RemovalRules::wayRule); empty: none.
+    std::function<unsigned(const QString& path)> wayRule = {};
 };
 
 // The rules the user's own paths are removed by, below `within` (the selection's folder): the user's own links

@@ -57,10 +57,11 @@ struct CleanPaths {
 inline constexpr std::array<QString CleanPaths::*, 4> cleanedFolderMembers{&CleanPaths::cache, &CleanPaths::state, &CleanPaths::downloads,
                                                                           &CleanPaths::desktop};
 
-// A folder the user named outside the home (the cache, state, Downloads or Desktop folder), held to the rule of the
-// user's link to it (paths::usersOwnLinks | everyStep): every folder on the way the user's or root's alone, so that
-// no one else can put another folder in its place. Read when the user's own; when root's, or a sticky folder others
-// may write, only the user's own entries of it are (no one else may rename or remove those); else not read.
+// A folder the user named outside the home (the cleaner's cache, state, Downloads or Desktop folder; the
+// uninstaller's folders too), held to the rule of the user's link to it (paths::usersOwnLinks | everyStep): every
+// folder on the way the user's or root's alone, so that no one else can put another folder in its place. Read when
+// the user's own; when root's, or a sticky folder others may write, only the user's own entries of it are (no one
+// else may rename or remove those), and what lies deeper only by the same rule from there; else not read.
 struct OutsideFolder {
     enum class Standing { read, usersEntriesOnly, notRead };
     QString path;
@@ -70,17 +71,28 @@ struct OutsideFolder {
 };
 
 // The folders the user named outside the home of one scan or one deletion, each decided at the first ask and kept
-// for the rest of it. For one thread at a time.
+// for the rest of it: the one rule of what of them may be offered and may go, for the cleaner and the uninstaller.
+// For one thread at a time.
 class OutsideFolders {
 public:
+    // The cleaner's: its roots outside the home (CleanPaths::userRoots).
     explicit OutsideFolders(const CleanPaths& paths);
+    // Those of `folders` that lie outside `home` (empty ones and those at or below it are the home's).
+    OutsideFolders(const QStringList& folders, const QString& home);
     ~OutsideFolders();
     OutsideFolders(const OutsideFolders&) = delete;
     OutsideFolders& operator=(const OutsideFolders&) = delete;
-    // Why `path`, below one of them, is neither offered nor removed: the folder is not read, or the entry of it
-    // the path lies in is not the user's in a folder read only for the user's entries. Nothing for a path below
-    // none of them, for one allowed, and for one in a folder that is not there.
+    // Why `path`, below one of them, is neither offered nor removed: the folder is not read; or, in a folder read
+    // only for the user's entries, the entry of it the path lies in is not the user's, a folder on the way below it
+    // is one others may change, or the user may not remove the path from its folder (nor empty it, a folder).
+    // Nothing for a path below none of them, for one allowed, and for one in a folder that is not there.
     std::optional<QString> refusal(const QString& path) const;
+    // Whether `folder` is read: false where it, or the deepest of them holding it, is not read (it may be there).
+    bool reads(const QString& folder) const;
+    // The rule's flags the removal holds the way to the folder of them holding `path` (or being it) to, as this rule
+    // decides each of them (platform::RemovalRules::wayRule): the way is judged again at the very removal, or listing.
+    // 0 for a path at or below none of them.
+    unsigned wayRule(const QString& path) const;
     // `paths` with each folder not read left empty (and the developer caches inside it left out): what a scan reads.
     CleanPaths readable(const CleanPaths& paths) const;
     // What a scan leaves out of them: each folder not read (but one that is not there) by its cause, named with the
@@ -90,6 +102,8 @@ public:
 private:
     struct Held;
     const Held& decided(std::size_t index) const;
+    // The deepest of them holding `path` (or, with `orAt`, being it).
+    std::optional<std::size_t> holding(const QString& path, bool orAt) const;
     std::vector<QString> paths_;
     mutable std::vector<std::unique_ptr<Held>> held_;
 };

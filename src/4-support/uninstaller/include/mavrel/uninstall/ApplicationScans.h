@@ -29,9 +29,12 @@ struct ApplicationSupportFiles {
 // opened with, as the removal opens it.
 class SupportFilesScanProcedure {
 public:
-    // `rootOpened`, when given, is told of each root once it is open and before it is listed.
-    explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {})
-        : paths_(paths), rootOpened_(std::move(rootOpened))
+    // `rootOpened`, when given, is told of each root once it is open and before it is listed. `outside`: the scan's
+    // folders named outside the home (of uninstallUserFolders), of which one others may change is not listed; without
+    // them, decided for this run.
+    explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {},
+                                       const clean::OutsideFolders* outside = nullptr)
+        : paths_(paths), rootOpened_(std::move(rootOpened)), outside_(outside)
     {
     }
     ApplicationSupportFiles run() const;
@@ -39,16 +42,18 @@ public:
 private:
     const UninstallPaths& paths_;
     std::function<void(const QString& root)> rootOpened_;
+    const clean::OutsideFolders* outside_;
 };
 
 // Files each listed entry under the one application claiming it (owningApplication), in its root's category,
 // unless the uninstaller's rule refuses it or a package owns anything in it; adds what each application's
-// manager installed (a package's files, a Flatpak deployment, a snap's files) and the user's own entry.
+// manager installed (a package's files, a Flatpak deployment, a snap's files) and the user's own entry and files
+// (those the rule of the folders named outside the home lets go). `outside`: as SupportFilesScanProcedure's.
 class SimpleMatchSupportingFilesProcedure {
 public:
     SimpleMatchSupportingFilesProcedure(const std::vector<InstalledApplication>& applications, const ApplicationSupportFiles& supportFiles,
-                                        const UninstallPaths& paths, const PackageOwners& owners)
-        : applications_(applications), supportFiles_(supportFiles), paths_(paths), owners_(owners)
+                                        const UninstallPaths& paths, const PackageOwners& owners, const clean::OutsideFolders* outside = nullptr)
+        : applications_(applications), supportFiles_(supportFiles), paths_(paths), owners_(owners), outside_(outside)
     {
     }
     // One entry per application, in the applications' order.
@@ -59,6 +64,7 @@ private:
     const ApplicationSupportFiles& supportFiles_;
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
+    const clean::OutsideFolders* outside_;
 };
 
 // The applications of the system's entry folders (a user's entry overriding one of them goes with it). `found`,
@@ -102,7 +108,8 @@ private:
 // id; their program too when it is the user's own). Each is an application of the user's with its file among its
 // own files; files of one identifier give one application per identifier, the first by path leading. A file that
 // someone but the user and the system could write (othersMayWrite) is none, and a desktop entry of another type
-// than an application (a link) is none.
+// than an application (a link) is none. A loose folder named outside the home goes by the cleaner's rule of those
+// (clean::OutsideFolders): one others may change is not read, and what that rule refuses of one is none.
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners);
 // The name an AppImage's file stands for: the file name without ".AppImage", its version and its architecture.
 QString appImageApplicationName(const QString& fileName);
