@@ -45,6 +45,7 @@ inline bool inChildTest()
 
 struct ChildOutcome {
     int exitCode = -1; // -1 when it did not exit normally
+    int signal = 0; // the signal that ended it, 0 when it exited
     std::string output; // its standard output and error
 };
 
@@ -126,6 +127,7 @@ inline ChildOutcome runTestInChild(bool privateMounts, std::chrono::milliseconds
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return outcome;
 }
 

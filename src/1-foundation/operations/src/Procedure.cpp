@@ -8,10 +8,15 @@ namespace mavrel::ops {
 
 namespace {
 
-// One timer thread for every procedure's timeout: a delayed check that holds the procedure weakly.
+// One timer thread for every procedure's timeout: a delayed check that holds the procedure weakly. Never destroyed,
+// so a timeout set late finds it; stopped when the application object goes, its pending checks dropped.
 tolvane::SerialQueue& procedureTimeoutQueue()
 {
-    static auto* queue = new tolvane::SerialQueue("org.tolvane.Procedure.timeouts");
+    static auto* queue = [] {
+        auto* q = new tolvane::SerialQueue("org.tolvane.Procedure.timeouts");
+        q->stopAtApplicationEnd();
+        return q;
+    }();
     return *queue;
 }
 

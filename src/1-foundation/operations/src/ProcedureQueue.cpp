@@ -1,9 +1,12 @@
 #include "mavrel/operations/ProcedureQueue.h"
 
+#include <tolvane/Dispatch.h>
+
 #include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <list>
 
@@ -11,19 +14,31 @@ namespace mavrel::ops {
 
 namespace {
 
+// Once the application object has gone no procedure starts: what runs then would meet the statics exit destroys.
+std::atomic<bool> applicationEnded{false};
+
 // Threads that run procedures' execution steps. Procedures may block (a folder scan waits for its scanner),
 // so the pool grows as needed; how many run at once is decided by each queue. It lives for the process, so
-// no procedure ever waits for the pool it runs on.
+// no procedure ever waits for the pool it runs on; each queue waits for the executions it started when it goes,
+// and what is still executing when the application object goes (a queue gone on its own execution's thread) is
+// waited for then.
 QThreadPool& procedureThreads()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(512);
         p->setExpiryTimeout(10000);
+        tolvane::atApplicationEnd([p] {
+            applicationEnded = true;
+            p->waitForDone();
+        });
         return p;
     }();
     return *pool;
 }
+
+// The queue whose procedure this thread is executing: a queue that goes on that thread does not wait for it.
+thread_local const void* executingFor = nullptr;
 
 } // namespace
 
@@ -33,13 +48,15 @@ struct ProcedureQueue::State : std::enable_shared_from_this<State> {
     std::list<Procedure::Ptr> waiting; // added, not started
     std::vector<Procedure::Ptr> running;
     int maxConcurrent = 0;
+    int executing = 0; // execution steps started on the pool that have not returned
+    std::condition_variable executed;
 
     void pump()
     {
         std::vector<Procedure::Ptr> start;
         {
             std::lock_guard lock(mutex);
-            for (auto it = waiting.begin(); it != waiting.end();) {
+            for (auto it = waiting.begin(); it != waiting.end() && !applicationEnded;) {
                 const Procedure::Ptr& p = *it;
                 if (p->isFinished()) {
                     it = waiting.erase(it);
@@ -57,14 +74,34 @@ struct ProcedureQueue::State : std::enable_shared_from_this<State> {
                 }
                 running.push_back(p);
                 start.push_back(p);
+                ++executing;
                 it = waiting.erase(it);
             }
             if (waiting.empty() && running.empty())
                 idle.notify_all();
         }
         for (auto& p : start) {
-            procedureThreads().start([p] { p->runExecute(); });
+            procedureThreads().start([state = shared_from_this(), p]() mutable {
+                const void* outer = executingFor;
+                executingFor = state.get();
+                p->runExecute();
+                // What the procedure holds goes before the execution counts as ended.
+                p.reset();
+                executingFor = outer;
+                std::lock_guard lock(state->mutex);
+                --state->executing;
+                // A queue going on one of its own steps' threads waits for all but that one.
+                state->executed.notify_all();
+            });
         }
+    }
+
+    // Waits until no execution step this queue started is still running, but the one on the calling thread.
+    void waitForExecutions()
+    {
+        std::unique_lock lock(mutex);
+        const int own = executingFor == this ? 1 : 0;
+        executed.wait(lock, [&] { return executing <= own; });
     }
 
     void finished(const Procedure* p)
@@ -86,6 +123,7 @@ ProcedureQueue::ProcedureQueue(int maxConcurrent) : state_(std::make_shared<Stat
 ProcedureQueue::~ProcedureQueue()
 {
     cancelAll();
+    state_->waitForExecutions();
 }
 
 void ProcedureQueue::setMaxConcurrent(int maxConcurrent)

@@ -45,6 +45,11 @@ bool SerialQueue::hasWorker() const
 
 SerialQueue::~SerialQueue()
 {
+    stop();
+}
+
+void SerialQueue::stop()
+{
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -58,6 +63,11 @@ SerialQueue::~SerialQueue()
     }
 }
 
+void SerialQueue::stopAtApplicationEnd()
+{
+    atApplicationEnd([this] { stop(); });
+}
+
 void SerialQueue::async(std::function<void()> block)
 {
     asyncAfter(0, std::move(block));
@@ -65,10 +75,18 @@ void SerialQueue::async(std::function<void()> block)
 
 void SerialQueue::asyncAfter(double seconds, std::function<void()> block)
 {
+    post(seconds, std::move(block));
+}
+
+bool SerialQueue::post(double seconds, std::function<void()> block)
+{
     const auto due = std::chrono::steady_clock::now()
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
     {
         std::lock_guard lock(mutex_);
+        // A stopped queue runs nothing more: its worker has been waited for.
+        if (stopping_)
+            return false;
         Item item{due, nextSeq_++, std::move(block)};
         auto pos = std::upper_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
             return a.due < b.due || (a.due == b.due && a.seq < b.seq);
@@ -77,6 +95,7 @@ void SerialQueue::asyncAfter(double seconds, std::function<void()> block)
         ensureWorkerLocked();
     }
     cv_.notify_all();
+    return true;
 }
 
 void SerialQueue::sync(const std::function<void()>& block)
@@ -88,12 +107,17 @@ void SerialQueue::sync(const std::function<void()>& block)
     std::mutex m;
     std::condition_variable done;
     bool finished = false;
-    async([&] {
+    const bool queued = post(0, [&] {
         block();
         std::lock_guard lock(m);
         finished = true;
         done.notify_all();
     });
+    if (!queued) {
+        // Nothing is left to run it on a stopped queue: it runs here.
+        block();
+        return;
+    }
     std::unique_lock lock(m);
     done.wait(lock, [&] { return finished; });
 }
@@ -182,6 +206,48 @@ void TaskGroup::reapFinished()
         w.thread.join();
         return true;
     });
+}
+
+namespace {
+
+std::mutex applicationEndMutex;
+bool applicationEndArmed = false;
+
+// Made once and never destroyed: the post routine may run as late as the application object's own end.
+std::vector<std::function<void()>>& applicationEndRoutines()
+{
+    static auto* routines = new std::vector<std::function<void()>>;
+    return *routines;
+}
+
+void runApplicationEnd()
+{
+    for (;;) {
+        std::function<void()> routine;
+        {
+            std::lock_guard lock(applicationEndMutex);
+            auto& routines = applicationEndRoutines();
+            if (routines.empty()) {
+                applicationEndArmed = false;
+                return;
+            }
+            routine = std::move(routines.back());
+            routines.pop_back();
+        }
+        routine();
+    }
+}
+
+} // namespace
+
+void atApplicationEnd(std::function<void()> stop)
+{
+    std::lock_guard lock(applicationEndMutex);
+    applicationEndRoutines().push_back(std::move(stop));
+    if (!applicationEndArmed) {
+        applicationEndArmed = true;
+        qAddPostRoutine(runApplicationEnd);
+    }
 }
 
 void mainAsync(std::function<void()> block)

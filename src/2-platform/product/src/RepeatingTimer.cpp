@@ -10,8 +10,13 @@ using Clock = std::chrono::steady_clock;
 
 tolvane::SerialQueue& defaultQueue()
 {
-    // Lives for the whole process, so fires pending at exit never touch a destroyed queue.
-    static auto* queue = new tolvane::SerialQueue("RepeatingTimer.default", tolvane::QualityOfService::standard);
+    // Lives for the whole process, so fires pending at exit never touch a destroyed queue; stopped when the
+    // application object goes, so none runs while exit takes the process apart.
+    static auto* queue = [] {
+        auto* q = new tolvane::SerialQueue("RepeatingTimer.default", tolvane::QualityOfService::standard);
+        q->stopAtApplicationEnd();
+        return q;
+    }();
     return *queue;
 }
 

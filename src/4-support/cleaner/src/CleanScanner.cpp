@@ -68,7 +68,8 @@ CleanScanner::CleanScanner(CleanPaths paths, QueryFactory metadataQuery, MailAcc
 
 CleanScanner::~CleanScanner()
 {
-    queue_->cancelAll();
+    // The queue cancels the run and waits for the steps it started, before what they use of the scanner goes.
+    queue_.reset();
 }
 
 CleanGroups CleanScanner::groups() const

@@ -45,10 +45,16 @@ namespace {
 constexpr const char* rendererProperty = "mavrelBackdropRenderer";
 
 // One worker draws every backdrop's still frames, one after another; its thread ends when it has been idle a while.
+// Stopped when the application object goes, the frame being drawn waited for: drawing uses the application's
+// fonts and the painter's statics. Frames of views that have gone are skipped.
 tolvane::SerialQueue& stillQueue()
 {
-    static tolvane::SerialQueue queue("mavrel.stillframes", tolvane::QualityOfService::userInitiated);
-    return queue;
+    static auto* queue = [] {
+        auto* q = new tolvane::SerialQueue("mavrel.stillframes", tolvane::QualityOfService::userInitiated);
+        q->stopAtApplicationEnd();
+        return q;
+    }();
+    return *queue;
 }
 
 // A window dragged about passes many sizes; the last few are kept.

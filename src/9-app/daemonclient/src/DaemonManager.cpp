@@ -158,10 +158,15 @@ void DaemonManager::start()
 namespace {
 
 // The service manager's calls can take seconds (a slow system bus, a password prompt): they all run here, one after
-// another, never on the GUI thread. The queue is never destroyed, so quitting does not wait for a call in flight.
+// another, never on the GUI thread. When the application object goes, the calls not begun are dropped and the one
+// in flight is waited for (it ends at its bus timeout at the latest): it uses the bus connection exit takes apart.
 tolvane::SerialQueue& serviceQueue()
 {
-    static auto* queue = new tolvane::SerialQueue("com.tolvane.Mavrel.DaemonService");
+    static auto* queue = [] {
+        auto* q = new tolvane::SerialQueue("com.tolvane.Mavrel.DaemonService");
+        q->stopAtApplicationEnd();
+        return q;
+    }();
     return *queue;
 }
 

@@ -286,14 +286,15 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
         connectedSeen_ = true;
         QMetaObject::invokeMethod(this, [this] {
             logDebug(QStringLiteral("Daemon connected — uninstalling legacy files (if needed)"));
-            std::thread([client = daemon_->client()] {
+            // A task of the coordinator: a quit waits for the call (the client's deadline bounds it).
+            tasks_.start([client = daemon_->client()](const std::atomic<bool>&) {
                 try {
                     if (client)
                         client->uninstallLegacyFiles();
                 } catch (const std::exception& e) {
                     logDebug(QStringLiteral("uninstallLegacyFiles failed: ") + QString::fromUtf8(e.what()));
                 }
-            }).detach();
+            });
             connectedTask_.cancel();
         }, Qt::QueuedConnection);
     });

@@ -20,6 +20,8 @@ enum class QualityOfService { background, utility, standard, userInitiated, user
 // One worker thread running blocks in submission order. Destroying the queue drains what was queued.
 // A queue with nothing queued lets its thread end after `idleExit` and starts a new one for the next block, so a
 // queue that is rarely used costs no thread and no wakeups.
+// A queue the whole process shares is stopped when the application object goes (`stopAtApplicationEnd`), so no
+// block of it runs while the application and the statics exit destroys are taken apart.
 class SerialQueue {
 public:
     static constexpr std::chrono::milliseconds defaultIdleExit{5000};
@@ -40,6 +42,11 @@ public:
     bool isCurrent() const;
     // Whether a worker thread is running now (it ends when the queue stayed empty for the idle time).
     bool hasWorker() const;
+    // Runs the blocks that are due, drops the delayed ones and waits for the worker (as the destructor does). The
+    // queue takes no more work: a later async() is dropped, a later sync() runs on the caller's thread.
+    void stop();
+    // Calls stop() when the application object goes (atApplicationEnd); for a queue that lives as long as the process.
+    void stopAtApplicationEnd();
 
     // The queue the calling thread is serving, or nullptr.
     static SerialQueue* current();
@@ -51,6 +58,8 @@ private:
         std::function<void()> block;
     };
     void run();
+    // Queues the block; false when the queue has stopped (the block is dropped).
+    bool post(double seconds, std::function<void()> block);
     // Starts the worker when none runs; the caller holds mutex_.
     void ensureWorkerLocked();
 
@@ -95,6 +104,12 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::vector<Worker> workers_;
 };
+
+// Runs `stop` once, when the application object goes: a post routine of QCoreApplication, which a widgets'
+// application runs first thing in its destructor, so before the application and every static that exit destroys are
+// taken apart. This is where a worker that serves the whole process is stopped and waited for. The last added runs
+// first. A process that never makes an application object never runs them.
+void atApplicationEnd(std::function<void()> stop);
 
 // Runs block on the Qt main thread (queued, even when called from it). Without an application object it runs inline.
 void mainAsync(std::function<void()> block);

@@ -11,7 +11,8 @@ namespace mavrel::ops {
 class ProcedureQueue {
 public:
     explicit ProcedureQueue(int maxConcurrent = 0);
-    // Cancels what is still queued; executing procedures end on their own threads.
+    // Cancels what it holds and waits until every execution step it started has returned (but one running on the
+    // calling thread), so what those steps use only has to outlive the queue.
     ~ProcedureQueue();
     ProcedureQueue(const ProcedureQueue&) = delete;
     ProcedureQueue& operator=(const ProcedureQueue&) = delete;

@@ -218,6 +218,8 @@ private:
     bool connectedSeen_ = false;
     tolvane::Cancellable connectedTask_;
     tolvane::Cancellable noticeTask_;
+    // Last: the calls it runs off the GUI thread are joined before anything else of the coordinator goes.
+    tolvane::TaskGroup tasks_;
 };
 
 // A second launch hands over to the running one, which reopens its window.

@@ -1,0 +1,101 @@
+// Workers that serve the whole process are stopped when the application object goes, before exit destroys the
+// statics their work may use; a stopped queue runs nothing more on its thread.
+#include "ChildTest.h"
+
+#include <gtest/gtest.h>
+
+#include <tolvane/Dispatch.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+TEST(SerialQueueStop, WhatWasDueRunsWhatWasDelayedIsDroppedAndNothingMoreRunsOnItsThread)
+{
+    tolvane::SerialQueue queue("test.stop");
+    std::mutex m;
+    std::vector<int> ran;
+    const auto record = [&](int n) {
+        return [&, n] {
+            std::lock_guard lock(m);
+            ran.push_back(n);
+        };
+    };
+    queue.async(record(1));
+    queue.asyncAfter(60, record(99));
+    queue.async(record(2));
+    queue.stop();
+    EXPECT_FALSE(queue.hasWorker());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    queue.async(record(3));
+    queue.asyncAfter(0.001, record(4));
+    EXPECT_FALSE(queue.hasWorker());
+    // A sync after the stop is not left waiting: it runs on the caller's thread.
+    std::thread::id where;
+    queue.sync([&] { where = std::this_thread::get_id(); });
+    EXPECT_EQ(where, std::this_thread::get_id());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+namespace {
+
+// Told when exit destroys it, as the statics a worker's blocks use are.
+struct ExitWitness {
+    ~ExitWitness()
+    {
+        std::printf("exit destroys the statics\n");
+        std::fflush(stdout);
+    }
+};
+
+} // namespace
+
+// A program that returns from main while a queue of the whole process draws: the routines run as the application
+// object goes, the last added first, the block under way ends then, and exit comes after.
+TEST(ApplicationEnd, RoutinesRunAsTheApplicationGoesLastAddedFirstBeforeExit)
+{
+    if (!mavreltest::inChildTest()) {
+        const auto outcome = mavreltest::runTestInChild(false);
+        EXPECT_EQ(outcome.signal, 0) << outcome.output;
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        const std::string& out = outcome.output;
+        const auto second = out.find("second routine, application there");
+        const auto first = out.find("first routine, application there");
+        const auto block = out.find("the block ended with the application there");
+        const auto exit = out.find("exit destroys the statics");
+        ASSERT_NE(second, std::string::npos) << out;
+        ASSERT_NE(first, std::string::npos) << out;
+        ASSERT_NE(block, std::string::npos) << out;
+        ASSERT_NE(exit, std::string::npos) << out;
+        EXPECT_LT(second, first) << out;
+        EXPECT_LT(block, exit) << out;
+        EXPECT_LT(first, exit) << out;
+        EXPECT_EQ(out.find("ran after the stop"), std::string::npos) << out;
+        return;
+    }
+    static ExitWitness witness;
+    const auto say = [](const char* what) {
+        return [what] {
+            std::printf("%s routine, application %s\n", what, QCoreApplication::instance() ? "there" : "gone");
+            std::fflush(stdout);
+        };
+    };
+    tolvane::atApplicationEnd(say("first"));
+    tolvane::atApplicationEnd(say("second"));
+    static auto* queue = new tolvane::SerialQueue("test.process");
+    queue->stopAtApplicationEnd();
+    static std::atomic<bool> begun{false};
+    queue->async([] {
+        begun = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::printf(QCoreApplication::instance() ? "the block ended with the application there\n" : "the block ran past the application\n");
+        std::fflush(stdout);
+    });
+    queue->asyncAfter(30, [] { std::printf("ran after the stop\n"); });
+    ASSERT_TRUE(tolvane::processMainEventsUntil([] { return begun.load(); }, std::chrono::seconds(20)));
+}

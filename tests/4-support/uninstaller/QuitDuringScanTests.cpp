@@ -1,0 +1,89 @@
+// A quit right after the cleaner's or the uninstaller's scan starts: the scan's threads are reading the installed
+// applications' entries while the program returns from main, and nothing they use may be gone before they end.
+#include "ScanTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// How the helper program ended: its exit code, or the signal that ended it.
+struct HelperEnd {
+    int exitCode = -1;
+    int signal = 0;
+};
+
+HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
+{
+    const std::string program = MAVREL_SCAN_QUIT_HELPER;
+    const std::string rootArg = QFile::encodeName(root).toStdString();
+    const std::string after = std::to_string(milliseconds);
+    HelperEnd end;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return end;
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execl(program.c_str(), program.c_str(), scan, rootArg.c_str(), after.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+// A root holding the desktop entries of `count` applications; half of them run a shared program (an interpreter)
+// that names no application.
+void writeEntries(const ScanTree& t, int count)
+{
+    t.folder("usr/share/applications");
+    for (int i = 0; i < count; ++i) {
+        QFile entry(QFile::decodeName(t.inside("usr/share/applications/org.example.App" + QByteArray::number(i) + ".desktop")));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        const QByteArray exec = i % 2 ? "python3.12 /opt/app" + QByteArray::number(i) + "/main.py" : "app" + QByteArray::number(i) + " %F";
+        entry.write("[Desktop Entry]\nType=Application\nName=App " + QByteArray::number(i) + "\nIcon=app\nExec=" + exec + "\n");
+    }
+}
+
+} // namespace
+
+// A program that starts a scan on a root holding many applications' entries and returns from main 0 to 50 ms later,
+// many times: no run ends by a signal. The uninstaller reads every entry before it looks at a stop, so its root is
+// smaller and its runs fewer.
+TEST(ScanQuit, AQuitRightAfterAScanStartsEndsNoRunByASignal)
+{
+    const struct {
+        const char* scan;
+        int entries;
+        int runs;
+    } rows[] = {{"cleaner", 1600, 80}, {"uninstaller", 400, 40}};
+    for (const auto& row : rows) {
+        ScanTree t;
+        ASSERT_NO_FATAL_FAILURE(writeEntries(t, row.entries));
+        int signalled = 0;
+        std::string which;
+        for (int run = 0; run < row.runs; ++run) {
+            const int after = run * 50 / (row.runs - 1);
+            const HelperEnd end = runQuitHelper(row.scan, t.root(), after);
+            if (end.signal != 0) {
+                ++signalled;
+                which += " " + std::to_string(after) + " ms (" + ::strsignal(end.signal) + ")";
+                continue;
+            }
+            EXPECT_EQ(end.exitCode, 0) << row.scan << ", quit after " << after << " ms";
+        }
+        EXPECT_EQ(signalled, 0) << row.scan << ": " << signalled << " of " << row.runs << " runs ended by a signal, quit after:" << which;
+    }
+}
