@@ -42,7 +42,7 @@ protected:
     // Not closable: the window manager's close is refused; the controller hides it.
     void closeEvent(QCloseEvent* event) override;
     // Not minimisable: a window manager's minimise is undone.
-    void changeEvent(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -52,6 +52,7 @@ private:
     bool isDetail_;
     double cornerRadius_ = 0;
     bool composited_ = true;
+    std::uint32_t wmState_ = 0; // the display's WM_STATE atom, once asked
 };
 
 // Status items as a strip window along the top of the primary screen (where no tray exists).
