@@ -62,59 +62,54 @@ TEST_F(ActiveWindowX11UnderAWindowManager, TheStripNeverTakesTheKeyboard)
     EXPECT_TRUE(keyboardGoesTo(&ours));
 }
 
-TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelShowsAgainAndItsItemAlwaysOpensIt)
+TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelClosesWhereverTheKeyboardGoesAndItsItemAlwaysOpensIt)
 {
     // Another application's window, where a window manager may put the keyboard after the iconify.
     const xcb_window_t another = xcb_generate_id(input->c);
     xcb_create_window(input->c, XCB_COPY_FROM_PARENT, another, input->root, 20, 20, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(input->c, another);
     input->sync();
-    const auto minimise = [&](QWidget* w) {
-        const int before = wm->iconified(idOf(w));
-        // ICCCM 4.1.4, as a window manager's own Minimize does it, or a pager on the user's behalf.
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = idOf(w);
-        message.type = internAtom(input->c, "WM_CHANGE_STATE");
-        message.data.data32[0] = 3;
-        xcb_send_event(input->c, 0, input->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        input->sync();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wm->iconified(idOf(w)) > before; }, 5000)) << "the window manager never iconified it";
-    };
     const auto opensAndClosesByItsItem = [&] {
         for (int round = 0; round < 2; ++round) {
-            if (!controller->isPanelVisible()) {
-                clickItem();
-                EXPECT_TRUE(opensMapped()) << round;
-            }
+            clickItem();
+            EXPECT_TRUE(opensMapped()) << round;
             clickItem();
             EXPECT_FALSE(controller->isPanelVisible()) << round;
+            EXPECT_FALSE(anyPanelWindowMapped()) << round;
         }
+    };
+    // Closed, with no window of it left mapped, and never taken as minimised by Qt: its way back from that maps the
+    // window at the next change of its place.
+    const auto closedByTheMinimise = [&](xcb_window_t keyboard) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isPanelVisible(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_FALSE(anyPanelWindowMapped());
+        for (PanelWindow* w : {controller->mainWindow(), controller->detailWindow()})
+            EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << (w->isDetail() ? "detail" : "main");
+        // Where the window manager put it: nothing asks for it.
+        EXPECT_EQ(keyboardOwner(), keyboard);
     };
 
     clickIn(&ours, QPoint(20, 20));
+    // The keyboard to no client after the iconify.
     clickItem();
     ASSERT_TRUE(opensMapped());
-    // The keyboard to no window after the iconify: the panel shows again, and has the keyboard again.
     minimise(controller->mainWindow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped(controller->mainWindow()); }, 5000)) << "the panel shows again";
-    EXPECT_TRUE(controller->isPanelVisible());
-    EXPECT_TRUE(keyboardGoesTo(controller->mainWindow()));
+    closedByTheMinimise(wm->own);
+    opensAndClosesByItsItem();
     // Its detail the same.
+    clickItem();
+    ASSERT_TRUE(opensMapped());
     hoverLinkedWidget();
     minimise(controller->detailWindow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped(controller->detailWindow()); }, 5000)) << "the detail shows again";
-    EXPECT_TRUE(keyboardGoesTo(controller->detailWindow()));
+    closedByTheMinimise(wm->own);
     opensAndClosesByItsItem();
-
-    // The keyboard to another application's window: that closes the panel, which its item opens again.
+    // The keyboard to another application's window.
     wm->afterIconify = [another] { return another; };
     clickItem();
     ASSERT_TRUE(opensMapped());
     minimise(controller->mainWindow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isPanelVisible(); }, 5000));
+    closedByTheMinimise(another);
     opensAndClosesByItsItem();
 }
 

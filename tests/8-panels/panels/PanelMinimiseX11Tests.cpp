@@ -69,6 +69,7 @@ TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelClosedMeanwhileLeavesN
         ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_FALSE(controller->isPanelVisible());
         EXPECT_FALSE(anyPanelWindowMapped()) << "a panel window is mapped while the panel is closed";
+        EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << "Qt takes the hidden window as minimised";
         // One click opens it, mapped; the next closes it, and nothing stays mapped.
         clickItem();
         EXPECT_TRUE(opensMapped());
@@ -105,28 +106,6 @@ TEST_F(ActiveWindowX11UnderAWindowManager, EachMinimiseThatGivesTheKeyboardToAno
     }
 }
 
-TEST_F(ActiveWindowX11UnderAWindowManager, ARefusedMinimiseLeavesTheKeyboardInThePanelWindowThatHasIt)
-{
-    clickItem();
-    ASSERT_TRUE(opensMapped());
-    hoverLinkedWidget();
-    ASSERT_TRUE(keyboardGoesTo(controller->detailWindow()));
-    // A click on the widget the detail belongs to, where the pointer rests: the panel takes the keyboard, the detail
-    // stays open.
-    PanelWindow* main = controller->mainWindow();
-    clickIn(main, main->mapFromGlobal(QCursor::pos()));
-    ASSERT_TRUE(controller->detailWindow()->isVisible());
-    ASSERT_TRUE(keyboardGoesTo(main));
-    // The detail minimised, the window manager leaves the keyboard in the panel: there it stays as the detail shows
-    // again.
-    const xcb_window_t panel = idOf(main);
-    wm->afterIconify = [panel] { return panel; };
-    minimise(controller->detailWindow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped(controller->detailWindow()); }, 5000)) << "the detail shows again";
-    ASSERT_NO_FATAL_FAILURE(settle());
-    EXPECT_EQ(keyboardOwner(), panel);
-}
-
 TEST_F(ActiveWindowX11UnderAWindowManager, ADoubleClickInTheDetailKeepsTheKeyboardThereOnBothPresses)
 {
     // Both presses within the interval, however slowly the display and the window manager answer.
@@ -144,12 +123,12 @@ TEST_F(ActiveWindowX11UnderAWindowManager, ADoubleClickInTheDetailKeepsTheKeyboa
         return std::find(std::begin(panelWindows), std::end(panelWindows), clicked) != std::end(panelWindows) ? elsewhere : clicked;
     };
     DoubleClicksSeen doubles(detail);
-    const int before = wm->clicks();
-    const QPoint at = detail->mapToGlobal(detail->rect().center());
-    input->click(at);
-    input->click(at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wm->clicks() >= before + 2; }, 5000)) << "the window manager never saw both presses";
-    ASSERT_NO_FATAL_FAILURE(settle());
+    // Each press taken in before the next: the second one's keyboard is not the first one's.
+    const QPoint at = detail->rect().center();
+    clickIn(detail, at);
+    ASSERT_TRUE(keyboardGoesTo(detail));
+    ASSERT_EQ(doubles.seen, 0);
+    clickIn(detail, at);
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
     ASSERT_GE(doubles.seen, 1) << "the second press came as a press, not as a double click";
     EXPECT_TRUE(keyboardGoesTo(detail));

@@ -125,24 +125,14 @@ void PanelWindow::resizeEvent(QResizeEvent* event)
 
 bool PanelWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    // A window manager's iconify (WM_STATE Iconic) is taken here and kept from Qt: Qt would take the window as
-    // minimised, and its way back from that maps the window, hidden by then or not.
+    // A window manager's iconify (WM_STATE Iconic) is taken here and kept from Qt, which would take the window as
+    // minimised: its way back from that maps the window, hidden by then or not. The panel closes at once, as a
+    // click elsewhere closes it; nothing maps the window again but its next showing.
     xcb_connection_t* c = eventType == "xcb_generic_event_t" ? qtXcbConnection() : nullptr;
     if (c && testAttribute(Qt::WA_WState_Created) &&
         setsIconic(c, static_cast<const xcb_generic_event_t*>(message), xcb_window_t(winId()), wmState_)) {
-        // Undone on the next turn, once the iconify's other events are in (the keyboard given elsewhere closes the
-        // panel): a window still shown maps again; one hidden meanwhile stays withdrawn.
-        QMetaObject::invokeMethod(this, [this] {
-            xcb_connection_t* display = qtXcbConnection();
-            if (!display || !isVisible())
-                return;
-            // ICCCM 4.1.4: from Iconic back to Normal, the client maps its window.
-            xcb_map_window(display, xcb_window_t(winId()));
-            xcb_flush(display);
-            raise();
-            if (minimizeRefused)
-                minimizeRefused();
-        }, Qt::QueuedConnection);
+        if (minimized)
+            minimized();
         return true;
     }
     return QWidget::nativeEvent(eventType, message, result);

@@ -30,8 +30,8 @@ public:
     void present();
     // Told when the size of its content changed.
     std::function<void()> contentResized;
-    // Told when a window manager's minimise was undone and the window shows again.
-    std::function<void()> minimizeRefused;
+    // Told when a window manager minimised the shown window (its window is then hidden, never mapped again by that).
+    std::function<void()> minimized;
     // The radius of its content's corners: where no compositor blends them, the window is cut to them.
     void setCornerRadius(double radius);
 
@@ -41,7 +41,7 @@ protected:
 protected:
     // Not closable: the window manager's close is refused; the controller hides it.
     void closeEvent(QCloseEvent* event) override;
-    // Not minimisable: a window manager's minimise is undone.
+    // A window manager's minimise is told to `minimized`, never taken in by Qt.
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
