@@ -30,7 +30,8 @@ public:
     void present();
     // Told when the size of its content changed.
     std::function<void()> contentResized;
-    // Told when a window manager minimised the shown window (its window is then hidden, never mapped again by that).
+    // Told when a window manager minimised the window. Qt never takes it as minimised: nothing but its next showing
+    // maps it again.
     std::function<void()> minimized;
     // The radius of its content's corners: where no compositor blends them, the window is cut to them.
     void setCornerRadius(double radius);
