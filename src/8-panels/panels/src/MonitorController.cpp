@@ -151,12 +151,12 @@ MonitorController::MonitorController(MonitorSettingsStore& store, StatusBarHost&
             if (!alive.expired() && isPanelVisible())
                 updatePanelPosition();
         };
-    // A minimise undone leaves the keyboard where it was before: with the detail when it shows, else the panel.
+    // A minimise of either window closes the panel, as a transient panel goes when put away: its windows unmapped
+    // and withdrawn, its item opens it again with one click.
     for (PanelWindow* w : {main_.data(), detail_.data()})
-        w->minimizeRefused = [this, alive] {
-            if (alive.expired() || !isPanelVisible() || ownerOf(keyboardWindow()) == ActiveWindowOwner::panel)
-                return;
-            (detail_->isVisible() ? detail_ : main_)->activateWindow();
+        w->minimized = [this, alive] {
+            if (!alive.expired())
+                closeAllPanels();
         };
 
     if (host_.drawsImages())

@@ -4,7 +4,6 @@
 
 #include "XcbAtom.h"
 
-#include <QEvent>
 #include <QRegion>
 
 #include <algorithm>
@@ -56,6 +55,25 @@ QRegion roundedRegion(QSize size, double radius)
     return region;
 }
 
+// Whether `event` sets `window`'s WM_STATE to Iconic; `wmState` is that atom, asked of the display once.
+bool setsIconic(xcb_connection_t* c, const xcb_generic_event_t* event, xcb_window_t window, std::uint32_t& wmState)
+{
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != window || notify->state != XCB_PROPERTY_NEW_VALUE)
+        return false;
+    if (wmState == XCB_ATOM_NONE)
+        wmState = internXcbAtom(c, "WM_STATE");
+    if (notify->atom != wmState)
+        return false;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 1), nullptr), &std::free);
+    constexpr std::uint32_t iconicState = 3;
+    return state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
+           *static_cast<const std::uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+}
+
 } // namespace
 
 void PanelWindow::setCornerRadius(double radius)
@@ -105,23 +123,19 @@ void PanelWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void PanelWindow::changeEvent(QEvent* event)
+bool PanelWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
-        return;
-    // Undone on the next turn, once the platform has taken in the change: a window still shown maps again, and one
-    // hidden meanwhile shows as it should at its next showing rather than minimised.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!(windowState() & Qt::WindowMinimized))
-            return;
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        if (isVisible()) {
-            raise();
-            if (minimizeRefused)
-                minimizeRefused();
-        }
-    }, Qt::QueuedConnection);
+    // A window manager's iconify (WM_STATE Iconic) is taken here and kept from Qt, which would take the window as
+    // minimised: its way back from that maps the window, hidden by then or not. The panel closes at once, as a
+    // click elsewhere closes it; nothing maps the window again but its next showing.
+    xcb_connection_t* c = eventType == "xcb_generic_event_t" ? qtXcbConnection() : nullptr;
+    if (c && testAttribute(Qt::WA_WState_Created) &&
+        setsIconic(c, static_cast<const xcb_generic_event_t*>(message), xcb_window_t(winId()), wmState_)) {
+        if (minimized)
+            minimized();
+        return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 } // namespace mavrel

@@ -30,8 +30,9 @@ public:
     void present();
     // Told when the size of its content changed.
     std::function<void()> contentResized;
-    // Told when a window manager's minimise was undone and the window shows again.
-    std::function<void()> minimizeRefused;
+    // Told when a window manager minimised the window. Qt never takes it as minimised: nothing but its next showing
+    // maps it again.
+    std::function<void()> minimized;
     // The radius of its content's corners: where no compositor blends them, the window is cut to them.
     void setCornerRadius(double radius);
 
@@ -41,8 +42,8 @@ protected:
 protected:
     // Not closable: the window manager's close is refused; the controller hides it.
     void closeEvent(QCloseEvent* event) override;
-    // Not minimisable: a window manager's minimise is undone.
-    void changeEvent(QEvent* event) override;
+    // A window manager's minimise is told to `minimized`, never taken in by Qt.
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -52,6 +53,7 @@ private:
     bool isDetail_;
     double cornerRadius_ = 0;
     bool composited_ = true;
+    std::uint32_t wmState_ = 0; // the display's WM_STATE atom, once asked
 };
 
 // Status items as a strip window along the top of the primary screen (where no tray exists).

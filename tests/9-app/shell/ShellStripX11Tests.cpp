@@ -1,0 +1,66 @@
+// What a window manager finds on the shell's own strip as it maps it, read back from an X display.
+#include "mavrel/shell/MenuBar.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::shell;
+
+namespace {
+
+template <class T>
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    XReply<xcb_intern_atom_reply_t> a(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of `property` on `window`; empty where it is not set.
+std::vector<std::uint32_t> values(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr), &std::free);
+    if (!r || r->format != 32)
+        return {};
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+}
+
+} // namespace
+
+// The strip asks never to be given the keyboard: not as it maps (EWMH: a user time of 0 on the window, or on the
+// window it names for its user time), nor on a click (ICCCM: WM_HINTS' input false).
+TEST(ShellStripX11, TheStripAsksTheWindowManagerNeverToGiveItTheKeyboard)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ShellStatusItem item(StatusBackend::strip);
+    QWidget* strip = item.strip();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const auto id = xcb_window_t(strip->winId());
+    xcb_window_t timeWindow = id;
+    if (const auto named = values(c, id, atomNamed(c, "_NET_WM_USER_TIME_WINDOW")); !named.empty())
+        timeWindow = named.front();
+    const auto time = values(c, timeWindow, atomNamed(c, "_NET_WM_USER_TIME"));
+    ASSERT_EQ(time.size(), 1u) << "no user time: a window manager may give the strip the keyboard as it maps it";
+    EXPECT_EQ(time.front(), 0u);
+    const auto hints = values(c, id, XCB_ATOM_WM_HINTS);
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_TRUE(hints[0] & 1u) << "no input hint";
+    EXPECT_EQ(hints[1], 0u) << "the strip takes the keyboard when given it";
+    xcb_disconnect(c);
+}
