@@ -24,20 +24,6 @@ using namespace mavrel::clean;
 
 namespace {
 
-// Everything below `root` (itself too) given to `uid`, links themselves and not what they lead to.
-bool giveTo(const QString& root, uid_t uid, gid_t gid)
-{
-    const std::filesystem::path top(QFile::encodeName(root).toStdString());
-    if (::lchown(top.c_str(), uid, gid) != 0)
-        return false;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(top, error); !error && it != std::filesystem::recursive_directory_iterator();
-         it.increment(error))
-        if (::lchown(it->path().c_str(), uid, gid) != 0)
-            return false;
-    return !error;
-}
-
 // The desktop's paths for a home whose configuration folder is `config`, with `setting` set to `value` and no other
 // base-directory variable but XDG_CONFIG_HOME where `config` is not the default. In a child test only: the
 // environment changes.

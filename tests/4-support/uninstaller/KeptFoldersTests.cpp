@@ -42,20 +42,6 @@ QByteArray keptEntry(const char* name, const char* exec)
     return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\nIcon=x\n";
 }
 
-// Everything below `root` (itself too) given to `uid`, links themselves and not what they lead to.
-bool giveTo(const QString& root, uid_t uid, gid_t gid)
-{
-    const std::filesystem::path top(QFile::encodeName(root).toStdString());
-    if (::lchown(top.c_str(), uid, gid) != 0)
-        return false;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(top, error); !error && it != std::filesystem::recursive_directory_iterator();
-         it.increment(error))
-        if (::lchown(it->path().c_str(), uid, gid) != 0)
-            return false;
-    return !error;
-}
-
 const char* const baseSettings[] = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
 
 // The native paths for the home `home`, `setting` set to `value` and no other base-directory variable, the system's
