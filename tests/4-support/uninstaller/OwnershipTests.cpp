@@ -621,3 +621,29 @@ TEST(UninstallOwnership, AStopWhileMeasuringEndsTheMeasuring)
             measured += l.size > 0 ? 1 : 0;
     EXPECT_LE(measured, 2) << "measured after the stop"; // the entry file and the folder being read at the stop
 }
+
+// A stop is asked between the scan's steps too: a quit during the reading of the entries does not wait for the
+// support files, the matching and the measuring after it. Each step reports its progress when it ends.
+TEST(UninstallOwnership, AStopEndsTheScanAtTheStepUnderWay)
+{
+    QTemporaryDir dir;
+    const auto paths = UninstallPaths::underRoot(dir.path());
+    ownWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
+    ownWrite(paths.home + "/.config/com.example.Tool/data", QByteArray(100, 'x'));
+    for (const double stopAfter : {0.0, 0.05, 0.15, 0.25}) {
+        std::atomic<bool> stop{stopAfter == 0.0};
+        double last = 0;
+        const auto result = ApplicationScanner::scanNow(paths, [&](double f, const QString&) {
+            last = std::max(last, f);
+            if (f >= stopAfter)
+                stop = true;
+        }, stop);
+        EXPECT_TRUE(result.stopped) << stopAfter;
+        EXPECT_DOUBLE_EQ(last, stopAfter) << "a step after the stop was run";
+        EXPECT_TRUE(result.applications.empty()) << stopAfter;
+    }
+    std::atomic<bool> stop{false};
+    const auto whole = ApplicationScanner::scanNow(paths, {}, stop);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.applications.size(), 1u);
+}

@@ -102,16 +102,24 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
         if (progress)
             progress(f, ApplicationResourceGroup::localizedName(c));
     };
+    // A stop (a quit among them) is asked between the steps too, so that it never waits for the rest of a scan.
+    auto stopped = [&] { return out.stopped = out.stopped || stopFlag.load(); };
     const PackageOwners owners = paths.readOwners();
     // The entries are read and judged once for the system's applications and the user's own.
     const auto found = findApplications(paths, owners);
+    if (stopped())
+        return out;
     auto apps = ApplicationScanProcedure(paths, owners, &found).run();
     report(0.05, ResourceCategory::binaries);
+    if (stopped())
+        return out;
     // A copy the user keeps of an application found already joins its own files (its binaries list every copy).
     const auto others = OtherApplicationsScanProcedure(paths, owners, &found).run();
     apps.insert(apps.end(), others.begin(), others.end());
     apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);
+    if (stopped())
+        return out;
     // The folders named outside the home are decided once for the listing and the matching; those not read are
     // named in the notice.
     const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
@@ -119,6 +127,8 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     out.gaps.undecodableNames += supportFiles.undecodableNames;
     out.gaps += outside.gaps();
     report(0.25, ResourceCategory::logs);
+    if (stopped())
+        return out;
     out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside).run());
     report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
@@ -127,10 +137,8 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     // during one ends the whole measuring, not just that folder.
     for (size_t i = 0; i < n && !out.stopped; ++i) {
         for (auto* f : out.applications[i].allFiles()) {
-            if (stopFlag) {
-                out.stopped = true;
+            if (stopped())
                 break;
-            }
             f->size = uninstallMeasure(f->path, sizer, out.gaps);
         }
         if (!out.stopped)
