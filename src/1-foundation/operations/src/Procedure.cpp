@@ -12,11 +12,7 @@ namespace {
 // so a timeout set late finds it; stopped when the application object goes, its pending checks dropped.
 tolvane::SerialQueue& procedureTimeoutQueue()
 {
-    static auto* queue = [] {
-        auto* q = new tolvane::SerialQueue("org.tolvane.Procedure.timeouts");
-        q->stopAtApplicationEnd();
-        return q;
-    }();
+    static auto* queue = tolvane::SerialQueue::makeForTheProcess("org.tolvane.Procedure.timeouts");
     return *queue;
 }
 

@@ -68,6 +68,13 @@ void SerialQueue::stopAtApplicationEnd()
     atApplicationEnd([this] { stop(); });
 }
 
+SerialQueue* SerialQueue::makeForTheProcess(std::string label, QualityOfService qos)
+{
+    auto* queue = new SerialQueue(std::move(label), qos);
+    queue->stopAtApplicationEnd();
+    return queue;
+}
+
 void SerialQueue::async(std::function<void()> block)
 {
     asyncAfter(0, std::move(block));

@@ -12,11 +12,7 @@ tolvane::SerialQueue& defaultQueue()
 {
     // Lives for the whole process, so fires pending at exit never touch a destroyed queue; stopped when the
     // application object goes, so none runs while exit takes the process apart.
-    static auto* queue = [] {
-        auto* q = new tolvane::SerialQueue("RepeatingTimer.default", tolvane::QualityOfService::standard);
-        q->stopAtApplicationEnd();
-        return q;
-    }();
+    static auto* queue = tolvane::SerialQueue::makeForTheProcess("RepeatingTimer.default", tolvane::QualityOfService::standard);
     return *queue;
 }
 

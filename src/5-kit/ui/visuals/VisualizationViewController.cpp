@@ -49,11 +49,7 @@ constexpr const char* rendererProperty = "mavrelBackdropRenderer";
 // fonts and the painter's statics. Frames of views that have gone are skipped.
 tolvane::SerialQueue& stillQueue()
 {
-    static auto* queue = [] {
-        auto* q = new tolvane::SerialQueue("mavrel.stillframes", tolvane::QualityOfService::userInitiated);
-        q->stopAtApplicationEnd();
-        return q;
-    }();
+    static auto* queue = tolvane::SerialQueue::makeForTheProcess("mavrel.stillframes", tolvane::QualityOfService::userInitiated);
     return *queue;
 }
 

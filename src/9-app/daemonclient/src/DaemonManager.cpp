@@ -162,11 +162,7 @@ namespace {
 // in flight is waited for (it ends at its bus timeout at the latest): it uses the bus connection exit takes apart.
 tolvane::SerialQueue& serviceQueue()
 {
-    static auto* queue = [] {
-        auto* q = new tolvane::SerialQueue("com.tolvane.Mavrel.DaemonService");
-        q->stopAtApplicationEnd();
-        return q;
-    }();
+    static auto* queue = tolvane::SerialQueue::makeForTheProcess("com.tolvane.Mavrel.DaemonService");
     return *queue;
 }
 

@@ -47,6 +47,9 @@ public:
     void stop();
     // Calls stop() when the application object goes (atApplicationEnd); for a queue that lives as long as the process.
     void stopAtApplicationEnd();
+    // A queue the whole process shares: never destroyed, so work handed to it late finds it, and stopped when the
+    // application object goes. Kept in the caller's function-local static.
+    static SerialQueue* makeForTheProcess(std::string label, QualityOfService qos = QualityOfService::standard);
 
     // The queue the calling thread is serving, or nullptr.
     static SerialQueue* current();
