@@ -1,5 +1,7 @@
 #include "mavrel/uninstall/UserServices.h"
 
+#include <mavrel/clean/CleanPaths.h>
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -16,10 +18,11 @@ struct ServicePath {
     QString unit; // the unit's name as the path names it ("tool@x.service" for an instance's link)
 };
 
-std::optional<ServicePath> servicePath(const QString& path, const UninstallPaths& rules, const PackageOwners& owners)
+std::optional<ServicePath> servicePath(const QString& path, const UninstallPaths& rules, const PackageOwners& owners,
+                                       const clean::OutsideFolders& outside)
 {
     // What the rule refuses is left to the removal, which says why (a mask among them).
-    if (uninstallPathRefusal(path, rules, owners))
+    if (uninstallPathRefusal(path, rules, owners, &outside))
         return std::nullopt;
     const QString parent = path.section(QLatin1Char('/'), 0, -2);
     const QString name = path.section(QLatin1Char('/'), -1);
@@ -63,8 +66,10 @@ ServicesStopped stopRemovedServices(const QStringList& paths, const UninstallPat
     QStringList going;
     QHash<QString, QStringList> pathsOf;
     QHash<QString, QStringList> instancesOf;
+    // The folders named outside the home are decided once for all the paths.
+    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
     for (const QString& p : paths) {
-        if (const auto s = servicePath(p, rules, owners)) {
+        if (const auto s = servicePath(p, rules, owners, outside)) {
             const QString file = unitFileOf(s->unit);
             pathsOf[file] << p;
             if (s->kind == ServicePath::Kind::unitFile && !going.contains(file))
