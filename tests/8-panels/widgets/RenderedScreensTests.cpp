@@ -22,6 +22,7 @@
 #include "mavrel/network/NetworkManager.h"
 #include "mavrel/storage/StorageManager.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -64,14 +65,19 @@ QStringList threadsOfThisProcess()
 }
 
 // After the last test the program ends: a model's queue still running then (a drive scan due a moment later)
-// reads the names table and the heap while the program's statics are torn down.
+// reads the names table and the heap while the program's statics are torn down. A joined thread can stay listed
+// for a moment while the kernel finishes its exit, so each is given a second to go; an idle queue's worker
+// lives five.
 class NoMachineModelThreadAtExit : public ::testing::Environment {
 public:
     void TearDown() override
     {
-        const QStringList running = threadsOfThisProcess();
-        for (const QString& name : machineQueueThreads())
-            EXPECT_FALSE(running.contains(name)) << name.toStdString() << " still runs as the program ends";
+        for (const QString& name : machineQueueThreads()) {
+            QDeadlineTimer deadline(1000);
+            while (threadsOfThisProcess().contains(name) && !deadline.hasExpired())
+                QThread::msleep(5);
+            EXPECT_FALSE(threadsOfThisProcess().contains(name)) << name.toStdString() << " still runs as the program ends";
+        }
     }
 };
 [[maybe_unused]] const auto* const noMachineModelThreadAtExit = ::testing::AddGlobalTestEnvironment(new NoMachineModelThreadAtExit);
