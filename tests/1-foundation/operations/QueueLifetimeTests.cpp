@@ -2,6 +2,7 @@
 // running when the application object goes (its queue went on the step's own thread) is waited for then.
 #include "mavrel/operations/ProcedureQueue.h"
 
+#include "ApplicationGone.h"
 #include "ChildTest.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,19 @@ using namespace mavrel::ops;
 
 namespace {
 
-// A step that runs until it is cancelled (at most `bound`), then takes a little longer to end, as a walk does
-// before it sees the flag.
-Procedure::Ptr stepEndingAfterItsCancel(std::atomic<int>& started, std::atomic<int>& returned)
+// A step that runs until it is cancelled, then goes on until its queue's end has returned (at most a second), as a
+// walk goes on before it sees the flag: it tells whether it was still running once its queue had gone.
+Procedure::Ptr stepEndingAfterItsCancel(std::atomic<int>& started, std::atomic<int>& returned, std::atomic<int>& ranPast,
+                                        const std::atomic<bool>& queueGone)
 {
-    return BlockProcedure::make([&started, &returned](BlockProcedure& self) {
+    return BlockProcedure::make([&](BlockProcedure& self) {
         ++started;
         for (int waited = 0; waited < 5000 && !self.isCancelled(); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int waited = 0; waited < 1000 && !queueGone; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (queueGone)
+            ++ranPast;
         ++returned;
         self.finish();
     });
@@ -39,14 +44,19 @@ Procedure::Ptr stepEndingAfterItsCancel(std::atomic<int>& started, std::atomic<i
 TEST(QueueLifetime, AQueueThatGoesWaitsUntilEveryStepItStartedHasReturned)
 {
     for (const int limit : {1, 0}) {
-        std::atomic<int> started{0}, returned{0};
+        std::atomic<int> started{0}, returned{0}, ranPast{0};
+        std::atomic<bool> queueGone{false};
         auto queue = std::make_unique<ProcedureQueue>(limit);
         for (int i = 0; i < 3; ++i)
-            queue->add(stepEndingAfterItsCancel(started, returned));
+            queue->add(stepEndingAfterItsCancel(started, returned, ranPast, queueGone));
         const int running = limit == 1 ? 1 : 3;
         ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return started.load() == running; }, std::chrono::seconds(20))) << limit;
         queue.reset();
+        queueGone = true;
         EXPECT_EQ(returned.load(), running) << "a step still ran after its queue went, limit " << limit;
+        // A step left running: let it end before what it uses goes.
+        ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return returned.load() == running; }, std::chrono::seconds(20))) << limit;
+        EXPECT_EQ(ranPast.load(), 0) << "steps running after their queue went, limit " << limit;
         // The ones not started never start.
         EXPECT_EQ(started.load(), running) << limit;
     }
@@ -83,9 +93,8 @@ TEST(QueueLifetime, AStepStillRunningWhenTheApplicationGoesIsWaitedForThen)
     (*holder)->add(BlockProcedure::make([](BlockProcedure& self) {
         holder->reset();
         begun = true;
-        // Longer than the rest of the program takes to return from main and end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::printf(QCoreApplication::instance() ? "the step ended with the application there\n" : "the step ran past the application\n");
+        const bool gone = mavreltest::applicationGoneWithin(std::chrono::seconds(1));
+        std::printf(gone ? "the step ran past the application\n" : "the step ended with the application there\n");
         std::fflush(stdout);
         self.finish();
     }));

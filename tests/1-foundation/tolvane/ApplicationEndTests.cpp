@@ -1,5 +1,6 @@
 // Workers that serve the whole process are stopped when the application object goes, before exit destroys the
 // statics their work may use; a stopped queue runs nothing more on its thread.
+#include "ApplicationGone.h"
 #include "ChildTest.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,8 @@ TEST(ApplicationEnd, RoutinesRunAsTheApplicationGoesLastAddedFirstBeforeExit)
     static std::atomic<bool> begun{false};
     queue->async([] {
         begun = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::printf(QCoreApplication::instance() ? "the block ended with the application there\n" : "the block ran past the application\n");
+        const bool gone = mavreltest::applicationGoneWithin(std::chrono::seconds(1));
+        std::printf(gone ? "the block ran past the application\n" : "the block ended with the application there\n");
         std::fflush(stdout);
     });
     queue->asyncAfter(30, [] { std::printf("ran after the stop\n"); });

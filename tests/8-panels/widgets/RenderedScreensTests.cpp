@@ -66,14 +66,14 @@ QStringList threadsOfThisProcess()
 
 // After the last test the program ends: a model's queue still running then (a drive scan due a moment later)
 // reads the names table and the heap while the program's statics are torn down. A joined thread can stay listed
-// for a moment while the kernel finishes its exit, so each is given a second to go; an idle queue's worker
+// for a moment while the kernel finishes its exit, so each is given three seconds to go; an idle queue's worker
 // lives five.
 class NoMachineModelThreadAtExit : public ::testing::Environment {
 public:
     void TearDown() override
     {
         for (const QString& name : machineQueueThreads()) {
-            QDeadlineTimer deadline(1000);
+            QDeadlineTimer deadline(3000);
             while (threadsOfThisProcess().contains(name) && !deadline.hasExpired())
                 QThread::msleep(5);
             EXPECT_FALSE(threadsOfThisProcess().contains(name)) << name.toStdString() << " still runs as the program ends";
