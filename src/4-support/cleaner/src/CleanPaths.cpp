@@ -217,9 +217,9 @@ CleanPaths CleanPaths::native()
 {
     CleanPaths p;
     p.home = QDir::cleanPath(QDir::homePath());
-    p.cache = userBaseFolder(BaseFolder::cache, p.home, p.setAside);
-    p.state = userBaseFolder(BaseFolder::state, p.home, p.setAside);
     const std::vector<NamedFolder> userDirs = userDirsFolders();
+    p.cache = userBaseFolder(BaseFolder::cache, p.home, p.setAside, userDirs);
+    p.state = userBaseFolder(BaseFolder::state, p.home, p.setAside, userDirs);
     const auto named = [&](QLatin1String setting) {
         const auto it = std::find_if(userDirs.begin(), userDirs.end(), [&](const NamedFolder& n) { return n.setting == setting; });
         return it == userDirs.end() ? QString() : userNamedFolder(it->setting, it->folder, p.home, p.setAside);

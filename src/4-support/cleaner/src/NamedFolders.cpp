@@ -91,7 +91,7 @@ QString userNamedFolder(const QString& setting, const QString& folder, const QSt
     return {};
 }
 
-QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAside)
+QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAside, const std::vector<NamedFolder>& userDirs)
 {
     const QString setting = QLatin1String(baseSetting(which).variable);
     const QString folder = baseFolderNamed(which, home);
@@ -106,26 +106,25 @@ QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAs
             return {};
         }
     }
-    std::vector<NamedFolder> kept = userDirsFolders();
+    std::vector<NamedFolder> kept = userDirs;
     if (which == BaseFolder::cache || which == BaseFolder::state)
         for (const BaseFolder other : {BaseFolder::config, BaseFolder::data})
             kept.push_back({QLatin1String(baseSetting(other).variable), baseFolderNamed(other, home)});
     return userNamedFolder(setting, folder, home, setAside, kept);
 }
 
-QStringList userDataDirs(const QString& home, QStringList& setAside)
+QStringList userDataDirs(const QString& home, QStringList& setAside, const std::vector<NamedFolder>& userDirs)
 {
     const QString setting = QStringLiteral("XDG_DATA_DIRS");
     QString value = qEnvironmentVariable("XDG_DATA_DIRS");
     if (value.isEmpty())
         value = QStringLiteral("/usr/local/share:/usr/share");
-    const std::vector<NamedFolder> kept = userDirsFolders();
     QStringList out;
     for (const QString& d : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (!d.startsWith(QLatin1Char('/')))
             continue;
         const QString folder = QDir::cleanPath(d);
-        if (const auto held = heldFolder(folder, home, kept))
+        if (const auto held = heldFolder(folder, home, userDirs))
             addWords(setAside, held->setting.isEmpty() ? Localized::cleanListEntrySetAside(setting, folder)
                                                        : Localized::cleanListEntryHoldsKept(setting, folder, held->folder, held->setting));
         else if (!out.contains(folder))

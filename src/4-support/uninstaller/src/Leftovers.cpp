@@ -170,11 +170,12 @@ UninstallPaths UninstallPaths::native()
     const clean::CleanPaths cleaner = clean::CleanPaths::native();
     QStringList setAside = cleaner.setAside;
     using clean::BaseFolder;
-    const QString config = clean::userBaseFolder(BaseFolder::config, home, setAside);
-    const QString cache = clean::userBaseFolder(BaseFolder::cache, home, setAside);
-    const QString data = clean::userBaseFolder(BaseFolder::data, home, setAside);
-    const QString state = clean::userBaseFolder(BaseFolder::state, home, setAside);
-    const QStringList dataDirs = clean::userDataDirs(home, setAside);
+    const std::vector<clean::NamedFolder> userDirs = clean::userDirsFolders();
+    const QString config = clean::userBaseFolder(BaseFolder::config, home, setAside, userDirs);
+    const QString cache = clean::userBaseFolder(BaseFolder::cache, home, setAside, userDirs);
+    const QString data = clean::userBaseFolder(BaseFolder::data, home, setAside, userDirs);
+    const QString state = clean::userBaseFolder(BaseFolder::state, home, setAside, userDirs);
+    const QStringList dataDirs = clean::userDataDirs(home, setAside, userDirs);
     // The user's folders are read where the cleaner reads them: by their names in the desktop's language.
     UninstallPaths p = leftoverLayout(QString(), home, config, cache, data, state, dataDirs, cleaner.looseApplicationFolders());
     p.setAside = setAside;

@@ -38,14 +38,14 @@ enum class BaseFolder { config, cache, data, state };
 
 // The folder its variable names ($XDG_CONFIG_HOME, $XDG_CACHE_HOME, $XDG_DATA_HOME, $XDG_STATE_HOME), or its default
 // below the home where the value is empty or relative (the base-directory rule ignores a relative value), by
-// userNamedFolder's rule with the folders the user keeps their own files in: the folders of user-dirs.dirs, and for
-// the cache and state folders also the configuration and data folders. A value ending in a line break that names no
-// folder there is set aside too (the folder is not there, and a scan would say nothing of it).
-QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAside);
+// userNamedFolder's rule with the folders the user keeps their own files in: `userDirs` (userDirsFolders, read once
+// for a layout), and for the cache and state folders also the configuration and data folders. A value ending in a
+// line break that names no folder there is set aside too (the folder is not there, and a scan would say nothing of it).
+QString userBaseFolder(BaseFolder which, const QString& home, QStringList& setAside, const std::vector<NamedFolder>& userDirs);
 
 // The system's data folders the user's $XDG_DATA_DIRS lists (the base-directory default where it is unset or empty),
-// cleaned, relative ones ignored, and each that is the home, holds it, or is or holds a folder of user-dirs.dirs set
-// aside with words for the notice: the user's own files are no system's data.
-QStringList userDataDirs(const QString& home, QStringList& setAside);
+// cleaned, relative ones ignored, and each that is the home, holds it, or is or holds one of `userDirs` set aside with
+// words for the notice: the user's own files are no system's data.
+QStringList userDataDirs(const QString& home, QStringList& setAside, const std::vector<NamedFolder>& userDirs);
 
 } // namespace mavrel::clean
