@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of who else may change an item share: a stand-in for the system's name service, and ACL bytes as
-// the kernel stores them.
+// What the tests of who else may change an item share: a stand-in for the system's name service, ACL bytes as the
+// kernel stores them, and a table of paths judged both ways.
 #include <mavrel/paths/Ownership.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,20 @@ inline bool grantWriteByAcl(const char* item, uid_t who)
                                         {AclEntry::mask, 7, 0xffffffff},
                                         {AclEntry::others, 5, 0xffffffff}});
     return ::setxattr(item, "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+}
+
+// Each case (a path below `base`, and whether anyone but `user` may change it) judged by the rule asked afresh and
+// by one ChangeJudge, twice: the second time from the folders the judge kept.
+inline void expectJudgedBothWays(const std::string& base, std::span<const std::pair<const char*, bool>> cases, uid_t user)
+{
+    mavrel::paths::ChangeJudge judge(user);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [relative, changes] : cases) {
+            const std::string path = base + "/" + relative;
+            EXPECT_EQ(mavrel::paths::othersMayChange(path, user), changes) << relative;
+            EXPECT_EQ(judge.othersMayChange(path), changes) << relative << ", round " << round;
+        }
+    }
 }
 
 } // namespace mavreltest

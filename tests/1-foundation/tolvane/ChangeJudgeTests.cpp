@@ -6,19 +6,15 @@
 
 #include <mavrel/paths/Ownership.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,16 +35,11 @@ mavreltest::FakeNames accounts()
 // Makes a folder or an empty file below `base` with its owner and mode.
 void make(const QByteArray& base, const char* relative, bool folder, uid_t owner, gid_t group, mode_t mode)
 {
-    const QByteArray path = base + "/" + relative;
-    if (folder) {
-        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
-    } else {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << relative << ": " << std::strerror(errno);
-        ::close(fd);
-    }
-    ASSERT_EQ(::chown(path.constData(), owner, group), 0) << relative;
-    ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+    const QString path = QFile::decodeName(base + "/" + relative);
+    if (folder)
+        ownedFolder(path, owner, group, mode);
+    else
+        ownedFile(path, owner, group, mode);
 }
 
 int openDescriptors()
@@ -157,14 +148,7 @@ TEST(ChangeJudge, EveryStepOfTheWayIsJudgedAsAnOrdinaryAccount)
     };
     AsAnOrdinaryUser ordinary(user, privateGroup);
     ASSERT_TRUE(ordinary.ok());
-    paths::ChangeJudge judge(user);
-    for (int round = 0; round < 2; ++round) {
-        for (const auto& [relative, changes] : cases) {
-            const std::string path = (b + "/" + relative).toStdString();
-            EXPECT_EQ(paths::othersMayChange(path, user), changes) << relative;
-            EXPECT_EQ(judge.othersMayChange(path), changes) << relative << ", round " << round;
-        }
-    }
+    mavreltest::expectJudgedBothWays(b.toStdString(), cases, user);
 }
 
 // What a stat made through the folder tells of an entry is all the judge reads only on the folder's own file system

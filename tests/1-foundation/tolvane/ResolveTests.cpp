@@ -1,5 +1,6 @@
 // The path resolver's rules, the same whichever way it opens: openat2, or a walk of one component at a time when
 // openat2 is missing (ENOSYS) or refused by a sandbox's filter (EPERM).
+#include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
 
@@ -389,18 +390,10 @@ TEST(Resolve, AJudgeOfManyFilesAnswersForEachAsItsWholeWayDoes)
     const QByteArray b = nativeOf(dir.path());
     ASSERT_EQ(::chmod(b.constData(), 0755), 0);
     const auto folder = [&](const char* relative, uid_t owner, gid_t group, mode_t mode) {
-        const QByteArray path = b + "/" + relative;
-        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
-        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << relative;
-        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+        ownedFolder(QFile::decodeName(b + "/" + relative), owner, group, mode);
     };
     const auto file = [&](const char* relative, uid_t owner, gid_t group, mode_t mode) {
-        const QByteArray path = b + "/" + relative;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << relative;
-        ::close(fd);
-        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << relative;
-        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+        ownedFile(QFile::decodeName(b + "/" + relative), owner, group, mode);
     };
     const auto link = [&](const char* target, const char* relative, uid_t owner) {
         const QByteArray path = b + "/" + relative;
@@ -454,15 +447,7 @@ TEST(Resolve, AJudgeOfManyFilesAnswersForEachAsItsWholeWayDoes)
         {"sticky", true},
         {"open", true},
     };
-    paths::ChangeJudge judge(user);
-    // Twice: the second time from the folders kept.
-    for (int round = 0; round < 2; ++round) {
-        for (const auto& [relative, changes] : cases) {
-            const std::string path = (b + "/" + relative).toStdString();
-            EXPECT_EQ(paths::othersMayChange(path, user), changes) << relative;
-            EXPECT_EQ(judge.othersMayChange(path), changes) << relative << ", round " << round;
-        }
-    }
+    mavreltest::expectJudgedBothWays(b.toStdString(), cases, user);
 }
 
 // Decided once per answer: only an openat2 that opens "/" is used; the answer of one refused folder later changes

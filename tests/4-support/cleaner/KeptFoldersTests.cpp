@@ -121,14 +121,8 @@ TEST(CleanRemoval, AFolderTheUserKeepsFilesInIsNoCacheOrStateFolder)
                 QStringList kept{config + "/user-dirs.dirs"};
                 for (const char* f : userFiles)
                     kept << home + "/" + f;
-                if (ordinary) {
-                    ASSERT_TRUE(giveTo(home, uid, gid));
-                }
                 std::optional<AsAnOrdinaryUser> account;
-                if (ordinary) {
-                    account.emplace(uid, gid);
-                    ASSERT_TRUE(account->ok());
-                }
+                ASSERT_NO_FATAL_FAILURE(takeOnTheOwnerOf(account, ordinary, home, uid, gid));
                 const CleanPaths paths = nativePathsWith(t, home, config, s.name, value);
 
                 const bool setAside = *c.kept != 0;

@@ -128,14 +128,8 @@ TEST(UninstallScan, AFolderTheUserKeepsFilesInMakesNoLeftoverOfTheirFiles)
                 QDir().mkpath(home + "/.local/share");
                 for (const QString& f : {root, root + "/home"})
                     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
-                if (ordinary) {
-                    ASSERT_TRUE(giveTo(home, ordinaryUid, ordinaryUid));
-                }
                 std::optional<AsAnOrdinaryUser> account;
-                if (ordinary) {
-                    account.emplace(ordinaryUid, ordinaryUid);
-                    ASSERT_TRUE(account->ok());
-                }
+                ASSERT_NO_FATAL_FAILURE(takeOnTheOwnerOf(account, ordinary, home, ordinaryUid, ordinaryUid));
                 const UninstallPaths paths = nativePathsWith(root, home, setting, folder);
 
                 const std::string words = std::string(setting) + " names \"" + folder.toStdString() + "\", which is or holds \"" +

@@ -31,27 +31,6 @@ namespace {
 constexpr uid_t outsideUser = 4200, outsideOther = 4242;
 constexpr gid_t outsideTeam = 4300;
 
-// A folder or a file (with `text`) at `path`, the folders above made as they are, given to `uid` with `mode`.
-void outsideMake(const QString& path, uid_t uid, mode_t mode, const QByteArray* text = nullptr)
-{
-    if (text) {
-        ASSERT_TRUE(QDir().mkpath(path.section(QLatin1Char('/'), 0, -2)));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(*text);
-    } else {
-        ASSERT_TRUE(QDir().mkpath(path));
-    }
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_EQ(::chown(native.constData(), uid, uid), 0) << native.constData();
-    ASSERT_EQ(::chmod(native.constData(), mode), 0) << native.constData();
-}
-
-void outsideFile(const QString& path, uid_t uid, const QByteArray& text = "data", mode_t mode = 0644)
-{
-    outsideMake(path, uid, mode, &text);
-}
-
 // A machine below the test's folder: the application org.example.Mine ("Mine") installed by the system, the
 // user's home, the sticky shared folder and a team folder. The environment names the folders (this child's only).
 struct OutsideMachine {
@@ -65,15 +44,15 @@ struct OutsideMachine {
         shared = root + "/shared";
         team = root + "/srv/team";
         const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n";
-        outsideMake(root + "/usr/share/applications/org.example.Mine.desktop", 0, 0644, &entry);
+        ownedFile(root + "/usr/share/applications/org.example.Mine.desktop", 0, 0, 0644, entry);
         for (const QString& f : {root, root + "/usr", root + "/usr/share", root + "/usr/share/applications", root + "/home", root + "/srv"}) {
             EXPECT_TRUE(QDir().mkpath(f));
             EXPECT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
         }
         for (const QString& f : {home, home + "/.config", home + "/.cache", home + "/.local", home + "/.local/share", home + "/.local/state"})
-            outsideMake(f, outsideUser, 0755);
-        outsideMake(shared, 0, 01777);
-        outsideMake(team, 0, 02775);
+            ownedFolder(f, outsideUser, outsideUser, 0755);
+        ownedFolder(shared, 0, 0, 01777);
+        ownedFolder(team, 0, 0, 02775);
         EXPECT_EQ(::chown(QFile::encodeName(team).constData(), 0, outsideTeam), 0);
         EXPECT_TRUE(qputenv("HOME", QFile::encodeName(home)));
         EXPECT_TRUE(qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/usr/share")));
@@ -82,7 +61,7 @@ struct OutsideMachine {
     }
 
     // The desktop's folders of user-dirs.dirs.
-    void userDirs(const QByteArray& lines) { outsideMake(home + "/.config/user-dirs.dirs", outsideUser, 0644, &lines); }
+    void userDirs(const QByteArray& lines) { ownedFile(home + "/.config/user-dirs.dirs", outsideUser, outsideUser, 0644, lines); }
 
     // What the scan offers, every file of every application.
     QStringList offered() const
@@ -172,17 +151,17 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
             SCOPED_TRACE(std::string(c.name) + (swapped ? ", swapped" : ", as it was"));
             OutsideMachine m;
             const QString folder = m.shared + "/" + c.folder;
-            outsideMake(folder, outsideUser, 0775);
+            ownedFolder(folder, outsideUser, outsideUser, 0775);
             if (c.throughRootsLink)
                 ASSERT_TRUE(QFile::link("shared", m.root + "/tmp-link"));
             const QString named = c.throughRootsLink ? m.root + "/tmp-link/" + c.folder : folder;
             const QString offered = folder + "/" + c.offered;
             const QString offeredAsNamed = named + "/" + c.offered;
             if (QString(c.offered).endsWith(".AppImage")) {
-                outsideFile(offered, outsideUser, "ELF", 0755);
+                ownedFile(offered, outsideUser, outsideUser, 0755, "ELF");
             } else {
-                outsideMake(offered, outsideUser, 0775);
-                outsideFile(offered + "/data.bin", outsideUser);
+                ownedFolder(offered, outsideUser, outsideUser, 0775);
+                ownedFile(offered + "/data.bin", outsideUser, outsideUser, 0644, "data");
             }
             c.nameIt(m, named);
             QStringList selected;
@@ -196,12 +175,12 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
             const QString theirs = folder + "/" + c.theirs;
             if (swapped) {
                 ASSERT_TRUE(QDir(folder).removeRecursively());
-                outsideMake(folder, outsideOther, 0777);
+                ownedFolder(folder, outsideOther, outsideOther, 0777);
                 if (theirs.endsWith(".AppImage")) {
-                    outsideFile(theirs, outsideOther, "theirs", 0777);
+                    ownedFile(theirs, outsideOther, outsideOther, 0777, "theirs");
                 } else {
-                    outsideMake(offered, outsideOther, 0777);
-                    outsideFile(theirs, outsideOther, "theirs", 0666);
+                    ownedFolder(offered, outsideOther, outsideOther, 0777);
+                    ownedFile(theirs, outsideOther, outsideOther, 0666, "theirs");
                 }
             }
             AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
@@ -242,10 +221,10 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
         SCOPED_TRACE(c.setting);
         OutsideMachine m;
         const QString folder = c.sticky ? m.shared : m.team;
-        outsideMake(folder + "/Mine", outsideOther, 0777);
-        outsideFile(folder + "/Mine/mal-data.bin", outsideOther, "theirs", 0666);
-        outsideMake(folder + "/org.example.Mine", outsideUser, 0775);
-        outsideFile(folder + "/org.example.Mine/data.bin", outsideUser);
+        ownedFolder(folder + "/Mine", outsideOther, outsideOther, 0777);
+        ownedFile(folder + "/Mine/mal-data.bin", outsideOther, outsideOther, 0666, "theirs");
+        ownedFolder(folder + "/org.example.Mine", outsideUser, outsideUser, 0775);
+        ownedFile(folder + "/org.example.Mine/data.bin", outsideUser, outsideUser, 0644, "data");
         ASSERT_TRUE(qputenv(c.setting, QFile::encodeName(folder)));
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
@@ -278,13 +257,13 @@ TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
     const mavreltest::UseNames names(outsideNames());
     OutsideMachine m;
     const QString docs = m.root + "/srv/docs";
-    outsideMake(docs, 0, 0755);
+    ownedFolder(docs, 0, 0, 0755);
     const QString removable = docs + "/apps/Other-2.0-x86_64.AppImage";
     const QString locked = docs + "/locked/Tool-1.0-x86_64.AppImage";
-    outsideMake(docs + "/apps", outsideUser, 0755);
-    outsideFile(removable, outsideUser, "ELF", 0755);
-    outsideMake(docs + "/locked", outsideUser, 0755);
-    outsideFile(locked, outsideUser, "ELF", 0755);
+    ownedFolder(docs + "/apps", outsideUser, outsideUser, 0755);
+    ownedFile(removable, outsideUser, outsideUser, 0755, "ELF");
+    ownedFolder(docs + "/locked", outsideUser, outsideUser, 0755);
+    ownedFile(locked, outsideUser, outsideUser, 0755, "ELF");
     ASSERT_EQ(::chmod(QFile::encodeName(docs + "/locked").constData(), 0555), 0);
     m.userDirs("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(docs) + "\"\n");
     AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
@@ -317,9 +296,9 @@ TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
     OutsideMachine m;
     const QString cache = m.shared + "/anncache";
     for (const QString& f : {cache, cache + "/Mine", cache + "/org.example.Mine"})
-        outsideMake(f, outsideUser, 0775);
-    outsideFile(cache + "/Mine/data.bin", outsideUser);
-    outsideFile(cache + "/org.example.Mine/data.bin", outsideUser);
+        ownedFolder(f, outsideUser, outsideUser, 0775);
+    ownedFile(cache + "/Mine/data.bin", outsideUser, outsideUser, 0644, "data");
+    ownedFile(cache + "/org.example.Mine/data.bin", outsideUser, outsideUser, 0644, "data");
     ASSERT_TRUE(qputenv("XDG_CACHE_HOME", QFile::encodeName(cache)));
     AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
     ASSERT_TRUE(ordinary.ok());
@@ -335,9 +314,9 @@ TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
         // As root, then the other account: the files are made as root and given to it.
         ASSERT_EQ(::seteuid(0), 0);
         EXPECT_TRUE(QDir(cache).removeRecursively());
-        outsideMake(cache, outsideOther, 0777);
-        outsideMake(cache + "/org.example.Mine", outsideOther, 0777);
-        outsideFile(theirs, outsideOther, "theirs", 0666);
+        ownedFolder(cache, outsideOther, outsideOther, 0777);
+        ownedFolder(cache + "/org.example.Mine", outsideOther, outsideOther, 0777);
+        ownedFile(theirs, outsideOther, outsideOther, 0666, "theirs");
         ASSERT_EQ(::seteuid(outsideUser), 0);
     });
     ASSERT_TRUE(swapped);

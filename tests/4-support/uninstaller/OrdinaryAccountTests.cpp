@@ -27,18 +27,6 @@ namespace {
 
 constexpr uid_t ordinaryUser = 4300, otherUser = 4242;
 
-void writeAs(const QString& path, const QByteArray& text, uid_t owner, mode_t mode)
-{
-    ASSERT_TRUE(QDir().mkpath(path.section(QLatin1Char('/'), 0, -2))) << path.toStdString();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(text), text.size());
-    f.close();
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_EQ(::chown(native.constData(), owner, owner), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
-}
-
 // Each folder from `from` down to the folder holding `path`, given to `owner` with `mode`.
 void ownFoldersDownTo(const QString& from, const QString& path, uid_t owner, mode_t mode)
 {
@@ -76,11 +64,11 @@ TEST(UsersApplications, AnOrdinaryAccountsOwnApplicationsAreListedAsItsOwn)
     const QString tool = h + "/Applications/Tool-1.0-x86_64.AppImage", viewer = h + "/Desktop/Viewer.AppImage";
     const QString mine = h + "/.local/share/applications/com.example.Mine.desktop", program = h + "/.local/bin/mine";
     const QString theirs = h + "/Downloads/Theirs.AppImage";
-    ASSERT_NO_FATAL_FAILURE(writeAs(tool, "tool", ordinaryUser, 0775));
-    ASSERT_NO_FATAL_FAILURE(writeAs(viewer, "viewer", ordinaryUser, 0775));
-    ASSERT_NO_FATAL_FAILURE(writeAs(mine, "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine --start\n", ordinaryUser, 0664));
-    ASSERT_NO_FATAL_FAILURE(writeAs(program, "#!/bin/sh\n", ordinaryUser, 0775));
-    ASSERT_NO_FATAL_FAILURE(writeAs(theirs, "theirs", otherUser, 0755));
+    ASSERT_NO_FATAL_FAILURE(ownedFile(tool, ordinaryUser, ordinaryUser, 0775, "tool"));
+    ASSERT_NO_FATAL_FAILURE(ownedFile(viewer, ordinaryUser, ordinaryUser, 0775, "viewer"));
+    ASSERT_NO_FATAL_FAILURE(ownedFile(mine, ordinaryUser, ordinaryUser, 0664, "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine --start\n"));
+    ASSERT_NO_FATAL_FAILURE(ownedFile(program, ordinaryUser, ordinaryUser, 0775, "#!/bin/sh\n"));
+    ASSERT_NO_FATAL_FAILURE(ownedFile(theirs, otherUser, otherUser, 0755, "theirs"));
     for (const QString& f : {tool, viewer, mine, program, theirs})
         ASSERT_NO_FATAL_FAILURE(ownFoldersDownTo(h, f, ordinaryUser, 0775));
 
