@@ -1,6 +1,8 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 #include "mavrel/uninstall/UninstallerTree.h"
 
+#include "TestFiles.h"
+
 #include <mavrel/filescan/DiskScanner.h>
 
 #include <QDir>
@@ -15,14 +17,6 @@ using namespace mavrel::uninstall;
 using Category = ApplicationResourceGroup::Category;
 
 namespace {
-
-void itemWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray itemEntry(const char* name, const char* exec)
 {
@@ -54,23 +48,23 @@ struct ItemMachine {
     ItemMachine()
     {
         const QString h = paths.home;
-        itemWrite(h + "/.local/share/applications/com.example.Tool.desktop", itemEntry("Tool", "tool"));
-        itemWrite(h + "/.config/com.example.Tool/settings", "12");
-        itemWrite(h + "/.cache/com.example.Tool/blob", QByteArray(20000, 'c'));
-        itemWrite(h + "/.local/share/com.example.Tool/db", "1234");
-        itemWrite(h + "/.local/state/com.example.Tool.log", "123");
-        itemWrite(h + "/.var/app/com.example.Tool/data", "12345");
-        itemWrite(h + "/.config/autostart/com.example.Tool.desktop", itemEntry("Tool", "tool --hidden"));
+        writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", itemEntry("Tool", "tool"));
+        writeTestFile(h + "/.config/com.example.Tool/settings", "12");
+        writeTestFile(h + "/.cache/com.example.Tool/blob", QByteArray(20000, 'c'));
+        writeTestFile(h + "/.local/share/com.example.Tool/db", "1234");
+        writeTestFile(h + "/.local/state/com.example.Tool.log", "123");
+        writeTestFile(h + "/.var/app/com.example.Tool/data", "12345");
+        writeTestFile(h + "/.config/autostart/com.example.Tool.desktop", itemEntry("Tool", "tool --hidden"));
 
         const QString apps = root + "/usr/share/applications/";
-        itemWrite(apps + "gnome-system-monitor.desktop", itemEntry("System Monitor", "gnome-system-monitor"));
-        itemWrite(apps + "gnome-system-monitor-kde.desktop", itemEntry("System Monitor (KDE)", "gnome-system-monitor-kde"));
-        itemWrite(root + "/usr/bin/gnome-system-monitor", QByteArray(300, 'b'));
-        itemWrite(root + "/var/lib/dpkg/info/gnome-system-monitor.list",
+        writeTestFile(apps + "gnome-system-monitor.desktop", itemEntry("System Monitor", "gnome-system-monitor"));
+        writeTestFile(apps + "gnome-system-monitor-kde.desktop", itemEntry("System Monitor (KDE)", "gnome-system-monitor-kde"));
+        writeTestFile(root + "/usr/bin/gnome-system-monitor", QByteArray(300, 'b'));
+        writeTestFile(root + "/var/lib/dpkg/info/gnome-system-monitor.list",
                   "/usr\n/usr/bin\n/usr/bin/gnome-system-monitor\n/usr/share/applications\n/usr/share/applications/gnome-system-monitor.desktop\n"
                   "/usr/share/applications/gnome-system-monitor-kde.desktop\n");
-        itemWrite(h + "/.config/gnome-system-monitor/state", "1");
-        itemWrite(h + "/.cache/gnome-system-monitor-kde/x", "12");
+        writeTestFile(h + "/.config/gnome-system-monitor/state", "1");
+        writeTestFile(h + "/.cache/gnome-system-monitor-kde/x", "12");
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
+#include "TestFiles.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
 
@@ -28,14 +29,6 @@
 using namespace mavrel::uninstall;
 
 namespace {
-
-void keptWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray keptEntry(const char* name, const char* exec)
 {
@@ -114,17 +107,17 @@ TEST(UninstallScan, AFolderTheUserKeepsFilesInMakesNoLeftoverOfTheirFiles)
                 const QString home = root + "/home/user";
                 const QString folder = home + "/" + c.value;
                 const bool config = std::string(setting) == "XDG_CONFIG_HOME";
-                keptWrite(root + "/usr/share/applications/org.example.Mine.desktop", keptEntry("Mine", "mine"));
+                writeTestFile(root + "/usr/share/applications/org.example.Mine.desktop", keptEntry("Mine", "mine"));
                 // Where the desktop reads user-dirs.dirs: in the configuration folder.
-                keptWrite((config ? folder : home + "/.config") + "/user-dirs.dirs", c.userDirs);
+                writeTestFile((config ? folder : home + "/.config") + "/user-dirs.dirs", c.userDirs);
                 QStringList users{home + "/" + c.keptAt + "/photo.jpg"};
                 if (c.usersMine)
                     users << folder + "/Mine/chapter1.odt" << folder + "/org.example.Mine/notes.txt";
                 for (const QString& f : users)
-                    keptWrite(f, "mine");
+                    writeTestFile(f, "mine");
                 // Mine's own leftover, in a folder the setting does not name.
                 const QString own = config ? home + "/.cache/Mine" : home + "/.config/Mine";
-                keptWrite(own + "/settings", "x");
+                writeTestFile(own + "/settings", "x");
                 QDir().mkpath(home + "/.local/share");
                 for (const QString& f : {root, root + "/home"})
                     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
@@ -235,9 +228,9 @@ TEST(UninstallScan, ADataFolderListEntryHoldingTheHomeMakesNoFlatpakDeploymentOf
         // The installation the entry's applications folder would be exported from, and its deployment.
         const QString installation = read ? root + "/srv/flatpak" : entry + "/flatpak";
         const QString exports = read ? entry + "/applications" : installation + "/exports/share/applications";
-        keptWrite(exports + "/org.example.Built.desktop", keptEntry("Built", "built"));
+        writeTestFile(exports + "/org.example.Built.desktop", keptEntry("Built", "built"));
         const QString deployment = installation + "/app/org.example.Built";
-        keptWrite(deployment + "/files/bin/built", "mine");
+        writeTestFile(deployment + "/files/bin/built", "mine");
         QDir().mkpath(home + "/.config");
         QDir().mkpath(home + "/Documents");
         const UninstallPaths paths = nativePathsWith(root, home, nullptr, QString(), root + "/usr/share:" + entry);

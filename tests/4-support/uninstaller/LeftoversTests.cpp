@@ -1,6 +1,7 @@
 #include "mavrel/uninstall/ApplicationScanner.h"
 
 #include "ChildTest.h"
+#include "TestFiles.h"
 
 #include <mavrel/clean/ScanGapsNotice.h>
 
@@ -26,14 +27,6 @@
 using namespace mavrel::uninstall;
 
 namespace {
-
-void uninstallWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray entry(const char* name, const char* exec)
 {
@@ -99,9 +92,9 @@ TEST(UninstallMatching, EntriesBelongToOneApplication)
 TEST(PackageOwnersTest, ReadsListsAsPureLookup)
 {
     QTemporaryDir dir;
-    uninstallWrite(dir.filePath(QStringLiteral("info/maps.list")), "/.\n/usr\n/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/maps\n/etc/xdg/maps/x.conf\n");
-    uninstallWrite(dir.filePath(QStringLiteral("info/libc6:amd64.list")), "/lib/x86_64-linux-gnu/libc.so.6\n");
-    uninstallWrite(dir.filePath(QStringLiteral("info/maps.md5sums")), "/not/a/list\n");
+    writeTestFile(dir.filePath(QStringLiteral("info/maps.list")), "/.\n/usr\n/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/maps\n/etc/xdg/maps/x.conf\n");
+    writeTestFile(dir.filePath(QStringLiteral("info/libc6:amd64.list")), "/lib/x86_64-linux-gnu/libc.so.6\n");
+    writeTestFile(dir.filePath(QStringLiteral("info/maps.md5sums")), "/not/a/list\n");
     const auto owners = PackageOwners::readDpkg(dir.filePath(QStringLiteral("info")));
     EXPECT_EQ(owners.owner(QStringLiteral("/usr/share/applications/org.gnome.Maps.desktop")), QStringLiteral("maps"));
     EXPECT_EQ(owners.owner(QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6")), QStringLiteral("libc6:amd64"));
@@ -125,25 +118,25 @@ struct Machine {
         root = dir.path();
         paths = UninstallPaths::underRoot(root);
         home = paths.home;
-        uninstallWrite(root + "/usr/share/applications/org.gnome.Maps.desktop", entry("Maps", "gnome-maps %U"));
-        uninstallWrite(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/autostart/org.gnome.Maps.desktop\n");
-        uninstallWrite(home + "/.local/share/applications/com.example.Tool.desktop", entry("Tool", "/home/user/bin/tool"));
-        uninstallWrite(home + "/.local/share/applications/a.desktop", entry("Utilities", "../../.."));
-        uninstallWrite(home + "/.local/share/flatpak/exports/share/applications/org.app.Flat.desktop", entry("Flat", "flatpak run org.app.Flat"));
-        uninstallWrite(home + "/.config/org.gnome.Maps/settings", "x");
-        uninstallWrite(home + "/.config/com.example.Tool.conf", "12345");
-        uninstallWrite(home + "/.config/Utilities/keep", "x");
-        uninstallWrite(home + "/.config/a/keep", "x");
-        uninstallWrite(home + "/.config/autostart/com.example.Tool.desktop", "x");
-        uninstallWrite(home + "/.cache/tool/keep", "x"); // the program is "tool": exact name
-        uninstallWrite(home + "/.cache/toolbox/keep", "x");
-        uninstallWrite(home + "/.local/share/applications/other.desktop", "x");
-        uninstallWrite(home + "/.var/app/org.app.Flat/data", "abc");
-        uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps.desktop", "x"); // owned by the package
+        writeTestFile(root + "/usr/share/applications/org.gnome.Maps.desktop", entry("Maps", "gnome-maps %U"));
+        writeTestFile(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/autostart/org.gnome.Maps.desktop\n");
+        writeTestFile(home + "/.local/share/applications/com.example.Tool.desktop", entry("Tool", "/home/user/bin/tool"));
+        writeTestFile(home + "/.local/share/applications/a.desktop", entry("Utilities", "../../.."));
+        writeTestFile(home + "/.local/share/flatpak/exports/share/applications/org.app.Flat.desktop", entry("Flat", "flatpak run org.app.Flat"));
+        writeTestFile(home + "/.config/org.gnome.Maps/settings", "x");
+        writeTestFile(home + "/.config/com.example.Tool.conf", "12345");
+        writeTestFile(home + "/.config/Utilities/keep", "x");
+        writeTestFile(home + "/.config/a/keep", "x");
+        writeTestFile(home + "/.config/autostart/com.example.Tool.desktop", "x");
+        writeTestFile(home + "/.cache/tool/keep", "x"); // the program is "tool": exact name
+        writeTestFile(home + "/.cache/toolbox/keep", "x");
+        writeTestFile(home + "/.local/share/applications/other.desktop", "x");
+        writeTestFile(home + "/.var/app/org.app.Flat/data", "abc");
+        writeTestFile(root + "/etc/xdg/autostart/org.gnome.Maps.desktop", "x"); // owned by the package
         // Owned by no package: the administrator's settings, which the daemon does not remove.
-        uninstallWrite(root + "/etc/xdg/org.gnome.Maps/maps.conf", "x");
-        uninstallWrite(root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop", "x");
-        uninstallWrite(root + "/var/cache/org.gnome.Maps/tiles", "1234567890");
+        writeTestFile(root + "/etc/xdg/org.gnome.Maps/maps.conf", "x");
+        writeTestFile(root + "/etc/xdg/autostart/org.gnome.Maps-helper.desktop", "x");
+        writeTestFile(root + "/var/cache/org.gnome.Maps/tiles", "1234567890");
         QDir().mkpath(root + "/outside/org.gnome.Maps");
         QFile::link(root + "/outside/org.gnome.Maps", home + "/.cache/org.gnome.Maps");
         QFile::link(root + "/outside", home + "/.cache/com.example.Tool..");
@@ -164,7 +157,7 @@ const Found* uninstallFind(const std::vector<Found>& all, const char* id)
 TEST(UninstallScan, FindsApplicationsAndOnlyTheirOwnLeftovers)
 {
     Machine m;
-    uninstallWrite(m.root + "/usr/share/icons/hicolor/48x48/apps/x.png", "png");
+    writeTestFile(m.root + "/usr/share/icons/hicolor/48x48/apps/x.png", "png");
     const auto owners = m.paths.readOwners();
     const auto apps = findApplications(m.paths, owners);
     const auto all = matchLeftovers(apps, m.paths, owners);
@@ -285,12 +278,12 @@ TEST(UninstallDelete, APackagesOwnEntryIsNeitherRemovedNorSentToTheDaemon)
 {
     Machine m;
     const QString h = m.home;
-    uninstallWrite(m.root + "/var/lib/dpkg/info/maps-data.list",
+    writeTestFile(m.root + "/var/lib/dpkg/info/maps-data.list",
                    "/var/cache/maps-data\n/var/cache/maps-data/index\n/var/log/maps-data.log.1\n"
                    "/home/user/.var/app/org.gnome.Maps.Data\n/home/user/.var/app/org.gnome.Maps.Data/data\n");
-    uninstallWrite(m.root + "/var/cache/maps-data/index", "x");
-    uninstallWrite(m.root + "/var/log/maps-data.log.1", "x");
-    uninstallWrite(h + "/.var/app/org.gnome.Maps.Data/data", "x");
+    writeTestFile(m.root + "/var/cache/maps-data/index", "x");
+    writeTestFile(m.root + "/var/log/maps-data.log.1", "x");
+    writeTestFile(h + "/.var/app/org.gnome.Maps.Data/data", "x");
     const QStringList owned = {m.root + "/var/cache/maps-data", m.root + "/var/log/maps-data.log.1", h + "/.var/app/org.gnome.Maps.Data"};
     const auto owners = m.paths.readOwners();
     for (const QString& p : owned) {
@@ -587,8 +580,8 @@ TEST(UninstallScan, ALinkedRootOffersOnlyThroughTheUsersOwnLink)
         if (c.needsRoot && ::geteuid() != 0)
             continue;
         Machine m;
-        uninstallWrite(m.root + "/elsewhere/org.gnome.Maps/x", "x");
-        uninstallWrite(m.root + "/elsewhere/com.example.Tool.log", "x");
+        writeTestFile(m.root + "/elsewhere/org.gnome.Maps/x", "x");
+        writeTestFile(m.root + "/elsewhere/com.example.Tool.log", "x");
         ASSERT_TRUE(QDir().mkpath(m.home + "/.local"));
         for (const QString& f : {m.home + "/..", m.home, m.home + "/.local", m.root + "/elsewhere"})
             ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
@@ -616,7 +609,7 @@ TEST(UninstallScan, ALinkedRootOffersOnlyThroughTheUsersOwnLink)
 TEST(UninstallScan, AUserOverrideOfASystemApplicationGoesWithIt)
 {
     Machine m;
-    uninstallWrite(m.home + "/.local/share/applications/org.gnome.Maps.desktop", entry("My Maps", "gnome-maps --mine"));
+    writeTestFile(m.home + "/.local/share/applications/org.gnome.Maps.desktop", entry("My Maps", "gnome-maps --mine"));
     const auto owners = m.paths.readOwners();
     const auto apps = findApplications(m.paths, owners);
     const auto all = matchLeftovers(apps, m.paths, owners);
@@ -662,7 +655,7 @@ TEST(UninstallScanner, ConcurrentMeasurementsShareTheProcessWideThreadCap)
     QTemporaryDir dir;
     for (int f = 0; f < 48; ++f)
         for (int i = 0; i < 6; ++i)
-            uninstallWrite(dir.filePath(QStringLiteral("d%1/e%2/f%3").arg(f % 8).arg(f).arg(i)), "x");
+            writeTestFile(dir.filePath(QStringLiteral("d%1/e%2/f%3").arg(f % 8).arg(f).arg(i)), "x");
     auto probe = std::make_shared<ConcurrencyProbe>();
     std::vector<std::thread> scans;
     for (int s = 0; s < 4; ++s)
@@ -731,10 +724,10 @@ TEST(UninstallScan, AFolderSettingThatIsTheHomeOrHoldsItMakesNoLeftoverOfTheHome
             QTemporaryDir dir;
             const QString root = dir.path();
             const QString home = root + "/home/user";
-            uninstallWrite(root + "/usr/share/applications/org.example.Editor.desktop", entry("Editor", "editor"));
-            uninstallWrite(home + "/org.example.Editor/notes.txt", "mine");
-            uninstallWrite(home + "/Editor/draft.txt", "mine");
-            uninstallWrite(home + "/Documents/report.txt", "mine");
+            writeTestFile(root + "/usr/share/applications/org.example.Editor.desktop", entry("Editor", "editor"));
+            writeTestFile(home + "/org.example.Editor/notes.txt", "mine");
+            writeTestFile(home + "/Editor/draft.txt", "mine");
+            writeTestFile(home + "/Documents/report.txt", "mine");
             QDir().mkpath(home + "/.local/share");
             for (const QString& f : {root, root + "/home", home})
                 ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
@@ -755,7 +748,7 @@ TEST(UninstallScan, AFolderSettingThatIsTheHomeOrHoldsItMakesNoLeftoverOfTheHome
                 EXPECT_TRUE(uninstallPathRefusal(p, paths, owners).has_value()) << p.toStdString();
             if (value == "/")
                 continue;
-            uninstallWrite(home + (QString(setting) == "XDG_CONFIG_HOME" ? "/.cache" : "/.config") + "/org.example.Editor/settings", "x");
+            writeTestFile(home + (QString(setting) == "XDG_CONFIG_HOME" ? "/.cache" : "/.config") + "/org.example.Editor/settings", "x");
             const auto all = matchLeftovers(findApplications(paths, owners), paths, owners);
             const auto* editor = uninstallFind(all, "org.example.Editor");
             ASSERT_TRUE(editor);

@@ -3,6 +3,7 @@
 
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
+#include "TestFiles.h"
 
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/filescan/DiskScanner.h>
@@ -30,14 +31,6 @@
 using namespace mavrel::uninstall;
 
 namespace {
-
-void looseWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray looseEntry(const QString& name, const QString& exec)
 {
@@ -106,31 +99,31 @@ TEST(OtherApplicationsScanProcedure, FindsApplicationsKeptInTheUsersFolders)
     const auto paths = UninstallPaths::underRoot(root);
     const QString h = paths.home;
     const QString hh = h.mid(root.size());
-    looseWrite(h + "/Downloads/Tool-1.2.0-x86_64.AppImage", QByteArray(1000, 'a'));
-    looseWrite(h + "/Applications/tools/Tool-1.3.0-x86_64.AppImage", QByteArray(2000, 'a'));
-    looseWrite(h + "/Downloads/1/2/3/4/Deep.AppImage", "deep");
-    looseWrite(h + "/Downloads/1/2/3/4/5/TooDeep.AppImage", "too deep");
-    looseWrite(h + "/Documents/notes.txt", "not an application");
-    looseWrite(h + "/Desktop/org.example.Notes.desktop", looseEntry("Notes", h + "/.local/bin/notes"));
+    writeTestFile(h + "/Downloads/Tool-1.2.0-x86_64.AppImage", QByteArray(1000, 'a'));
+    writeTestFile(h + "/Applications/tools/Tool-1.3.0-x86_64.AppImage", QByteArray(2000, 'a'));
+    writeTestFile(h + "/Downloads/1/2/3/4/Deep.AppImage", "deep");
+    writeTestFile(h + "/Downloads/1/2/3/4/5/TooDeep.AppImage", "too deep");
+    writeTestFile(h + "/Documents/notes.txt", "not an application");
+    writeTestFile(h + "/Desktop/org.example.Notes.desktop", looseEntry("Notes", h + "/.local/bin/notes"));
     // A shortcut to a web page and a menu folder are entries of no application.
-    looseWrite(h + "/Desktop/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/\n");
-    looseWrite(h + "/Documents/menu.desktop", "[Desktop Entry]\nType=Directory\nName=Menu\n");
-    looseWrite(h + "/.local/bin/notes", QByteArray(500, 'n'));
+    writeTestFile(h + "/Desktop/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/\n");
+    writeTestFile(h + "/Documents/menu.desktop", "[Desktop Entry]\nType=Directory\nName=Menu\n");
+    writeTestFile(h + "/.local/bin/notes", QByteArray(500, 'n'));
     // A link in a loose folder stands for something kept elsewhere.
-    looseWrite(h + "/elsewhere/Linked.AppImage", "elsewhere");
+    writeTestFile(h + "/elsewhere/Linked.AppImage", "elsewhere");
     ASSERT_TRUE(QFile::link(h + "/elsewhere/Linked.AppImage", h + "/Documents/Linked.AppImage"));
     // The user's own entry: its program in ~/.local/bin is its own; a shell's or a system program is not.
-    looseWrite(h + "/.local/share/applications/com.example.Mine.desktop", looseEntry("Mine", "mine --start"));
-    looseWrite(h + "/.local/bin/mine", "#!/bin/sh\n");
-    looseWrite(h + "/.local/share/applications/com.example.Script.desktop", looseEntry("Script", "sh -c " + h + "/.local/bin/script"));
-    looseWrite(h + "/.local/bin/script", "#!/bin/sh\n");
-    looseWrite(h + "/.local/share/applications/com.example.Sys.desktop", looseEntry("Sys", "/usr/bin/systool"));
-    looseWrite(root + "/usr/bin/systool", "system");
+    writeTestFile(h + "/.local/share/applications/com.example.Mine.desktop", looseEntry("Mine", "mine --start"));
+    writeTestFile(h + "/.local/bin/mine", "#!/bin/sh\n");
+    writeTestFile(h + "/.local/share/applications/com.example.Script.desktop", looseEntry("Script", "sh -c " + h + "/.local/bin/script"));
+    writeTestFile(h + "/.local/bin/script", "#!/bin/sh\n");
+    writeTestFile(h + "/.local/share/applications/com.example.Sys.desktop", looseEntry("Sys", "/usr/bin/systool"));
+    writeTestFile(root + "/usr/bin/systool", "system");
     // An installed application with a copy of its entry on the desktop.
-    looseWrite(root + "/usr/share/applications/org.example.Editor.desktop", looseEntry("Editor", "editor"));
-    looseWrite(root + "/usr/bin/editor", QByteArray(300, 'e'));
-    looseWrite(root + "/var/lib/dpkg/info/editor.list", "/usr/bin/editor\n/usr/share/applications/org.example.Editor.desktop\n");
-    looseWrite(h + "/Desktop/org.example.Editor.desktop", looseEntry("Editor", "editor"));
+    writeTestFile(root + "/usr/share/applications/org.example.Editor.desktop", looseEntry("Editor", "editor"));
+    writeTestFile(root + "/usr/bin/editor", QByteArray(300, 'e'));
+    writeTestFile(root + "/var/lib/dpkg/info/editor.list", "/usr/bin/editor\n/usr/share/applications/org.example.Editor.desktop\n");
+    writeTestFile(h + "/Desktop/org.example.Editor.desktop", looseEntry("Editor", "editor"));
 
     const auto result = looseScan(paths);
     QStringList ids;
@@ -210,20 +203,20 @@ TEST(ApplicationScanProcedure, ThePackageOfTheProgramAnEntryRunsBelongsToTheAppl
     const QString root = dir.path();
     const auto paths = UninstallPaths::underRoot(root);
     const QString info = root + "/var/lib/dpkg/info/";
-    looseWrite(root + "/usr/share/applications/vim.desktop", looseEntry("Vim", "vim %F"));
-    looseWrite(root + "/usr/share/vim/doc.txt", QByteArray(100, 'd'));
-    looseWrite(info + "vim-common.list", "/usr/share/applications/vim.desktop\n/usr/share/vim\n/usr/share/vim/doc.txt\n");
-    looseWrite(root + "/usr/bin/vim.basic", QByteArray(4000, 'v'));
-    looseWrite(info + "vim.list", "/usr/bin\n/usr/bin/vim.basic\n");
+    writeTestFile(root + "/usr/share/applications/vim.desktop", looseEntry("Vim", "vim %F"));
+    writeTestFile(root + "/usr/share/vim/doc.txt", QByteArray(100, 'd'));
+    writeTestFile(info + "vim-common.list", "/usr/share/applications/vim.desktop\n/usr/share/vim\n/usr/share/vim/doc.txt\n");
+    writeTestFile(root + "/usr/bin/vim.basic", QByteArray(4000, 'v'));
+    writeTestFile(info + "vim.list", "/usr/bin\n/usr/bin/vim.basic\n");
     // The alternative: /usr/bin/vim → /etc/alternatives/vim → /usr/bin/vim.basic, both links absolute.
     QDir().mkpath(root + "/etc/alternatives");
     ASSERT_TRUE(QFile::link("/etc/alternatives/vim", root + "/usr/bin/vim"));
     ASSERT_TRUE(QFile::link("/usr/bin/vim.basic", root + "/etc/alternatives/vim"));
     // An entry that runs its program through an interpreter's link claims no interpreter's package.
-    looseWrite(root + "/usr/share/applications/tool.desktop", looseEntry("Tool", "/usr/bin/tool"));
-    looseWrite(info + "tool.list", "/usr/share/applications/tool.desktop\n");
-    looseWrite(root + "/usr/bin/python3.11", QByteArray(7000, 'p'));
-    looseWrite(info + "python3.11.list", "/usr/bin/python3.11\n");
+    writeTestFile(root + "/usr/share/applications/tool.desktop", looseEntry("Tool", "/usr/bin/tool"));
+    writeTestFile(info + "tool.list", "/usr/share/applications/tool.desktop\n");
+    writeTestFile(root + "/usr/bin/python3.11", QByteArray(7000, 'p'));
+    writeTestFile(info + "python3.11.list", "/usr/bin/python3.11\n");
     ASSERT_TRUE(QFile::link("python3.11", root + "/usr/bin/tool"));
 
     const auto result = looseScan(paths);
@@ -323,12 +316,12 @@ TEST(UsersApplications, WhatAnotherUserCouldWriteIsNoApplicationOfTheUsers)
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
         const QString place = h + "/Downloads/shared";
-        looseWrite(place + "/evolution.desktop", looseEntry("Evolution", "evolution"));
-        looseWrite(place + "/Backup-1.0-x86_64.AppImage", QByteArray(100, 'b'));
+        writeTestFile(place + "/evolution.desktop", looseEntry("Evolution", "evolution"));
+        writeTestFile(place + "/Backup-1.0-x86_64.AppImage", QByteArray(100, 'b'));
         // The user's own files named like them.
         const QStringList own = {h + "/.config/evolution", h + "/.local/share/evolution", h + "/.config/Backup", h + "/.local/bin/evolution"};
         for (const QString& f : own)
-            looseWrite(f, "the user's");
+            writeTestFile(f, "the user's");
         for (const QString& f : {h, h + "/Downloads", place})
             ASSERT_EQ(::chmod(loosePath(f).constData(), 0755), 0);
         c.prepare(loosePath(place), {loosePath(place + "/evolution.desktop"), loosePath(place + "/Backup-1.0-x86_64.AppImage")});
@@ -397,8 +390,8 @@ TEST(UsersApplications, AnEntrysProgramAnotherUserCouldChangeIsNotTheUsers)
         QTemporaryDir dir;
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
-        looseWrite(h + "/.local/share/applications/tool.desktop", looseEntry("Tool", "tool"));
-        looseWrite(h + "/.local/bin/tool", "#!/bin/sh\n");
+        writeTestFile(h + "/.local/share/applications/tool.desktop", looseEntry("Tool", "tool"));
+        writeTestFile(h + "/.local/bin/tool", "#!/bin/sh\n");
         for (const QString& f : {dir.path(), h, h + "/.local", h + "/.local/bin"})
             ASSERT_EQ(::chmod(loosePath(f).constData(), 0755), 0);
         c.prepare(h, dir.path());
@@ -418,7 +411,7 @@ TEST(UsersApplications, TheLooseFoldersAreTheDesktopsOwnNames)
     }
     QTemporaryDir dir;
     const QString h = dir.path() + "/home/user";
-    looseWrite(h + "/.config/user-dirs.dirs", QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+    writeTestFile(h + "/.config/user-dirs.dirs", QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
                                                             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
                                                             "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n")
                                                  .toUtf8());
@@ -431,12 +424,12 @@ TEST(UsersApplications, TheLooseFoldersAreTheDesktopsOwnNames)
     EXPECT_TRUE(isUsersOwnApplicationFile(h + "/Bureau/Tool.AppImage", paths));
     EXPECT_FALSE(isUsersOwnApplicationFile(h + "/Desktop/Tool.AppImage", paths));
 
-    looseWrite(h + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n");
+    writeTestFile(h + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n");
     EXPECT_EQ(UninstallPaths::native().looseApplicationFolders, QStringList({h + "/Downloads", h + "/Documents", h + "/Applications"}));
 
     // A folder on another drive is the user's folder all the same.
     const QString drive = dir.path() + "/drive/Downloads";
-    looseWrite(h + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + loosePath(drive) + "\"\n");
+    writeTestFile(h + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + loosePath(drive) + "\"\n");
     const auto elsewhere = UninstallPaths::native();
     EXPECT_EQ(elsewhere.looseApplicationFolders, QStringList({drive, h + "/Desktop", h + "/Documents", h + "/Applications"}));
     EXPECT_EQ(elsewhere.looseApplicationFolders, mavrel::clean::CleanPaths::native().looseApplicationFolders());
@@ -500,7 +493,7 @@ TEST(UsersApplications, ASelectionIsRemovedFromWithinTheFolderItWasFoundIn)
         const QString h = paths.home;
         const QString real = root + "/" + c.real;
         const QString realFolder = real.section(QLatin1Char('/'), 0, -2);
-        looseWrite(real, "kept elsewhere");
+        writeTestFile(real, "kept elsewhere");
         std::unique_ptr<mavreltest::ChildBindMount> bound;
         if (c.link.isEmpty()) {
             const QString target = QString(h + "/" + c.selected).section(QLatin1Char('/'), 0, -2);
@@ -535,8 +528,8 @@ TEST(UninstallScan, ARootIsListedThroughTheFolderItWasOpenedAs)
     const QString root = dir.path();
     const auto paths = UninstallPaths::underRoot(root);
     const QString state = paths.home + "/.local/state";
-    looseWrite(state + "/com.example.Tool.log", "the root's own");
-    looseWrite(root + "/elsewhere/org.gnome.Maps/x", "another folder's");
+    writeTestFile(state + "/com.example.Tool.log", "the root's own");
+    writeTestFile(root + "/elsewhere/org.gnome.Maps/x", "another folder's");
     bool replaced = false;
     const ApplicationSupportFiles listed = SupportFilesScanProcedure(paths, [&](const QString& opened) {
                                                if (opened != state)
@@ -561,9 +554,9 @@ TEST(UsersApplications, TheApplicationsListedThroughTheUsersOwnLinkAreTheUsersBy
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString h = paths.home;
-    looseWrite(h + "/Sync/Apps/tools/Editor-2.0-x86_64.AppImage", QByteArray(100, 'e'));
-    looseWrite(h + "/Sync/Apps/org.example.Notes.desktop", looseEntry("Notes", "notes"));
-    looseWrite(h + "/Sync/Stray.AppImage", QByteArray(100, 's')); // in no loose folder
+    writeTestFile(h + "/Sync/Apps/tools/Editor-2.0-x86_64.AppImage", QByteArray(100, 'e'));
+    writeTestFile(h + "/Sync/Apps/org.example.Notes.desktop", looseEntry("Notes", "notes"));
+    writeTestFile(h + "/Sync/Stray.AppImage", QByteArray(100, 's')); // in no loose folder
     for (const QString& f : {h, h + "/Sync", h + "/Sync/Apps", h + "/Sync/Apps/tools"})
         ASSERT_EQ(::chmod(loosePath(f).constData(), 0755), 0);
     ASSERT_EQ(::symlink("Sync/Apps", loosePath(h + "/Applications").constData()), 0);

@@ -3,6 +3,7 @@
 
 #include "ChildTest.h"
 #include "OwnershipSupport.h"
+#include "TestFiles.h"
 
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/Ownership.h>
@@ -24,14 +25,6 @@
 using namespace mavrel::uninstall;
 
 namespace {
-
-void ownWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray ownEntry(const char* name, const char* exec)
 {
@@ -60,13 +53,13 @@ struct SharedToolsMachine {
         paths = UninstallPaths::underRoot(root);
         home = paths.home;
         const QString apps = root + "/usr/share/applications/";
-        ownWrite(apps + "git-gui.desktop", ownEntry("Git GUI", "git gui"));
-        ownWrite(apps + "org.example.Runner.desktop", ownEntry("Runner", "bash -c \"runner --x\""));
-        ownWrite(apps + "org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps %U"));
-        ownWrite(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
+        writeTestFile(apps + "git-gui.desktop", ownEntry("Git GUI", "git gui"));
+        writeTestFile(apps + "org.example.Runner.desktop", ownEntry("Runner", "bash -c \"runner --x\""));
+        writeTestFile(apps + "org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps %U"));
+        writeTestFile(root + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
         const QString mine = home + "/.local/share/applications/";
-        ownWrite(mine + "my-logs.desktop", ownEntry("auth.log", "syslog"));
-        ownWrite(mine + "org.gnome.Maps.desktop", ownEntry("kern.log", "/usr/bin/faillog"));
+        writeTestFile(mine + "my-logs.desktop", ownEntry("auth.log", "syslog"));
+        writeTestFile(mine + "org.gnome.Maps.desktop", ownEntry("kern.log", "/usr/bin/faillog"));
     }
 };
 
@@ -100,7 +93,7 @@ TEST(UninstallOwnership, SharedToolsAndUserEntriesClaimNothingOfOthers)
         {h + "/.config/git-gui", "git-gui"},
     };
     for (const Case& c : cases)
-        ownWrite(c.path + "/x", "x");
+        writeTestFile(c.path + "/x", "x");
     const auto owners = m.paths.readOwners();
     const auto all = matchLeftovers(findApplications(m.paths, owners), m.paths, owners);
     for (const Case& c : cases)
@@ -133,14 +126,14 @@ TEST(UninstallOwnership, UserServicesAndTheirLinksGoWithTheApplication)
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString h = paths.home;
     const QString units = h + "/.config/systemd/user";
-    ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
-    ownWrite(dir.path() + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
-    ownWrite(dir.path() + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
-    ownWrite(units + "/tool.service", "[Service]\n");
-    ownWrite(units + "/tool@.service", "[Service]\n");
-    ownWrite(units + "/org.gnome.Maps.timer", "[Timer]\n");
-    ownWrite(units + "/tool.conf", "x");
-    ownWrite(units + "/other.service", "[Service]\n");
+    writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+    writeTestFile(dir.path() + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
+    writeTestFile(dir.path() + "/var/lib/dpkg/info/gnome-maps.list", "/usr/share/applications/org.gnome.Maps.desktop\n");
+    writeTestFile(units + "/tool.service", "[Service]\n");
+    writeTestFile(units + "/tool@.service", "[Service]\n");
+    writeTestFile(units + "/org.gnome.Maps.timer", "[Timer]\n");
+    writeTestFile(units + "/tool.conf", "x");
+    writeTestFile(units + "/other.service", "[Service]\n");
     QDir().mkpath(units + "/default.target.wants");
     QDir().mkpath(units + "/timers.target.wants");
     ASSERT_TRUE(QFile::link(units + "/tool.service", units + "/default.target.wants/tool.service"));
@@ -210,12 +203,12 @@ TEST(UninstallOwnership, MasksStayDropInsGoAndLinkedUnitFoldersOfferOnlyTheUsers
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
         const QString units = h + "/.config/systemd/user";
-        ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+        writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
         const bool linked = layout.folder != Folder::plain;
         const QString real = linked ? dir.path() + "/elsewhere/systemd/user" : units;
-        ownWrite(real + "/tool.service", "[Service]\n");
-        ownWrite(real + "/tool.service.d/override.conf", "[Service]\n");
-        ownWrite(real + "/other.service.d/override.conf", "[Service]\n");
+        writeTestFile(real + "/tool.service", "[Service]\n");
+        writeTestFile(real + "/tool.service.d/override.conf", "[Service]\n");
+        writeTestFile(real + "/other.service.d/override.conf", "[Service]\n");
         ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
         ASSERT_TRUE(QFile::link("/dev/null", real + "/com.example.Tool.socket"));
         ASSERT_TRUE(QDir().mkpath(h + "/.config"));
@@ -266,10 +259,10 @@ TEST(UninstallOwnership, AUnitOfferedThroughTheUsersOwnLinkedFolderIsRemoved)
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString h = paths.home;
     const QString real = dir.path() + "/elsewhere/systemd/user";
-    ownWrite(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
-    ownWrite(real + "/tool.service", "[Service]\n");
-    ownWrite(real + "/tool.service.d/override.conf", "[Service]\n");
-    ownWrite(real + "/other.service", "[Service]\n");
+    writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool --daemon"));
+    writeTestFile(real + "/tool.service", "[Service]\n");
+    writeTestFile(real + "/tool.service.d/override.conf", "[Service]\n");
+    writeTestFile(real + "/other.service", "[Service]\n");
     ASSERT_TRUE(QFile::link("/dev/null", real + "/tool.timer"));
     ASSERT_TRUE(QDir().mkpath(h + "/.config"));
     for (const QString& f : {h + "/..", h, h + "/.config", dir.path() + "/elsewhere", dir.path() + "/elsewhere/systemd"})
@@ -354,10 +347,10 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
         QTemporaryDir dir;
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString r = dir.path();
-        ownWrite(r + "/" + c.entry + "/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
-        ownWrite(r + "/var/cache/postgresql/x", "x");
-        ownWrite(r + "/var/cache/org.example.Db/x", "x");
-        ownWrite(paths.home + "/.cache/postgresql/x", "x");
+        writeTestFile(r + "/" + c.entry + "/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
+        writeTestFile(r + "/var/cache/postgresql/x", "x");
+        writeTestFile(r + "/var/cache/org.example.Db/x", "x");
+        writeTestFile(paths.home + "/.cache/postgresql/x", "x");
         if (!c.userWritable.isEmpty()) {
             const QByteArray folder = QFile::encodeName(r + "/" + c.userWritable);
             // A user's folder where the test may hand one over (as root, as CI runs it); else one anyone may write.
@@ -408,14 +401,14 @@ TEST(UninstallOwnership, ASystemEntryIsJudgedByTheFileItsWordsComeFrom)
         const auto paths = UninstallPaths::underRoot(r);
         const QString target = r + "/" + c.target;
         const QString entry = r + "/usr/share/applications/org.example.Db.desktop";
-        ownWrite(target, ownEntry("postgresql", "pgadmin"));
+        writeTestFile(target, ownEntry("postgresql", "pgadmin"));
         ASSERT_TRUE(QDir().mkpath(r + "/usr/share/applications"));
         ASSERT_TRUE(QFile::link(QString::fromUtf8(c.link).replace("{root}", r), entry));
         if (c.overridden)
-            ownWrite(paths.home + "/.local/share/applications/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
-        ownWrite(r + "/var/cache/postgresql/x", "x");
-        ownWrite(r + "/var/cache/org.example.Db/x", "x");
-        ownWrite(paths.home + "/.cache/postgresql/x", "x");
+            writeTestFile(paths.home + "/.local/share/applications/org.example.Db.desktop", ownEntry("postgresql", "pgadmin"));
+        writeTestFile(r + "/var/cache/postgresql/x", "x");
+        writeTestFile(r + "/var/cache/org.example.Db/x", "x");
+        writeTestFile(paths.home + "/.cache/postgresql/x", "x");
         const QString userWrites = c.userWrites;
         if (userWrites == "file") {
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
@@ -462,9 +455,9 @@ TEST(UninstallOwnership, ASystemEntrysWordsAreReadFromTheFileJudged)
     const QString r = dir.path();
     const auto paths = UninstallPaths::underRoot(r);
     const QString entry = r + "/usr/share/applications/org.example.Db.desktop";
-    ownWrite(entry, ownEntry("postgresql", "pgadmin"));
-    ownWrite(r + "/var/cache/postgresql/x", "x");
-    ownWrite(r + "/var/cache/mysql/x", "x");
+    writeTestFile(entry, ownEntry("postgresql", "pgadmin"));
+    writeTestFile(r + "/var/cache/postgresql/x", "x");
+    writeTestFile(r + "/var/cache/mysql/x", "x");
     const auto owners = paths.readOwners();
     judgedEntry = entry;
     mavrel::paths::testing::runBeforeLastOpen(&rewriteJudgedEntry);
@@ -486,7 +479,7 @@ TEST(UninstallOwnership, AnEntryOutsideTheSystemsRootCountsAsWritableByUsers)
     QTemporaryDir dir;
     const QString r = dir.path() + "/root";
     for (const QString& folder : {r, dir.path() + "/rootx", dir.path() + "/elsewhere"})
-        ownWrite(folder + "/usr/share/applications/a.desktop", ownEntry("A", "a"));
+        writeTestFile(folder + "/usr/share/applications/a.desktop", ownEntry("A", "a"));
     const auto paths = UninstallPaths::underRoot(r);
     struct Case {
         QString entry;
@@ -508,14 +501,14 @@ TEST(UninstallOwnership, APackagedApplicationIsItsPackagesFiles)
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString r = dir.path();
-    ownWrite(r + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
-    ownWrite(r + "/usr/bin/gnome-maps", QByteArray(1000, 'b'));
-    ownWrite(r + "/usr/share/gnome-maps/data.bin", QByteArray(500, 'd'));
+    writeTestFile(r + "/usr/share/applications/org.gnome.Maps.desktop", ownEntry("Maps", "gnome-maps"));
+    writeTestFile(r + "/usr/bin/gnome-maps", QByteArray(1000, 'b'));
+    writeTestFile(r + "/usr/share/gnome-maps/data.bin", QByteArray(500, 'd'));
     ASSERT_TRUE(QFile::link(QStringLiteral("data.bin"), r + "/usr/share/gnome-maps/current"));
-    ownWrite(r + "/var/lib/dpkg/info/gnome-maps.list",
+    writeTestFile(r + "/var/lib/dpkg/info/gnome-maps.list",
              "/.\n/usr\n/usr/bin\n/usr/bin/gnome-maps\n/usr/share\n/usr/share/applications\n/usr/share/applications/org.gnome.Maps.desktop\n"
              "/usr/share/gnome-maps\n/usr/share/gnome-maps/data.bin\n/usr/share/gnome-maps/current\n/usr/share/gnome-maps/gone.bin\n");
-    ownWrite(paths.home + "/.config/org.gnome.Maps/settings", "12345");
+    writeTestFile(paths.home + "/.config/org.gnome.Maps/settings", "12345");
     std::atomic<bool> stop{false};
     mavrel::filescan::DiskScanner sizer;
     const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
@@ -556,13 +549,13 @@ TEST(UninstallOwnership, FlatpakAndSnapApplicationsAreWhatTheirManagersInstalled
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString r = dir.path();
     const QString userFlatpak = paths.home + "/.local/share/flatpak";
-    ownWrite(userFlatpak + "/exports/share/applications/org.app.Flat.desktop", ownEntry("Flat", "flatpak run org.app.Flat"));
-    ownWrite(userFlatpak + "/app/org.app.Flat/current/active/files/bin/flat", QByteArray(700, 'f'));
-    ownWrite(userFlatpak + "/app/org.app.Other/current/active/files/bin/other", "o");
-    ownWrite(r + "/var/lib/snapd/desktop/applications/snappy_snappy.desktop", ownEntry("Snappy", "/snap/bin/snappy"));
-    ownWrite(r + "/var/lib/snapd/snaps/snappy_12.snap", QByteArray(300, 's'));
-    ownWrite(r + "/var/lib/snapd/snaps/snappy_13.snap", QByteArray(200, 's'));
-    ownWrite(r + "/var/lib/snapd/snaps/snappyx_1.snap", "x");
+    writeTestFile(userFlatpak + "/exports/share/applications/org.app.Flat.desktop", ownEntry("Flat", "flatpak run org.app.Flat"));
+    writeTestFile(userFlatpak + "/app/org.app.Flat/current/active/files/bin/flat", QByteArray(700, 'f'));
+    writeTestFile(userFlatpak + "/app/org.app.Other/current/active/files/bin/other", "o");
+    writeTestFile(r + "/var/lib/snapd/desktop/applications/snappy_snappy.desktop", ownEntry("Snappy", "/snap/bin/snappy"));
+    writeTestFile(r + "/var/lib/snapd/snaps/snappy_12.snap", QByteArray(300, 's'));
+    writeTestFile(r + "/var/lib/snapd/snaps/snappy_13.snap", QByteArray(200, 's'));
+    writeTestFile(r + "/var/lib/snapd/snaps/snappyx_1.snap", "x");
     std::atomic<bool> stop{false};
     mavrel::filescan::DiskScanner sizer;
     const auto result = ApplicationScanner::scanNow(paths, {}, stop, &sizer);
@@ -600,9 +593,9 @@ TEST(UninstallOwnership, AStopWhileMeasuringEndsTheMeasuring)
 {
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
-    ownWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
+    writeTestFile(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
     for (const char* folder : {"/.config/com.example.Tool", "/.cache/com.example.Tool", "/.local/state/com.example.Tool"})
-        ownWrite(paths.home + folder + "/data", QByteArray(100, 'x'));
+        writeTestFile(paths.home + folder + "/data", QByteArray(100, 'x'));
     std::atomic<bool> stop{false};
     // The scanner's own stop, as the uninstaller's stop button does it, once the first folder has been measured.
     std::unique_ptr<mavrel::filescan::DiskScanner> sizer;
@@ -628,8 +621,8 @@ TEST(UninstallOwnership, AStopEndsTheScanAtTheStepUnderWay)
 {
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
-    ownWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
-    ownWrite(paths.home + "/.config/com.example.Tool/data", QByteArray(100, 'x'));
+    writeTestFile(paths.home + "/.local/share/applications/com.example.Tool.desktop", ownEntry("Tool", "tool"));
+    writeTestFile(paths.home + "/.config/com.example.Tool/data", QByteArray(100, 'x'));
     for (const double stopAfter : {0.0, 0.05, 0.15, 0.25}) {
         std::atomic<bool> stop{stopAfter == 0.0};
         double last = 0;

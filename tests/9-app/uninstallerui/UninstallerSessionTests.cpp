@@ -1,6 +1,8 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/uninstallui/UninstallerSession.h"
 
+#include "TestFiles.h"
+
 #include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <mavrel/strings/Localized.h>
 #include <mavrel/ui/presentation/Overlays.h>
@@ -30,14 +32,6 @@ using namespace mavrel::uninstall;
 
 namespace {
 
-void sessionWrite(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 // Deletes what is checked and waits for the session's report; none when it never came.
 std::optional<clean::DeletionReport> sessionDeleteChecked(uninstallui::UninstallerSession& session)
 {
@@ -59,9 +53,9 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString h = paths.home;
-    sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
-    sessionWrite(h + "/.config/com.example.Tool/a", "12345");
-    sessionWrite(h + "/.cache/com.example.Tool/b", "123");
+    writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    writeTestFile(h + "/.config/com.example.Tool/a", "12345");
+    writeTestFile(h + "/.cache/com.example.Tool/b", "123");
     const QString failing = h + "/.cache/com.example.Tool";
     QStringList tried;
     uninstallui::UninstallerSession session(paths, nullptr, nullptr, [&](const QString& p, const platform::RemovalRules& rules) {
@@ -365,9 +359,9 @@ TEST(UninstallerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
     const QString h = paths.home;
-    sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
-    sessionWrite(h + "/.config/com.example.Tool/a", "12345");
-    sessionWrite(h + "/.cache/com.example.Tool/b", "123");
+    writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    writeTestFile(h + "/.config/com.example.Tool/a", "12345");
+    writeTestFile(h + "/.cache/com.example.Tool/b", "123");
     struct Slow {
         std::mutex mutex;
         std::condition_variable changed;
@@ -521,10 +515,10 @@ TEST(UninstallerSession, AServiceIsStoppedAndDisabledBeforeItsFilesGo)
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
         const QString units = h + "/.config/systemd/user";
-        sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
-        sessionWrite(h + "/.config/com.example.Tool/a", "12345");
-        sessionWrite(units + "/tool.service", "[Service]\nExecStart=tool\n");
-        sessionWrite(units + "/tool.service.d/override.conf", "[Service]\n");
+        writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        writeTestFile(h + "/.config/com.example.Tool/a", "12345");
+        writeTestFile(units + "/tool.service", "[Service]\nExecStart=tool\n");
+        writeTestFile(units + "/tool.service.d/override.conf", "[Service]\n");
         QDir().mkpath(units + "/default.target.wants");
         ASSERT_TRUE(QFile::link("../tool.service", units + "/default.target.wants/tool.service"));
         const QStringList service{units + "/tool.service", units + "/tool.service.d", units + "/default.target.wants/tool.service"};
@@ -584,8 +578,8 @@ TEST(UninstallerPage, AScanThatCouldNotReadEverythingSaysSo)
         QTemporaryDir dir;
         const auto paths = UninstallPaths::underRoot(dir.path());
         const QString h = paths.home;
-        sessionWrite(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
-        sessionWrite(h + "/.cache/com.example.Tool/b", "123");
+        writeTestFile(h + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        writeTestFile(h + "/.cache/com.example.Tool/b", "123");
         if (!c.badName.isEmpty()) {
             // Raw bytes: a QString cannot hold such a name.
             const QByteArray path = QFile::encodeName(h + "/.cache/com.example.Tool/") + c.badName;
@@ -614,8 +608,8 @@ TEST(UninstallerPage, AScanShowsTheLoadingOverlayWithItsStage)
 {
     QTemporaryDir dir;
     const auto paths = UninstallPaths::underRoot(dir.path());
-    sessionWrite(paths.home + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
-    sessionWrite(paths.home + "/.config/com.example.Tool/a", "12345");
+    writeTestFile(paths.home + "/.local/share/applications/com.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    writeTestFile(paths.home + "/.config/com.example.Tool/a", "12345");
     uninstallui::UninstallerSession session(paths, nullptr, nullptr);
     uninstallui::UninstallerPage page(session);
     page.resize(800, 500);
