@@ -5,6 +5,8 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
+#include "XcbReplies.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
@@ -35,15 +37,6 @@
 using namespace mavrel;
 
 namespace {
-
-template <class T>
-using XReply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    XReply<xcb_intern_atom_reply_t> a(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
-    return a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // The display's own input device, as a user's hand on the mouse and keyboard: events go where the server sends them.
 class DisplayInput {

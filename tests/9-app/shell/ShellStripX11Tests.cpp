@@ -1,6 +1,8 @@
 // What a window manager finds on the shell's own strip as it maps it, read back from an X display.
 #include "mavrel/shell/MenuBar.h"
 
+#include "XcbReplies.h"
+
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
@@ -8,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,15 +18,6 @@
 using namespace mavrel::shell;
 
 namespace {
-
-template <class T>
-using XReply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
-{
-    XReply<xcb_intern_atom_reply_t> a(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
-    return a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // The 32-bit values of `property` on `window`; empty where it is not set.
 std::vector<std::uint32_t> values(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
@@ -53,9 +45,9 @@ TEST(ShellStripX11, TheStripAsksTheWindowManagerNeverToGiveItTheKeyboard)
     ASSERT_FALSE(xcb_connection_has_error(c));
     const auto id = xcb_window_t(strip->winId());
     xcb_window_t timeWindow = id;
-    if (const auto named = values(c, id, atomNamed(c, "_NET_WM_USER_TIME_WINDOW")); !named.empty())
+    if (const auto named = values(c, id, internAtom(c, "_NET_WM_USER_TIME_WINDOW")); !named.empty())
         timeWindow = named.front();
-    const auto time = values(c, timeWindow, atomNamed(c, "_NET_WM_USER_TIME"));
+    const auto time = values(c, timeWindow, internAtom(c, "_NET_WM_USER_TIME"));
     ASSERT_EQ(time.size(), 1u) << "no user time: a window manager may give the strip the keyboard as it maps it";
     EXPECT_EQ(time.front(), 0u);
     const auto hints = values(c, id, XCB_ATOM_WM_HINTS);
