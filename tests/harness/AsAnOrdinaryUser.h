@@ -52,6 +52,16 @@ inline bool giveTo(const QString& root, uid_t uid, gid_t gid)
     return !error;
 }
 
+// Under an AsAnOrdinaryUser guard for `uid`: `work` done as root, as what another account or the system does
+// meanwhile is set up (files made as root and given to it), then `uid` taken on again.
+template <class Work>
+void asRootMeanwhile(uid_t uid, Work&& work)
+{
+    ASSERT_EQ(::seteuid(0), 0);
+    work();
+    ASSERT_EQ(::seteuid(uid), 0);
+}
+
 // For a test run both as root and as an ordinary account: where `ordinary`, everything below `home` given to `uid`
 // and that account taken on in `account` until it is reset or goes; else nothing.
 inline void takeOnTheOwnerOf(std::optional<AsAnOrdinaryUser>& account, bool ordinary, const QString& home, uid_t uid, gid_t gid)

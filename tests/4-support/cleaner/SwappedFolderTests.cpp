@@ -54,15 +54,14 @@ TEST(CleanSwappedFolder, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
                                              const auto result = inside(p, rules);
                                              if (!swapped) {
                                                  swapped = true;
-                                                 // As root, the files given to the other account.
-                                                 EXPECT_EQ(::seteuid(0), 0);
-                                                 EXPECT_TRUE(QDir(downloads).removeRecursively());
-                                                 t.folder("shared/anndl");
-                                                 t.file("shared/anndl/second.deb", 20);
-                                                 for (const char* f : {"shared/anndl", "shared/anndl/second.deb"})
-                                                     EXPECT_EQ(::chown(t.inside(f).constData(), other, other), 0);
-                                                 EXPECT_EQ(::chmod(t.inside("shared/anndl").constData(), 0777), 0);
-                                                 EXPECT_EQ(::seteuid(user), 0);
+                                                 asRootMeanwhile(user, [&] {
+                                                     EXPECT_TRUE(QDir(downloads).removeRecursively());
+                                                     t.folder("shared/anndl");
+                                                     t.file("shared/anndl/second.deb", 20);
+                                                     for (const char* f : {"shared/anndl", "shared/anndl/second.deb"})
+                                                         EXPECT_EQ(::chown(t.inside(f).constData(), other, other), 0);
+                                                     EXPECT_EQ(::chmod(t.inside("shared/anndl").constData(), 0777), 0);
+                                                 });
                                              }
                                              return result;
                                          });

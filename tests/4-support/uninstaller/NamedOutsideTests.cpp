@@ -311,13 +311,12 @@ TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
         if (swapped)
             return;
         swapped = true;
-        // As root, then the other account: the files are made as root and given to it.
-        ASSERT_EQ(::seteuid(0), 0);
-        EXPECT_TRUE(QDir(cache).removeRecursively());
-        ownedFolder(cache, outsideOther, outsideOther, 0777);
-        ownedFolder(cache + "/org.example.Mine", outsideOther, outsideOther, 0777);
-        ownedFile(theirs, outsideOther, outsideOther, 0666, "theirs");
-        ASSERT_EQ(::seteuid(outsideUser), 0);
+        asRootMeanwhile(outsideUser, [&] {
+            EXPECT_TRUE(QDir(cache).removeRecursively());
+            ownedFolder(cache, outsideOther, outsideOther, 0777);
+            ownedFolder(cache + "/org.example.Mine", outsideOther, outsideOther, 0777);
+            ownedFile(theirs, outsideOther, outsideOther, 0666, "theirs");
+        });
     });
     ASSERT_TRUE(swapped);
     EXPECT_EQ(report.deleted.join(", ").toStdString(), (cache + "/Mine").toStdString()) << outsideFailures(report);
