@@ -486,6 +486,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return wm->iconified(idOf(w)) > before; }, 5000)) << "the window manager never iconified it";
     }
     bool anyPanelWindowMapped() { return mapped(controller->mainWindow()) || mapped(controller->detailWindow()); }
+    // One click on its item opens the panel, mapped; the next closes it, and no window of it stays mapped.
+    void expectOneClickOpensAndTheNextCloses()
+    {
+        clickItem();
+        EXPECT_TRUE(opensMapped());
+        clickItem();
+        EXPECT_FALSE(controller->isPanelVisible());
+        EXPECT_FALSE(anyPanelWindowMapped());
+    }
 
     std::unique_ptr<FocusingWindowManager> wm;
     std::unique_ptr<DisplayInput> input;

@@ -71,11 +71,8 @@ TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelClosesWhereverTheKeybo
     input->sync();
     const auto opensAndClosesByItsItem = [&] {
         for (int round = 0; round < 2; ++round) {
-            clickItem();
-            EXPECT_TRUE(opensMapped()) << round;
-            clickItem();
-            EXPECT_FALSE(controller->isPanelVisible()) << round;
-            EXPECT_FALSE(anyPanelWindowMapped()) << round;
+            SCOPED_TRACE(round);
+            expectOneClickOpensAndTheNextCloses();
         }
     };
     // Closed, with no window of it left mapped, and never taken as minimised by Qt: its way back from that maps the

@@ -70,12 +70,7 @@ TEST_F(ActiveWindowX11UnderAWindowManager, AMinimisedPanelClosedMeanwhileLeavesN
         EXPECT_FALSE(controller->isPanelVisible());
         EXPECT_FALSE(anyPanelWindowMapped()) << "a panel window is mapped while the panel is closed";
         EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << "Qt takes the hidden window as minimised";
-        // One click opens it, mapped; the next closes it, and nothing stays mapped.
-        clickItem();
-        EXPECT_TRUE(opensMapped());
-        clickItem();
-        EXPECT_FALSE(controller->isPanelVisible());
-        EXPECT_FALSE(anyPanelWindowMapped());
+        expectOneClickOpensAndTheNextCloses();
     }
 }
 
@@ -98,11 +93,7 @@ TEST_F(ActiveWindowX11UnderAWindowManager, EachMinimiseThatGivesTheKeyboardToAno
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isPanelVisible(); }, 5000));
         ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_FALSE(anyPanelWindowMapped()) << "a panel window is mapped while the panel is closed";
-        clickItem();
-        EXPECT_TRUE(opensMapped());
-        clickItem();
-        EXPECT_FALSE(controller->isPanelVisible());
-        EXPECT_FALSE(anyPanelWindowMapped());
+        expectOneClickOpensAndTheNextCloses();
     }
 }
 
