@@ -3,6 +3,8 @@
 // pager, and nothing of it changed after the map.
 #include "mavrel/monitor/panels/MonitorController.h"
 
+#include "XcbReplies.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,9 +24,6 @@
 using namespace mavrel;
 
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Takes every map and configure request of the display's top-level windows, notes what a window holds when its map
 // is asked for, then does what was asked. It drops a window's states when the window is unmapped, and puts it back on
@@ -53,12 +52,11 @@ public:
         root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         // Only one client may take the requests: none when a window manager runs.
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask)), &std::free);
+        XReply<xcb_generic_error_t> error(xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask)), &std::free);
         running = !error;
         for (const char* name : {"WM_NORMAL_HINTS", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                                  "_NET_WM_WINDOW_TYPE_UTILITY"}) {
-            Reply<xcb_intern_atom_reply_t> a(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
-            atoms[name] = a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
+            atoms[name] = internAtom(c, name);
         }
     }
     ~TestWindowManager() { xcb_disconnect(c); }
@@ -82,15 +80,15 @@ public:
             handled = true;
         }
         if (handled)
-            Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+            XReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
         else
             xcb_flush(c);
     }
     // Handles everything the display made up to now, the requests of Qt's connection included.
     void drain(xcb_connection_t* qt)
     {
-        Reply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr), &std::free);
-        Reply<xcb_get_input_focus_reply_t> own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        XReply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr), &std::free);
+        XReply<xcb_get_input_focus_reply_t> own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
         poll();
     }
     std::vector<Entry> after(size_t at, xcb_window_t w) const
@@ -120,15 +118,6 @@ public:
 
 private:
     bool isWatched(xcb_window_t w) const { return std::find(watched.begin(), watched.end(), w) != watched.end(); }
-    template <class T>
-    std::vector<T> property(xcb_window_t w, xcb_atom_t atom)
-    {
-        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr), &std::free);
-        if (!r || r->format != 32)
-            return {};
-        const auto* v = static_cast<const T*>(xcb_get_property_value(r.get()));
-        return std::vector<T>(v, v + xcb_get_property_value_length(r.get()) / 4);
-    }
     void handle(xcb_generic_event_t* e)
     {
         switch (e->response_type & 0x7f) {
@@ -136,12 +125,12 @@ private:
             const xcb_window_t w = reinterpret_cast<xcb_map_request_event_t*>(e)->window;
             if (isWatched(w)) {
                 Map m{w, {}, {}, {}, {}, log.size()};
-                Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+                XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
                 if (g)
                     m.geometry = QRect(g->x, g->y, g->width, g->height);
-                m.normalHints = property<std::uint32_t>(w, atoms["WM_NORMAL_HINTS"]);
-                m.states = property<xcb_atom_t>(w, atoms["_NET_WM_STATE"]);
-                m.types = property<xcb_atom_t>(w, atoms["_NET_WM_WINDOW_TYPE"]);
+                m.normalHints = propertyValues(c, w, atoms["WM_NORMAL_HINTS"]);
+                m.states = propertyValues(c, w, atoms["_NET_WM_STATE"]);
+                m.types = propertyValues(c, w, atoms["_NET_WM_WINDOW_TYPE"]);
                 maps.push_back(m);
                 log.push_back({Entry::map, w});
             }
@@ -185,7 +174,7 @@ private:
                 xcb_delete_property(c, w, atoms["_NET_WM_STATE"]);
                 // A window manager that framed the window gives it back to the root where its frame was, above and
                 // left of the window: the window's own place is not told.
-                Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+                XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
                 if (g)
                     xcb_reparent_window(c, w, root, std::int16_t(g->x - 1), std::int16_t(g->y - 20));
                 log.push_back({Entry::unmap, w});
@@ -350,7 +339,7 @@ QRect nativePlaceQtGives(const QRect& frame, xcb_connection_t* qt)
     reference.setFlags(Qt::Tool | Qt::FramelessWindowHint);
     reference.setGeometry(frame);
     reference.create();
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(qt, xcb_get_geometry(qt, xcb_window_t(reference.winId())), nullptr), &std::free);
+    XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(qt, xcb_get_geometry(qt, xcb_window_t(reference.winId())), nullptr), &std::free);
     return g ? QRect(g->x, g->y, g->width, g->height) : QRect();
 }
 

@@ -3,6 +3,8 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/StripDock.h"
 
+#include "XcbReplies.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -74,12 +76,7 @@ std::vector<std::uint32_t> windowProperty(xcb_connection_t* c, xcb_window_t w, c
     const std::uint32_t atom = atomNamed(c, name);
     if (!atom)
         return {};
-    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {v, v + xcb_get_property_value_length(reply.get()) / 4};
+    return propertyValues(c, w, atom);
 }
 } // namespace
 

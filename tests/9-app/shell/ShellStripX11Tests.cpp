@@ -17,20 +17,6 @@
 
 using namespace mavrel::shell;
 
-namespace {
-
-// The 32-bit values of `property` on `window`; empty where it is not set.
-std::vector<std::uint32_t> values(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
-{
-    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr), &std::free);
-    if (!r || r->format != 32)
-        return {};
-    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-    return {v, v + xcb_get_property_value_length(r.get()) / 4};
-}
-
-} // namespace
-
 // The strip asks never to be given the keyboard: not as it maps (EWMH: a user time of 0 on the window, or on the
 // window it names for its user time), nor on a click (ICCCM: WM_HINTS' input false).
 TEST(ShellStripX11, TheStripAsksTheWindowManagerNeverToGiveItTheKeyboard)
@@ -45,12 +31,12 @@ TEST(ShellStripX11, TheStripAsksTheWindowManagerNeverToGiveItTheKeyboard)
     ASSERT_FALSE(xcb_connection_has_error(c));
     const auto id = xcb_window_t(strip->winId());
     xcb_window_t timeWindow = id;
-    if (const auto named = values(c, id, internAtom(c, "_NET_WM_USER_TIME_WINDOW")); !named.empty())
+    if (const auto named = propertyValues(c, id, internAtom(c, "_NET_WM_USER_TIME_WINDOW")); !named.empty())
         timeWindow = named.front();
-    const auto time = values(c, timeWindow, internAtom(c, "_NET_WM_USER_TIME"));
+    const auto time = propertyValues(c, timeWindow, internAtom(c, "_NET_WM_USER_TIME"));
     ASSERT_EQ(time.size(), 1u) << "no user time: a window manager may give the strip the keyboard as it maps it";
     EXPECT_EQ(time.front(), 0u);
-    const auto hints = values(c, id, XCB_ATOM_WM_HINTS);
+    const auto hints = propertyValues(c, id, XCB_ATOM_WM_HINTS);
     ASSERT_GE(hints.size(), 2u);
     EXPECT_TRUE(hints[0] & 1u) << "no input hint";
     EXPECT_EQ(hints[1], 0u) << "the strip takes the keyboard when given it";
