@@ -3,6 +3,8 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
+#include "XcbReplies.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,13 +39,7 @@ struct OtherClient {
         active = atom("_NET_ACTIVE_WINDOW");
         xcb_flush(c);
     }
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply->atom;
-        std::free(reply);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(c, name); }
     ~OtherClient() { xcb_disconnect(c); }
     // What a window manager does when a window becomes the active one: with `focus`, the keyboard goes to it first.
     void activate(xcb_window_t w, bool focus = false)
