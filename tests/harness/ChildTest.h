@@ -27,6 +27,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,40 @@ inline ChildOutcome runTestInChild(bool privateMounts, std::chrono::milliseconds
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return outcome;
+}
+
+// Waits for the child `pid` to end, at most `bound`; past it the child is killed and reaped, and false is returned.
+// `status` is waitpid's.
+inline bool waitForChildWithin(pid_t pid, std::chrono::milliseconds bound, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    while (!ended) {
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno != EINTR)) {
+            ended = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        // The child's end wakes this at once; without a pidfd it is looked for every few milliseconds.
+        if (pidFd >= 0) {
+            pollfd ready{pidFd, POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        } else {
+            ::usleep(2000);
+        }
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    if (ended)
+        return true;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
 }
 
 // The descriptor limit (RLIMIT_NOFILE) at which exactly `free` more descriptors can be opened, the lowest free

@@ -1,5 +1,6 @@
 // A quit right after the cleaner's or the uninstaller's scan starts: the scan's threads are reading the installed
 // applications' entries while the program returns from main, and nothing they use may be gone before they end.
+#include "ChildTest.h"
 #include "ScanTree.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 struct HelperEnd {
     int exitCode = -1;
     int signal = 0;
+    bool hung = false; // not ended within its bound, then killed
 };
 
 HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
@@ -37,8 +39,8 @@ HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // A quit that waits for ever is a fault too: it fails the row rather than hang the test.
+    end.hung = !mavreltest::waitForChildWithin(pid, std::chrono::seconds(30), status);
     end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
@@ -77,6 +79,9 @@ TEST(ScanQuit, AQuitRightAfterAScanStartsEndsNoRunByASignal)
         for (int run = 0; run < row.runs; ++run) {
             const int after = run * 50 / (row.runs - 1);
             const HelperEnd end = runQuitHelper(row.scan, t.root(), after);
+            EXPECT_FALSE(end.hung) << row.scan << ", quit after " << after << " ms: the program did not end within its bound";
+            if (end.hung)
+                continue;
             if (end.signal != 0) {
                 ++signalled;
                 which += " " + std::to_string(after) + " ms (" + ::strsignal(end.signal) + ")";
