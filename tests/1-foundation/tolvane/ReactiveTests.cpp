@@ -26,6 +26,28 @@ TEST(Published, AnnouncesBeforeStoringAndReplaysCurrentValue)
     EXPECT_EQ(p.value(), 3);
 }
 
+// A list not read yet is told from a list read empty: publications() starts with the first set value, an empty
+// one included, and a subscriber coming later gets the value that was set.
+TEST(Published, PublicationsStartWithTheFirstSetValue)
+{
+    Published<std::vector<int>> list;
+    std::vector<std::vector<int>> early;
+    auto c = list.publications().sink([&](const std::vector<int>& v) { early.push_back(v); });
+    EXPECT_TRUE(early.empty()); // the value it was made with is no publication
+    list.set({});
+    list.mutate([](std::vector<int>& v) { v.push_back(4); });
+    EXPECT_EQ(early, (std::vector<std::vector<int>>{{}, {4}}));
+    std::vector<std::vector<int>> late;
+    auto d = list.publications().sink([&](const std::vector<int>& v) { late.push_back(v); });
+    EXPECT_EQ(late, (std::vector<std::vector<int>>{{4}}));
+
+    Published<int> initial(7); // a starting value given to the constructor is still none
+    std::vector<int> seen;
+    auto e = initial.publications().sink([&](const int& v) { seen.push_back(v); });
+    initial = 7;
+    EXPECT_EQ(seen, std::vector<int>{7});
+}
+
 // A publisher handed out by a value that is gone (a view model's, a manager's) must not read it.
 TEST(Published, APublisherOutlivingItsOwnerGivesNothing)
 {

@@ -175,6 +175,23 @@ TEST(StorageManagerTest, FirstPassClassifiesLinksAndPublishes)
     EXPECT_EQ(data->isConvertingToDecrypted, true);
 }
 
+// A machine without a single disk still has its first pass: its empty list is published, so that "no drives" is
+// said of a machine that has none, and not of one whose disks were not read yet.
+TEST(StorageManagerTest, AMachineWithoutDisksPublishesItsEmptyListAfterTheQuietSecond)
+{
+    Json graph = loadFixture();
+    graph["disks"] = Json::object();
+    Harness h(graph);
+    std::vector<size_t> heard;
+    auto c = h.manager->drives.publications().sink([&](const std::vector<std::shared_ptr<Drive>>& d) { heard.push_back(d.size()); });
+    EXPECT_TRUE(heard.empty());
+    ASSERT_EQ(h.timers.count(), 1u); // armed without any event
+    h.timers.fire(0);
+    h.settle();
+    EXPECT_EQ(h.manager->processingPassCount(), 1);
+    EXPECT_EQ(heard, std::vector<size_t>{0});
+}
+
 TEST(StorageManagerTest, PublishedDisksAreCopiesThatLaterPassesLeaveAlone)
 {
     Harness h;

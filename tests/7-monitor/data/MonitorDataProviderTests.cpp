@@ -274,7 +274,8 @@ TEST_F(MonitorDataProviderTest, NetworkTablesFromTheActiveInterfaces)
     machine.network->set({interface(QStringLiteral("wlan0"), false), interface(QStringLiteral("eth0"), false)});
     TestProvider p(machine.sources());
     data_test::drainMain();
-    EXPECT_FALSE(p.data().count(S::networkService));
+    EXPECT_TRUE(p.data().count(S::networkService)); // read, and none active: an empty table
+    EXPECT_EQ(p.dataCount(S::networkService), 0);
 
     auto eth = interface(QStringLiteral("eth0"), true, MonitorNetworkInterfaceType::ethernet);
     eth.activeService = MonitorNetworkService{QStringLiteral("Wired"), {}, {}, std::nullopt, std::nullopt};
@@ -322,6 +323,42 @@ TEST_F(MonitorDataProviderTest, SensorsOnceLoaded)
     if (!fans.empty()) {
         EXPECT_EQ(p.data().at(S::fanSpeed).at(0)->title(), fans[0].name);
     }
+}
+
+// A device list not read yet leaves its tables out; one read empty leaves them empty, so that a widget can tell
+// hardware still being read from hardware the machine lacks.
+TEST_F(MonitorDataProviderTest, AListReadEmptyLeavesEmptyTablesAndOneNotReadYetNone)
+{
+    machine.sensors = SensorManager::create(std::make_shared<platform::KeySourceSmcTransport>(platform::makeHwmonVirtualSmcSource(
+                                                QStringLiteral(MAVREL_FIXTURES_DIR "/sensors/hwmon-empty"), {})),
+                                            SMCMachineFlags{false, true}, false);
+    auto sources = machine.sources();
+    sources.drives = machine.drives.publications(); // as the storage model's: nothing before its first pass
+    TestProvider p(sources);
+    data_test::drainMain();
+    std::vector<S> sensors{S::fanSpeed};
+    for (auto g : sensorGroup::allCases()) {
+        sensors.push_back(temperatureStatistic(g));
+        sensors.push_back(groupTemperatureStatistic(g));
+    }
+    const std::vector<S> read{S::gpuUsage, S::gpuTemperature, S::gpuCoreClock, S::gpuPowerUsage, S::gpuMemoryUsage,
+                              S::gpuMemoryClock, S::networkService, S::networkInterface};
+    const std::vector<S> unread{S::storageUsage, S::batteryCharge, S::batteryHealth, S::batteryCycles};
+    // The graphics and network lists (set empty) are read; the drives, the battery and the sensors are not yet.
+    for (S s : read)
+        EXPECT_TRUE(p.data().count(s) && p.dataCount(s) == 0) << widgetStatistic::rawValue(s).toStdString();
+    for (S s : unread)
+        EXPECT_FALSE(p.data().count(s)) << widgetStatistic::rawValue(s).toStdString();
+    for (S s : sensors)
+        EXPECT_FALSE(p.data().count(s)) << widgetStatistic::rawValue(s).toStdString();
+
+    machine.drives.set({});
+    machine.battery.send(false);
+    machine.sensors->load();
+    data_test::drainMain();
+    for (const auto& list : {unread, sensors})
+        for (S s : list)
+            EXPECT_TRUE(p.data().count(s) && p.dataCount(s) == 0) << widgetStatistic::rawValue(s).toStdString();
 }
 
 TEST_F(MonitorDataProviderTest, NothingArrivesAfterTheProviderIsGone)

@@ -50,6 +50,15 @@ std::shared_ptr<WidgetDataProvider> providerOf(WidgetDataProvider::Data data)
     return p;
 }
 
+// The tables of a widget's statistics laid out empty: its device lists were read and list nothing.
+std::shared_ptr<WidgetDataProvider> readEmpty(const BaseWidget& widget)
+{
+    WidgetDataProvider::Data data;
+    for (const auto& [statistic, indexes] : widget.statistics().entries)
+        data[statistic] = {};
+    return providerOf(std::move(data));
+}
+
 } // namespace
 
 TEST_F(WidgetItemsTest, CPUUsageSkipsMissingEntriesAndShowsADashWithoutReadings)
@@ -73,7 +82,7 @@ TEST_F(WidgetItemsTest, CPUUsageSkipsMissingEntriesAndShowsADashWithoutReadings)
 TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKindsThatHaveOne)
 {
     const auto empty = makeSampleWidgetData(WidgetSample::empty);
-    // Live, a widget with nothing to show says why (hardware the machine lacks, nothing measured yet) instead of
+    // Live, a widget with nothing to show says why (nothing measured yet, hardware the machine lacks) instead of
     // leaving a blank, in the panel and in the status bar alike.
     const std::map<WidgetKind, QString> absent{{WidgetKind::batteryUsage, QStringLiteral("No battery")},
                                                {WidgetKind::temperatureSensor, QStringLiteral("No temperature sensors")},
@@ -92,11 +101,19 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
             continue;
         }
         if (const auto it = absent.find(kind); it != absent.end()) {
+            // Nothing measured yet is no claim that the hardware is absent; a device list read empty is.
             ASSERT_EQ(types(live), std::vector<T>{T::text});
-            EXPECT_EQ(live[0].value, it->second);
+            EXPECT_EQ(live[0].value, QStringLiteral("Measuring…"));
+            const auto none = readEmpty(*widget(kind));
+            const auto absentItems = widgetItems(*widget(kind), *none);
+            ASSERT_EQ(types(absentItems), std::vector<T>{T::text});
+            EXPECT_EQ(absentItems[0].value, it->second);
             auto status = widget(kind, WidgetContext::status);
             if (status->context() == WidgetContext::status) {
                 EXPECT_EQ(types(widgetItems(*status, *empty)), std::vector<T>{T::text});
+                const auto statusAbsent = widgetItems(*status, *none);
+                ASSERT_EQ(types(statusAbsent), std::vector<T>{T::text});
+                EXPECT_EQ(statusAbsent[0].value, it->second);
             }
         } else {
             EXPECT_TRUE(live.empty());
@@ -118,6 +135,58 @@ TEST_F(WidgetItemsTest, MissingDataShowsAPlaceholderOnlyInPreviewForTheDataKinds
     const auto none = widgetItems(*shortcuts, *empty);
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].value, QStringLiteral("No shortcuts."));
+}
+
+// Until a kind's device list is read its widgets say they are measuring; once read they show the hardware, or
+// that there is none. Entries laid out but without a reading yet are still measuring, not absent.
+TEST_F(WidgetItemsTest, AbsentHardwareIsSaidOnlyOfADeviceListReadEmpty)
+{
+    const std::vector<std::pair<WidgetKind, QString>> kinds{{WidgetKind::storageUsage, QStringLiteral("No drives")},
+                                                            {WidgetKind::networkService, QStringLiteral("Not connected")},
+                                                            {WidgetKind::batteryUsage, QStringLiteral("No battery")},
+                                                            {WidgetKind::temperatureSensor, QStringLiteral("No temperature sensors")},
+                                                            {WidgetKind::fanSensor, QStringLiteral("No fans")},
+                                                            {WidgetKind::gpuUsage, QStringLiteral("No graphics processor")}};
+    const auto notRead = providerOf({});
+    const auto measured = makeSampleWidgetData(WidgetSample::typical);
+    for (const auto& [kind, absent] : kinds)
+        for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
+            auto w = widget(kind, context);
+            SCOPED_TRACE(widgetKind::rawValue(kind).toStdString() + " " + std::to_string(int(w->context())));
+            // Laid out without readings: the typical sample's entries of the widget, their readings cleared.
+            const auto unmeasured = makeSampleWidgetData(WidgetSample::typical);
+            WidgetDataProvider::Data laidOut;
+            for (const auto& [statistic, indexes] : w->statistics().entries)
+                if (const auto it = unmeasured->data().find(statistic); it != unmeasured->data().end()) {
+                    for (const auto& [index, entry] : it->second)
+                        entry->clear();
+                    laidOut[statistic] = it->second;
+                }
+            ASSERT_FALSE(laidOut.empty());
+            const auto cleared = providerOf(std::move(laidOut));
+            const auto none = readEmpty(*w);
+            const struct {
+                const char* name;
+                const WidgetDataProvider& data;
+                std::optional<QString> text; // none: the hardware's own items
+            } cases[] = {{"not read", *notRead, QStringLiteral("Measuring…")},
+                         {"read empty", *none, absent},
+                         {"measured", *measured, std::nullopt}};
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.name);
+                const auto items = widgetItems(*w, c.data);
+                if (c.text) {
+                    ASSERT_EQ(types(items), std::vector<T>{T::text});
+                    EXPECT_EQ(items[0].value, *c.text);
+                } else {
+                    ASSERT_FALSE(items.empty());
+                    for (const auto& i : items)
+                        EXPECT_NE(i.type, T::text) << i.value.value_or(QString()).toStdString();
+                }
+            }
+            for (const auto& i : widgetItems(*w, *cleared))
+                EXPECT_NE(i.value, absent);
+        }
 }
 
 TEST_F(WidgetItemsTest, AWidgetWithAnEmptyDeviceListSaysSoInEveryMode)

@@ -1,4 +1,5 @@
-// The monitor widget kinds: each kind in a panel and in a status item, with no data, typical and extreme data.
+// The monitor widget kinds: each kind in a panel and in a status item, with no data, typical and extreme data, and
+// on a machine without the hardware.
 #include "Gallery.h"
 
 #include "mavrel/monitor/data/WidgetStyle.h"
@@ -69,6 +70,16 @@ QWidget* kindPage(WidgetKind kind)
         grid->addWidget(strip, 2, column);
         ++column;
     }
+    // A machine whose device list of the kind was read and is empty: the widget says the hardware is absent.
+    const auto panel = widgetOf(kind, WidgetContext::panel);
+    WidgetDataProvider::Data none;
+    for (const auto& [statistic, indexes] : panel->statistics().entries)
+        none[statistic] = {};
+    auto data = std::make_shared<WidgetDataProvider>();
+    data->setData(std::move(none));
+    grid->addWidget(new QLabel(QStringLiteral("None on the machine")), 0, column);
+    grid->addWidget(new WidgetView(panel, data, {}), 1, column, Qt::AlignTop);
+    grid->addWidget(new StatusStripView({widgetOf(kind, WidgetContext::status)}, data), 2, column);
     return page;
 }
 
@@ -100,7 +111,7 @@ QWidget* fullPanelAndStrip()
 const bool registered = [] {
     for (WidgetKind k : widgetKind::allCases()) {
         const QString raw = widgetKind::rawValue(k);
-        gallery::add({QStringLiteral("monitor-widgets"), QStringLiteral("widgets-%1").arg(raw), QSize(720, 560), [k] { return kindPage(k); }});
+        gallery::add({QStringLiteral("monitor-widgets"), QStringLiteral("widgets-%1").arg(raw), QSize(960, 560), [k] { return kindPage(k); }});
     }
     gallery::add({QStringLiteral("monitor-widgets"), QStringLiteral("widgets-all"), QSize(720, 1100), [] { return fullPanelAndStrip(); }});
     return true;

@@ -92,6 +92,9 @@ void StorageManager::beginObservation()
                 handle(op, disk);
         });
     });
+    // The first pass runs even when the first enumeration finds no disk, so that a machine without drives
+    // publishes its empty list instead of never saying whether it has any. Its events, queued after this, re-arm it.
+    scheduleProcessing();
 }
 
 std::optional<QString> StorageManager::bsdNamev2(const DiskRef& disk)

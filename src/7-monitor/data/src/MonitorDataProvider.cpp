@@ -43,7 +43,7 @@ MonitorDeviceSources MonitorDeviceSources::machine(HardwareModels& hardware, std
     s.sensorManager = hardware.sensors();
     s.gpuList = std::move(gpuList);
     s.batteryPresence = hardware.power().battery.publisher().map([](const std::optional<Battery>& b) { return b.has_value(); });
-    s.drives = hardware.storage().drives.publisher();
+    s.drives = hardware.storage().drives.publications();
     s.networkList = std::move(networkList);
     return s;
 }
@@ -89,24 +89,32 @@ void MonitorDataProvider::start()
 void MonitorDataProvider::layOutSensors()
 {
     const auto& manager = *sources_.sensorManager;
-    for (const auto& [group, keys] : manager.groupedTemperatureSensors()) {
-        std::vector<QString> titles;
-        for (const auto& sensor : manager.sensors(keys))
-            titles.push_back(sensor.localizedName());
+    const auto grouped = manager.groupedTemperatureSensors();
+    // Every group is laid out once loaded, a group without sensors as empty tables.
+    for (auto group : sensorGroup::allCases()) {
         const auto statistic = temperatureStatistic(group);
+        const auto it = grouped.find(group);
+        if (it == grouped.end() || it->second.empty()) {
+            emptyTables({statistic, groupTemperatureStatistic(group)});
+            continue;
+        }
+        std::vector<QString> titles;
+        for (const auto& sensor : manager.sensors(it->second))
+            titles.push_back(sensor.localizedName());
         populateIndexedData(statistic, titles, std::nullopt);
         dropEntriesFrom(statistic, static_cast<int>(titles.size()));
-        if (!keys.empty())
-            populateData(groupTemperatureStatistic(group));
+        populateData(groupTemperatureStatistic(group));
     }
     const auto fans = manager.fanDevices();
-    if (!fans.empty()) {
-        std::vector<QString> names;
-        for (const auto& fan : fans)
-            names.push_back(fan.name);
-        populateIndexedData(WidgetStatistic::fanSpeed, names, std::nullopt);
-        dropEntriesFrom(WidgetStatistic::fanSpeed, static_cast<int>(names.size()));
+    if (fans.empty()) {
+        emptyTables({WidgetStatistic::fanSpeed});
+        return;
     }
+    std::vector<QString> names;
+    for (const auto& fan : fans)
+        names.push_back(fan.name);
+    populateIndexedData(WidgetStatistic::fanSpeed, names, std::nullopt);
+    dropEntriesFrom(WidgetStatistic::fanSpeed, static_cast<int>(names.size()));
 }
 
 void MonitorDataProvider::layOutGPUs(const std::vector<MonitorGPUDevice>& devices)
@@ -204,7 +212,11 @@ void MonitorDataProvider::emptyTables(std::initializer_list<WidgetStatistic> sta
 {
     for (auto statistic : statistics) {
         const Table* table = tableOf(statistic);
-        if (!table || table->empty())
+        if (!table) {
+            setTable(statistic, {}); // read, and none: told from not read yet
+            continue;
+        }
+        if (table->empty())
             continue;
         for (const auto& [index, entry] : *table)
             if (entry)

@@ -19,7 +19,7 @@ tolvane::Publisher<std::vector<MonitorGPUDevice>> MachineGPUList::devices() cons
 {
     // The publisher keeps the manager alive for as long as someone listens.
     auto manager = manager_;
-    return manager_->devices.publisher().map([manager](const std::vector<GPUDeviceHandle>& handles) {
+    return manager_->devices.publications().map([manager](const std::vector<GPUDeviceHandle>& handles) {
         std::vector<MonitorGPUDevice> out;
         out.reserve(handles.size());
         for (const auto& handle : handles)
@@ -60,7 +60,7 @@ MonitorNetworkInterface MachineNetworkInterfaceList::describe(const NetworkInter
 
 tolvane::Publisher<std::vector<MonitorNetworkInterface>> MachineNetworkInterfaceList::interfaces() const
 {
-    return manager_->interfaces.publisher().map([](const std::vector<std::shared_ptr<NetworkInterface>>& list) {
+    return manager_->interfaces.publications().map([](const std::vector<std::shared_ptr<NetworkInterface>>& list) {
         std::vector<MonitorNetworkInterface> out;
         out.reserve(list.size());
         for (const auto& itf : list)

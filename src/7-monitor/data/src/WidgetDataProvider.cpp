@@ -84,6 +84,14 @@ int WidgetDataProvider::dataCount(WidgetStatistic statistic) const
     return table ? static_cast<int>(table->size()) : 0;
 }
 
+bool WidgetDataProvider::isLaidOut(const WidgetStatisticsSet& set) const
+{
+    for (const auto& [statistic, indexes] : set.entries)
+        if (tableOf(statistic))
+            return true;
+    return false;
+}
+
 namespace {
 
 template <class T>

@@ -108,6 +108,9 @@ std::vector<QColor> gradient(std::optional<float> fraction, bool dark, const flo
 }
 
 
+// What a widget says while its data is still being read.
+QString measuringText() { return QStringLiteral("Measuring…"); }
+
 // What a widget of hardware the machine lacks says instead of blank rows.
 std::optional<QString> absentHardwareText(WidgetKind kind)
 {
@@ -119,7 +122,7 @@ std::optional<QString> absentHardwareText(WidgetKind kind)
     case WidgetKind::storageUsage: return QStringLiteral("No drives");
     case WidgetKind::networkService: return QStringLiteral("Not connected");
     // Process rows fill from the second sample on.
-    case WidgetKind::processUsage: return QStringLiteral("Measuring…");
+    case WidgetKind::processUsage: return measuringText();
     default: return std::nullopt;
     }
 }
@@ -297,9 +300,11 @@ std::vector<WidgetItem> widgetItems(const BaseWidget& widget, const WidgetDataPr
         if (options.preview) {
             out.push_back(missingData());
         } else if (const auto absent = absentHardwareText(widget.kind())) {
+            // Absent only when its device list was read and is empty: no table yet (a list not read yet) or
+            // entries without readings are still being measured, the hardware may well be there.
             WidgetItem i;
             i.type = T::text;
-            i.value = *absent;
+            i.value = !hasData && data.isLaidOut(statistics) ? *absent : measuringText();
             out.push_back(std::move(i));
         }
     }

@@ -105,6 +105,7 @@ public:
         state_->subject.send(v);
         std::lock_guard lock(state_->m);
         state_->value = std::move(v);
+        state_->assigned = true;
     }
     Published& operator=(T v)
     {
@@ -137,6 +138,22 @@ public:
     }
     // Only the changes after subscribing.
     Publisher<T> changes() const { return state_->subject.publisher(); }
+    // The values that were set: like publisher(), but the value it started with is no publication, so a
+    // subscriber hears nothing until the first set (an empty list set is one) and then every value.
+    Publisher<T> publications() const
+    {
+        std::weak_ptr<State> weak = state_;
+        return Publisher<T>([weak](typename Publisher<T>::Receiver r) {
+            auto state = weak.lock();
+            if (!state)
+                return Cancellable();
+            std::lock_guard announcing(state->announce);
+            auto c = state->subject.sink(r);
+            if (auto current = state->assignedValue())
+                r(*current);
+            return c;
+        });
+    }
 
     Cancellable sink(typename Publisher<T>::Receiver r) const { return publisher().sink(std::move(r)); }
 
@@ -145,11 +162,17 @@ private:
         std::recursive_mutex announce; // held across announce-and-store and subscribe-and-replay
         mutable std::mutex m;          // the stored value
         T value{};
+        bool assigned = false; // set at least once
         Subject<T> subject;
         T currentValue() const
         {
             std::lock_guard lock(m);
             return value;
+        }
+        std::optional<T> assignedValue() const
+        {
+            std::lock_guard lock(m);
+            return assigned ? std::optional<T>(value) : std::nullopt;
         }
     };
     std::shared_ptr<State> state_;

@@ -65,7 +65,8 @@ public:
     static std::unique_ptr<StorageManager> machine();
     static std::unique_ptr<StorageManager> machine(Options options);
 
-    // Published state. Assign drives through setDrives (which rebuilds allDisks first).
+    // Published state. Assign drives through setDrives (which rebuilds allDisks first). drives.publications()
+    // tells the disks not read yet (nothing heard) from none found (an empty list) by the first pass.
     tolvane::Published<std::vector<std::shared_ptr<Drive>>> drives;
     tolvane::Published<std::map<QString, DiskPtr>> allDisks;
     tolvane::Published<std::vector<DiskNode>> visibleDiskTree;

@@ -5,7 +5,8 @@
 // editor's previews); the storage tree it builds itself.
 //
 // Entries beyond a list that shrank are cleared and dropped, and a list that becomes empty empties its tables,
-// so no widget keeps showing a device that has gone.
+// so no widget keeps showing a device that has gone. A list read empty leaves empty tables, and one not read yet
+// none, so that a widget tells hardware the machine lacks from hardware not read yet.
 #include "mavrel/monitor/data/MonitorDeviceLists.h"
 #include "mavrel/monitor/data/WidgetDataProvider.h"
 
@@ -24,6 +25,7 @@ struct MonitorDeviceSources {
     std::shared_ptr<MonitorGPUList> gpuList;
     // Whether a battery is described, whenever the battery description is published.
     tolvane::Publisher<bool> batteryPresence;
+    // The drives once read (nothing before the storage model's first pass), then every later list.
     tolvane::Publisher<std::vector<std::shared_ptr<Drive>>> drives;
     std::shared_ptr<MonitorNetworkInterfaceList> networkList;
 
@@ -75,6 +77,7 @@ private:
     void layOutNetwork(const std::vector<MonitorNetworkInterface>& interfaces);
     // Clears and drops the entries at index `count` and beyond.
     void dropEntriesFrom(WidgetStatistic statistic, int count);
+    // Clears and drops every entry; a statistic without a table gets an empty one.
     void emptyTables(std::initializer_list<WidgetStatistic> statistics);
 
     MonitorDeviceSources sources_;

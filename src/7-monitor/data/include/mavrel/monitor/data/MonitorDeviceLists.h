@@ -23,7 +23,8 @@ struct MonitorGPUDevice {
 class MonitorGPUList {
 public:
     virtual ~MonitorGPUList() = default;
-    // The current list on subscription, then every later one, on any thread.
+    // The current list on subscription once the devices have been read (nothing before), then every later one,
+    // on any thread.
     virtual tolvane::Publisher<std::vector<MonitorGPUDevice>> devices() const = 0;
 };
 
@@ -62,7 +63,8 @@ struct MonitorNetworkInterface {
 class MonitorNetworkInterfaceList {
 public:
     virtual ~MonitorNetworkInterfaceList() = default;
-    // The current list on subscription, then every later one, on any thread.
+    // The current list on subscription once the devices have been read (nothing before), then every later one,
+    // on any thread.
     virtual tolvane::Publisher<std::vector<MonitorNetworkInterface>> interfaces() const = 0;
 };
 

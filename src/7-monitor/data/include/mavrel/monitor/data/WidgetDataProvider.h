@@ -45,6 +45,9 @@ public:
     // One group of the first value entry of each selected statistic (index sets not applied).
     std::shared_ptr<WidgetDataGroup> dataGroup(const WidgetStatisticsSet& set) const;
     int dataCount(WidgetStatistic statistic) const;
+    // Whether any selected statistic has a table, an empty one included: its device list has been read. A device
+    // table is laid out only then, so none means not read yet, and an empty one that the machine has none.
+    bool isLaidOut(const WidgetStatisticsSet& set) const;
 
     // ---- Widget queries ----
     std::optional<QString> title(const BaseWidget& widget) const;
