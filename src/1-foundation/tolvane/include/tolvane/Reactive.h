@@ -123,37 +123,12 @@ public:
         set(std::move(copy));
     }
 
-    Publisher<T> publisher() const
-    {
-        std::weak_ptr<State> weak = state_;
-        return Publisher<T>([weak](typename Publisher<T>::Receiver r) {
-            auto state = weak.lock();
-            if (!state)
-                return Cancellable();
-            std::lock_guard announcing(state->announce);
-            auto c = state->subject.sink(r);
-            r(state->currentValue());
-            return c;
-        });
-    }
+    Publisher<T> publisher() const { return replaying(false); }
     // Only the changes after subscribing.
     Publisher<T> changes() const { return state_->subject.publisher(); }
     // The values that were set: like publisher(), but the value it started with is no publication, so a
     // subscriber hears nothing until the first set (an empty list set is one) and then every value.
-    Publisher<T> publications() const
-    {
-        std::weak_ptr<State> weak = state_;
-        return Publisher<T>([weak](typename Publisher<T>::Receiver r) {
-            auto state = weak.lock();
-            if (!state)
-                return Cancellable();
-            std::lock_guard announcing(state->announce);
-            auto c = state->subject.sink(r);
-            if (auto current = state->assignedValue())
-                r(*current);
-            return c;
-        });
-    }
+    Publisher<T> publications() const { return replaying(true); }
 
     Cancellable sink(typename Publisher<T>::Receiver r) const { return publisher().sink(std::move(r)); }
 
@@ -164,17 +139,29 @@ private:
         T value{};
         bool assigned = false; // set at least once
         Subject<T> subject;
-        T currentValue() const
-        {
-            std::lock_guard lock(m);
-            return value;
-        }
-        std::optional<T> assignedValue() const
-        {
-            std::lock_guard lock(m);
-            return assigned ? std::optional<T>(value) : std::nullopt;
-        }
     };
+    // Subscribes, then hands the stored value (with `onlySet`, only once one was set) under the announcing lock, so
+    // no value set meanwhile is missed or heard twice.
+    Publisher<T> replaying(bool onlySet) const
+    {
+        std::weak_ptr<State> weak = state_;
+        return Publisher<T>([weak, onlySet](typename Publisher<T>::Receiver r) {
+            auto state = weak.lock();
+            if (!state)
+                return Cancellable();
+            std::lock_guard announcing(state->announce);
+            auto c = state->subject.sink(r);
+            std::optional<T> current;
+            {
+                std::lock_guard lock(state->m);
+                if (!onlySet || state->assigned)
+                    current = state->value;
+            }
+            if (current)
+                r(*current);
+            return c;
+        });
+    }
     std::shared_ptr<State> state_;
 };
 
