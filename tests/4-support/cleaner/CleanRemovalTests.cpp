@@ -582,8 +582,8 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     const mavreltest::UseNames names(
         mavreltest::FakeNames().user("user", user, user).user("other", other, other).group("team", team, {"user", "other"}));
     ScanTree t;
-    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/rootdl/lockeddir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir",
-                          "tmp/mydir/theirs-sub", "tmp/mydir/sub002", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
+    for (const char* f : {"home/user/.cache/pip", "srv/rootdl/mydir", "srv/rootdl/lockeddir", "srv/cache/dl", "srv/cache/pip", "srv/team/pip", "srv/team/dl",
+                          "tmp/mydir", "tmp/mydir/theirs-sub", "tmp/mydir/sub002", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
         t.folder(f);
     t.file("home/user/target.txt", 5);
     for (const char* f : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir/x.deb", "srv/cache/dl/theirs.deb",
@@ -598,7 +598,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
     ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
     ASSERT_EQ(::chmod(t.inside("srv/cache/dl").constData(), 01777), 0);
-    for (const char* f : {"home/user", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
+    for (const char* f : {"home/user", "home/user/.cache", "home/user/.cache/pip", "srv/cache/pip", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
                           "srv/cache/dl/mine.deb", "tmp/mine.deb", "tmp/mydir", "tmp/mydir/x.deb", "tmp/locked", "tmp/locked/x.deb",
                           "srv/rootdl/lockeddir", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/sub002", "tmp/mydir/sub002/x.deb"})
         ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);

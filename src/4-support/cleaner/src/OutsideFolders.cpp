@@ -1,8 +1,9 @@
-// The folders the user named outside the home, held to the rule of the user's link to them.
+// The folders the tools read from, each judged by what it is: held to the rule of the user's link to it.
 #include "mavrel/clean/CleanPaths.h"
 
 #include <mavrel/paths/Resolve.h>
 #include <mavrel/platform/UniqueFd.h>
+#include <mavrel/strings/Localized.h>
 
 #include <QFile>
 
@@ -20,6 +21,8 @@ struct OutsideFolders::Held {
     OutsideFolder folder;
     platform::UniqueFd fd; // usersEntriesOnly: the folder as the rule reached it, whose entries are looked at
     bool entriesRemovable = false; // usersEntriesOnly: the user may remove entries of it (write and search)
+    bool sticky = false; // usersEntriesOnly: others may add to it; else it is root's
+    mutable bool leftOut = false; // usersEntriesOnly: the rule refused a path in it
 };
 
 namespace {
@@ -56,14 +59,22 @@ std::optional<QString> notRemovable(int folder, const QString& folderPath, bool 
     return std::nullopt;
 }
 
+QStringList developerCacheFolders(const CleanPaths& paths)
+{
+    QStringList out;
+    for (const DeveloperCache& d : paths.developerCaches)
+        out << d.folder;
+    return out;
+}
+
 } // namespace
 
-OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.userRoots(), paths.home) {}
+OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(QStringList{paths.home} + paths.cleanedFolders() + developerCacheFolders(paths)) {}
 
-OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
+OutsideFolders::OutsideFolders(const QStringList& folders)
 {
     for (const QString& f : folders)
-        if (!f.isEmpty() && f != home && !cleanIsBelow(f, home) && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
+        if (!f.isEmpty() && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
             paths_.push_back(f);
     held_.resize(paths_.size());
 }
@@ -94,6 +105,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     } else {
         f.standing = OutsideFolder::Standing::usersEntriesOnly;
         held->entriesRemovable = ::faccessat(held->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+        held->sticky = st.st_mode & S_ISVTX;
     }
     held_[index] = std::move(held);
     return *held_[index];
@@ -138,6 +150,15 @@ std::optional<QString> OutsideFolders::refusal(const QString& path) const
     case OutsideFolder::Standing::usersEntriesOnly:
         break;
     }
+    auto refused = entryRefusal(held, path);
+    if (refused)
+        held.leftOut = true;
+    return refused;
+}
+
+std::optional<QString> OutsideFolders::entryRefusal(const Held& held, const QString& path) const
+{
+    const OutsideFolder& f = held.folder;
     const QString below = path.mid(f.path.size() + 1);
     const QByteArray entry = QFile::encodeName(below.section(QLatin1Char('/'), 0, 0));
     struct stat st {};
@@ -192,6 +213,15 @@ filescan::ScanGaps OutsideFolders::gaps() const
             ++out.foldersFailed;
         }
     }
+    return out;
+}
+
+QStringList OutsideFolders::entriesLeftOut() const
+{
+    QStringList out;
+    for (const auto& held : held_)
+        if (held && held->leftOut)
+            out << (held->sticky ? Localized::cleanOnlyOwnEntriesShared(held->folder.path) : Localized::cleanOnlyOwnEntriesRoots(held->folder.path));
     return out;
 }
 

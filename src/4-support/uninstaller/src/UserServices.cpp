@@ -67,7 +67,7 @@ ServicesStopped stopRemovedServices(const QStringList& paths, const UninstallPat
     QHash<QString, QStringList> pathsOf;
     QHash<QString, QStringList> instancesOf;
     // The folders named outside the home are decided once for all the paths.
-    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
+    const clean::OutsideFolders outside(uninstallUserFolders(rules));
     for (const QString& p : paths) {
         if (const auto s = servicePath(p, rules, owners, outside)) {
             const QString file = unitFileOf(s->unit);

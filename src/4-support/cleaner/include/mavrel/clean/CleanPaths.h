@@ -57,11 +57,13 @@ struct CleanPaths {
 inline constexpr std::array<QString CleanPaths::*, 4> cleanedFolderMembers{&CleanPaths::cache, &CleanPaths::state, &CleanPaths::downloads,
                                                                           &CleanPaths::desktop};
 
-// A folder the user named outside the home (the cleaner's cache, state, Downloads or Desktop folder; the
-// uninstaller's folders too), held to the rule of the user's link to it (paths::usersOwnLinks | everyStep): every
-// folder on the way the user's or root's alone, so that no one else can put another folder in its place. Read when
-// the user's own; when root's, or a sticky folder others may write, only the user's own entries of it are (no one
-// else may rename or remove those), and what lies deeper only by the same rule from there; else not read.
+// A folder the tools read from (the cleaner's home, cache, state, Downloads and Desktop folders and the developer
+// caches; the uninstaller's folders too), judged by what it is when it is opened, wherever its name lies: by the rule
+// of the user's link to it (paths::usersOwnLinks | everyStep), every folder on the way the user's or root's alone, so
+// that no one else can put another folder in its place. Read when the user's own; when root's, or a sticky folder
+// others may write, only the user's own entries of it are (no one else may rename or remove those), and what lies
+// deeper only by the same rule from there; else not read. A folder in the home and one named elsewhere differ in
+// nothing but where their defaults lie.
 struct OutsideFolder {
     enum class Standing { read, usersEntriesOnly, notRead };
     QString path;
@@ -70,22 +72,22 @@ struct OutsideFolder {
     int error = 0; // notRead: the errno of the refusal
 };
 
-// The folders the user named outside the home of one scan or one deletion, each decided at the first ask and kept
-// for the rest of it: the one rule of what of them may be offered and may go, for the cleaner and the uninstaller.
-// For one thread at a time.
+// The folders of one scan or one deletion, each decided at the first ask and kept for the rest of it: the one rule
+// of what of them may be offered and may go, for the cleaner and the uninstaller. For one thread at a time.
 class OutsideFolders {
 public:
-    // The cleaner's: its roots outside the home (CleanPaths::userRoots).
+    // The cleaner's: the home, the folders it clears and the developer caches.
     explicit OutsideFolders(const CleanPaths& paths);
-    // Those of `folders` that lie outside `home` (empty ones and those at or below it are the home's).
-    OutsideFolders(const QStringList& folders, const QString& home);
+    // `folders` (empty ones left out, each once).
+    explicit OutsideFolders(const QStringList& folders);
     ~OutsideFolders();
     OutsideFolders(const OutsideFolders&) = delete;
     OutsideFolders& operator=(const OutsideFolders&) = delete;
     // Why `path`, below one of them, is neither offered nor removed: the folder is not read; or, in a folder read
     // only for the user's entries, the entry of it the path lies in is not the user's, a folder on the way below it
     // is one others may change, or the user may not remove the path from its folder (nor empty it, a folder).
-    // Nothing for a path below none of them, for one allowed, and for one in a folder that is not there.
+    // Nothing for a path below none of them, for one allowed, and for one in a folder that is not there. The deepest
+    // of them holding the path decides.
     std::optional<QString> refusal(const QString& path) const;
     // Whether `folder` is read: false where it, or the deepest of them holding it, is not read (it may be there).
     bool reads(const QString& folder) const;
@@ -98,10 +100,15 @@ public:
     // What a scan leaves out of them: each folder not read (but one that is not there) by its cause, named with the
     // rule's words where the rule refused it.
     filescan::ScanGaps gaps() const;
+    // Each folder read for the user's entries only in which refusal has left a path out so far, in the words of the
+    // scan's notice (filescan::ScanGaps::onlyOwnEntries).
+    QStringList entriesLeftOut() const;
 
 private:
     struct Held;
     const Held& decided(std::size_t index) const;
+    // refusal() of a path in a folder read for the user's entries only.
+    std::optional<QString> entryRefusal(const Held& held, const QString& path) const;
     // The deepest of them holding `path` (or, with `orAt`, being it).
     std::optional<std::size_t> holding(const QString& path, bool orAt) const;
     std::vector<QString> paths_;
