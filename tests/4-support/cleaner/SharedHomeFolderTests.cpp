@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -276,5 +278,123 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
             ASSERT_EQ(::umount2(QFile::encodeName(cache + "/mnt").constData(), MNT_DETACH), 0);
         }
         ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
+    }
+}
+
+// One folder named as both the cache and the state folder (a sticky folder of the user's own in the shared one) is
+// judged once, as the cache: each of the user's entries there is offered once, its logs among them, and goes;
+// another account's entry is neither offered nor removed. So are the entries of a cache folder inside the state
+// folder, whose logs are listed once; a state folder inside the cache folder keeps to its logs.
+TEST(CleanSharedHomeFolder, AFolderNamedAsBothTheCacheAndTheStateFolderIsJudgedOnce)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        const char* cache; // below "shared/me", the user's folder; empty: that folder itself
+        const char* state;
+        std::vector<std::pair<const char*, int>> offered; // below "shared/me": how many times each is offered
+    };
+    const Case cases[] = {
+        {"the same folder", "", "", {{"blob.bin", 1}, {"session.log", 1}, {"cache", 1}, {"state", 1}, {"cache/session.log", 0}}},
+        {"the cache folder inside the state folder", "/cache", "", {{"cache/blob.bin", 1}, {"cache/session.log", 1}, {"session.log", 1}, {"blob.bin", 0}}},
+        {"the state folder inside the cache folder", "", "/state",
+         {{"blob.bin", 1}, {"session.log", 1}, {"cache", 1}, {"state", 0}, {"state/editor/editor.log", 1}, {"state/history.bin", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("shared/me/cache/org.example.App");
+        t.folder("shared/me/state/editor");
+        for (const char* f : {"cache/blob.bin", "cache/session.log", "state/editor/editor.log", "state/history.bin", "blob.bin", "session.log"})
+            t.file(QByteArray("shared/me/") + f, 10);
+        ASSERT_TRUE(giveTo(t.root() + "/shared/me", sharedUser, sharedUser));
+        ownedBy(t, "shared/me", sharedUser, 01777);
+        t.file("shared/me/theirs.log", 10);
+        ownedBy(t, "shared/me/theirs.log", sharedOther, 0666);
+        const QString me = t.root() + "/shared/me";
+        CleanPaths paths = CleanPaths::underRoot(t.root());
+        paths.cache = me + c.cache;
+        paths.state = me + c.state;
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        QStringList selected;
+        for (const auto& [relative, times] : c.offered) {
+            EXPECT_EQ(offered.count(me + "/" + relative), times) << relative << " in " << offered.join(", ").toStdString();
+            if (times > 0)
+                selected << me + "/" + relative;
+        }
+        EXPECT_FALSE(offered.contains(me + "/theirs.log")) << offered.join(", ").toStdString();
+        EXPECT_TRUE(scanGapsNotice(gaps).contains("Of the folder \"" + me + "\", which others may add to")) << scanGapsNotice(gaps).toStdString();
+        const DeletionReport report = deleteCleanPaths(selected + QStringList{me + "/theirs.log"}, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted, selected) << sharedFailures(report);
+        ASSERT_EQ(report.failed.size(), 1u) << sharedFailures(report);
+        EXPECT_EQ(report.failed.front().first.toStdString(), (me + "/theirs.log").toStdString());
+        EXPECT_TRUE(QFileInfo::exists(me + "/theirs.log"));
+    }
+}
+
+// The home itself and a developer tool's cache are judged as the cleaner's other folders are: in a home anyone may
+// write, nothing at its top is offered; a cache in a folder anyone may write is not read, and nothing of it is
+// offered; the notice names the folder and why. In the home as a desktop makes it, both are offered.
+TEST(CleanSharedHomeFolder, TheHomeAndADevelopmentToolsCacheAreJudgedAsTheOtherFoldersAre)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        mode_t home, npm;
+        const char* refused; // the folder the notice names, below the home ("" the home itself); nullptr: none
+    };
+    const Case cases[] = {
+        {"a home anyone may write", 0777, 0755, ""},
+        {"a development tool's folder anyone may write", 0755, 0777, "/.npm"},
+        {"the home as a desktop makes it", 0755, 0755, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.npm/_cacache/index-v5");
+        t.file("home/user/setup.deb", 10);
+        ASSERT_TRUE(giveTo(t.root() + "/home/user", sharedUser, sharedUser));
+        ownedBy(t, "home/user", sharedUser, c.home);
+        ownedBy(t, "home/user/.npm", sharedUser, c.npm);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        const QString npm = paths.home + "/.npm/_cacache";
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(npm));
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        EXPECT_EQ(offered.contains(paths.home + "/setup.deb"), c.home == 0755) << offered.join(", ").toStdString();
+        EXPECT_EQ(offered.contains(npm), !c.refused) << offered.join(", ").toStdString();
+        EXPECT_EQ(reads.listed().contains(npm), !c.refused);
+        const QString notice = scanGapsNotice(gaps);
+        if (c.refused) {
+            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + paths.home + c.refused +
+                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                                .toStdString());
+        } else {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
     }
 }

@@ -2,6 +2,7 @@
 // account (uid 4200) beside another account (uid 4242), in the test's own folder: a sticky folder everyone may write
 // ("shared") stands for /tmp, a root-owned team folder another account may write for a shared data folder.
 #include "mavrel/uninstall/ApplicationScanner.h"
+#include "mavrel/uninstall/ApplicationScans.h"
 
 #include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -194,6 +196,46 @@ TEST(UninstallNamedOutside, AFolderOthersMayChangeIsNeitherListedNorWalked)
         EXPECT_TRUE(m.lastNotice.contains("the folder \"" + m.team + "\" may be changed by another user or group, so it is not followed"))
             << m.lastNotice.toStdString();
     }
+}
+
+// One sticky folder of the user's own named as both the cache and the state folder is read once: the application
+// Mine's leftover there, the user's own org.example.Mine, is listed once, as a cache, and goes; the other account's
+// "Mine" is neither.
+TEST(UninstallNamedOutside, AFolderNamedAsBothTheCacheAndTheStateFolderIsReadOnce)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    OutsideMachine m;
+    const QString folder = m.shared + "/me";
+    ownedFolder(folder, outsideUser, outsideUser, 01777);
+    ownedFolder(folder + "/org.example.Mine", outsideUser, outsideUser, 0775);
+    ownedFolder(folder + "/Mine", outsideOther, outsideOther, 0777);
+    for (const char* setting : {"XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ASSERT_TRUE(qputenv(setting, QFile::encodeName(folder)));
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList opened;
+    SupportFilesScanProcedure(UninstallPaths::native(), [&](const QString& root) { opened << root; }).run();
+    EXPECT_EQ(opened.count(folder), 1) << opened.join(", ").toStdString();
+
+    std::atomic<bool> stop{false};
+    auto result = ApplicationScanner::scanNow(UninstallPaths::native(), {}, stop);
+    QStringList listed;
+    for (const auto& a : result.applications)
+        for (const auto& group : a.resources)
+            for (const auto& file : group.files)
+                if (file.path.startsWith(folder + "/"))
+                    listed << ApplicationResourceGroup::rawValue(group.category) + ": " + file.path;
+    EXPECT_EQ(listed, QStringList{"caches: " + folder + "/org.example.Mine"});
+    const auto report = m.remove({folder + "/org.example.Mine", folder + "/Mine"});
+    EXPECT_EQ(report.deleted, QStringList{folder + "/org.example.Mine"}) << outsideFailures(report);
+    ASSERT_EQ(report.failed.size(), 1u) << outsideFailures(report);
+    EXPECT_EQ(report.failed.front().second.toStdString(), theirsWords(folder + "/Mine").toStdString());
 }
 
 // In root's folder named as the Documents folder, read for the user's own entries only, an AppImage the user keeps

@@ -60,7 +60,7 @@ struct HomeFolderCase {
 void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
 {
     for (const HomeFolderCase& c : cases) {
-        SCOPED_TRACE(std::string(c.folder) + (c.owner == 0 ? ", root's " : ", the user's ") + std::to_string(c.mode) +
+        SCOPED_TRACE(std::string(c.folder) + (c.owner == 0 ? ", root's " : ", the user's ") + QString::number(c.mode, 8).toStdString() +
                      (c.throughRootsLink ? ", through root's link" : ""));
         OutsideMachine m;
         QString home = m.home;
