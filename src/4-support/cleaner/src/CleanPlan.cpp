@@ -84,7 +84,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     const auto progress = progressFor(run);
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
-    // The folders named outside the home that the rule of a link to them refuses are not read, and the notice
+    // The folders the rule of a link to them refuses are not read, wherever they lie, and the notice
     // says why.
     const OutsideFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);

@@ -34,7 +34,7 @@ QString ScanningStatusMessages::random()
 
 QStringList dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked)
 {
-    // The loose folders and those outside the home are read once for the whole scan.
+    // The loose folders and the folders the cleaner reads from are judged once for the whole scan.
     const LooseApplicationFolders loose(paths.looseApplicationFolders(), std::move(walked));
     const OutsideFolders outside(paths);
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {

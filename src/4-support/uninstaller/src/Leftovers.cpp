@@ -434,7 +434,7 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
     const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_));
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
-        // A folder named outside the home that others may change is not read (the scan's notice names it).
+        // A folder others may change is not read (the scan's notice names it).
         if (!root.system && !outside.reads(root.path)) {
             out.folders.push_back(std::move(folder));
             continue;
@@ -583,7 +583,7 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
             return r;
     if (owners.ownsAnythingWithin(path))
         return QStringLiteral("installed by the system");
-    // What the user named outside the home, as it is now: the rule of the cleaner's deletion.
+    // The user's folders as they are now: the rule of the cleaner's deletion.
     if (!needsSystemUninstall(path, paths))
         if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths)).refusal(path))
             return refusal;

@@ -41,7 +41,7 @@ struct CleanPaths {
     static CleanPaths underRoot(const QString& root);
 
     // Folders below which the user's own files may be offered, and root-owned folders whose files only the
-    // daemon removes. The folders the user named outside the home are roots of their own (OutsideFolders).
+    // daemon removes. The folders the user named outside the home are roots of their own.
     QStringList userRoots() const;
     // The folders the cleaner clears (cleanedFolderMembers), empty where there is none.
     QStringList cleanedFolders() const;
@@ -220,8 +220,9 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose, ListedKind listed = ListedKind::unknown);
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
-// root itself or a path outside every allowed root; a path in a folder named outside the home that the rule of a
-// link to it does not let be read, or in another's entry of one read only for the user's entries (OutsideFolders);
+// root itself or a path outside every allowed root; a path in a folder the cleaner reads from (the home, its cleaned
+// folders, the developer caches) that the rule of a link to it does not let be read, or in another's entry of one
+// read only for the user's entries (OutsideFolders);
 // the journal, the login records (wtmp, btmp, lastlog, faillog
 // and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
 // folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
@@ -229,7 +230,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 // other than the cache and state folders and the developer caches; an application the user keeps, or a folder that
 // would take one with it (looseApplicationRefusal): the uninstaller removes those. `loose` is the scan's or the
 // deletion's, read once for all its paths; without it, this path's own. `listed`: what the scan's walk found there.
-// `outside`: the scan's or the deletion's folders outside the home; without them, decided for this path.
+// `outside`: the scan's or the deletion's judged folders; without them, decided for this path.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose,
                                         ListedKind listed = ListedKind::unknown, const OutsideFolders* outside = nullptr);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
