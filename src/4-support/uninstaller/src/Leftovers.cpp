@@ -383,7 +383,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     // The user's entry folders go by the cleaner's rule of the folders it reads: no folder others may change is read,
     // and another's entry is no application of the user's.
-    const clean::OutsideFolders outside(paths.userApplicationFolders);
+    const clean::OutsideFolders outside(paths.userApplicationFolders, paths.home);
     for (const QString& folder : paths.applicationFolders) {
         const bool usersFolder = paths.userApplicationFolders.contains(folder);
         if (usersFolder && !outside.reads(folder))
@@ -431,7 +431,7 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
     ApplicationSupportFiles out;
     std::optional<clean::OutsideFolders> own;
-    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_));
+    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
         // A folder others may change is not read (the scan's notice names it).
@@ -477,7 +477,7 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
     for (const auto& a : applications_)
         out.push_back({a, {}});
     std::optional<clean::OutsideFolders> own;
-    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_));
+    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     QSet<QString> rootSet;
     for (const auto& r : paths_.leftoverRoots)
         rootSet.insert(r.path);
@@ -585,7 +585,7 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
         return QStringLiteral("installed by the system");
     // The user's folders as they are now: the rule of the cleaner's deletion.
     if (!needsSystemUninstall(path, paths))
-        if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths)).refusal(path))
+        if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths), paths.home).refusal(path))
             return refusal;
     return std::nullopt;
 }

@@ -140,7 +140,7 @@ void addProgramOfEntry(InstalledApplication& app, const QString& command, const 
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners)
 {
     QStringList files;
-    const clean::OutsideFolders outside(paths.looseApplicationFolders);
+    const clean::OutsideFolders outside(paths.looseApplicationFolders, paths.home);
     for (const QString& folder : paths.looseApplicationFolders) {
         if (!outside.reads(folder))
             continue;

@@ -67,7 +67,7 @@ ServicesStopped stopRemovedServices(const QStringList& paths, const UninstallPat
     QHash<QString, QStringList> pathsOf;
     QHash<QString, QStringList> instancesOf;
     // The user's folders are decided once for all the paths.
-    const clean::OutsideFolders outside(uninstallUserFolders(rules));
+    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
     for (const QString& p : paths) {
         if (const auto s = servicePath(p, rules, owners, outside)) {
             const QString file = unitFileOf(s->unit);

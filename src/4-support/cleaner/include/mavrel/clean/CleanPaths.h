@@ -78,8 +78,9 @@ class OutsideFolders {
 public:
     // The cleaner's: the home, the folders it clears and the developer caches.
     explicit OutsideFolders(const CleanPaths& paths);
-    // `folders` (empty ones left out, each once).
-    explicit OutsideFolders(const QStringList& folders);
+    // `folders` (empty ones left out, each once) and `home`, judged as they are; the way to those in the home is
+    // judged from the home where it is the user's own.
+    OutsideFolders(const QStringList& folders, const QString& home);
     ~OutsideFolders();
     OutsideFolders(const OutsideFolders&) = delete;
     OutsideFolders& operator=(const OutsideFolders&) = delete;
@@ -112,6 +113,7 @@ private:
     // The deepest of them holding `path` (or, with `orAt`, being it).
     std::optional<std::size_t> holding(const QString& path, bool orAt) const;
     std::vector<QString> paths_;
+    std::optional<std::size_t> home_; // of paths_
     mutable std::vector<std::unique_ptr<Held>> held_;
 };
 
