@@ -89,9 +89,9 @@ DaemonClient::DaemonClient(const QString& identifier, Options options)
     logInfo(QStringLiteral("Daemon initialized with identifier: ") + identifier);
 }
 
-QString DaemonClient::ping()
+QString DaemonClient::ping(const std::atomic<bool>* stop)
 {
-    return client_->call(Routes::ping, QStringLiteral("Ping from app"));
+    return client_->call(Routes::ping, QStringLiteral("Ping from app"), stop);
 }
 
 std::future<void> DaemonClient::testStream(std::function<void(const QString&)> onValue)
