@@ -139,8 +139,9 @@ TEST(PropertyListDates, ADateTextIsReadOnlyWhereItsValueCanBeWrittenAndIsWritten
         EXPECT_EQ(writtenDateText(xml), c.written);
         // The same value again where the text was written as read; the text written stays as it is at any rate.
         const PlistValue again = PropertyList::parse(xml);
-        if (qstrcmp(c.text, c.written) == 0)
+        if (qstrcmp(c.text, c.written) == 0) {
             EXPECT_EQ(again, read);
+        }
         EXPECT_EQ(PropertyList::serializeXml(again), xml);
     }
 }
