@@ -61,6 +61,12 @@ QuitOnSignals::QuitOnSignals(Options options, QObject* parent) : QObject(parent)
     setHandler(options_.signals, onQuitSignal);
 }
 
+void QuitOnSignals::endAtOnceFromNow()
+{
+    if (notifier_)
+        setHandler(options_.signals, SIG_DFL);
+}
+
 QuitOnSignals::~QuitOnSignals()
 {
     if (!notifier_)
