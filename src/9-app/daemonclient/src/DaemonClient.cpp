@@ -169,9 +169,9 @@ void DaemonClient::disableLaunchItem(const QUrl& url)
     client_->call(Routes::disableLaunchItem, url.toString(QUrl::FullyEncoded));
 }
 
-void DaemonClient::uninstallLegacyFiles()
+void DaemonClient::uninstallLegacyFiles(const std::atomic<bool>* stop)
 {
-    client_->call(Routes::uninstallLegacyFiles);
+    client_->call(Routes::uninstallLegacyFiles, routes::NoMessage{}, stop);
 }
 
 routes::SmartReadReply DaemonClient::smartRead(const QString& disk, const QString& command)

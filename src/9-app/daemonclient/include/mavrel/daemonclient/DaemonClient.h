@@ -64,7 +64,8 @@ public:
     bool getTrimStatus();
     void enableLaunchItem(const QUrl& url);
     void disableLaunchItem(const QUrl& url);
-    void uninstallLegacyFiles();
+    // Gives up (RouteError stopped) once `stop` is set: the daemon may be waiting for the user to authorise it.
+    void uninstallLegacyFiles(const std::atomic<bool>* stop = nullptr);
     routes::SmartReadReply smartRead(const QString& disk, const QString& command);
 
 private:
