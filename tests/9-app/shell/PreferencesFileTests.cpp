@@ -261,6 +261,21 @@ private:
     SecondSignal second_; // goes first, before the file saves
 };
 
+// Sends this process SIGTERM from the event loop and runs the loop until it ends (at most 20 s): whether the signal
+// ended it as a quit does.
+bool aSignalQuitsTheLoop()
+{
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    QTimer watchdog;
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(20000);
+    return QCoreApplication::exec() == 0 && !timedOut;
+}
+
 } // namespace
 
 // A SIGTERM (a logout, `kill`) ends the event loop like Quit, so the change still waiting for its save is saved as
@@ -279,13 +294,7 @@ TEST(PreferencesFile, ATerminationSignalQuitsAndWhatIsPendingIsSaved)
         {
             mavrel::shell::WithTerminationSignals<OwnerSavingOnItsWayOut> program(path, secondSignal);
             ASSERT_TRUE(program.handlers().installed());
-            QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-            QTimer watchdog;
-            bool timedOut = false;
-            QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
-            watchdog.start(20000);
-            EXPECT_EQ(QCoreApplication::exec(), 0);
-            EXPECT_FALSE(timedOut);
+            EXPECT_TRUE(aSignalQuitsTheLoop());
             EXPECT_FALSE(QFileInfo::exists(path)); // not saved before the store goes
         }
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark"));
@@ -316,13 +325,7 @@ TEST(PreferencesFile, OnceTheLoopHasEndedWhatIsPendingIsSavedAndTheNextSignalEnd
     {
         mavrel::shell::WithTerminationSignals<OwnerSavingOnItsWayOut> program(path, true);
         ASSERT_TRUE(program.handlers().installed());
-        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-        QTimer watchdog;
-        bool timedOut = false;
-        QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
-        watchdog.start(20000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
-        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(aSignalQuitsTheLoop());
         program.loopEnded();
         EXPECT_TRUE(QFileInfo::exists(path)) << "not saved when the loop ended";
     }
