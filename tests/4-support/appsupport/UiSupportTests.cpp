@@ -546,6 +546,48 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
     EXPECT_EQ(m.softwareRenderer(), renderer);
 }
 
+TEST(AppearanceManager, TheProgramsManagerHandsTheDesktopsContrastToEveryView)
+{
+    struct Restore {
+        ~Restore() { setApplicationDisplayOptions({}); }
+    } restore;
+    // A widget of the application, told when the options its views draw by change.
+    struct Told : QWidget {
+        int told = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == environmentChangeEvent())
+                ++told;
+            return QWidget::event(e);
+        }
+    };
+    QWidget window;
+    auto* view = new Told;
+    view->setParent(&window);
+    std::optional<unsigned> contrast = 1u;
+    AppearanceManager quiet([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::nullopt; });
+    quiet.update();
+    EXPECT_TRUE(quiet.axIncreaseContrast());
+    EXPECT_FALSE(applicationDisplayOptions().increasedContrast) << "a manager not told to leaves the views' options alone";
+    EXPECT_EQ(view->told, 0);
+
+    AppearanceManager program([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::nullopt; });
+    program.applyToViews();
+    // From then on every refresh hands them on; one that changes nothing tells no view.
+    struct Step {
+        std::optional<unsigned> contrast;
+        bool increased;
+        int told;
+    };
+    const Step steps[] = {{1u, true, 1}, {1u, true, 1}, {0u, false, 2}, {std::nullopt, false, 2}, {1u, true, 3}};
+    for (const Step& step : steps) {
+        contrast = step.contrast;
+        program.update();
+        EXPECT_EQ(applicationDisplayOptions(), (DisplayOptions{step.increased, false})) << step.contrast.value_or(9);
+        EXPECT_EQ(view->told, step.told) << step.contrast.value_or(9);
+    }
+}
+
 TEST(Appearance, CurrentAppearanceFollowsTheApplicationPalette)
 {
     const QPalette before = QGuiApplication::palette();

@@ -204,11 +204,7 @@ void AppearanceManager::update()
     Q_EMIT appearanceChanged();
 }
 
-void AppearanceManager::applyToViews()
-{
-    appliesToViews_ = true;
-    setApplicationDisplayOptions(displayOptions());
-}
+void AppearanceManager::applyToViews() { appliesToViews_ = true; }
 
 void AppearanceManager::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant&)
 {

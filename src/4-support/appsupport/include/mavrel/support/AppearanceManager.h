@@ -39,8 +39,8 @@ public:
     bool axReduceTransparency() const { return axReduceTransparency_.load(); }
     bool axIncreaseContrast() const { return axIncreaseContrast_.load(); }
     DisplayOptions displayOptions() const { return {axIncreaseContrast(), axReduceTransparency()}; }
-    // From now on (and at once) every refresh hands the display options to the application's views: the program's
-    // own manager does; a test's or the gallery's leaves the application's as they are unless told to.
+    // From now on every refresh hands the display options to the application's views: the program's own manager
+    // does; a test's or the gallery's leaves the application's as they are unless told to.
     void applyToViews();
 
     // The program run to learn the renderer: it makes a context, prints what printGLRenderer() prints and ends.
