@@ -2,6 +2,7 @@
 // contrast), followed while the panel is shown.
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/PanelBackdrop.h"
+#include "PanelInnerShape.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
 #include "mavrel/support/AppearanceManager.h"
@@ -31,15 +32,6 @@ PanelPtr panelOfTwo()
     return panel;
 }
 
-// The panel's pixels inside its rounded shape, two pixels in from the edge where the rim lies.
-QRegion innerShape(QSize size, double radius)
-{
-    const QRegion shape = roundedRegion(size, radius);
-    QRegion inner = shape;
-    for (const QPoint d : {QPoint(2, 0), QPoint(-2, 0), QPoint(0, 2), QPoint(0, -2), QPoint(2, 2), QPoint(-2, -2), QPoint(2, -2), QPoint(-2, 2)})
-        inner &= shape.translated(d);
-    return inner;
-}
 
 } // namespace
 
@@ -124,7 +116,7 @@ TEST(PanelBackdrop, AnOpaquePanelLetsNothingBehindItShowAndATranslucentOneDoes)
         view->setParent(&window);
         window.resize(view->size());
         const double radius = panelShape::panelCornerRadius(style->shape());
-        const QRegion inner = innerShape(view->size(), radius);
+        const QRegion inner = panelInnerShape(view->size(), radius);
         // The panel over black and over white: the same picture where nothing behind it shows.
         const auto showThrough = [&] {
             QImage over[2];
