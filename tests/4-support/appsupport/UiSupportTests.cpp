@@ -5,6 +5,8 @@
 #include "mavrel/support/Widgets.h"
 #include "tolvane/Dispatch.h"
 
+#include "ViewEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
@@ -548,22 +550,10 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
 
 TEST(AppearanceManager, TheProgramsManagerHandsTheDesktopsContrastToEveryView)
 {
-    struct Restore {
-        ~Restore() { setApplicationDisplayOptions({}); }
-    } restore;
+    DisplayOptionsRestored restore;
     // A widget of the application, told when the options its views draw by change.
-    struct Told : QWidget {
-        int told = 0;
-        bool event(QEvent* e) override
-        {
-            if (e->type() == environmentChangeEvent())
-                ++told;
-            return QWidget::event(e);
-        }
-    };
     QWidget window;
-    auto* view = new Told;
-    view->setParent(&window);
+    auto* view = new EnvironmentTold(&window);
     std::optional<unsigned> contrast = 1u;
     AppearanceManager quiet([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::nullopt; });
     quiet.update();

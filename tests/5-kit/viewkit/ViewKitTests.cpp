@@ -8,6 +8,8 @@
 #include "mavrel/viewkit/Introspection.h"
 #include "mavrel/viewkit/Views.h"
 
+#include "ViewEnvironment.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -201,9 +203,7 @@ TEST(ViewKitEnvironment, TheNearestWidgetThatSetsAValueDecides)
 
 TEST(ViewKitEnvironment, TheDesktopsOptionsHoldWhereTheSurroundingsSayNothing)
 {
-    struct Restore {
-        ~Restore() { setApplicationDisplayOptions({}); }
-    } restore;
+    DisplayOptionsRestored restore;
     QWidget window;
     auto* card = new QWidget(&window);
     auto* separator = new Separator(1, Qt::Horizontal, card);
@@ -245,24 +245,12 @@ TEST(ViewKitEnvironment, TheDesktopsOptionsHoldWhereTheSurroundingsSayNothing)
 
 TEST(ViewKitEnvironment, AChangedValueIsToldToTheWidgetAndEverythingInsideItOnce)
 {
-    struct Restore {
-        ~Restore() { setApplicationDisplayOptions({}); }
-    } restore;
+    DisplayOptionsRestored restore;
     setApplicationDisplayOptions({});
-    struct Told : QWidget {
-        explicit Told(QWidget* parent = nullptr) : QWidget(parent) {}
-        int told = 0;
-        bool event(QEvent* e) override
-        {
-            if (e->type() == environmentChangeEvent())
-                ++told;
-            return QWidget::event(e);
-        }
-    };
-    Told window;
-    auto* card = new Told(&window);
-    auto* leaf = new Told(card);
-    Told elsewhere;
+    EnvironmentTold window;
+    auto* card = new EnvironmentTold(&window);
+    auto* leaf = new EnvironmentTold(card);
+    EnvironmentTold elsewhere;
     RenderEnvValues contrast;
     contrast.increasedContrast = true;
     struct Step {

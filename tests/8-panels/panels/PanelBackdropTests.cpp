@@ -3,6 +3,7 @@
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/PanelBackdrop.h"
 #include "PanelInnerShape.h"
+#include "ViewEnvironment.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 
 #include "mavrel/support/AppearanceManager.h"
@@ -19,10 +20,6 @@
 using namespace mavrel;
 
 namespace {
-
-struct RestoreDisplayOptions {
-    ~RestoreDisplayOptions() { setApplicationDisplayOptions({}); }
-};
 
 PanelPtr panelOfTwo()
 {
@@ -63,7 +60,7 @@ TEST(PanelBackdrop, TheWindowsLookFollowsWhatTheDesktopOffers)
 
 TEST(PanelBackdrop, ThePanelsMaterialFollowsItsWindowsDesktopAndTheDesktopsContrastWhileShown)
 {
-    RestoreDisplayOptions restore;
+    DisplayOptionsRestored restore;
     using T = PanelAppearance::Theme;
     using Mode = PanelAppearance::Mode;
     // The panel window's place in the chain: what it sets, the view inside it reads.
@@ -107,7 +104,7 @@ TEST(PanelBackdrop, ThePanelsMaterialFollowsItsWindowsDesktopAndTheDesktopsContr
 
 TEST(PanelBackdrop, AnOpaquePanelLetsNothingBehindItShowAndATranslucentOneDoes)
 {
-    RestoreDisplayOptions restore;
+    DisplayOptionsRestored restore;
     for (const bool dark : {false, true}) {
         auto style = std::make_shared<PanelStyle>();
         style->setAppearance({PanelAppearance::Theme::macOS, dark ? PanelAppearance::Mode::dark : PanelAppearance::Mode::light});
@@ -150,7 +147,7 @@ TEST(PanelBackdrop, AnOpaquePanelLetsNothingBehindItShowAndATranslucentOneDoes)
 
 TEST(PanelBackdrop, WithTheDesktopsContrastAtOneThePanelIsDrawnWithTheIncreasedContrastMaterial)
 {
-    RestoreDisplayOptions restore;
+    DisplayOptionsRestored restore;
     std::optional<unsigned> contrast = 1u;
     AppearanceManager appearance([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::optional<unsigned>(2u); });
     appearance.applyToViews();

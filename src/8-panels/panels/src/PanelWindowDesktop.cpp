@@ -29,7 +29,7 @@ namespace {
 // The announcement of a compositor that blurs behind windows, on the root, and the property a window asks with.
 constexpr const char* blurBehindAtom = "_KDE_NET_WM_BLUR_BEHIND_REGION";
 
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using DesktopReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The screen the display was opened on (":0.1" is screen 1): the panels show on it.
 int displayScreen()
@@ -55,14 +55,14 @@ bool desktopComposites(xcb_connection_t* c)
     const xcb_atom_t selection = internXcbAtom(c, name.c_str());
     if (selection == XCB_ATOM_NONE)
         return false;
-    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+    DesktopReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
     return owner && owner->owner != XCB_NONE;
 }
 
 // Whether the root holds the announcement, whatever its value.
 bool rootAnnounces(xcb_connection_t* c, xcb_window_t root, xcb_atom_t announcement)
 {
-    XcbReply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr), &std::free);
+    DesktopReply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr), &std::free);
     if (!list)
         return false;
     const xcb_atom_t* atoms = xcb_list_properties_atoms(list.get());
@@ -117,14 +117,7 @@ public:
     DesktopWatch(xcb_connection_t* c, std::function<void()> changed) : c_(c), root_(screenRoot(c)), changed_(std::move(changed))
     {
         announcement_ = internXcbAtom(c, blurBehindAtom);
-        // Property changes of the root come to this client too; what Qt selects there stays.
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr),
-                                                               &std::free);
-        if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
-            xcb_flush(c);
-        }
+        selectPropertyChanges(c, root_);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~DesktopWatch() override
@@ -142,13 +135,7 @@ public:
     xcb_atom_t announcement() const { return announcement_; }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window == root_ && notify->atom == announcement_ && changed_)
+        if (changed_ && isPropertyChange(eventType, message, root_, announcement_))
             changed_();
         return false;
     }
