@@ -16,6 +16,8 @@ PKGS=(
   fonts-dejavu-core xvfb xauth
   # The panels are tested on two monitors of the virtual display, set up with xrandr.
   x11-xserver-utils
+  # The panels are read back from the screen under a compositing manager.
+  picom
   # The GL visualisations are tested with Mesa's software rasteriser under xvfb.
   libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.
