@@ -1,6 +1,7 @@
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/TextMetrics.h"
 #include "mavrel/support/ViewScheme.h"
 
 #include <QHash>
@@ -313,10 +314,7 @@ bool fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
     auto* label = new PlainLabel(parent, color);
-    QFont f = label->font();
-    f.setPointSizeF(pointSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(f);
+    label->setFont(fontAt(pointSize, weight, label->font()));
     return label;
 }
 
