@@ -48,7 +48,18 @@ FanViewItem::FanViewItem(QWidget* parent)
 {
     nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     speedLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    resize(420, int(height));
+    resize(420, int(fittedHeight()));
+}
+
+namespace {
+// The speed's line: its figure at 18 points, at least 24 high.
+int fanSpeedLine() { return std::max(24, lineHeight(fontAt(18, 600))); }
+} // namespace
+
+double FanViewItem::fittedHeight()
+{
+    // The name and the speed from 112 down, 8 to spare below them.
+    return std::max(height, 112.0 + lineHeight(fontAt(13, 600)) + fanSpeedLine() + 8);
 }
 
 QString FanViewItem::speedText(std::optional<int64_t> rpm)
@@ -91,14 +102,15 @@ void FanViewItem::resizeEvent(QResizeEvent*)
     // The fan's column is as wide as its name and speed need ("2399 RPM"), from 30 % up to half the card.
     const int nameNeed = int(std::ceil(QFontMetricsF(nameLabel->font()).horizontalAdvance(nameLabel->text()))) + 2;
     const int containerW = std::min(std::max({int(w * 0.3), nameNeed, speedLabel->sizeHint().width()}), w / 2);
-    fanViewContainer->setGeometry(16, 0, containerW, int(height));
+    fanViewContainer->setGeometry(16, 0, containerW, QWidget::height());
     for (QObject* child : fanViewContainer->children())
         if (auto* fan = qobject_cast<FanView*>(child))
             fan->move((containerW - fan->width()) / 2, (int(height) - fan->height()) / 2 - 15);
-    const int nameH = int(std::ceil(QFontMetricsF(nameLabel->font()).height()));
+    const int nameH = lineHeight(nameLabel->font());
     nameLabel->setGeometry(16, 112, containerW, nameH);
-    speedLabel->setGeometry(16, 112 + nameH, containerW, std::max(24, speedLabel->sizeHint().height()));
-    chartView->setGeometry(16 + containerW + 16, (int(height) - 63) / 2, std::max(0, w - containerW - 48), 63);
+    speedLabel->setGeometry(16, 112 + nameH, containerW, std::max(fanSpeedLine(), speedLabel->sizeHint().height()));
+    const int chartH = int(BlockChartWidgetView::fittedHeight());
+    chartView->setGeometry(16 + containerW + 16, (QWidget::height() - chartH) / 2, std::max(0, w - containerW - 48), chartH);
 }
 
 void FanViewItem::paintEvent(QPaintEvent*)

@@ -43,7 +43,8 @@ TEST(FanItem, SpeedTextAndOneDrawingInOneContainer)
     EXPECT_FALSE(fan->isTurning());
     FanViewItem::Model a{fan, "x", 1, {}}, b{fan, "x", std::nullopt, {}};
     EXPECT_NE(a, b);
-    EXPECT_EQ(estimatedHeightOf<FanViewItem>(1, nullptr), 164);
+    EXPECT_EQ(estimatedHeightOf<FanViewItem>(1, nullptr), FanViewItem::fittedHeight());
+    EXPECT_GE(FanViewItem::fittedHeight(), 164);
 }
 
 TEST(ModularChartItem, RowsOfTwoAndReuseOfEqualCounts)

@@ -33,6 +33,8 @@ public:
     };
     using Data = Model;
     static constexpr double height = 164;
+    // Taller where the application's font needs more for the name and the speed under the fan.
+    static double fittedHeight();
     explicit FanViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     // "1200 RPM", "0 RPM (inactive)", or the catalogue's "Unknown".
