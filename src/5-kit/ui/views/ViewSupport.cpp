@@ -236,21 +236,8 @@ void setPointSizeIfChanged(QLabel* label, double points)
 }
 
 // Whether every glyph of a label's font, from the tallest capital to the deepest descender, lands inside a line of
-// height `h` when centred as a label centres it.
-bool inkFitsLineHeight(const QFont& font, double h)
-{
-    struct Extent {
-        double ascent, descent, inkTop, inkBottom;
-    };
-    static MeasureCache<QFont, Extent> cache;
-    const Extent e = cache.get(font, [&] {
-        const QFontMetricsF fm(font);
-        const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
-        return Extent{fm.ascent(), fm.descent(), ink.top(), ink.bottom()};
-    });
-    const double baseline = (h - (e.ascent + e.descent)) / 2 + e.ascent;
-    return baseline + e.inkTop >= -0.5 && baseline + e.inkBottom <= h + 0.5;
-}
+// height `h` when centred as a label centres it (half a pixel over at either edge allowed).
+bool inkFitsLineHeight(const QFont& font, double h) { return centredInkHeight(font) <= h + 1; }
 } // namespace
 
 int64_t fitMeasurements() { return measuredTexts; }
