@@ -14,6 +14,8 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  # The sans fonts desktops draw their labels in: the tests of what fits load each of them from these packages.
+  fonts-noto-core fonts-liberation2 fonts-cantarell
   # The panels are tested on two monitors of the virtual display, set up with xrandr.
   x11-xserver-utils
   # The panels are read back from the screen under a compositing manager.
