@@ -14,8 +14,12 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  # The sans fonts desktops draw their labels in: the tests of what fits load each of them from these packages.
+  fonts-noto-core fonts-liberation2 fonts-cantarell
   # The panels are tested on two monitors of the virtual display, set up with xrandr.
   x11-xserver-utils
+  # The panels are read back from the screen under a compositing manager.
+  picom
   # The GL visualisations are tested with Mesa's software rasteriser under xvfb.
   libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.
