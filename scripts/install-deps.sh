@@ -24,6 +24,8 @@ PKGS=(
   libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.
   poppler-utils
+  # Tests run a bus of their own, with stand-ins for the service manager, polkit and the desktop portal on it.
+  dbus-daemon
   libicu-dev
   # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
   btop procps

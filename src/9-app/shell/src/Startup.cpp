@@ -107,6 +107,12 @@ AppDelegate::~AppDelegate()
     coordinator_.reset();
 }
 
+void AppDelegate::savePending()
+{
+    if (settings_)
+        settings_->flush();
+}
+
 void AppDelegate::willFinishLaunching()
 {
     AppMenu::Commands commands;
