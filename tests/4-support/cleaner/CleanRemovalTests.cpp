@@ -566,7 +566,8 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
 // the user may remove them (unlinking needs write and search on the folder; a folder must be emptied first), and
 // so is what lies deeper: only from a folder the user may remove entries of, along a way no one else may change
 // (the user's umask-002 folder is the user's alone); in a sticky folder the user's own entries go, another account's
-// entry (its link to the user's file too) is named by whose it is, a file as a file; the deepest named folder decides
+// entry (its link to the user's file too) is named by whose it is, a file as a file, and so deeper in root's sticky
+// folder inside the user's own; the deepest named folder decides
 // for what lies in it; a refused folder is neither read nor are the developer caches in it; a loop of links is told
 // as a loop; a named folder that is not there is no gap.
 TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
@@ -582,14 +583,14 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     const mavreltest::UseNames names(
         mavreltest::FakeNames().user("user", user, user).user("other", other, other).group("team", team, {"user", "other"}));
     ScanTree t;
-    for (const char* f : {"home/user", "srv/rootdl/mydir", "srv/rootdl/lockeddir", "srv/cache/dl", "srv/team/pip", "srv/team/dl", "tmp/mydir",
-                          "tmp/mydir/theirs-sub", "tmp/mydir/sub002", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
+    for (const char* f : {"home/user/.cache/pip", "srv/rootdl/mydir", "srv/rootdl/lockeddir", "srv/cache/dl", "srv/cache/pip", "srv/team/pip", "srv/team/dl",
+                          "tmp/mydir", "tmp/mydir/theirs-sub", "tmp/mydir/sub002", "tmp/mydir/pub", "tmp/locked", "tmp/theirs-dir", "srv/mine/sub"})
         t.folder(f);
     t.file("home/user/target.txt", 5);
     for (const char* f : {"srv/rootdl/mine.deb", "srv/rootdl/theirs.deb", "srv/rootdl/root.deb", "srv/rootdl/mydir/x.deb", "srv/cache/dl/theirs.deb",
                           "srv/cache/dl/mine.deb", "srv/team/pip/wheel", "tmp/mine.deb", "tmp/theirs.deb", "tmp/mydir/x.deb", "tmp/locked/x.deb",
                           "srv/afile", "srv/mine/tool.deb", "srv/mine/sub/x.deb", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/theirs-sub/x.deb",
-                          "tmp/mydir/sub002/x.deb"})
+                          "tmp/mydir/sub002/x.deb", "tmp/mydir/pub/mine.deb", "tmp/mydir/pub/theirs.deb"})
         t.file(f, 10);
     t.link(t.inside("home/user/target.txt"), "tmp/theirs-link");
     t.link("loopb", "srv/loopa");
@@ -598,15 +599,17 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
     ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
     ASSERT_EQ(::chmod(t.inside("srv/cache/dl").constData(), 01777), 0);
-    for (const char* f : {"home/user", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
+    for (const char* f : {"home/user", "home/user/.cache", "home/user/.cache/pip", "srv/cache/pip", "home/user/target.txt", "srv/rootdl/mine.deb", "srv/rootdl/mydir", "srv/rootdl/mydir/x.deb", "srv/cache",
                           "srv/cache/dl/mine.deb", "tmp/mine.deb", "tmp/mydir", "tmp/mydir/x.deb", "tmp/locked", "tmp/locked/x.deb",
-                          "srv/rootdl/lockeddir", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/sub002", "tmp/mydir/sub002/x.deb"})
+                          "srv/rootdl/lockeddir", "srv/rootdl/lockeddir/x.deb", "tmp/mydir/sub002", "tmp/mydir/sub002/x.deb", "tmp/mydir/pub/mine.deb"})
         ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);
-    for (const char* f : {"srv/rootdl/theirs.deb", "srv/cache/dl/theirs.deb", "tmp/theirs.deb", "tmp/theirs-dir", "tmp/mydir/theirs-sub"})
+    for (const char* f : {"srv/rootdl/theirs.deb", "srv/cache/dl/theirs.deb", "tmp/theirs.deb", "tmp/theirs-dir", "tmp/mydir/theirs-sub",
+                          "tmp/mydir/pub/theirs.deb"})
         ASSERT_EQ(::chown(t.inside(f).constData(), other, other), 0);
     ASSERT_EQ(::chmod(t.inside("srv/rootdl/lockeddir").constData(), 0555), 0);
     ASSERT_EQ(::chmod(t.inside("tmp/mydir/theirs-sub").constData(), 0777), 0);
     ASSERT_EQ(::chmod(t.inside("tmp/mydir/sub002").constData(), 02775), 0);
+    ASSERT_EQ(::chmod(t.inside("tmp/mydir/pub").constData(), 01777), 0);
     ASSERT_EQ(::lchown(t.inside("tmp/theirs-link").constData(), other, other), 0);
     ASSERT_EQ(::chmod(t.inside("tmp/locked").constData(), 0555), 0);
     ASSERT_EQ(::chown(t.inside("srv/team").constData(), 0, team), 0);
@@ -644,6 +647,8 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         {"tmp", "", "tmp/locked", "the user may not empty the folder \"%1/tmp/locked\""},
         {"tmp", "", "tmp/mydir/theirs-sub/x.deb", "the folder \"%1/tmp/mydir/theirs-sub" + theirs},
         {"tmp", "", "tmp/mydir/sub002/x.deb", ""},
+        {"tmp", "", "tmp/mydir/pub/mine.deb", ""},
+        {"tmp", "", "tmp/mydir/pub/theirs.deb", "\"%1/tmp/mydir/pub/theirs.deb" + theirsFile},
         {"tmp", "", "tmp/theirs.deb", "\"%1/tmp/theirs.deb" + theirsFile},
         {"tmp", "", "tmp/theirs-dir", "the folder \"%1/tmp/theirs-dir" + theirs},
         {"tmp", "", "tmp/theirs-link", "the link \"%1/tmp/theirs-link" + theirs},

@@ -2,18 +2,17 @@
 // account (uid 4200) beside another account (uid 4242), in the test's own folder: a sticky folder everyone may write
 // ("shared") stands for /tmp, a root-owned team folder another account may write for a shared data folder.
 #include "mavrel/uninstall/ApplicationScanner.h"
+#include "mavrel/uninstall/ApplicationScans.h"
 
 #include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
+#include "FolderReads.h"
+#include "OutsideMachine.h"
 #include "OwnershipSupport.h"
-
-#include <mavrel/clean/ScanGapsNotice.h>
-#include <mavrel/filescan/DiskScanner.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,94 +24,6 @@
 #include <unistd.h>
 
 using namespace mavrel::uninstall;
-
-namespace {
-
-constexpr uid_t outsideUser = 4200, outsideOther = 4242;
-constexpr gid_t outsideTeam = 4300;
-
-// A machine below the test's folder: the application org.example.Mine ("Mine") installed by the system, the
-// user's home, the sticky shared folder and a team folder. The environment names the folders (this child's only).
-struct OutsideMachine {
-    QTemporaryDir dir;
-    QString root, home, shared, team;
-
-    OutsideMachine()
-    {
-        root = dir.path();
-        home = root + "/home/user";
-        shared = root + "/shared";
-        team = root + "/srv/team";
-        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n";
-        ownedFile(root + "/usr/share/applications/org.example.Mine.desktop", 0, 0, 0644, entry);
-        for (const QString& f : {root, root + "/usr", root + "/usr/share", root + "/usr/share/applications", root + "/home", root + "/srv"}) {
-            EXPECT_TRUE(QDir().mkpath(f));
-            EXPECT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
-        }
-        for (const QString& f : {home, home + "/.config", home + "/.cache", home + "/.local", home + "/.local/share", home + "/.local/state"})
-            ownedFolder(f, outsideUser, outsideUser, 0755);
-        ownedFolder(shared, 0, 0, 01777);
-        ownedFolder(team, 0, 0, 02775);
-        EXPECT_EQ(::chown(QFile::encodeName(team).constData(), 0, outsideTeam), 0);
-        EXPECT_TRUE(qputenv("HOME", QFile::encodeName(home)));
-        EXPECT_TRUE(qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/usr/share")));
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            EXPECT_TRUE(qunsetenv(v));
-    }
-
-    // The desktop's folders of user-dirs.dirs.
-    void userDirs(const QByteArray& lines) { ownedFile(home + "/.config/user-dirs.dirs", outsideUser, outsideUser, 0644, lines); }
-
-    // What the scan offers, every file of every application.
-    QStringList offered() const
-    {
-        std::atomic<bool> stop{false};
-        mavrel::filescan::DiskScanner sizer;
-        auto result = ApplicationScanner::scanNow(UninstallPaths::native(), {}, stop, &sizer);
-        QStringList out;
-        for (auto& a : result.applications)
-            for (const auto* f : a.allFiles())
-                out << f->path;
-        out.removeDuplicates();
-        lastNotice = mavrel::clean::scanGapsNotice(result.gaps);
-        return out;
-    }
-    mutable QString lastNotice;
-
-    // The deletion of `paths` as the page makes it, removing nothing outside the test's folder whatever the rule.
-    // `after`, when given, is told of each path once its removal was tried.
-    mavrel::clean::DeletionReport remove(const QStringList& paths, const std::function<void(const QString&)>& after = {}) const
-    {
-        const UninstallPaths rules = UninstallPaths::native();
-        return deleteUninstallPaths(paths, rules, rules.readOwners(), nullptr, [&](const QString& p, const mavrel::platform::RemovalRules& r) {
-            const auto result = p.startsWith(root + "/") ? mavrel::platform::removeItemWith(p, r)
-                                                         : mavrel::platform::RemovalResult{false, QStringLiteral("outside the test folder")};
-            if (after)
-                after(p);
-            return result;
-        });
-    }
-};
-
-mavreltest::FakeNames outsideNames()
-{
-    return mavreltest::FakeNames().user("user", outsideUser, outsideUser).user("other", outsideOther, outsideOther).group("team", outsideTeam, {"other"});
-}
-
-QString theirsWords(const QString& folder)
-{
-    return "the folder \"" + folder + "\" belongs to another user (other), so it is not followed";
-}
-
-std::string outsideFailures(const mavrel::clean::DeletionReport& report)
-{
-    std::string out;
-    for (const auto& [path, why] : report.failed)
-        out += path.toStdString() + ": " + why.toStdString() + "\n";
-    return out;
-}
-
-} // namespace
 
 // The user's own 0775 folder in the shared sticky folder, as the Documents folder (an AppImage the user keeps
 // there) or as the cache folder (org.example.Mine's cache "Mine"; also named through root's link to the shared
@@ -202,9 +113,9 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
 }
 
 // The folders named outside the home held to the cleaner's rule for them. The cache or the state folder set to the
-// shared sticky folder offers the user's own org.example.Mine there, never the other account's 0777 "Mine"; the data
-// folder set to a team folder another account may write is not read at all, and the notice says why. Whatever is
-// selected, nothing of the other account's goes.
+// shared sticky folder offers the user's own org.example.Mine there, never the other account's 0777 "Mine", and the
+// notice says so; the data folder set to a team folder another account may write is not read at all, and the notice
+// says why. Whatever is selected, nothing of the other account's goes.
 TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
 {
     if (!mavreltest::inChildTest()) {
@@ -227,13 +138,18 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
         ownedFolder(folder + "/org.example.Mine", outsideUser, outsideUser, 0775);
         ownedFile(folder + "/org.example.Mine/data.bin", outsideUser, outsideUser, 0644, "data");
         ASSERT_TRUE(qputenv(c.setting, QFile::encodeName(folder)));
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(folder));
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
         const QStringList offered = m.offered();
         EXPECT_FALSE(offered.contains(folder + "/Mine")) << offered.join(", ").toStdString();
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.sticky) << offered.join(", ").toStdString();
+        EXPECT_EQ(reads.listed().contains(folder), c.sticky);
         const QString othersMayChange = "the folder \"" + folder + "\" may be changed by another user or group, so it is not followed";
         EXPECT_EQ(m.lastNotice.contains(othersMayChange), !c.sticky) << m.lastNotice.toStdString();
+        const QString onlyOwn = "Of the folder \"" + folder + "\", which others may add to, only your own entries that you may remove are offered.";
+        EXPECT_EQ(m.lastNotice.contains(onlyOwn), c.sticky) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
         EXPECT_EQ(report.deleted, c.sticky ? QStringList{folder + "/org.example.Mine"} : QStringList()) << outsideFailures(report);
@@ -244,9 +160,87 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
     }
 }
 
+// A team folder another account may write, named as any of the user's folders (a leftover root, the Documents or
+// the Downloads folder, where applications the user keeps are looked for), is neither listed nor walked: nothing of
+// it is offered, the other account's AppImage there is no application of the user's, and the notice names it.
+TEST(UninstallNamedOutside, AFolderOthersMayChangeIsNeitherListedNorWalked)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    struct Case {
+        const char* setting;
+        bool userDir; // a line of user-dirs.dirs; else the environment
+    };
+    for (const Case& c : {Case{"XDG_DATA_HOME", false}, Case{"XDG_CONFIG_HOME", false}, Case{"XDG_DOCUMENTS_DIR", true}, Case{"XDG_DOWNLOAD_DIR", true}}) {
+        SCOPED_TRACE(c.setting);
+        OutsideMachine m;
+        ownedFolder(m.team + "/Mine", outsideOther, outsideOther, 0777);
+        ownedFile(m.team + "/Theirs-1.0-x86_64.AppImage", outsideOther, outsideOther, 0777, "ELF");
+        if (c.userDir)
+            m.userDirs(QByteArray(c.setting) + "=\"" + QFile::encodeName(m.team) + "\"\n");
+        else
+            ASSERT_TRUE(qputenv(c.setting, QFile::encodeName(m.team)));
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(m.team));
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        const QStringList offered = m.offered();
+        EXPECT_TRUE(reads.listed().isEmpty());
+        EXPECT_TRUE(offered.filter(m.team + "/").isEmpty()) << offered.join(", ").toStdString();
+        EXPECT_FALSE(m.lastApplications.contains("Theirs")) << m.lastApplications.join(", ").toStdString();
+        EXPECT_TRUE(m.lastNotice.contains("the folder \"" + m.team + "\" may be changed by another user or group, so it is not followed"))
+            << m.lastNotice.toStdString();
+    }
+}
+
+// One sticky folder of the user's own named as both the cache and the state folder is read once: the application
+// Mine's leftover there, the user's own org.example.Mine, is listed once, as a cache, and goes; the other account's
+// "Mine" is neither.
+TEST(UninstallNamedOutside, AFolderNamedAsBothTheCacheAndTheStateFolderIsReadOnce)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    OutsideMachine m;
+    const QString folder = m.shared + "/me";
+    ownedFolder(folder, outsideUser, outsideUser, 01777);
+    ownedFolder(folder + "/org.example.Mine", outsideUser, outsideUser, 0775);
+    ownedFolder(folder + "/Mine", outsideOther, outsideOther, 0777);
+    for (const char* setting : {"XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ASSERT_TRUE(qputenv(setting, QFile::encodeName(folder)));
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList opened;
+    SupportFilesScanProcedure(UninstallPaths::native(), [&](const QString& root) { opened << root; }).run();
+    EXPECT_EQ(opened.count(folder), 1) << opened.join(", ").toStdString();
+
+    std::atomic<bool> stop{false};
+    auto result = ApplicationScanner::scanNow(UninstallPaths::native(), {}, stop);
+    QStringList listed;
+    for (const auto& a : result.applications)
+        for (const auto& group : a.resources)
+            for (const auto& file : group.files)
+                if (file.path.startsWith(folder + "/"))
+                    listed << ApplicationResourceGroup::rawValue(group.category) + ": " + file.path;
+    EXPECT_EQ(listed, QStringList{"caches: " + folder + "/org.example.Mine"});
+    const auto report = m.remove({folder + "/org.example.Mine", folder + "/Mine"});
+    EXPECT_EQ(report.deleted, QStringList{folder + "/org.example.Mine"}) << outsideFailures(report);
+    ASSERT_EQ(report.failed.size(), 1u) << outsideFailures(report);
+    EXPECT_EQ(report.failed.front().second.toStdString(), theirsWords(folder + "/Mine").toStdString());
+}
+
 // In root's folder named as the Documents folder, read for the user's own entries only, an AppImage the user keeps
 // is offered, and removed, only where the user may remove it: from the user's own folder there, not from the user's
-// 0555 folder.
+// 0555 folder, nor from root's folder itself, where it is no application of the user's at all.
 TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
 {
     if (!mavreltest::inChildTest()) {
@@ -266,19 +260,27 @@ TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
     ownedFolder(docs + "/locked", outsideUser, outsideUser, 0755);
     ownedFile(locked, outsideUser, outsideUser, 0755, "ELF");
     ASSERT_EQ(::chmod(QFile::encodeName(docs + "/locked").constData(), 0555), 0);
+    const QString direct = docs + "/Direct-3.0-x86_64.AppImage";
+    ownedFile(direct, outsideUser, outsideUser, 0755, "ELF");
     m.userDirs("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(docs) + "\"\n");
     AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
     ASSERT_TRUE(ordinary.ok());
     const QStringList offered = m.offered();
     EXPECT_TRUE(offered.contains(removable)) << offered.join(", ").toStdString();
     EXPECT_FALSE(offered.contains(locked)) << offered.join(", ").toStdString();
+    EXPECT_FALSE(offered.contains(direct)) << offered.join(", ").toStdString();
+    EXPECT_TRUE(m.lastApplications.contains("Other")) << m.lastApplications.join(", ").toStdString();
+    for (const char* none : {"Tool", "Direct"})
+        EXPECT_FALSE(m.lastApplications.contains(none)) << none << " in " << m.lastApplications.join(", ").toStdString();
 
-    const auto report = m.remove({removable, locked});
+    const auto report = m.remove({removable, locked, direct});
     EXPECT_EQ(report.deleted, QStringList{removable}) << outsideFailures(report);
-    ASSERT_EQ(report.failed.size(), 1u);
-    EXPECT_EQ(report.failed.front().second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "/locked\"").toStdString());
+    ASSERT_EQ(report.failed.size(), 2u);
+    EXPECT_EQ(report.failed[0].second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "/locked\"").toStdString());
+    EXPECT_EQ(report.failed[1].second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "\"").toStdString());
     EXPECT_FALSE(QFileInfo::exists(removable));
     EXPECT_TRUE(QFileInfo::exists(locked));
+    EXPECT_TRUE(QFileInfo::exists(direct));
 }
 
 // The cache folder swapped during the deletion: judged the user's own as the deletion begins, its first offered

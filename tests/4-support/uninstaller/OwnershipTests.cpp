@@ -338,7 +338,7 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
     };
     const Case cases[] = {
         {"the system's Flatpak entry", "var/lib/flatpak/exports/share/applications", {}, true},
-        {"the user's own Flatpak entry", "home/user/.local/share/flatpak/exports/share/applications", "home/user", false},
+        {"the user's own Flatpak entry", "home/user/.local/share/flatpak/exports/share/applications", "home/user/.local/share/flatpak", false},
         {"the user's own entry", "home/user/.local/share/applications", {}, false},
         {"a system folder a user may write", "usr/share/applications", "usr/share/applications", false},
     };

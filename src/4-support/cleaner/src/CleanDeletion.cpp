@@ -94,7 +94,7 @@ QString cleanRemovalFolder(const QString& path, const CleanPaths& paths)
 DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rules, SystemFileRemover* system, const OwnFileRemover& removeOwn,
                                 const std::atomic<bool>* stop)
 {
-    // The loose folders and those outside the home are read once for the whole selection.
+    // The loose folders and the folders the cleaner reads from are judged once for the whole selection.
     const LooseApplicationFolders loose(rules.looseApplicationFolders());
     const OutsideFolders outside(rules);
     const DeletionRoute route{

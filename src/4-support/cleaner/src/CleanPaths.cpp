@@ -166,6 +166,13 @@ bool folderMayHoldApplications(const QString& path, const LooseItem& item, const
     return !named->files().empty() || result.gaps.foldersUnread() > 0;
 }
 
+// Whether `path` lies in the cache folder, that folder being the state folder or lying in it: the cache's, not the
+// state's.
+bool isInCacheOf(const QString& path, const CleanPaths& paths)
+{
+    return cleanIsBelow(path, paths.cache) && cleanIsAtOrBelow(paths.cache, paths.state);
+}
+
 QString looseApplicationText()
 {
     return QStringLiteral("an application the user keeps: the uninstaller removes it");
@@ -505,10 +512,9 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return cleanIsBelow(path, r); });
     if (!inside)
         return QStringLiteral("outside the folders the cleaner may clear");
-    if (!cleanIsBelow(path, paths.home)) {
-        if (auto refusal = outside ? outside->refusal(path) : OutsideFolders(paths).refusal(path))
-            return refusal;
-    }
+    // Each folder by what it is, in the home or named elsewhere.
+    if (auto refusal = outside ? outside->refusal(path) : OutsideFolders(paths).refusal(path))
+        return refusal;
     if (isLooseApplicationName(path.section(QLatin1Char('/'), -1)) && isLooseApplicationByPath(path, loose.paths()))
         return looseApplicationText();
     if (cleanIsBelow(path, paths.home) && path.at(paths.home.size() + 1) == QLatin1Char('.')) {
@@ -523,8 +529,9 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
             return QStringLiteral("a cleaner folder itself is never offered");
     }
     // The state folder holds the applications' state beside their logs: only what its scan offers, never what
-    // lies inside an offered log (that goes with it) nor anything deeper.
-    if (cleanIsBelow(path, paths.state) && !isOfferedUserLog(path.mid(paths.state.size() + 1)))
+    // lies inside an offered log (that goes with it) nor anything deeper. What lies in the cache folder is the
+    // cache's, also where that folder is the state folder or lies in it.
+    if (cleanIsBelow(path, paths.state) && !isOfferedUserLog(path.mid(paths.state.size() + 1)) && !isInCacheOf(path, paths))
         return QStringLiteral("only logs of the state folder are offered");
     // Last: the only part that reads the disk.
     return looseApplicationRefusal(path, loose, listed);

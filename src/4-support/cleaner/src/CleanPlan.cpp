@@ -66,6 +66,17 @@ void takeDeveloperCaches(CleanGroups& g, const CleanItemSet& items)
     g[CleanScanGroup::developer] = items;
 }
 
+// What lies in the cache folder is listed as the cache's, where that folder is the state folder or lies in it: the
+// state folder's logs there are the cache folder's entries, or lie in them.
+void listCacheEntriesOnce(CleanGroups& g, const CleanPaths& paths)
+{
+    if (paths.cache.isEmpty() || (paths.cache != paths.state && !cleanIsBelow(paths.cache, paths.state)))
+        return;
+    std::erase_if(g[CleanScanGroup::userLogs], [&](const CleanScanItem::Ptr& log) {
+        return log->file() && (log->file()->path() == paths.cache || cleanIsBelow(log->file()->path(), paths.cache));
+    });
+}
+
 } // namespace
 
 void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> applications)
@@ -73,7 +84,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     const auto progress = progressFor(run);
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
-    // The folders named outside the home that the rule of a link to them refuses are not read, and the notice
+    // The folders the rule of a link to them refuses are not read, wherever they lie, and the notice
     // says why.
     const OutsideFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);
@@ -198,6 +209,15 @@ void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& st
 
 void CleanScanner::enqueueSizes(quint64 run)
 {
+    // Only what may be offered is measured: nothing of a folder left out is walked.
+    filescan::ScanGaps leftOut;
+    store(run, [&](CleanGroups& g) {
+        leftOut.onlyOwnEntries = dropRefusedItems(g, paths_, walked_);
+        // Every folder the walk read is held until here, and no longer.
+        walked_.reset();
+        listCacheEntriesOnce(g, paths_);
+    });
+    addGaps(run, leftOut);
     // The folder items of the three library groups are measured four at a time.
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     auto group = std::make_shared<ops::GroupProcedure>();
@@ -234,9 +254,6 @@ void CleanScanner::finishRun(quint64 run)
     store(run, [this, &found](CleanGroups& g) {
         for (auto group : allCleanScanGroups())
             g[group];
-        dropRefusedItems(g, paths_, walked_);
-        // Every folder the walk read is held until here, and no longer.
-        walked_.reset();
         found = g;
     });
     // Outside the lock, which the GUI thread takes too: the items are shared, and no one reads them before the

@@ -32,9 +32,9 @@ QString ScanningStatusMessages::random()
     return all.at(QRandomGenerator::global()->bounded(static_cast<int>(all.size())));
 }
 
-void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked)
+QStringList dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked)
 {
-    // The loose folders and those outside the home are read once for the whole scan.
+    // The loose folders and the folders the cleaner reads from are judged once for the whole scan.
     const LooseApplicationFolders loose(paths.looseApplicationFolders(), std::move(walked));
     const OutsideFolders outside(paths);
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
@@ -46,6 +46,7 @@ void dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_
     };
     for (auto& [group, items] : groups)
         std::erase_if(items, refused);
+    return outside.entriesLeftOut();
 }
 
 void nameFileIcons(CleanGroups& groups)

@@ -1,8 +1,9 @@
-// The folders the user named outside the home, held to the rule of the user's link to them.
+// The folders the tools read from, each judged by what it is: held to the rule of the user's link to it.
 #include "mavrel/clean/CleanPaths.h"
 
 #include <mavrel/paths/Resolve.h>
 #include <mavrel/platform/UniqueFd.h>
+#include <mavrel/strings/Localized.h>
 
 #include <QFile>
 
@@ -18,8 +19,10 @@ namespace mavrel::clean {
 
 struct OutsideFolders::Held {
     OutsideFolder folder;
-    platform::UniqueFd fd; // usersEntriesOnly: the folder as the rule reached it, whose entries are looked at
+    platform::UniqueFd fd; // usersEntriesOnly, and the home read: the folder as the rule reached it
     bool entriesRemovable = false; // usersEntriesOnly: the user may remove entries of it (write and search)
+    bool sticky = false; // usersEntriesOnly: others may add to it; else it is root's
+    mutable bool leftOut = false; // usersEntriesOnly: the rule refused a path in it
 };
 
 namespace {
@@ -56,15 +59,25 @@ std::optional<QString> notRemovable(int folder, const QString& folderPath, bool 
     return std::nullopt;
 }
 
+QStringList developerCacheFolders(const CleanPaths& paths)
+{
+    QStringList out;
+    for (const DeveloperCache& d : paths.developerCaches)
+        out << d.folder;
+    return out;
+}
+
 } // namespace
 
-OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.userRoots(), paths.home) {}
+OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.cleanedFolders() + developerCacheFolders(paths), paths.home) {}
 
 OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
 {
-    for (const QString& f : folders)
-        if (!f.isEmpty() && f != home && !cleanIsBelow(f, home) && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
+    for (const QString& f : QStringList{home} + folders)
+        if (!f.isEmpty() && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
             paths_.push_back(f);
+    if (!home.isEmpty())
+        home_ = 0;
     held_.resize(paths_.size());
 }
 
@@ -77,9 +90,21 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     auto held = std::make_unique<Held>();
     OutsideFolder& f = held->folder;
     f.path = paths_[index];
+    constexpr unsigned rule = paths::usersOwnLinks | paths::everyStep | paths::orStickyEnd;
     paths::Refusal refusal;
-    held->fd.reset(paths::resolveOpen(AT_FDCWD, QFile::encodeName(f.path).toStdString(), O_RDONLY | O_DIRECTORY,
-                                      paths::usersOwnLinks | paths::everyStep | paths::orStickyEnd, ::geteuid(), &refusal));
+    // The way to a folder in the home the user's own passes the home, judged already: the rest is judged from there.
+    // What that refuses is judged again along the whole way, so that the words name it as the path does.
+    bool judged = false;
+    if (home_ && index != *home_ && cleanIsBelow(f.path, paths_[*home_])) {
+        const Held& home = decided(*home_);
+        if (home.folder.standing == OutsideFolder::Standing::read) {
+            const QString rest = f.path.mid(home.folder.path.size() + 1);
+            held->fd.reset(paths::resolveOpen(home.fd.get(), QFile::encodeName(rest).toStdString(), O_RDONLY | O_DIRECTORY, rule, ::geteuid(), &refusal));
+            judged = held->fd.get() >= 0 || (refusal.reason == paths::Refusal::Reason::none && (errno == ENOENT || errno == ENOTDIR));
+        }
+    }
+    if (!judged)
+        held->fd.reset(paths::resolveOpen(AT_FDCWD, QFile::encodeName(f.path).toStdString(), O_RDONLY | O_DIRECTORY, rule, ::geteuid(), &refusal));
     struct stat st {};
     if (held->fd.get() < 0 || ::fstat(held->fd.get(), &st) != 0) {
         f.standing = OutsideFolder::Standing::notRead;
@@ -90,10 +115,13 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
         held->fd.reset();
     } else if (st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX)) {
         f.standing = OutsideFolder::Standing::read;
-        held->fd.reset();
+        // The home is held open: the folders in it are judged from it.
+        if (index != home_)
+            held->fd.reset();
     } else {
         f.standing = OutsideFolder::Standing::usersEntriesOnly;
         held->entriesRemovable = ::faccessat(held->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+        held->sticky = st.st_mode & S_ISVTX;
     }
     held_[index] = std::move(held);
     return *held_[index];
@@ -138,6 +166,15 @@ std::optional<QString> OutsideFolders::refusal(const QString& path) const
     case OutsideFolder::Standing::usersEntriesOnly:
         break;
     }
+    auto refused = entryRefusal(held, path);
+    if (refused)
+        held.leftOut = true;
+    return refused;
+}
+
+std::optional<QString> OutsideFolders::entryRefusal(const Held& held, const QString& path) const
+{
+    const OutsideFolder& f = held.folder;
     const QString below = path.mid(f.path.size() + 1);
     const QByteArray entry = QFile::encodeName(below.section(QLatin1Char('/'), 0, 0));
     struct stat st {};
@@ -192,6 +229,15 @@ filescan::ScanGaps OutsideFolders::gaps() const
             ++out.foldersFailed;
         }
     }
+    return out;
+}
+
+QStringList OutsideFolders::entriesLeftOut() const
+{
+    QStringList out;
+    for (const auto& held : held_)
+        if (held && held->leftOut)
+            out << (held->sticky ? Localized::cleanOnlyOwnEntriesShared(held->folder.path) : Localized::cleanOnlyOwnEntriesRoots(held->folder.path));
     return out;
 }
 

@@ -38,6 +38,7 @@ QString scanGapsNotice(const filescan::ScanGaps& gaps)
     if (!gaps.complete())
         sentences << unreadNotice(gaps);
     sentences += gaps.setAside;
+    sentences += gaps.onlyOwnEntries;
     return sentences.join(QLatin1Char(' '));
 }
 

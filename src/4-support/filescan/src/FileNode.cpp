@@ -120,6 +120,7 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     foldersBehindLinks += other.foldersBehindLinks;
     addNewWords(notFollowed, other.notFollowed);
     addNewWords(setAside, other.setAside);
+    addNewWords(onlyOwnEntries, other.onlyOwnEntries);
     return *this;
 }
 
@@ -139,6 +140,8 @@ ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
     addNewWords(out.notFollowed, b.notFollowed);
     out.setAside = a.setAside;
     addNewWords(out.setAside, b.setAside);
+    out.onlyOwnEntries = a.onlyOwnEntries;
+    addNewWords(out.onlyOwnEntries, b.onlyOwnEntries);
     return out;
 }
 

@@ -120,8 +120,8 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     report(0.15, ResourceCategory::supportFiles);
     if (stopped())
         return out;
-    // The folders named outside the home are decided once for the listing and the matching; those not read are
-    // named in the notice.
+    // The user's folders are decided once for the listing and the matching; those not read are named in the notice,
+    // and so are those of which only the user's own entries were taken.
     const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
     const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths, {}, &outside).run();
     out.gaps.undecodableNames += supportFiles.undecodableNames;
@@ -130,6 +130,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     if (stopped())
         return out;
     out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside).run());
+    out.gaps.onlyOwnEntries += outside.entriesLeftOut();
     report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
@@ -219,7 +220,7 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
                                            clean::SystemFileRemover* system, const clean::OwnFileRemover& removeOwn,
                                            const std::atomic<bool>* stop)
 {
-    // The folders named outside the home are judged afresh for the deletion, as the cleaner's deletion judges them.
+    // The user's folders are judged afresh for the deletion, as the cleaner's deletion judges them.
     const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
     const clean::DeletionRoute route{
         [&](const QString& p) { return uninstallPathRefusal(p, rules, owners, &outside); },

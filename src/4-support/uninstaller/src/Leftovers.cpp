@@ -65,7 +65,14 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
         {root + QStringLiteral("/var/cache"), C::caches, true, false},
         {root + QStringLiteral("/var/log"), C::logs, true, false},
     };
-    std::erase_if(p.leftoverRoots, [](const LeftoverRoot& r) { return r.path.isEmpty(); });
+    // A folder named twice (the cache and state folders one) is one root, read once: as the first it is named as.
+    QSet<QString> named;
+    std::erase_if(p.leftoverRoots, [&](const LeftoverRoot& r) {
+        if (r.path.isEmpty() || named.contains(r.path))
+            return true;
+        named.insert(r.path);
+        return false;
+    });
     p.dpkgInfo = root + QStringLiteral("/var/lib/dpkg/info");
     p.systemRoot = root;
     p.systemLogs = root + QStringLiteral("/var/log");
@@ -374,8 +381,8 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     QStringList iconDataDirs;
     for (const QString& folder : paths.applicationFolders)
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
-    // The user's entry folders named outside the home go by the cleaner's rule of those: no folder others may change
-    // is read, and another's entry is no application of the user's.
+    // The user's entry folders go by the cleaner's rule of the folders it reads: no folder others may change is read,
+    // and another's entry is no application of the user's.
     const clean::OutsideFolders outside(paths.userApplicationFolders, paths.home);
     for (const QString& folder : paths.applicationFolders) {
         const bool usersFolder = paths.userApplicationFolders.contains(folder);
@@ -427,7 +434,7 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
     const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
-        // A folder named outside the home that others may change is not read (the scan's notice names it).
+        // A folder others may change is not read (the scan's notice names it).
         if (!root.system && !outside.reads(root.path)) {
             out.folders.push_back(std::move(folder));
             continue;
@@ -576,7 +583,7 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
             return r;
     if (owners.ownsAnythingWithin(path))
         return QStringLiteral("installed by the system");
-    // What the user named outside the home, as it is now: the rule of the cleaner's deletion.
+    // The user's folders as they are now: the rule of the cleaner's deletion.
     if (!needsSystemUninstall(path, paths))
         if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths), paths.home).refusal(path))
             return refusal;

@@ -66,7 +66,7 @@ ServicesStopped stopRemovedServices(const QStringList& paths, const UninstallPat
     QStringList going;
     QHash<QString, QStringList> pathsOf;
     QHash<QString, QStringList> instancesOf;
-    // The folders named outside the home are decided once for all the paths.
+    // The user's folders are decided once for all the paths.
     const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
     for (const QString& p : paths) {
         if (const auto s = servicePath(p, rules, owners, outside)) {

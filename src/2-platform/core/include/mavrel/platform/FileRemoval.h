@@ -62,7 +62,7 @@ struct RemovalRules {
     // layout. None: no link at all (the daemon's rule).
     std::optional<uid_t> followLinksOf;
     // More of the path rule's flags (paths::everyStep, paths::orStickyEnd) the way up to `within` is held to as it is
-    // opened: a folder the user named outside the home is reached only as that rule lets it be at the very removal,
+    // opened: a folder the tools read from is reached only as that rule lets it be at the very removal,
     // whatever became of it since it was judged. None: the way by `followLinksOf` alone.
     unsigned wayRule = 0;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets

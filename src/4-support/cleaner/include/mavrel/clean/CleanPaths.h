@@ -41,7 +41,7 @@ struct CleanPaths {
     static CleanPaths underRoot(const QString& root);
 
     // Folders below which the user's own files may be offered, and root-owned folders whose files only the
-    // daemon removes. The folders the user named outside the home are roots of their own (OutsideFolders).
+    // daemon removes. The folders the user named outside the home are roots of their own.
     QStringList userRoots() const;
     // The folders the cleaner clears (cleanedFolderMembers), empty where there is none.
     QStringList cleanedFolders() const;
@@ -57,11 +57,13 @@ struct CleanPaths {
 inline constexpr std::array<QString CleanPaths::*, 4> cleanedFolderMembers{&CleanPaths::cache, &CleanPaths::state, &CleanPaths::downloads,
                                                                           &CleanPaths::desktop};
 
-// A folder the user named outside the home (the cleaner's cache, state, Downloads or Desktop folder; the
-// uninstaller's folders too), held to the rule of the user's link to it (paths::usersOwnLinks | everyStep): every
-// folder on the way the user's or root's alone, so that no one else can put another folder in its place. Read when
-// the user's own; when root's, or a sticky folder others may write, only the user's own entries of it are (no one
-// else may rename or remove those), and what lies deeper only by the same rule from there; else not read.
+// A folder the tools read from (the cleaner's home, cache, state, Downloads and Desktop folders and the developer
+// caches; the uninstaller's folders too), judged by what it is when it is opened, wherever its name lies: by the rule
+// of the user's link to it (paths::usersOwnLinks | everyStep), every folder on the way the user's or root's alone, so
+// that no one else can put another folder in its place. Read when the user's own; when root's, or a sticky folder
+// others may write, only the user's own entries of it are (no one else may rename or remove those), and what lies
+// deeper only by the same rule from there; else not read. A folder in the home and one named elsewhere differ in
+// nothing but where their defaults lie.
 struct OutsideFolder {
     enum class Standing { read, usersEntriesOnly, notRead };
     QString path;
@@ -70,14 +72,14 @@ struct OutsideFolder {
     int error = 0; // notRead: the errno of the refusal
 };
 
-// The folders the user named outside the home of one scan or one deletion, each decided at the first ask and kept
-// for the rest of it: the one rule of what of them may be offered and may go, for the cleaner and the uninstaller.
-// For one thread at a time.
+// The folders of one scan or one deletion, each decided at the first ask and kept for the rest of it: the one rule
+// of what of them may be offered and may go, for the cleaner and the uninstaller. For one thread at a time.
 class OutsideFolders {
 public:
-    // The cleaner's: its roots outside the home (CleanPaths::userRoots).
+    // The cleaner's: the home, the folders it clears and the developer caches.
     explicit OutsideFolders(const CleanPaths& paths);
-    // Those of `folders` that lie outside `home` (empty ones and those at or below it are the home's).
+    // `folders` (empty ones left out, each once) and `home`, judged as they are; the way to those in the home is
+    // judged from the home where it is the user's own.
     OutsideFolders(const QStringList& folders, const QString& home);
     ~OutsideFolders();
     OutsideFolders(const OutsideFolders&) = delete;
@@ -85,7 +87,8 @@ public:
     // Why `path`, below one of them, is neither offered nor removed: the folder is not read; or, in a folder read
     // only for the user's entries, the entry of it the path lies in is not the user's, a folder on the way below it
     // is one others may change, or the user may not remove the path from its folder (nor empty it, a folder).
-    // Nothing for a path below none of them, for one allowed, and for one in a folder that is not there.
+    // Nothing for a path below none of them, for one allowed, and for one in a folder that is not there. The deepest
+    // of them holding the path decides.
     std::optional<QString> refusal(const QString& path) const;
     // Whether `folder` is read: false where it, or the deepest of them holding it, is not read (it may be there).
     bool reads(const QString& folder) const;
@@ -98,13 +101,19 @@ public:
     // What a scan leaves out of them: each folder not read (but one that is not there) by its cause, named with the
     // rule's words where the rule refused it.
     filescan::ScanGaps gaps() const;
+    // Each folder read for the user's entries only in which refusal has left a path out so far, in the words of the
+    // scan's notice (filescan::ScanGaps::onlyOwnEntries).
+    QStringList entriesLeftOut() const;
 
 private:
     struct Held;
     const Held& decided(std::size_t index) const;
+    // refusal() of a path in a folder read for the user's entries only.
+    std::optional<QString> entryRefusal(const Held& held, const QString& path) const;
     // The deepest of them holding `path` (or, with `orAt`, being it).
     std::optional<std::size_t> holding(const QString& path, bool orAt) const;
     std::vector<QString> paths_;
+    std::optional<std::size_t> home_; // of paths_
     mutable std::vector<std::unique_ptr<Held>> held_;
 };
 
@@ -213,8 +222,9 @@ bool isLooseApplicationFile(const QString& path, const QStringList& folders);
 std::optional<QString> looseApplicationRefusal(const QString& path, const LooseApplicationFolders& loose, ListedKind listed = ListedKind::unknown);
 
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
-// root itself or a path outside every allowed root; a path in a folder named outside the home that the rule of a
-// link to it does not let be read, or in another's entry of one read only for the user's entries (OutsideFolders);
+// root itself or a path outside every allowed root; a path in a folder the cleaner reads from (the home, its cleaned
+// folders, the developer caches) that the rule of a link to it does not let be read, or in another's entry of one
+// read only for the user's entries (OutsideFolders);
 // the journal, the login records (wtmp, btmp, lastlog, faillog
 // and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
 // folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
@@ -222,7 +232,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 // other than the cache and state folders and the developer caches; an application the user keeps, or a folder that
 // would take one with it (looseApplicationRefusal): the uninstaller removes those. `loose` is the scan's or the
 // deletion's, read once for all its paths; without it, this path's own. `listed`: what the scan's walk found there.
-// `outside`: the scan's or the deletion's folders outside the home; without them, decided for this path.
+// `outside`: the scan's or the deletion's judged folders; without them, decided for this path.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose,
                                         ListedKind listed = ListedKind::unknown, const OutsideFolders* outside = nullptr);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);

@@ -86,6 +86,9 @@ struct ScanGaps {
     // The user's folder settings the scan set aside, each in words naming the setting and why (once each); no
     // folder left unread, so no part of complete().
     QStringList setAside;
+    // The folders read for the user's own entries only, of which the scan left paths out, each in words naming the
+    // folder and why (once each); read, so no part of complete().
+    QStringList onlyOwnEntries;
 
     qint64 foldersUnread() const
     {

@@ -30,8 +30,8 @@ struct ApplicationSupportFiles {
 class SupportFilesScanProcedure {
 public:
     // `rootOpened`, when given, is told of each root once it is open and before it is listed. `outside`: the scan's
-    // folders named outside the home (of uninstallUserFolders), of which one others may change is not listed; without
-    // them, decided for this run.
+    // judged folders (of uninstallUserFolders), of which one others may change is not listed; without them, decided
+    // for this run.
     explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {},
                                        const clean::OutsideFolders* outside = nullptr)
         : paths_(paths), rootOpened_(std::move(rootOpened)), outside_(outside)
@@ -48,7 +48,7 @@ private:
 // Files each listed entry under the one application claiming it (owningApplication), in its root's category,
 // unless the uninstaller's rule refuses it or a package owns anything in it; adds what each application's
 // manager installed (a package's files, a Flatpak deployment, a snap's files) and the user's own entry and files
-// (those the rule of the folders named outside the home lets go). `outside`: as SupportFilesScanProcedure's.
+// (those the rule of the user's folders lets go). `outside`: as SupportFilesScanProcedure's.
 class SimpleMatchSupportingFilesProcedure {
 public:
     SimpleMatchSupportingFilesProcedure(const std::vector<InstalledApplication>& applications, const ApplicationSupportFiles& supportFiles,
@@ -108,8 +108,9 @@ private:
 // id; their program too when it is the user's own). Each is an application of the user's with its file among its
 // own files; files of one identifier give one application per identifier, the first by path leading. A file that
 // someone but the user and the system could write (othersMayWrite) is none, and a desktop entry of another type
-// than an application (a link) is none. A loose folder named outside the home goes by the cleaner's rule of those
-// (clean::OutsideFolders): one others may change is not read, and what that rule refuses of one is none.
+// than an application (a link) is none. A loose folder goes by the cleaner's rule of the folders it reads
+// (clean::OutsideFolders), wherever it lies: one others may change is not read, and what that rule refuses of one is
+// none.
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners);
 // The name an AppImage's file stands for: the file name without ".AppImage", its version and its architecture.
 QString appImageApplicationName(const QString& fileName);

@@ -1,0 +1,400 @@
+// The home's own folders judged by what they are, as a folder named elsewhere is: tried as an ordinary account (uid
+// 4200) beside another account (uid 4242) through the cleaner's own scan and deletion, in the test's own folder,
+// where a sticky folder of root's that everyone may write ("shared") stands for /tmp.
+#include "AsAnOrdinaryUser.h"
+#include "ChildTest.h"
+#include "FolderReads.h"
+#include "OwnershipSupport.h"
+#include "ScanTree.h"
+#include "WholeScan.h"
+
+#include "mavrel/clean/ScanGapsNotice.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mavrel::clean;
+
+namespace {
+
+constexpr uid_t sharedUser = 4200, sharedOther = 4242;
+
+mavreltest::FakeNames sharedNames()
+{
+    return mavreltest::FakeNames().user("user", sharedUser, sharedUser).user("other", sharedOther, sharedOther);
+}
+
+void ownedBy(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode)
+{
+    ASSERT_EQ(::chown(t.inside(relative).constData(), owner, owner), 0) << relative.constData();
+    ASSERT_EQ(::chmod(t.inside(relative).constData(), mode), 0) << relative.constData();
+}
+
+// The test's folder and the home as a desktop makes them (0755), and the shared folder.
+void sharedMachine(const ScanTree& t)
+{
+    t.folder("home/user");
+    t.folder("shared");
+    for (const char* f : {"", "home"})
+        ownedBy(t, f, 0, 0755);
+    ownedBy(t, "home/user", sharedUser, 0755);
+    ownedBy(t, "shared", 0, 01777);
+}
+
+// What a cache folder holds: the user's own "mine" (a file in it), another account's 0777 "Mine" holding its
+// "mal-data.bin", and its 0666 "vic.log".
+void fillCache(const ScanTree& t, const QByteArray& cache)
+{
+    t.folder(cache + "/mine");
+    t.folder(cache + "/Mine");
+    t.file(cache + "/mine/data.bin", 10);
+    t.file(cache + "/Mine/mal-data.bin", 10);
+    t.file(cache + "/vic.log", 10);
+    ownedBy(t, cache + "/mine", sharedUser, 0755);
+    ownedBy(t, cache + "/mine/data.bin", sharedUser, 0644);
+    ownedBy(t, cache + "/Mine", sharedOther, 0777);
+    ownedBy(t, cache + "/Mine/mal-data.bin", sharedOther, 0666);
+    ownedBy(t, cache + "/vic.log", sharedOther, 0666);
+}
+
+std::string sharedFailures(const DeletionReport& report)
+{
+    std::string out;
+    for (const auto& [path, why] : report.failed)
+        out += path.toStdString() + ": " + why.toStdString() + "\n";
+    return out;
+}
+
+} // namespace
+
+// The home's cache folder as another account could find it: sticky and everyone's to write (root's, or the user's
+// own), root's, or the user's own that anyone may write. Only the user's own entries that the user may remove are
+// offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
+// others may change is not read; the notice names the folder and why. The user's own folder, also one its private
+// group may write (umask 002), and one reached through root's link, are cleaned whole as before.
+TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAreOffered)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        uid_t owner; // of the cache folder
+        mode_t mode;
+        bool usersOffered; // "mine"
+        bool theirsOffered; // "Mine", "vic.log": in a folder of the user's own, as anything root put in the home
+        const char* notice; // "%1" the cache folder
+        bool throughRootsLink = false; // the home named through root's link to the test's folder
+    };
+    const char* const shared = "Of the folder \"%1\", which others may add to, only your own entries that you may remove are offered.";
+    const Case cases[] = {
+        {"root's sticky cache folder", 0, 01777, true, false, shared},
+        {"the user's own sticky cache folder", sharedUser, 01777, true, false, shared},
+        {"the user's own sticky cache folder, the home named through root's link", sharedUser, 01777, true, false, shared, true},
+        {"root's cache folder", 0, 0755, false, false,
+         "Of the folder \"%1\", which is root's, only your own entries that you may remove are offered."},
+        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false,
+         "Some items could not be read: the folder \"%1\" may be changed by another user or group, so it is not followed. Sizes leave them out."},
+        {"the user's own cache folder", sharedUser, 0755, true, true, ""},
+        {"the user's own cache folder its private group may write", sharedUser, 02775, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.cache");
+        fillCache(t, "home/user/.cache");
+        ownedBy(t, "home/user/.cache", c.owner, c.mode);
+        QString root = t.root();
+        if (c.throughRootsLink) {
+            t.link(".", "linked");
+            root += "/linked";
+        }
+        const CleanPaths paths = CleanPaths::underRoot(root);
+        const std::pair<QString, bool> entries[] = {{paths.cache + "/mine", c.usersOffered},
+                                                    {paths.cache + "/Mine", c.theirsOffered},
+                                                    {paths.cache + "/vic.log", c.theirsOffered}};
+        QStringList selected;
+        for (const auto& [path, offeredThere] : entries)
+            selected << path;
+
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(paths.cache + "/Mine"));
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        for (const auto& [path, offeredThere] : entries)
+            EXPECT_EQ(offered.contains(path), offeredThere) << path.toStdString() << " in " << offered.join(", ").toStdString();
+        // Measured where offered; what is left out is not walked.
+        EXPECT_EQ(reads.listed().contains(paths.cache + "/Mine"), c.theirsOffered);
+        EXPECT_EQ(scanGapsNotice(gaps).toStdString(), QString(c.notice).replace("%1", paths.cache).toStdString());
+
+        const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
+        for (const auto& [path, offeredThere] : entries) {
+            EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << sharedFailures(report);
+            EXPECT_EQ(QFileInfo::exists(path), !offeredThere) << path.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+        if (QString(c.notice) == shared) {
+            for (const auto& [path, why] : report.failed)
+                EXPECT_TRUE(why.contains("belongs to another user (other)")) << path.toStdString() << ": " << why.toStdString();
+        }
+    }
+}
+
+// The home's Downloads folder sticky and everyone's to write (root's, or the user's own): of what the search of the
+// home finds there, the user's own installer goes, and the user's own disk image in root's sticky folder inside the
+// user's folder there; another account's installer, and its disk image beside the user's, are neither offered nor
+// removed.
+TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheUsersOwnOnly)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    for (const uid_t owner : {uid_t(0), sharedUser}) {
+        SCOPED_TRACE(owner == 0 ? "root's" : "the user's own");
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/Downloads/mydir/pub");
+        for (const char* f : {"mine.deb", "theirs.deb", "mydir/pub/mine.iso", "mydir/pub/theirs.iso"})
+            t.file(QByteArray("home/user/Downloads/") + f, 10);
+        ownedBy(t, "home/user/Downloads", owner, 01777);
+        ownedBy(t, "home/user/Downloads/mydir", sharedUser, 0755);
+        ownedBy(t, "home/user/Downloads/mydir/pub", 0, 01777);
+        for (const char* f : {"mine.deb", "mydir/pub/mine.iso"})
+            ownedBy(t, QByteArray("home/user/Downloads/") + f, sharedUser, 0644);
+        for (const char* f : {"theirs.deb", "mydir/pub/theirs.iso"})
+            ownedBy(t, QByteArray("home/user/Downloads/") + f, sharedOther, 0666);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        const std::pair<QString, bool> entries[] = {{paths.downloads + "/mine.deb", true},
+                                                    {paths.downloads + "/theirs.deb", false},
+                                                    {paths.downloads + "/mydir/pub/mine.iso", true},
+                                                    {paths.downloads + "/mydir/pub/theirs.iso", false}};
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        QStringList selected;
+        for (const auto& [path, mayGo] : entries) {
+            EXPECT_EQ(offered.contains(path), mayGo) << path.toStdString() << " in " << offered.join(", ").toStdString();
+            selected << path;
+        }
+        EXPECT_EQ(scanGapsNotice(gaps).toStdString(),
+                  ("Of the folder \"" + paths.downloads + "\", which others may add to, only your own entries that you may remove are offered.").toStdString());
+        const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
+        for (const auto& [path, mayGo] : entries) {
+            EXPECT_EQ(report.deleted.contains(path), mayGo) << path.toStdString() << "\n" << sharedFailures(report);
+            EXPECT_EQ(QFileInfo::exists(path), !mayGo) << path.toStdString();
+        }
+    }
+}
+
+// The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) offers only the user's
+// own entry there, and what it left out is neither measured nor removed; the user's own folder on another drive
+// is cleaned as before, but for a mount below it, which is not crossed.
+TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        const char* mounted; // on the cache folder, below the test's folder
+        bool theirsOffered;
+    };
+    for (const Case& c : {Case{"the shared sticky folder", "shared", false}, Case{"the user's own folder on another drive", "drive/cache", true}}) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.cache");
+        t.folder("drive/cache");
+        t.folder("elsewhere");
+        t.file("elsewhere/kept.bin", 10);
+        ownedBy(t, "drive", 0, 0755);
+        ownedBy(t, "drive/cache", sharedUser, 0755);
+        fillCache(t, c.mounted);
+        const QString cache = t.root() + "/home/user/.cache";
+        if (::mount(t.inside(c.mounted).constData(), QFile::encodeName(cache).constData(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "no bind mount can be made here: " << std::strerror(errno);
+        // On the other drive, a mount below the cache folder.
+        const bool drive = QByteArray(c.mounted) == "drive/cache";
+        if (drive) {
+            t.folder("drive/cache/mnt");
+            ASSERT_EQ(::mount(t.inside("elsewhere").constData(), QFile::encodeName(cache + "/mnt").constData(), nullptr, MS_BIND, nullptr), 0);
+        }
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(cache + "/Mine"));
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+        {
+            AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+            ASSERT_TRUE(ordinary.ok());
+            QStringList offered;
+            mavrel::filescan::ScanGaps gaps;
+            ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+            EXPECT_TRUE(offered.contains(cache + "/mine")) << offered.join(", ").toStdString();
+            for (const char* e : {"Mine", "vic.log"}) {
+                EXPECT_EQ(offered.contains(cache + "/" + e), c.theirsOffered) << e << " in " << offered.join(", ").toStdString();
+            }
+            EXPECT_EQ(reads.listed().contains(cache + "/Mine"), c.theirsOffered);
+            EXPECT_EQ(scanGapsNotice(gaps).contains("which others may add to"), !c.theirsOffered) << scanGapsNotice(gaps).toStdString();
+
+            const QStringList selected{cache + "/mine", cache + "/Mine", cache + "/vic.log", cache + "/mnt"};
+            const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
+            EXPECT_TRUE(report.deleted.contains(cache + "/mine")) << sharedFailures(report);
+            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), c.theirsOffered) << sharedFailures(report);
+            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+            EXPECT_EQ(QFileInfo::exists(cache + "/vic.log"), !c.theirsOffered);
+            EXPECT_FALSE(report.deleted.contains(cache + "/mnt")) << sharedFailures(report);
+            EXPECT_TRUE(QFileInfo::exists(t.root() + "/elsewhere/kept.bin"));
+        }
+        if (drive) {
+            ASSERT_EQ(::umount2(QFile::encodeName(cache + "/mnt").constData(), MNT_DETACH), 0);
+        }
+        ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
+    }
+}
+
+// One folder named as both the cache and the state folder (a sticky folder of the user's own in the shared one) is
+// judged once, as the cache: each of the user's entries there is offered once, its logs among them, and goes;
+// another account's entry is neither offered nor removed. So are the entries of a cache folder inside the state
+// folder, whose logs are listed once; a state folder inside the cache folder keeps to its logs.
+TEST(CleanSharedHomeFolder, AFolderNamedAsBothTheCacheAndTheStateFolderIsJudgedOnce)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        const char* cache; // below "shared/me", the user's folder; empty: that folder itself
+        const char* state;
+        std::vector<std::pair<const char*, int>> offered; // below "shared/me": how many times each is offered
+    };
+    const Case cases[] = {
+        {"the same folder", "", "", {{"blob.bin", 1}, {"session.log", 1}, {"cache", 1}, {"state", 1}, {"cache/session.log", 0}}},
+        {"the cache folder inside the state folder", "/cache", "", {{"cache/blob.bin", 1}, {"cache/session.log", 1}, {"session.log", 1}, {"blob.bin", 0}}},
+        {"the state folder inside the cache folder", "", "/state",
+         {{"blob.bin", 1}, {"session.log", 1}, {"cache", 1}, {"state", 0}, {"state/editor/editor.log", 1}, {"state/history.bin", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("shared/me/cache/org.example.App");
+        t.folder("shared/me/state/editor");
+        for (const char* f : {"cache/blob.bin", "cache/session.log", "state/editor/editor.log", "state/history.bin", "blob.bin", "session.log"})
+            t.file(QByteArray("shared/me/") + f, 10);
+        ASSERT_TRUE(giveTo(t.root() + "/shared/me", sharedUser, sharedUser));
+        ownedBy(t, "shared/me", sharedUser, 01777);
+        t.file("shared/me/theirs.log", 10);
+        ownedBy(t, "shared/me/theirs.log", sharedOther, 0666);
+        const QString me = t.root() + "/shared/me";
+        CleanPaths paths = CleanPaths::underRoot(t.root());
+        paths.cache = me + c.cache;
+        paths.state = me + c.state;
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        QStringList selected;
+        for (const auto& [relative, times] : c.offered) {
+            EXPECT_EQ(offered.count(me + "/" + relative), times) << relative << " in " << offered.join(", ").toStdString();
+            if (times > 0)
+                selected << me + "/" + relative;
+        }
+        EXPECT_FALSE(offered.contains(me + "/theirs.log")) << offered.join(", ").toStdString();
+        EXPECT_TRUE(scanGapsNotice(gaps).contains("Of the folder \"" + me + "\", which others may add to")) << scanGapsNotice(gaps).toStdString();
+        const DeletionReport report = deleteCleanPaths(selected + QStringList{me + "/theirs.log"}, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted, selected) << sharedFailures(report);
+        ASSERT_EQ(report.failed.size(), 1u) << sharedFailures(report);
+        EXPECT_EQ(report.failed.front().first.toStdString(), (me + "/theirs.log").toStdString());
+        EXPECT_TRUE(QFileInfo::exists(me + "/theirs.log"));
+    }
+}
+
+// The home itself and a developer tool's cache are judged as the cleaner's other folders are: in a home anyone may
+// write, nothing at its top is offered; a cache in a folder anyone may write is not read, and nothing of it is
+// offered; the notice names the folder and why. In the home as a desktop makes it, both are offered.
+TEST(CleanSharedHomeFolder, TheHomeAndADevelopmentToolsCacheAreJudgedAsTheOtherFoldersAre)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(sharedNames());
+    struct Case {
+        const char* name;
+        mode_t home, npm;
+        const char* refused; // the folder the notice names, below the home ("" the home itself); nullptr: none
+    };
+    const Case cases[] = {
+        {"a home anyone may write", 0777, 0755, ""},
+        {"a development tool's folder anyone may write", 0755, 0777, "/.npm"},
+        {"the home as a desktop makes it", 0755, 0755, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.npm/_cacache/index-v5");
+        t.file("home/user/setup.deb", 10);
+        ASSERT_TRUE(giveTo(t.root() + "/home/user", sharedUser, sharedUser));
+        ownedBy(t, "home/user", sharedUser, c.home);
+        ownedBy(t, "home/user/.npm", sharedUser, c.npm);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        const QString npm = paths.home + "/.npm/_cacache";
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(npm));
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        EXPECT_EQ(offered.contains(paths.home + "/setup.deb"), c.home == 0755) << offered.join(", ").toStdString();
+        EXPECT_EQ(offered.contains(npm), !c.refused) << offered.join(", ").toStdString();
+        EXPECT_EQ(reads.listed().contains(npm), !c.refused);
+        const QString notice = scanGapsNotice(gaps);
+        if (c.refused) {
+            EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + paths.home + c.refused +
+                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                                .toStdString());
+        } else {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
+    }
+}

@@ -1,0 +1,223 @@
+// The uninstaller's folders in the home judged by what they are, as a folder named elsewhere is: tried through its
+// own scan and deletion as an ordinary account (uid 4200) beside another account (uid 4242), in the test's own folder.
+#include "AsAnOrdinaryUser.h"
+#include "ChildTest.h"
+#include "FolderReads.h"
+#include "OutsideMachine.h"
+#include "OwnershipSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// In `folder`: the other account's 0777 "Mine" (its "mal-data.bin" inside), which the application Mine's name
+// matches, and the user's own "org.example.Mine", which its identifier matches.
+void bothMines(const QString& folder)
+{
+    ownedFolder(folder + "/Mine", outsideOther, outsideOther, 0777);
+    ownedFile(folder + "/Mine/mal-data.bin", outsideOther, outsideOther, 0666, "theirs");
+    ownedFolder(folder + "/org.example.Mine", outsideUser, outsideUser, 0775);
+    ownedFile(folder + "/org.example.Mine/data.bin", outsideUser, outsideUser, 0644, "data");
+}
+
+QString onlyOwnWords(const QString& folder)
+{
+    return "Of the folder \"" + folder + "\", which others may add to, only your own entries that you may remove are offered.";
+}
+
+QString othersMayChangeWords(const QString& folder)
+{
+    return "the folder \"" + folder + "\" may be changed by another user or group, so it is not followed";
+}
+
+} // namespace
+
+namespace {
+
+enum class Read { whole, usersEntries, notRead };
+
+// A folder of the home at its default as a case makes it.
+struct HomeFolderCase {
+    const char* folder; // below the home
+    uid_t owner;
+    mode_t mode;
+    Read read;
+    bool throughRootsLink = false; // the home named through root's link to the test's folder
+};
+
+// Each case through the scan and a deletion of both "Mine" folders, as the ordinary account.
+void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
+{
+    for (const HomeFolderCase& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.owner == 0 ? ", root's " : ", the user's ") + QString::number(c.mode, 8).toStdString() +
+                     (c.throughRootsLink ? ", through root's link" : ""));
+        OutsideMachine m;
+        QString home = m.home;
+        if (c.throughRootsLink) {
+            ASSERT_TRUE(QFile::link(".", m.root + "/linked"));
+            home = m.root + "/linked/home/user";
+            ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
+        }
+        const QString folder = home + "/" + c.folder;
+        bothMines(folder);
+        ownedFolder(folder, c.owner, c.owner, c.mode);
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        const QStringList offered = m.offered();
+        EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << offered.join(", ").toStdString();
+        EXPECT_EQ(offered.contains(folder + "/Mine"), c.read == Read::whole) << offered.join(", ").toStdString();
+        EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(folder)), c.read == Read::usersEntries) << m.lastNotice.toStdString();
+        EXPECT_EQ(m.lastNotice.contains(othersMayChangeWords(folder)), c.read == Read::notRead) << m.lastNotice.toStdString();
+
+        const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
+        EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << outsideFailures(report);
+        EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << outsideFailures(report);
+        EXPECT_EQ(QFileInfo::exists(folder + "/Mine/mal-data.bin"), c.read != Read::whole);
+        for (const auto& [path, why] : report.failed) {
+            const QString expected = c.read == Read::notRead ? othersMayChangeWords(folder) : theirsWords(folder + "/Mine");
+            EXPECT_EQ(why.toStdString(), expected.toStdString()) << path.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+// The home's cache, data and configuration folders at their defaults as another account could find them: sticky
+// and everyone's to write (root's, or the user's own), or the user's own that anyone may write, with the other
+// account's "Mine" in them. The application Mine's leftover there is the user's own "org.example.Mine" alone, which
+// goes; the other account's folder is neither offered nor removed, and keeps what is inside it; a folder others may
+// change is not read at all; the notice names the folder and why.
+TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayChangeAreOffered)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    expectLeftoversOf({
+        {".cache", 0, 01777, Read::usersEntries},
+        {".cache", outsideUser, 01777, Read::usersEntries},
+        {".cache", outsideUser, 0777, Read::notRead},
+        {".local/share", 0, 01777, Read::usersEntries},
+        {".local/share", outsideUser, 01777, Read::usersEntries},
+        {".local/share", outsideUser, 0777, Read::notRead},
+        {".config", 0, 01777, Read::usersEntries},
+        {".config", outsideUser, 01777, Read::usersEntries},
+        {".config", outsideUser, 0777, Read::notRead},
+    });
+}
+
+// The right way round: the user's own folder, also one its private group may write (umask 002), and the user's
+// sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries.
+TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    expectLeftoversOf({
+        {".cache", outsideUser, 0755, Read::whole},
+        {".cache", outsideUser, 02775, Read::whole},
+        {".local/share", outsideUser, 0755, Read::whole, true},
+        {".config", outsideUser, 01777, Read::usersEntries, true},
+    });
+}
+
+// The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) gives the application
+// Mine the user's own leftover there alone, and the other account's folder is neither measured nor removed; the
+// user's own folder on another drive is read whole as before.
+TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "the shared sticky folder" : "the user's own folder on another drive");
+        OutsideMachine m;
+        const QString drive = m.root + "/drive/cache";
+        ownedFolder(drive, outsideUser, outsideUser, 0755);
+        const QString from = shared ? m.shared : drive;
+        bothMines(from);
+        const QString cache = m.home + "/.cache";
+        if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(cache).constData(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "no bind mount can be made here: " << std::strerror(errno);
+        FolderReads reads;
+        ASSERT_TRUE(reads.watch(cache + "/Mine"));
+        {
+            AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+            ASSERT_TRUE(ordinary.ok());
+            const QStringList offered = m.offered();
+            EXPECT_TRUE(offered.contains(cache + "/org.example.Mine")) << offered.join(", ").toStdString();
+            EXPECT_EQ(offered.contains(cache + "/Mine"), !shared) << offered.join(", ").toStdString();
+            EXPECT_EQ(reads.listed().contains(cache + "/Mine"), !shared);
+            EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(cache)), shared) << m.lastNotice.toStdString();
+
+            const auto report = m.remove({cache + "/Mine", cache + "/org.example.Mine"});
+            EXPECT_TRUE(report.deleted.contains(cache + "/org.example.Mine")) << outsideFailures(report);
+            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), !shared) << outsideFailures(report);
+            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), shared);
+        }
+        ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
+    }
+}
+
+// The home's entry folder sticky and everyone's to write (root's), and its folder of the user's programs root's: the
+// other account's entry there is no application of the user's; the user's own entry is, and goes, but its program
+// in root's folder, which the user may not remove, is not offered with it, and stays whatever is selected.
+TEST(UninstallSharedHomeFolder, AnEntryOrProgramInAHomeFolderOfRootsIsOfferedOnlyWhereItIsTheUsersToRemove)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    OutsideMachine m;
+    const QString entries = m.home + "/.local/share/applications";
+    const QString programs = m.home + "/.local/bin";
+    ownedFolder(entries, 0, 0, 01777);
+    ownedFolder(programs, 0, 0, 0755);
+    const QString tool = entries + "/org.example.Tool.desktop";
+    const QString theirs = entries + "/org.example.Sneak.desktop";
+    const QString program = programs + "/tool";
+    ownedFile(tool, outsideUser, outsideUser, 0644, "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    ownedFile(theirs, outsideOther, outsideOther, 0644, "[Desktop Entry]\nType=Application\nName=Sneak\nExec=sneak\n");
+    ownedFile(program, outsideUser, outsideUser, 0755, "#!/bin/sh\n");
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    const QStringList offered = m.offered();
+    EXPECT_TRUE(m.lastApplications.contains("Tool")) << m.lastApplications.join(", ").toStdString();
+    EXPECT_FALSE(m.lastApplications.contains("Sneak")) << m.lastApplications.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains(tool)) << offered.join(", ").toStdString();
+    EXPECT_FALSE(offered.contains(theirs)) << offered.join(", ").toStdString();
+    EXPECT_FALSE(offered.contains(program)) << offered.join(", ").toStdString();
+
+    const auto report = m.remove({tool, theirs, program});
+    EXPECT_EQ(report.deleted, QStringList{tool}) << outsideFailures(report);
+    ASSERT_EQ(report.failed.size(), 2u) << outsideFailures(report);
+    EXPECT_EQ(report.failed[0].second.toStdString(), ("\"" + theirs + "\" belongs to another user (other), so it is left alone").toStdString());
+    EXPECT_EQ(report.failed[1].second.toStdString(), ("the user may not remove entries of the folder \"" + programs + "\"").toStdString());
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_TRUE(QFileInfo::exists(program));
+}
