@@ -275,8 +275,9 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     {
         std::lock_guard lock(runMutex_);
         run_ = run;
-        // A stop that came before the first run (between the scanner's making and its scan) ends it at once.
-        if (std::exchange(stopBeforeRun_, false))
+        // A stop that came before the first run (between the scanner's making and its scan) ends it at once, and
+        // so does the caller's, looked at once this run is the one stop() cancels.
+        if (std::exchange(stopBeforeRun_, false) || (settings.stop && settings.stop()))
             run->walk->cancel();
     }
     // The root is reached through the user's own links only (the walk's rule). This thread reports progress
@@ -284,6 +285,8 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     const QByteArray native = QFile::encodeName(rootPath);
     if (!rootPath.isEmpty()) {
         const auto report = [&] {
+            if (settings.stop && !run->walk->isCancelled() && settings.stop())
+                run->walk->cancel();
             if (progressHandler_)
                 progressHandler_(run->progress());
         };

@@ -7,9 +7,16 @@ namespace mavrel::uninstall {
 
 PackageOwners PackageOwners::readDpkg(const QString& infoFolder, const QString& systemRoot)
 {
+    return *readDpkg(infoFolder, systemRoot, {});
+}
+
+std::optional<PackageOwners> PackageOwners::readDpkg(const QString& infoFolder, const QString& systemRoot, const std::function<bool()>& stop)
+{
     PackageOwners out;
     const QStringList lists = QDir(infoFolder).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name);
     for (const QString& name : lists) {
+        if (stop && stop())
+            return std::nullopt;
         QFile f(QDir(infoFolder).filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;

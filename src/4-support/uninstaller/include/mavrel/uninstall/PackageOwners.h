@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -16,6 +17,9 @@ public:
     // Reads every "*.list" of the folder (another architecture's "name:arch.list" gives "name:arch"); an absent
     // folder gives no owners. The listed paths are taken below `systemRoot` (empty on this machine).
     static PackageOwners readDpkg(const QString& infoFolder, const QString& systemRoot = {});
+    // The same, `stop` looked at before each list: none once it answers true, since owners read in part would let
+    // a package's files pass for nobody's.
+    static std::optional<PackageOwners> readDpkg(const QString& infoFolder, const QString& systemRoot, const std::function<bool()>& stop);
     void add(const QString& package, const QString& path);
 
     std::optional<QString> owner(const QString& path) const;
