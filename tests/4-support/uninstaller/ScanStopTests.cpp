@@ -6,58 +6,18 @@
 // by the progress report that comes before it and the one that would come after it.
 #include "mavrel/uninstall/ApplicationScanner.h"
 
+#include "OpenedEntries.h"
 #include "TestFiles.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace mavrel::uninstall;
 
 namespace {
-
-// The entries opened in the folders watched (files and folders alike) whose names end in a suffix, counted as the
-// kernel tells of each opening: by the time an open returns, its event is there to be read. Two openings of one
-// entry with no read between them count once.
-class ScanStopOpenings {
-public:
-    explicit ScanStopOpenings(QByteArray suffix) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), suffix_(std::move(suffix)) {}
-    ~ScanStopOpenings()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ScanStopOpenings(const ScanStopOpenings&) = delete;
-    ScanStopOpenings& operator=(const ScanStopOpenings&) = delete;
-
-    bool watch(const QString& folder) { return fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0; }
-    int count()
-    {
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return count_;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && QByteArray(event->name).endsWith(suffix_))
-                    ++count_;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    int fd_;
-    QByteArray suffix_;
-    int count_ = 0;
-};
 
 QByteArray scanStopEntry(const QByteArray& name, const QByteArray& exec)
 {
@@ -137,7 +97,7 @@ TEST(UninstallScanStop, AStopWhileAStepIsUnderWayEndsTheRunWithinThatStep)
         // Unstopped, the step opens one of each of its items at least.
         int whole = 0;
         {
-            ScanStopOpenings opened(row.suffix);
+            mavreltest::OpenedEntries opened(row.suffix);
             ASSERT_TRUE(opened.watch(dir.path() + row.watched));
             // Read at every look: the kernel joins an opening to the one before it while that is unread.
             const auto result = ApplicationScanner::scanNow(paths, {}, [&opened] {
@@ -148,7 +108,7 @@ TEST(UninstallScanStop, AStopWhileAStepIsUnderWayEndsTheRunWithinThatStep)
             whole = opened.count();
             ASSERT_GE(whole, row.before + scanStopItems);
         }
-        ScanStopOpenings opened(row.suffix);
+        mavreltest::OpenedEntries opened(row.suffix);
         ASSERT_TRUE(opened.watch(dir.path() + row.watched));
         int asked = 0;
         const auto result = ApplicationScanner::scanNow(paths, {}, [&] {
