@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 
 using namespace mavrel::uninstall;
@@ -153,4 +156,50 @@ TEST(UninstallScanStop, AStopWhileTheMatchingIsUnderWayEndsTheRunBeforeTheMatchi
                 EXPECT_GE(last, 0.85);
         }
     }
+}
+
+// A quit while the package lists are read: the scanner goes as the page's session takes it down at a quit (its
+// stop, then its going, which waits for the run), while its run waits, inside the step, for that quit to come. The
+// step ends at the next list, and the scanner's going returns without the rest read.
+TEST(UninstallScanStop, AQuitWhileThePackageListsAreReadEndsThemAtTheNextList)
+{
+    QTemporaryDir dir;
+    const UninstallPaths paths = UninstallPaths::underRoot(dir.path());
+    scanStopLists(paths, dir.path());
+    mavreltest::OpenedEntries opened(".list");
+    ASSERT_TRUE(opened.watch(dir.path() + "/var/lib/dpkg/info"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool stoppedSeen = false;
+    auto scanner = std::make_unique<ApplicationScanner>(
+        paths, [&](const UninstallPaths& p, const ApplicationScanner::Progress& progress, const std::atomic<bool>& stopFlag,
+                   mavrel::filescan::DiskScanner* sizer) {
+            return ApplicationScanner::scanNow(p, progress, [&] {
+                if (opened.count() < 3 || stopFlag.load())
+                    return stopFlag.load();
+                std::unique_lock lock(mutex);
+                waiting = true;
+                changed.notify_all();
+                // Bounded, so that a quit that never stops the run fails the test rather than hang it.
+                changed.wait_for(lock, std::chrono::seconds(60), [&] { return stopFlag.load(); });
+                return stoppedSeen = stopFlag.load();
+            }, sizer);
+        });
+    UninstallScanResult heard;
+    ASSERT_TRUE(scanner->start({}, [&](const UninstallScanResult& r) { heard = r; }));
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+    // The quit, as the session's going does it: the stop, then the wait for the run.
+    scanner->stop();
+    {
+        std::lock_guard lock(mutex);
+        changed.notify_all();
+    }
+    scanner.reset();
+    EXPECT_TRUE(stoppedSeen);
+    EXPECT_TRUE(heard.stopped);
+    EXPECT_EQ(opened.count(), 3);
 }
