@@ -13,8 +13,6 @@
 #include <mavrel/uninstall/Leftovers.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +21,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -82,24 +79,9 @@ void buildStopMachine(const QString& r)
     benchFile(r + "/.generated", 0);
 }
 
-struct StopMachine {
-    std::optional<QTemporaryDir> dir;
-    QString root;
-    StopMachine()
-    {
-        root = qEnvironmentVariable("MAVREL_BENCH_STOP_ROOT");
-        if (root.isEmpty()) {
-            dir.emplace();
-            root = dir->path();
-        }
-        if (!QFileInfo::exists(root + "/.generated"))
-            buildStopMachine(root);
-    }
-};
-
-const StopMachine& stopMachine()
+const mavrelbench::BenchMachine& stopMachine()
 {
-    static StopMachine built;
+    static const mavrelbench::BenchMachine built("MAVREL_BENCH_STOP_ROOT", buildStopMachine);
     return built;
 }
 
