@@ -264,6 +264,8 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     auto run = std::make_shared<Run>();
     run->collectors = collectors;
     run->settings = settings;
+    // The caller's stop is looked at here alone, while this call lasts: the run, which the scanner keeps, holds none.
+    run->settings.stop = nullptr;
     run->filesNeedNodes = settings.buildTree
         || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
     run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount,
