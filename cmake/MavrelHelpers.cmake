@@ -1,9 +1,12 @@
-# mavrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
+# mavrel_add_test(<name> [GUI] [TIMEOUT <seconds, 120 unless given>] SOURCES ... LIBS ...)
 # One GoogleTest executable whose main() creates a QCoreApplication (a QApplication with GUI, on the
 # offscreen platform) after pointing the XDG state, configuration and cache folders at a temporary folder, so
 # no test touches the user's own files; its cases are discovered by CTest when the tests run, with MAVREL_TEST=1.
 function(mavrel_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   if(T_GUI)
     set(_main "${CMAKE_SOURCE_DIR}/tests/harness/main_gui.cpp")
     set(_qt Qt6::Widgets)
@@ -18,7 +21,7 @@ function(mavrel_add_test name)
   # Test discovery splits every list in PROPERTIES into separate words, even escaped ones, so ENVIRONMENT carries
   # exactly one variable; the harness main() sets the rest (offscreen platform, private XDG folders).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "MAVREL_TEST=1" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "MAVREL_TEST=1" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # mavrel_add_bench(<name> [GUI] SOURCES ... LIBS ...): GUI benchmarks get the main that owns a QApplication.

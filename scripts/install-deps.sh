@@ -14,12 +14,18 @@ PKGS=(
   librlottie-dev libzip-dev libudev-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev
   smartmontools pci.ids hwdata
   fonts-dejavu-core xvfb xauth
+  # The sans fonts desktops draw their labels in: the tests of what fits load each of them from these packages.
+  fonts-noto-core fonts-liberation2 fonts-cantarell
   # The panels are tested on two monitors of the virtual display, set up with xrandr.
   x11-xserver-utils
+  # The panels are read back from the screen under a compositing manager.
+  picom
   # The GL visualisations are tested with Mesa's software rasteriser under xvfb.
   libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.
   poppler-utils
+  # Tests run a bus of their own, with stand-ins for the service manager, polkit and the desktop portal on it.
+  dbus-daemon
   libicu-dev
   # Benchmark tools only: the measuring loop is compared with them (bench/monitor).
   btop procps

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the foundation's libraries and their tests (tests/1-foundation) with AddressSanitizer and
+# Builds the foundation's libraries and their tests (tests/1-foundation), and the quit tests (a quit during a scan,
+# a still frame, a call the service manager holds) with what they link, with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ (or $MAVREL_SANITIZE_DIR), and runs those tests: any report fails
 # the run. Only the test programs and what they link are built. $MAVREL_JOBS: build jobs (default: all cores).
 set -euo pipefail
@@ -16,7 +17,7 @@ if [ ! -f "$dir/build.ninja" ]; then
     -DMAVREL_TEST_CODE_OPTIMIZATION="${MAVREL_TEST_CODE_OPTIMIZATION:--O0}" \
     -DMAVREL_TEST_UNITY_BATCH_SIZE="${MAVREL_TEST_UNITY_BATCH_SIZE:-8}" >/dev/null
 fi
-cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" --target foundation_tests
+cmake --build "$dir" -j "${MAVREL_JOBS:-$(nproc)}" --target foundation_tests quit_tests
 
 # LeakSanitizer stops the threads with ptrace, which some containers forbid: there it is left out, said so.
 leaks=1

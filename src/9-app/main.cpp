@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     single.listen();
 
     // The start-up assembly: it makes the program's services once and owns them until the event loop ends. A
-    // termination signal ends the event loop, so the delegate saves what is pending as it goes.
+    // termination signal ends the event loop, and what is pending is saved then.
     WithTerminationSignals<AppDelegate> program;
     AppDelegate& delegate = program.owner();
     delegate.willFinishLaunching();
@@ -165,5 +165,8 @@ int main(int argc, char** argv)
         coordinator.main().window()->installEventFilter(&firstPaint);
     openPageAtStart(coordinator);
     scheduleScreenshots(coordinator);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Nothing the user keeps waits for the rest of the teardown: a signal from here on ends the process.
+    program.loopEnded();
+    return code;
 }

@@ -1,6 +1,7 @@
 // The daemon started by hand on a socket of its own ends on SIGTERM or SIGINT by stopping: the socket file it made
-// goes with it, and only that one.
+// goes with it, and only that one; a stop that waits for a request is cut short by the next signal.
 #include "DaemonProcess.h"
+#include "PrivateBus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,8 +10,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,9 +124,40 @@ TEST_F(DaemonEndTest, AFileAnotherProgramPutAtItsSocketsPathStays)
         ASSERT_TRUE(after) << "removed";
         EXPECT_EQ(after->st_ino, before->st_ino);
         EXPECT_EQ(after->st_mode, before->st_mode);
-        if (S_ISLNK(before->st_mode))
+        if (S_ISLNK(before->st_mode)) {
             EXPECT_TRUE(statOf(elsewhere)) << "the link's target was removed";
+        }
         if (fd >= 0)
             ::close(fd);
     }
+}
+
+// The stop waits for the requests under way; one held by polkit (a stand-in on a private bus that never answers)
+// would keep it two minutes. The next signal ends the daemon at once, by that signal.
+TEST_F(DaemonEndTest, ASecondSignalWhileItStopsEndsItAtOnce)
+{
+    mavreltest::PrivateBus bus(root_.path());
+    if (!bus.ok())
+        GTEST_SKIP() << bus.skipped.toStdString();
+    ASSERT_TRUE(bus.addStandIn("polkit"));
+    ASSERT_TRUE(qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address()));
+    DaemonProcess d(root_.path(), {QStringLiteral("--authority"), QStringLiteral("polkit")});
+    qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_TRUE(d.started()) << d.log().constData();
+    // Answered only as the daemon goes.
+    auto asked = std::async(std::launch::async, [&d] { return d.call(QStringLiteral("toggleTrim"), "true"); });
+    EXPECT_EQ(bus.nextHeldCall(), "CheckAuthorization") << d.log().constData();
+    ::kill(d.pid(), SIGTERM);
+    // The first signal has been taken once its line is logged.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!d.log().contains("Ending on a signal.") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(d.log().contains("Ending on a signal.")) << d.log().constData();
+    ::kill(d.pid(), SIGTERM);
+    const auto status = d.waitForExit(20000);
+    if (!status)
+        ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
+    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << status.value_or(-1) << "\n" << d.log().constData();
+    asked.wait();
 }

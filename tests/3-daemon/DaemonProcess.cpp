@@ -1,6 +1,7 @@
 #include "DaemonProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
@@ -68,31 +69,38 @@ ClientResult runTestClient(const QStringList& args, std::optional<uid_t> uid, co
 
 } // namespace
 
-DaemonProcess::DaemonProcess(const QString& root, QStringList extra)
+DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString socketPath)
 {
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
-    socket_ = dir_.filePath(QStringLiteral("daemon.sock"));
+    socket_ = socketPath.isEmpty() ? dir_.filePath(QStringLiteral("daemon.sock")) : std::move(socketPath);
     logPath_ = dir_.filePath(QStringLiteral("daemon.log"));
     QStringList args;
     if (::geteuid() == 0) {
-        // As root the daemon runs only inside the sandbox: whatever it removes, it can reach nothing but these two.
-        args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path()
-             << QStringLiteral("--");
+        // As root the daemon runs only inside the sandbox: whatever it removes, it can reach nothing but these
+        // folders of the test's.
+        args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path();
+        if (const QString socketFolder = QFileInfo(socket_).absolutePath(); socketFolder != dir_.path())
+            args << QStringLiteral("--writable") << socketFolder;
+        args << QStringLiteral("--");
     }
     args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
              QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
     args += extra;
     const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat before {};
+    const bool socketBefore = ::lstat(QFile::encodeName(socket_).constData(), &before) == 0;
     pid_ = spawn(args, -1, logFd, std::nullopt);
     ::close(logFd);
     for (int i = 0; i < 1000 && !ready_; ++i) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
+            status_ = status;
             break;
         }
         struct stat st {};
-        ready_ = ::stat(QFile::encodeName(socket_).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+        ready_ = ::lstat(QFile::encodeName(socket_).constData(), &st) == 0 && S_ISSOCK(st.st_mode)
+                 && (!socketBefore || st.st_dev != before.st_dev || st.st_ino != before.st_ino);
         if (!ready_)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -115,11 +123,14 @@ QByteArray DaemonProcess::log() const
 
 std::optional<int> DaemonProcess::waitForExit(int timeoutMs)
 {
+    if (exited_)
+        return status_;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
+            status_ = status;
             return status;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

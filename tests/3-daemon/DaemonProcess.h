@@ -17,8 +17,9 @@ struct ClientResult {
 
 class DaemonProcess {
 public:
-    // `extra`: more daemon options ("--authority", "allow", ...). The system root is `root`.
-    explicit DaemonProcess(const QString& root, QStringList extra = {});
+    // `extra`: more daemon options ("--authority", "allow", ...). The system root is `root`. `socketPath`: where it
+    // listens, by default a path in a folder of its own; started once a socket is there that was not before.
+    explicit DaemonProcess(const QString& root, QStringList extra = {}, QString socketPath = {});
     ~DaemonProcess();
 
     bool started() const { return pid_ > 0 && ready_; }
@@ -28,6 +29,7 @@ public:
     pid_t pid() const { return pid_; }
     // What the daemon logged so far.
     QByteArray log() const;
+    bool exited() const { return exited_; }
     // Waits for the daemon to exit; its wait status, or nothing on timeout.
     std::optional<int> waitForExit(int timeoutMs);
 
@@ -46,6 +48,7 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
     bool exited_ = false;
+    std::optional<int> status_; // its wait status, once it has exited
 };
 
 // The unprivileged user the identity tests act as.

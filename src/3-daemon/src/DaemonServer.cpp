@@ -264,18 +264,13 @@ void DaemonServer::start()
 {
     logInfo(QStringLiteral("Starting Daemon service"));
     if (!config_.socketPath.isEmpty()) {
-        listenFd_ = routes::listenOnPath(config_.socketPath, 0666);
+        listenFd_ = routes::listenOnPath(config_.socketPath, 0666, &madeSocketFd_);
+        if (listenFd_ < 0 && errno == EADDRINUSE)
+            throw ConfigurationError(QStringLiteral("Another daemon is listening on %1: it keeps the socket, and this one does not start").arg(config_.socketPath).toStdString());
+        if (listenFd_ < 0 && errno == EEXIST)
+            throw ConfigurationError(QStringLiteral("Cannot listen on %1: another program's file is there, left alone").arg(config_.socketPath).toStdString());
         if (listenFd_ < 0)
             throw ConfigurationError(QStringLiteral("Cannot listen on %1: %2").arg(config_.socketPath, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
-        madeSocketFd_ = ::open(QFile::encodeName(config_.socketPath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (madeSocketFd_ >= 0 && (::fstat(madeSocketFd_, &st) != 0 || !S_ISSOCK(st.st_mode))) {
-            ::close(madeSocketFd_);
-            madeSocketFd_ = -1;
-            errno = EEXIST;
-        }
-        if (madeSocketFd_ < 0)
-            logWarn(QStringLiteral("The socket %1 will be left behind at the end: %2").arg(config_.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
     } else {
         const int n = sd_listen_fds(1);
         if (n != 1 || sd_is_socket_unix(SD_LISTEN_FDS_START, SOCK_STREAM, 1, nullptr, 0) <= 0)

@@ -98,6 +98,35 @@ TEST(PropertyListDates, EveryDateWrittenReadsBackAsTheSameValueAndEveryOtherIsRe
     }
 }
 
+// Finer than a microsecond, a date is written as the nearest one: just short of a whole second that is the second
+// itself, never the second before it with a stray tenth.
+TEST(PropertyListDates, ADateJustShortOfAWholeSecondIsWrittenAsThatSecond)
+{
+    struct Case {
+        const char* what;
+        tolvane::Date date;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a tenth of a microsecond before 2001", tolvane::Date{-1e-7}, "2001-01-01T00:00:00Z"},
+        {"a fifth of a microsecond before a second of 2001", tolvane::Date{1.0 - 2e-7}, "2001-01-01T00:00:01Z"},
+        {"a quarter microsecond before a second of 2020", tolvane::Date::fromUnix(1578020645.99999976), "2020-01-03T03:04:06Z"},
+        {"a third of a microsecond before a second of 1938", tolvane::Date::fromUnix(-999999999.00000036), "1938-04-24T22:13:21Z"},
+        // More than half a microsecond short: the last microsecond before it.
+        {"six tenths of a microsecond before a second", tolvane::Date{1.0 - 6e-7}, "2001-01-01T00:00:00.999999Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray xml;
+        ASSERT_NO_THROW(xml = PropertyList::serializeXml(PlistValue(c.date)));
+        EXPECT_EQ(writtenDateText(xml).toStdString(), c.text);
+        PlistValue back;
+        ASSERT_NO_THROW(back = PropertyList::parse(xml));
+        ASSERT_TRUE(back.date());
+        EXPECT_LE(std::fabs(back.date()->timeIntervalSince(c.date)), 5e-7) << "read back " << back.date()->timeIntervalSince(c.date) << " s away";
+    }
+}
+
 TEST(PropertyListDates, ADateTextIsReadOnlyWhereItsValueCanBeWrittenAndIsWrittenAsItWasRead)
 {
     struct Case {
@@ -114,6 +143,8 @@ TEST(PropertyListDates, ADateTextIsReadOnlyWhereItsValueCanBeWrittenAndIsWritten
         {"2020-01-02T03:04:05.000001Z", "2020-01-02T03:04:05.000001Z"},
         // Finer than the writer goes: the nearest microsecond.
         {"2020-01-02T03:04:05.1234567Z", "2020-01-02T03:04:05.123457Z"},
+        {"2020-01-02T03:04:05.9999996Z", "2020-01-02T03:04:06Z"},
+        {"1969-12-31T23:59:59.9999999Z", "1970-01-01T00:00:00Z"},
         // Far from 2001 a value holds no microseconds: the fraction is written as given, not as the value's digits.
         {"9999-12-31T23:59:59.99Z", "9999-12-31T23:59:59.99Z"},
         {"4000-06-30T12:00:00.1Z", "4000-06-30T12:00:00.1Z"},
@@ -139,8 +170,9 @@ TEST(PropertyListDates, ADateTextIsReadOnlyWhereItsValueCanBeWrittenAndIsWritten
         EXPECT_EQ(writtenDateText(xml), c.written);
         // The same value again where the text was written as read; the text written stays as it is at any rate.
         const PlistValue again = PropertyList::parse(xml);
-        if (qstrcmp(c.text, c.written) == 0)
+        if (qstrcmp(c.text, c.written) == 0) {
             EXPECT_EQ(again, read);
+        }
         EXPECT_EQ(PropertyList::serializeXml(again), xml);
     }
 }

@@ -5,6 +5,8 @@
 #include "mavrel/support/Widgets.h"
 #include "tolvane/Dispatch.h"
 
+#include "ViewEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
@@ -544,6 +546,36 @@ TEST(AppearanceManager, RefreshSetsStyleAndAnnounces)
     const bool renderer = m.softwareRenderer();
     m.update();
     EXPECT_EQ(m.softwareRenderer(), renderer);
+}
+
+TEST(AppearanceManager, TheProgramsManagerHandsTheDesktopsContrastToEveryView)
+{
+    DisplayOptionsRestored restore;
+    // A widget of the application, told when the options its views draw by change.
+    QWidget window;
+    auto* view = new EnvironmentTold(&window);
+    std::optional<unsigned> contrast = 1u;
+    AppearanceManager quiet([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::nullopt; });
+    quiet.update();
+    EXPECT_TRUE(quiet.axIncreaseContrast());
+    EXPECT_FALSE(applicationDisplayOptions().increasedContrast) << "a manager not told to leaves the views' options alone";
+    EXPECT_EQ(view->told, 0);
+
+    AppearanceManager program([&](const char* key) { return QByteArray(key) == "contrast" ? contrast : std::nullopt; });
+    program.applyToViews();
+    // From then on every refresh hands them on; one that changes nothing tells no view.
+    struct Step {
+        std::optional<unsigned> contrast;
+        bool increased;
+        int told;
+    };
+    const Step steps[] = {{1u, true, 1}, {1u, true, 1}, {0u, false, 2}, {std::nullopt, false, 2}, {1u, true, 3}};
+    for (const Step& step : steps) {
+        contrast = step.contrast;
+        program.update();
+        EXPECT_EQ(applicationDisplayOptions(), (DisplayOptions{step.increased, false})) << step.contrast.value_or(9);
+        EXPECT_EQ(view->told, step.told) << step.contrast.value_or(9);
+    }
 }
 
 TEST(Appearance, CurrentAppearanceFollowsTheApplicationPalette)

@@ -152,8 +152,9 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
             OutsideMachine m;
             const QString folder = m.shared + "/" + c.folder;
             ownedFolder(folder, outsideUser, outsideUser, 0775);
-            if (c.throughRootsLink)
+            if (c.throughRootsLink) {
                 ASSERT_TRUE(QFile::link("shared", m.root + "/tmp-link"));
+            }
             const QString named = c.throughRootsLink ? m.root + "/tmp-link/" + c.folder : folder;
             const QString offered = folder + "/" + c.offered;
             const QString offeredAsNamed = named + "/" + c.offered;

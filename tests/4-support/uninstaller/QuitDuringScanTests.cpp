@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,11 +17,13 @@
 
 namespace {
 
-// How the helper program ended: its exit code, or the signal that ended it.
+// How the helper program ended: its exit code, or the signal that ended it, and what it wrote (a sanitizer's
+// report among it).
 struct HelperEnd {
     int exitCode = -1;
     int signal = 0;
     bool hung = false; // not ended within its bound, then killed
+    std::string output;
 };
 
 HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
@@ -28,13 +32,17 @@ HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
     const std::string rootArg = QFile::encodeName(root).toStdString();
     const std::string after = std::to_string(milliseconds);
     HelperEnd end;
+    // Outside the scanned root, in a folder of the test's own.
+    QTemporaryDir outputDir;
+    const QString output = outputDir.filePath(QStringLiteral("helper-output"));
+    const QByteArray outputPath = QFile::encodeName(output);
     const pid_t pid = ::fork();
     if (pid < 0)
         return end;
     if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        const int out = ::open(outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
         ::execl(program.c_str(), program.c_str(), scan, rootArg.c_str(), after.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -43,6 +51,9 @@ HelperEnd runQuitHelper(const char* scan, const QString& root, int milliseconds)
     end.hung = !mavreltest::waitForChildWithin(pid, std::chrono::seconds(30), status);
     end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    QFile written(output);
+    if (written.open(QIODevice::ReadOnly))
+        end.output = written.readAll().toStdString();
     return end;
 }
 
@@ -79,15 +90,15 @@ TEST(ScanQuit, AQuitRightAfterAScanStartsEndsNoRunByASignal)
         for (int run = 0; run < row.runs; ++run) {
             const int after = run * 50 / (row.runs - 1);
             const HelperEnd end = runQuitHelper(row.scan, t.root(), after);
-            EXPECT_FALSE(end.hung) << row.scan << ", quit after " << after << " ms: the program did not end within its bound";
+            EXPECT_FALSE(end.hung) << row.scan << ", quit after " << after << " ms: the program did not end within its bound\n" << end.output;
             if (end.hung)
                 continue;
             if (end.signal != 0) {
                 ++signalled;
-                which += " " + std::to_string(after) + " ms (" + ::strsignal(end.signal) + ")";
+                which += " " + std::to_string(after) + " ms (" + ::strsignal(end.signal) + ")\n" + end.output;
                 continue;
             }
-            EXPECT_EQ(end.exitCode, 0) << row.scan << ", quit after " << after << " ms";
+            EXPECT_EQ(end.exitCode, 0) << row.scan << ", quit after " << after << " ms\n" << end.output;
         }
         EXPECT_EQ(signalled, 0) << row.scan << ": " << signalled << " of " << row.runs << " runs ended by a signal, quit after:" << which;
     }

@@ -147,6 +147,43 @@ TEST(NSMaterialViewTest, ReducedTransparencyTakesTheBackdropAndTheTintFilterAway
     EXPECT_FALSE(view.backdrop().enabled);
 }
 
+TEST(NSMaterialViewTest, WithoutItsBackdropAMaterialLetsNothingBehindItShow)
+{
+    struct Case {
+        const char* name;
+        const M::Effect& effect;
+    };
+    const Case cases[] = {
+        {"clear", M::Effect::clear()},           {"mediumLight", M::Effect::mediumLight()}, {"panelLight", M::Effect::panelLight()},
+        {"panelDark", M::Effect::panelDark()},   {"light", M::Effect::light()},             {"dark", M::Effect::dark()},
+        {"ultraDark", M::Effect::ultraDark()},   {"selection", M::Effect::selection()},
+        {"panelLightReducedTransparency", M::Effect::panelLightReducedTransparency()},
+    };
+    // Drawn over what lies behind: black, then white. Disabled, the material shows the same over both, opaque.
+    const auto drawn = [](const M::Effect& e, bool disabled, QColor behind) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(behind);
+        QPainter p(&image);
+        M::RimLayer rim;
+        rim.borderWidth = 0;
+        rim.innerBorderWidth = 0;
+        M::paint(p, QRectF(0, 0, 40, 40), 8, allCorners, e.backgroundColor(), e.tintColor(), e.tintFilter, disabled, rim);
+        p.end();
+        return image.pixelColor(20, 20);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor overBlack = drawn(c.effect, true, Qt::black), overWhite = drawn(c.effect, true, Qt::white);
+        EXPECT_EQ(overBlack, overWhite) << overBlack.name().toStdString() << " " << overWhite.name().toStdString();
+        EXPECT_EQ(overBlack.alpha(), 255);
+    }
+    // The ground is the backdrop colour made opaque, the tint over it as ordinary paint: the panel's light recipe,
+    // grey 0.9647 under a tint of grey 0.9333 at half.
+    EXPECT_NEAR(drawn(M::Effect::panelLight(), true, Qt::black).redF(), (0.9647 + 0.9333) / 2, 0.01);
+    // Enabled, a translucent recipe still lets its backdrop show through (the desktop blurs it where it can).
+    EXPECT_NE(drawn(M::Effect::panelLight(), false, Qt::black), drawn(M::Effect::panelLight(), false, Qt::white));
+}
+
 TEST(NSMaterialViewTest, ViewsOfOneGroupShareItsNameUntilItIsReleased)
 {
     M a, b, c;

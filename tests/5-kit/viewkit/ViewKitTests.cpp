@@ -8,6 +8,8 @@
 #include "mavrel/viewkit/Introspection.h"
 #include "mavrel/viewkit/Views.h"
 
+#include "ViewEnvironment.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 using namespace mavrel;
 using namespace mavrel::viewkit;
@@ -195,6 +199,79 @@ TEST(ViewKitEnvironment, TheNearestWidgetThatSetsAValueDecides)
     EXPECT_FALSE(inheritedProperty(leaf, "mavrel.env.reduceTransparency").isValid());
     EXPECT_EQ(inheritedProperty(leaf, "unrelated").toInt(), 3);
     EXPECT_FALSE(inheritedProperty(nullptr, "unrelated").isValid());
+}
+
+TEST(ViewKitEnvironment, TheDesktopsOptionsHoldWhereTheSurroundingsSayNothing)
+{
+    DisplayOptionsRestored restore;
+    QWidget window;
+    auto* card = new QWidget(&window);
+    auto* separator = new Separator(1, Qt::Horizontal, card);
+    separator->resize(20, 1);
+    const auto drawnSeparator = [&] {
+        QImage image(separator->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        separator->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(10, 0);
+    };
+    struct Case {
+        DisplayOptions desktop;
+        std::optional<bool> cardContrast, cardTransparency;
+        bool contrast, transparency;
+    };
+    const Case cases[] = {
+        {{false, false}, {}, {}, false, false},
+        {{true, false}, {}, {}, true, false},
+        {{false, true}, {}, {}, false, true},
+        {{true, true}, false, false, false, false},
+        {{false, false}, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.increasedContrast << c.desktop.reduceTransparency << c.cardContrast.value_or(2));
+        card->setProperty("mavrel.env.increasedContrast", QVariant());
+        card->setProperty("mavrel.env.reduceTransparency", QVariant());
+        RenderEnvValues own;
+        own.increasedContrast = c.cardContrast;
+        own.reduceTransparency = c.cardTransparency;
+        setRenderEnv(card, own);
+        setApplicationDisplayOptions(c.desktop);
+        const RenderEnv env = renderEnv(separator);
+        EXPECT_EQ(env.increasedContrast, c.contrast);
+        EXPECT_EQ(env.reduceTransparency, c.transparency);
+        // What reads the contrast draws by it: an opaque separator with more contrast, a faint one without.
+        EXPECT_EQ(drawnSeparator().alpha() == 255, c.contrast) << drawnSeparator().name(QColor::HexArgb).toStdString();
+    }
+}
+
+TEST(ViewKitEnvironment, AChangedValueIsToldToTheWidgetAndEverythingInsideItOnce)
+{
+    DisplayOptionsRestored restore;
+    setApplicationDisplayOptions({});
+    EnvironmentTold window;
+    auto* card = new EnvironmentTold(&window);
+    auto* leaf = new EnvironmentTold(card);
+    EnvironmentTold elsewhere;
+    RenderEnvValues contrast;
+    contrast.increasedContrast = true;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int window, card, leaf, elsewhere;
+    };
+    const Step steps[] = {
+        {"a value set on the card", [&] { setRenderEnv(card, contrast); }, 0, 1, 1, 0},
+        {"the same value again", [&] { setRenderEnv(card, contrast); }, 0, 1, 1, 0},
+        {"the desktop's contrast", [&] { setApplicationDisplayOptions({true, false}); }, 1, 2, 2, 1},
+        {"the desktop's unchanged", [&] { setApplicationDisplayOptions({true, false}); }, 1, 2, 2, 1},
+        {"the window's scheme", [&] { setRenderEnv(&window, RenderEnvValues{{}, ColorScheme::dark}); }, 2, 3, 3, 1},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(window.told, s.window) << s.what;
+        EXPECT_EQ(card->told, s.card) << s.what;
+        EXPECT_EQ(leaf->told, s.leaf) << s.what;
+        EXPECT_EQ(elsewhere.told, s.elsewhere) << s.what;
+    }
 }
 
 TEST(ViewKitPainting, VibrancyGivesWayToReducedTransparencyAndContrast)

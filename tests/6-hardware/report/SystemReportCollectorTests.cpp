@@ -255,7 +255,7 @@ TEST(ReportCollector, MemoryFromMeminfoInBytes)
     EXPECT_EQ(m.pressure->free, 1200 * 1024) << "without MemAvailable: free plus inactive";
     EXPECT_EQ(m.pressure->used, 17179869184LL - 1200 * 1024) << "everything not free";
     EXPECT_EQ(m.pressure->cached, 204800);
-    EXPECT_EQ(m.pressure->appMemory, 307200);
+    EXPECT_EQ(m.pressure->appMemory, 17179869184LL - 1200 * 1024) << "what programs hold: all in use, as nothing is compressed";
     EXPECT_EQ(m.pressure->wired, 10240);
     EXPECT_EQ(m.pressure->compressed, 0);
     EXPECT_EQ(m.pressure->swapUsed, 3072 * 1024) << "swap in use, in bytes";
@@ -292,6 +292,44 @@ TEST(ReportCollector, MemoryFreeAndUsedAddUpAndWiredIsTheDashboards)
         EXPECT_EQ(m.pressure->free, c.free) << c.name;
         EXPECT_EQ(m.pressure->free + m.pressure->used, c.total) << c.name;
         EXPECT_EQ(m.pressure->wired, c.wired) << c.name;
+    }
+}
+
+// App memory is what programs hold, the memory monitor's figure: used less what zswap holds, never the kernel's
+// Active count, which holds the file cache too, and never more than the report's own used.
+TEST(ReportCollector, AppMemoryIsWhatProgramsHoldAndNeverTheFileCache)
+{
+    const std::map<QString, QString> machine = {
+        {QStringLiteral("MemTotal"), QStringLiteral("16000000 kB")},   {QStringLiteral("MemFree"), QStringLiteral("2000000 kB")},
+        {QStringLiteral("MemAvailable"), QStringLiteral("10000000 kB")}, {QStringLiteral("Active"), QStringLiteral("11000000 kB")},
+        {QStringLiteral("Inactive"), QStringLiteral("3000000 kB")},    {QStringLiteral("SUnreclaim"), QStringLiteral("150000 kB")},
+        {QStringLiteral("KernelStack"), QStringLiteral("20000 kB")},   {QStringLiteral("PageTables"), QStringLiteral("30000 kB")}};
+    auto zswap = machine;
+    zswap[QStringLiteral("Zswap")] = QStringLiteral("500000 kB");
+    auto oldKernel = machine;
+    oldKernel.erase(QStringLiteral("MemAvailable"));
+    oldKernel[QStringLiteral("Active")] = QStringLiteral("11500000 kB");
+    const qint64 kernelTotal = 16000000LL * 1024;
+    const struct {
+        const char* what;
+        qint64 total;
+        std::map<QString, QString> meminfo;
+        qint64 appMemory, compressed;
+    } cases[] = {
+        {"a file cache in Active larger than what is used", kernelTotal, machine, 6000000LL * 1024, 0},
+        {"zswap holding some", kernelTotal, zswap, 5500000LL * 1024, 500000LL * 1024},
+        {"a kernel without MemAvailable: free plus inactive", kernelTotal, oldKernel, 11000000LL * 1024, 0},
+        // The report's used counts against the installed size: more than the kernel's, app memory stays the same.
+        {"the installed size above the kernel's total", 17179869184LL, machine, 6000000LL * 1024, 0},
+        {"a total below the kernel's", 4000000LL * 1024, machine, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto m = SystemReportCollector::memoryFromMeminfo(c.total, c.meminfo);
+        ASSERT_TRUE(m.pressure);
+        EXPECT_EQ(m.pressure->appMemory, c.appMemory);
+        EXPECT_EQ(m.pressure->compressed, c.compressed);
+        EXPECT_LE(*m.pressure->appMemory, m.pressure->used);
     }
 }
 

@@ -1,6 +1,7 @@
 // The cleaner's results in the default window (980 × 612 less the sidebar): every group's name, count and size
 // show whole in the group list, and the highlighted group's name and description whole in the header above its
-// entries, whichever group is highlighted.
+// entries, whichever group is highlighted; in each desktop's sans font.
+#include "DesktopFonts.h"
 #include "TextFit.h"
 
 #include "mavrel/cleanui/CleanResultsScreen.h"
@@ -18,8 +19,14 @@ using namespace mavrel;
 using filescan::FileNode;
 using filescan::NodeType;
 
-TEST(CleanResultsFit, GroupNamesAndDescriptionsShowWholeInTheDefaultWindow)
+namespace {
+class CleanResultsFit : public ::testing::TestWithParam<mavrel::testing::DesktopFont> {};
+} // namespace
+
+TEST_P(CleanResultsFit, GroupNamesAndDescriptionsShowWholeInTheDefaultWindow)
 {
+    const mavrel::testing::ApplicationFont font(GetParam(), 10);
+    ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const auto paths = clean::CleanPaths::underRoot(root.path());
@@ -60,3 +67,6 @@ TEST(CleanResultsFit, GroupNamesAndDescriptionsShowWholeInTheDefaultWindow)
         EXPECT_TRUE(headerCut.isEmpty()) << headerCut.join(QLatin1Char('\n')).toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, CleanResultsFit, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
+                         [](const ::testing::TestParamInfo<mavrel::testing::DesktopFont>& info) { return info.param.tag(); });

@@ -102,6 +102,57 @@ TEST(DaemonClient, PathsTheDaemonsAnswerDoesNotReachAreNotDeleted)
     }
 }
 
+// What the application asks of the daemon on its own, the ping of a status read and the removal of former versions'
+// files, gives up once told to stop while the daemon holds it (waiting for the user to authorise it): a quit is not
+// kept waiting for the daemon.
+TEST(DaemonClient, ThePingAndTheLegacyRemovalGiveUpWhenToldToStop)
+{
+    const struct {
+        const char* what;
+        std::function<void(DaemonClient&, const std::atomic<bool>*)> call;
+    } rows[] = {{"ping", [](DaemonClient& c, const std::atomic<bool>* stop) { c.ping(stop); }},
+                {"uninstallLegacyFiles", [](DaemonClient& c, const std::atomic<bool>* stop) { c.uninstallLegacyFiles(stop); }}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("d.sock"));
+        const int listenFd = listenOnPath(socket);
+        ASSERT_GE(listenFd, 0);
+        std::atomic<bool> asked{false}, stop{false};
+        // Held until the client leaves.
+        const auto hold = [&asked](const RequestContext& ctx) {
+            asked = true;
+            for (int i = 0; i < 2000 && !ctx.clientGone(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        RouteServer server;
+        server.on(Routes::ping, [&hold](const RequestContext& ctx, const QString&) {
+            hold(ctx);
+            return QStringLiteral("Received");
+        });
+        server.on(Routes::uninstallLegacyFiles, [&hold](const RequestContext& ctx, NoMessage) { hold(ctx); });
+        server.setKeepAliveInterval(0);
+        server.start(listenFd);
+        DaemonClient client(QStringLiteral("test"), DaemonClient::Options{socket, ServerRequirement{::geteuid(), {}}});
+        std::thread stopper([&] {
+            for (int i = 0; i < 20000 && !asked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stop = true;
+        });
+        std::optional<RouteError::Kind> failure;
+        try {
+            row.call(client, &stop);
+        } catch (const RouteError& e) {
+            failure = e.kind();
+        }
+        stopper.join();
+        server.stop();
+        ::close(listenFd);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(failure, RouteError::Kind::stopped);
+    }
+}
+
 // A request that fails, or a stop, ends the list there; the answers of the requests before it are kept.
 TEST(DaemonClient, AFailedOrStoppedRequestKeepsTheAnswersBeforeIt)
 {

@@ -42,7 +42,7 @@ struct Harness {
         : backend(std::make_shared<FixtureServiceBackend>(initial))
     {
         manager = std::make_shared<DaemonManager>(std::nullopt, backend, [backend = backend, daemon = daemon] {
-            return daemon->answers.load() && (daemon->startedByHand.load() || backend->state() == ServiceState::enabled);
+            return daemon->answers.load() && (daemon->startedByHand.load() || backend->current() == ServiceState::enabled);
         });
         subscription = manager->statusPublisher().sink([this](DaemonStatus s) { seen.push_back(s); });
     }
@@ -168,35 +168,46 @@ TEST(DaemonManager, FailedUnregisterKeepsTheStatus)
     EXPECT_EQ(h.manager->status(), DaemonStatus::notRegistered);
 }
 
-// A service manager that answers only when the test lets it (or after a long wait).
+// A service manager that answers only when the test lets it: the calls it was sent wait until then.
 class GatedBackend final : public DaemonServiceBackend {
 public:
-    ServiceState state() override
+    void state(std::function<void(ServiceState)> then) override
     {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
-        answered_ = true;
-        return ServiceState::enabled;
+        ++reads_;
+        waiting_.push_back([then = std::move(then)] { then(ServiceState::enabled); });
     }
-    void registerService() override { state(); }
-    void unregisterService() override { state(); }
+    void registerService(std::function<void(std::exception_ptr)> then) override
+    {
+        waiting_.push_back([then = std::move(then)] { then(nullptr); });
+    }
+    void unregisterService(std::function<void(std::exception_ptr)> then) override
+    {
+        waiting_.push_back([then = std::move(then)] { then(nullptr); });
+    }
+    // Answers what was asked so far, each from the main thread's next turn; and what is asked later, at once.
     void open()
     {
-        std::lock_guard lock(m_);
         open_ = true;
-        cv_.notify_all();
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& answer : waiting)
+            tolvane::mainAsync(answer);
+        answered_ = answered_ || !waiting.empty();
     }
-    bool answered()
+    bool answered() const { return answered_; }
+    int reads() const { return reads_; }
+    // Answers anything asked after open() as it comes.
+    void pump()
     {
-        std::lock_guard lock(m_);
-        return answered_;
+        if (open_)
+            open();
     }
 
 private:
-    std::mutex m_;
-    std::condition_variable cv_;
+    std::vector<std::function<void()>> waiting_;
     bool open_ = false;
     bool answered_ = false;
+    int reads_ = 0;
 };
 
 TEST(DaemonManager, ASlowServiceManagerNeverBlocksTheCaller)
@@ -217,9 +228,46 @@ TEST(DaemonManager, ASlowServiceManagerNeverBlocksTheCaller)
     EXPECT_EQ(manager->status(), DaemonStatus::loading);
 
     backend->open();
-    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return done && unregistered; }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] {
+        backend->pump();
+        return done && unregistered;
+    }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(manager->status(), DaemonStatus::connected);
     EXPECT_FALSE(unregisterError);
+}
+
+// Each activation of the window and each poll of the approval sheet asks for a status read: while one is under way
+// (the service manager slow to answer), those asked meanwhile are one read, begun when it ends, and every asker
+// hears of its end.
+TEST(DaemonManager, StatusReadsAskedWhileOneIsUnderWayAreOneRead)
+{
+    auto backend = std::make_shared<GatedBackend>();
+    std::atomic<int> pings{0};
+    auto manager = std::make_shared<DaemonManager>(std::nullopt, backend, [&pings] {
+        ++pings;
+        return true;
+    });
+    int first = 0, later = 0;
+    manager->updateStatus([&] { ++first; });
+    for (int activation = 0; activation < 5; ++activation)
+        manager->updateStatus([&] { ++later; });
+    EXPECT_EQ(backend->reads(), 1);
+    backend->open();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] {
+        backend->pump();
+        return first == 1 && later == 5;
+    }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(backend->reads(), 2);
+    EXPECT_EQ(pings.load(), 2);
+    EXPECT_EQ(manager->status(), DaemonStatus::connected);
+    // Once the reads have ended, the next one is asked for again.
+    bool again = false;
+    manager->updateStatus([&] { again = true; });
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] {
+        backend->pump();
+        return again;
+    }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(backend->reads(), 3);
 }
 
 TEST(DaemonSmartDeviceAccess, RefusesBadNamesLocallyAndAnUnreachableDaemonIsNotPermitted)

@@ -42,7 +42,7 @@ struct Sheet {
 
     explicit Sheet(ServiceState state)
         : backend(std::make_shared<FixtureServiceBackend>(state)), manager(std::make_shared<DaemonManager>(std::nullopt, backend, [a = answers, b = backend] {
-              return a->load() && b->state() == ServiceState::enabled; // the daemon runs while its unit does
+              return a->load() && b->current() == ServiceState::enabled; // the daemon runs while its unit does
           }))
     {
         bool done = false;

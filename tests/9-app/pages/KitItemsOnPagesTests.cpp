@@ -157,7 +157,7 @@ TEST(KitItemsOnPages, ADrivePageShowsPictureTilesAndTheKitsChildRows)
     const auto rows = page->findChildren<DiskChildViewItem*>();
     ASSERT_EQ(size_t(rows.size()), contents.size());
     for (auto* row : rows) {
-        EXPECT_EQ(row->QWidget::height(), int(DiskChildViewItem::height));
+        EXPECT_EQ(row->QWidget::height(), int(DiskChildViewItem::fittedHeight()));
         // Tinted with the kind's colour: 0.15 inside, 0.6 on the border.
         EXPECT_NEAR(row->backgroundColor().alphaF(), 0.15, 0.01);
         EXPECT_NEAR(row->borderColor().alphaF(), 0.6, 0.01);

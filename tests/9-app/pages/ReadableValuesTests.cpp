@@ -1,6 +1,7 @@
 // Every card and row of the hardware pages shows its texts whole in the default window (the main window's smallest
 // size less its sidebar): nothing ends in an ellipsis and no glyph is cut, on the sample machines and on one whose
-// readings are the longest the formats give.
+// readings are the longest the formats give; in each desktop's sans font at each of its usual sizes.
+#include "DesktopFonts.h"
 #include "TextFit.h"
 
 #include "mavrel/pages/HardwarePages.h"
@@ -78,9 +79,11 @@ struct Page {
 QString firstDrive(const MachineState& s) { return s.drives.empty() ? QStringLiteral("none") : s.drives.front()->id(); }
 uint64_t lastGpu(const MachineState& s) { return s.gpus.empty() ? 0 : s.gpus.back()->mtlDeviceID; }
 
+class ReadableValues : public ::testing::TestWithParam<mavrel::testing::DesktopFont> {};
+
 } // namespace
 
-TEST(ReadableValues, EveryCardAndRowShowsItsTextsWholeInTheDefaultWindow)
+TEST_P(ReadableValues, EveryCardAndRowShowsItsTextsWholeInTheDefaultWindow)
 {
     const Machine machines[] = {
         {"notebook", [] { return samples::notebook(); }},
@@ -100,22 +103,29 @@ TEST(ReadableValues, EveryCardAndRowShowsItsTextsWholeInTheDefaultWindow)
         {"gpu", [](const HardwarePages& p, const MachineState& s) { return p.gpu(lastGpu(s)); }},
         {"gpu statistics", [](const HardwarePages& p, const MachineState& s) { return p.gpuStatistics(lastGpu(s)); }},
     };
-    for (const Machine& machine : machines) {
-        FixedHardwareSource source(machine.make());
-        HardwarePages hardwarePages(source, {});
-        for (const Page& page : pages) {
-            SCOPED_TRACE(std::string(machine.name) + ", " + page.name);
-            std::unique_ptr<QWidget> widget(page.make(hardwarePages, source.state()));
-            ASSERT_NE(widget, nullptr);
-            widget->setAttribute(Qt::WA_DontShowOnScreen);
-            widget->resize(contentWidth, renderedHeight);
-            widget->show();
-            for (int i = 0; i < 6; ++i)
-                QApplication::processEvents();
-            // Painting lays the drawn texts out.
-            (void)widget->grab();
-            const QStringList cut = mavrel::testing::cutTexts(widget.get());
-            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        for (const Machine& machine : machines) {
+            FixedHardwareSource source(machine.make());
+            HardwarePages hardwarePages(source, {});
+            for (const Page& page : pages) {
+                SCOPED_TRACE(std::string(machine.name) + ", " + page.name + " at " + std::to_string(int(points)) + " points");
+                std::unique_ptr<QWidget> widget(page.make(hardwarePages, source.state()));
+                ASSERT_NE(widget, nullptr);
+                widget->setAttribute(Qt::WA_DontShowOnScreen);
+                widget->resize(contentWidth, renderedHeight);
+                widget->show();
+                for (int i = 0; i < 6; ++i)
+                    QApplication::processEvents();
+                // Painting lays the drawn texts out.
+                (void)widget->grab();
+                const QStringList cut = mavrel::testing::cutTexts(widget.get());
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, ReadableValues, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
+                         [](const ::testing::TestParamInfo<mavrel::testing::DesktopFont>& info) { return info.param.tag(); });

@@ -1,5 +1,7 @@
 #include "mavrel/screens/DriverWalkthrough.h"
+#include "mavrel/support/TextMetrics.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPushButton>
 
@@ -111,5 +113,10 @@ TEST(DriverWalkthrough, ViewShowsNothingUntilStartedAndPanelRunsIt)
     EXPECT_TRUE(panel.walkthrough()->isRunning());
     panel.setup({});
     panel.resize(900, 1000);
-    EXPECT_EQ(panel.height(), 412 + panel.doneButton()->sizeHint().height());
+    // 412 with a title line of 16 and a description line of 14 (fonts of 14 and 12 pixels), more where the font
+    // needs it.
+    QFont title = QApplication::font(), description = QApplication::font();
+    title.setPixelSize(14);
+    description.setPixelSize(12);
+    EXPECT_EQ(panel.height(), 412 - 30 + mavrel::lineHeight(title, 16) + mavrel::lineHeight(description, 14) + panel.doneButton()->sizeHint().height());
 }

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -244,6 +246,7 @@ public:
         file_.setSaveDelay(std::chrono::hours(1));
         file_.setDeferred("settingsTheme", "dark");
     }
+    void savePending() { file_.flush(); }
 
 private:
     struct SecondSignal {
@@ -257,6 +260,21 @@ private:
     PreferencesFile file_;
     SecondSignal second_; // goes first, before the file saves
 };
+
+// Sends this process SIGTERM from the event loop and runs the loop until it ends (at most 20 s): whether the signal
+// ended it as a quit does.
+bool aSignalQuitsTheLoop()
+{
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    QTimer watchdog;
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(20000);
+    return QCoreApplication::exec() == 0 && !timedOut;
+}
 
 } // namespace
 
@@ -276,15 +294,41 @@ TEST(PreferencesFile, ATerminationSignalQuitsAndWhatIsPendingIsSaved)
         {
             mavrel::shell::WithTerminationSignals<OwnerSavingOnItsWayOut> program(path, secondSignal);
             ASSERT_TRUE(program.handlers().installed());
-            QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-            QTimer watchdog;
-            bool timedOut = false;
-            QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
-            watchdog.start(20000);
-            EXPECT_EQ(QCoreApplication::exec(), 0);
-            EXPECT_FALSE(timedOut);
+            EXPECT_TRUE(aSignalQuitsTheLoop());
             EXPECT_FALSE(QFileInfo::exists(path)); // not saved before the store goes
         }
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark"));
     }
+}
+
+namespace {
+constexpr const char* settingsPathVariable = "MAVREL_SETTINGS_PATH";
+}
+
+// Once the event loop has ended, what is pending is saved, and from then on a signal ends the process at once: the
+// session asking again during a teardown that is slow is not kept waiting, and the change is in the file. In a child
+// process, which that signal ends.
+TEST(PreferencesFile, OnceTheLoopHasEndedWhatIsPendingIsSavedAndTheNextSignalEndsTheProcess)
+{
+    if (!mavreltest::inChildTest()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.conf");
+        ::setenv(settingsPathVariable, QFile::encodeName(path).constData(), 1);
+        const auto outcome = mavreltest::runTestInChild(false);
+        ::unsetenv(settingsPathVariable);
+        EXPECT_EQ(outcome.signal, SIGTERM) << outcome.output;
+        EXPECT_EQ(outcome.output.find("the second signal was caught"), std::string::npos) << outcome.output;
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("settingsTheme").toString(), QStringLiteral("dark")) << outcome.output;
+        return;
+    }
+    const QString path = QFile::decodeName(std::getenv(settingsPathVariable));
+    {
+        mavrel::shell::WithTerminationSignals<OwnerSavingOnItsWayOut> program(path, true);
+        ASSERT_TRUE(program.handlers().installed());
+        EXPECT_TRUE(aSignalQuitsTheLoop());
+        program.loopEnded();
+        EXPECT_TRUE(QFileInfo::exists(path)) << "not saved when the loop ended";
+    }
+    std::printf("the second signal was caught\n");
+    std::fflush(stdout);
 }

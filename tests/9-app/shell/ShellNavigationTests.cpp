@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "DesktopFonts.h"
 #include "ShellTestSupport.h"
 #include "TextFit.h"
 
@@ -106,14 +107,22 @@ TEST(SidebarReachTest, EveryRowIsReachableByTheMouseWithTheNoticeShowing)
     }
 }
 
-// At the window's least size the daemon's longest notice under the menu is read whole, down to its last line.
-TEST(SidebarReachTest, TheNoticeShowsWholeAtTheLeastWindowSize)
+// At the window's least size the daemon's longest notice under the menu is read whole, down to its last line, in
+// each desktop's sans font.
+class SidebarNoticeFit : public ::testing::TestWithParam<mavrel::testing::DesktopFont> {};
+
+TEST_P(SidebarNoticeFit, TheNoticeShowsWholeAtTheLeastWindowSize)
 {
+    const mavrel::testing::ApplicationFont font(GetParam(), 10);
+    ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
     LeastWindowWithNotice shown;
     ASSERT_TRUE(shown.show());
     shown.window.grab();
     EXPECT_EQ(mavrel::testing::cutTexts(&shown.window).filter(QStringLiteral("SidebarMenu")), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, SidebarNoticeFit, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
+                         [](const ::testing::TestParamInfo<mavrel::testing::DesktopFont>& info) { return info.param.tag(); });
 
 // From the drive's page, one click on a feature's tile opens its page, and one click on the back control returns
 // to the drive's page: the first click on the back control is never spent on a second copy of the page.

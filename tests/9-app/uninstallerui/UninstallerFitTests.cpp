@@ -1,5 +1,6 @@
 // The uninstaller's results in the default window (980 × 612 less the sidebar): applications with long names show
-// their names, counts and sizes whole in the group list.
+// their names, counts and sizes whole in the group list; in each desktop's sans font.
+#include "DesktopFonts.h"
 #include "TextFit.h"
 
 #include "mavrel/uninstallui/UninstallerPage.h"
@@ -31,9 +32,17 @@ void showAtTheLeastSize(uninstallui::UninstallerPage& page)
         QApplication::processEvents();
 }
 
+class UninstallerFit : public ::testing::TestWithParam<mavrel::testing::DesktopFont> {
+protected:
+    void SetUp() override { ASSERT_TRUE(font_.fault().isEmpty()) << font_.fault().toStdString(); }
+
+private:
+    mavrel::testing::ApplicationFont font_{GetParam(), 10};
+};
+
 } // namespace
 
-TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
+TEST_P(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -76,7 +85,7 @@ TEST(UninstallerFit, LongApplicationNamesShowWholeInTheGroupList)
 // In the narrowest list (the least window), every application's count shows in one size, and so does every size,
 // whole: a long count ("N items + package") beside a long size takes no size of its own. A list without such a row
 // shows its counts at their full size again.
-TEST(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
+TEST_P(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -147,7 +156,7 @@ TEST(UninstallerFit, EveryRowsCountAndSizeShowInOneSize)
 
 // In the narrowest list with a scroll bar (more applications than it shows), a package's application with a size of
 // 100 GB or more shows its count and its size whole, whatever the count.
-TEST(UninstallerFit, APackagesCountBesideAHugeSizeShowsWholeInTheNarrowestScrollingList)
+TEST_P(UninstallerFit, APackagesCountBesideAHugeSizeShowsWholeInTheNarrowestScrollingList)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -197,3 +206,6 @@ TEST(UninstallerFit, APackagesCountBesideAHugeSizeShowsWholeInTheNarrowestScroll
         EXPECT_FALSE(row->subtitleLabel->geometry().intersects(row->valueLabel->geometry())) << c.ownFiles << " files";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, UninstallerFit, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
+                         [](const ::testing::TestParamInfo<mavrel::testing::DesktopFont>& info) { return info.param.tag(); });

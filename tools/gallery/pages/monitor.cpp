@@ -12,6 +12,7 @@
 #include "mavrel/platform/smc/SmcTransport.h"
 #include "mavrel/sensors/SensorManager.h"
 #include "mavrel/storage/StorageManager.h"
+#include "mavrel/viewkit/Environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,6 +162,18 @@ QWidget* panelView(size_t index, PanelAppearance::Theme theme, PanelStyle::Shape
     return new Backdrop(new PanelView(model));
 }
 
+// The combined panel as a desktop that blurs nothing behind it shows it (its opaque material), and with the
+// desktop's contrast setting on.
+QWidget* panelAsShown(bool desktopBlurs, bool increasedContrast)
+{
+    QWidget* backdrop = panelView(0, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded);
+    viewkit::RenderEnvValues env;
+    env.reduceTransparency = !desktopBlurs;
+    env.increasedContrast = increasedContrast;
+    viewkit::setRenderEnv(backdrop, env);
+    return backdrop;
+}
+
 QWidget* strip(bool combined, bool live = false)
 {
     installWidgetKinds();
@@ -189,6 +202,8 @@ const bool registered = [] {
             }
     gallery::add({"monitor", "monitor-panel-hovered", QSize(320, 560),
                   [] { return panelView(1, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded, true); }});
+    gallery::add({"monitor", "monitor-panel-combined-on-a-desktop-that-blurs-nothing", QSize(320, 760), [] { return panelAsShown(false, false); }});
+    gallery::add({"monitor", "monitor-panel-combined-increased-contrast", QSize(320, 760), [] { return panelAsShown(true, true); }});
     gallery::add({"monitor", "monitor-panel-loading", QSize(320, 140),
                   [] { return panelView(99, PanelAppearance::Theme::macOS, PanelStyle::Shape::rounded); }});
     gallery::add({"monitor", "monitor-status-strip", QSize(1400, 28), [] { return strip(false); }});

@@ -212,7 +212,7 @@ QWidget* listRowsPage()
     };
     for (int i = 0; i < 4; ++i) {
         auto* row = new GroupResultViewItem(page);
-        row->setGeometry(16, 16 + i * 68, 420, int(GroupResultViewItem::height));
+        row->setGeometry(16, 16 + i * 68, 420, int(GroupResultViewItem::fittedHeight()));
         row->setup(groups[i]);
         row->setSelected(i == 0);
     }

@@ -156,7 +156,8 @@ QWidget* materialsPage()
         label->setGeometry(10, 8, 180, 18);
         ++i;
     }
-    // The panel look with its rim, and the same effect disabled (reduced transparency): the tint alone.
+    // The panel look with its rim, and the same effect disabled (reduced transparency): opaque, the tint over the
+    // backdrop colour.
     M::Effect rimmed = M::Effect::panelDark();
     rimmed.rimWidth = {0.5, 0.5};
     for (bool disabled : {false, true}) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -387,11 +388,44 @@ void RouteServer::Run::serveConnection(Connection& connection, const Admitted& a
     }
 }
 
-int listenOnPath(const QString& path, unsigned mode)
+namespace {
+
+// Whether a program accepts connections on the socket file at path: it takes one, or its queue of them is full.
+// Only a refusal (nobody listening) or a file gone tells that nobody does.
+bool someoneListensAt(const QByteArray& native)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return true;
+    const bool listens = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 || (errno != ECONNREFUSED && errno != ENOENT);
+    ::close(fd);
+    return listens;
+}
+
+} // namespace
+
+int openSocketFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))) {
+        ::close(fd);
+        errno = ENOTSOCK;
+        return -1;
+    }
+    return fd;
+}
+
+int listenOnPath(const QString& path, unsigned mode, int* madeFile)
 {
     // Bound, opened up and listening under a name of its own first, then moved onto the path: a client that finds
     // the path finds a socket that takes connections (a caller that waits for the path to appear would otherwise
     // be refused between bind and listen).
+    if (madeFile)
+        *madeFile = -1;
     const QByteArray native = QFile::encodeName(path);
     const QByteArray staging = native + ".new" + QByteArray::number(::getpid());
     sockaddr_un addr{};
@@ -401,9 +435,16 @@ int listenOnPath(const QString& path, unsigned mode)
         return -1;
     }
     std::memcpy(addr.sun_path, staging.constData(), static_cast<std::size_t>(staging.size()));
+    // Only a socket of this user's that nobody listens on any more is replaced: another program's file stays,
+    // and so does the path of a server still serving on it, which would otherwise run on unreachable.
     struct stat st {};
-    if (::lstat(native.constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+    const bool existed = ::lstat(native.constData(), &st) == 0;
+    if (existed && (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())) {
         errno = EEXIST;
+        return -1;
+    }
+    if (existed && someoneListensAt(native)) {
+        errno = EADDRINUSE;
         return -1;
     }
     ::unlink(staging.constData());
@@ -414,15 +455,21 @@ int listenOnPath(const QString& path, unsigned mode)
     const mode_t old = ::umask(0777);
     const int b = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     ::umask(old);
-    if (b != 0 || ::chmod(staging.constData(), mode) != 0 || ::listen(fd, 64) != 0
-        || ::rename(staging.constData(), native.constData()) != 0) {
-        const int e = errno;
+    const int made = b == 0 && madeFile ? openSocketFile(QFile::decodeName(staging)) : -1;
+    // Where nothing was there, a server that came meanwhile keeps the path.
+    if (b != 0 || ::chmod(staging.constData(), mode) != 0 || ::listen(fd, 64) != 0 || (madeFile && made < 0)
+        || ::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, native.constData(), existed ? 0U : RENAME_NOREPLACE) != 0) {
+        const int e = errno == EEXIST && !existed ? EADDRINUSE : errno;
         if (b == 0)
             ::unlink(staging.constData());
+        if (made >= 0)
+            ::close(made);
         ::close(fd);
         errno = e;
         return -1;
     }
+    if (madeFile)
+        *madeFile = made;
     return fd;
 }
 

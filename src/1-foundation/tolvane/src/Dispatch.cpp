@@ -50,11 +50,26 @@ SerialQueue::~SerialQueue()
 
 void SerialQueue::stop()
 {
+    end(false);
+}
+
+void SerialQueue::cancel()
+{
+    end(true);
+}
+
+void SerialQueue::end(bool dropDue)
+{
+    std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (dropDue)
+            dropped.swap(items_);
     }
     cv_.notify_all();
+    // What the dropped blocks hold goes outside the lock: a destructor there may hand this queue more work.
+    dropped.clear();
     if (worker_.joinable()) {
         if (worker_.get_id() == std::this_thread::get_id())
             worker_.detach();
@@ -65,7 +80,7 @@ void SerialQueue::stop()
 
 void SerialQueue::stopAtApplicationEnd()
 {
-    atApplicationEnd([this] { stop(); });
+    atApplicationEnd([this] { cancel(); });
 }
 
 SerialQueue* SerialQueue::makeForTheProcess(std::string label, QualityOfService qos)

@@ -52,12 +52,19 @@ QuitOnSignals::QuitOnSignals(Options options, QObject* parent) : QObject(parent)
         char buffer[16];
         while (::read(readFd, buffer, sizeof buffer) > 0) {
         }
-        logInfo(options_.quitting);
+        // Before the line is logged: a signal sent once it shows is the next one.
         if (options_.nextEndsAtOnce)
             setHandler(options_.signals, SIG_DFL);
+        logInfo(options_.quitting);
         QCoreApplication::quit();
     });
     setHandler(options_.signals, onQuitSignal);
+}
+
+void QuitOnSignals::endAtOnceFromNow()
+{
+    if (notifier_)
+        setHandler(options_.signals, SIG_DFL);
 }
 
 QuitOnSignals::~QuitOnSignals()

@@ -199,8 +199,12 @@ void AppearanceManager::update()
     // No desktop setting asks Linux applications to reduce transparency.
     axReduceTransparency_ = false;
     axIncreaseContrast_ = readSetting("contrast").value_or(0) == 1;
+    if (appliesToViews_)
+        setApplicationDisplayOptions(displayOptions());
     Q_EMIT appearanceChanged();
 }
+
+void AppearanceManager::applyToViews() { appliesToViews_ = true; }
 
 void AppearanceManager::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant&)
 {

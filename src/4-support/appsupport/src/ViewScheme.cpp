@@ -1,5 +1,7 @@
 #include "mavrel/support/ViewScheme.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -129,6 +131,47 @@ void setPreviewMode(QWidget* view, bool preview)
 {
     if (view)
         view->setProperty(viewSchemePreviewProperty, preview);
+}
+
+namespace {
+DisplayOptions& displayOptions()
+{
+    static DisplayOptions options;
+    return options;
+}
+} // namespace
+
+DisplayOptions applicationDisplayOptions() { return displayOptions(); }
+
+void setApplicationDisplayOptions(DisplayOptions options)
+{
+    if (options == displayOptions())
+        return;
+    displayOptions() = options;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Windows inside others are reached through them.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            tellEnvironmentChanged(w);
+}
+
+QEvent::Type environmentChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void tellEnvironmentChanged(QWidget* view)
+{
+    if (!view)
+        return;
+    QEvent event(environmentChangeEvent());
+    QCoreApplication::sendEvent(view, &event);
+    view->update();
+    // Children as they are after the view took it in: a view may make its content again.
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        tellEnvironmentChanged(child);
 }
 
 } // namespace mavrel

@@ -368,8 +368,12 @@ void NSMaterialView::paint(QPainter& p, const QRectF& rect, double radius, unsig
     // The outer ring takes the outermost points of the rect; the material lies inside it.
     const QRectF material = rect.adjusted(wo, wo, -wo, -wo);
     const QPainterPath shape = roundedRectPath(material, radius, cornerMask);
-    if (!disabled)
-        p.fillPath(shape, backdrop);
+    // Without its backdrop nothing behind the material may show: its colour, made opaque, stands in for what the
+    // backdrop would have sampled, so a translucent recipe turns opaque rather than clearer.
+    QColor ground = backdrop;
+    if (disabled)
+        ground.setAlpha(255);
+    p.fillPath(shape, ground);
     if (tint.alpha() > 0) {
         p.setCompositionMode(disabled ? QPainter::CompositionMode_SourceOver : materialTintMode(filter));
         p.fillPath(shape, tint);

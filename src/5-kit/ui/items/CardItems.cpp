@@ -3,6 +3,7 @@
 #include "mavrel/Helpers.h"
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
+#include "mavrel/support/TextMetrics.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -47,7 +48,18 @@ FanViewItem::FanViewItem(QWidget* parent)
 {
     nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     speedLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    resize(420, int(height));
+    resize(420, int(fittedHeight()));
+}
+
+namespace {
+// The speed's line: its figure at 18 points, at least 24 high.
+int fanSpeedLine() { return std::max(24, lineHeight(fontAt(18, 600))); }
+} // namespace
+
+double FanViewItem::fittedHeight()
+{
+    // The name and the speed from 112 down, 8 to spare below them.
+    return std::max(height, 112.0 + lineHeight(fontAt(13, 600)) + fanSpeedLine() + 8);
 }
 
 QString FanViewItem::speedText(std::optional<int64_t> rpm)
@@ -90,14 +102,15 @@ void FanViewItem::resizeEvent(QResizeEvent*)
     // The fan's column is as wide as its name and speed need ("2399 RPM"), from 30 % up to half the card.
     const int nameNeed = int(std::ceil(QFontMetricsF(nameLabel->font()).horizontalAdvance(nameLabel->text()))) + 2;
     const int containerW = std::min(std::max({int(w * 0.3), nameNeed, speedLabel->sizeHint().width()}), w / 2);
-    fanViewContainer->setGeometry(16, 0, containerW, int(height));
+    fanViewContainer->setGeometry(16, 0, containerW, QWidget::height());
     for (QObject* child : fanViewContainer->children())
         if (auto* fan = qobject_cast<FanView*>(child))
             fan->move((containerW - fan->width()) / 2, (int(height) - fan->height()) / 2 - 15);
-    const int nameH = int(std::ceil(QFontMetricsF(nameLabel->font()).height()));
+    const int nameH = lineHeight(nameLabel->font());
     nameLabel->setGeometry(16, 112, containerW, nameH);
-    speedLabel->setGeometry(16, 112 + nameH, containerW, std::max(24, speedLabel->sizeHint().height()));
-    chartView->setGeometry(16 + containerW + 16, (int(height) - 63) / 2, std::max(0, w - containerW - 48), 63);
+    speedLabel->setGeometry(16, 112 + nameH, containerW, std::max(fanSpeedLine(), speedLabel->sizeHint().height()));
+    const int chartH = int(BlockChartWidgetView::fittedHeight());
+    chartView->setGeometry(16 + containerW + 16, (QWidget::height() - chartH) / 2, std::max(0, w - containerW - 48), chartH);
 }
 
 void FanViewItem::paintEvent(QPaintEvent*)
@@ -122,11 +135,13 @@ ModularBlockChartViewItem::ModularBlockChartViewItem(QWidget* parent)
     rightTitleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+int ModularBlockChartViewItem::titleLineHeight() { return lineHeight(fontAt(14, 600), 22); }
+
 std::optional<double> ModularBlockChartViewItem::estimatedHeight(double, const Model& m)
 {
-    const double h = BlockChartWidgetView::height;
+    const double h = BlockChartWidgetView::fittedHeight();
     const double rows = std::ceil(double(m.chartModels.size()) / 2);
-    return (rows - 1) * (h + rowSpacing) + fixedPart + h;
+    return (rows - 1) * (h + rowSpacing) + fixedPart - 22 + titleLineHeight() + h;
 }
 
 void ModularBlockChartViewItem::setup(const Model& m)
@@ -164,16 +179,18 @@ void ModularBlockChartViewItem::resizeEvent(QResizeEvent*)
     const int w = width();
     const int titleX = icon_ ? 16 + 22 + 8 : 16;
     const int rightW = std::min(w / 3, rightTitleLabel->sizeHint().width() + 4);
-    titleLabel->setGeometry(titleX, 16, std::max(0, w - titleX - rightW - 24), 22);
-    rightTitleLabel->setGeometry(w - 16 - rightW, 16, rightW, 22);
-    // First row after 16 + 22 + 12; 16 at the bottom: 66 besides the rows.
-    const double h = BlockChartWidgetView::height;
+    const int title = titleLineHeight();
+    titleLabel->setGeometry(titleX, 16, std::max(0, w - titleX - rightW - 24), title);
+    rightTitleLabel->setGeometry(w - 16 - rightW, 16, rightW, title);
+    // First row after 16 + title + 12; 16 at the bottom: 44 and the title besides the rows.
+    const double top = 16 + title + 12;
+    const double h = BlockChartWidgetView::fittedHeight();
     const double cellW = (w - 32 - columnSpacing) / 2;
     for (size_t i = 0; i < widgets_.size(); ++i) {
         const size_t row = i / 2, column = i % 2;
         const bool alone = column == 0 && i + 1 == widgets_.size();
         const double x = 16 + double(column) * (cellW + columnSpacing);
-        widgets_[i]->setGeometry(int(x), int(50 + double(row) * (h + rowSpacing)), int(alone ? w - 32 : cellW), int(h));
+        widgets_[i]->setGeometry(int(x), int(top + double(row) * (h + rowSpacing)), int(alone ? w - 32 : cellW), int(h));
     }
 }
 
@@ -181,7 +198,7 @@ void ModularBlockChartViewItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     BackgroundView::paintCardLook(p, rect());
-    paintCardImage(p, icon_, QRectF(16, 16, 22, 22));
+    paintCardImage(p, icon_, QRectF(16, 16 + (titleLineHeight() - 22) / 2, 22, 22));
 }
 
 // ----- Large line chart -----
@@ -441,8 +458,9 @@ void BenchmarkResultView::setup(const Model& m)
 
 void BenchmarkResultView::resizeEvent(QResizeEvent*)
 {
-    titleLabel->setGeometry(4, 2, width() - 8, 14);
-    valueLabel->setGeometry(4, 16, width() - 8, std::max(0, height() - 18));
+    const int title = lineHeight(titleLabel->font(), 14);
+    titleLabel->setGeometry(4, 2, width() - 8, title);
+    valueLabel->setGeometry(4, 2 + title, width() - 8, std::max(0, height() - 4 - title));
 }
 
 void BenchmarkResultView::paintEvent(QPaintEvent*)
@@ -478,6 +496,18 @@ DiskBenchmarkResultViewItem::DiskBenchmarkResultViewItem(QWidget* parent)
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+int DiskBenchmarkResultViewItem::tileHeight()
+{
+    // A tile's title (14) over its speed (24), 2 above and below.
+    return 4 + lineHeight(fontAt(10, 500), 14) + lineHeight(fontAt(13, 600), 24);
+}
+
+double DiskBenchmarkResultViewItem::fittedHeight()
+{
+    const int texts = lineHeight(fontAt(13, 600), 21) + lineHeight(fontAt(11), 18);
+    return std::max({height, texts + height - 39, tileHeight() + height - 42});
+}
+
 void DiskBenchmarkResultViewItem::setup(const Model& m)
 {
     titleLabel->setText(m.title);
@@ -497,18 +527,21 @@ void DiskBenchmarkResultViewItem::resizeEvent(QResizeEvent*)
     int tile = 110;
     for (const BenchmarkResultView* v : {readView, writeView})
         tile = std::max(tile, int(std::ceil(QFontMetricsF(v->valueLabel->font()).horizontalAdvance(v->valueLabel->text()))) + 12);
-    writeView->setGeometry(w - 12 - tile, 8, tile, 42);
-    readView->setGeometry(w - 12 - 2 * tile - 8, 8, tile, 42);
+    const int tileH = tileHeight(), h = QWidget::height();
+    writeView->setGeometry(w - 12 - tile, (h - tileH) / 2, tile, tileH);
+    readView->setGeometry(w - 12 - 2 * tile - 8, (h - tileH) / 2, tile, tileH);
     const int textW = std::max(0, readView->x() - 60 - 8);
-    titleLabel->setGeometry(56, 9, textW, 21);
-    subtitleLabel->setGeometry(56, 30, textW, 18);
+    const int title = lineHeight(titleLabel->font(), 21), subtitle = lineHeight(subtitleLabel->font(), 18);
+    const int top = (h - title - subtitle + 1) / 2;
+    titleLabel->setGeometry(56, top, textW, title);
+    subtitleLabel->setGeometry(56, top + title, textW, subtitle);
 }
 
 void DiskBenchmarkResultViewItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     BackgroundView::paintCardLook(p, rect());
-    paintCardImage(p, image_, QRectF(14, 11, 36, 36));
+    paintCardImage(p, image_, QRectF(14, (QWidget::height() - 36) / 2, 36, 36));
 }
 
 } // namespace mavrel::ui

@@ -1,6 +1,7 @@
 #include "mavrel/ui/items/ListItems.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/TextMetrics.h"
 #include "mavrel/ui/views/PanelViews.h"
 
 #include <QApplication>
@@ -50,8 +51,17 @@ GroupResultViewItem::GroupResultViewItem(QWidget* parent)
     backgroundView->roundedCorners = allCorners;
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(checkButton, &QCheckBox::clicked, this, [this] { checkButtonPress(); });
-    resize(320, int(height));
+    resize(320, int(fittedHeight()));
 }
+
+int GroupResultViewItem::titleLineHeight() { return lineHeight(fontAt(13, 600), 22); }
+
+int GroupResultViewItem::secondLineHeight()
+{
+    return std::max(lineHeight(fontAt(groupRowSubtitlePoints, groupRowSubtitleWeight), 18), lineHeight(fontAt(groupRowValuePoints, groupRowValueWeight)));
+}
+
+double GroupResultViewItem::fittedHeight() { return std::max(height, titleLineHeight() + 2 * secondLineHeight() + 6.0); }
 
 void GroupResultViewItem::setup(const Model& m)
 {
@@ -148,16 +158,17 @@ void GroupResultViewItem::resizeEvent(QResizeEvent*)
         // size does not show in a size of its own.
         // Where even their least size would cut the two (a long count beside a size of hundreds of gigabytes in
         // the narrowest list with a scroll bar), the size takes a line of its own under the count.
+        const int title = titleLineHeight(), second = secondLineHeight();
         const bool sideBySide = fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, valueLabel, groupRowValuePoints,
-                                                 QRect(textX, h / 2 + 1, textW, 18), 8, subtitleFit_, valueFit_);
+                                                 QRect(textX, h / 2 + 1, textW, second), 8, subtitleFit_, valueFit_);
         valueLabel->setAlignment((sideBySide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (sideBySide) {
-            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - 22, textW, 22), 0);
+            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, h / 2 - title, textW, title), 0);
         } else {
-            const int top = (h - (22 + 18 + 18)) / 2;
-            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, top, textW, 22), 0);
-            fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, nullptr, 0, QRect(textX, top + 22, textW, 18), 0, subtitleFit_);
-            fitTitleAndValue(valueLabel, groupRowValuePoints, nullptr, 0, QRect(textX, top + 40, textW, 18), 0, valueFit_);
+            const int top = (h - (title + 2 * second)) / 2;
+            fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(textX, top, textW, title), 0);
+            fitTitleAndValue(subtitleLabel, groupRowSubtitlePoints, nullptr, 0, QRect(textX, top + title, textW, second), 0, subtitleFit_);
+            fitTitleAndValue(valueLabel, groupRowValuePoints, nullptr, 0, QRect(textX, top + title + second, textW, second), 0, valueFit_);
         }
     }
 }

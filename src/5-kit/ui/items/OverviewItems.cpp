@@ -4,6 +4,7 @@
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/Assets.h"
+#include "mavrel/support/TextMetrics.h"
 
 #include <QHash>
 #include <QPainter>
@@ -186,8 +187,12 @@ BatteryOverviewViewItem::BatteryOverviewViewItem(QWidget* parent)
     // The battery's own strings can be long: one line each, ended with an ellipsis.
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     remainingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    resize(300, int(height));
+    resize(300, int(fittedHeight()));
 }
+
+int BatteryOverviewViewItem::titleLineHeight() { return lineHeight(fontAt(14, 600), 22); }
+int BatteryOverviewViewItem::lastLineHeight() { return lineHeight(fontAt(12, 600), 18); }
+double BatteryOverviewViewItem::fittedHeight() { return height - 40 + titleLineHeight() + lastLineHeight(); }
 
 BarView::Model BatteryOverviewViewItem::barModel(const Model& m)
 {
@@ -209,13 +214,13 @@ void BatteryOverviewViewItem::resizeEvent(QResizeEvent*)
 {
     // 16 inset; title 22; bar 22 high; health and remaining on the last line.
     const int w = width();
-    titleLabel->setGeometry(16, 14, w - 32, 22);
-    barView->setGeometry(16, 44, w - 32, 22);
+    const int title = titleLineHeight(), lineH = lastLineHeight();
+    titleLabel->setGeometry(16, 14, w - 32, title);
+    barView->setGeometry(16, 22 + title, w - 32, 22);
     const int healthW = healthLabel->sizeHint().width() + 4;
     // The last line as high as its font, so that descenders ("g" of "charged") stay whole.
-    const int lineH = std::max(18, int(std::ceil(QFontMetricsF(remainingLabel->font()).height())));
-    healthLabel->setGeometry(36, 76, healthW, lineH);
-    remainingLabel->setGeometry(36 + healthW + 8, 76, std::max(0, w - 16 - (36 + healthW + 8)), lineH);
+    healthLabel->setGeometry(36, 54 + title, healthW, lineH);
+    remainingLabel->setGeometry(36 + healthW + 8, 54 + title, std::max(0, w - 16 - (36 + healthW + 8)), lineH);
 }
 
 void BatteryOverviewViewItem::paintEvent(QPaintEvent*)
@@ -223,7 +228,7 @@ void BatteryOverviewViewItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     BackgroundView::paintCardLook(p, rect());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(16, 78, 14, 14), *assetImage(Asset::Icons::heartIconSmall, QSize(14, 14), ColorRef::accent().resolved()));
+    p.drawImage(QRectF(16, 54 + titleLineHeight() + (lastLineHeight() - 14) / 2, 14, 14), *assetImage(Asset::Icons::heartIconSmall, QSize(14, 14), ColorRef::accent().resolved()));
 }
 
 // ----- Storage -----
@@ -240,7 +245,7 @@ StorageOverviewViewItem::StorageOverviewViewItem(QWidget* parent) : QWidget(pare
 std::optional<double> StorageOverviewViewItem::estimatedHeight(double, const Model& m)
 {
     const double n = double(m.entries.size());
-    return 36 + 18 * (n - 1) + n * StorageOverviewEntryView::height;
+    return 36 + 18 * (n - 1) + n * StorageOverviewEntryView::fittedHeight();
 }
 
 void StorageOverviewViewItem::setup(const Model& m)
@@ -266,8 +271,9 @@ void StorageOverviewViewItem::resizeEvent(QResizeEvent*)
 {
     int y = 18;
     for (StorageOverviewEntryView* row : rows_) {
-        row->setGeometry(16, y, width() - 32, int(StorageOverviewEntryView::height));
-        y += int(StorageOverviewEntryView::height) + 18;
+        const int h = int(StorageOverviewEntryView::fittedHeight());
+        row->setGeometry(16, y, width() - 32, h);
+        y += h + 18;
     }
 }
 

@@ -1,11 +1,15 @@
 #include "mavrel/ui/items/RowItems.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/TextMetrics.h"
 #include "mavrel/ui/views/ColoredViews.h"
 
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mavrel::ui {
 
@@ -26,6 +30,15 @@ DiskChildViewItem::DiskChildViewItem(QWidget* parent)
     sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sizeDetailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
+
+namespace {
+// A bold title over a smaller subtitle, the lines at least 20 and 16 high.
+int titleLine() { return lineHeight(fontAt(13, 600), 20); }
+int subtitleLine() { return lineHeight(fontAt(11), 16); }
+int linesGrowth() { return titleLine() + subtitleLine() - 36; }
+} // namespace
+
+double DiskChildViewItem::fittedHeight() { return height + linesGrowth(); }
 
 QColor DiskChildViewItem::backgroundColor() const
 {
@@ -54,11 +67,19 @@ void DiskChildViewItem::resizeEvent(QResizeEvent*)
     const int inset = int(leadingInset(model_ ? model_->level : 0));
     const int w = width();
     const int x = inset + 12 + 32 + 10;
-    const int sizeW = std::min(160, std::max(0, (w - x) / 3));
-    titleLabel->setGeometry(x, 10, std::max(0, w - x - sizeW - 24), 20);
-    subtitleLabel->setGeometry(x, 30, std::max(0, w - x - sizeW - 24), 16);
-    sizeLabel->setGeometry(w - 12 - sizeW, sizeDetailLabel->isHidden() ? 19 : 10, sizeW, 20);
-    sizeDetailLabel->setGeometry(w - 12 - sizeW, 30, sizeW, 16);
+    // The size column as wide as its texts need ("SHARED WITH 2 VOLUMES"), from 160 (or a third) to half the row.
+    const int room = std::max(0, w - x);
+    double need = 0;
+    for (const QLabel* l : {sizeLabel, sizeDetailLabel})
+        if (!l->isHidden())
+            need = std::max(need, textAdvance(l->font(), l->text()) + 2);
+    const int sizeW = std::clamp(int(std::ceil(need)), std::min(160, room / 3), std::max(std::min(160, room / 3), room / 2));
+    const int title = titleLine(), subtitle = subtitleLine();
+    const int top = 10 + std::max(0, QWidget::height() - int(fittedHeight())) / 2;
+    titleLabel->setGeometry(x, top, std::max(0, w - x - sizeW - 24), title);
+    subtitleLabel->setGeometry(x, top + title, std::max(0, w - x - sizeW - 24), subtitle);
+    sizeLabel->setGeometry(w - 12 - sizeW, sizeDetailLabel->isHidden() ? (QWidget::height() - title) / 2 : top, sizeW, title);
+    sizeDetailLabel->setGeometry(w - 12 - sizeW, top + title, sizeW, subtitle);
 }
 
 void DiskChildViewItem::paintEvent(QPaintEvent*)
@@ -99,6 +120,8 @@ SmartValueViewItem::SmartValueViewItem(QWidget* parent)
     statusImageView->colorClosure = [this] { return model_ ? model_->rightImageColor.resolved() : QColor(Qt::transparent); };
 }
 
+double SmartValueViewItem::fittedHeight() { return height + linesGrowth(); }
+
 unsigned SmartValueViewItem::roundedCorners(Model::Style style)
 {
     switch (style) {
@@ -134,10 +157,12 @@ void SmartValueViewItem::resizeEvent(QResizeEvent*)
 {
     const int w = width();
     const int valueW = std::min(180, w / 3);
-    titleLabel->setGeometry(48, 8, std::max(0, w - 48 - valueW - 48), 20);
-    subtitleLabel->setGeometry(48, 28, std::max(0, w - 48 - valueW - 48), 16);
-    valueLabel->setGeometry(w - 44 - valueW, 0, valueW, int(height));
-    statusImageView->setGeometry(w - 34, int((height - 20) / 2), 20, 20);
+    const int h = QWidget::height(), title = titleLine(), subtitle = subtitleLine();
+    const int top = (h - title - subtitle) / 2;
+    titleLabel->setGeometry(48, top, std::max(0, w - 48 - valueW - 48), title);
+    subtitleLabel->setGeometry(48, top + title, std::max(0, w - 48 - valueW - 48), subtitle);
+    valueLabel->setGeometry(w - 44 - valueW, 0, valueW, h);
+    statusImageView->setGeometry(w - 34, (h - 20) / 2, 20, 20);
 }
 
 void SmartValueViewItem::paintEvent(QPaintEvent*)
@@ -148,7 +173,7 @@ void SmartValueViewItem::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(roundedPath(rect(), 8, roundedCorners(model_->style)), rowColor(model_->alternativeBackground, isDarkMode()));
     // The icon as a template in the accent colour (the model's image stays as it is).
-    paintTinted(p, QRectF(14, (height - 22) / 2, 22, 22), model_->leftImage, ColorRef::accent().resolved());
+    paintTinted(p, QRectF(14, (QWidget::height() - 22) / 2, 22, 22), model_->leftImage, ColorRef::accent().resolved());
 }
 
 } // namespace mavrel::ui

@@ -1,6 +1,7 @@
 #include "mavrel/ui/items/SimpleItems.h"
 
 #include "tolvane/Log.h"
+#include "mavrel/support/TextMetrics.h"
 #include "mavrel/ui/views/DeviceOverview.h"
 
 #include <QHash>
@@ -24,8 +25,9 @@ void CollectionEntityViewItem::setup(const Model& m)
 
 void CollectionEntityViewItem::resizeEvent(QResizeEvent*)
 {
-    titleLabel->setGeometry(16, 8, width() - 32, 20);
-    subtitleLabel->setGeometry(16, 30, width() - 32, 18);
+    const int title = lineHeight(titleLabel->font(), 20);
+    titleLabel->setGeometry(16, 8, width() - 32, title);
+    subtitleLabel->setGeometry(16, 10 + title, width() - 32, lineHeight(subtitleLabel->font(), 18));
 }
 
 // ----- Article -----
@@ -48,8 +50,9 @@ void ArticleViewItem::setup(const Model& m)
 
 void ArticleViewItem::resizeEvent(QResizeEvent*)
 {
-    const int top = titleLabel->isHidden() ? 8 : 36;
-    titleLabel->setGeometry(16, 8, width() - 32, 22);
+    const int title = lineHeight(titleLabel->font(), 22);
+    const int top = titleLabel->isHidden() ? 8 : 14 + title;
+    titleLabel->setGeometry(16, 8, width() - 32, title);
     contentLabel->setGeometry(16, top, width() - 32, std::max(0, height() - top - 8));
 }
 

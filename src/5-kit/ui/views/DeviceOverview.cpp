@@ -1,5 +1,7 @@
 #include "mavrel/ui/views/DeviceOverview.h"
 
+#include "mavrel/support/TextMetrics.h"
+
 #include <QHash>
 #include <QPainter>
 
@@ -43,8 +45,12 @@ BlockChartWidgetView::BlockChartWidgetView(QWidget* parent)
       chartView(new NSBlockChartView(this))
 {
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    resize(200, int(height));
+    resize(200, int(fittedHeight()));
 }
+
+int BlockChartWidgetView::titleLineHeight() { return lineHeight(fontAt(12, 600), 19); }
+int BlockChartWidgetView::detailLineHeight() { return lineHeight(fontAt(10), 16); }
+double BlockChartWidgetView::fittedHeight() { return titleLineHeight() + 28 + detailLineHeight(); }
 
 void BlockChartWidgetView::setup(const Model& model)
 {
@@ -61,9 +67,10 @@ void BlockChartWidgetView::setup(const Model& model)
 void BlockChartWidgetView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, 19), 4);
-    chartView->setGeometry(0, 19, w, 28);
-    bottomLeftLabel->setGeometry(0, 47, w, 16);
+    const int title = titleLineHeight();
+    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, title), 4);
+    chartView->setGeometry(0, title, w, 28);
+    bottomLeftLabel->setGeometry(0, title + 28, w, detailLineHeight());
 }
 
 // ----- Bar widget: title and value over a bar in the accent colour -----
@@ -79,8 +86,11 @@ DeviceBarWidgetView::DeviceBarWidgetView(QWidget* parent)
 {
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     barView->setCornerRadius(4);
-    resize(200, int(height));
+    resize(200, int(fittedHeight()));
 }
+
+int DeviceBarWidgetView::titleLineHeight() { return lineHeight(fontAt(12, 600), 22); }
+double DeviceBarWidgetView::fittedHeight() { return height - 22 + titleLineHeight(); }
 
 void DeviceBarWidgetView::setup(const Model& model)
 {
@@ -96,8 +106,9 @@ void DeviceBarWidgetView::setup(const Model& model)
 void DeviceBarWidgetView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, 22), 4);
-    barView->setGeometry(0, 25, w, 12);
+    const int title = titleLineHeight();
+    fitTitleAndValue(titleLabel, 12, valueLabel, 12, QRect(0, 0, w, title), 4);
+    barView->setGeometry(0, title + 3, w, 12);
 }
 
 // ----- Bottom entry: icon, left text, right text -----
@@ -113,8 +124,10 @@ DeviceBottomEntryView::DeviceBottomEntryView(QWidget* parent)
 {
     rightLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     leftLabel->setTextFormat(Qt::PlainText);
-    resize(200, int(height));
+    resize(200, int(fittedHeight()));
 }
+
+double DeviceBottomEntryView::fittedHeight() { return lineHeight(fontAt(11, 500), height); }
 
 void DeviceBottomEntryView::setup(const Model& model)
 {
@@ -134,7 +147,7 @@ void DeviceBottomEntryView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
     const int iconW = icon_ ? 20 : 0;
-    fitTitleAndValue(leftLabel, 11, rightLabel, 11, QRect(iconW, 0, std::max(0, w - iconW), int(height)), 6);
+    fitTitleAndValue(leftLabel, 11, rightLabel, 11, QRect(iconW, 0, std::max(0, w - iconW), QWidget::height()), 6);
 }
 
 void DeviceBottomEntryView::paintEvent(QPaintEvent*)
@@ -143,7 +156,7 @@ void DeviceBottomEntryView::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 0, 16, 16), *icon_);
+    p.drawImage(QRectF(0, (QWidget::height() - 16) / 2, 16, 16), *icon_);
 }
 
 // ----- Legend row: swatch, title, value -----
@@ -160,8 +173,10 @@ ChartEntriesEntryView::ChartEntriesEntryView(QWidget* parent)
     colorView->cornerRadius = 2;
     colorView->roundedCorners = allCorners;
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    resize(200, int(height));
+    resize(200, int(fittedHeight()));
 }
+
+double ChartEntriesEntryView::fittedHeight() { return lineHeight(fontAt(11, 600), height); }
 
 void ChartEntriesEntryView::setup(const Model& model)
 {
@@ -177,8 +192,8 @@ void ChartEntriesEntryView::setup(const Model& model)
 void ChartEntriesEntryView::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    colorView->setGeometry(0, 4, 8, 8);
-    fitTitleAndValue(titleLabel, 11, valueLabel, 11, QRect(14, 0, std::max(0, w - 14), int(height)), 4);
+    colorView->setGeometry(0, (QWidget::height() - 8) / 2, 8, 8);
+    fitTitleAndValue(titleLabel, 11, valueLabel, 11, QRect(14, 0, std::max(0, w - 14), QWidget::height()), 4);
 }
 
 // ----- Legend: rows by identifier -----
@@ -311,7 +326,13 @@ std::optional<double> DeviceOverviewView::estimatedHeight(double width, const Mo
         bottom += b.estimatedHeight(width);
     bottom += bottomSpacing * (double(m.bottomWidgetModels.size()) - 1);
     const double separator = m.bottomWidgetModels.empty() ? 0 : separatorArea;
-    return center + centerGap + separator + bottom + titleArea + fixedBottom;
+    return center + centerGap + separator + bottom + titleLine() + fixedBottom;
+}
+
+double DeviceOverviewView::titleLine()
+{
+    // The label gets two points more than the area, as laid out below.
+    return lineHeight(fontAt(14, 600), titleArea + 2) - 2;
 }
 
 void DeviceOverviewView::setup(const Model& model)
@@ -340,7 +361,7 @@ double DeviceOverviewView::separatorY() const
 {
     if (!separatorShown_)
         return -1;
-    const double top = topInset + titleArea + titleGap;
+    const double top = topInset + titleLine() + titleGap;
     const double center = std::max(NSCircularBar::height, widgets_.totalHeight(widgetSpacing));
     return top + center + centerGap + separatorArea / 2;
 }
@@ -354,9 +375,10 @@ void DeviceOverviewView::layoutContent()
 {
     const double w = width();
     const double iconW = (model_ && model_->icon) ? titleArea + 8 : 0;
+    const double title = titleLine();
     // A long processor name steps down in size rather than end in an ellipsis.
-    fitTitleAndValue(titleLabel_, 14, nullptr, 0, QRect(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(titleArea) + 2), 0);
-    const double top = topInset + titleArea + titleGap;
+    fitTitleAndValue(titleLabel_, 14, nullptr, 0, QRect(int(sideInset + iconW), int(topInset), int(std::max(0.0, w - 2 * sideInset - iconW)), int(title) + 2), 0);
+    const double top = topInset + title + titleGap;
     const double column = widgets_.totalHeight(widgetSpacing);
     const double center = std::max(NSCircularBar::height, column);
     circularBar_->move(int(sideInset), int(top + (center - NSCircularBar::height) / 2));
@@ -372,7 +394,7 @@ void DeviceOverviewView::paintEvent(QPaintEvent*)
     BackgroundView::paintCardLook(p, rect());
     if (model_ && model_->icon) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(sideInset, topInset, titleArea, titleArea), *model_->icon);
+        p.drawImage(QRectF(sideInset, topInset + (titleLine() - titleArea) / 2, titleArea, titleArea), *model_->icon);
     }
     if (separatorShown_) {
         const double y = separatorY();

@@ -1,5 +1,7 @@
 #include "mavrel/ui/views/DeviceViews.h"
 
+#include "mavrel/support/TextMetrics.h"
+
 #include "mavrel/Helpers.h"
 #include "mavrel/NumberFormatting.h"
 #include "mavrel/strings/Localized.h"
@@ -120,8 +122,12 @@ StorageOverviewEntryView::StorageOverviewEntryView(QWidget* parent)
       rightDetailLabel(makePlainLabel(this, 11, 600)), barView(new BarView(this))
 {
     rightDetailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    resize(300, int(height));
+    resize(300, int(fittedHeight()));
 }
+
+int StorageOverviewEntryView::titleLineHeight() { return lineHeight(fontAt(13, 600), 21); }
+int StorageOverviewEntryView::detailLineHeight() { return lineHeight(fontAt(11, 600), 20); }
+double StorageOverviewEntryView::fittedHeight() { return height - 41 + titleLineHeight() + detailLineHeight(); }
 
 double StorageOverviewEntryView::usedFraction(uint64_t used, uint64_t total)
 {
@@ -160,10 +166,11 @@ void StorageOverviewEntryView::resizeEvent(QResizeEvent*)
     // Icon 32 at the left; title over the detail line; the bar across the bottom.
     const int w = width();
     const int x = icon_ ? 42 : 0;
-    fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(x, 3, std::max(0, w - x), 21), 0);
+    const int title = titleLineHeight(), detail = detailLineHeight();
+    fitTitleAndValue(titleLabel, 13, nullptr, 0, QRect(x, 3, std::max(0, w - x), title), 0);
     // "40.04 GB used out of 270.53 GB" and its percentage whole, down to the bar.
-    fitTitleAndValue(leftDetailLabel, 11, rightDetailLabel, 11, QRect(x, 24, std::max(0, w - x), 20), 6);
-    barView->setGeometry(x, 45, std::max(0, w - x), 10);
+    fitTitleAndValue(leftDetailLabel, 11, rightDetailLabel, 11, QRect(x, 3 + title, std::max(0, w - x), detail), 6);
+    barView->setGeometry(x, 4 + title + detail, std::max(0, w - x), 10);
 }
 
 void StorageOverviewEntryView::paintEvent(QPaintEvent*)
@@ -172,7 +179,7 @@ void StorageOverviewEntryView::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 10, 32, 32), *icon_);
+    p.drawImage(QRectF(0, 10 + (titleLineHeight() + detailLineHeight() - 41) / 2, 32, 32), *icon_);
 }
 
 // ----- Battery capacities -----

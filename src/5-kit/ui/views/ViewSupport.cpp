@@ -1,6 +1,7 @@
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include "mavrel/support/Appearance.h"
+#include "mavrel/support/TextMetrics.h"
 #include "mavrel/support/ViewScheme.h"
 
 #include <QHash>
@@ -235,21 +236,8 @@ void setPointSizeIfChanged(QLabel* label, double points)
 }
 
 // Whether every glyph of a label's font, from the tallest capital to the deepest descender, lands inside a line of
-// height `h` when centred as a label centres it.
-bool inkFitsLineHeight(const QFont& font, double h)
-{
-    struct Extent {
-        double ascent, descent, inkTop, inkBottom;
-    };
-    static MeasureCache<QFont, Extent> cache;
-    const Extent e = cache.get(font, [&] {
-        const QFontMetricsF fm(font);
-        const QRectF ink = fm.tightBoundingRect(QStringLiteral("\u00C9g_|"));
-        return Extent{fm.ascent(), fm.descent(), ink.top(), ink.bottom()};
-    });
-    const double baseline = (h - (e.ascent + e.descent)) / 2 + e.ascent;
-    return baseline + e.inkTop >= -0.5 && baseline + e.inkBottom <= h + 0.5;
-}
+// height `h` when centred as a label centres it (half a pixel over at either edge allowed).
+bool inkFitsLineHeight(const QFont& font, double h) { return centredInkHeight(font) <= h + 1; }
 } // namespace
 
 int64_t fitMeasurements() { return measuredTexts; }
@@ -313,10 +301,7 @@ bool fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
 QLabel* makePlainLabel(QWidget* parent, double pointSize, int weight, ColorRef color)
 {
     auto* label = new PlainLabel(parent, color);
-    QFont f = label->font();
-    f.setPointSizeF(pointSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(f);
+    label->setFont(fontAt(pointSize, weight, label->font()));
     return label;
 }
 

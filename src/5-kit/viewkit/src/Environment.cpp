@@ -39,8 +39,12 @@ RenderEnv renderEnv(const QWidget* w)
     env.previewMode = mavrel::previewMode(w);
     const QVariant scheme = inherited(w, schemeKey);
     env.colorScheme = scheme.isValid() ? ColorScheme(scheme.toInt()) : mavrel::colorScheme(w->palette());
-    env.increasedContrast = inherited(w, contrastKey).toBool();
-    env.reduceTransparency = inherited(w, transparencyKey).toBool();
+    // Where the surroundings say nothing, the desktop's options hold.
+    const DisplayOptions desktop = applicationDisplayOptions();
+    const QVariant contrast = inherited(w, contrastKey);
+    env.increasedContrast = contrast.isValid() ? contrast.toBool() : desktop.increasedContrast;
+    const QVariant transparency = inherited(w, transparencyKey);
+    env.reduceTransparency = transparency.isValid() ? transparency.toBool() : desktop.reduceTransparency;
     const QVariant active = inherited(w, activeKey);
     env.windowActive = active.isValid() ? active.toBool() : (!w->window()->isVisible() || w->isActiveWindow());
     if (const QVariant t = inherited(w, themeKey); t.isValid())
@@ -56,23 +60,35 @@ void setRenderEnv(QWidget* w, const RenderEnvValues& v)
 {
     if (!w)
         return;
-    if (v.previewMode)
+    bool changed = false;
+    const auto set = [&](const char* key, const QVariant& value) {
+        if (w->property(key) != value) {
+            w->setProperty(key, value);
+            changed = true;
+        }
+    };
+    if (v.previewMode) {
+        changed = changed || mavrel::previewMode(w) != *v.previewMode;
         mavrel::setPreviewMode(w, *v.previewMode);
+    }
     if (v.colorScheme)
-        w->setProperty(schemeKey, int(*v.colorScheme));
+        set(schemeKey, int(*v.colorScheme));
     if (v.increasedContrast)
-        w->setProperty(contrastKey, *v.increasedContrast);
+        set(contrastKey, *v.increasedContrast);
     if (v.reduceTransparency)
-        w->setProperty(transparencyKey, *v.reduceTransparency);
+        set(transparencyKey, *v.reduceTransparency);
     if (v.windowActive)
-        w->setProperty(activeKey, *v.windowActive);
+        set(activeKey, *v.windowActive);
     if (v.panelTheme)
-        w->setProperty(themeKey, int(*v.panelTheme));
+        set(themeKey, int(*v.panelTheme));
     if (v.titleAlignment)
-        w->setProperty(alignmentKey, int(*v.titleAlignment));
+        set(alignmentKey, int(*v.titleAlignment));
     if (v.dataProvider)
-        w->setProperty(providerKey, QVariant::fromValue(*v.dataProvider));
-    w->update();
+        set(providerKey, QVariant::fromValue(*v.dataProvider));
+    if (changed)
+        tellEnvironmentChanged(w);
+    else
+        w->update();
 }
 
 void setRenderEnv(QWidget* w, const RenderEnv& e)

@@ -1,9 +1,10 @@
 // The sections read from the kernel's own files: memory, usage, USB, Bluetooth, Ethernet, volumes, power sources.
 #include "mavrel/report/SystemReportCollector.h"
 
+#include "mavrel/Helpers.h"
 #include "mavrel/platform/SysFs.h"
 #include "mavrel/system/SystemInfo.h"
-#include "mavrel/system/WiredMemory.h"
+#include "mavrel/system/MemoryUse.h"
 
 #include <QStorageInfo>
 
@@ -41,33 +42,32 @@ Report::MemoryInfo SystemReportCollector::memoryFromMeminfo(qint64 totalSize, co
 {
     Report::MemoryInfo m;
     m.totalSize = totalSize;
-    // Free is what the kernel could hand out now without swapping, as the dashboard and `free` read it:
-    // MemAvailable (kernels before 3.14 have none: free plus inactive is the nearest they give). In use is the
-    // rest of the total, so the two add up to it.
-    auto free = meminfoBytes(meminfo, "MemAvailable");
-    if (!free)
-        if (const auto memFree = meminfoBytes(meminfo, "MemFree"))
-            free = *memFree + meminfoBytes(meminfo, "Inactive").value_or(0);
-    if (!free)
+    // The memory monitor's rule, so that the report and the dashboard give one figure of each kind.
+    const auto counters = memoryuse::counters(
+        [&meminfo](std::string_view key) -> std::optional<uint64_t> {
+            const auto bytes = meminfoBytes(meminfo, std::string(key).c_str());
+            return bytes ? std::optional<uint64_t>(uint64_t(*bytes) / 1024) : std::nullopt;
+        },
+        uint64_t(std::max<qint64>(totalSize, 0)), false);
+    if (!counters)
         return m;
+    const memoryuse::Figures figures = memoryuse::figures(*counters);
+    const auto bytes = [](uint64_t n) { return qint64(std::min<uint64_t>(n, uint64_t(std::numeric_limits<qint64>::max()))); };
+    const auto kbBytes = [&bytes](uint64_t kb) { return bytes(saturatingMultiply<uint64_t>(kb, 1024)); };
     Report::MemoryInfo::MemoryPressure p;
-    p.free = totalSize > 0 ? std::min(*free, totalSize) : *free;
+    // Free is what the kernel could hand out now without swapping, as `free` reads it; in use is the rest of the
+    // total the report prints, so the two add up to it.
+    p.free = totalSize > 0 ? std::min(kbBytes(counters->availableKb), totalSize) : kbBytes(counters->availableKb);
     p.used = std::max<qint64>(0, totalSize - p.free);
-    // Wired by the rule the memory monitor also follows for the dashboard.
-    const uint64_t wiredKb = wiredmemory::kilobytes([&meminfo](std::string_view key) -> std::optional<uint64_t> {
-        const auto bytes = meminfoBytes(meminfo, std::string(key).c_str());
-        return bytes ? std::optional<uint64_t>(uint64_t(*bytes) / 1024) : std::nullopt;
-    });
-    const qint64 wired = wiredKb > uint64_t(std::numeric_limits<qint64>::max() / 1024) ? std::numeric_limits<qint64>::max() : qint64(wiredKb) * 1024;
-    p.wired = std::min(wired, p.used);
-    // Compressed pages exist only with zswap.
-    p.compressed = meminfoBytes(meminfo, "Zswap").value_or(0);
+    p.wired = std::min(kbBytes(counters->wiredKb), p.used);
+    p.compressed = std::min(bytes(figures.compressed), p.used);
     p.cached = meminfoBytes(meminfo, "Inactive").value_or(0);
     // Swap in use, in bytes (a count of swapped-out pages would read as bytes in the report).
     const auto swapTotal = meminfoBytes(meminfo, "SwapTotal");
     const auto swapFree = meminfoBytes(meminfo, "SwapFree");
     p.swapUsed = swapTotal && swapFree ? std::max<qint64>(0, *swapTotal - *swapFree) : 0;
-    p.appMemory = meminfoBytes(meminfo, "Active").value_or(0);
+    // What programs hold, never the file cache that the kernel's Active count holds too.
+    p.appMemory = std::min(bytes(figures.appMemory), p.used);
     m.pressure = p;
     return m;
 }

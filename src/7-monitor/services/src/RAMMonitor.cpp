@@ -53,16 +53,20 @@ const std::vector<std::string_view>& memKeys()
     return keys;
 }
 
-// Wired memory (kB) by the system's rule, from the values read for memKeys() (which lists its counters).
+// The value (kB) read for a key of memKeys(), which lists every counter the memory rules ask for.
+std::optional<uint64_t> kbRead(const std::vector<uint64_t>& values, std::string_view key)
+{
+    const auto& keys = memKeys();
+    const auto it = std::find(keys.begin(), keys.end(), key);
+    if (it == keys.end() || values[size_t(it - keys.begin())] == meminfoMissing)
+        return std::nullopt;
+    return values[size_t(it - keys.begin())];
+}
+
+// Wired memory (kB) by the system's rule, from the values read for memKeys().
 uint64_t wiredKbOf(const std::vector<uint64_t>& values)
 {
-    return wiredmemory::kilobytes([&values](std::string_view key) -> std::optional<uint64_t> {
-        const auto& keys = memKeys();
-        const auto it = std::find(keys.begin(), keys.end(), key);
-        if (it == keys.end() || values[size_t(it - keys.begin())] == meminfoMissing)
-            return std::nullopt;
-        return values[size_t(it - keys.begin())];
-    });
+    return wiredmemory::kilobytes([&values](std::string_view key) { return kbRead(values, key); });
 }
 } // namespace
 
@@ -92,16 +96,16 @@ RAMUsageSample::RAMUsageSample(uint64_t w, uint64_t a, uint64_t, uint64_t app, u
 RAMUsageSample RAMUsageSample::fromMeminfo(const Meminfo& m)
 {
     RAMUsageSample s;
-    const uint64_t total = times(m.totalKb, 1024);
-    s.available = std::min(times(m.availableKb, 1024), total);
-    s.used = total - s.available;
-    // The parts in use add up to what is used: wired and compressed as the kernel counts them, and active the
-    // rest (what programs hold), so the ring of parts and the pressure bar agree with `free`.
-    s.wired = std::min(times(m.wiredKb, 1024), s.used);
-    s.compressedKnown = m.compressedKb.has_value();
-    s.compressed = std::min(times(m.compressedKb.value_or(0), 1024), s.used - s.wired);
-    s.active = s.used - s.wired - s.compressed;
-    s.appMemory = plus(s.wired, s.active);
+    // The parts in use add up to what is used, so the ring of parts and the pressure bar agree with `free`.
+    const memoryuse::Figures f = memoryuse::figures(m);
+    const uint64_t total = f.total;
+    s.available = f.available;
+    s.used = f.used;
+    s.wired = f.wired;
+    s.compressedKnown = f.compressedKnown;
+    s.compressed = f.compressed;
+    s.active = f.active;
+    s.appMemory = f.appMemory;
     s.wiredFraction = fraction(s.wired, total);
     s.activeFraction = fraction(s.active, total);
     s.appMemoryFraction = fraction(s.appMemory, total);
@@ -312,17 +316,11 @@ std::optional<RAMUsageSample> RAMManager::getRAMUsage()
 {
     if (!readMeminfo())
         return std::nullopt;
-    auto kb = [this](MemKey k) { return values_[size_t(k)] == meminfoMissing ? 0 : values_[size_t(k)]; };
-    RAMUsageSample::Meminfo m;
     // MemTotal is what the kernel manages (a little below the installed memory); `free` counts against it.
-    m.totalKb = values_[memTotal] != meminfoMissing ? values_[memTotal]
-              : installedMemory_.value_or(0) / 1024;
-    // Kernels before 3.14 have no MemAvailable: free plus inactive is the nearest reading they give.
-    m.availableKb = values_[memAvailable] != meminfoMissing ? values_[memAvailable] : plus(kb(memFree), kb(inactive));
-    m.wiredKb = wiredKbOf(values_);
-    if (zswapEnabled_ || kb(zswap) > 0)
-        m.compressedKb = kb(zswap);
-    return RAMUsageSample::fromMeminfo(m);
+    const auto m = memoryuse::counters([this](std::string_view key) { return kbRead(values_, key); }, installedMemory_.value_or(0), zswapEnabled_);
+    if (!m)
+        return std::nullopt;
+    return RAMUsageSample::fromMeminfo(*m);
 }
 
 std::optional<SwapUsageSample> RAMManager::getSwapUsage()

@@ -36,11 +36,13 @@ QFont captionFont(const QFont& base)
 
 // One miniature panel holding the sample widget: half a bar in the accent colour under "TITLE" and the drive
 // symbol, on the candidate's own materials, padding and radii.
-void paintStyleMiniature(QPainter& p, const QRectF& panel, const PanelStyle& candidate, ColorScheme environment, QColor accent, const QFont& base)
+void paintStyleMiniature(QPainter& p, const QRectF& panel, const PanelStyle& candidate, MaterialEnvironment surroundings, QColor accent,
+                         const QFont& base)
 {
     const PanelAppearance a = candidate.appearance();
     const bool rounded = candidate.shape() == PanelStyle::Shape::rounded;
-    const PanelMaterial material = resolveMaterial(a, MaterialEnvironment{environment, false, false});
+    const ColorScheme environment = surroundings.colorScheme;
+    const PanelMaterial material = resolveMaterial(a, surroundings);
     paintMaterial(p, panel, rounded ? 16 : 6, panelMaterial::backgroundEffect(material));
     const QMarginsF pad = candidate.padding();
     const QRectF widget = panel.marginsRemoved(pad);
@@ -202,7 +204,9 @@ protected:
                 // A private copy of the live style in the candidate's look: shape and title alignment follow.
                 auto candidate = style_->copy();
                 candidate->setAppearance(c.candidate);
-                paintStyleMiniature(p, c.panel, *candidate, scheme, accent, font());
+                MaterialEnvironment surroundings = PanelRenderEnv::of(this).material;
+                surroundings.colorScheme = scheme;
+                paintStyleMiniature(p, c.panel, *candidate, surroundings, accent, font());
                 if (!c.caption.isEmpty()) {
                     p.setFont(captionFont(font()));
                     p.setPen(secondary);

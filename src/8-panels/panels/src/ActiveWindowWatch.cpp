@@ -35,16 +35,8 @@ std::unique_ptr<ActiveWindowWatch> ActiveWindowWatch::onX11(Owner owner, Changed
     if (display->active == XCB_ATOM_NONE)
         return nullptr;
     display->supported = internXcbAtom(c, "_NET_SUPPORTED");
-    // Property changes of the root window come to this client too; Qt selects others there, which stay.
-    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, display->root), nullptr), &std::free);
-    if (!attributes)
+    if (!selectPropertyChanges(c, display->root))
         return nullptr;
-    if (!(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(c, display->root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c);
-    }
     return std::unique_ptr<ActiveWindowWatch>(new ActiveWindowWatch(std::move(display), std::move(owner), std::move(changed)));
 }
 
@@ -73,13 +65,7 @@ std::uint32_t ActiveWindowWatch::read() const
 
 bool ActiveWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notify->window != display_->root || notify->atom != display_->active)
+    if (!isPropertyChange(eventType, message, display_->root, display_->active))
         return false;
     const std::uint32_t now = read();
     if (now == active_)

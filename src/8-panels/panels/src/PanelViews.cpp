@@ -3,6 +3,7 @@
 #include "mavrel/monitor/data/WidgetStatistic.h"
 
 #include "mavrel/kit/Animation.h"
+#include "mavrel/viewkit/Environment.h"
 #include "mavrel/viewkit/Painting.h"
 
 #include <QEnterEvent>
@@ -19,6 +20,10 @@ PanelRenderEnv PanelRenderEnv::of(const QWidget* widget, bool previewMode)
 {
     PanelRenderEnv env;
     env.material.colorScheme = widget->palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
+    // The desktop's contrast, and less transparency where the window's desktop blurs nothing behind it.
+    const viewkit::RenderEnv surroundings = viewkit::renderEnv(widget);
+    env.material.increasedContrast = surroundings.increasedContrast;
+    env.material.reduceTransparency = surroundings.reduceTransparency;
     env.previewMode = previewMode;
     return env;
 }
@@ -383,6 +388,7 @@ void PanelView::syncMaterial()
     const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
     material_->setView(MaterialView(panelMaterial::backgroundEffect(material), MaterialState::active, false, kit::BlendingMode::withinWindow,
                                     MaterialBlendGroup::global(), panelShape::panelCornerRadius(style.shape()), kit::allCorners));
+    material_->materialView()->setReduceTransparency(env.material.reduceTransparency);
 }
 
 void PanelView::resizeEvent(QResizeEvent*) { placeLayers(); }
@@ -426,6 +432,9 @@ bool PanelView::event(QEvent* e)
     // A widget view's content grew or shrank (new readings): the column and the reported frames follow.
     if (e->type() == QEvent::LayoutRequest && model_->panel())
         relayout();
+    // The desktop's contrast or what its window's desktop blurs changed: the material is chosen again.
+    if (e->type() == environmentChangeEvent())
+        syncMaterial();
     return QWidget::event(e);
 }
 

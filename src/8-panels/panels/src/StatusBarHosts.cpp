@@ -2,6 +2,7 @@
 // system tray and the recording host of tests.
 #include "mavrel/monitor/panels/MonitorController.h"
 #include "mavrel/monitor/panels/StripDock.h"
+#include "mavrel/support/ViewScheme.h"
 
 #include "PanelWindowX11.h"
 
@@ -44,8 +45,10 @@ void PanelWindow::setFrame(const QRect& frame)
 void PanelWindow::present()
 {
     if (!isVisible()) {
-        followCompositing();
+        followDesktop();
         preparePanelWindowMap(this);
+        // Made by now on X11: the blur goes on the window before it maps.
+        applyLook();
     }
     show();
     raise();
@@ -63,6 +66,9 @@ void PanelWindow::closeEvent(QCloseEvent* event)
 
 bool PanelWindow::event(QEvent* e)
 {
+    // The desktop's own options changed: the content's material takes them with what the desktop offers.
+    if (e->type() == environmentChangeEvent())
+        applyLook();
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::LayoutRequest && contentResized && contentSize() != size())
         contentResized();

@@ -89,9 +89,9 @@ DaemonClient::DaemonClient(const QString& identifier, Options options)
     logInfo(QStringLiteral("Daemon initialized with identifier: ") + identifier);
 }
 
-QString DaemonClient::ping()
+QString DaemonClient::ping(const std::atomic<bool>* stop)
 {
-    return client_->call(Routes::ping, QStringLiteral("Ping from app"));
+    return client_->call(Routes::ping, QStringLiteral("Ping from app"), stop);
 }
 
 std::future<void> DaemonClient::testStream(std::function<void(const QString&)> onValue)
@@ -169,9 +169,9 @@ void DaemonClient::disableLaunchItem(const QUrl& url)
     client_->call(Routes::disableLaunchItem, url.toString(QUrl::FullyEncoded));
 }
 
-void DaemonClient::uninstallLegacyFiles()
+void DaemonClient::uninstallLegacyFiles(const std::atomic<bool>* stop)
 {
-    client_->call(Routes::uninstallLegacyFiles);
+    client_->call(Routes::uninstallLegacyFiles, routes::NoMessage{}, stop);
 }
 
 routes::SmartReadReply DaemonClient::smartRead(const QString& disk, const QString& command)

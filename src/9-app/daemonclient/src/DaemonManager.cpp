@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 
 namespace mavrel::daemonclient {
@@ -35,29 +36,43 @@ QString DaemonInstallError::localizedDescription() const
 
 // ---------------- fixture backend ----------------
 
-ServiceState FixtureServiceBackend::state()
+ServiceState FixtureServiceBackend::current() const
 {
     std::lock_guard lock(m_);
     return state_;
 }
 
-void FixtureServiceBackend::registerService()
+void FixtureServiceBackend::state(std::function<void(ServiceState)> then)
 {
-    std::lock_guard lock(m_);
-    ++registerCalls_;
-    if (registerFails_)
-        throw std::runtime_error("registration refused");
-    state_ = afterRegister_;
+    tolvane::mainAsync([then = std::move(then), s = current()] { then(s); });
 }
 
-void FixtureServiceBackend::unregisterService()
+void FixtureServiceBackend::registerService(std::function<void(std::exception_ptr)> then)
 {
-    std::lock_guard lock(m_);
-    ++unregisterCalls_;
-    if (unregisterFails_)
-        throw std::runtime_error("unregistration refused");
-    if (state_ != ServiceState::notFound)
-        state_ = ServiceState::notRegistered;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(m_);
+        ++registerCalls_;
+        if (registerFails_)
+            error = std::make_exception_ptr(std::runtime_error("registration refused"));
+        else
+            state_ = afterRegister_;
+    }
+    tolvane::mainAsync([then = std::move(then), error] { then(error); });
+}
+
+void FixtureServiceBackend::unregisterService(std::function<void(std::exception_ptr)> then)
+{
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(m_);
+        ++unregisterCalls_;
+        if (unregisterFails_)
+            error = std::make_exception_ptr(std::runtime_error("unregistration refused"));
+        else if (state_ != ServiceState::notFound)
+            state_ = ServiceState::notRegistered;
+    }
+    tolvane::mainAsync([then = std::move(then), error] { then(error); });
 }
 
 void FixtureServiceBackend::setState(ServiceState s)
@@ -128,13 +143,7 @@ DaemonManager::DaemonManager(std::optional<QString> identifier, std::shared_ptr<
     daemonIdentifier_ = identifier.value_or(QString::fromLatin1(defaultIdentifier));
     backend_ = backend ? std::move(backend) : makeSystemdBackend(daemonIdentifier_);
     client_ = std::make_shared<DaemonClient>(daemonIdentifier_);
-    pinger_ = pinger ? std::move(pinger) : Pinger([client = client_] {
-        try {
-            return client && (client->ping(), true);
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
+    pinger_ = pinger ? std::move(pinger) : defaultPinger(client_);
 }
 
 void DaemonManager::assign(DaemonStatus status)
@@ -145,8 +154,11 @@ void DaemonManager::assign(DaemonStatus status)
 
 void DaemonManager::start()
 {
-    auto self = shared_from_this();
-    updateStatus([self] {
+    std::weak_ptr<DaemonManager> weak = weak_from_this();
+    updateStatus([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
         const auto s = self->status();
         if (s == DaemonStatus::notRegistered || s == DaemonStatus::notFound || s == DaemonStatus::insecure) {
             logInfo(QStringLiteral("Daemon first status was ") + statusName(s) + QStringLiteral(", recovering..."));
@@ -157,38 +169,37 @@ void DaemonManager::start()
 
 namespace {
 
-// The service manager's calls can take seconds (a slow system bus, a password prompt): they all run here, one after
-// another, never on the GUI thread. When the application object goes, the calls not begun are dropped and the one
-// in flight is waited for (it ends at its bus timeout at the latest): it uses the bus connection exit takes apart.
-tolvane::SerialQueue& serviceQueue()
+// Set as the application object goes: a ping under way gives up, rather than hold the quit until its deadline.
+std::atomic<bool> pingsEnded{false};
+
+// The pings can take seconds (a daemon that is slow to answer): they run here, one after another, never on the GUI
+// thread. When the application object goes, the pings not begun are dropped and the one under way gives up.
+tolvane::SerialQueue& pingQueue()
 {
-    static auto* queue = tolvane::SerialQueue::makeForTheProcess("com.tolvane.Mavrel.DaemonService");
+    static auto* queue = [] {
+        auto* q = tolvane::SerialQueue::makeForTheProcess("com.tolvane.Mavrel.DaemonService");
+        // Added after the queue's own stop, so run before it.
+        tolvane::atApplicationEnd([] { pingsEnded = true; });
+        return q;
+    }();
     return *queue;
 }
 
-// Runs `work` on the service queue and `then` with its result on the main thread. The continuation (which may hold
-// the manager) is created, run and destroyed on the main thread only.
-template <typename R>
-void offMain(std::function<R()> work, std::function<void(R)> then)
+DaemonStatus statusOf(ServiceState state, bool answers)
 {
-    auto* continuation = new std::function<void(R)>(std::move(then));
-    serviceQueue().async([work = std::move(work), continuation] {
-        R result = work();
-        tolvane::mainAsync([continuation, result] {
-            std::unique_ptr<std::function<void(R)>> owned(continuation);
-            (*owned)(result);
-        });
-    });
-}
-
-std::exception_ptr attempt(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (...) {
-        return std::current_exception();
+    if (state == ServiceState::enabled)
+        return answers ? DaemonStatus::connected : DaemonStatus::insecure;
+    // A daemon started by hand (no unit installed, or one not enabled) that answers is connected all the same.
+    if (answers)
+        return DaemonStatus::connected;
+    switch (state) {
+    case ServiceState::enabled:
+    case ServiceState::requiresApproval: return DaemonStatus::requiresApproval;
+    case ServiceState::notFound: return DaemonStatus::notFound;
+    case ServiceState::notRegistered:
+    case ServiceState::unknown: break;
     }
-    return nullptr;
+    return DaemonStatus::notRegistered;
 }
 
 void logFailure(const std::exception_ptr& error)
@@ -204,32 +215,62 @@ void logFailure(const std::exception_ptr& error)
 
 } // namespace
 
+DaemonManager::Pinger DaemonManager::defaultPinger(std::shared_ptr<DaemonClient> client)
+{
+    return [client = std::move(client)] {
+        try {
+            return client && (client->ping(&pingsEnded), true);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+}
+
 void DaemonManager::updateStatus(std::function<void()> done)
 {
+    if (refreshing_) {
+        refreshAgain_ = true;
+        if (done)
+            nextRefreshDone_.push_back(std::move(done));
+        return;
+    }
+    std::vector<std::function<void()>> waiting;
+    if (done)
+        waiting.push_back(std::move(done));
+    beginRefresh(std::move(waiting));
+}
+
+void DaemonManager::beginRefresh(std::vector<std::function<void()>> done)
+{
+    refreshing_ = true;
+    refreshDone_ = std::move(done);
     std::weak_ptr<DaemonManager> weak = weak_from_this();
-    offMain<DaemonStatus>(
-        [backend = backend_, pinger = pinger_] {
-            const ServiceState state = backend->state();
-            if (state == ServiceState::enabled)
-                return pinger() ? DaemonStatus::connected : DaemonStatus::insecure;
-            // A daemon started by hand (no unit installed, or one not enabled) that answers is connected all the same.
-            if (pinger())
-                return DaemonStatus::connected;
-            switch (state) {
-            case ServiceState::enabled:
-            case ServiceState::requiresApproval: return DaemonStatus::requiresApproval;
-            case ServiceState::notFound: return DaemonStatus::notFound;
-            case ServiceState::notRegistered:
-            case ServiceState::unknown: break;
-            }
-            return DaemonStatus::notRegistered;
-        },
-        [weak, done](DaemonStatus s) {
-            if (auto self = weak.lock())
-                self->assign(s);
-            if (done)
-                done();
+    backend_->state([weak, pinger = pinger_](ServiceState state) {
+        pingQueue().async([weak, pinger, state] {
+            const bool answers = pinger();
+            tolvane::mainAsync([weak, state, answers] {
+                if (auto self = weak.lock())
+                    self->finishRefresh(statusOf(state, answers));
+            });
         });
+    });
+}
+
+void DaemonManager::finishRefresh(DaemonStatus status)
+{
+    assign(status);
+    auto done = std::move(refreshDone_);
+    refreshDone_.clear();
+    refreshing_ = false;
+    // The read asked for meanwhile begins before the completions run, so one that asks again waits for it.
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        auto next = std::move(nextRefreshDone_);
+        nextRefreshDone_.clear();
+        beginRefresh(std::move(next));
+    }
+    for (auto& d : done)
+        d();
 }
 
 std::shared_ptr<InstallTask> DaemonManager::reinstall()
@@ -238,26 +279,34 @@ std::shared_ptr<InstallTask> DaemonManager::reinstall()
         return installTask_;
     auto task = std::make_shared<InstallTask>();
     installTask_ = task;
-    auto self = shared_from_this();
+    std::weak_ptr<DaemonManager> weak = weak_from_this();
     logInfo(QStringLiteral("Daemon reinstalling with status ") + statusName(status()));
 
-    auto registerAndRefresh = [self, task] {
+    auto registerAndRefresh = [weak, task] {
+        auto self = weak.lock();
+        if (!self)
+            return;
         logInfo(QStringLiteral("Registering daemon: ") + self->daemonIdentifier_);
-        offMain<std::exception_ptr>([backend = self->backend_] { return attempt([&] { backend->registerService(); }); },
-                                    [self, task](std::exception_ptr error) {
-                                        if (error)
-                                            logFailure(error);
-                                        else
-                                            logInfo(QStringLiteral("Daemon registered successfully"));
-                                        self->updateStatus([self, task] {
-                                            self->installTask_.reset();
-                                            const auto s = self->status();
-                                            if (s == DaemonStatus::connected || s == DaemonStatus::requiresApproval)
-                                                task->finish(std::nullopt);
-                                            else
-                                                task->finish(DaemonInstallError(s));
-                                        });
-                                    });
+        self->backend_->registerService([weak, task](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (error)
+                logFailure(error);
+            else
+                logInfo(QStringLiteral("Daemon registered successfully"));
+            self->updateStatus([weak, task] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->installTask_.reset();
+                const auto s = self->status();
+                if (s == DaemonStatus::connected || s == DaemonStatus::requiresApproval)
+                    task->finish(std::nullopt);
+                else
+                    task->finish(DaemonInstallError(s));
+            });
+        });
     };
 
     const auto s = status();
@@ -279,18 +328,20 @@ std::shared_ptr<InstallTask> DaemonManager::reinstall()
 void DaemonManager::unregisterService(std::function<void(std::exception_ptr)> then)
 {
     logInfo(QStringLiteral("Unregistering daemon: ") + daemonIdentifier_);
-    offMain<std::exception_ptr>([backend = backend_] { return attempt([&] { backend->unregisterService(); }); },
-                                [then = std::move(then)](std::exception_ptr error) {
-                                    if (!error)
-                                        logInfo(QStringLiteral("Daemon unregistered successfully"));
-                                    then(error);
-                                });
+    backend_->unregisterService([then = std::move(then)](std::exception_ptr error) {
+        if (!error)
+            logInfo(QStringLiteral("Daemon unregistered successfully"));
+        then(error);
+    });
 }
 
 void DaemonManager::unregister(std::function<void(std::exception_ptr)> done)
 {
-    auto self = shared_from_this();
-    unregisterService([self, done](std::exception_ptr error) {
+    std::weak_ptr<DaemonManager> weak = weak_from_this();
+    unregisterService([weak, done](std::exception_ptr error) {
+        auto self = weak.lock();
+        if (!self)
+            return;
         if (error) {
             if (done)
                 done(error);

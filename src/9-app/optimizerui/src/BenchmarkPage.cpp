@@ -250,7 +250,7 @@ void DiskBenchmarkViewController::reloadData(bool animated)
     const auto sections = benchmarkHistorySections(session_.reports());
     const auto drives = env_.drives ? env_.drives() : std::vector<std::shared_ptr<const Drive>>{};
     std::vector<ui::SectionPtr> out;
-    const auto layout = std::make_shared<ui::FullWidthLayout>(ui::DiskBenchmarkResultViewItem::height, true, ui::DirectionalInsets{10, 40, 20, 40}, 20, 16.0);
+    const auto layout = std::make_shared<ui::FullWidthLayout>(ui::DiskBenchmarkResultViewItem::fittedHeight(), true, ui::DirectionalInsets{10, 40, 20, 40}, 20, 16.0);
     for (const auto& s : sections) {
         const ui::ImageRef image = benchmarkRowImage(drives, s.title, s.isInternal);
         std::vector<ui::CellModelPtr> rows;

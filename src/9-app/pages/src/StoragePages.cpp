@@ -231,7 +231,7 @@ std::vector<SectionPtr> diskSections(const MachineState& s, const QString& diskI
     }
     if (!children.empty())
         out.push_back(std::make_shared<CollectionViewSection>(
-            QStringLiteral("children"), std::move(children), std::make_shared<FullWidthLayout>(DiskChildViewItem::height, true, DirectionalInsets{0, 20, 20, 20}, 20, 12.0),
+            QStringLiteral("children"), std::move(children), std::make_shared<FullWidthLayout>(DiskChildViewItem::fittedHeight(), true, DirectionalInsets{0, 20, 20, 20}, 20, 12.0),
             CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageContents())));
     return out;
 }
@@ -309,7 +309,7 @@ std::vector<SectionPtr> diskHealthSections(const MachineState& s, const QString&
     if (!rows.empty())
         out.push_back(std::make_shared<CollectionViewSection>(
             QStringLiteral("smart values"), std::move(rows),
-            std::make_shared<FullWidthLayout>(SmartValueViewItem::height, true, DirectionalInsets{0, 20, 20, 20}, 20, 1.0),
+            std::make_shared<FullWidthLayout>(SmartValueViewItem::fittedHeight(), true, DirectionalInsets{0, 20, 20, 20}, 20, 1.0),
             CollectionHeaderFooterViewModel::make(CollectionHeaderFooterViewModel::Style::standardHeader, Localized::storageSmartValues())));
     return out;
 }

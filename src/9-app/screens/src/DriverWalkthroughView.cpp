@@ -2,6 +2,7 @@
 
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AssetTypes.h"
+#include "mavrel/support/TextMetrics.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -262,8 +263,9 @@ DriverInstallationApprovalView::DriverInstallationApprovalView(QWidget* parent) 
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
     }
-    title_->setFixedHeight(16);
-    subtitle_->setFixedHeight(14);
+    // Lines of 16 and 14, or what the font needs.
+    title_->setFixedHeight(lineHeight(tf, 16));
+    subtitle_->setFixedHeight(lineHeight(sf, 14));
     connect(done_, &QPushButton::clicked, this, &DriverInstallationApprovalView::donePress);
 
     auto* l = new QVBoxLayout(this);
@@ -279,7 +281,7 @@ DriverInstallationApprovalView::DriverInstallationApprovalView(QWidget* parent) 
     // The start frame only lasts until the first layout; the stack fixes the height, the host the width.
     resize(startFrame);
     setMinimumWidth(DriverPermissionWalkthrough::size.width());
-    setFixedHeight(DriverPermissionWalkthrough::size.height() + 10 + 16 + 6 + 14 + 10 + done_->sizeHint().height());
+    setFixedHeight(DriverPermissionWalkthrough::size.height() + 10 + title_->maximumHeight() + 6 + subtitle_->maximumHeight() + 10 + done_->sizeHint().height());
     walkthrough_->reset();
 }
 

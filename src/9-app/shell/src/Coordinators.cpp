@@ -286,11 +286,11 @@ void AppCoordinator::start(bool wasLaunchedAtLogin)
         connectedSeen_ = true;
         QMetaObject::invokeMethod(this, [this] {
             logDebug(QStringLiteral("Daemon connected — uninstalling legacy files (if needed)"));
-            // A task of the coordinator: a quit waits for the call (the client's deadline bounds it).
-            tasks_.start([client = daemon_->client()](const std::atomic<bool>&) {
+            // A task of the coordinator: a quit gives up the call (the daemon may be waiting for a password).
+            tasks_.start([client = daemon_->client()](const std::atomic<bool>& cancelled) {
                 try {
                     if (client)
-                        client->uninstallLegacyFiles();
+                        client->uninstallLegacyFiles(&cancelled);
                 } catch (const std::exception& e) {
                     logDebug(QStringLiteral("uninstallLegacyFiles failed: ") + QString::fromUtf8(e.what()));
                 }

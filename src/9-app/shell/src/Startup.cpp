@@ -107,6 +107,12 @@ AppDelegate::~AppDelegate()
     coordinator_.reset();
 }
 
+void AppDelegate::savePending()
+{
+    if (settings_)
+        settings_->flush();
+}
+
 void AppDelegate::willFinishLaunching()
 {
     AppMenu::Commands commands;
@@ -139,6 +145,8 @@ void AppDelegate::willFinishLaunching()
     });
     // On the GUI thread, which its palette and portal signals belong to.
     appearance_ = std::make_unique<AppearanceManager>();
+    // The desktop's contrast reaches every view, the panels' materials among them.
+    appearance_->applyToViews();
     // The program itself answers the renderer probe, in a child that carries the GL driver away when it ends.
     appearance_->setRendererProbeCommand(QCoreApplication::applicationFilePath(), {QLatin1String(AppearanceManager::rendererProbeArgument)});
     theme_ = std::make_unique<ThemeManager>(*settings_, *appearance_);

@@ -43,17 +43,21 @@ TEST(FanItem, SpeedTextAndOneDrawingInOneContainer)
     EXPECT_FALSE(fan->isTurning());
     FanViewItem::Model a{fan, "x", 1, {}}, b{fan, "x", std::nullopt, {}};
     EXPECT_NE(a, b);
-    EXPECT_EQ(estimatedHeightOf<FanViewItem>(1, nullptr), 164);
+    EXPECT_EQ(estimatedHeightOf<FanViewItem>(1, nullptr), FanViewItem::fittedHeight());
+    EXPECT_GE(FanViewItem::fittedHeight(), 164);
 }
 
 TEST(ModularChartItem, RowsOfTwoAndReuseOfEqualCounts)
 {
     ModularBlockChartViewItem::Model m{QString("CPU"), nullptr, {sensor("a"), sensor("b"), sensor("c"), sensor("d"), sensor("e")}, std::nullopt};
+    // The heights for lines of 22 (title) and 19 and 16 (a row's); a taller font adds to the title and to each row.
     const std::pair<int, double> cases[] = {{0, 54}, {1, 129}, {2, 129}, {3, 204}, {4, 204}, {5, 279}};
+    const double titleGrowth = ModularBlockChartViewItem::titleLineHeight() - 22;
+    const double rowGrowth = BlockChartWidgetView::fittedHeight() - BlockChartWidgetView::height;
     for (auto [n, h] : cases) {
         ModularBlockChartViewItem::Model k = m;
         k.chartModels.resize(size_t(n), sensor("x"));
-        EXPECT_EQ(*ModularBlockChartViewItem::estimatedHeight(1, k), h) << n;
+        EXPECT_EQ(*ModularBlockChartViewItem::estimatedHeight(1, k), h + titleGrowth + std::ceil(n / 2.0) * rowGrowth) << n;
     }
     ModularBlockChartViewItem item;
     item.resize(500, 279);
@@ -146,7 +150,8 @@ TEST(BenchmarkItem, TilesReadAndWrite)
     EXPECT_TRUE(item.readView->valueLabel->text().endsWith("/s"));
     EXPECT_FALSE(item.readView->valueLabel->text().endsWith(" /s"));
     EXPECT_EQ(item.writeView->titleLabel->text(), QString("Write"));
-    EXPECT_EQ(estimatedHeightOf<DiskBenchmarkResultViewItem>(1, nullptr), 58);
+    EXPECT_EQ(estimatedHeightOf<DiskBenchmarkResultViewItem>(1, nullptr), DiskBenchmarkResultViewItem::fittedHeight());
+    EXPECT_GE(DiskBenchmarkResultViewItem::fittedHeight(), 58);
     DiskBenchmarkResultViewItem::Model a{"D", nullptr, {}, 1, 2, {}}, b = a;
     b.rank = DiskBenchmarkResultViewItem::Model::Rank::third;
     EXPECT_NE(a, b);

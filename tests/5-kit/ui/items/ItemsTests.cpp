@@ -3,6 +3,7 @@
 #include "mavrel/ui/items/OverviewItems.h"
 #include "mavrel/ui/items/SimpleItems.h"
 #include "mavrel/ui/views/ColoredViews.h"
+#include "mavrel/ui/views/DeviceOverview.h"
 #include "mavrel/ui/views/Shimmer.h"
 
 #include <QPointer>
@@ -67,8 +68,15 @@ TEST(CPUCard, MapsRingWidgetsAndBottomEntries)
 
 TEST(CPUCard, HeightFollowsLegendRowsAndApplications)
 {
-    EXPECT_EQ(*CPUOverviewViewItem::estimatedHeight(400, cpuModel(2, 5)), 332);
-    EXPECT_EQ(*CPUOverviewViewItem::estimatedHeight(400, cpuModel(0, 0)), 192);
+    // 332 and 192 with lines of 22 (title), 19, 22 and 16 (rows); a taller font's lines add to the column beside
+    // the ring (where it is taller than the ring's 120) and to each application's row.
+    const double title = DeviceOverviewView::titleLine() - DeviceOverviewView::titleArea;
+    const double load = BlockChartWidgetView::fittedHeight(), temperature = DeviceBarWidgetView::fittedHeight();
+    const double legendRow = ChartEntriesEntryView::fittedHeight(), app = DeviceBottomEntryView::fittedHeight();
+    const double column = load + temperature + 2 * DeviceOverviewView::widgetSpacing;
+    EXPECT_EQ(*CPUOverviewViewItem::estimatedHeight(400, cpuModel(0, 0)), 192 + title + (std::max(120.0, column) - 120));
+    EXPECT_EQ(*CPUOverviewViewItem::estimatedHeight(400, cpuModel(2, 5)),
+              332 + title + (std::max(120.0, column + 2 * legendRow + 2) - 154) + 5 * (app - DeviceBottomEntryView::height));
 }
 
 TEST(CPUCard, TheSameModelKeepsTheCardsRowViews)
@@ -150,7 +158,9 @@ TEST(BatteryCard, ChargeBarHealthAndRemaining)
     EXPECT_FALSE(bar.icon);
     EXPECT_EQ(item.healthLabel->text(), QString("-"));
     EXPECT_EQ(item.remainingLabel->text(), QString());
-    EXPECT_EQ(estimatedHeightOf<BatteryOverviewViewItem>(10, nullptr), 109);
+    // 109 with a title line of 22 and a last line of 18, more where the font needs it.
+    EXPECT_EQ(estimatedHeightOf<BatteryOverviewViewItem>(10, nullptr),
+              109 + (BatteryOverviewViewItem::titleLineHeight() - 22) + (BatteryOverviewViewItem::lastLineHeight() - 18));
 }
 
 TEST(StorageCard, HeightAndRowsFollowTheEntries)
@@ -161,9 +171,10 @@ TEST(StorageCard, HeightAndRowsFollowTheEntries)
             m.entries.push_back({QString("Disk %1").arg(i), nullptr, uint64_t(i), 100});
         return m;
     };
+    // For rows of 63; each row grows where the font needs it.
     const std::pair<int, double> cases[] = {{0, 18}, {1, 99}, {2, 180}, {3, 261}};
     for (auto [n, h] : cases)
-        EXPECT_EQ(*StorageOverviewViewItem::estimatedHeight(999, entries(n)), h) << n;
+        EXPECT_EQ(*StorageOverviewViewItem::estimatedHeight(999, entries(n)), h + n * (StorageOverviewEntryView::fittedHeight() - 63)) << n;
     StorageOverviewViewItem item;
     item.setup(entries(5));
     item.setup(entries(3));

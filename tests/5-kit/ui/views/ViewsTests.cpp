@@ -104,17 +104,21 @@ TEST(BarView, FillFollowsTheFractionWithinTheTrack)
 TEST(DeviceOverviewView, EstimateAddsTheDesignedParts)
 {
     DeviceOverviewView::Model m;
+    // With rows of 41 (bar), 63 (chart) and 16 (bottom) and a title of 22: 262, 260, 192 and 262. A taller font's
+    // rows and title add what they grow by; the ring's 120 stays the least the column takes.
+    const double bar = DeviceBarWidgetView::fittedHeight(), chart = BlockChartWidgetView::fittedHeight();
+    const double bottom = DeviceBottomEntryView::fittedHeight(), title = DeviceOverviewView::titleLine() - 22;
     m.widgetViewModels = {barRow("a"), barRow("b")};
     m.bottomWidgetModels = {bottomRow("1"), bottomRow("2"), bottomRow("3")};
-    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262);
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262 + title + (std::max(120.0, 2 * bar + 8) - 120) + 3 * (bottom - 16));
     m.widgetViewModels = {barRow("a"), barRow("b"), barRow("c"), barRow("d")};
     m.bottomWidgetModels.clear();
-    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 260);
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 260 + title + 4 * (bar - 41));
     m.widgetViewModels.clear();
-    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 192);
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 192 + title);
     m.widgetViewModels = {chartRow("u"), barRow("t")};
     m.bottomWidgetModels = {bottomRow("1"), bottomRow("2"), bottomRow("3")};
-    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262);
+    EXPECT_EQ(*DeviceOverviewView::estimatedHeight(300, m), 262 + title + (std::max(120.0, chart + bar + 8) - 120) + 3 * (bottom - 16));
 }
 
 TEST(DeviceOverviewView, RowsStayWhileTheirTypesStayAndTheSeparatorFollowsTheBottomEntries)
@@ -179,7 +183,9 @@ TEST(ChartEntriesWidget, RowsAreRebuiltOnlyWhenTheIdentifierSequenceChanges)
 {
     ChartEntriesWidgetView view;
     ChartEntriesWidgetView::Model m{{legendRow("a"), legendRow("b"), legendRow("c")}};
-    EXPECT_EQ(*ChartEntriesWidgetView::estimatedHeight(100, m), 52);
+    // Rows of 16 (more where the font needs it) and 2 between them.
+    EXPECT_EQ(*ChartEntriesWidgetView::estimatedHeight(100, m), 3 * ChartEntriesEntryView::fittedHeight() + 4);
+    EXPECT_GE(ChartEntriesEntryView::fittedHeight(), 16);
     EXPECT_EQ(*ChartEntriesWidgetView::estimatedHeight(100, {}), 0);
     view.setup(m);
     const auto rows = view.rows();

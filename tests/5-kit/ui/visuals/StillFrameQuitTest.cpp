@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace mavrel::visuals;
+using mavrel::GLRendererKind;
 
 namespace {
 constexpr const char* quitAfterVariable = "MAVREL_QUIT_AFTER_MS";

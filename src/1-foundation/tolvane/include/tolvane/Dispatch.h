@@ -20,8 +20,9 @@ enum class QualityOfService { background, utility, standard, userInitiated, user
 // One worker thread running blocks in submission order. Destroying the queue drains what was queued.
 // A queue with nothing queued lets its thread end after `idleExit` and starts a new one for the next block, so a
 // queue that is rarely used costs no thread and no wakeups.
-// A queue the whole process shares is stopped when the application object goes (`stopAtApplicationEnd`), so no
-// block of it runs while the application and the statics exit destroys are taken apart.
+// A queue the whole process shares is stopped when the application object goes (`stopAtApplicationEnd`): what has
+// not begun then is dropped and the block under way is waited for, so a quit runs nothing that was only asked for,
+// and no block runs while the application and the statics exit destroys are taken apart.
 class SerialQueue {
 public:
     static constexpr std::chrono::milliseconds defaultIdleExit{5000};
@@ -45,7 +46,9 @@ public:
     // Runs the blocks that are due, drops the delayed ones and waits for the worker (as the destructor does). The
     // queue takes no more work: a later async() is dropped, a later sync() runs on the caller's thread.
     void stop();
-    // Calls stop() when the application object goes (atApplicationEnd); for a queue that lives as long as the process.
+    // Drops every block not begun, due or delayed, and waits for the one under way; afterwards as after stop().
+    void cancel();
+    // Calls cancel() when the application object goes (atApplicationEnd); for a queue that lives as long as the process.
     void stopAtApplicationEnd();
     // A queue the whole process shares: never destroyed, so work handed to it late finds it, and stopped when the
     // application object goes. Kept in the caller's function-local static.
@@ -61,6 +64,7 @@ private:
         std::function<void()> block;
     };
     void run();
+    void end(bool dropDue);
     // Queues the block; false when the queue has stopped (the block is dropped).
     bool post(double seconds, std::function<void()> block);
     // Starts the worker when none runs; the caller holds mutex_.

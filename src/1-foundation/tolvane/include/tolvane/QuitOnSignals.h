@@ -26,6 +26,9 @@ public:
     QuitOnSignals& operator=(const QuitOnSignals&) = delete;
 
     bool installed() const { return notifier_ != nullptr; }
+    // From now on the signals end the process at once, as `nextEndsAtOnce` makes them after the first: for a program
+    // that has put what it keeps safe and has nothing left worth waiting for.
+    void endAtOnceFromNow();
 
 private:
     Options options_;

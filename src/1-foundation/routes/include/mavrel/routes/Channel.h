@@ -349,8 +349,13 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
-// Creates a listening Unix socket at path (an existing socket file there is replaced), with the given mode.
-// Returns the descriptor or -1 with errno set.
-int listenOnPath(const QString& path, unsigned mode = 0666);
+// Creates a listening Unix socket at path, with the given mode. A socket file of this user's there is replaced
+// only when nobody listens on it (EADDRINUSE otherwise); any other file there is left alone (EEXIST). With
+// madeFile, *madeFile is the socket file made (openSocketFile). Returns the descriptor or -1 with errno set.
+int listenOnPath(const QString& path, unsigned mode = 0666, int* madeFile = nullptr);
+
+// The socket file at path itself, never one a link there leads to, opened O_PATH; -1 with errno set otherwise
+// (ENOTSOCK where the path names something else).
+int openSocketFile(const QString& path);
 
 } // namespace mavrel::routes

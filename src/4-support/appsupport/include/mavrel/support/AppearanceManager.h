@@ -3,6 +3,8 @@
 // rendering may be software-only. Kept current from the desktop portal's settings (color-scheme and contrast) and
 // the application palette; posts appearanceChanged after every refresh. The program makes one at start-up, on the
 // GUI thread, and hands it to what follows the desktop (the theme); views draw with the application palette.
+#include "mavrel/support/ViewScheme.h"
+
 #include <QByteArray>
 #include <QDBusVariant>
 #include <QObject>
@@ -36,6 +38,10 @@ public:
 
     bool axReduceTransparency() const { return axReduceTransparency_.load(); }
     bool axIncreaseContrast() const { return axIncreaseContrast_.load(); }
+    DisplayOptions displayOptions() const { return {axIncreaseContrast(), axReduceTransparency()}; }
+    // From now on every refresh hands the display options to the application's views: the program's own manager
+    // does; a test's or the gallery's leaves the application's as they are unless told to.
+    void applyToViews();
 
     // The program run to learn the renderer: it makes a context, prints what printGLRenderer() prints and ends.
     // Loading the GL driver (a software rasteriser is tens of megabytes and a thread per core) into a child that
@@ -80,6 +86,7 @@ private:
     void finishProbe(GLRendererKind kind);
 
     SettingsReader reader_;
+    bool appliesToViews_ = false;
 
     std::atomic<bool> axReduceTransparency_{false};
     std::atomic<bool> axIncreaseContrast_{false};

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QVariant>
 
+#include <QEvent>
+
 #include <cstdint>
 
 class QStyle;
@@ -47,5 +49,22 @@ QVariant inheritedProperty(const QWidget* view, const char* name);
 // Whether a view is drawn as a preview inside the widget editor; views inherit it from their parents.
 bool previewMode(const QWidget* view);
 void setPreviewMode(QWidget* view, bool preview);
+
+// What the desktop asks of every window's drawing: more contrast (its contrast setting), less transparency. Views
+// whose surroundings say nothing of either draw by these.
+struct DisplayOptions {
+    bool increasedContrast = false;
+    bool reduceTransparency = false;
+    bool operator==(const DisplayOptions&) const = default;
+};
+DisplayOptions applicationDisplayOptions();
+// A change is told to every widget (environmentChangeEvent) and redraws it (GUI thread).
+void setApplicationDisplayOptions(DisplayOptions options);
+
+// Sent to a widget when a value of its drawing environment that it finds in its surroundings changed (the palette
+// excepted: Qt tells that): views that keep something made from it make it again.
+QEvent::Type environmentChangeEvent();
+// Tells `view` and everything inside it, and redraws them.
+void tellEnvironmentChanged(QWidget* view);
 
 } // namespace mavrel

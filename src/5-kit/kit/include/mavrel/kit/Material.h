@@ -4,9 +4,9 @@
 // surface and the window adaptation of a view that is its window's content.
 //
 // Nothing behind a window can be sampled here, so the backdrop is its colour: an enabled material draws the
-// backdrop colour with the tint blended over it, a disabled one (reduced transparency, inactive) the tint alone
-// with ordinary compositing, which is what the opaque presets are made for. The filter amounts are kept as
-// values (a later backend can use them) and never change what is painted.
+// backdrop colour with the tint blended over it (a desktop that blurs behind the window blurs what shows through),
+// a disabled one (reduced transparency, inactive) the backdrop colour made opaque with the tint over it by ordinary
+// compositing, so nothing behind it shows. The filter amounts are kept as values and never change what is painted.
 #include <QColor>
 #include <QPointer>
 #include <QRectF>
@@ -163,8 +163,8 @@ public:
     static bool backdropDisabled(bool reduceTransparency, State state, bool windowIsMain);
     // The platform's description with the material's name replaced by ours, when it names one.
     static QString rewriteMaterialDescription(const QString& description);
-    // Draws a material into any painter: backdrop colour and blended tint (tint alone when disabled), clipped to the
-    // masked corners, the rim's rings inside the rect (a widget draws nothing outside itself).
+    // Draws a material into any painter: backdrop colour and blended tint (over the backdrop colour made opaque when
+    // disabled), clipped to the masked corners, the rim's rings inside the rect (a widget draws nothing outside itself).
     static void paint(QPainter& painter, const QRectF& rect, double radius, unsigned cornerMask, const QColor& backdrop,
                       const QColor& tint, std::optional<TintFilter> filter, bool disabled, const RimLayer& rim);
 

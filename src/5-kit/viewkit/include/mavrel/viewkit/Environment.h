@@ -45,8 +45,10 @@ struct RenderEnvValues {
 };
 
 // The environment in force at a widget. The colour scheme, when no ancestor sets one, follows the widget's
-// palette; the window's active state, when none sets it, follows the window.
+// palette; contrast and transparency the desktop's display options (applicationDisplayOptions); the window's active
+// state, when none sets it, follows the window.
 RenderEnv renderEnv(const QWidget* widget);
+// A value that changed is told to the widget and everything inside it (environmentChangeEvent).
 void setRenderEnv(QWidget* widget, const RenderEnvValues& values);
 // Sets every field.
 void setRenderEnv(QWidget* widget, const RenderEnv& env);

@@ -44,7 +44,8 @@ public:
 
     const QString& identifier() const { return identifier_; }
 
-    QString ping(); // sends "Ping from app"
+    // Sends "Ping from app"; gives up (RouteError stopped) once `stop` is set.
+    QString ping(const std::atomic<bool>* stop = nullptr);
     // Returns at once; values arrive on a worker thread; the future ends with the sequence (or its error).
     std::future<void> testStream(std::function<void(const QString&)> onValue);
     tolvane::CodableDictionary getIOProperties(const QString& path);
@@ -63,7 +64,8 @@ public:
     bool getTrimStatus();
     void enableLaunchItem(const QUrl& url);
     void disableLaunchItem(const QUrl& url);
-    void uninstallLegacyFiles();
+    // Gives up (RouteError stopped) once `stop` is set: the daemon may be waiting for the user to authorise it.
+    void uninstallLegacyFiles(const std::atomic<bool>* stop = nullptr);
     routes::SmartReadReply smartRead(const QString& disk, const QString& command);
 
 private:

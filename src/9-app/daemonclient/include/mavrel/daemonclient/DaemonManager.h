@@ -1,7 +1,8 @@
 #pragma once
 // Registers the daemon with the service manager, follows whether it is registered, approved and answering, and
-// publishes that as a DaemonStatus. The service manager's calls and the ping run on one serial worker queue; their
-// results, the status and every completion come back on the main thread, so a slow system bus never blocks it.
+// publishes that as a DaemonStatus. The service manager is asked without waiting, and the ping runs on a worker
+// queue; their results, the status and every completion come back on the main thread, so a slow system bus never
+// blocks it, and a quit never waits for either: a call whose answer is no longer wanted is abandoned.
 #include "mavrel/daemonclient/DaemonClient.h"
 
 #include "tolvane/Log.h"
@@ -36,27 +37,34 @@ private:
 // What the service manager says of the daemon's units.
 enum class ServiceState { notRegistered, enabled, requiresApproval, notFound, unknown };
 
+// The service manager, asked without waiting: each call returns at once, and its answer comes to `then` on the main
+// thread later. A call whose answer is no longer wanted (the backend gone, the application ending) is abandoned:
+// `then` never runs, and the service manager finishes or refuses the call on its own side. Main thread only.
 class DaemonServiceBackend {
 public:
     virtual ~DaemonServiceBackend() = default;
-    virtual ServiceState state() = 0;
-    // Both throw std::runtime_error with the service manager's message.
-    virtual void registerService() = 0;
-    virtual void unregisterService() = 0;
+    virtual void state(std::function<void(ServiceState)> then) = 0;
+    // Both answer nullptr, or the failure (std::runtime_error with the service manager's message).
+    virtual void registerService(std::function<void(std::exception_ptr)> then) = 0;
+    virtual void unregisterService(std::function<void(std::exception_ptr)> then) = 0;
 };
 
 // systemd over the system bus: the units "<identifier>.socket" and "<identifier>.service". Registering enables and
-// starts the socket (systemd asks polkit); where no systemd answers, the state is notFound.
+// starts the socket (systemd asks polkit); where no systemd answers, the state is notFound. Once the application's
+// event loop has ended it begins no call and drops the answers still to come.
 std::shared_ptr<DaemonServiceBackend> makeSystemdBackend(const QString& identifier);
 
 // A service manager in memory, for tests and for machines without systemd.
 class FixtureServiceBackend final : public DaemonServiceBackend {
 public:
     explicit FixtureServiceBackend(ServiceState state = ServiceState::notRegistered) : state_(state) {}
-    ServiceState state() override;
-    void registerService() override;
-    void unregisterService() override;
+    // Each answers from the main thread's next turn, as the service manager's answer would come.
+    void state(std::function<void(ServiceState)> then) override;
+    void registerService(std::function<void(std::exception_ptr)> then) override;
+    void unregisterService(std::function<void(std::exception_ptr)> then) override;
 
+    // The state now, on any thread.
+    ServiceState current() const;
     void setState(ServiceState s);
     // The state a successful registration leads to (enabled by default).
     void setStateAfterRegister(ServiceState s);
@@ -102,7 +110,8 @@ public:
 
 class DaemonManager final : public DaemonManaging, public std::enable_shared_from_this<DaemonManager> {
 public:
-    // Whether the daemon answers; blocking, run on a worker thread. The default pings the manager's client.
+    // Whether the daemon answers; blocking, run on a worker thread. The default pings the manager's client, and gives
+    // up once the application object goes.
     using Pinger = std::function<bool()>;
 
     static constexpr auto defaultIdentifier = "com.tolvane.MavrelDaemon";
@@ -124,13 +133,17 @@ public:
 
     // The first refresh and, when the daemon is missing or broken, the first repair.
     void start();
+    // Asked while a read is under way, it waits with the others asked meanwhile as one read, begun when that ends.
     void updateStatus(std::function<void()> done = {}) override;
     std::shared_ptr<InstallTask> reinstall() override;
     void unregister(std::function<void(std::exception_ptr)> done = {}) override;
 
 private:
-    // Runs on the service queue; `then` gets the failure, or nullptr, on the main thread.
+    static Pinger defaultPinger(std::shared_ptr<DaemonClient> client);
+    // `then` gets the failure, or nullptr, on the main thread.
     void unregisterService(std::function<void(std::exception_ptr)> then);
+    void beginRefresh(std::vector<std::function<void()>> done);
+    void finishRefresh(DaemonStatus status);
     void assign(DaemonStatus status);
 
     QString daemonIdentifier_;
@@ -139,6 +152,12 @@ private:
     Pinger pinger_;
     tolvane::Published<DaemonStatus> status_{DaemonStatus::loading};
     std::shared_ptr<InstallTask> installTask_;
+    // One status read at a time; those asked for meanwhile (an activation, a poll) wait as one read, which begins
+    // when the current one ends, and each asker's completion runs when its read has ended.
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    std::vector<std::function<void()>> refreshDone_;
+    std::vector<std::function<void()>> nextRefreshDone_;
 };
 
 } // namespace mavrel::daemonclient

@@ -257,6 +257,8 @@ public:
     tolvane::SerialQueue& updateQueue() { return updateQueue_; }
     // Made by startServices(); null before.
     AppCoordinator* coordinator() const { return coordinator_.get(); }
+    // Saves the settings still waiting for their save (they are saved as they go too).
+    void savePending();
 
 private:
     // The main menu, until the main window takes it.

@@ -11,13 +11,14 @@ namespace mavrel::shell {
 class TerminationSignals : public tolvane::QuitOnSignals {
 public:
     // Installs the handlers for the life of this object (one at a time in a process); a signal quits the
-    // application's event loop, and so does each one after it.
+    // application's event loop, and so does each one after it until endAtOnceFromNow().
     explicit TerminationSignals(QObject* parent = nullptr);
 };
 
-// The program's owner, made with the handlers installed and gone before they are removed: its teardown saves the
-// settings, and a second signal meanwhile (a session that asks again) is caught like the first instead of ending
-// the process before the save.
+// The program's owner, made with the handlers installed and gone before they are removed. A second signal (a session
+// that asks again) is caught like the first until what is pending is saved: when the event loop has ended
+// (loopEnded) the owner saves it (Owner::savePending()), and from then on a signal ends the process at once, so a
+// teardown that is slow is not waited for and takes nothing the user kept with it.
 template <class Owner>
 class WithTerminationSignals {
 public:
@@ -27,6 +28,11 @@ public:
     }
     Owner& owner() { return owner_; }
     const TerminationSignals& handlers() const { return handlers_; }
+    void loopEnded()
+    {
+        owner_.savePending();
+        handlers_.endAtOnceFromNow();
+    }
 
 private:
     TerminationSignals handlers_; // first: the last to go

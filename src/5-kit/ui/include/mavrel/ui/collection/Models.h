@@ -67,7 +67,8 @@ const T* unboxed(const AnyData& data)
 bool dataEqual(const AnyData& a, const AnyData& b);
 
 // A view class the kit can make and set up: a widget with a Data type and setup(const Data&). Optional:
-// `static std::optional<double> estimatedHeight(double width, const Data&)`, a static `height` (fixed height),
+// `static std::optional<double> estimatedHeight(double width, const Data&)`, a static `height` (fixed height) or
+// `fittedHeight()` (that height grown for the application's font),
 // `static QString staticReuseIdentifier()` (default: the class name), `static constexpr bool isSpacer`.
 template <class V>
 concept DataSetupable = std::derived_from<V, QWidget> && requires(V& v, const typename V::Data& d) { v.setup(d); };
@@ -93,7 +94,9 @@ double estimatedHeightOf(double width, const typename V::Data* data, bool* known
             if (std::optional<double> h = V::estimatedHeight(width, *data))
                 return *h;
     }
-    if constexpr (requires { V::height; })
+    if constexpr (requires { V::fittedHeight(); })
+        return V::fittedHeight();
+    else if constexpr (requires { V::height; })
         return static_cast<double>(V::height);
     if (known)
         *known = false;

@@ -33,6 +33,8 @@ public:
     };
     using Data = Model;
     static constexpr double height = 164;
+    // Taller where the application's font needs more for the name and the speed under the fan.
+    static double fittedHeight();
     explicit FanViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     // "1200 RPM", "0 RPM (inactive)", or the catalogue's "Unknown".
@@ -60,6 +62,8 @@ public:
     };
     using Data = Model;
     static constexpr double rowSpacing = 12, columnSpacing = 22, fixedPart = 66;
+    // The title's line: 22, or as tall as the application's font needs.
+    static int titleLineHeight();
     explicit ModularBlockChartViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     // (rows − 1)(h + 12) + 66 + h with two widgets a row.
@@ -280,6 +284,10 @@ public:
     };
     using Data = Model;
     static constexpr double height = 58;
+    // The row grown where the application's font needs more than the title's 21 and the subtitle's 18, or a tile
+    // more than 42.
+    static int tileHeight();
+    static double fittedHeight();
     // A byte count a second: the byte text and "/s" with no space.
     static QString speedText(uint64_t bytesPerSecond);
     explicit DiskBenchmarkResultViewItem(QWidget* parent = nullptr);

@@ -40,6 +40,11 @@ public:
         std::function<void(bool)> checkSelectionChanged;
     };
     static constexpr double height = 64;
+    // The name's line (22 at the least) and the count's and size's (18), as tall as the application's font needs;
+    // the row tall enough for the three of them.
+    static int titleLineHeight();
+    static int secondLineHeight();
+    static double fittedHeight();
     explicit GroupResultViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     Callbacks callbacks;

@@ -136,6 +136,10 @@ public:
     };
     using Data = Model;
     static constexpr double height = 109;
+    // The title's line (22 at the least) and the last line (18), as tall as the application's font needs.
+    static int titleLineHeight();
+    static int lastLineHeight();
+    static double fittedHeight();
     explicit BatteryOverviewViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     static BarView::Model barModel(const Model& m);

@@ -27,6 +27,8 @@ public:
     };
     using Data = Model;
     static constexpr double height = 58, indentPerLevel = 32;
+    // Grown where the application's font needs more than 20 for the title and 16 for the subtitle.
+    static double fittedHeight();
     explicit DiskChildViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     // The leading inset of the row's content (negative depths count as 0).
@@ -64,6 +66,8 @@ public:
     };
     using Data = Model;
     static constexpr double height = 52;
+    // Grown where the application's font needs more than 20 for the title and 16 for the subtitle.
+    static double fittedHeight();
     explicit SmartValueViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
     const std::optional<Model>& model() const { return model_; }

@@ -29,7 +29,11 @@ public:
         friend size_t qHash(const Model& m, size_t seed);
     };
     using Data = Model;
+    // Laid out for a title line of 19 and a detail line of 16; lines grow to what the application's font needs.
     static constexpr double height = 63;
+    static int titleLineHeight();
+    static int detailLineHeight();
+    static double fittedHeight();
     explicit BlockChartWidgetView(QWidget* parent = nullptr);
     void setup(const Model& model);
     QLabel* titleLabel;
@@ -53,6 +57,8 @@ public:
     };
     using Data = Model;
     static constexpr double height = 41;
+    static int titleLineHeight();
+    static double fittedHeight();
     explicit DeviceBarWidgetView(QWidget* parent = nullptr);
     void setup(const Model& model);
     QLabel* titleLabel;
@@ -75,6 +81,7 @@ public:
     };
     using Data = Model;
     static constexpr double height = 16;
+    static double fittedHeight();
     explicit DeviceBottomEntryView(QWidget* parent = nullptr);
     void setup(const Model& model);
     const ImageRef& icon() const { return icon_; }
@@ -102,6 +109,7 @@ public:
     };
     using Data = Model;
     static constexpr double height = 16;
+    static double fittedHeight();
     explicit ChartEntriesEntryView(QWidget* parent = nullptr);
     void setup(const Model& model);
     QLabel* titleLabel;
@@ -174,6 +182,8 @@ public:
     // Geometry the estimate and the layout share.
     static constexpr double widgetSpacing = 8, bottomSpacing = 2, centerGap = 16, separatorArea = 16, titleArea = 22,
                             fixedBottom = 36, sideInset = 16, topInset = 14, titleGap = 14;
+    // The title's line: titleArea, or taller where the application's font needs it.
+    static double titleLine();
 
     explicit DeviceOverviewView(QWidget* parent = nullptr);
     void setup(const Model& model);

@@ -56,6 +56,10 @@ public:
     };
     using Data = Model;
     static constexpr double height = 63;
+    // Title line 21 and detail line 20 at the least, as tall as the application's font needs.
+    static int titleLineHeight();
+    static int detailLineHeight();
+    static double fittedHeight();
     explicit StorageOverviewEntryView(QWidget* parent = nullptr);
     void setup(const Model& model);
 

@@ -3,6 +3,7 @@
 #include "mavrel/monitor/MonitorService.h"
 #include "mavrel/platform/KeptFile.h"
 #include "mavrel/platform/SystemRoot.h"
+#include "mavrel/system/MemoryUse.h"
 #include "tolvane/Json.h"
 
 #include <QString>
@@ -40,14 +41,10 @@ struct RAMUsageSample {
     RAMUsageSample(uint64_t wired, uint64_t active, uint64_t inactive, uint64_t appMemory, uint64_t compressed,
                    uint64_t available, uint64_t speculative, uint64_t total, uint64_t pageSize);
 
-    // Linux's own reading of /proc/meminfo (kB): available is the kernel's MemAvailable; used is what is not
-    // available, and the pressure is its share of MemTotal — (MemTotal − MemAvailable) ÷ MemTotal, as `free`
-    // counts "used". Wired stands for what the kernel can't reclaim; compressed is the zswap pool when zswap is on;
-    // active is the rest of what is used, so wired + active + compressed = used.
-    struct Meminfo {
-        uint64_t totalKb = 0, availableKb = 0, wiredKb = 0;
-        std::optional<uint64_t> compressedKb;
-    };
+    // Linux's own reading of /proc/meminfo (kB), by the rule the system report shares (MemoryUse.h): available is
+    // the kernel's MemAvailable; used is what is not available, and the pressure is its share of MemTotal —
+    // (MemTotal − MemAvailable) ÷ MemTotal, as `free` counts "used"; wired + active + compressed = used.
+    using Meminfo = memoryuse::Counters;
     static RAMUsageSample fromMeminfo(const Meminfo& m);
 
     // The six byte kinds (all but pressure) with (bytes, fraction).

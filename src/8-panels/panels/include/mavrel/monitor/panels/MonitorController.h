@@ -2,6 +2,7 @@
 // The menu-bar runtime: follows the stored "monitorSettings" and "enableMonitor", keeps one status item per shown
 // panel (keyed by panel id), and opens a panel under its item on a click, with the linked detail panel beside it.
 #include "mavrel/monitor/panels/MonitorRuntime.h"
+#include "mavrel/monitor/panels/PanelBackdrop.h"
 #include "mavrel/monitor/panels/PanelViews.h"
 #include "mavrel/monitor/panels/MonitorSettingsStore.h"
 #include "mavrel/monitor/panels/StatusImages.h"
@@ -21,6 +22,7 @@ class ActiveWindowWatch;
 class PanelWindow : public QWidget {
 public:
     explicit PanelWindow(bool isDetail);
+    ~PanelWindow() override;
     bool isDetail() const { return isDetail_; }
     // The size its content has now.
     QSize contentSize() const { return sizeHint(); }
@@ -33,8 +35,11 @@ public:
     // Told when a window manager minimised the window. Qt never takes it as minimised: nothing but its next showing
     // maps it again.
     std::function<void()> minimized;
-    // The radius of its content's corners: where no compositor blends them, the window is cut to them.
+    // The radius of its content's corners: where no compositor blends them, the window is cut to them; where the
+    // compositor blurs behind windows, the blur is asked over the rounded shape.
     void setCornerRadius(double radius);
+    // How it is drawn on the desktop as last asked: the content's material opaque unless the desktop blurs behind it.
+    PanelWindowLook look() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -48,11 +53,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void followCompositing();
-    void cutCorners();
+    class DesktopWatch;
+    // What the desktop offers, asked again (before each showing and when its announcement changes).
+    void followDesktop();
+    // The window's translucency, blur, cut and its content's material set to what the desktop offers.
+    void applyLook();
+    void cutCorners(bool cut);
+    void askBlurBehind(bool on);
     bool isDetail_;
     double cornerRadius_ = 0;
-    bool composited_ = true;
+    DesktopBackdrop desktop_{true, false};
+    std::unique_ptr<DesktopWatch> watch_;      // on an X11 display, once shown
+    std::optional<QRegion> blurRegion_;        // the region the blur was last asked over
     std::uint32_t wmState_ = 0; // the display's WM_STATE atom, once asked
 };
 

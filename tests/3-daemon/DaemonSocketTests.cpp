@@ -1,0 +1,93 @@
+// Two daemons started by hand on one socket path: the one serving keeps it, and the second ends with why; a socket
+// left by a daemon that died is taken over by the next.
+#include "DaemonProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<ino_t> socketInode(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return std::nullopt;
+    return st.st_ino;
+}
+
+class DaemonSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
+            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow";
+        ASSERT_TRUE(root_.isValid());
+    }
+    // Ends the daemon by SIGTERM: true when it ended by itself with status 0.
+    static bool endsOnSigterm(DaemonProcess& d)
+    {
+        ::kill(d.pid(), SIGTERM);
+        const auto status = d.waitForExit(20000);
+        if (!status)
+            ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    QTemporaryDir root_;
+};
+
+} // namespace
+
+TEST_F(DaemonSocketTest, ASecondDaemonOnTheSocketOfARunningOneRefusesAndTheFirstServesOn)
+{
+    DaemonProcess first(root_.path());
+    ASSERT_TRUE(first.started()) << first.log().constData();
+    const QString path = first.socketPath();
+    const auto before = socketInode(path);
+    ASSERT_TRUE(before);
+
+    DaemonProcess second(root_.path(), {}, path);
+    EXPECT_FALSE(second.started()) << "took the path over";
+    const auto status = second.waitForExit(20000);
+    ASSERT_TRUE(status) << "the second is still running\n" << second.log().constData();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "wait status " << *status;
+    EXPECT_TRUE(second.log().contains("Another daemon is listening on " + QFile::encodeName(path)))
+        << second.log().constData();
+
+    EXPECT_EQ(socketInode(path), before) << "the first daemon's socket was replaced";
+    const auto r = first.call(QStringLiteral("ping"), "\"after the second\"");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\"Received\"");
+    EXPECT_TRUE(first.log().contains("Daemon received ping: after the second\n")) << first.log().constData();
+    EXPECT_TRUE(endsOnSigterm(first)) << first.log().constData();
+    EXPECT_FALSE(socketInode(path)) << "the first daemon's socket stayed after its end";
+}
+
+TEST_F(DaemonSocketTest, TheSocketOfADaemonThatDiedIsTakenOverByTheNext)
+{
+    DaemonProcess first(root_.path());
+    ASSERT_TRUE(first.started()) << first.log().constData();
+    const QString path = first.socketPath();
+    ::kill(first.pid(), SIGKILL);
+    ASSERT_TRUE(first.waitForExit(20000));
+    const auto stale = socketInode(path);
+    ASSERT_TRUE(stale) << "a killed daemon leaves its socket file";
+
+    DaemonProcess next(root_.path(), {}, path);
+    ASSERT_TRUE(next.started()) << next.log().constData();
+    EXPECT_NE(socketInode(path), stale);
+    const auto r = next.call(QStringLiteral("ping"), "\"to the next\"");
+    EXPECT_EQ(r.out, "\"Received\"");
+    EXPECT_TRUE(next.log().contains("Daemon received ping: to the next\n")) << next.log().constData();
+    EXPECT_TRUE(endsOnSigterm(next)) << next.log().constData();
+    EXPECT_FALSE(socketInode(path));
+}
