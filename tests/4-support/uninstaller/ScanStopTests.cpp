@@ -150,10 +150,11 @@ TEST(UninstallScanStop, AStopWhileTheMatchingIsUnderWayEndsTheRunBeforeTheMatchi
                 paths, [&](double fraction, const QString&) { last = std::max(last, fraction); },
                 [&] { return stopping && last >= 0.25 && ++looksAfterListing >= 10; });
             EXPECT_EQ(result.stopped, stopping);
-            if (stopping)
+            if (stopping) {
                 EXPECT_LT(last, 0.35) << "the matching ended before the stop was seen";
-            else
+            } else {
                 EXPECT_GE(last, 0.85);
+            }
         }
     }
 }

@@ -82,8 +82,9 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
             connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             ASSERT_GE(connection, 0);
             EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
-            if (row.behaviour == Running::answers)
+            if (row.behaviour == Running::answers) {
                 EXPECT_EQ(::write(connection, "ok\n", 3), 3);
+            }
             if (row.behaviour == Running::takesItAndGoes) {
                 ::close(connection);
                 connection = -1;
