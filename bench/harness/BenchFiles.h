@@ -3,9 +3,12 @@
 // part would measure something else.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,5 +37,22 @@ inline void benchFolder(const QString& path)
         std::exit(1);
     }
 }
+
+// A machine generated below the folder the environment variable names, once (its ".generated" file marks it done), so
+// that two builds measure the same one; below a temporary folder of its own otherwise.
+struct BenchMachine {
+    std::optional<QTemporaryDir> dir;
+    QString root;
+    BenchMachine(const char* variable, void (*build)(const QString&))
+    {
+        root = qEnvironmentVariable(variable);
+        if (root.isEmpty()) {
+            dir.emplace();
+            root = dir->path();
+        }
+        if (!QFileInfo::exists(root + "/.generated"))
+            build(root);
+    }
+};
 
 } // namespace mavrelbench

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 using namespace mavrel::uninstall;
+using mavrelbench::BenchMachine;
 using mavrelbench::benchFile;
 using mavrelbench::benchFolder;
 
@@ -177,21 +178,6 @@ void buildLooseHome(const QString& r)
     benchFile(r + "/.generated", 0);
     ::umask(before);
 }
-
-struct BenchMachine {
-    std::optional<QTemporaryDir> dir;
-    QString root;
-    BenchMachine(const char* variable, void (*build)(const QString&))
-    {
-        root = qEnvironmentVariable(variable);
-        if (root.isEmpty()) {
-            dir.emplace();
-            root = dir->path();
-        }
-        if (!QFileInfo::exists(root + "/.generated"))
-            build(root);
-    }
-};
 
 const BenchMachine& machine()
 {

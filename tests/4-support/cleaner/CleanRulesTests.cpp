@@ -592,6 +592,24 @@ TEST(CleanApplications, SharedProgramsAreNoApplicationsOwn)
     }
 }
 
+// The listing of the entries is a step of a scan: a stop (a quit) asked part way ends it before the next entry,
+// with what was listed until then.
+TEST(CleanApplications, AStopEndsTheListingBeforeTheNextEntry)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 40; ++i) {
+        QFile f(dir.filePath(QStringLiteral("org.example.App%1.desktop").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nName=App\nExec=app\n");
+    }
+    ASSERT_EQ(installedApplications({dir.path()}).size(), 40u);
+    int looks = 0;
+    const auto listed = installedApplications({dir.path(), dir.path()}, [&looks] { return ++looks > 7; });
+    ASSERT_EQ(listed.size(), 7u);
+    EXPECT_EQ(listed.back().identifier, QStringLiteral("org.example.App06"));
+    EXPECT_EQ(looks, 8);
+}
+
 TEST(CleanApplications, EntriesAreNamedAfterTheirApplications)
 {
     const std::vector<ApplicationBundle> apps{{"org.gnome.Nautilus", "Files", "org.gnome.Nautilus", "nautilus"},

@@ -162,6 +162,39 @@ TEST(DiskScanner, AStopBeforeTheFirstScanEndsItAndTheNextStartsAfresh)
     EXPECT_EQ(full.totalFilesScanned, 4040);
 }
 
+// The caller's own stop ends a scan: one asked between two scans of a scanner (whose stop() then finds no run to
+// end) as the next begins, and one asked while the walk runs, which the scanning thread looks at as it waits.
+TEST(DiskScanner, TheCallersStopEndsTheScanAsItBeginsAndWhileItWalks)
+{
+    ScanTree t;
+    fillWideTree(t);
+    DiskScanner scanner;
+    ASSERT_EQ(scanner.scan(t.root(), {}, {}).totalFilesScanned, 4040);
+    std::atomic<bool> asked{true};
+    scanner.stop(); // between two scans: nothing to end
+    DiskScanSettings settings;
+    settings.stop = [&asked] { return asked.load(); };
+    const auto before = scanner.scan(t.root(), {}, settings);
+    EXPECT_TRUE(scanner.isCancelled());
+    EXPECT_LT(before.totalFilesScanned, 4040);
+
+    // A walk held at its first file until the stop has been looked at again after the scan began.
+    std::atomic<int> looks{0};
+    settings.stop = [&looks] { return ++looks >= 2; };
+    auto held = std::make_shared<FileCollector>();
+    std::atomic<bool> holding{false};
+    held->setDidCollectFileCallback([&](const std::vector<FileNode::Ptr>&) {
+        if (holding.exchange(true))
+            return;
+        // Bounded, so that a stop never looked at fails the test rather than hang it.
+        for (int i = 0; i < 60000 && looks.load() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    scanner.scan(t.root(), {held}, settings);
+    EXPECT_GE(looks.load(), 2);
+    EXPECT_TRUE(scanner.isCancelled()) << "the walk ran to its end";
+}
+
 TEST(DiskScanner, ProgressReportsItemsBytesAndFolder)
 {
     ScanTree t;

@@ -1,5 +1,7 @@
 #include "mavrel/uninstall/ApplicationIcons.h"
 
+#include "OpenedEntries.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -99,4 +101,29 @@ TEST(ApplicationIcons, HostileAndHiddenEntriesGiveNoIcon)
     const auto images = uninstall::loadApplicationIcons(files + QStringList{t.root.filePath("gone.png")}, 32);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].size(), QSize(32, 32));
+}
+
+// The page's going stops the listing before the next entry and the reading before the next file; and the system's
+// entries are read only as far as the list of seventy needs them, not all of them for a few.
+TEST(ApplicationIcons, AStopEndsTheListingAndTheReadingAndTheSystemsEntriesAreReadAsFarAsNeeded)
+{
+    IconTree t;
+    t.apps(t.sources.userEntryDirs[0], "u", 20);
+    t.apps(t.sources.systemEntryDirs[0], "s", 120);
+    const QStringList all = uninstall::applicationIconFilesIn(t.sources.systemEntryDirs, t.sources);
+    ASSERT_EQ(all.size(), 120);
+    int looks = 0;
+    const auto answeringTrueAfter = [&looks](int n) {
+        looks = 0;
+        return [&looks, n] { return ++looks > n; };
+    };
+    EXPECT_EQ(uninstall::applicationIconFilesIn(t.sources.systemEntryDirs, t.sources, answeringTrueAfter(5)).size(), 5);
+    EXPECT_EQ(looks, 6);
+    EXPECT_EQ(uninstall::loadApplicationIcons(all, 16, answeringTrueAfter(3)).size(), 3u);
+    EXPECT_EQ(looks, 4);
+
+    mavreltest::OpenedEntries opened(".desktop");
+    ASSERT_TRUE(opened.watch(t.sources.systemEntryDirs[0]));
+    EXPECT_EQ(uninstall::ApplicationIconsScanProcedure(t.sources).iconFiles().size(), 70);
+    EXPECT_EQ(opened.count(), 50) << "system entries read";
 }

@@ -93,7 +93,7 @@ TEST(PackageOwnersTest, ReadsListsAsPureLookup)
 {
     QTemporaryDir dir;
     writeTestFile(dir.filePath(QStringLiteral("info/maps.list")), "/.\n/usr\n/usr/share/applications/org.gnome.Maps.desktop\n/etc/xdg/maps\n/etc/xdg/maps/x.conf\n");
-    writeTestFile(dir.filePath(QStringLiteral("info/libc6:amd64.list")), "/lib/x86_64-linux-gnu/libc.so.6\n");
+    writeTestFile(dir.filePath(QStringLiteral("info/libc6:amd64.list")), "/usr\n/lib/x86_64-linux-gnu/libc.so.6\n");
     writeTestFile(dir.filePath(QStringLiteral("info/maps.md5sums")), "/not/a/list\n");
     const auto owners = PackageOwners::readDpkg(dir.filePath(QStringLiteral("info")));
     EXPECT_EQ(owners.owner(QStringLiteral("/usr/share/applications/org.gnome.Maps.desktop")), QStringLiteral("maps"));
@@ -102,6 +102,17 @@ TEST(PackageOwnersTest, ReadsListsAsPureLookup)
     EXPECT_TRUE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg/maps")));
     EXPECT_TRUE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg")));
     EXPECT_FALSE(owners.ownsAnythingWithin(QStringLiteral("/etc/xdg/map")));
+    EXPECT_TRUE(owners.ownsAnythingWithin(QStringLiteral("/")));
+    // A path two lists name is the first list's; each list's paths come in its order.
+    EXPECT_EQ(owners.owner(QStringLiteral("/usr")), QStringLiteral("libc6:amd64"));
+    EXPECT_EQ(owners.filesOf(QStringLiteral("maps")), (QStringList{"/", "/usr", "/usr/share/applications/org.gnome.Maps.desktop", "/etc/xdg/maps",
+                                                                  "/etc/xdg/maps/x.conf"}));
+    auto more = owners;
+    more.add(QStringLiteral("extra"), QStringLiteral("/opt/extra/"));
+    more.add(QStringLiteral("extra"), QStringLiteral("/usr"));
+    EXPECT_EQ(more.owner(QStringLiteral("/opt/extra")), QStringLiteral("extra"));
+    EXPECT_EQ(more.owner(QStringLiteral("/usr")), QStringLiteral("libc6:amd64"));
+    EXPECT_FALSE(owners.owner(QStringLiteral("/opt/extra")).has_value());
     EXPECT_TRUE(PackageOwners::readDpkg(dir.filePath(QStringLiteral("absent"))).isEmpty());
 }
 

@@ -73,15 +73,15 @@ void writeEntries(const ScanTree& t, int count)
 } // namespace
 
 // A program that starts a scan on a root holding many applications' entries and returns from main 0 to 50 ms later,
-// many times: no run ends by a signal. The uninstaller reads every entry before it looks at a stop, so its root is
-// smaller and its runs fewer.
+// many times: no run ends by a signal. Both scans look at the stop before each entry, so a quit among the entries
+// ends either at once.
 TEST(ScanQuit, AQuitRightAfterAScanStartsEndsNoRunByASignal)
 {
     const struct {
         const char* scan;
         int entries;
         int runs;
-    } rows[] = {{"cleaner", 1600, 80}, {"uninstaller", 400, 40}};
+    } rows[] = {{"cleaner", 1600, 80}, {"uninstaller", 1600, 80}};
     for (const auto& row : rows) {
         ScanTree t;
         ASSERT_NO_FATAL_FAILURE(writeEntries(t, row.entries));

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +29,7 @@ TEST(IconGridIntroTest, GridStaysHiddenUntilTheIconsArriveAndStopsWithThePage)
         ASSERT_TRUE(img.save(path));
         names << path;
     }
-    UninstallerIntroProvider provider({}, {}, {}, [names] { return names; });
+    UninstallerIntroProvider provider({}, {}, {}, [names](const auto&) { return names; });
     auto* grid = provider.iconGrid();
     ASSERT_NE(grid, nullptr);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(grid->graphicsEffect());
@@ -80,8 +82,8 @@ TEST(IconGridIntroTest, IconsAreDecodedWhileTheGuiThreadAnswers)
     auto decodedOnGui = std::make_shared<std::atomic<bool>>(true);
     auto sawAnAnswer = std::make_shared<std::atomic<bool>>(false);
     UninstallerIntroProvider provider(
-        {}, {}, {}, [] { return QStringList{"a", "b", "c"}; },
-        [=](const QStringList& files) {
+        {}, {}, {}, [](const auto&) { return QStringList{"a", "b", "c"}; },
+        [=](const QStringList& files, const auto&) {
             *decodedOnGui = std::this_thread::get_id() == gui;
             for (int i = 0; i < 2000 && !guiAnswered->load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -107,4 +109,46 @@ TEST(IconGridIntroTest, IconsAreDecodedWhileTheGuiThreadAnswers)
     EXPECT_FALSE(decodedOnGui->load());
     EXPECT_TRUE(sawAnAnswer->load());
     delete grid;
+}
+
+// The icons' scan is a task of the page's own, not of Qt's shared pool, which the application's end waits for: the
+// page's going (a quit among them) stops it part way and waits for it, and what it found part way is not read as
+// pictures.
+TEST(IconGridIntroTest, ThePagesGoingStopsTheIconScanAndWaitsForIt)
+{
+    auto listing = std::make_shared<std::atomic<bool>>(false);
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto decoded = std::make_shared<std::atomic<bool>>(false);
+    auto onSharedPool = std::make_shared<std::atomic<bool>>(true);
+    auto provider = std::make_unique<UninstallerIntroProvider>(
+        nullptr, nullptr, nullptr,
+        [=](const std::atomic<bool>& stop) {
+            *onSharedPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+            *listing = true;
+            // Bounded, so that a stop never set fails the test rather than hang it.
+            for (int i = 0; i < 60000 && !stop.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *sawStop = stop.load();
+            *ended = true;
+            return QStringList{"a"};
+        },
+        [=](const QStringList&, const std::atomic<bool>&) {
+            *decoded = true;
+            return std::vector<QImage>{};
+        });
+    auto* grid = provider->iconGrid(); // the provider's own: no screen took it
+    ASSERT_NE(grid, nullptr);
+    grid->show();
+    provider->viewWillAppear();
+    QElapsedTimer waited;
+    waited.start();
+    while (!listing->load() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(listing->load());
+    EXPECT_FALSE(onSharedPool->load());
+    provider.reset();
+    EXPECT_TRUE(ended->load()) << "the page went before its scan ended";
+    EXPECT_TRUE(sawStop->load());
+    EXPECT_FALSE(decoded->load());
 }

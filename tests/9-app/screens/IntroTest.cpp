@@ -128,7 +128,7 @@ TEST(IntroProviders, EachActionLeadsToItsPage)
     // The uninstaller offers its last results by the number of applications, or a new scan that forgets them.
     std::optional<int> apps;
     int forgotten = 0;
-    UninstallerIntroProvider withResults(open, [&] { return apps; }, [&] { apps.reset(); ++forgotten; }, [] { return QStringList(); });
+    UninstallerIntroProvider withResults(open, [&] { return apps; }, [&] { apps.reset(); ++forgotten; }, [](const auto&) { return QStringList(); });
     ASSERT_EQ(withResults.actions().size(), 1u);
     EXPECT_EQ(withResults.actions()[0].title, QStringLiteral("Scan for Applications"));
     apps = 42;

@@ -1,6 +1,7 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/uninstallui/UninstallerSession.h"
 
+#include "OpenedEntries.h"
 #include "TestFiles.h"
 
 #include <mavrel/resultsui/GroupedResultsViewController.h>
@@ -104,7 +105,12 @@ public:
     std::map<QString, QString> refusals; // package → the system's message
     QStringList removed;
     bool available = true;
-    bool isAvailable() const override { return available; }
+    mutable std::atomic<int> availabilityAsked{0};
+    bool isAvailable() const override
+    {
+        ++availabilityAsked;
+        return available;
+    }
     std::optional<QString> removePackage(const QString& package, const std::atomic<bool>&) override
     {
         if (auto it = refusals.find(package); it != refusals.end())
@@ -436,6 +442,11 @@ struct WaitingPackages : PackageBackend {
 TEST(UninstallerSession, AQuitStopsPackageRemovalsAndAsksForNoMore)
 {
     QTemporaryDir dir;
+    // The package lists the deletion reads once the packages are done: after the quit it reads none.
+    for (int i = 0; i < 50; ++i)
+        writeTestFile(dir.path() + "/var/lib/dpkg/info/pkg" + QString::number(i) + ".list", "/usr/lib/pkg" + QByteArray::number(i) + "\n");
+    mavreltest::OpenedEntries listsRead(".list");
+    ASSERT_TRUE(listsRead.watch(dir.path() + "/var/lib/dpkg/info"));
     WaitingPackages backend;
     auto session = std::make_unique<uninstallui::UninstallerSession>(UninstallPaths::underRoot(dir.path()), nullptr, &backend,
                                                                      [](const QString& p, const platform::RemovalRules&) {
@@ -458,8 +469,23 @@ TEST(UninstallerSession, AQuitStopsPackageRemovalsAndAsksForNoMore)
     std::lock_guard lock(backend.mutex);
     EXPECT_TRUE(backend.sawStop);
     EXPECT_EQ(backend.asked.size(), 1);
+    EXPECT_EQ(listsRead.count(), 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(reported);
+}
+
+// A scan stopped part way (the stop button, or a quit) does not wait for the system bus to tell whether the
+// package service runs, as a scan that ended does: its results ask when they need to.
+TEST(UninstallerSession, AStoppedScanDoesNotAskThePackageService)
+{
+    FakePackageBackend backend;
+    UninstallScanResult stopped;
+    stopped.stopped = true;
+    EXPECT_EQ(uninstallui::packageServiceAfterScan(stopped, &backend), std::nullopt);
+    EXPECT_EQ(backend.availabilityAsked.load(), 0);
+    EXPECT_EQ(uninstallui::packageServiceAfterScan(UninstallScanResult{}, &backend), std::optional(true));
+    EXPECT_EQ(backend.availabilityAsked.load(), 1);
+    EXPECT_EQ(uninstallui::packageServiceAfterScan(UninstallScanResult{}, nullptr), std::optional(false));
 }
 
 namespace {

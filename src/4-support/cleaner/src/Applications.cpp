@@ -48,13 +48,15 @@ bool isSharedProgram(const QString& fileName)
     return shared.match(fileName).hasMatch();
 }
 
-std::vector<ApplicationBundle> installedApplications(const QStringList& folders)
+std::vector<ApplicationBundle> installedApplications(const QStringList& folders, const std::function<bool()>& stop)
 {
     std::vector<ApplicationBundle> out;
     QSet<QString> seen;
     for (const QString& folder : folders) {
         const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QFileInfo& info : files) {
+            if (stop && stop())
+                return out;
             const QString id = info.completeBaseName();
             if (seen.contains(id))
                 continue;

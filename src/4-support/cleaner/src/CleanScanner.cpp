@@ -206,17 +206,24 @@ void CleanScanner::start()
     tell(run, [](CleanScannerListener& l) { l.scanDidStart(); });
     std::weak_ptr<CleanScanner> weak = weak_from_this();
     const QStringList folders = paths_.applicationFolders;
-    auto apps = std::make_shared<ops::AsyncProcedure>(ops::AsyncProcedure::VoidBlock([weak, run, folders] {
-        auto applications = installedApplications(folders);
-        auto self = weak.lock();
-        if (!self || !self->isCurrent(run))
+    // The step's cancel (a stop, or the scanner going) ends the listing at the next entry.
+    auto apps = std::make_shared<ops::AsyncProcedure>(false, [weak, run, folders](ops::AsyncProcedure& step) {
+        try {
+            auto applications = installedApplications(folders, [&step] { return step.isCancelled(); });
+            auto self = weak.lock();
+            if (self && self->isCurrent(run)) {
+                {
+                    std::lock_guard lock(self->mutex_);
+                    self->applications_ = applications;
+                }
+                self->enqueuePlan(run, std::move(applications));
+            }
+        } catch (const std::exception& e) {
+            step.finish(ops::ProcedureError::failed(QString::fromUtf8(e.what())));
             return;
-        {
-            std::lock_guard lock(self->mutex_);
-            self->applications_ = applications;
         }
-        self->enqueuePlan(run, std::move(applications));
-    }));
+        step.finish();
+    });
     apps->name = QStringLiteral("ApplicationBundleScan");
     queue_->add(apps);
 }

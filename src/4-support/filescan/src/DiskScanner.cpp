@@ -264,6 +264,8 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     auto run = std::make_shared<Run>();
     run->collectors = collectors;
     run->settings = settings;
+    // The caller's stop is looked at here alone, while this call lasts: the run, which the scanner keeps, holds none.
+    run->settings.stop = nullptr;
     run->filesNeedNodes = settings.buildTree
         || std::any_of(collectors.begin(), collectors.end(), [](const auto& c) { return !c->countsFilesOnly(); });
     run->walk = std::make_unique<treewalk::TreeWalk>(*run, treewalk::WalkOptions{ScannerConstants::maxActiveThreads, settings.oneMount,
@@ -275,8 +277,9 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     {
         std::lock_guard lock(runMutex_);
         run_ = run;
-        // A stop that came before the first run (between the scanner's making and its scan) ends it at once.
-        if (std::exchange(stopBeforeRun_, false))
+        // A stop that came before the first run (between the scanner's making and its scan) ends it at once, and
+        // so does the caller's, looked at once this run is the one stop() cancels.
+        if (std::exchange(stopBeforeRun_, false) || (settings.stop && settings.stop()))
             run->walk->cancel();
     }
     // The root is reached through the user's own links only (the walk's rule). This thread reports progress
@@ -284,6 +287,8 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     const QByteArray native = QFile::encodeName(rootPath);
     if (!rootPath.isEmpty()) {
         const auto report = [&] {
+            if (settings.stop && !run->walk->isCancelled() && settings.stop())
+                run->walk->cancel();
             if (progressHandler_)
                 progressHandler_(run->progress());
         };

@@ -30,13 +30,17 @@ bool appIconEntryIsHidden(const QString& text)
 
 } // namespace
 
-QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources)
+QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources, const std::function<bool()>& stop,
+                                   qsizetype limit)
 {
     QStringList out;
     QSet<QString> seen;
     for (const QString& dir : dirs) {
         const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
         for (const QFileInfo& info : entries) {
+            // Each entry is read and its icon looked for in every theme's folders.
+            if ((limit >= 0 && out.size() >= limit) || (stop && stop()))
+                return out;
             if (seen.contains(info.fileName()))
                 continue;
             seen.insert(info.fileName());
@@ -62,18 +66,21 @@ QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIco
     return out;
 }
 
-QStringList ApplicationIconsScanProcedure::iconFiles() const
+QStringList ApplicationIconsScanProcedure::iconFiles(const std::function<bool()>& stop) const
 {
-    QStringList out = applicationIconFilesIn(sources_.userEntryDirs, sources_);
+    QStringList out = applicationIconFilesIn(sources_.userEntryDirs, sources_, stop);
+    // The system's entries are read only as far as the list needs them.
     if (out.size() < applicationIconsTarget)
-        out << applicationIconFilesIn(sources_.systemEntryDirs, sources_).mid(0, applicationIconsTarget - out.size());
+        out << applicationIconFilesIn(sources_.systemEntryDirs, sources_, stop, applicationIconsTarget - out.size());
     return out;
 }
 
-std::vector<QImage> loadApplicationIcons(const QStringList& files, int side)
+std::vector<QImage> loadApplicationIcons(const QStringList& files, int side, const std::function<bool()>& stop)
 {
     std::vector<QImage> out;
     for (const QString& path : files) {
+        if (stop && stop())
+            break;
         QImageReader reader(path);
         const QSize own = reader.size();
         if (own.isValid() && (own.width() > side || own.height() > side))

@@ -77,7 +77,7 @@ void ApplicationScanner::wait()
 
 namespace {
 
-quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps)
+quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps, const std::function<bool()>& stop)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
@@ -86,6 +86,7 @@ quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, file
         return quint64(st.st_size);
     filescan::DiskScanSettings settings;
     settings.searchBundles = true;
+    settings.stop = stop;
     const filescan::DiskScanResult measured = sizer->scan(path, {}, settings);
     gaps += measured.gaps;
     return quint64(std::max<qint64>(0, measured.totalBytes));
@@ -96,51 +97,65 @@ quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, file
 UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, const Progress& progress, const std::atomic<bool>& stopFlag,
                                                 filescan::DiskScanner* sizer)
 {
+    return scanNow(paths, progress, [&stopFlag] { return stopFlag.load(); }, sizer);
+}
+
+UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, const Progress& progress, const std::function<bool()>& stopAsked,
+                                                filescan::DiskScanner* sizer)
+{
     UninstallScanResult out;
     out.gaps.setAside = paths.setAside;
     auto report = [&](double f, ResourceCategory c) {
         if (progress)
             progress(f, ApplicationResourceGroup::localizedName(c));
     };
-    // A stop (a quit among them) is asked between the steps too, so that it never waits for the rest of a scan.
-    auto stopped = [&] { return out.stopped = out.stopped || stopFlag.load(); };
-    const PackageOwners owners = paths.readOwners();
+    // A stop (a quit among them) is asked inside every step, before each item, and between the steps, so that it
+    // never waits for the rest of a step; once asked it is not asked again.
+    const std::function<bool()> stop = [&] { return out.stopped = out.stopped || (stopAsked && stopAsked()); };
+    const std::optional<PackageOwners> read = paths.readOwners(stop);
+    if (!read)
+        return out;
+    const PackageOwners& owners = *read;
     // The entries are read and judged once for the system's applications and the user's own.
-    const auto found = findApplications(paths, owners);
-    if (stopped())
+    const auto found = findApplications(paths, owners, stop);
+    if (stop())
         return out;
     auto apps = ApplicationScanProcedure(paths, owners, &found).run();
     report(0.05, ResourceCategory::binaries);
-    if (stopped())
+    if (stop())
         return out;
     // A copy the user keeps of an application found already joins its own files (its binaries list every copy).
-    const auto others = OtherApplicationsScanProcedure(paths, owners, &found).run();
+    const auto others = OtherApplicationsScanProcedure(paths, owners, &found, stop).run();
     apps.insert(apps.end(), others.begin(), others.end());
     apps = mergingDuplicates(std::move(apps));
     report(0.15, ResourceCategory::supportFiles);
-    if (stopped())
+    if (stop())
         return out;
     // The user's folders are decided once for the listing and the matching; those not read are named in the notice,
     // and so are those of which only the user's own entries were taken.
     const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
-    const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths, {}, &outside).run();
+    const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths, {}, &outside, stop).run();
     out.gaps.undecodableNames += supportFiles.undecodableNames;
     out.gaps += outside.gaps();
     report(0.25, ResourceCategory::logs);
-    if (stopped())
+    if (stop())
         return out;
-    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside).run());
+    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside, stop).run());
+    if (stop()) {
+        out.applications.clear();
+        return out;
+    }
     out.gaps.onlyOwnEntries += outside.entriesLeftOut();
     report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();
-    // The sizer forgets a stop once its run has ended, so the flag is asked before every measurement: a stop
-    // during one ends the whole measuring, not just that folder.
+    // The sizer forgets a stop once its run has ended, so the stop is asked before every measurement, and by the
+    // sizer as each begins and while it walks: a stop during one ends the whole measuring, not just that folder.
     for (size_t i = 0; i < n && !out.stopped; ++i) {
         for (auto* f : out.applications[i].allFiles()) {
-            if (stopped())
+            if (stop())
                 break;
-            f->size = uninstallMeasure(f->path, sizer, out.gaps);
+            f->size = uninstallMeasure(f->path, sizer, out.gaps, stop);
         }
         if (!out.stopped)
             report(0.35 + 0.5 * double(i + 1) / double(n), ResourceCategory::supportFiles);

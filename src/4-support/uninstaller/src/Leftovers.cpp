@@ -372,7 +372,7 @@ std::optional<size_t> owningApplication(const QString& entryName, const std::vec
     return tie ? std::nullopt : owner;
 }
 
-std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners)
+std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners, const std::function<bool()>& stop)
 {
     std::vector<InstalledApplication> out;
     QHash<QString, size_t> seen;
@@ -388,9 +388,12 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
         const bool usersFolder = paths.userApplicationFolders.contains(folder);
         if (usersFolder && !outside.reads(folder))
             continue;
-        const auto listedHere = clean::installedApplications({folder});
+        const auto listedHere = clean::installedApplications({folder}, stop);
         const platform::UniqueFd held = listedHere.empty() ? platform::UniqueFd() : uninstallSystemEntryFolder(folder, paths);
         for (const auto& listed : listedHere) {
+            // Each entry is judged, its program and its icon looked for: a stop ends the list before the next.
+            if (stop && stop())
+                return out;
             const QString desktopFile = folder + QLatin1Char('/') + listed.identifier + QStringLiteral(".desktop");
             if (usersFolder && outside.refusal(desktopFile))
                 continue;
@@ -455,6 +458,8 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
             // A unit is enabled by a link in its target's folder: the link goes with the unit. A link in place of
             // that folder is an entry of its own.
             if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e)) {
+                if (stop_ && stop_())
+                    return out;
                 const platform::UniqueFd links(platform::openFolderToList(path, rules));
                 if (links.get() >= 0) {
                     for (const QString& link : filescan::folderEntryNames(links.get(), out.undecodableNames))
@@ -485,6 +490,9 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
         const LeftoverRoot& root = folder.root;
         const EntryForm form = root.entriesAreUnits ? EntryForm::unit : root.entriesAreDesktopFiles ? EntryForm::desktopFile : EntryForm::plain;
         for (const auto& e : folder.entries) {
+            // Each entry is weighed against every application: a stop ends the matching before the next.
+            if (stop_ && stop_())
+                return out;
             if (rootSet.contains(e.path) || owners_.ownsAnythingWithin(e.path) || uninstallPathRefusal(e.path, paths_, owners_, &outside))
                 continue;
             if (const auto i = owningApplication(e.name, applications_, form, root.system))
@@ -492,6 +500,8 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
         }
     }
     for (auto& r : out) {
+        if (stop_ && stop_())
+            return out;
         // A packaged application is its package's files: listed for their size, removed only with the package.
         auto files = r.application.source == ApplicationSource::package && !r.application.package.isEmpty()
             ? uninstallPackageFiles(owners_, r.application.package)
@@ -523,9 +533,9 @@ std::vector<InstalledApplication> ApplicationScanProcedure::run() const
 
 std::vector<InstalledApplication> OtherApplicationsScanProcedure::run() const
 {
-    auto apps = found_ ? *found_ : findApplications(paths_, owners_);
+    auto apps = found_ ? *found_ : findApplications(paths_, owners_, stop_);
     std::erase_if(apps, [](const InstalledApplication& a) { return a.source != ApplicationSource::user; });
-    auto loose = findLooseApplications(paths_, owners_);
+    auto loose = findLooseApplications(paths_, owners_, stop_);
     apps.insert(apps.end(), std::make_move_iterator(loose.begin()), std::make_move_iterator(loose.end()));
     return mergingDuplicates(std::move(apps));
 }

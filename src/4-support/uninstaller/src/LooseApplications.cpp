@@ -137,7 +137,7 @@ void addProgramOfEntry(InstalledApplication& app, const QString& command, const 
     }
 }
 
-std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners)
+std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners, const std::function<bool()>& stop)
 {
     QStringList files;
     const clean::OutsideFolders outside(paths.looseApplicationFolders, paths.home);
@@ -147,6 +147,7 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
         auto collector = std::make_shared<LooseApplicationCollector>();
         filescan::DiskScanSettings settings;
         settings.depthLimit = clean::looseApplicationDepth;
+        settings.stop = stop;
         filescan::DiskScanner scanner;
         scanner.scan(folder, {collector}, settings);
         for (const auto& node : collector->files())
@@ -159,6 +160,8 @@ std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& pa
     // The files of a folder lie together, sorted: its way is walked once for all of them.
     mavrel::paths::ChangeJudge judge(paths.userUid);
     for (const QString& file : files) {
+        if (stop && stop())
+            return {};
         // What another user could have put there or replaced is none of the user's applications.
         if (!isUsersOwnApplicationFile(file, paths) || owners.ownsAnythingWithin(file) || othersMayWrite(file, judge))
             continue;

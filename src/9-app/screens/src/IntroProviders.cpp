@@ -11,13 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QSet>
 #include <QStandardPaths>
-#include <QtConcurrent>
+#include <QPointer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -193,10 +192,15 @@ UninstallerIntroProvider::UninstallerIntroProvider(OpenPage showResults, std::fu
                  introThemeIcon({"kext", "folder-hidden"})}};
     backgroundViewController = introBackdrop(Visualization::prism);
     sharesIconCache_ = !iconNames_;
+    // The sources are read here, on the GUI thread (the icon theme's name is the GUI's).
     if (!iconNames_)
-        iconNames_ = [] { return uninstall::ApplicationIconsScanProcedure(userApplicationIconSources()).iconFiles(); };
+        iconNames_ = [sources = userApplicationIconSources()](const std::atomic<bool>& stop) {
+            return uninstall::ApplicationIconsScanProcedure(sources).iconFiles([&stop] { return stop.load(); });
+        };
     if (!decodeIcons_)
-        decodeIcons_ = [](const QStringList& files) { return uninstall::loadApplicationIcons(files, 128); };
+        decodeIcons_ = [](const QStringList& files, const std::atomic<bool>& stop) {
+            return uninstall::loadApplicationIcons(files, 128, [&stop] { return stop.load(); });
+        };
     auto* grid = new visuals::AnimatingGridView;
     grid->setFixedSize(240, 240);
     auto* hidden = new QGraphicsOpacityEffect(grid);
@@ -227,36 +231,40 @@ void UninstallerIntroProvider::viewWillAppear()
         grid->setup({*uninstallerIconCache()});
         return;
     }
-    // The watcher lives with the grid, so a page closed during the scan takes the answer with it.
-    auto* watcher = new QFutureWatcher<std::vector<QImage>>(grid);
     QPointer<visuals::AnimatingGridView> weak(grid);
     const bool share = sharesIconCache_;
-    QObject::connect(watcher, &QFutureWatcher<std::vector<QImage>>::finished, grid, [weak, watcher, share] {
-        watcher->deleteLater();
-        auto images = watcher->result();
-        if (share)
-            uninstallerIconCache() = images;
-        if (!weak)
+    // Listing and decoding (up to 70 pictures) both run on the task: the GUI thread only shows the result. A scan
+    // stopped part way shows nothing and keeps nothing.
+    tasks_.start([names = iconNames_, decode = decodeIcons_, weak, share](const std::atomic<bool>& stop) {
+        const QStringList files = names(stop);
+        if (stop.load())
             return;
-        weak->setup({std::move(images)});
-        if (!weak->isVisible())
-            weak->stop();
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());
-        if (!effect)
+        auto images = decode(files, stop);
+        if (stop.load())
             return;
-        auto* fade = new QPropertyAnimation(effect, "opacity", weak);
-        fade->setDuration(300);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        // Drawn directly again once shown: the effect costs an offscreen pass per frame.
-        QObject::connect(fade, &QPropertyAnimation::finished, weak, [weak] {
-            if (weak)
-                weak->setGraphicsEffect(nullptr);
+        tolvane::mainAsync([weak, share, images = std::move(images)]() mutable {
+            if (share)
+                uninstallerIconCache() = images;
+            if (!weak)
+                return;
+            weak->setup({std::move(images)});
+            if (!weak->isVisible())
+                weak->stop();
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(weak->graphicsEffect());
+            if (!effect)
+                return;
+            auto* fade = new QPropertyAnimation(effect, "opacity", weak);
+            fade->setDuration(300);
+            fade->setStartValue(0.0);
+            fade->setEndValue(1.0);
+            // Drawn directly again once shown: the effect costs an offscreen pass per frame.
+            QObject::connect(fade, &QPropertyAnimation::finished, weak, [weak] {
+                if (weak)
+                    weak->setGraphicsEffect(nullptr);
+            });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
         });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
-    // Listing and decoding (up to 70 pictures) both run on the worker: the GUI thread only shows the result.
-    watcher->setFuture(QtConcurrent::run([names = iconNames_, decode = decodeIcons_] { return decode(names()); }));
 }
 
 void UninstallerIntroProvider::viewDidDisappear()

@@ -1,6 +1,7 @@
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/Identity.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -17,7 +18,7 @@ QString SingleInstance::defaultSocketPath()
     return SystemPaths::runtimeDir() + QStringLiteral("/%1-%2.sock").arg(QLatin1String(AppIdentifiers::bundleIdentifier)).arg(getuid());
 }
 
-bool SingleInstance::handOff()
+bool SingleInstance::handOff(std::chrono::milliseconds bound)
 {
     QLocalSocket socket;
     socket.connectToServer(path_);
@@ -26,8 +27,20 @@ bool SingleInstance::handOff()
     socket.write("reopen\n");
     socket.flush();
     socket.waitForBytesWritten(500);
-    socket.waitForReadyRead(1000); // the running instance answers once it took the request
-    return true;
+    // The running instance answers once it took the request. One whose event loop has ended (it is quitting)
+    // never does; its socket closes as its process ends, and then this one takes its place.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState) {
+        const qint64 left = bound.count() - waited.elapsed();
+        if (left <= 0)
+            break;
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(left)))
+            answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer.startsWith("ok\n");
 }
 
 bool SingleInstance::listen()

@@ -1,6 +1,7 @@
 #include "mavrel/uninstallui/UninstallerSession.h"
 #include "mavrel/uninstallui/UninstallerResultsProvider.h"
 
+#include <mavrel/platform/FileRemoval.h>
 #include <mavrel/uninstall/UninstallerTree.h>
 #include <mavrel/uninstall/UserServices.h>
 
@@ -50,7 +51,7 @@ void UninstallerSession::progressUpdate(double fraction, const QString& message)
 void UninstallerSession::scanDidFinish(const uninstall::UninstallScanResult& result)
 {
     // Asked here, on the scanner's thread: the bus's answer may take long, and the page asks for it at every check.
-    const bool serviceRunning = packages_ && packages_->isAvailable();
+    const std::optional<bool> serviceRunning = packageServiceAfterScan(result, packages_);
     QPointer<UninstallerSession> self(this);
     QMetaObject::invokeMethod(this, [self, result, serviceRunning] {
         if (!self)
@@ -62,6 +63,13 @@ void UninstallerSession::scanDidFinish(const uninstall::UninstallScanResult& res
 }
 
 void UninstallerSession::stopScan() { scanner_->stop(); }
+
+std::optional<bool> packageServiceAfterScan(const uninstall::UninstallScanResult& result, uninstall::PackageBackend* packages)
+{
+    if (result.stopped)
+        return std::nullopt;
+    return packages && packages->isAvailable();
+}
 
 bool UninstallerSession::packageServiceRunning() const
 {
@@ -138,14 +146,20 @@ void UninstallerSession::deleteChecked()
     tasks_.start([self, paths, apps, checkedIds, rules, system, removeOwn, packages, services](const std::atomic<bool>& cancelled) {
         // Packages first: their own files go with them, and the leftovers are what the package manager keeps.
         const auto failedApps = uninstall::removeManagedApplications(apps, packages, cancelled);
-        const auto owners = rules.readOwners();
-        // A user's service is stopped and disabled before its file goes.
-        const auto stopped = uninstall::stopRemovedServices(paths, rules, owners, services, cancelled);
-        auto report = stopped.remaining.isEmpty()
-            ? clean::DeletionReport{}
-            : uninstall::deleteUninstallPaths(stopped.remaining, rules, owners, system, removeOwn, &cancelled);
-        report.deleted << stopped.gone;
-        report.failed.insert(report.failed.end(), stopped.failed.begin(), stopped.failed.end());
+        // A stop while the package lists are read (a quit) leaves every path as it is.
+        const auto owners = rules.readOwners([&cancelled] { return cancelled.load(); });
+        clean::DeletionReport report;
+        if (!owners) {
+            for (const QString& path : paths)
+                report.failed.emplace_back(path, platform::removalStoppedText());
+        } else {
+            // A user's service is stopped and disabled before its file goes.
+            const auto stopped = uninstall::stopRemovedServices(paths, rules, *owners, services, cancelled);
+            if (!stopped.remaining.isEmpty())
+                report = uninstall::deleteUninstallPaths(stopped.remaining, rules, *owners, system, removeOwn, &cancelled);
+            report.deleted << stopped.gone;
+            report.failed.insert(report.failed.end(), stopped.failed.begin(), stopped.failed.end());
+        }
         QSet<QString> failedIds, removedIds;
         for (const auto& [id, why] : failedApps) {
             failedIds.insert(id);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,8 +33,9 @@ std::optional<ApplicationBundle> readApplicationEntry(const QString& path);
 std::optional<ApplicationBundle> applicationOfEntry(const QString& path, const QByteArray& text);
 // The largest entry read; a larger one is none.
 inline constexpr qint64 maxEntryBytes = 1 << 20;
-// Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out.
-std::vector<ApplicationBundle> installedApplications(const QStringList& folders);
+// Entries of the folders (first folder wins for an id); hidden and unreadable entries are left out. `stop` is looked
+// at before each entry: once it answers true the list ends there.
+std::vector<ApplicationBundle> installedApplications(const QStringList& folders, const std::function<bool()>& stop = {});
 
 // The first application whose identifier, then name, then program names the folder entry: the identifier as a
 // whole dot-separated token run ("org.gnome.Nautilus" in "org.gnome.Nautilus.savedState", never "a" in "cache"),

@@ -27,6 +27,10 @@ struct DiskScanSettings {
     bool oneMount = true; // items on another mount than the root's (a bind mount included) are left out
     bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
     bool onCallingThread = false; // read on the scanning caller's thread alone (a small folder); no progress meanwhile
+    // The caller's own stop, looked at on the scanning caller's thread as the scan starts (once it is the scan stop()
+    // ends, so that a stop asked between two scans of one scanner is not lost) and while the walk runs, with each
+    // progress report: true ends the scan as stop() does. Not looked at while a scan runs on the calling thread.
+    std::function<bool()> stop;
 };
 
 // The one rule of names that are not text: a name whose bytes do not come back from its text (not valid UTF-8)

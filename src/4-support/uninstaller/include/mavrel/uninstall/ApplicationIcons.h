@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,19 +21,23 @@ struct ApplicationIconSources {
 };
 
 // The icon files of the entries of `dirs` (each folder's entries by file name; hidden and NoDisplay entries and
-// those without a found icon left out; one per entry id, the first folder winning).
-QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources);
+// those without a found icon left out; one per entry id, the first folder winning), the first `limit` of them when
+// it is not negative. `stop` is looked at before each entry: once it answers true the list ends there.
+QStringList applicationIconFilesIn(const QStringList& dirs, const ApplicationIconSources& sources, const std::function<bool()>& stop = {},
+                                   qsizetype limit = -1);
 // The scan of the intro's icons: the user's entries' icons, then the first (70 − their number) of the system's
 // when they are fewer.
 class ApplicationIconsScanProcedure {
 public:
     explicit ApplicationIconsScanProcedure(ApplicationIconSources sources) : sources_(std::move(sources)) {}
-    QStringList iconFiles() const;
+    // `stop` as applicationIconFilesIn's.
+    QStringList iconFiles(const std::function<bool()>& stop = {}) const;
 
 private:
     ApplicationIconSources sources_;
 };
-// The images, read at most `side` pixels square (larger ones scaled down); unreadable files are left out.
-std::vector<QImage> loadApplicationIcons(const QStringList& files, int side = 256);
+// The images, read at most `side` pixels square (larger ones scaled down); unreadable files are left out. `stop` is
+// looked at before each file: once it answers true the list ends there.
+std::vector<QImage> loadApplicationIcons(const QStringList& files, int side = 256, const std::function<bool()>& stop = {});
 
 } // namespace mavrel::uninstall

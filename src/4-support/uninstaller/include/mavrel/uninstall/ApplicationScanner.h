@@ -59,6 +59,11 @@ public:
     // The run itself, on the calling thread.
     static UninstallScanResult scanNow(const UninstallPaths& paths, const Progress& progress, const std::atomic<bool>& stopFlag,
                                        filescan::DiskScanner* sizer = nullptr);
+    // The same with the stop as a question, asked inside every step (before each package's list, entry with its
+    // icon, loose folder and file, leftover folder, listed entry, application matched and measurement) and between
+    // them: once it answers true the run ends there, stopped; before the measuring, with nothing found.
+    static UninstallScanResult scanNow(const UninstallPaths& paths, const Progress& progress, const std::function<bool()>& stopAsked,
+                                       filescan::DiskScanner* sizer = nullptr);
 
 private:
     UninstallPaths paths_;

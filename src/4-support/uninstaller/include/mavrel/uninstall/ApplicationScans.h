@@ -31,10 +31,10 @@ class SupportFilesScanProcedure {
 public:
     // `rootOpened`, when given, is told of each root once it is open and before it is listed. `outside`: the scan's
     // judged folders (of uninstallUserFolders), of which one others may change is not listed; without them, decided
-    // for this run.
+    // for this run. `stop` is looked at before each folder of links: once it answers true the listing ends there.
     explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {},
-                                       const clean::OutsideFolders* outside = nullptr)
-        : paths_(paths), rootOpened_(std::move(rootOpened)), outside_(outside)
+                                       const clean::OutsideFolders* outside = nullptr, std::function<bool()> stop = {})
+        : paths_(paths), rootOpened_(std::move(rootOpened)), outside_(outside), stop_(std::move(stop))
     {
     }
     ApplicationSupportFiles run() const;
@@ -43,17 +43,21 @@ private:
     const UninstallPaths& paths_;
     std::function<void(const QString& root)> rootOpened_;
     const clean::OutsideFolders* outside_;
+    std::function<bool()> stop_;
 };
 
 // Files each listed entry under the one application claiming it (owningApplication), in its root's category,
 // unless the uninstaller's rule refuses it or a package owns anything in it; adds what each application's
 // manager installed (a package's files, a Flatpak deployment, a snap's files) and the user's own entry and files
-// (those the rule of the user's folders lets go). `outside`: as SupportFilesScanProcedure's.
+// (those the rule of the user's folders lets go). `outside`: as SupportFilesScanProcedure's. `stop` is looked at
+// before each listed entry and each application: once it answers true the matching ends there, and the scan drops
+// what it matched.
 class SimpleMatchSupportingFilesProcedure {
 public:
     SimpleMatchSupportingFilesProcedure(const std::vector<InstalledApplication>& applications, const ApplicationSupportFiles& supportFiles,
-                                        const UninstallPaths& paths, const PackageOwners& owners, const clean::OutsideFolders* outside = nullptr)
-        : applications_(applications), supportFiles_(supportFiles), paths_(paths), owners_(owners), outside_(outside)
+                                        const UninstallPaths& paths, const PackageOwners& owners, const clean::OutsideFolders* outside = nullptr,
+                                        std::function<bool()> stop = {})
+        : applications_(applications), supportFiles_(supportFiles), paths_(paths), owners_(owners), outside_(outside), stop_(std::move(stop))
     {
     }
     // One entry per application, in the applications' order.
@@ -65,6 +69,7 @@ private:
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
     const clean::OutsideFolders* outside_;
+    std::function<bool()> stop_;
 };
 
 // The applications of the system's entry folders (a user's entry overriding one of them goes with it). `found`,
@@ -86,12 +91,12 @@ private:
 
 // The applications installed for this user alone: entries of the user's entry folder that no system folder
 // holds, and the applications the user keeps elsewhere (findLooseApplications), copies of one merged. `found` as
-// for ApplicationScanProcedure.
+// for ApplicationScanProcedure; `stop` as findLooseApplications's.
 class OtherApplicationsScanProcedure {
 public:
     OtherApplicationsScanProcedure(const UninstallPaths& paths, const PackageOwners& owners,
-                                   const std::vector<InstalledApplication>* found = nullptr)
-        : paths_(paths), owners_(owners), found_(found)
+                                   const std::vector<InstalledApplication>* found = nullptr, std::function<bool()> stop = {})
+        : paths_(paths), owners_(owners), found_(found), stop_(std::move(stop))
     {
     }
     std::vector<InstalledApplication> run() const;
@@ -100,6 +105,7 @@ private:
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
     const std::vector<InstalledApplication>* found_;
+    std::function<bool()> stop_;
 };
 
 // The applications the user keeps in the loose folders (Downloads, Desktop, Documents, Applications), down to
@@ -110,8 +116,10 @@ private:
 // someone but the user and the system could write (othersMayWrite) is none, and a desktop entry of another type
 // than an application (a link) is none. A loose folder goes by the cleaner's rule of the folders it reads
 // (clean::OutsideFolders), wherever it lies: one others may change is not read, and what that rule refuses of one is
-// none.
-std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners);
+// none. `stop` is looked at as each folder's walk starts, while it runs and before each file: once it answers true
+// the list ends, empty.
+std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners,
+                                                        const std::function<bool()>& stop = {});
 // The name an AppImage's file stands for: the file name without ".AppImage", its version and its architecture.
 QString appImageApplicationName(const QString& fileName);
 // One application per identifier, the first of each kept: the own files of the later ones join its own (so its

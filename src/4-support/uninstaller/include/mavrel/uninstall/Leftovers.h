@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct UninstallPaths {
     QStringList setAside;
 
     PackageOwners readOwners() const { return PackageOwners::readDpkg(dpkgInfo, systemRoot); }
+    // None once `stop` answers true (PackageOwners::readDpkg).
+    std::optional<PackageOwners> readOwners(const std::function<bool()>& stop) const
+    {
+        return PackageOwners::readDpkg(dpkgInfo, systemRoot, stop);
+    }
 
     static UninstallPaths native();
     // The same layout below a fixture root (home is <root>/home/user).
@@ -155,8 +161,10 @@ std::optional<size_t> owningApplication(const QString& entryName, const std::vec
                                         bool systemFolder);
 
 // One application per identifier. The user's entry of an identifier that a system folder also holds is an
-// override: the application is the system's, and the user's entry goes with its leftovers.
-std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners);
+// override: the application is the system's, and the user's entry goes with its leftovers. `stop` is looked at
+// before each entry: once it answers true the list ends there, and the scan drops it.
+std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, const PackageOwners& owners,
+                                                   const std::function<bool()>& stop = {});
 // Each application with its leftovers in the roots (package-owned entries left out) and what its manager
 // installed: a package's files, a Flatpak deployment, a snap's package files (marked `packaged`, never deleted by
 // us); sizes not yet measured.

@@ -3,8 +3,12 @@
 // working page through the navigation callback the shell hands in.
 #include "mavrel/screens/Intro.h"
 
+#include "tolvane/Dispatch.h"
+
 #include <QImage>
 #include <QStringList>
+
+#include <atomic>
 
 namespace mavrel::visuals {
 class AnimatingGridView;
@@ -48,13 +52,16 @@ private:
 };
 
 // Its artwork is the sliding grid of the installed applications' icons: scanned once when the page first appears
-// (the grid stays hidden until they arrive, then fades in), and stopped when the page goes.
+// (the grid stays hidden until they arrive, then fades in), and stopped when the page goes. The scan is a task of
+// the provider's own: the page's going (a quit among them) stops it and waits for it.
 class UninstallerIntroProvider : public IntroProvider {
 public:
-    // Lists the icon names to show; runs off the GUI thread. The applications folders of the desktop unless given.
-    using IconNames = std::function<QStringList()>;
-    // Reads the listed icon files as images; runs off the GUI thread too. uninstall::loadApplicationIcons unless given.
-    using IconDecoder = std::function<std::vector<QImage>(const QStringList& files)>;
+    // Lists the icon names to show; runs off the GUI thread, and ends soon once `stop` is set. The applications
+    // folders of the desktop unless given.
+    using IconNames = std::function<QStringList(const std::atomic<bool>& stop)>;
+    // Reads the listed icon files as images; runs off the GUI thread too, and ends soon once `stop` is set.
+    // uninstall::loadApplicationIcons unless given.
+    using IconDecoder = std::function<std::vector<QImage>(const QStringList& files, const std::atomic<bool>& stop)>;
     // `savedCount`: the number of applications of the last results, none before the first scan.
     UninstallerIntroProvider(OpenPage showResults, std::function<std::optional<int>()> savedCount = {}, std::function<void()> clearSaved = {},
                              IconNames iconNames = {}, IconDecoder decodeIcons = {});
@@ -71,6 +78,8 @@ private:
     IconDecoder decodeIcons_;
     bool sharesIconCache_ = false; // the desktop's icons are kept for the process; given names are not
     bool scanStarted_ = false;
+    // Last: the icons' scan is stopped and joined before anything else of the provider goes.
+    tolvane::TaskGroup tasks_;
 };
 
 class MonitorIntroProvider : public IntroProvider {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -228,8 +229,9 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     static QString defaultSocketPath();
-    // True when another instance took the request; this process should then end.
-    bool handOff();
+    // True when another instance answered the request; this process should then end. An instance that is ending
+    // takes the request without answering it: this one waits for it to go, at most `bound`, and then starts (false).
+    bool handOff(std::chrono::milliseconds bound = std::chrono::seconds(10));
     // Listens for later launches; false when the socket cannot be made.
     bool listen();
 

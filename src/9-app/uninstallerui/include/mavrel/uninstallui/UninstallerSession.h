@@ -95,6 +95,10 @@ private:
     tolvane::TaskGroup tasks_;
 };
 
+// Whether the package service runs, asked of the bus once a scan has ended; not after a stopped one (a quit must not
+// wait for the bus): its results ask when they need to.
+std::optional<bool> packageServiceAfterScan(const uninstall::UninstallScanResult& result, uninstall::PackageBackend* packages);
+
 // The system's package service (PackageKit on the system bus): resolves the package and removes it, waiting for
 // the transaction to finish. Not available where the service is not installed.
 class PackageKitBackend : public uninstall::PackageBackend {

@@ -1,0 +1,110 @@
+// A second start hands its request to the running instance only when that instance answers it. One that is ending
+// takes the connection (or leaves it waiting) and never answers: the new start then waits for it to go, and starts
+// itself. The running instance here is a plain local socket the test drives, so each way of not answering is made
+// exactly; the test goes on at each event (the connection, the request read), never after a time.
+#include "mavrel/shell/Application.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using mavrel::shell::SingleInstance;
+
+namespace {
+
+// A listening socket at `path`, as the running instance's server is.
+int singleInstanceListener(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ADD_FAILURE() << "cannot listen at " << name.constData() << ": " << std::strerror(errno);
+        return -1;
+    }
+    return fd;
+}
+
+// The request a connection carries, read to its end of line.
+std::string singleInstanceRequest(int connection)
+{
+    std::string request;
+    char c = 0;
+    while (request.find('\n') == std::string::npos && ::read(connection, &c, 1) == 1)
+        request += c;
+    return request;
+}
+
+enum class Running { answers, takesItAndGoes, leavesItWaitingAndGoes, takesItAndStays };
+
+} // namespace
+
+TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsReplaced)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* running;
+        Running behaviour;
+        std::chrono::milliseconds bound; // how long the new start waits for an instance that does not go
+        bool handedOver;
+    } rows[] = {
+        {"answers the request", Running::answers, 10min, true},
+        {"takes the request, never answers and goes", Running::takesItAndGoes, 10min, false},
+        {"never takes the connection (its event loop has ended) and goes", Running::leavesItWaitingAndGoes, 10min, false},
+        // Never answering and never going: the new start waits only as long as it was told to.
+        {"takes the request, never answers and stays", Running::takesItAndStays, 200ms, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.running);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        int listener = singleInstanceListener(path);
+        ASSERT_GE(listener, 0);
+        auto handedOver = std::async(std::launch::async, [&] { return SingleInstance(path).handOff(row.bound); });
+        int connection = -1;
+        switch (row.behaviour) {
+        case Running::answers:
+        case Running::takesItAndGoes:
+        case Running::takesItAndStays:
+            connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ASSERT_GE(connection, 0);
+            EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
+            if (row.behaviour == Running::answers) {
+                EXPECT_EQ(::write(connection, "ok\n", 3), 3);
+            }
+            if (row.behaviour == Running::takesItAndGoes) {
+                ::close(connection);
+                connection = -1;
+                ::close(listener);
+                listener = -1;
+            }
+            break;
+        case Running::leavesItWaitingAndGoes: {
+            // The connection waits to be taken; the instance's end closes its socket with it.
+            pollfd waiting{listener, POLLIN, 0};
+            ASSERT_EQ(::poll(&waiting, 1, -1), 1);
+            ::close(listener);
+            listener = -1;
+            break;
+        }
+        }
+        EXPECT_EQ(handedOver.get(), row.handedOver);
+        if (connection >= 0)
+            ::close(connection);
+        if (listener >= 0)
+            ::close(listener);
+    }
+}
