@@ -333,12 +333,14 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
     struct Case {
         const char* name;
         QString entry; // below the fixture's root
-        QString userWritable; // a folder on the entry's way that a user may write; empty: none
+        QString userWritable; // the entry, or a folder on its way, that a user may write; empty: none
         bool claimsSystemCache;
     };
     const Case cases[] = {
         {"the system's Flatpak entry", "var/lib/flatpak/exports/share/applications", {}, true},
-        {"the user's own Flatpak entry", "home/user/.local/share/flatpak/exports/share/applications", "home/user/.local/share/flatpak", false},
+        // Its folder is read as the user's own: the entry is the user's to write.
+        {"the user's own Flatpak entry", "home/user/.local/share/flatpak/exports/share/applications",
+         "home/user/.local/share/flatpak/exports/share/applications/org.example.Db.desktop", false},
         {"the user's own entry", "home/user/.local/share/applications", {}, false},
         {"a system folder a user may write", "usr/share/applications", "usr/share/applications", false},
     };
@@ -352,9 +354,9 @@ TEST(UninstallOwnership, WhatAUserCouldWriteClaimsNothingOfTheSystems)
         writeTestFile(r + "/var/cache/org.example.Db/x", "x");
         writeTestFile(paths.home + "/.cache/postgresql/x", "x");
         if (!c.userWritable.isEmpty()) {
-            const QByteArray folder = QFile::encodeName(r + "/" + c.userWritable);
-            // A user's folder where the test may hand one over (as root, as CI runs it); else one anyone may write.
-            const int changed = ::geteuid() == 0 ? ::chown(folder.constData(), 65534, 65534) : ::chmod(folder.constData(), 0777);
+            const QByteArray item = QFile::encodeName(r + "/" + c.userWritable);
+            // A user's where the test may hand it over (as root, as CI runs it); else one anyone may write.
+            const int changed = ::geteuid() == 0 ? ::chown(item.constData(), 65534, 65534) : ::chmod(item.constData(), 0777);
             ASSERT_EQ(changed, 0);
         }
         const auto owners = paths.readOwners();

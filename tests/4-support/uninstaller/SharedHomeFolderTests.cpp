@@ -221,3 +221,49 @@ TEST(UninstallSharedHomeFolder, AnEntryOrProgramInAHomeFolderOfRootsIsOfferedOnl
     EXPECT_TRUE(QFileInfo::exists(theirs));
     EXPECT_TRUE(QFileInfo::exists(program));
 }
+
+// The Flatpak exports of the user's data folder are read as what they are: the user's own (or the user's own
+// entries of a sticky one), and not another account's that lies in a data folder everyone may write.
+TEST(UninstallSharedHomeFolder, TheFlatpakExportsOfTheDataFolderAreReadOnlyAsTheUsersOwn)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's files need chown";
+    const mavreltest::UseNames names(outsideNames());
+    struct Case {
+        const char* what;
+        mode_t dataMode;
+        uid_t flatpakOwner;
+        mode_t exportsMode; // of exports/share/applications, root's when sticky
+        bool usersListed, theirsListed;
+    };
+    const Case cases[] = {
+        {"the user's own", 0755, outsideUser, 0755, true, true},
+        {"another account's in a data folder of root's everyone may write", 01777, outsideOther, 0755, false, false},
+        {"root's sticky exports", 0755, outsideUser, 01777, true, false},
+        {"the user's own exports anyone may write", 0755, outsideUser, 0777, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutsideMachine m;
+        const QString data = m.home + "/.local/share";
+        const QString flatpak = data + "/flatpak";
+        const QString exports = flatpak + "/exports/share/applications";
+        for (const QString& f : {flatpak, flatpak + "/exports", flatpak + "/exports/share"})
+            ownedFolder(f, c.flatpakOwner, c.flatpakOwner, 0755);
+        const bool sticky = c.exportsMode & S_ISVTX;
+        ownedFolder(exports, sticky ? 0 : c.flatpakOwner, sticky ? 0 : c.flatpakOwner, c.exportsMode);
+        const uid_t entryOwner = c.flatpakOwner;
+        ownedFile(exports + "/org.example.Tool.desktop", entryOwner, entryOwner, 0644, "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        ownedFile(exports + "/org.example.Sneak.desktop", outsideOther, outsideOther, 0644, "[Desktop Entry]\nType=Application\nName=Sneak\nExec=sneak\n");
+        ownedFolder(data, c.dataMode == 01777 ? 0 : outsideUser, c.dataMode == 01777 ? 0 : outsideUser, c.dataMode);
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        m.offered();
+        EXPECT_EQ(m.lastApplications.contains("Tool"), c.usersListed) << m.lastApplications.join(", ").toStdString();
+        EXPECT_EQ(m.lastApplications.contains("Sneak"), c.theirsListed) << m.lastApplications.join(", ").toStdString();
+    }
+}

@@ -49,8 +49,10 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.applicationFolders << root + QStringLiteral("/var/lib/flatpak/exports/share/applications")
                          << root + QStringLiteral("/var/lib/snapd/desktop/applications");
     p.applicationFolders.removeDuplicates();
-    if (!data.isEmpty())
+    if (!data.isEmpty()) {
         p.userApplicationFolders = {data + QStringLiteral("/applications")};
+        p.judgedApplicationFolders = {data + QStringLiteral("/applications"), data + QStringLiteral("/flatpak/exports/share/applications")};
+    }
     using C = ResourceCategory;
     p.leftoverRoots = {
         {config, C::preferences, false, false},
@@ -381,11 +383,11 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
     QStringList iconDataDirs;
     for (const QString& folder : paths.applicationFolders)
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
-    // The user's entry folders go by the cleaner's rule of the folders it reads: no folder others may change is read,
-    // and another's entry is no application of the user's.
-    const clean::OutsideFolders outside(paths.userApplicationFolders, paths.home);
+    // The entry folders of the user's data folder go by the cleaner's rule of the folders it reads: no folder others
+    // may change is read, and another's entry is no application of the user's.
+    const clean::OutsideFolders outside(paths.judgedApplicationFolders, paths.home);
     for (const QString& folder : paths.applicationFolders) {
-        const bool usersFolder = paths.userApplicationFolders.contains(folder);
+        const bool usersFolder = paths.judgedApplicationFolders.contains(folder);
         if (usersFolder && !outside.reads(folder))
             continue;
         const auto listedHere = clean::installedApplications({folder}, stop);

@@ -44,6 +44,9 @@ struct UninstallPaths {
     QString home;
     QStringList applicationFolders; // desktop-entry folders, first wins for an identifier
     QStringList userApplicationFolders; // the ones whose entries the user may delete
+    // The entry folders of the user's data folder (those and the user's Flatpak exports): each is read by the
+    // cleaner's rule of the folders it reads, as what it is.
+    QStringList judgedApplicationFolders;
     std::vector<LeftoverRoot> leftoverRoots;
     QString dpkgInfo;
     QString systemRoot; // empty on this machine; a fixture's root in tests
