@@ -223,4 +223,14 @@ private:
         EXPECT_NE(childOutcome_.output.find("[  PASSED  ] 1 test"), std::string::npos) << childOutcome_.output;    \
     } while (false)
 
+// The opening of a test of other accounts' files: the parent runs the body in a child (`privateMounts` as
+// runTestInChild) and returns with its outcome; the child skips where it may not hand a file to another account.
+#define MAVREL_IN_CHILD_WITH_CHOWN(privateMounts)                                                                   \
+    if (!::mavreltest::inChildTest()) {                                                                            \
+        MAVREL_EXPECT_CHILD_PASSED(::mavreltest::runTestInChild(privateMounts));                                   \
+        return;                                                                                                    \
+    }                                                                                                              \
+    if (::geteuid() != 0)                                                                                          \
+        GTEST_SKIP() << "another account's files need chown"
+
 } // namespace mavreltest

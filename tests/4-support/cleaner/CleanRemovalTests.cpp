@@ -572,12 +572,7 @@ TEST(CleanRemoval, AFolderSettingThatIsTheHomeOrHoldsItIsSetAsideHoweverSpelled)
 // as a loop; a named folder that is not there is no gap.
 TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
     constexpr uid_t user = 4200, other = 4242;
     constexpr gid_t team = 4300;
     const mavreltest::UseNames names(

@@ -83,12 +83,7 @@ std::string sharedFailures(const DeletionReport& report)
 // group may write (umask 002), and one reached through root's link, are cleaned whole as before.
 TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAreOffered)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(sharedNames());
     struct Case {
         const char* name;
@@ -164,12 +159,7 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
 // removed.
 TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheUsersOwnOnly)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(sharedNames());
     for (const uid_t owner : {uid_t(0), sharedUser}) {
         SCOPED_TRACE(owner == 0 ? "root's" : "the user's own");
@@ -216,12 +206,7 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
 // is cleaned as before, but for a mount below it, which is not crossed.
 TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
     const mavreltest::UseNames names(sharedNames());
     struct Case {
         const char* name;
@@ -287,12 +272,7 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 // folder, whose logs are listed once; a state folder inside the cache folder keeps to its logs.
 TEST(CleanSharedHomeFolder, AFolderNamedAsBothTheCacheAndTheStateFolderIsJudgedOnce)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(sharedNames());
     struct Case {
         const char* name;
@@ -349,12 +329,7 @@ TEST(CleanSharedHomeFolder, AFolderNamedAsBothTheCacheAndTheStateFolderIsJudgedO
 // offered; the notice names the folder and why. In the home as a desktop makes it, both are offered.
 TEST(CleanSharedHomeFolder, TheHomeAndADevelopmentToolsCacheAreJudgedAsTheOtherFoldersAre)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(sharedNames());
     struct Case {
         const char* name;

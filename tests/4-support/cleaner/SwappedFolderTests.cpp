@@ -22,12 +22,7 @@ using namespace mavrel::clean;
 // and nothing of the other account's goes.
 TEST(CleanSwappedFolder, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     constexpr uid_t user = 4200, other = 4242;
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", user, user).user("other", other, other));
     ScanTree t;

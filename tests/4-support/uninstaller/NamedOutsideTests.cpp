@@ -33,12 +33,7 @@ using namespace mavrel::uninstall;
 // nothing of the other account's.
 TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     struct Case {
         const char* name;
@@ -118,12 +113,7 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
 // says why. Whatever is selected, nothing of the other account's goes.
 TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     struct Case {
         const char* setting;
@@ -165,12 +155,7 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
 // it is offered, the other account's AppImage there is no application of the user's, and the notice names it.
 TEST(UninstallNamedOutside, AFolderOthersMayChangeIsNeitherListedNorWalked)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     struct Case {
         const char* setting;
@@ -203,12 +188,7 @@ TEST(UninstallNamedOutside, AFolderOthersMayChangeIsNeitherListedNorWalked)
 // "Mine" is neither.
 TEST(UninstallNamedOutside, AFolderNamedAsBothTheCacheAndTheStateFolderIsReadOnce)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     OutsideMachine m;
     const QString folder = m.shared + "/me";
@@ -289,12 +269,7 @@ TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
 // words, and nothing of the other account's goes.
 TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     OutsideMachine m;
     const QString cache = m.shared + "/anncache";

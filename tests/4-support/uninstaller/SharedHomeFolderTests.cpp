@@ -100,12 +100,7 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
 // change is not read at all; the notice names the folder and why.
 TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayChangeAreOffered)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     expectLeftoversOf({
         {".cache", 0, 01777, Read::usersEntries},
@@ -124,12 +119,7 @@ TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayCh
 // sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries.
 TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     expectLeftoversOf({
         {".cache", outsideUser, 0755, Read::whole},
@@ -144,12 +134,7 @@ TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
 // user's own folder on another drive is read whole as before.
 TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(true));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
     const mavreltest::UseNames names(outsideNames());
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "the shared sticky folder" : "the user's own folder on another drive");
@@ -186,12 +171,7 @@ TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatIt
 // in root's folder, which the user may not remove, is not offered with it, and stays whatever is selected.
 TEST(UninstallSharedHomeFolder, AnEntryOrProgramInAHomeFolderOfRootsIsOfferedOnlyWhereItIsTheUsersToRemove)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     OutsideMachine m;
     const QString entries = m.home + "/.local/share/applications";
@@ -226,12 +206,7 @@ TEST(UninstallSharedHomeFolder, AnEntryOrProgramInAHomeFolderOfRootsIsOfferedOnl
 // entries of a sticky one), and not another account's that lies in a data folder everyone may write.
 TEST(UninstallSharedHomeFolder, TheFlatpakExportsOfTheDataFolderAreReadOnlyAsTheUsersOwn)
 {
-    if (!mavreltest::inChildTest()) {
-        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another account's files need chown";
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(outsideNames());
     struct Case {
         const char* what;
