@@ -2,6 +2,7 @@
 // goes with it, and only that one; a stop that waits for a request is cut short by the next signal.
 #include "DaemonProcess.h"
 #include "PrivateBus.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,14 +25,6 @@
 
 namespace {
 
-std::optional<struct stat> statOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
 // A listening socket bound at path by this test, as another program would put one there.
 int bindSocketAt(const QString& path)
 {
@@ -49,29 +42,7 @@ int bindSocketAt(const QString& path)
     return fd;
 }
 
-class DaemonEndTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
-            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow";
-        ASSERT_TRUE(root_.isValid());
-    }
-    // Signals the daemon and waits (bounded) for it: true when it ended by itself with status 0.
-    static bool endsCleanlyOn(DaemonProcess& d, int signal)
-    {
-        ::kill(d.pid(), signal);
-        const auto status = d.waitForExit(20000);
-        EXPECT_TRUE(status.has_value()) << "still running after the signal";
-        if (!status)
-            ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
-        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "ended with wait status " << status.value_or(-1) << "\n" << d.log().constData();
-        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-    }
-
-    QTemporaryDir root_;
-};
+class DaemonEndTest : public StartedDaemonTest {};
 
 } // namespace
 
@@ -81,9 +52,9 @@ TEST_F(DaemonEndTest, ASignalEndsItAndItsSocketGoesWithIt)
         SCOPED_TRACE(strsignal(signal));
         DaemonProcess d(root_.path());
         ASSERT_TRUE(d.started()) << d.log().constData();
-        ASSERT_TRUE(statOf(d.socketPath()));
+        ASSERT_TRUE(lstatOf(d.socketPath()));
         EXPECT_TRUE(endsCleanlyOn(d, signal));
-        EXPECT_FALSE(statOf(d.socketPath())) << "the socket file was left behind";
+        EXPECT_FALSE(lstatOf(d.socketPath())) << "the socket file was left behind";
     }
 }
 
@@ -117,15 +88,15 @@ TEST_F(DaemonEndTest, AFileAnotherProgramPutAtItsSocketsPathStays)
         const QString path = d.socketPath();
         ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
         const int fd = c.put(path);
-        const auto before = statOf(path);
+        const auto before = lstatOf(path);
         ASSERT_TRUE(before);
         EXPECT_TRUE(endsCleanlyOn(d, SIGTERM));
-        const auto after = statOf(path);
+        const auto after = lstatOf(path);
         ASSERT_TRUE(after) << "removed";
         EXPECT_EQ(after->st_ino, before->st_ino);
         EXPECT_EQ(after->st_mode, before->st_mode);
         if (S_ISLNK(before->st_mode)) {
-            EXPECT_TRUE(statOf(elsewhere)) << "the link's target was removed";
+            EXPECT_TRUE(lstatOf(elsewhere)) << "the link's target was removed";
         }
         if (fd >= 0)
             ::close(fd);

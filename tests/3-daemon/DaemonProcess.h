@@ -6,7 +6,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <csignal>
+
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -53,3 +59,28 @@ private:
 
 // The unprivileged user the identity tests act as.
 inline constexpr uid_t nobodyUid = 65534;
+
+// A test of daemons it starts by hand in a folder of its own: as root, only inside a private mount namespace.
+class StartedDaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
+            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow";
+        ASSERT_TRUE(root_.isValid());
+    }
+    // Signals the daemon and waits (bounded) for it: true when it ended by itself with status 0.
+    static bool endsCleanlyOn(DaemonProcess& d, int signal)
+    {
+        ::kill(d.pid(), signal);
+        const auto status = d.waitForExit(20000);
+        EXPECT_TRUE(status.has_value()) << "still running after the signal";
+        if (!status)
+            ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "ended with wait status " << status.value_or(-1) << "\n" << d.log().constData();
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    QTemporaryDir root_;
+};

@@ -24,26 +24,7 @@ std::optional<ino_t> socketInode(const QString& path)
     return st.st_ino;
 }
 
-class DaemonSocketTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() == 0 && !DaemonProcess::sandboxAvailable())
-            GTEST_SKIP() << "a root daemon runs only in a private mount namespace, which this machine does not allow";
-        ASSERT_TRUE(root_.isValid());
-    }
-    // Ends the daemon by SIGTERM: true when it ended by itself with status 0.
-    static bool endsOnSigterm(DaemonProcess& d)
-    {
-        ::kill(d.pid(), SIGTERM);
-        const auto status = d.waitForExit(20000);
-        if (!status)
-            ::kill(d.pid(), SIGKILL); // so the teardown's wait ends
-        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-    }
-
-    QTemporaryDir root_;
-};
+class DaemonSocketTest : public StartedDaemonTest {};
 
 } // namespace
 
@@ -68,7 +49,7 @@ TEST_F(DaemonSocketTest, ASecondDaemonOnTheSocketOfARunningOneRefusesAndTheFirst
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\"Received\"");
     EXPECT_TRUE(first.log().contains("Daemon received ping: after the second\n")) << first.log().constData();
-    EXPECT_TRUE(endsOnSigterm(first)) << first.log().constData();
+    EXPECT_TRUE(endsCleanlyOn(first, SIGTERM)) << first.log().constData();
     EXPECT_FALSE(socketInode(path)) << "the first daemon's socket stayed after its end";
 }
 
@@ -88,6 +69,6 @@ TEST_F(DaemonSocketTest, TheSocketOfADaemonThatDiedIsTakenOverByTheNext)
     const auto r = next.call(QStringLiteral("ping"), "\"to the next\"");
     EXPECT_EQ(r.out, "\"Received\"");
     EXPECT_TRUE(next.log().contains("Daemon received ping: to the next\n")) << next.log().constData();
-    EXPECT_TRUE(endsOnSigterm(next)) << next.log().constData();
+    EXPECT_TRUE(endsCleanlyOn(next, SIGTERM)) << next.log().constData();
     EXPECT_FALSE(socketInode(path));
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 // A file holding `text` at `path` (written over where there is one), the folders above it made as they are.
 inline void writeTestFile(const QString& path, const QByteArray& text)
 {
@@ -14,4 +18,13 @@ inline void writeTestFile(const QString& path, const QByteArray& text)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// What `path` itself is (a link not followed); none where nothing is there.
+inline std::optional<struct stat> lstatOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
 }

@@ -4,6 +4,7 @@
 
 #include "AsAnOrdinaryUser.h"
 #include "ChildTest.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,14 +81,6 @@ bool connects(const QString& path)
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
     ::close(fd);
     return ok;
-}
-
-std::optional<struct stat> lstatOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
 }
 
 QStringList entriesOf(const QString& folder)
