@@ -130,6 +130,9 @@ struct ApplicationLeftovers {
 bool isDistinctIdentifier(const QString& identifier);
 // True when the identifier's tokens appear as a contiguous run of the name's dot-separated tokens.
 bool identifierTokenRunIn(const QString& name, const QString& identifier);
+// An entry of the roots that many programs share ("applications", "autostart", "fonts", ...): never an
+// application's leftover, whatever it is called.
+bool isSharedEntryName(const QString& name);
 // A name that may be matched exactly: three characters or more, no "/", not a folder every program shares.
 bool isDistinctExactName(const QString& name);
 // Whether someone but the system could write the entry or replace it, as the file its words are read from: the
