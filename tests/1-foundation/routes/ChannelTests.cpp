@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -60,6 +61,49 @@ TEST_F(ChannelTest, OverlappingCallsEachGetTheirOwnAnswer)
         }));
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(calls[static_cast<size_t>(i - 1)].get().size(), static_cast<size_t>(i));
+}
+
+// A daemon that takes no more connections (its queue full, as one stopped or hanging) never holds a call that is
+// asked to stop: the caller is free at once, as a quit needs.
+TEST_F(ChannelTest, AStopEndsACallWhileTheDaemonTakesNoConnection)
+{
+    // The server never runs: with room for no waiting connection, the queue is full after one.
+    ASSERT_EQ(::listen(fd_, 0), 0);
+    std::vector<int> waiting;
+    bool full = false;
+    while (!full && waiting.size() < 64) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path_);
+        std::memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            waiting.push_back(fd);
+            continue;
+        }
+        full = errno == EAGAIN;
+        ::close(fd);
+    }
+    ASSERT_TRUE(full) << "the server's queue never filled";
+
+    RouteClient client(path_, ServerRequirement{::geteuid(), {}});
+    std::atomic<bool> stop{true};
+    auto call = std::async(std::launch::async, [&]() -> std::optional<RouteError::Kind> {
+        try {
+            client.request("ping", Json("x"), {}, &stop);
+        } catch (const RouteError& e) {
+            return e.kind();
+        }
+        return std::nullopt;
+    });
+    // A call that cannot end by itself is freed by closing the server, so the test ends either way.
+    if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    EXPECT_EQ(call.get(), RouteError::Kind::stopped);
+    for (const int fd : waiting)
+        ::close(fd);
 }
 
 TEST_F(ChannelTest, ClientTrustsOnlyTheExpectedServer)

@@ -6,9 +6,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -482,7 +484,7 @@ RouteClient::RouteClient(QString socketPath, ServerRequirement requirement)
 
 RouteClient::~RouteClient() = default;
 
-std::unique_ptr<Connection> RouteClient::connect()
+std::unique_ptr<Connection> RouteClient::connect(const std::atomic<bool>* stop)
 {
     const QByteArray native = QFile::encodeName(socketPath_);
     sockaddr_un addr{};
@@ -490,12 +492,27 @@ std::unique_ptr<Connection> RouteClient::connect()
     if (native.size() >= static_cast<qsizetype>(sizeof(addr.sun_path)))
         throw RouteError(RouteError::Kind::connectionFailed, "socket path too long");
     std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking while it connects: a daemon that stopped taking connections (its queue full) holds a blocking
+    // connect for good, and with it a quit.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw RouteError(RouteError::Kind::connectionFailed, std::strerror(errno));
     auto connection = std::make_unique<Connection>(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-        throw RouteError(RouteError::Kind::connectionFailed, std::string("cannot reach the daemon: ") + std::strerror(errno));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDeadlineMs_);
+    // A full queue gives no event to wait for: the connection is tried again.
+    while (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            throw RouteError(RouteError::Kind::connectionFailed, std::string("cannot reach the daemon: ") + std::strerror(errno));
+        if (stop && stop->load())
+            throw RouteError(RouteError::Kind::stopped, "stopped before the daemon took the connection");
+        if (std::chrono::steady_clock::now() >= until)
+            throw RouteError(RouteError::Kind::timedOut, "the daemon did not take the connection in time");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        throw RouteError(RouteError::Kind::connectionFailed, std::strerror(errno));
     const auto cred = peerCredentials(fd);
     if (!cred || cred->uid != requirement_.uid)
         throw RouteError(RouteError::Kind::untrustedServer, "the process answering is not the daemon (owner)");
@@ -508,7 +525,7 @@ std::unique_ptr<Connection> RouteClient::connect()
     return connection;
 }
 
-std::unique_ptr<Connection> RouteClient::take()
+std::unique_ptr<Connection> RouteClient::take(const std::atomic<bool>* stop)
 {
     {
         std::lock_guard lock(mutex_);
@@ -519,7 +536,7 @@ std::unique_ptr<Connection> RouteClient::take()
                 return c;
         }
     }
-    return connect();
+    return connect(stop);
 }
 
 void RouteClient::giveBack(std::unique_ptr<Connection> connection)
@@ -531,7 +548,7 @@ void RouteClient::giveBack(std::unique_ptr<Connection> connection)
 
 Json RouteClient::request(std::string_view route, const Json& payload, const std::function<void(const Json&)>& onElement, const std::atomic<bool>* stop)
 {
-    auto connection = take();
+    auto connection = take(stop);
     const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     Json envelope{{routeKey, std::string(route)}, {requestIdKey, id}};
     if (!payload.is_null())

@@ -290,7 +290,8 @@ public:
     static constexpr int defaultAnswerDeadlineMs = 150000;
     void setAnswerDeadline(int ms) { answerDeadlineMs_ = ms; }
 
-    // One request; blocks until the answer, the deadline, or `stop` (looked at every stopPollMs while waiting).
+    // One request; blocks until the answer, the deadline, or `stop` (looked at every stopPollMs while waiting, for
+    // the connection too).
     // Sequence elements, and the items a list sends ahead, go to onElement as they arrive; once stopped, those
     // already received still go there before it throws. Throws RouteError.
     static constexpr int stopPollMs = 50;
@@ -337,9 +338,11 @@ private:
             throw RouteError(RouteError::Kind::decoding, std::string(what) + " does not decode: " + e.what());
         }
     }
-    std::unique_ptr<Connection> take();
+    std::unique_ptr<Connection> take(const std::atomic<bool>* stop);
     void giveBack(std::unique_ptr<Connection> connection);
-    std::unique_ptr<Connection> connect();
+    // Waits, while the daemon's queue of connections is full, until it takes this one, the answer deadline runs out
+    // or `stop`.
+    std::unique_ptr<Connection> connect(const std::atomic<bool>* stop);
 
     QString socketPath_;
     ServerRequirement requirement_;
