@@ -143,9 +143,15 @@ TEST(ApplicationEnd, RoutinesRunAsTheApplicationGoesLastAddedFirstBeforeExit)
         own->stopAtApplicationEnd();
         return own;
     }();
+    // Added after the queue's own, so run before it: the application's end has begun, the queue not yet stopped.
+    static std::atomic<bool> ending{false};
+    tolvane::atApplicationEnd([] { ending = true; });
     static std::atomic<bool> begun{false};
     queue->async([] {
         begun = true;
+        // The block under way when the end comes: the due block behind it is still waiting then, whatever the speed.
+        for (int i = 0; i < 20000 && !ending.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const bool gone = mavreltest::applicationGoneWithin(std::chrono::seconds(1));
         std::printf(gone ? "the block ran past the application\n" : "the block ended with the application there\n");
         std::fflush(stdout);
