@@ -3,6 +3,7 @@
 #include "DaemonProcess.h"
 #include "PrivateBus.h"
 #include "TestFiles.h"
+#include "UnixSockets.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,23 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A listening socket bound at path by this test, as another program would put one there.
-int bindSocketAt(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<qsizetype>(sizeof addr.sun_path))
-        return -1;
-    std::memcpy(addr.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class DaemonEndTest : public StartedDaemonTest {};
 
@@ -66,7 +50,7 @@ TEST_F(DaemonEndTest, AFileAnotherProgramPutAtItsSocketsPathStays)
     };
     const QString elsewhere = root_.filePath(QStringLiteral("elsewhere"));
     const Case cases[] = {
-        {"another program's socket", [](const QString& path) { return bindSocketAt(path); }},
+        {"another program's socket", [](const QString& path) { return mavreltest::socketAt(path, 1); }},
         {"a plain file",
          [](const QString& path) {
              QFile f(path);
@@ -75,7 +59,7 @@ TEST_F(DaemonEndTest, AFileAnotherProgramPutAtItsSocketsPathStays)
          }},
         {"a link to a socket elsewhere",
          [&elsewhere](const QString& path) {
-             const int fd = bindSocketAt(elsewhere);
+             const int fd = mavreltest::socketAt(elsewhere, 1);
              EXPECT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
              return fd;
          }},

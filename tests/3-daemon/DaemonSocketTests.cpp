@@ -1,6 +1,7 @@
 // Two daemons started by hand on one socket path: the one serving keeps it, and the second ends with why; a socket
 // left by a daemon that died is taken over by the next.
 #include "DaemonProcess.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,10 +19,8 @@ namespace {
 
 std::optional<ino_t> socketInode(const QString& path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
-        return std::nullopt;
-    return st.st_ino;
+    const auto st = lstatOf(path);
+    return st && S_ISSOCK(st->st_mode) ? std::optional<ino_t>(st->st_ino) : std::nullopt;
 }
 
 class DaemonSocketTest : public StartedDaemonTest {};

@@ -1,5 +1,6 @@
 // The route layer in one process: typed calls, sequences, errors, overlapping calls and the server check.
 #include "ChannelTestFixture.h"
+#include "UnixSockets.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,22 +70,8 @@ TEST_F(ChannelTest, AStopEndsACallWhileTheDaemonTakesNoConnection)
 {
     // The server never runs: with room for no waiting connection, the queue is full after one.
     ASSERT_EQ(::listen(fd_, 0), 0);
-    std::vector<int> waiting;
-    bool full = false;
-    while (!full && waiting.size() < 64) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(path_);
-        std::memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-            waiting.push_back(fd);
-            continue;
-        }
-        full = errno == EAGAIN;
-        ::close(fd);
-    }
-    ASSERT_TRUE(full) << "the server's queue never filled";
+    const std::vector<int> waiting = mavreltest::fillQueue(path_);
+    ASSERT_FALSE(waiting.empty());
 
     RouteClient client(path_, ServerRequirement{::geteuid(), {}});
     std::atomic<bool> stop{true};

@@ -4,6 +4,8 @@
 // exactly; the test goes on at each event (the connection, the request read), never after a time.
 #include "mavrel/shell/Application.h"
 
+#include "UnixSockets.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,21 +24,6 @@
 using mavrel::shell::SingleInstance;
 
 namespace {
-
-// A listening socket at `path`, as the running instance's server is.
-int singleInstanceListener(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
-        ADD_FAILURE() << "cannot listen at " << name.constData() << ": " << std::strerror(errno);
-        return -1;
-    }
-    return fd;
-}
 
 // The request a connection carries, read to its end of line.
 std::string singleInstanceRequest(int connection)
@@ -71,10 +58,19 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
         SCOPED_TRACE(row.running);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.sock"));
-        int listener = singleInstanceListener(path);
+        int listener = mavreltest::socketAt(path, 4);
         ASSERT_GE(listener, 0);
         auto handedOver = std::async(std::launch::async, [&] { return SingleInstance(path).handOff(row.bound); });
         int connection = -1;
+        // Closed as a check returns early too (before the call is waited for): the call then ends, not its bound.
+        struct Closed {
+            int& fd;
+            ~Closed()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } closedConnection{connection}, closedListener{listener};
         switch (row.behaviour) {
         case Running::answers:
         case Running::takesItAndGoes:
@@ -102,9 +98,5 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
         }
         }
         EXPECT_EQ(handedOver.get(), row.handedOver);
-        if (connection >= 0)
-            ::close(connection);
-        if (listener >= 0)
-            ::close(listener);
     }
 }
