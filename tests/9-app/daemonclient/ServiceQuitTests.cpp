@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -25,15 +28,25 @@ pid_t startServiceQuitHelper(const QByteArray& busAddress, const QString& folder
     const QByteArray bus = "DBUS_SYSTEM_BUS_ADDRESS=" + busAddress;
     // No daemon answers there: its ping fails at once.
     const QByteArray socket = "MAVREL_DAEMON_SOCKET=" + QFile::encodeName(folder + QStringLiteral("/no-daemon.sock"));
+    // All made before the fork: the child of a threaded program makes only system calls until the exec.
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DBUS_SYSTEM_BUS_ADDRESS=", 24) != 0 && std::strncmp(*e, "MAVREL_DAEMON_SOCKET=", 21) != 0)
+            environment.push_back(*e);
+    environment.push_back(const_cast<char*>(bus.constData()));
+    environment.push_back(const_cast<char*>(socket.constData()));
+    environment.push_back(nullptr);
+    const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
+        return -1;
     const pid_t pid = ::fork();
-    if (pid != 0)
+    if (pid != 0) {
+        ::close(out);
         return pid;
-    const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     ::dup2(out, 1);
     ::dup2(out, 2);
-    ::putenv(const_cast<char*>(bus.constData()));
-    ::putenv(const_cast<char*>(socket.constData()));
-    ::execl(MAVREL_SERVICE_QUIT_HELPER, MAVREL_SERVICE_QUIT_HELPER, static_cast<char*>(nullptr));
+    ::execve(MAVREL_SERVICE_QUIT_HELPER, std::array<char*, 2>{const_cast<char*>(MAVREL_SERVICE_QUIT_HELPER), nullptr}.data(), environment.data());
     ::_exit(127);
 }
 
