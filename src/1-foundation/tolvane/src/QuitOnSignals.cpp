@@ -54,7 +54,7 @@ QuitOnSignals::QuitOnSignals(Options options, QObject* parent) : QObject(parent)
         }
         // Before the line is logged: a signal sent once it shows is the next one.
         if (options_.nextEndsAtOnce)
-            setHandler(options_.signals, SIG_DFL);
+            endAtOnceFromNow();
         logInfo(options_.quitting);
         QCoreApplication::quit();
     });

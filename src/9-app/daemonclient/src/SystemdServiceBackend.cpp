@@ -152,8 +152,8 @@ private:
     {
         abandoned_ = true;
         // Their answers, should they come, find no one; the service manager ends or refuses the calls itself.
-        for (QObject* watcher : calls_.children())
-            delete watcher;
+        // A copy: each deletion takes the call out of the list of children.
+        qDeleteAll(QObjectList(calls_.children()));
     }
 
     QString socketUnit_;

@@ -139,10 +139,7 @@ void AppDelegate::willFinishLaunching()
     menu_.reset(AppMenu::makeMainMenu(std::move(commands)));
     settings_ = AppSettings::forUser();
     // At logout the session manager asks for the data first: what is pending is saved then, as at quit.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) {
-        if (settings_)
-            settings_->flush();
-    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { savePending(); });
     // On the GUI thread, which its palette and portal signals belong to.
     appearance_ = std::make_unique<AppearanceManager>();
     // The desktop's contrast reaches every view, the panels' materials among them.
