@@ -4,7 +4,6 @@
 #include "mavrel/support/TextMetrics.h"
 #include "mavrel/ui/views/PanelViews.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -86,11 +85,8 @@ void GroupResultViewItem::setSecondLineFit(const QString& subtitle, const QStrin
 
 std::pair<QString, QString> GroupResultViewItem::widestSecondLine(const std::vector<const Model*>& models)
 {
-    QFont subtitleFont = QApplication::font(), valueFont = QApplication::font();
-    subtitleFont.setPointSizeF(groupRowSubtitlePoints);
-    subtitleFont.setWeight(static_cast<QFont::Weight>(groupRowSubtitleWeight));
-    valueFont.setPointSizeF(groupRowValuePoints);
-    valueFont.setWeight(static_cast<QFont::Weight>(groupRowValueWeight));
+    const QFont subtitleFont = fontAt(groupRowSubtitlePoints, groupRowSubtitleWeight);
+    const QFont valueFont = fontAt(groupRowValuePoints, groupRowValueWeight);
     std::pair<QString, QString> widest;
     double subtitleW = 0, valueW = 0;
     for (const Model* m : models) {

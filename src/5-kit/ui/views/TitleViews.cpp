@@ -1,6 +1,7 @@
 #include "mavrel/ui/views/TitleViews.h"
 
 #include "mavrel/strings/Localized.h"
+#include "mavrel/support/TextMetrics.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -55,10 +56,7 @@ LineLimitedLabel::LineLimitedLabel(QWidget* parent, ColorRef color, int maxLines
 LineLimitedLabel* makeLineLimitedLabel(QWidget* parent, double pointSize, int weight, ColorRef color, int maxLines)
 {
     auto* label = new LineLimitedLabel(parent, color, maxLines);
-    QFont f = label->font();
-    f.setPointSizeF(pointSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(f);
+    label->setFont(fontAt(pointSize, weight, label->font()));
     return label;
 }
 

@@ -12,7 +12,5 @@ double centredInkHeight(const QFont& font);
 // The height one line needs in the font, in whole pixels: its ascent and descent, and room for its tallest capital
 // and deepest descender when the line is centred in it; never less than `atLeast`.
 int lineHeight(const QFont& font, double atLeast = 0);
-// How much taller than `design` a line in the font must be (0 where the font fits it).
-inline int lineGrowth(const QFont& font, double design) { return lineHeight(font, design) - int(design); }
 
 } // namespace mavrel

@@ -66,7 +66,7 @@ public:
     static int titleLineHeight();
     explicit ModularBlockChartViewItem(QWidget* parent = nullptr);
     void setup(const Model& model);
-    // (rows − 1)(h + 12) + 66 + h with two widgets a row.
+    // (rows − 1)(h + 12) + 66 + h with two widgets a row, and what a taller title line adds.
     static std::optional<double> estimatedHeight(double width, const Model& model);
     const std::vector<QWidget*>& widgets() const { return widgets_; }
     LineLimitedLabel* titleLabel;

@@ -102,8 +102,8 @@ bool fitTitleAndValue(QLabel* title, double titlePoints, QLabel* value, double v
 // A text's advance in a font (QFontMetricsF's), measured once and looked up after: labels set up every second
 // show mostly the texts they showed before.
 double textAdvance(const QFont& font, const QString& text);
-// How many texts and fonts have been measured in this process (by `textAdvance` and a fit's ink check): what
-// was measured once is looked up after, so fitting the same texts again measures nothing.
+// How many texts have been measured in this process (by `textAdvance`): what was measured once is looked up
+// after, so fitting the same texts again measures nothing.
 int64_t fitMeasurements();
 
 // Whether the views under `root` (itself included) record what they draw through `drawRecordedText`. Off unless a
