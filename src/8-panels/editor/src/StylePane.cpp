@@ -193,6 +193,8 @@ protected:
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
             p.restore();
         };
+        MaterialEnvironment surroundings = PanelRenderEnv::of(this).material;
+        surroundings.colorScheme = scheme;
         for (const Group& g : layout()) {
             if (system)
                 markedBackground(g.box, {g.cells[0].panel, g.cells[1].panel},
@@ -204,8 +206,6 @@ protected:
                 // A private copy of the live style in the candidate's look: shape and title alignment follow.
                 auto candidate = style_->copy();
                 candidate->setAppearance(c.candidate);
-                MaterialEnvironment surroundings = PanelRenderEnv::of(this).material;
-                surroundings.colorScheme = scheme;
                 paintStyleMiniature(p, c.panel, *candidate, surroundings, accent, font());
                 if (!c.caption.isEmpty()) {
                     p.setFont(captionFont(font()));

@@ -377,7 +377,8 @@ QSize PanelView::sizeHint() const { return QSize(int(model_->style()->width()), 
 void PanelView::syncMaterial()
 {
     const auto& style = *model_->style();
-    const PanelRenderEnv env = PanelRenderEnv::of(this, previewMode_);
+    env_ = PanelRenderEnv::of(this, previewMode_);
+    const PanelRenderEnv& env = env_;
     const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
     material_->setView(MaterialView(panelMaterial::backgroundEffect(material), MaterialState::active, false, kit::BlendingMode::withinWindow,
                                     MaterialBlendGroup::global(), panelShape::panelCornerRadius(style.shape()), kit::allCorners));
@@ -396,7 +397,8 @@ void PanelView::paintTiles(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& style = *model_->style();
-    const PanelRenderEnv env = PanelRenderEnv::of(this, previewMode_);
+    // The surroundings as the backdrop last took them (each change of them takes them again).
+    const PanelRenderEnv& env = env_;
     const PanelMaterial material = resolveMaterial(style.appearance(), env.material);
     const double radius = panelShape::panelCornerRadius(style.shape());
     const QRectF bounds = QRectF(rect());
@@ -426,8 +428,10 @@ bool PanelView::event(QEvent* e)
     if (e->type() == QEvent::LayoutRequest && model_->panel())
         relayout();
     // The desktop's contrast or what its window's desktop blurs changed: the material is chosen again.
-    if (e->type() == environmentChangeEvent())
+    if (e->type() == environmentChangeEvent()) {
         syncMaterial();
+        tiles_->update();
+    }
     return QWidget::event(e);
 }
 

@@ -48,11 +48,16 @@ xcb_window_t screenRoot(xcb_connection_t* c)
     return it.data ? it.data->root : xcb_window_t(XCB_NONE);
 }
 
-// Whether a compositing manager blends windows on the display.
-bool desktopComposites(xcb_connection_t* c)
+// The selection a compositing manager of the display's screen owns.
+xcb_atom_t compositorSelection(xcb_connection_t* c)
 {
     const std::string name = "_NET_WM_CM_S" + std::to_string(displayScreen());
-    const xcb_atom_t selection = internXcbAtom(c, name.c_str());
+    return internXcbAtom(c, name.c_str());
+}
+
+// Whether a compositing manager blends windows on the display.
+bool desktopComposites(xcb_connection_t* c, xcb_atom_t selection)
+{
     if (selection == XCB_ATOM_NONE)
         return false;
     DesktopReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
@@ -62,12 +67,10 @@ bool desktopComposites(xcb_connection_t* c)
 // Whether the root holds the announcement, whatever its value.
 bool rootAnnounces(xcb_connection_t* c, xcb_window_t root, xcb_atom_t announcement)
 {
-    DesktopReply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr), &std::free);
-    if (!list)
-        return false;
-    const xcb_atom_t* atoms = xcb_list_properties_atoms(list.get());
-    const int count = xcb_list_properties_atoms_length(list.get());
-    return std::find(atoms, atoms + count, announcement) != atoms + count;
+    // Asked for none of its value: the reply's type says whether it is there.
+    DesktopReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, announcement, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr), &std::free);
+    return reply && reply->type != XCB_NONE;
 }
 
 // The property's value: x, y, width and height of each rectangle of the region.
@@ -117,6 +120,7 @@ public:
     DesktopWatch(xcb_connection_t* c, std::function<void()> changed) : c_(c), root_(screenRoot(c)), changed_(std::move(changed))
     {
         announcement_ = internXcbAtom(c, blurBehindAtom);
+        compositor_ = compositorSelection(c);
         selectPropertyChanges(c, root_);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -128,7 +132,7 @@ public:
     DesktopBackdrop ask() const
     {
         DesktopBackdrop d;
-        d.composites = desktopComposites(c_);
+        d.composites = desktopComposites(c_, compositor_);
         d.offersBlurBehind = announcement_ != XCB_ATOM_NONE && rootAnnounces(c_, root_, announcement_);
         return d;
     }
@@ -144,6 +148,7 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_;
     xcb_atom_t announcement_ = XCB_ATOM_NONE;
+    xcb_atom_t compositor_ = XCB_ATOM_NONE;
     std::function<void()> changed_;
 };
 

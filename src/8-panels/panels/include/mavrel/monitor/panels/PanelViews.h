@@ -129,6 +129,8 @@ private:
     std::map<QUuid, QRectF> frames_;
     int height_ = 0;
     bool previewMode_ = false;
+    // The window's surroundings (scheme, contrast, transparency), taken where they can change.
+    PanelRenderEnv env_;
     tolvane::Cancellable observer_;
     PanelPtr shown_;
     // The scheme the widgets' views were made for: they take their colours from it once, when made.
