@@ -210,12 +210,25 @@ void CleanScanner::enqueueMail(quint64 run, std::vector<ops::Procedure::Ptr>& st
 void CleanScanner::enqueueSizes(quint64 run)
 {
     // Only what may be offered is measured: nothing of a folder left out is walked.
+    // Judged outside the lock, which the main thread takes for every message it passes on: the rule reads the disk
+    // and may ask the name service. The steps that fill the groups have all run by now.
+    CleanGroups judged;
+    std::shared_ptr<const WalkedFolders> walked;
+    {
+        std::lock_guard lock(mutex_);
+        if (run != run_)
+            return;
+        judged = groups_;
+        walked = walked_;
+    }
     filescan::ScanGaps leftOut;
+    leftOut.onlyOwnEntries = dropRefusedItems(judged, paths_, walked);
+    listCacheEntriesOnce(judged, paths_);
+    // Every folder the walk read is held until here, and no longer.
+    walked.reset();
     store(run, [&](CleanGroups& g) {
-        leftOut.onlyOwnEntries = dropRefusedItems(g, paths_, walked_);
-        // Every folder the walk read is held until here, and no longer.
+        g = std::move(judged);
         walked_.reset();
-        listCacheEntriesOnce(g, paths_);
     });
     addGaps(run, leftOut);
     // The folder items of the three library groups are measured four at a time.
