@@ -31,7 +31,7 @@ UninstallPaths leftoverLayout(const QString& root, const QString& home, const QS
     p.applicationFolders.removeDuplicates();
     if (!data.isEmpty()) {
         p.userApplicationFolders = {data + QStringLiteral("/applications")};
-        p.judgedApplicationFolders = {data + QStringLiteral("/applications"), data + QStringLiteral("/flatpak/exports/share/applications")};
+        p.userFlatpakExports = data + QStringLiteral("/flatpak/exports/share/applications");
     }
     using C = ResourceCategory;
     p.leftoverRoots = {
@@ -107,6 +107,8 @@ QStringList uninstallUserFolders(const UninstallPaths& paths)
         if (!root.system)
             folders << root.path;
     folders << paths.userApplicationFolders << paths.looseApplicationFolders;
+    if (!paths.userFlatpakExports.isEmpty())
+        folders << paths.userFlatpakExports;
     if (!paths.userPrograms.isEmpty())
         folders << paths.userPrograms;
     return folders;

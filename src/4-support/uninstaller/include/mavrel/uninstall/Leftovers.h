@@ -44,9 +44,7 @@ struct UninstallPaths {
     QString home;
     QStringList applicationFolders; // desktop-entry folders, first wins for an identifier
     QStringList userApplicationFolders; // the ones whose entries the user may delete
-    // The entry folders of the user's data folder (those and the user's Flatpak exports): each is read by the
-    // cleaner's rule of the folders it reads, as what it is.
-    QStringList judgedApplicationFolders;
+    QString userFlatpakExports; // the entry folder of the user's own Flatpak installation
     std::vector<LeftoverRoot> leftoverRoots;
     QString dpkgInfo;
     QString systemRoot; // empty on this machine; a fixture's root in tests
@@ -178,7 +176,7 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
                                                  const PackageOwners& owners);
 
 // The user's folders the uninstaller lists or removes from: its leftover roots but the system's, the user's entry
-// folders, the loose application folders and the user's programs, each held to the cleaner's rule of the folders it
+// folders and Flatpak exports, the loose application folders and the user's programs, each held to the cleaner's rule of the folders it
 // reads (clean::OutsideFolders), wherever it lies.
 QStringList uninstallUserFolders(const UninstallPaths& paths);
 
