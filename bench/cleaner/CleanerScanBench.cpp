@@ -5,6 +5,7 @@
 //                         installers, which the scan offers
 //   FoldersOfferedByNone  the same home, its 2,000 folders named so that nothing offers them
 // FoldersOffered / FoldersOfferedByNone is the cost of judging the offered folders.
+#include "CoreBenchMain.h"
 #include "BenchHome.h"
 
 #include "mavrel/clean/CleanScanner.h"
@@ -132,12 +133,5 @@ BENCHMARK(FoldersOfferedOverOfferedByNone)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    homes();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mavrelbench::coreBenchMain(argc, argv, [] { homes(); });
 }

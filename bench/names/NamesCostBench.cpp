@@ -11,6 +11,7 @@
 // modules' own); first_ms, first_ns_calls, first_getgrouplist and first_module_calls of the process's first scan,
 // which gathers what the name service lists (run each benchmark in a process of its own to see it cold); accounts,
 // as many as are listed.
+#include "CoreBenchMain.h"
 #include "BenchHome.h"
 
 #include <mavrel/clean/CleanScanner.h>
@@ -261,12 +262,5 @@ BENCHMARK(UninstallerScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    home();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mavrelbench::coreBenchMain(argc, argv, [] { home(); });
 }

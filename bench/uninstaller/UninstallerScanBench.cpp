@@ -8,6 +8,7 @@
 // the Downloads, Desktop and Documents folders and ~/Applications, a few levels down), made under umask 022 so that
 // no group may write anything and the name service is never asked, on a machine of a few packages; scanned as the
 // page starts a scan (ApplicationScanner::start, waited for). Built in $MAVREL_BENCH_LOOSE_ROOT when set.
+#include "CoreBenchMain.h"
 #include "BenchFiles.h"
 
 #include <mavrel/filescan/DiskScanner.h>
@@ -251,12 +252,5 @@ BENCHMARK(LooseApplicationsHomeScan)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    machine();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mavrelbench::coreBenchMain(argc, argv, [] { machine(); });
 }

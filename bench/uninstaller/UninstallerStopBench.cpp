@@ -7,6 +7,7 @@
 // longest and the median stop in milliseconds, how many stops took over 300 ms, and the run's own length.
 // $MAVREL_BENCH_STOP_ROOT names a folder to build the machine in once and use again on later runs;
 // $MAVREL_BENCH_STOP_ALL=1 prints every stop.
+#include "CoreBenchMain.h"
 #include "BenchFiles.h"
 
 #include <mavrel/uninstall/ApplicationScanner.h>
@@ -154,12 +155,5 @@ BENCHMARK(UninstallerStopAtEveryMoment)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    stopMachine();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mavrelbench::coreBenchMain(argc, argv, [] { stopMachine(); });
 }
