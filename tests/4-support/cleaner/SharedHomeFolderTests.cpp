@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,15 +28,18 @@ using namespace mavrel::clean;
 namespace {
 
 constexpr uid_t sharedUser = 4200, sharedOther = 4242;
+constexpr gid_t sharedTeam = 4300;
 
+// The other account holds the group "team".
 mavreltest::FakeNames sharedNames()
 {
-    return mavreltest::FakeNames().user("user", sharedUser, sharedUser).user("other", sharedOther, sharedOther);
+    return mavreltest::FakeNames().user("user", sharedUser, sharedUser).user("other", sharedOther, sharedOther).group("team", sharedTeam, {"other"});
 }
 
-void ownedBy(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode)
+// `group`: the owner's where none is given.
+void ownedBy(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode, std::optional<gid_t> group = {})
 {
-    ASSERT_EQ(::chown(t.inside(relative).constData(), owner, owner), 0) << relative.constData();
+    ASSERT_EQ(::chown(t.inside(relative).constData(), owner, group.value_or(owner)), 0) << relative.constData();
     ASSERT_EQ(::chmod(t.inside(relative).constData(), mode), 0) << relative.constData();
 }
 
@@ -80,7 +84,10 @@ std::string sharedFailures(const DeletionReport& report)
 // own), root's, or the user's own that anyone may write. Only the user's own entries that the user may remove are
 // offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
 // others may change is not read; the notice names the folder and why. The user's own folder, also one its private
-// group may write (umask 002), and one reached through root's link, are cleaned whole as before.
+// group may write (umask 002), and one reached through root's link, are cleaned whole as before. The user's own link
+// "~/.cache" leads only to a folder of the user's own: that one is cleaned whole, also where its private group may
+// write; a sticky folder others may add to, root's folder and a team folder another account may write are not read
+// through it, and the notice says why; another account's link is not followed at all.
 TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAreOffered)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -91,34 +98,64 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         mode_t mode;
         bool usersOffered; // "mine"
         bool theirsOffered; // "Mine", "vic.log": in a folder of the user's own, as anything root put in the home
-        const char* notice; // "%1" the cache folder
+        std::string notice; // "%1" the cache folder, "%2" the folder it is linked to
+        // What each path the deletion refuses is refused for, "%1" and "%2" as in the notice; nullptr: not looked at.
+        const char* refused;
         bool throughRootsLink = false; // the home named through root's link to the test's folder
+        // The cache folder elsewhere in the test's folder, the home's ".cache" a link to it owned by `linkOwner`.
+        const char* linkedTo = nullptr;
+        uid_t linkOwner = sharedUser;
+        std::optional<gid_t> group = {}; // of the cache folder, where not its owner's
     };
     const char* const shared = "Of the folder \"%1\", which others may add to, only your own entries that you may remove are offered.";
+    const char* const theirs = "belongs to another user (other)";
+    const auto unread = [](const char* why) { return std::string("Some items could not be read: ") + why + ". Sizes leave them out."; };
+    const char* const cacheOthersMayChange = "the folder \"%1\" may be changed by another user or group, so it is not followed";
+    const char* const targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
+    const char* const targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
+    const char* const theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
     const Case cases[] = {
-        {"root's sticky cache folder", 0, 01777, true, false, shared},
-        {"the user's own sticky cache folder", sharedUser, 01777, true, false, shared},
-        {"the user's own sticky cache folder, the home named through root's link", sharedUser, 01777, true, false, shared, true},
-        {"root's cache folder", 0, 0755, false, false,
-         "Of the folder \"%1\", which is root's, only your own entries that you may remove are offered."},
-        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false,
-         "Some items could not be read: the folder \"%1\" may be changed by another user or group, so it is not followed. Sizes leave them out."},
-        {"the user's own cache folder", sharedUser, 0755, true, true, ""},
-        {"the user's own cache folder its private group may write", sharedUser, 02775, true, true, ""},
+        {"root's sticky cache folder", 0, 01777, true, false, shared, theirs},
+        {"the user's own sticky cache folder", sharedUser, 01777, true, false, shared, theirs},
+        {"the user's own sticky cache folder, the home named through root's link", sharedUser, 01777, true, false, shared, theirs, true},
+        {"root's cache folder", 0, 0755, false, false, "Of the folder \"%1\", which is root's, only your own entries that you may remove are offered.",
+         nullptr},
+        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false, unread(cacheOthersMayChange), cacheOthersMayChange},
+        {"the user's own cache folder", sharedUser, 0755, true, true, "", nullptr},
+        {"the user's own cache folder its private group may write", sharedUser, 02775, true, true, "", nullptr},
+        {"the user's link to the user's own folder", sharedUser, 0755, true, true, "", nullptr, false, "drive/cache"},
+        {"the user's link to the user's own folder its private group may write", sharedUser, 02775, true, true, "", nullptr, false, "drive/cache"},
+        {"the user's link to root's sticky shared folder", 0, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false, "shared"},
+        {"the user's link to the user's own sticky folder", sharedUser, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false,
+         "drive/cache"},
+        {"the user's link to root's folder", 0, 0755, false, false, unread(targetRoots), targetRoots, false, "drive/cache"},
+        {"the user's link to a team folder the other account may write", 0, 02775, false, false, unread(targetOthersMayChange), targetOthersMayChange,
+         false, "srv/team", sharedUser, sharedTeam},
+        {"another account's link to the user's own folder", sharedUser, 0755, false, false, unread(theirLink), theirLink, false, "drive/cache",
+         sharedOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanTree t;
         sharedMachine(t);
-        t.folder("home/user/.cache");
-        fillCache(t, "home/user/.cache");
-        ownedBy(t, "home/user/.cache", c.owner, c.mode);
+        const QByteArray cacheFolder = c.linkedTo ? QByteArray(c.linkedTo) : QByteArray("home/user/.cache");
+        t.folder(cacheFolder);
+        // The folder it lies in root's, as an administrator makes it.
+        if (const qsizetype slash = cacheFolder.lastIndexOf('/'); c.linkedTo && slash > 0)
+            ownedBy(t, cacheFolder.left(slash), 0, 0755);
+        fillCache(t, cacheFolder);
+        ownedBy(t, cacheFolder, c.owner, c.mode, c.group);
+        if (c.linkedTo) {
+            t.link("../../" + cacheFolder, "home/user/.cache");
+            ASSERT_EQ(::lchown(t.inside("home/user/.cache").constData(), c.linkOwner, c.linkOwner), 0);
+        }
         QString root = t.root();
         if (c.throughRootsLink) {
             t.link(".", "linked");
             root += "/linked";
         }
         const CleanPaths paths = CleanPaths::underRoot(root);
+        const auto words = [&](const std::string& text) { return QString::fromStdString(text).replace("%1", paths.cache).replace("%2", root + "/" + c.linkedTo).toStdString(); };
         const std::pair<QString, bool> entries[] = {{paths.cache + "/mine", c.usersOffered},
                                                     {paths.cache + "/Mine", c.theirsOffered},
                                                     {paths.cache + "/vic.log", c.theirsOffered}};
@@ -138,17 +175,21 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
             EXPECT_EQ(offered.contains(path), offeredThere) << path.toStdString() << " in " << offered.join(", ").toStdString();
         // Measured where offered; what is left out is not walked.
         EXPECT_EQ(reads.listed().contains(paths.cache + "/Mine"), c.theirsOffered);
-        EXPECT_EQ(scanGapsNotice(gaps).toStdString(), QString(c.notice).replace("%1", paths.cache).toStdString());
+        EXPECT_EQ(scanGapsNotice(gaps).toStdString(), words(c.notice));
 
         const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
+        qsizetype kept = 0;
         for (const auto& [path, offeredThere] : entries) {
             EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << sharedFailures(report);
             EXPECT_EQ(QFileInfo::exists(path), !offeredThere) << path.toStdString();
+            kept += offeredThere ? 0 : 1;
         }
         EXPECT_EQ(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"), !c.theirsOffered);
-        if (QString(c.notice) == shared) {
+        // Each path that stays is told, and why.
+        EXPECT_EQ(static_cast<qsizetype>(report.failed.size()), kept) << sharedFailures(report);
+        if (c.refused) {
             for (const auto& [path, why] : report.failed)
-                EXPECT_TRUE(why.contains("belongs to another user (other)")) << path.toStdString() << ": " << why.toStdString();
+                EXPECT_TRUE(why.toStdString().find(words(c.refused)) != std::string::npos) << path.toStdString() << ": " << why.toStdString();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include <sys/mount.h>
@@ -36,16 +37,18 @@ QString onlyOwnWords(const QString& folder)
     return "Of the folder \"" + folder + "\", which others may add to, only your own entries that you may remove are offered.";
 }
 
-QString othersMayChangeWords(const QString& folder)
-{
-    return "the folder \"" + folder + "\" may be changed by another user or group, so it is not followed";
-}
-
 } // namespace
 
 namespace {
 
 enum class Read { whole, usersEntries, notRead };
+
+// Why a folder others may change is not read, as the refusal of it says ("%1" the folder, "%2" the folder it is a
+// link to).
+constexpr const char* folderOthersMayChange = "the folder \"%1\" may be changed by another user or group, so it is not followed";
+constexpr const char* targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
+constexpr const char* targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
+constexpr const char* theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
 
 // A folder of the home at its default as a case makes it.
 struct HomeFolderCase {
@@ -54,6 +57,12 @@ struct HomeFolderCase {
     mode_t mode;
     Read read;
     bool throughRootsLink = false; // the home named through root's link to the test's folder
+    // The folder below the test's folder that the home's `folder` is a link to, the link owned by `linkOwner`; the
+    // folder has `owner`, `mode` and `group` (the owner's where none is given).
+    const char* linkedTo = nullptr;
+    uid_t linkOwner = outsideUser;
+    std::optional<gid_t> group = {};
+    const char* notReadWhy = folderOthersMayChange; // Read::notRead: why
 };
 
 // Each case through the scan and a deletion of both "Mine" folders, as the ordinary account.
@@ -61,7 +70,8 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
 {
     for (const HomeFolderCase& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + (c.owner == 0 ? ", root's " : ", the user's ") + QString::number(c.mode, 8).toStdString() +
-                     (c.throughRootsLink ? ", through root's link" : ""));
+                     (c.throughRootsLink ? ", through root's link" : "") +
+                     (c.linkedTo ? std::string(", a link of uid ") + std::to_string(c.linkOwner) + " to " + c.linkedTo : std::string()));
         OutsideMachine m;
         QString home = m.home;
         if (c.throughRootsLink) {
@@ -70,22 +80,37 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
             ASSERT_TRUE(qputenv("HOME", QFile::encodeName(home)));
         }
         const QString folder = home + "/" + c.folder;
-        bothMines(folder);
-        ownedFolder(folder, c.owner, c.owner, c.mode);
+        const QString target = c.linkedTo ? m.root + "/" + c.linkedTo : folder;
+        if (c.linkedTo) {
+            // The folder it lies in root's, as an administrator makes it; the link beside the home's other folders.
+            ownedFolder(target.section(QLatin1Char('/'), 0, -2), 0, 0, 0755);
+            ownedFolder(target, c.owner, c.group.value_or(c.owner), c.mode);
+            const QByteArray link = QFile::encodeName(folder);
+            ASSERT_EQ(::rmdir(link.constData()), 0) << link.constData();
+            const QByteArray up = QByteArray("../").repeated(2 + QString(c.folder).count(QLatin1Char('/')));
+            ASSERT_EQ(::symlink((up + c.linkedTo).constData(), link.constData()), 0) << link.constData();
+            ASSERT_EQ(::lchown(link.constData(), c.linkOwner, c.linkOwner), 0) << link.constData();
+        }
+        bothMines(target);
+        ownedFolder(target, c.owner, c.group.value_or(c.owner), c.mode);
+        const QString notReadWords = QString(c.notReadWhy).replace("%1", folder).replace("%2", target);
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
         const QStringList offered = m.offered();
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << offered.join(", ").toStdString();
         EXPECT_EQ(offered.contains(folder + "/Mine"), c.read == Read::whole) << offered.join(", ").toStdString();
         EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(folder)), c.read == Read::usersEntries) << m.lastNotice.toStdString();
-        EXPECT_EQ(m.lastNotice.contains(othersMayChangeWords(folder)), c.read == Read::notRead) << m.lastNotice.toStdString();
+        EXPECT_EQ(m.lastNotice.contains(notReadWords), c.read == Read::notRead) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
         EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << outsideFailures(report);
         EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << outsideFailures(report);
-        EXPECT_EQ(QFileInfo::exists(folder + "/Mine/mal-data.bin"), c.read != Read::whole);
+        EXPECT_EQ(QFileInfo::exists(target + "/Mine/mal-data.bin"), c.read != Read::whole);
+        EXPECT_EQ(QFileInfo::exists(target + "/org.example.Mine/data.bin"), c.read == Read::notRead);
+        // Each path that stays is told, and why.
+        EXPECT_EQ(report.failed.size(), c.read == Read::whole ? 0u : c.read == Read::usersEntries ? 1u : 2u) << outsideFailures(report);
         for (const auto& [path, why] : report.failed) {
-            const QString expected = c.read == Read::notRead ? othersMayChangeWords(folder) : theirsWords(folder + "/Mine");
+            const QString expected = c.read == Read::notRead ? notReadWords : theirsWords(folder + "/Mine");
             EXPECT_EQ(why.toStdString(), expected.toStdString()) << path.toStdString();
         }
     }
@@ -126,6 +151,27 @@ TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
         {".cache", outsideUser, 02775, Read::whole},
         {".local/share", outsideUser, 0755, Read::whole, true},
         {".config", outsideUser, 01777, Read::usersEntries, true},
+    });
+}
+
+// The home's cache folder the user's own link to a folder elsewhere in the test's folder: it leads only to a folder of
+// the user's own, read whole as the home's own folder is, also where its private group may write (umask 002). A
+// sticky folder others may add to (root's shared one, or the user's own), root's folder and a team folder another
+// account may write are not read through it, nor is anything through another account's link; nothing there is
+// offered or removed, and the notice and each refused path say why.
+TEST(UninstallSharedHomeFolder, ThroughTheUsersOwnLinkOnlyAFolderOfTheUsersOwnIsRead)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(outsideNames());
+    expectLeftoversOf({
+        {".cache", outsideUser, 0755, Read::whole, false, "drive/cache"},
+        {".cache", outsideUser, 02775, Read::whole, false, "drive/cache"},
+        {".local/share", outsideUser, 0755, Read::whole, false, "drive/data"},
+        {".cache", 0, 01777, Read::notRead, false, "shared", outsideUser, {}, targetOthersMayChange},
+        {".cache", outsideUser, 01777, Read::notRead, false, "drive/cache", outsideUser, {}, targetOthersMayChange},
+        {".cache", 0, 0755, Read::notRead, false, "drive/cache", outsideUser, {}, targetRoots},
+        {".cache", 0, 02775, Read::notRead, false, "srv/team", outsideUser, outsideTeam, targetOthersMayChange},
+        {".cache", outsideUser, 0755, Read::notRead, false, "drive/cache", outsideOther, {}, theirLink},
     });
 }
 
