@@ -152,4 +152,13 @@ inline void expectJudgedBothWays(const std::string& base, std::span<const std::p
     }
 }
 
+// Each path a deletion left, with why: a line each, for a failed check's message.
+template <class Report> std::string failuresOf(const Report& report)
+{
+    std::string out;
+    for (const auto& [path, why] : report.failed)
+        out += path.toStdString() + ": " + why.toStdString() + "\n";
+    return out;
+}
+
 } // namespace mavreltest

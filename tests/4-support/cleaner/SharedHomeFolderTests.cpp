@@ -70,13 +70,6 @@ void fillCache(const ScanTree& t, const QByteArray& cache)
     ownedBy(t, cache + "/vic.log", sharedOther, 0666);
 }
 
-std::string sharedFailures(const DeletionReport& report)
-{
-    std::string out;
-    for (const auto& [path, why] : report.failed)
-        out += path.toStdString() + ": " + why.toStdString() + "\n";
-    return out;
-}
 
 } // namespace
 
@@ -180,13 +173,13 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
         qsizetype kept = 0;
         for (const auto& [path, offeredThere] : entries) {
-            EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << sharedFailures(report);
+            EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
             EXPECT_EQ(QFileInfo::exists(path), !offeredThere) << path.toStdString();
             kept += offeredThere ? 0 : 1;
         }
         EXPECT_EQ(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"), !c.theirsOffered);
         // Each path that stays is told, and why.
-        EXPECT_EQ(static_cast<qsizetype>(report.failed.size()), kept) << sharedFailures(report);
+        EXPECT_EQ(static_cast<qsizetype>(report.failed.size()), kept) << mavreltest::failuresOf(report);
         if (c.refused) {
             for (const auto& [path, why] : report.failed)
                 EXPECT_TRUE(why.toStdString().find(words(c.refused)) != std::string::npos) << path.toStdString() << ": " << why.toStdString();
@@ -236,7 +229,7 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
                   ("Of the folder \"" + paths.downloads + "\", which others may add to, only your own entries that you may remove are offered.").toStdString());
         const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
         for (const auto& [path, mayGo] : entries) {
-            EXPECT_EQ(report.deleted.contains(path), mayGo) << path.toStdString() << "\n" << sharedFailures(report);
+            EXPECT_EQ(report.deleted.contains(path), mayGo) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
             EXPECT_EQ(QFileInfo::exists(path), !mayGo) << path.toStdString();
         }
     }
@@ -293,11 +286,11 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 
             const QStringList selected{cache + "/mine", cache + "/Mine", cache + "/vic.log", cache + "/mnt"};
             const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
-            EXPECT_TRUE(report.deleted.contains(cache + "/mine")) << sharedFailures(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), c.theirsOffered) << sharedFailures(report);
+            EXPECT_TRUE(report.deleted.contains(cache + "/mine")) << mavreltest::failuresOf(report);
+            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), c.theirsOffered) << mavreltest::failuresOf(report);
             EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), !c.theirsOffered);
             EXPECT_EQ(QFileInfo::exists(cache + "/vic.log"), !c.theirsOffered);
-            EXPECT_FALSE(report.deleted.contains(cache + "/mnt")) << sharedFailures(report);
+            EXPECT_FALSE(report.deleted.contains(cache + "/mnt")) << mavreltest::failuresOf(report);
             EXPECT_TRUE(QFileInfo::exists(t.root() + "/elsewhere/kept.bin"));
         }
         if (drive) {
@@ -358,8 +351,8 @@ TEST(CleanSharedHomeFolder, AFolderNamedAsBothTheCacheAndTheStateFolderIsJudgedO
         EXPECT_FALSE(offered.contains(me + "/theirs.log")) << offered.join(", ").toStdString();
         EXPECT_TRUE(scanGapsNotice(gaps).contains("Of the folder \"" + me + "\", which others may add to")) << scanGapsNotice(gaps).toStdString();
         const DeletionReport report = deleteCleanPaths(selected + QStringList{me + "/theirs.log"}, paths, nullptr, removalInside(t.root()));
-        EXPECT_EQ(report.deleted, selected) << sharedFailures(report);
-        ASSERT_EQ(report.failed.size(), 1u) << sharedFailures(report);
+        EXPECT_EQ(report.deleted, selected) << mavreltest::failuresOf(report);
+        ASSERT_EQ(report.failed.size(), 1u) << mavreltest::failuresOf(report);
         EXPECT_EQ(report.failed.front().first.toStdString(), (me + "/theirs.log").toStdString());
         EXPECT_TRUE(QFileInfo::exists(me + "/theirs.log"));
     }

@@ -94,7 +94,7 @@ TEST(UninstallNamedOutside, ADeletionJudgesTheFolderAsItIsNow)
             ASSERT_TRUE(ordinary.ok());
             const auto report = m.remove(selected);
             if (!swapped) {
-                EXPECT_EQ(report.deleted, selected) << outsideFailures(report);
+                EXPECT_EQ(report.deleted, selected) << mavreltest::failuresOf(report);
                 EXPECT_FALSE(QFileInfo::exists(offered));
                 continue;
             }
@@ -142,8 +142,8 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
         EXPECT_EQ(m.lastNotice.contains(onlyOwn), c.sticky) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
-        EXPECT_EQ(report.deleted, c.sticky ? QStringList{folder + "/org.example.Mine"} : QStringList()) << outsideFailures(report);
-        ASSERT_EQ(report.failed.size(), c.sticky ? 1u : 2u) << outsideFailures(report);
+        EXPECT_EQ(report.deleted, c.sticky ? QStringList{folder + "/org.example.Mine"} : QStringList()) << mavreltest::failuresOf(report);
+        ASSERT_EQ(report.failed.size(), c.sticky ? 1u : 2u) << mavreltest::failuresOf(report);
         EXPECT_EQ(report.failed.front().second.toStdString(), (c.sticky ? theirsWords(folder + "/Mine") : othersMayChange).toStdString());
         EXPECT_TRUE(QFileInfo::exists(folder + "/Mine/mal-data.bin"));
         EXPECT_EQ(QFileInfo::exists(folder + "/org.example.Mine"), !c.sticky);
@@ -213,8 +213,8 @@ TEST(UninstallNamedOutside, AFolderNamedAsBothTheCacheAndTheStateFolderIsReadOnc
                     listed << ApplicationResourceGroup::rawValue(group.category) + ": " + file.path;
     EXPECT_EQ(listed, QStringList{"caches: " + folder + "/org.example.Mine"});
     const auto report = m.remove({folder + "/org.example.Mine", folder + "/Mine"});
-    EXPECT_EQ(report.deleted, QStringList{folder + "/org.example.Mine"}) << outsideFailures(report);
-    ASSERT_EQ(report.failed.size(), 1u) << outsideFailures(report);
+    EXPECT_EQ(report.deleted, QStringList{folder + "/org.example.Mine"}) << mavreltest::failuresOf(report);
+    ASSERT_EQ(report.failed.size(), 1u) << mavreltest::failuresOf(report);
     EXPECT_EQ(report.failed.front().second.toStdString(), theirsWords(folder + "/Mine").toStdString());
 }
 
@@ -254,7 +254,7 @@ TEST(UninstallNamedOutside, OnlyWhatTheUserMayRemoveIsOffered)
         EXPECT_FALSE(m.lastApplications.contains(none)) << none << " in " << m.lastApplications.join(", ").toStdString();
 
     const auto report = m.remove({removable, locked, direct});
-    EXPECT_EQ(report.deleted, QStringList{removable}) << outsideFailures(report);
+    EXPECT_EQ(report.deleted, QStringList{removable}) << mavreltest::failuresOf(report);
     ASSERT_EQ(report.failed.size(), 2u);
     EXPECT_EQ(report.failed[0].second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "/locked\"").toStdString());
     EXPECT_EQ(report.failed[1].second.toStdString(), ("the user may not remove entries of the folder \"" + docs + "\"").toStdString());
@@ -297,7 +297,7 @@ TEST(UninstallNamedOutside, TheRemovalReachesTheFolderByTheRuleAsItIsThen)
         });
     });
     ASSERT_TRUE(swapped);
-    EXPECT_EQ(report.deleted.join(", ").toStdString(), (cache + "/Mine").toStdString()) << outsideFailures(report);
+    EXPECT_EQ(report.deleted.join(", ").toStdString(), (cache + "/Mine").toStdString()) << mavreltest::failuresOf(report);
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed.front().first.toStdString(), (cache + "/org.example.Mine").toStdString());
     EXPECT_EQ(report.failed.front().second.toStdString(), theirsWords(cache).toStdString());

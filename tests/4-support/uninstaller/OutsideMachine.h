@@ -105,10 +105,3 @@ inline QString theirsWords(const QString& folder)
     return "the folder \"" + folder + "\" belongs to another user (other), so it is not followed";
 }
 
-inline std::string outsideFailures(const mavrel::clean::DeletionReport& report)
-{
-    std::string out;
-    for (const auto& [path, why] : report.failed)
-        out += path.toStdString() + ": " + why.toStdString() + "\n";
-    return out;
-}

@@ -103,12 +103,12 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
         EXPECT_EQ(m.lastNotice.contains(notReadWords), c.read == Read::notRead) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
-        EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << outsideFailures(report);
-        EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << outsideFailures(report);
+        EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << mavreltest::failuresOf(report);
+        EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << mavreltest::failuresOf(report);
         EXPECT_EQ(QFileInfo::exists(target + "/Mine/mal-data.bin"), c.read != Read::whole);
         EXPECT_EQ(QFileInfo::exists(target + "/org.example.Mine/data.bin"), c.read == Read::notRead);
         // Each path that stays is told, and why.
-        EXPECT_EQ(report.failed.size(), c.read == Read::whole ? 0u : c.read == Read::usersEntries ? 1u : 2u) << outsideFailures(report);
+        EXPECT_EQ(report.failed.size(), c.read == Read::whole ? 0u : c.read == Read::usersEntries ? 1u : 2u) << mavreltest::failuresOf(report);
         for (const auto& [path, why] : report.failed) {
             const QString expected = c.read == Read::notRead ? notReadWords : theirsWords(folder + "/Mine");
             EXPECT_EQ(why.toStdString(), expected.toStdString()) << path.toStdString();
@@ -204,8 +204,8 @@ TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatIt
             EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(cache)), shared) << m.lastNotice.toStdString();
 
             const auto report = m.remove({cache + "/Mine", cache + "/org.example.Mine"});
-            EXPECT_TRUE(report.deleted.contains(cache + "/org.example.Mine")) << outsideFailures(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), !shared) << outsideFailures(report);
+            EXPECT_TRUE(report.deleted.contains(cache + "/org.example.Mine")) << mavreltest::failuresOf(report);
+            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), !shared) << mavreltest::failuresOf(report);
             EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), shared);
         }
         ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
@@ -240,8 +240,8 @@ TEST(UninstallSharedHomeFolder, AnEntryOrProgramInAHomeFolderOfRootsIsOfferedOnl
     EXPECT_FALSE(offered.contains(program)) << offered.join(", ").toStdString();
 
     const auto report = m.remove({tool, theirs, program});
-    EXPECT_EQ(report.deleted, QStringList{tool}) << outsideFailures(report);
-    ASSERT_EQ(report.failed.size(), 2u) << outsideFailures(report);
+    EXPECT_EQ(report.deleted, QStringList{tool}) << mavreltest::failuresOf(report);
+    ASSERT_EQ(report.failed.size(), 2u) << mavreltest::failuresOf(report);
     EXPECT_EQ(report.failed[0].second.toStdString(), ("\"" + theirs + "\" belongs to another user (other), so it is left alone").toStdString());
     EXPECT_EQ(report.failed[1].second.toStdString(), ("the user may not remove entries of the folder \"" + programs + "\"").toStdString());
     EXPECT_TRUE(QFileInfo::exists(theirs));
