@@ -180,6 +180,11 @@ bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names)
     return false;
 }
 
+bool givesOnlyOwnEntries(const ItemFacts& folder, uid_t user, const NameService& names)
+{
+    return S_ISDIR(folder.mode) && othersMayWrite(folder, user, names);
+}
+
 bool isUsersAlone(const ItemFacts& item, uid_t user, const NameService& names)
 {
     return usersOrRoots(item.owner, user) && !othersMayWrite(item, user, names);

@@ -68,6 +68,12 @@ bool isPrivateGroup(gid_t group, uid_t user, const NameService& names);
 // owning group's write where the group is neither the user's private group nor root's, or an ACL entry giving
 // write to another user or such a group (a POSIX ACL's mask applied). A link's permissions are none.
 bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names);
+// Whether a folder gives a walk on `user`'s behalf (one that sizes, offers or removes) only the user's own entries:
+// others may write it (othersMayWrite), so any entry but the user's may be another account's, put there by it.
+// Below each entry taken, its own folders are judged again by the same rule.
+bool givesOnlyOwnEntries(const ItemFacts& folder, uid_t user, const NameService& names);
+// Whether such a walk takes an entry owned by `entryOwner` from a folder of which `onlyOwn` says that.
+constexpr bool walkTakesEntry(bool onlyOwn, uid_t entryOwner, uid_t user) { return !onlyOwn || entryOwner == user; }
 // Whether the item is the user's alone: owned by the user or root, and no one else may write it.
 bool isUsersAlone(const ItemFacts& item, uid_t user, const NameService& names);
 // Whether no one but the user or root can rename, remove or replace `entry` in `folder`: the folder is owned by the
