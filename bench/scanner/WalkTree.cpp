@@ -20,7 +20,7 @@ struct SizeTotals final : mavrel::treewalk::WalkVisitor {
     // Every folder carries the same token; it owns nothing, so copying it costs no shared count.
     mavrel::treewalk::FolderToken token{std::shared_ptr<void>(), &marker};
 
-    void batch(const mavrel::treewalk::FolderToken&, int depth, std::span<const mavrel::treewalk::WalkEntry> entries,
+    void batch(const mavrel::treewalk::FolderToken&, int depth, int, std::span<const mavrel::treewalk::WalkEntry> entries,
                std::vector<mavrel::treewalk::Descent>& descend) override
     {
         long long n = 0;

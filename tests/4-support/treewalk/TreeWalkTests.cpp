@@ -28,7 +28,7 @@ struct RecordingVisitor : WalkVisitor {
     std::atomic<int> batches{0};
     std::function<void()> onBatch;
 
-    void batch(const FolderToken& folder, int, std::span<const WalkEntry> entries, std::vector<Descent>& descend) override
+    void batch(const FolderToken& folder, int, int, std::span<const WalkEntry> entries, std::vector<Descent>& descend) override
     {
         const auto& base = *static_cast<const std::string*>(folder.get());
         {

@@ -114,7 +114,8 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     // Downloads and the desktop: their files by kind, merged into the groups.
     const auto files = [&](const QString& folder, const std::vector<FileCollectorOption>& collectors, int depth, CleanScanGroup next, double fraction,
                            std::function<void(CleanGroups&, const filescan::FilesByCollector&)> merge) {
-        auto scan = filescan::SimpleFileScanProcedure::make(folder, collectors, depth, progress);
+        // Folders the tools read from: OutsideFolders judges their entries.
+        auto scan = filescan::SimpleFileScanProcedure::make(folder, collectors, depth, progress, true);
         steps.push_back(scan);
         std::weak_ptr<const filescan::KeptScanGaps> scanned = scan;
         steps.push_back(ops::resultProcessingProcedure(scan, [weak, run, scanned, next, fraction, merge](const filescan::FilesByCollector& found) {

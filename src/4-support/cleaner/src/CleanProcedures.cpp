@@ -23,6 +23,8 @@ std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(con
     auto collector = std::make_shared<filescan::FileCollector>();
     filescan::DiskScanSettings settings;
     settings.depthLimit = 1;
+    // The folder is one the tools read from: OutsideFolders judges its entries and tells what it left out.
+    settings.rootJudgedByCaller = true;
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<CleanMatchingScanProcedure> weak = p;
@@ -49,6 +51,7 @@ std::shared_ptr<UserLogScanProcedure> UserLogScanProcedure::make(const QString& 
         std::vector<filescan::SearchFileCollector::Predicate>{[relativeOf](const FileNode& n) { return isOfferedUserLog(relativeOf(n)); }});
     filescan::DiskScanSettings settings;
     settings.depthLimit = userLogDepth;
+    settings.rootJudgedByCaller = true;
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<UserLogScanProcedure> weak = p;

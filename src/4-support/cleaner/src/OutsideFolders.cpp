@@ -1,6 +1,7 @@
 // The folders the tools read from, each judged by what it is: held to the rule of the user's link to it.
 #include "mavrel/clean/CleanPaths.h"
 
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/paths/Resolve.h>
 #include <mavrel/platform/UniqueFd.h>
 #include <mavrel/strings/Localized.h>
@@ -203,8 +204,9 @@ std::optional<QString> OutsideFolders::entryRefusal(const Held& held, const QStr
     struct stat folderSt {};
     if (::fstat(folder.get(), &folderSt) != 0 || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-    // A sticky folder of another's keeps the user's own entries alone.
-    if ((folderSt.st_mode & S_ISVTX) && folderSt.st_uid != ::geteuid())
+    // A folder others may change gives only the user's own entries, as the scan's walk takes them.
+    const bool onlyOwn = paths::givesOnlyOwnEntries(paths::factsOf(folder.get(), folderSt), ::geteuid(), paths::systemGroups());
+    if (!paths::walkTakesEntry(onlyOwn, st.st_uid, ::geteuid()))
         if (auto theirs = notUsersEntry(path, st))
             return theirs;
     return notRemovable(folder.get(), folderPath, ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0, name, st);

@@ -1,5 +1,6 @@
 #include "mavrel/filescan/DiskScanner.h"
 
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/treewalk/TreeWalk.h>
 #include <tolvane/Log.h>
 
@@ -13,7 +14,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace mavrel::filescan {
@@ -48,6 +51,28 @@ bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
     return true;
 }
 
+// An attribute of the entry `name` of the open folder `folder`, read through its entry in /proc without following
+// a link there: one call where it fits the first buffer.
+paths::AttributeRead scannerEntryAttribute(int folder, const char* name, const char* attribute)
+{
+    const std::string at = "/proc/self/fd/" + std::to_string(folder) + '/' + name;
+    std::string value(512, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = ::lgetxattr(at.c_str(), attribute, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return {std::move(value), 0};
+        }
+        if (errno != ERANGE)
+            return {std::nullopt, errno};
+        const ssize_t size = ::lgetxattr(at.c_str(), attribute, nullptr, 0);
+        if (size < 0)
+            return {std::nullopt, errno};
+        value.resize(static_cast<std::size_t>(size) + 1);
+    }
+    return {std::nullopt, ERANGE};
+}
+
 } // namespace
 
 // The scanner's rules over the walk: which entries become nodes, which folders are entered, and the counts.
@@ -65,6 +90,55 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     mutable std::atomic<bool> folderWanted{true};
     mutable std::mutex folderMutex;
     QString folder;
+    // The rule of folders others may change, for this process's user.
+    const uid_t user = ::geteuid();
+    const paths::NameService& names = paths::systemGroups();
+    bool aclsApart = false; // the root's file system keeps its ACLs apart from the mode: each folder is read itself
+    // Whether a folder of a group with write for it and no ACL gives only the user's own entries, by group (few).
+    std::mutex groupsMutex;
+    std::vector<std::pair<gid_t, bool>> groupAnswers;
+
+    void rootOpened(const treewalk::FolderToken& token, int fd) override
+    {
+        const auto facts = paths::factsOf(fd);
+        aclsApart = !facts || paths::keepsAclsApart(facts->fileSystem);
+        if (!settings.rootJudgedByCaller)
+            static_cast<FileNode*>(token.get())->setGivesOnlyOwnEntries(!facts || paths::givesOnlyOwnEntries(*facts, user, names));
+    }
+
+    // Whether the folder entry `e` of the open folder `fd`, to be entered, gives only the user's own entries: from
+    // the walk's statx where that tells all (paths::statTellsAllOf: its own file system's, no group write), else
+    // with its ACL read through the folder, or the folder looked at itself (another file system, or one keeping
+    // ACLs apart). One that cannot be looked at gives only the user's own.
+    bool givesOnlyOwn(int fd, const treewalk::WalkEntry& e)
+    {
+        struct stat st {};
+        st.st_uid = e.owner;
+        st.st_gid = e.group;
+        st.st_mode = e.mode;
+        if (!settings.oneMount || aclsApart) {
+            const int item = ::openat(fd, e.name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            if (item < 0)
+                return true;
+            const auto facts = paths::factsOf(item);
+            ::close(item);
+            return !facts || paths::givesOnlyOwnEntries(*facts, user, names);
+        }
+        const auto none = [](const char*) { return paths::AttributeRead{std::nullopt, ENODATA}; };
+        if (!(st.st_mode & S_IWGRP))
+            return paths::givesOnlyOwnEntries(paths::factsOf(st, 0, none), user, names);
+        const paths::ItemFacts facts = paths::factsOf(st, 0, [&](const char* attribute) { return scannerEntryAttribute(fd, e.name, attribute); });
+        if (!facts.acl.empty() || facts.aclUnknown || (st.st_mode & S_IWOTH))
+            return paths::givesOnlyOwnEntries(facts, user, names);
+        // The answer for the group alone (whether it is the user's private group) asks the name service: kept.
+        std::lock_guard lock(groupsMutex);
+        for (const auto& [group, only] : groupAnswers)
+            if (group == st.st_gid)
+                return only;
+        const bool only = paths::givesOnlyOwnEntries(facts, user, names);
+        groupAnswers.emplace_back(st.st_gid, only);
+        return only;
+    }
 
     void folderOpened(const treewalk::FolderToken& token) override
     {
@@ -131,9 +205,10 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     }
 
     // One buffer of a folder's entries: counts, sizes and ancestors' sums are added once per buffer.
-    void batch(const treewalk::FolderToken& token, int depth, std::span<const treewalk::WalkEntry> entries, std::vector<treewalk::Descent>& descend) override
+    void batch(const treewalk::FolderToken& token, int depth, int fd, std::span<const treewalk::WalkEntry> entries, std::vector<treewalk::Descent>& descend) override
     {
         const auto node = std::static_pointer_cast<FileNode>(token);
+        const bool onlyOwn = node->givesOnlyOwnEntries();
         QString prefix;
         qint64 batchItems = 0;
         qint64 batchBytes = 0;
@@ -142,6 +217,8 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
         QString name;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
+            if (!paths::walkTakesEntry(onlyOwn, e.owner, user))
+                continue; // another account's, put there by it: neither counted nor offered nor entered
             const bool isDir = e.type == DT_DIR;
             if (!isDir)
                 batchBytes += e.size;
@@ -165,11 +242,14 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             if (prefix.isEmpty())
                 prefix = node->path() == QLatin1String("/") ? node->path() : node->path() + QLatin1Char('/');
             auto child = FileNode::make(prefix + name, node, e.size, isDir ? NodeType::directory : NodeType::file);
+            const bool enter = isDir && shouldEnter(name, depth + 1);
+            if (enter)
+                child->setGivesOnlyOwnEntries(givesOnlyOwn(fd, e));
             if (settings.buildTree)
                 node->children().push_back(child);
             offer(child);
             ++batchItems;
-            if (isDir && shouldEnter(name, depth + 1)) {
+            if (enter) {
                 descend.push_back({i, std::move(child)});
             } else if (isDir) {
                 for (const auto& c : collectors)

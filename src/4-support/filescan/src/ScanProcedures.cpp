@@ -95,21 +95,22 @@ void FileScanProcedure::procedureDidCancel(const ops::OptionalError&)
 SimpleFileScanProcedure::SimpleFileScanProcedure(const QString&, const std::vector<FileCollectorOption>&, int, DiskScanner::ProgressHandler) {}
 
 std::shared_ptr<SimpleFileScanProcedure> SimpleFileScanProcedure::make(const QString& folder, const std::vector<FileCollectorOption>& options,
-                                                                       int depthLimit, DiskScanner::ProgressHandler progress)
+                                                                       int depthLimit, DiskScanner::ProgressHandler progress, bool rootJudgedByCaller)
 {
     auto p = std::make_shared<SimpleFileScanProcedure>(folder, options, depthLimit, progress);
-    p->build(folder, options, depthLimit, std::move(progress));
+    p->build(folder, options, depthLimit, std::move(progress), rootJudgedByCaller);
     return p;
 }
 
 void SimpleFileScanProcedure::build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
-                                    DiskScanner::ProgressHandler progress)
+                                    DiskScanner::ProgressHandler progress, bool rootJudgedByCaller)
 {
     std::vector<std::shared_ptr<FileCollector>> collectors;
     for (auto o : options)
         collectors.push_back(makeCollector(o));
     DiskScanSettings settings;
     settings.depthLimit = depthLimit;
+    settings.rootJudgedByCaller = rootJudgedByCaller;
     auto scan = std::make_shared<FileScanProcedure>(folder, collectors, settings, std::move(progress));
     std::weak_ptr<SimpleFileScanProcedure> weak = std::static_pointer_cast<SimpleFileScanProcedure>(shared_from_this());
     auto result = ops::resultProcessingProcedure(scan, [weak, collectors](const DiskScanResult& scanned) {

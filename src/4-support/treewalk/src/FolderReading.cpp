@@ -20,24 +20,28 @@ namespace mavrel::treewalk {
 using paths::entersAnotherMount;
 using paths::mountFactsOf;
 
-bool TreeWalk::State::examine(int dirfd, const char* name, unsigned char& type, std::int64_t& size, WalkFolderId& id) const
+bool TreeWalk::State::examine(int dirfd, WalkEntry& entry, WalkFolderId& id) const
 {
     struct statx sx {};
-    unsigned mask = type == DT_DIR ? STATX_INO : STATX_SIZE;
-    if (type == DT_UNKNOWN)
-        mask = STATX_TYPE | STATX_SIZE | STATX_INO;
+    // The owner and mode come with the same call: the visitor judges each folder by them.
+    unsigned mask = (entry.type == DT_DIR ? STATX_INO : STATX_SIZE) | STATX_UID | STATX_GID | STATX_MODE;
+    if (entry.type == DT_UNKNOWN)
+        mask |= STATX_TYPE | STATX_SIZE | STATX_INO;
     if (options.oneMount)
         mask |= STATX_MNT_ID;
-    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) != 0)
+    if (::statx(dirfd, entry.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) != 0)
         return false;
     if (options.oneMount && entersAnotherMount(rootMount, mountFactsOf(sx))) {
         errno = EXDEV;
         return false;
     }
-    if (type == DT_UNKNOWN)
-        type = IFTODT(sx.stx_mode);
-    size = type == DT_DIR ? 0 : static_cast<std::int64_t>(sx.stx_size);
-    if (type == DT_DIR)
+    if (entry.type == DT_UNKNOWN)
+        entry.type = IFTODT(sx.stx_mode);
+    entry.size = entry.type == DT_DIR ? 0 : static_cast<std::int64_t>(sx.stx_size);
+    entry.owner = sx.stx_uid;
+    entry.group = sx.stx_gid;
+    entry.mode = sx.stx_mode;
+    if (entry.type == DT_DIR)
         id = {(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
     return true;
 }
@@ -141,18 +145,18 @@ void TreeWalk::State::readFolder(int self, WalkTask& task, char* buffer, Listing
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            unsigned char type = e->d_type;
-            std::int64_t size = 0;
+            WalkEntry entry{name, 0, e->d_type, 0};
             WalkFolderId id;
-            if (!examine(fd, name, type, size, id)) {
+            if (!examine(fd, entry, id)) {
                 unenterable = unenterable || errno == EACCES || errno == EPERM;
                 continue; // gone meanwhile, or on another mount
             }
-            listing.entries.push_back({name, static_cast<std::uint32_t>(std::strlen(name)), type, size});
+            entry.length = static_cast<std::uint32_t>(std::strlen(name));
+            listing.entries.push_back(entry);
             listing.ids.push_back(id);
         }
         listing.descend.clear();
-        visitor.batch(task.token, task.depth, listing.entries, listing.descend);
+        visitor.batch(task.token, task.depth, fd, listing.entries, listing.descend);
         queueSubfolders(self, task.path, task.depth + 1, listing);
     }
     if (unenterable && !visitor.keptPrivate(task.token))

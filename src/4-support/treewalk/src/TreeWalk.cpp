@@ -261,6 +261,7 @@ bool TreeWalk::walkRoot(FolderToken rootToken, const std::function<void()>& tick
         return true;
     }
     s.rootMount = mountFactsOf(sx);
+    s.visitor.rootOpened(rootToken, s.rootFd);
     s.pending.store(1);
     s.queued.store(1);
     const WalkFolderId rootId{(static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};

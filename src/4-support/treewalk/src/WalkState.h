@@ -140,9 +140,10 @@ struct TreeWalk::State {
     void work(int self);
 
     // The reading of one folder (FolderReading.cpp).
-    // Size (and, when the listing did not say, the type) of one entry, its identity when it is a folder, and
-    // whether it lies on the root's mount; never following a link. False when it is gone or on another mount.
-    bool examine(int dirfd, const char* name, unsigned char& type, std::int64_t& size, WalkFolderId& id) const;
+    // Size, owner, group and mode (and, when the listing did not say, the type) of one entry, its identity when it
+    // is a folder, and whether it lies on the root's mount; never following a link. False when it is gone or on
+    // another mount.
+    bool examine(int dirfd, WalkEntry& entry, WalkFolderId& id) const;
 
     // A folder below the root by its path: no link, nothing outside the root, and (one mount) no mount crossed.
     int openBelowRoot(const std::string& path) const;

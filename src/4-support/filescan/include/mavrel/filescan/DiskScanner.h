@@ -5,6 +5,9 @@
 // file system included). Every file and directory becomes a FileNode offered to the collectors (files only add up
 // when every collector just sums sizes). Large trees spread over the walk threads, whose number is capped for the
 // whole process however many scans run at once. What could not be read or named is counted in the result's gaps.
+// At every depth a folder others may change (paths::givesOnlyOwnEntries) gives only this process's user's own
+// entries: another account's entry there is neither a node nor counted in a size, nor entered. Each folder is
+// judged by the facts the walk's statx gave of its entry; its ACL is read only where a group may write it.
 #include "mavrel/filescan/FileCollector.h"
 #include "mavrel/filescan/FileNode.h"
 
@@ -27,6 +30,9 @@ struct DiskScanSettings {
     bool oneMount = true; // items on another mount than the root's (a bind mount included) are left out
     bool skipHiddenFolders = false; // folders whose name starts with "." are not entered
     bool onCallingThread = false; // read on the scanning caller's thread alone (a small folder); no progress meanwhile
+    // Every entry of the root itself reaches the collectors: the caller judges them by the rule of folders others
+    // may change and tells what it leaves out (a folder the tools read from). The folders below are judged here.
+    bool rootJudgedByCaller = false;
     // The caller's own stop, looked at on the scanning caller's thread as the scan starts (once it is the scan stop()
     // ends, so that a stop asked between two scans of one scanner is not lost) and while the walk runs, with each
     // progress report: true ends the scan as stop() does. Not looked at while a scan runs on the calling thread.

@@ -41,6 +41,10 @@ public:
     void setParent(const Ptr& parent) { parent_ = parent; }
     NodeType type() const { return type_; }
     bool isDirectory() const { return type_ == NodeType::directory; }
+    // A folder a scan read for the user's own entries only, others may change it (paths::givesOnlyOwnEntries):
+    // set by the scan before it lists the folder.
+    bool givesOnlyOwnEntries() const { return onlyOwnEntries_; }
+    void setGivesOnlyOwnEntries(bool only) { onlyOwnEntries_ = only; }
 
     QString name() const;
     // The last extension without the dot; empty when there is none.
@@ -58,6 +62,7 @@ private:
     std::vector<Ptr> children_;
     std::weak_ptr<FileNode> parent_;
     NodeType type_;
+    bool onlyOwnEntries_ = false;
 };
 
 // Nodes hash and compare by path: two node objects for one path are one entry of a set.

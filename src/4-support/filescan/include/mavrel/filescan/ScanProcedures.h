@@ -62,11 +62,13 @@ class SimpleFileScanProcedure : public ops::OutputGroup<FilesByCollector, ops::G
 public:
     SimpleFileScanProcedure(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
                             DiskScanner::ProgressHandler progress = {});
+    // `rootJudgedByCaller`: as DiskScanSettings says.
     static std::shared_ptr<SimpleFileScanProcedure> make(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit,
-                                                         DiskScanner::ProgressHandler progress = {});
+                                                         DiskScanner::ProgressHandler progress = {}, bool rootJudgedByCaller = false);
 
 private:
-    void build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit, DiskScanner::ProgressHandler progress);
+    void build(const QString& folder, const std::vector<FileCollectorOption>& options, int depthLimit, DiskScanner::ProgressHandler progress,
+               bool rootJudgedByCaller);
 };
 
 // The total size of the files below an item, bundles included; pending when cancelled. What the size leaves out

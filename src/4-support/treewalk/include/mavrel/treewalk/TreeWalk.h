@@ -24,6 +24,10 @@ struct WalkEntry {
     std::uint32_t length = 0;
     unsigned char type = 0; // a DT_* of <dirent.h>, never DT_UNKNOWN
     std::int64_t size = 0; // bytes; folders are not measured (0)
+    // Who may change it, as its statx gave: the rule of folders others may change judges a folder by these.
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0; // with the type bits
 };
 
 // What the visitor attaches to a folder it wants read; handed back with that folder's entries.
@@ -38,8 +42,11 @@ class WalkVisitor {
 public:
     virtual ~WalkVisitor() = default;
     // One buffer of a folder's entries ("." and ".." and entries gone meanwhile left out). Called on any thread of
-    // the walk, all batches of one folder on one thread; append to `descend` the folders to read next.
-    virtual void batch(const FolderToken& folder, int depth, std::span<const WalkEntry> entries, std::vector<Descent>& descend) = 0;
+    // the walk, all batches of one folder on one thread; append to `descend` the folders to read next. `fd` is the
+    // folder's descriptor, open during the call, through which an entry can be looked at further.
+    virtual void batch(const FolderToken& folder, int depth, int fd, std::span<const WalkEntry> entries, std::vector<Descent>& descend) = 0;
+    // The root was opened as `fd` (open during the call), before any of it is listed; on the thread of run().
+    virtual void rootOpened(const FolderToken&, int fd) { (void)fd; }
     // A folder was opened and is about to be listed.
     virtual void folderOpened(const FolderToken&) {}
     // Whether a folder this user may not open is kept private by design (then it is no gap of the walk).

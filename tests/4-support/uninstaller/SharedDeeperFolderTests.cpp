@@ -1,0 +1,225 @@
+// A folder others may change lying deeper than the folders the tools read from: tried through both tools' own
+// scans as an ordinary account (uid 4200) beside another account (uid 4242), in the test's own folder, where a
+// sticky folder of root's that everyone may write ("shared") stands for /tmp.
+#include "ChildTest.h"
+#include "OutsideMachine.h"
+
+#include <mavrel/clean/CleanScanner.h>
+#include <mavrel/filescan/MetadataQuery.h>
+#include <tolvane/Dispatch.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+using namespace mavrel;
+
+namespace {
+
+// Every path the cleaner's whole scan offers, with its item's size; nothing when the scan did not end.
+std::optional<std::map<QString, quint64>> cleanerOffers(const clean::CleanPaths& paths)
+{
+    auto scanner = std::make_shared<clean::CleanScanner>(paths, [] { return std::make_shared<filescan::WalkMetadataQuery>(); },
+                                                         [] { return std::vector<clean::MailAccount>{}; });
+    scanner->start();
+    if (!tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(30000)))
+        return std::nullopt;
+    std::map<QString, quint64> out;
+    std::function<void(const clean::CleanScanItem::Ptr&)> add = [&](const clean::CleanScanItem::Ptr& item) {
+        if (item->file())
+            out[item->file()->path()] = item->size();
+        for (const auto& child : item->children())
+            add(child);
+    };
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            add(item);
+    return out;
+}
+
+// Every file the uninstaller's scan offers, with its size.
+std::map<QString, quint64> uninstallerOffers()
+{
+    std::atomic<bool> stop{false};
+    filescan::DiskScanner sizer;
+    auto result = uninstall::ApplicationScanner::scanNow(uninstall::UninstallPaths::native(), {}, stop, &sizer);
+    std::map<QString, quint64> out;
+    for (auto& a : result.applications)
+        for (const auto* f : a.allFiles())
+            out[f->path] = f->size;
+    return out;
+}
+
+std::string listed(const std::map<QString, quint64>& offers)
+{
+    std::string out;
+    for (const auto& [path, size] : offers)
+        out += path.toStdString() + " (" + std::to_string(size) + ")\n";
+    return out;
+}
+
+// How the folder is shared; the last is the right way round: the user's own private group (umask 002).
+enum class Shared { sticky, anyone, team, privateGroup };
+
+// Where the user's own folder others may change lies.
+enum class Place {
+    cacheEntry, // ~/.cache/shared, the cleaner's item
+    leftover, // ~/.cache/Mine, Mine's leftover and the cleaner's item
+    belowEntry, // ~/.cache/Mine/shared, one level below the item (the user's 0755 Mine)
+    dataBelowEntry, // ~/.local/share/Mine/shared, one level below Mine's leftover
+    configLeftover, // ~/.config/Mine, Mine's leftover
+    namedCache, // the cache folder named as root's sticky shared folder, the user's entry "Mine" of it
+    belowNamedCache, // the same, "Mine" the user's 0755 folder holding the folder others may change, "sub"
+    downloads, // ~/Downloads/shared, whose disk images and installers are offered file by file
+    namedDownloads, // the Downloads folder named as root's sticky shared folder, the user's entry "shared" of it
+    namedDesktop, // the same of the desktop folder, whose disk images and installers two levels down are offered
+};
+
+struct Row {
+    Place place;
+    Shared shared;
+};
+
+const char* nameOf(Place p)
+{
+    switch (p) {
+    case Place::cacheEntry: return "an entry of ~/.cache";
+    case Place::leftover: return "Mine's leftover in ~/.cache";
+    case Place::belowEntry: return "one level below an entry of ~/.cache";
+    case Place::dataBelowEntry: return "one level below Mine's leftover in ~/.local/share";
+    case Place::configLeftover: return "Mine's leftover in ~/.config";
+    case Place::namedCache: return "the user's entry of a sticky named cache folder";
+    case Place::belowNamedCache: return "one level below the user's entry of a sticky named cache folder";
+    case Place::downloads: return "a folder of ~/Downloads";
+    case Place::namedDownloads: return "a folder of a sticky named Downloads folder";
+    case Place::namedDesktop: return "a folder of a sticky named desktop folder";
+    }
+    return "";
+}
+
+const char* nameOf(Shared s)
+{
+    switch (s) {
+    case Shared::sticky: return "1777";
+    case Shared::anyone: return "0777";
+    case Shared::team: return "ann:team 2775";
+    case Shared::privateGroup: return "the user's private group 2775, the user's entries alone";
+    }
+    return "";
+}
+
+} // namespace
+
+// The user's own folder that others may change (sticky and everyone's, everyone's, or a team's the other account
+// holds) holding the other account's file and 0777 folder beside the user's own file: wherever it lies below the
+// folders the tools read from, the other account's entries are never offered by either tool, nor counted in the
+// size of the item holding them; the user's own file beside them is offered and counted. The other way round, the
+// user's own 2775 folder of the private group holding only the user's entries (umask 002) is offered and counted
+// whole.
+TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames()
+                                         .user("user", outsideUser, outsideUser)
+                                         .user("other", outsideOther, outsideOther)
+                                         .group("team", outsideTeam, {"user", "other"}));
+    std::vector<Row> rows;
+    for (const Place p : {Place::cacheEntry, Place::leftover, Place::belowEntry, Place::dataBelowEntry, Place::configLeftover, Place::namedCache,
+                          Place::belowNamedCache, Place::downloads, Place::namedDownloads, Place::namedDesktop})
+        for (const Shared s : {Shared::sticky, Shared::anyone, Shared::team, Shared::privateGroup})
+            rows.push_back({p, s});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(nameOf(row.place)) + ", " + nameOf(row.shared));
+        OutsideMachine m;
+        const bool inDownloads = row.place == Place::downloads || row.place == Place::namedDownloads || row.place == Place::namedDesktop;
+        QString cache = m.home + "/.cache";
+        QString downloads = m.home + "/Downloads";
+        QString desktop = m.home + "/Desktop";
+        if (row.place == Place::namedCache || row.place == Place::belowNamedCache) {
+            cache = m.shared;
+            ASSERT_TRUE(qputenv("XDG_CACHE_HOME", QFile::encodeName(cache)));
+        }
+        if (row.place == Place::namedDownloads)
+            downloads = m.shared;
+        if (row.place == Place::namedDesktop)
+            desktop = m.shared;
+        m.userDirs("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\nXDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop) + "\"\n");
+        for (const QString& f : {downloads, desktop})
+            if (f != m.shared)
+                ownedFolder(f, outsideUser, outsideUser, 0755);
+        // The item either tool offers, and the folder others may change in it (or it).
+        QString item, folder;
+        switch (row.place) {
+        case Place::cacheEntry: item = folder = cache + "/shared"; break;
+        case Place::leftover: item = folder = cache + "/Mine"; break;
+        case Place::belowEntry: item = cache + "/Mine", folder = item + "/shared"; break;
+        case Place::dataBelowEntry: item = m.home + "/.local/share/Mine", folder = item + "/shared"; break;
+        case Place::configLeftover: item = folder = m.home + "/.config/Mine"; break;
+        case Place::namedCache: item = folder = cache + "/Mine"; break;
+        case Place::belowNamedCache: item = cache + "/Mine", folder = item + "/sub"; break;
+        case Place::downloads:
+        case Place::namedDownloads: item = folder = downloads + "/shared"; break;
+        case Place::namedDesktop: item = folder = desktop + "/shared"; break;
+        }
+        if (item != folder) {
+            ownedFolder(item, outsideUser, outsideUser, 0755);
+            ownedFile(item + "/own.bin", outsideUser, outsideUser, 0644, QByteArray(100, 'o'));
+        }
+        // The user's file, the other account's file and its folder with a file; sizes that tell them apart. The
+        // right way round, the user's own in their place.
+        const bool ownOnly = row.shared == Shared::privateGroup;
+        const uid_t other = ownOnly ? outsideUser : outsideOther;
+        const QString suffix = inDownloads ? ".iso" : ".bin";
+        const QString mine = folder + "/mine" + suffix, theirs = folder + "/mal" + suffix, theirsToo = folder + "/mal-setup.deb";
+        const QString theirFolder = folder + "/maldir", theirInner = theirFolder + "/inner" + suffix;
+        ownedFolder(folder, outsideUser, outsideUser, 0755);
+        ownedFile(mine, outsideUser, outsideUser, 0644, QByteArray(1000, 'm'));
+        ownedFile(theirs, other, other, 0666, QByteArray(10'000, 't'));
+        ownedFile(theirsToo, other, other, 0666, QByteArray(20'000, 't'));
+        ownedFolder(theirFolder, other, other, ownOnly ? 02775 : 0777);
+        ownedFile(theirInner, other, other, 0666, QByteArray(100'000, 't'));
+        if (row.shared == Shared::team)
+            ownedFolder(folder, outsideUser, outsideTeam, 02775);
+        else
+            ownedFolder(folder, outsideUser, outsideUser, ownOnly ? 02775 : row.shared == Shared::sticky ? 01777 : 0777);
+        const quint64 usersBytes = 1000 + (ownOnly ? 130'000 : 0) + (item != folder ? 100 : 0);
+
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        clean::CleanPaths paths = clean::CleanPaths::underRoot(m.root);
+        paths.cache = cache;
+        paths.downloads = downloads;
+        paths.desktop = desktop;
+        const auto cleaner = cleanerOffers(paths);
+        ASSERT_TRUE(cleaner);
+        std::vector<std::pair<const char*, std::map<QString, quint64>>> tools{{"the cleaner", *cleaner}};
+        if (!inDownloads && row.place != Place::cacheEntry)
+            tools.push_back({"the uninstaller", uninstallerOffers()});
+        for (const auto& [tool, offers] : tools) {
+            SCOPED_TRACE(tool);
+            for (const QString& p : {theirs, theirsToo, theirFolder, theirInner})
+                if (!ownOnly)
+                    EXPECT_FALSE(offers.contains(p)) << p.toStdString() << " in\n" << listed(offers);
+            if (inDownloads) {
+                // Offered file by file, where the tool reaches them: the search of the home finds the user's own
+                // disk image in ~/Downloads; the desktop folder is read two levels down, and below a folder read
+                // for the user's entries only the way there is held to the rule of every step (a sticky end).
+                if (row.place == Place::downloads || (row.place == Place::namedDesktop && (row.shared == Shared::sticky || ownOnly))) {
+                    EXPECT_TRUE(offers.contains(mine)) << listed(offers);
+                    if (offers.contains(mine))
+                        EXPECT_EQ(offers.at(mine), 1000u);
+                }
+                continue;
+            }
+            if (tool == std::string("the cleaner") && (row.place == Place::dataBelowEntry || row.place == Place::configLeftover))
+                continue; // the data and configuration folders are no cleaner's folders
+            EXPECT_TRUE(offers.contains(item)) << listed(offers);
+            if (offers.contains(item))
+                EXPECT_EQ(offers.at(item), usersBytes) << item.toStdString();
+        }
+    }
+}
