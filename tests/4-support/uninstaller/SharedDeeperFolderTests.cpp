@@ -62,6 +62,9 @@ std::string listed(const std::map<QString, quint64>& offers)
     return out;
 }
 
+// A third account beside the other one.
+constexpr uid_t thirdAccount = 4243;
+
 // How the folder is shared; the last is the right way round: the user's own private group (umask 002).
 enum class Shared { sticky, anyone, team, privateGroup };
 
@@ -115,17 +118,18 @@ const char* nameOf(Shared s)
 } // namespace
 
 // The user's own folder that others may change (sticky and everyone's, everyone's, or a team's the other account
-// holds) holding the other account's file and 0777 folder beside the user's own file: wherever it lies below the
-// folders the tools read from, the other account's entries are never offered by either tool, nor counted in the
-// size of the item holding them; the user's own file beside them is offered and counted. The other way round, the
-// user's own 2775 folder of the private group holding only the user's entries (umask 002) is offered and counted
-// whole.
+// holds) holding the other account's files and 0777 folder and a third account's file beside the user's own file:
+// wherever it lies below the folders the tools read from, the other accounts' entries are never offered by either
+// tool, nor counted in the size of the item holding them; the user's own file beside them is offered and counted.
+// The other way round, the user's own 2775 folder of the private group holding only the user's entries (umask 002)
+// is offered and counted whole.
 TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(mavreltest::FakeNames()
                                          .user("user", outsideUser, outsideUser)
                                          .user("other", outsideOther, outsideOther)
+                                         .user("third", thirdAccount, thirdAccount)
                                          .group("team", outsideTeam, {"user", "other"}));
     std::vector<Row> rows;
     for (const Place p : {Place::cacheEntry, Place::leftover, Place::belowEntry, Place::dataBelowEntry, Place::configLeftover, Place::namedCache,
@@ -172,21 +176,23 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
         // The user's file, the other account's file and its folder with a file; sizes that tell them apart. The
         // right way round, the user's own in their place.
         const bool ownOnly = row.shared == Shared::privateGroup;
-        const uid_t other = ownOnly ? outsideUser : outsideOther;
+        const uid_t other = ownOnly ? outsideUser : outsideOther, third = ownOnly ? outsideUser : thirdAccount;
         const QString suffix = inDownloads ? ".iso" : ".bin";
         const QString mine = folder + "/mine" + suffix, theirs = folder + "/mal" + suffix, theirsToo = folder + "/mal-setup.deb";
+        const QString thirds = folder + "/vic" + suffix;
         const QString theirFolder = folder + "/maldir", theirInner = theirFolder + "/inner" + suffix;
         ownedFolder(folder, outsideUser, outsideUser, 0755);
         ownedFile(mine, outsideUser, outsideUser, 0644, QByteArray(1000, 'm'));
         ownedFile(theirs, other, other, 0666, QByteArray(10'000, 't'));
         ownedFile(theirsToo, other, other, 0666, QByteArray(20'000, 't'));
+        ownedFile(thirds, third, third, 0644, QByteArray(200'000, 'v'));
         ownedFolder(theirFolder, other, other, ownOnly ? 02775 : 0777);
         ownedFile(theirInner, other, other, 0666, QByteArray(100'000, 't'));
         if (row.shared == Shared::team)
             ownedFolder(folder, outsideUser, outsideTeam, 02775);
         else
             ownedFolder(folder, outsideUser, outsideUser, ownOnly ? 02775 : row.shared == Shared::sticky ? 01777 : 0777);
-        const quint64 usersBytes = 1000 + (ownOnly ? 130'000 : 0) + (item != folder ? 100 : 0);
+        const quint64 usersBytes = 1000 + (ownOnly ? 330'000 : 0) + (item != folder ? 100 : 0);
 
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
@@ -201,7 +207,7 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
             tools.push_back({"the uninstaller", uninstallerOffers()});
         for (const auto& [tool, offers] : tools) {
             SCOPED_TRACE(tool);
-            for (const QString& p : {theirs, theirsToo, theirFolder, theirInner})
+            for (const QString& p : {theirs, theirsToo, thirds, theirFolder, theirInner})
                 if (!ownOnly)
                     EXPECT_FALSE(offers.contains(p)) << p.toStdString() << " in\n" << listed(offers);
             if (inDownloads) {
