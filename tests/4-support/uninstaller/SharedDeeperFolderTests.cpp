@@ -66,7 +66,7 @@ std::string listed(const std::map<QString, quint64>& offers)
 constexpr uid_t thirdAccount = 4243;
 
 // How the folder is shared; the last is the right way round: the user's own private group (umask 002).
-enum class Shared { sticky, anyone, team, privateGroup };
+enum class Shared { sticky, anyone, team, acl, privateGroup };
 
 // Where the user's own folder others may change lies.
 enum class Place {
@@ -110,6 +110,7 @@ const char* nameOf(Shared s)
     case Shared::sticky: return "1777";
     case Shared::anyone: return "0777";
     case Shared::team: return "ann:team 2775";
+    case Shared::acl: return "the user's private group 0775, its ACL letting the other account write";
     case Shared::privateGroup: return "the user's private group 2775, the user's entries alone";
     }
     return "";
@@ -117,12 +118,12 @@ const char* nameOf(Shared s)
 
 } // namespace
 
-// The user's own folder that others may change (sticky and everyone's, everyone's, or a team's the other account
-// holds) holding the other account's files and 0777 folder and a third account's file beside the user's own file:
-// wherever it lies below the folders the tools read from, the other accounts' entries are never offered by either
-// tool, nor counted in the size of the item holding them; the user's own file beside them is offered and counted.
-// The other way round, the user's own 2775 folder of the private group holding only the user's entries (umask 002)
-// is offered and counted whole.
+// The user's own folder that others may change (sticky and everyone's, everyone's, a team's the other account holds,
+// or one whose ACL lets the other account write) holding the other account's files and 0777 folder and a third
+// account's file beside the user's own file: wherever it lies below the folders the tools read from, the other
+// accounts' entries are never offered by either tool, nor counted in the size of the item holding them; the user's
+// own file beside them is offered and counted. The other way round, the user's own 2775 folder of the private group
+// holding only the user's entries (umask 002) is offered and counted whole.
 TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -134,7 +135,7 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
     std::vector<Row> rows;
     for (const Place p : {Place::cacheEntry, Place::leftover, Place::belowEntry, Place::dataBelowEntry, Place::configLeftover, Place::namedCache,
                           Place::belowNamedCache, Place::downloads, Place::namedDownloads, Place::namedDesktop})
-        for (const Shared s : {Shared::sticky, Shared::anyone, Shared::team, Shared::privateGroup})
+        for (const Shared s : {Shared::sticky, Shared::anyone, Shared::team, Shared::acl, Shared::privateGroup})
             rows.push_back({p, s});
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(nameOf(row.place)) + ", " + nameOf(row.shared));
@@ -190,6 +191,8 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
         ownedFile(theirInner, other, other, 0666, QByteArray(100'000, 't'));
         if (row.shared == Shared::team)
             ownedFolder(folder, outsideUser, outsideTeam, 02775);
+        else if (row.shared == Shared::acl)
+            ASSERT_TRUE(mavreltest::grantWriteByAcl(QFile::encodeName(folder).constData(), outsideOther));
         else
             ownedFolder(folder, outsideUser, outsideUser, ownOnly ? 02775 : row.shared == Shared::sticky ? 01777 : 0777);
         const quint64 usersBytes = 1000 + (ownOnly ? 330'000 : 0) + (item != folder ? 100 : 0);
