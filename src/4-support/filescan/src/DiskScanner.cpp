@@ -124,11 +124,12 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             ::close(item);
             return !facts || paths::givesOnlyOwnEntries(*facts, user, names);
         }
+        // Others' write bit is the ACL's too: no ACL is read for it.
         const auto none = [](const char*) { return paths::AttributeRead{std::nullopt, ENODATA}; };
-        if (!(st.st_mode & S_IWGRP))
+        if (!(st.st_mode & S_IWGRP) || (st.st_mode & S_IWOTH))
             return paths::givesOnlyOwnEntries(paths::factsOf(st, 0, none), user, names);
         const paths::ItemFacts facts = paths::factsOf(st, 0, [&](const char* attribute) { return scannerEntryAttribute(fd, e.name, attribute); });
-        if (!facts.acl.empty() || facts.aclUnknown || (st.st_mode & S_IWOTH))
+        if (!facts.acl.empty() || facts.aclUnknown)
             return paths::givesOnlyOwnEntries(facts, user, names);
         // The answer for the group alone (whether it is the user's private group) asks the name service: kept.
         std::lock_guard lock(groupsMutex);
