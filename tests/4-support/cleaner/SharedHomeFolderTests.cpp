@@ -105,6 +105,9 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
     const auto unread = [](const char* why) { return std::string("Some items could not be read: ") + why + ". Sizes leave them out."; };
     const char* const cacheOthersMayChange = "the folder \"%1\" may be changed by another user or group, so it is not followed";
     const char* const targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
+    // The notice says what became of a folder refused: the scan did not read it.
+    const char* const cacheNotRead = "the folder \"%1\" may be changed by another user or group, so it is not read";
+    const char* const targetNotRead = "the folder \"%2\" may be changed by another user or group, so it is not read";
     const char* const targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
     const char* const theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
     const Case cases[] = {
@@ -113,16 +116,16 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         {"the user's own sticky cache folder, the home named through root's link", sharedUser, 01777, true, false, shared, theirs, true},
         {"root's cache folder", 0, 0755, false, false, "Of the folder \"%1\", which is root's, only your own entries that you may remove are offered.",
          nullptr},
-        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false, unread(cacheOthersMayChange), cacheOthersMayChange},
+        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false, unread(cacheNotRead), cacheOthersMayChange},
         {"the user's own cache folder", sharedUser, 0755, true, true, "", nullptr},
         {"the user's own cache folder its private group may write", sharedUser, 02775, true, true, "", nullptr},
         {"the user's link to the user's own folder", sharedUser, 0755, true, true, "", nullptr, false, "drive/cache"},
         {"the user's link to the user's own folder its private group may write", sharedUser, 02775, true, true, "", nullptr, false, "drive/cache"},
-        {"the user's link to root's sticky shared folder", 0, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false, "shared"},
-        {"the user's link to the user's own sticky folder", sharedUser, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false,
+        {"the user's link to root's sticky shared folder", 0, 01777, false, false, unread(targetNotRead), targetOthersMayChange, false, "shared"},
+        {"the user's link to the user's own sticky folder", sharedUser, 01777, false, false, unread(targetNotRead), targetOthersMayChange, false,
          "drive/cache"},
         {"the user's link to root's folder", 0, 0755, false, false, unread(targetRoots), targetRoots, false, "drive/cache"},
-        {"the user's link to a team folder the other account may write", 0, 02775, false, false, unread(targetOthersMayChange), targetOthersMayChange,
+        {"the user's link to a team folder the other account may write", 0, 02775, false, false, unread(targetNotRead), targetOthersMayChange,
          false, "srv/team", sharedUser, sharedTeam},
         {"another account's link to the user's own folder", sharedUser, 0755, false, false, unread(theirLink), theirLink, false, "drive/cache",
          sharedOther},
@@ -400,10 +403,59 @@ TEST(CleanSharedHomeFolder, TheHomeAndADevelopmentToolsCacheAreJudgedAsTheOtherF
         const QString notice = scanGapsNotice(gaps);
         if (c.refused) {
             EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + paths.home + c.refused +
-                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                             "\" may be changed by another user or group, so it is not read. Sizes leave them out.")
                                                 .toStdString());
         } else {
             EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
         }
+    }
+}
+
+// A mount in the user's own cache folder (the user's own tmpfs, or a folder of the user's bind-mounted there) is
+// no entry the walk enters nor the removal crosses into: it is not offered, nothing in it is, and the notice names
+// it. The user's folder beside it is offered and goes.
+TEST(CleanSharedHomeFolder, AMountInTheCacheFolderIsLeftOutAndNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(sharedNames());
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "a bind mount of the user's folder" : "the user's own tmpfs");
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.cache/mnt");
+        t.folder("home/user/.cache/mine");
+        t.file("home/user/.cache/mine/data.bin", 10);
+        t.folder("elsewhere");
+        ownedBy(t, "home/user/.cache", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mnt", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mine", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mine/data.bin", sharedUser, 0644);
+        ownedBy(t, "elsewhere", sharedUser, 0755);
+        const QByteArray mnt = t.inside("home/user/.cache/mnt");
+        const int mounted = bind ? ::mount(t.inside("elsewhere").constData(), mnt.constData(), nullptr, MS_BIND, nullptr)
+                                 : ::mount("tmpfs", mnt.constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200");
+        if (mounted != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{mnt};
+        t.file("home/user/.cache/mnt/kept.bin", 10);
+        ownedBy(t, "home/user/.cache/mnt/kept.bin", sharedUser, 0644);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        EXPECT_TRUE(offered.contains(paths.cache + "/mine")) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.filter(paths.cache + "/mnt").isEmpty()) << offered.join(", ").toStdString();
+        EXPECT_EQ(scanGapsNotice(gaps).toStdString(),
+                  ("The folder \"" + paths.cache + "/mnt\" is a mount point (a drive or file system mounted there), so nothing of it is offered.").toStdString());
+        // A selection naming it too, as a stale one would: the mount stays.
+        const DeletionReport report = deleteCleanPaths({paths.cache + "/mine", paths.cache + "/mnt"}, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted, QStringList{paths.cache + "/mine"}) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mnt/kept.bin"));
     }
 }

@@ -49,6 +49,14 @@ constexpr const char* folderOthersMayChange = "the folder \"%1\" may be changed 
 constexpr const char* targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
 constexpr const char* targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
 constexpr const char* theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
+// What the scan's notice says of the same: a folder refused is not read, a link not followed.
+constexpr const char* folderNotRead = "the folder \"%1\" may be changed by another user or group, so it is not read";
+constexpr const char* targetNotRead = "the folder \"%2\" may be changed by another user or group, so it is not read";
+
+const char* noticeOf(const char* why)
+{
+    return why == folderOthersMayChange ? folderNotRead : why == targetOthersMayChange ? targetNotRead : why;
+}
 
 // A folder of the home at its default as a case makes it.
 struct HomeFolderCase {
@@ -94,13 +102,14 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
         bothMines(target);
         ownedFolder(target, c.owner, c.group.value_or(c.owner), c.mode);
         const QString notReadWords = QString(c.notReadWhy).replace("%1", folder).replace("%2", target);
+        const QString notReadNotice = QString(noticeOf(c.notReadWhy)).replace("%1", folder).replace("%2", target);
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
         const QStringList offered = m.offered();
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << offered.join(", ").toStdString();
         EXPECT_EQ(offered.contains(folder + "/Mine"), c.read == Read::whole) << offered.join(", ").toStdString();
         EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(folder)), c.read == Read::usersEntries) << m.lastNotice.toStdString();
-        EXPECT_EQ(m.lastNotice.contains(notReadWords), c.read == Read::notRead) << m.lastNotice.toStdString();
+        EXPECT_EQ(m.lastNotice.contains(notReadNotice), c.read == Read::notRead) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
         EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << mavreltest::failuresOf(report);
@@ -286,5 +295,46 @@ TEST(UninstallSharedHomeFolder, TheFlatpakExportsOfTheDataFolderAreReadOnlyAsThe
         m.offered();
         EXPECT_EQ(m.lastApplications.contains("Tool"), c.usersListed) << m.lastApplications.join(", ").toStdString();
         EXPECT_EQ(m.lastApplications.contains("Sneak"), c.theirsListed) << m.lastApplications.join(", ").toStdString();
+    }
+}
+
+// Mine's leftover "~/.cache/Mine" a mount point (the user's own tmpfs, or a folder of the user's bind-mounted
+// there), which the removal does not cross into: it is left out at the scan and the notice names it, as the
+// cleaner's does; Mine's other leftover, the user's own "~/.config/org.example.Mine", is offered and goes.
+TEST(UninstallSharedHomeFolder, ALeftoverThatIsAMountPointIsLeftOutAndNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(outsideNames());
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "a bind mount of the user's folder" : "the user's own tmpfs");
+        OutsideMachine m;
+        const QString mine = m.home + "/.cache/Mine";
+        const QString config = m.home + "/.config/org.example.Mine";
+        ownedFolder(mine, outsideUser, outsideUser, 0755);
+        ownedFolder(m.root + "/elsewhere", outsideUser, outsideUser, 0755);
+        ownedFolder(config, outsideUser, outsideUser, 0755);
+        ownedFile(config + "/settings.ini", outsideUser, outsideUser, 0644, "x=1");
+        const QByteArray at = QFile::encodeName(mine);
+        const int mounted = bind ? ::mount(QFile::encodeName(m.root + "/elsewhere").constData(), at.constData(), nullptr, MS_BIND, nullptr)
+                                 : ::mount("tmpfs", at.constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200");
+        if (mounted != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{at};
+        ownedFile(mine + "/kept.bin", outsideUser, outsideUser, 0644, "kept");
+
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        const QStringList offered = m.offered();
+        EXPECT_TRUE(offered.contains(config)) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.filter(mine).isEmpty()) << offered.join(", ").toStdString();
+        EXPECT_EQ(m.lastNotice.toStdString(),
+                  ("The folder \"" + mine + "\" is a mount point (a drive or file system mounted there), so nothing of it is offered.").toStdString());
+        // A selection naming it too, as a stale one would: the mount stays.
+        const auto report = m.remove({config, mine});
+        EXPECT_EQ(report.deleted, QStringList{config}) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(mine + "/kept.bin"));
     }
 }

@@ -477,7 +477,7 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
     return walker.run(dirfd, path, openFlags);
 }
 
-std::string describe(const Refusal& refusal)
+std::string describe(const Refusal& refusal, RefusedFor refusedFor)
 {
     const std::string where = '"' + refusal.where + '"';
     const std::string what = refusal.item == Refusal::Item::link ? "the link " : refusal.item == Refusal::Item::folder ? "the folder " : "";
@@ -486,7 +486,9 @@ std::string describe(const Refusal& refusal)
         break;
     case Refusal::Reason::othersMayChange: {
         // A folder or a link is a step of a way; a file is where a way ends.
-        const std::string so = refusal.item == Refusal::Item::other ? ", so it is left alone" : ", so it is not followed";
+        const std::string so = refusal.item == Refusal::Item::other                                    ? ", so it is left alone"
+            : refusal.item == Refusal::Item::folder && refusedFor == RefusedFor::scan ? ", so it is not read"
+                                                                                      : ", so it is not followed";
         if (refusal.owner)
             return what + where + " belongs to another user (" + accountName(*refusal.owner) + ")" + so;
         return what + where + " may be changed by another user or group" + so;

@@ -60,11 +60,15 @@ struct Refusal {
 // Where the rule refused something, `refusal` (when given) says what; else its reason is none.
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0, Refusal* refusal = nullptr);
 
+// What the words say became of a folder refused: a way is not followed through it (an opening, a removal); a scan
+// does not read it. A link is not followed either way.
+enum class RefusedFor { way, scan };
+
 // The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
 // by another user or group, so it is not followed"; another user's item is named by whose it is, "the folder
 // \"/home/bob\" belongs to another user (bob), so it is not followed"; a file, where a way ends, "... so it is left
-// alone"); empty for none.
-std::string describe(const Refusal& refusal);
+// alone"); for a scan's notice a folder "... so it is not read"; empty for none.
+std::string describe(const Refusal& refusal, RefusedFor refusedFor = RefusedFor::way);
 
 namespace testing {
 // Makes every openat2 call answer -1 with `error` (0: the real call again) and forgets the decision above, so the
