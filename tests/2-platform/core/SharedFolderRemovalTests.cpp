@@ -96,8 +96,8 @@ RemovalRules annsRules(const QString& within)
     return rules;
 }
 
-// Makes `folder` of `kind`, holding mal's mal.log and mal's 0777 maldir/ with x inside, and ann's mine.log and
-// minedir/y beside them. False (with the row skipped) where the file system keeps no ACL.
+// Makes `folder` of `kind`, holding mal's mal.log and mal's 0777 maldir/ with x (and a file of ann's) inside, and
+// ann's mine.log and minedir/y beside them. False (with the row skipped) where the file system keeps no ACL.
 bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
 {
     folderOf(folder, ann, kind.group ? kind.group : ann, kind.mode);
@@ -106,6 +106,7 @@ bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
     fileOf(folder + "/mal.log", mal, mal, 0644, "mal's log");
     folderOf(folder + "/maldir", mal, mal, 0777);
     fileOf(folder + "/maldir/x", mal, mal, 0644, "mal's x");
+    fileOf(folder + "/maldir/ann.txt", ann, ann, 0644, "ann's, in mal's folder");
     fileOf(folder + "/mine.log", ann, ann, 0644, "ann's");
     folderOf(folder + "/minedir", ann, ann, 0755);
     fileOf(folder + "/minedir/y", ann, ann, 0644, "ann's");
@@ -165,6 +166,7 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
             EXPECT_EQ(r.failure.toStdString(), ("2 entries of other accounts kept in " + shared).toStdString());
             EXPECT_EQ(contentOf(shared + "/mal.log"), "mal's log");
             EXPECT_EQ(contentOf(shared + "/maldir/x"), "mal's x");
+            EXPECT_TRUE(exists(shared + "/maldir/ann.txt")) << "the other account's folder was gone through";
             EXPECT_TRUE(exists(shared));
             for (const char* f : {"mine.log", "minedir"})
                 EXPECT_FALSE(exists(shared + "/" + f)) << f;
@@ -225,7 +227,8 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
     int row = 0;
     for (const FolderKind& kind : sharedKinds) {
         for (const char* at : {"shared", "item/a/shared"}) {
-            for (const char* named : {"mal.log", "maldir", "maldir/x"}) {
+            // The user's own file in the other account's folder too: that folder is not the user's to go through.
+            for (const char* named : {"mal.log", "maldir", "maldir/x", "maldir/ann.txt"}) {
                 SCOPED_TRACE(std::string(kind.name) + ": " + at + "/" + named);
                 const QString home = root + QStringLiteral("/%1/home").arg(row++);
                 folderOf(home, ann, ann, 0755);
@@ -244,6 +247,7 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
                 EXPECT_NE(r.failure.indexOf("belongs to another user (mal)"), -1) << r.failure.toStdString();
                 EXPECT_EQ(contentOf(shared + "/mal.log"), "mal's log");
                 EXPECT_EQ(contentOf(shared + "/maldir/x"), "mal's x");
+                EXPECT_TRUE(exists(shared + "/maldir/ann.txt"));
             }
         }
     }

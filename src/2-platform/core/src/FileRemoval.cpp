@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -84,6 +86,26 @@ bool entryFacts(int dirfd, const char* name, int flags, EntryFacts& out)
     out.inode = st.st_ino;
     out.mount = MountFacts{st.st_dev, mountIdFromHandle(dirfd, name, flags), std::nullopt};
     return true;
+}
+
+// The whole value of an attribute of the open item `fd`, or the errno.
+paths::AttributeRead attributeOf(int fd, const char* name)
+{
+    std::string value(256, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = ::fgetxattr(fd, name, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return {std::move(value), 0};
+        }
+        if (errno != ERANGE)
+            return {std::nullopt, errno};
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return {std::nullopt, errno};
+        value.resize(static_cast<std::size_t>(size) + 1);
+    }
+    return {std::nullopt, ERANGE};
 }
 
 struct FolderIdentity {
@@ -207,7 +229,8 @@ private:
         st.st_uid = f.owner;
         st.st_gid = f.group;
         st.st_ino = f.inode;
-        const paths::ItemFacts facts = paths::factsOf(fd, st);
+        // Read from the folder's own descriptor: no look-up through /proc, and the file system is the walk's.
+        const paths::ItemFacts facts = paths::factsOf(st, fileSystem, [fd](const char* attribute) { return attributeOf(fd, attribute); });
         const bool byGroupAlone = facts.acl.empty() && !facts.aclUnknown && !facts.nfs4Acl;
         if (byGroupAlone) {
             for (const auto& [group, others] : groupsJudged)
