@@ -231,7 +231,8 @@ private:
         st.st_ino = f.inode;
         // Read from the folder's own descriptor: no look-up through /proc, and the file system is the walk's.
         const paths::ItemFacts facts = paths::factsOf(st, fileSystem, [fd](const char* attribute) { return attributeOf(fd, attribute); });
-        const bool byGroupAlone = facts.acl.empty() && !facts.aclUnknown && !facts.nfs4Acl;
+        // With the group's write bit and no ACL, the group alone decides.
+        const bool byGroupAlone = (f.mode & S_IWGRP) && facts.acl.empty() && !facts.aclUnknown && !facts.nfs4Acl;
         if (byGroupAlone) {
             for (const auto& [group, others] : groupsJudged)
                 if (group == f.group)

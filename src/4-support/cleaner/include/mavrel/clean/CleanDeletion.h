@@ -31,7 +31,8 @@ public:
 
 struct DeletionReport {
     QStringList deleted;
-    std::vector<std::pair<QString, QString>> failed; // path and reason
+    // Path and reason; an item partly removed is one (the reason says what was kept of other accounts', and where).
+    std::vector<std::pair<QString, QString>> failed;
     QString helperError; // why some of the daemon's paths got no answer (they then failed); empty otherwise
 
     bool allDeleted() const { return failed.empty(); }
