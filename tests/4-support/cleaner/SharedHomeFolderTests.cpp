@@ -77,7 +77,8 @@ void fillCache(const ScanTree& t, const QByteArray& cache)
 // own), root's, or the user's own that anyone may write. Only the user's own entries that the user may remove are
 // offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
 // others may change is not read; the notice names the folder and why. The user's own folder, also one its private
-// group may write (umask 002), and one reached through root's link, are cleaned whole as before. The user's own link
+// group may write (umask 002), and one reached through root's link, are cleaned as before, but for the file the
+// other account keeps in its folder anyone may write, which stays with that folder. The user's own link
 // "~/.cache" leads only to a folder of the user's own: that one is cleaned whole, also where its private group may
 // write; a sticky folder others may add to, root's folder and a team folder another account may write are not read
 // through it, and the notice says why; another account's link is not followed at all.
@@ -176,13 +177,19 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
         qsizetype kept = 0;
         for (const auto& [path, offeredThere] : entries) {
-            EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(path), !offeredThere) << path.toStdString();
-            kept += offeredThere ? 0 : 1;
+            // The other account's "Mine", anyone's to write, keeps that account's file wherever it lies: it stays.
+            const bool gone = offeredThere && !path.endsWith("/Mine");
+            EXPECT_EQ(report.deleted.contains(path), gone) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
+            EXPECT_EQ(QFileInfo::exists(path), !gone) << path.toStdString();
+            kept += gone ? 0 : 1;
         }
-        EXPECT_EQ(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+        EXPECT_TRUE(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"));
         // Each path that stays is told, and why.
         EXPECT_EQ(static_cast<qsizetype>(report.failed.size()), kept) << mavreltest::failuresOf(report);
+        if (c.theirsOffered) {
+            for (const auto& [path, why] : report.failed)
+                EXPECT_EQ(why.toStdString(), "1 entry of another account kept in " + path.toStdString());
+        }
         if (c.refused) {
             for (const auto& [path, why] : report.failed)
                 EXPECT_TRUE(why.toStdString().find(words(c.refused)) != std::string::npos) << path.toStdString() << ": " << why.toStdString();
@@ -240,7 +247,8 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
 
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) offers only the user's
 // own entry there, and what it left out is neither measured nor removed; the user's own folder on another drive
-// is cleaned as before, but for a mount below it, which is not crossed.
+// is cleaned as before, but for a mount below it, which is not crossed, and the other account's file in its
+// folder anyone may write.
 TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -290,8 +298,9 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
             const QStringList selected{cache + "/mine", cache + "/Mine", cache + "/vic.log", cache + "/mnt"};
             const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
             EXPECT_TRUE(report.deleted.contains(cache + "/mine")) << mavreltest::failuresOf(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), c.theirsOffered) << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+            // The other account's "Mine", anyone's to write, keeps that account's file in any case.
+            EXPECT_FALSE(report.deleted.contains(cache + "/Mine")) << mavreltest::failuresOf(report);
+            EXPECT_TRUE(QFileInfo::exists(cache + "/Mine/mal-data.bin"));
             EXPECT_EQ(QFileInfo::exists(cache + "/vic.log"), !c.theirsOffered);
             EXPECT_FALSE(report.deleted.contains(cache + "/mnt")) << mavreltest::failuresOf(report);
             EXPECT_TRUE(QFileInfo::exists(t.root() + "/elsewhere/kept.bin"));

@@ -113,13 +113,16 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
         EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << mavreltest::failuresOf(report);
-        EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << mavreltest::failuresOf(report);
-        EXPECT_EQ(QFileInfo::exists(target + "/Mine/mal-data.bin"), c.read != Read::whole);
+        // The other account's "Mine", anyone's to write, keeps that account's file even where it is offered: it stays.
+        EXPECT_FALSE(report.deleted.contains(folder + "/Mine")) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(target + "/Mine/mal-data.bin"));
         EXPECT_EQ(QFileInfo::exists(target + "/org.example.Mine/data.bin"), c.read == Read::notRead);
         // Each path that stays is told, and why.
-        EXPECT_EQ(report.failed.size(), c.read == Read::whole ? 0u : c.read == Read::usersEntries ? 1u : 2u) << mavreltest::failuresOf(report);
+        EXPECT_EQ(report.failed.size(), c.read == Read::notRead ? 2u : 1u) << mavreltest::failuresOf(report);
         for (const auto& [path, why] : report.failed) {
-            const QString expected = c.read == Read::notRead ? notReadWords : theirsWords(folder + "/Mine");
+            const QString expected = c.read == Read::notRead ? notReadWords
+                : c.read == Read::whole                      ? "1 entry of another account kept in " + folder + "/Mine"
+                                                             : theirsWords(folder + "/Mine");
             EXPECT_EQ(why.toStdString(), expected.toStdString()) << path.toStdString();
         }
     }
@@ -150,7 +153,8 @@ TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayCh
 }
 
 // The right way round: the user's own folder, also one its private group may write (umask 002), and the user's
-// sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries.
+// sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries (the
+// other account's file in its own folder anyone may write stays, with that folder).
 TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -186,7 +190,8 @@ TEST(UninstallSharedHomeFolder, ThroughTheUsersOwnLinkOnlyAFolderOfTheUsersOwnIs
 
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) gives the application
 // Mine the user's own leftover there alone, and the other account's folder is neither measured nor removed; the
-// user's own folder on another drive is read whole as before.
+// user's own folder on another drive is read whole as before (but for the other account's file in its own folder
+// anyone may write, which stays).
 TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -214,8 +219,9 @@ TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatIt
 
             const auto report = m.remove({cache + "/Mine", cache + "/org.example.Mine"});
             EXPECT_TRUE(report.deleted.contains(cache + "/org.example.Mine")) << mavreltest::failuresOf(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), !shared) << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), shared);
+            // The other account's "Mine", anyone's to write, keeps that account's file in any case.
+            EXPECT_FALSE(report.deleted.contains(cache + "/Mine")) << mavreltest::failuresOf(report);
+            EXPECT_TRUE(QFileInfo::exists(cache + "/Mine/mal-data.bin"));
         }
         ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
     }

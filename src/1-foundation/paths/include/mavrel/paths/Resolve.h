@@ -15,7 +15,9 @@
 //    may write (/tmp): it keeps the user's own entries, and the caller takes only those;
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
 //    (with neither link flag, relative links are followed while they stay below);
-//  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
+//  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included;
+//  - ownEntriesOnly: a folder that gives only the user's own entries (givesOnlyOwnEntries: others may write it)
+//    gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is.
 // Whether openat2 can be used is decided once per process: it is when it opens "/" (a kernel without it answers
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
 #include <optional>
@@ -33,13 +35,15 @@ enum ResolveFlag : unsigned {
     noMountCrossing = 1u << 3,
     everyStep = 1u << 4,
     orStickyEnd = 1u << 5,
+    ownEntriesOnly = 1u << 6,
 };
 
 // What a rule refused, beside the errno the refusal answers (ELOOP).
 struct Refusal {
     enum class Reason {
         none,            // nothing the rule refused: errno alone tells (ELOOP: a loop of links)
-        othersMayChange, // another user or group may change `where` (or it is another user's), so it is not gone through
+        othersMayChange, // another user or group may change `where` (or it is another user's), so it is not gone through;
+                         // with ownEntriesOnly, `where` is another's entry of a folder others may change
         notUsersOwn,     // `where`, the end of a user's link, is no one else's but not the user's either (root's)
         link,            // `where` is a link, and the rule follows none
     };
