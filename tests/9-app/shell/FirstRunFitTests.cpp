@@ -26,6 +26,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,35 @@ QStringList faultsOf(QWidget* window, QSize designed, bool onItsOwn = true)
 
 std::string joined(const QStringList& faults) { return faults.join(QLatin1Char('\n')).toStdString(); }
 
+// The install commands of the sheet's explanation that its label breaks across lines at the width it has.
+QStringList brokenCommands(const daemonclient::DaemonOnboardingView& view)
+{
+    QLabel* explanation = nullptr;
+    for (auto* l : view.findChildren<QLabel*>())
+        if (l->text() == view.explanationText())
+            explanation = l;
+    if (!explanation)
+        return {QStringLiteral("no explanation")};
+    const QString text = QString(explanation->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, explanation->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(explanation->contentsRect().width());
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    QStringList broken;
+    for (const QString& command : {QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
+                                  QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")})
+        if (!lines.contains(command))
+            broken << command + QStringLiteral(" broken in: ") + lines.join(QStringLiteral(" | "));
+    return broken;
+}
+
 // The main window the sheets stand on, at its smallest size.
 struct Host {
     QWidget window;
@@ -144,6 +175,11 @@ TEST_P(FirstRunFit, TheBackgroundServiceSheetIsWholeInEachScreen)
             DaemonSheet s(&host.window, stateOf(name), then);
             ASSERT_TRUE(s.sheet);
             EXPECT_EQ(joined(faultsOf(s.sheet, daemonclient::DaemonOnboardingView::designedSize)), "");
+            // The screen has room for all of it: nothing scrolls, and no command is broken.
+            for (auto* bar : s.sheet->findChildren<QScrollBar*>())
+                EXPECT_FALSE(bar->isVisibleTo(s.sheet)) << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+            if (s.view()->titleText() == QStringLiteral("Background Service Not Installed"))
+                EXPECT_EQ(joined(brokenCommands(*s.view())), "");
         }
     }
 }
@@ -249,4 +285,6 @@ TEST(FirstRunFitLarge, TheBackgroundServiceSheetsTitleIsWholeAtTwentyPoints)
     const QRect screen = kit::availableScreenArea(s.sheet);
     EXPECT_LE(s.sheet->width(), screen.width());
     EXPECT_LE(s.sheet->height(), screen.height());
+    // What the sheet cannot show at once scrolls: the view keeps the height its texts need.
+    EXPECT_GE(s.view()->height(), s.view()->heightForWidth(s.view()->width()));
 }

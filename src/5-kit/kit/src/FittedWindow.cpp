@@ -43,11 +43,18 @@ public:
         if (!window_ || !content)
             return;
         const QRect screen = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
-        QSize size = fittedWindowSize(content->sizeHint().expandedTo(content->minimumSize()), screen);
+        const QSize wanted = content->sizeHint().expandedTo(content->minimumSize());
+        QSize size = fittedWindowSize(wanted, screen);
         // Narrowed by the screen, the content wraps into more lines: as tall as it then needs, again at most the
         // screen's height.
+        int needed = wanted.height();
         if (content->hasHeightForWidth())
-            size.setHeight(std::max(size.height(), std::min(content->heightForWidth(size.width()), screen.isEmpty() ? INT_MAX : screen.height())));
+            needed = std::max(needed, content->heightForWidth(size.width()));
+        size.setHeight(screen.isEmpty() ? needed : std::min(needed, screen.height()));
+        // A bar only along a side the screen cut short: a bar shown for a moment while the content grew would
+        // otherwise stay, narrowing what it shows.
+        area_->setHorizontalScrollBarPolicy(size.width() < wanted.width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        area_->setVerticalScrollBarPolicy(size.height() < needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         if (window_->size() != size || window_->minimumSize() != size || window_->maximumSize() != size)
             window_->setFixedSize(size);
     }
@@ -87,8 +94,6 @@ QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const
     auto* area = new QScrollArea(window);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The content draws its own background edge to edge: the scroll area adds none.
     const bool fills = content->autoFillBackground();
     content->setMinimumSize(content->minimumSize().expandedTo(designed));

@@ -124,6 +124,13 @@ QSize DaemonOnboardingView::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
+QSize DaemonOnboardingView::minimumSizeHint() const
+{
+    // Its texts wrap to any width it is given (their own least sizes are those of a narrow column): the least is the
+    // designed size, its height at a width coming from heightForWidth().
+    return designedSize;
+}
+
 int DaemonOnboardingView::heightForWidth(int width) const
 {
     return std::max(designedSize.height(), layout()->totalHeightForWidth(width));

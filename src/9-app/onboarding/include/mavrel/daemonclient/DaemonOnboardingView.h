@@ -22,6 +22,7 @@ public:
     static constexpr QSize designedSize{500, 380};
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override;
 
