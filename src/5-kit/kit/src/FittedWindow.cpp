@@ -31,8 +31,8 @@ namespace {
 // Sizes the window again after a layout change of its content has been worked through.
 class FittedWindowKeeper : public QObject {
 public:
-    FittedWindowKeeper(QWidget* window, QScrollArea* area, const QWidget* placedOn)
-        : QObject(window), window_(window), area_(area), placedOn_(placedOn)
+    FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
+        : QObject(window), window_(window), area_(area), designed_(designed), placedOn_(placedOn)
     {
     }
 
@@ -43,7 +43,7 @@ public:
         if (!window_ || !content)
             return;
         const QRect screen = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
-        const QSize wanted = content->sizeHint().expandedTo(content->minimumSize());
+        const QSize wanted = content->sizeHint().expandedTo(designed_);
         QSize size = fittedWindowSize(wanted, screen);
         // Narrowed by the screen, the content wraps into more lines: as tall as it then needs, again at most the
         // screen's height.
@@ -55,6 +55,11 @@ public:
         // otherwise stay, narrowing what it shows.
         area_->setHorizontalScrollBarPolicy(size.width() < wanted.width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         area_->setVerticalScrollBarPolicy(size.height() < needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // The scroll area would squeeze the content to what it shows: it keeps what it asked for, but for the
+        // width of a content that wraps to any width.
+        const QSize least(content->hasHeightForWidth() ? designed_.width() : wanted.width(), content->hasHeightForWidth() ? designed_.height() : wanted.height());
+        if (content->minimumSize() != least)
+            content->setMinimumSize(least);
         if (window_->size() != size || window_->minimumSize() != size || window_->maximumSize() != size)
             window_->setFixedSize(size);
     }
@@ -81,6 +86,7 @@ protected:
 private:
     QPointer<QWidget> window_;
     QPointer<QScrollArea> area_;
+    QSize designed_;
     QPointer<const QWidget> placedOn_;
     bool pending_ = false;
 };
@@ -96,12 +102,11 @@ QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const
     area->setWidgetResizable(true);
     // The content draws its own background edge to edge: the scroll area adds none.
     const bool fills = content->autoFillBackground();
-    content->setMinimumSize(content->minimumSize().expandedTo(designed));
     area->setWidget(content);
     content->setAutoFillBackground(fills);
     area->viewport()->setAutoFillBackground(false);
     layout->addWidget(area);
-    auto* keeper = new FittedWindowKeeper(window, area, placedOn);
+    auto* keeper = new FittedWindowKeeper(window, area, designed.expandedTo(content->minimumSize()), placedOn);
     content->installEventFilter(keeper);
     area->viewport()->installEventFilter(keeper);
     window->installEventFilter(keeper);

@@ -16,8 +16,9 @@ QSize fittedWindowSize(QSize wanted, const QRect& available);
 QRect availableScreenArea(const QWidget* widget);
 // Puts `content` into `window` (which has no layout yet) inside a frameless scroll area and keeps the window at
 // the content's size hint fitted to the screen of `placedOn` (or the window's own): fixed at that size, and
-// sized again whenever the content's layout changes. The content is made at least `designed`. The scroll bars
-// show only where the screen is too small for the content.
+// sized again whenever the content's layout changes. The content is kept at least `designed` and what it asks for
+// (a content that wraps, with a height for each width, only `designed`). The scroll bars show only where the screen
+// is too small for the content.
 QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn = nullptr);
 
 } // namespace mavrel::kit
