@@ -127,7 +127,7 @@ mavrel_library(mavrel_monitor_editor panels MAY_LINK mavrel_monitor_widgets mavr
 
 # app: the daemon's client, the shell and the program.
 mavrel_library(mavrel_daemonclient app MAY_LINK mavrel_routes mavrel_platform_smart mavrel_strings TolvaneFoundation)
-mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient)
+mavrel_library(mavrel_daemononboarding app MAY_LINK mavrel_daemonclient mavrel_kit)
 mavrel_library(mavrel_resultsbrowser app MAY_LINK mavrel_uninstaller mavrel_ui mavrel_kit mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_cleanerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_cleaner mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)
 mavrel_library(mavrel_uninstallerui app MAY_LINK mavrel_resultsbrowser mavrel_uninstaller mavrel_ui mavrel_strings mavrel_appsupport TolvaneFoundation)

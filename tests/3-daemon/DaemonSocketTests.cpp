@@ -1,5 +1,5 @@
-// Two daemons started by hand on one socket path: the one serving keeps it, and the second ends with why; a socket
-// left by a daemon that died is taken over by the next.
+// Two daemons started by hand on one socket path: the one serving keeps it, and the second ends with why, said
+// once; a socket left by a daemon that died is taken over by the next.
 #include "DaemonProcess.h"
 #include "TestFiles.h"
 
@@ -42,6 +42,9 @@ TEST_F(DaemonSocketTest, ASecondDaemonOnTheSocketOfARunningOneRefusesAndTheFirst
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "wait status " << *status;
     EXPECT_TRUE(second.log().contains("Another daemon is listening on " + QFile::encodeName(path)))
         << second.log().constData();
+    // A configuration error, said once: in the one line of its log, which goes to the terminal, and nowhere else.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 78) << "wait status " << *status;
+    EXPECT_EQ(second.log().count("Another daemon is listening on " + QFile::encodeName(path)), 1) << second.log().constData();
 
     EXPECT_EQ(socketInode(path), before) << "the first daemon's socket was replaced";
     const auto r = first.call(QStringLiteral("ping"), "\"after the second\"");

@@ -461,6 +461,45 @@ TEST_F(DaemonTest, DeleteFilesActsWithTheCallersOwnRights)
     EXPECT_TRUE(exists(path(QStringLiteral("home"))));
 }
 
+// Outside its root areas the daemon removes as its caller, whose own folder anyone may write (1777) lets the
+// caller unlink another account's entries too: of such a folder it removes only the caller's own entries, at every
+// depth. A selection naming another account's file or folder there is refused; the folder itself stays, with what
+// it kept, its answer false, and the daemon's log says what was kept.
+TEST_F(DaemonTest, DeleteFilesAsTheCallerKeepsOtherAccountsEntriesOfAFolderOthersMayChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t another = 4242;
+    auto& d = start();
+    const QString share = path(QStringLiteral("home/share"));
+    ASSERT_TRUE(writeFile(share + "/mine.log", "m"));
+    ASSERT_TRUE(writeFile(share + "/theirs.log", "t"));
+    ASSERT_TRUE(writeFile(share + "/theirdir/x", "x"));
+    ASSERT_TRUE(writeFile(share + "/minedir/deeper/theirs", "d"));
+    const auto give = [&](const QString& p, uid_t owner, mode_t mode) {
+        const QByteArray native = QFile::encodeName(p);
+        return ::chown(native.constData(), owner, owner) == 0 && ::chmod(native.constData(), mode) == 0;
+    };
+    ASSERT_TRUE(give(path(QStringLiteral("home")), nobodyUid, 0755));
+    ASSERT_TRUE(give(share, nobodyUid, 01777));
+    ASSERT_TRUE(give(share + "/mine.log", nobodyUid, 0644));
+    ASSERT_TRUE(give(share + "/theirs.log", another, 0644));
+    ASSERT_TRUE(give(share + "/theirdir", another, 0777));
+    ASSERT_TRUE(give(share + "/theirdir/x", another, 0644));
+    ASSERT_TRUE(give(share + "/minedir", nobodyUid, 0755));
+    ASSERT_TRUE(give(share + "/minedir/deeper", nobodyUid, 0777));
+    ASSERT_TRUE(give(share + "/minedir/deeper/theirs", another, 0644));
+    if (d.call(QStringLiteral("ping"), "\"x\"", nobodyUid).status != 0)
+        GTEST_SKIP() << "the test client cannot run as another user here";
+    EXPECT_EQ(deleteFiles({share + "/theirs.log", share + "/theirdir/x", share + "/theirdir", share + "/mine.log", share}, nobodyUid),
+              (std::vector<bool>{false, false, false, true, false}));
+    EXPECT_EQ(readFile(share + "/theirs.log"), "t");
+    EXPECT_EQ(readFile(share + "/theirdir/x"), "x");
+    EXPECT_EQ(readFile(share + "/minedir/deeper/theirs"), "d");
+    EXPECT_FALSE(exists(share + "/mine.log"));
+    EXPECT_TRUE(d.log().contains(("3 entries of other accounts kept in " + share + " and 1 other folder").toUtf8())) << d.log().constData();
+}
+
 TEST_F(DaemonTest, DeleteFilesInRootOnlyAreasNeedsAuthorisation)
 {
     ASSERT_TRUE(writeFile(path(QStringLiteral("var/log/old.log")), "l"));

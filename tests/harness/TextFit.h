@@ -4,9 +4,11 @@
 // and a label that its parent cuts off. Render the tree (grab()) first, so drawn texts are laid out.
 #include "mavrel/ui/views/ViewSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -74,6 +76,16 @@ inline void checkLine(QStringList& faults, const QWidget* w, const QString& text
         faults << QStringLiteral("%1: \"%2\" runs past the view's edge").arg(where(w), text);
 }
 
+// Whether a widget sits in a scroll area that lets the user scroll up and down: a row half past its edge is reached
+// by scrolling, not cut.
+inline bool scrollsDown(const QWidget* w, const QWidget* root)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p == root ? nullptr : p->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && area->verticalScrollBar()->isVisibleTo(area))
+            return true;
+    return false;
+}
+
 // The part of a widget its ancestors leave visible, in its own coordinates.
 inline QRect visiblePart(const QWidget* w, const QWidget* root)
 {
@@ -126,6 +138,19 @@ inline QStringList cutTexts(QWidget* root)
             const double need = std::min<double>(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
             if (!label->wordWrap() && !label->text().contains(QLatin1Char('\n')) && seen.width() + slack < need)
                 faults << QStringLiteral("%1: \"%2\" cut by its parent (%3 of %4 px shown)").arg(where(w), label->text()).arg(seen.width()).arg(need, 0, 'f', 1);
+            // Its lines, where the alignment puts them, cut above or below by a parent (a card too short for them).
+            const QFontMetricsF fm(label->font());
+            const double lines = label->wordWrap() ? label->heightForWidth(label->width())
+                                                   : double(label->text().count(QLatin1Char('\n'))) * fm.lineSpacing() + fm.ascent() + fm.descent();
+            const double high = std::min<double>(lines, box.height());
+            double top = box.top();
+            if (label->alignment() & Qt::AlignBottom)
+                top = box.bottom() + 1 - high;
+            else if (label->alignment() & Qt::AlignVCenter)
+                top = box.top() + (box.height() - high) / 2;
+            if (high > 0 && (seen.top() > top + slack || seen.bottom() + 1 < top + high - slack) && !scrollsDown(w, root))
+                faults << QStringLiteral("%1: \"%2\" cut by its parent (y %3 to %4 shown of %5 to %6)").arg(where(w), label->text()).arg(seen.top())
+                              .arg(seen.bottom() + 1).arg(top, 0, 'f', 1).arg(top + high, 0, 'f', 1);
         }
         for (const ui::DrawnText& t : ui::drawnTexts(w))
             checkLine(faults, w, t.text, t.shown, t.font, t.rect, t.flags);

@@ -30,8 +30,10 @@ int main(int argc, char** argv)
     try {
         server.start();
     } catch (const std::exception& e) {
-        logError(e);
-        std::fprintf(stderr, "%s\n", e.what());
+        // The sentence once in the log, and once on the terminal: there already when the log goes to it.
+        logError(QString::fromUtf8(e.what()));
+        if (!config->logToStderr)
+            std::fprintf(stderr, "%s\n", e.what());
         return 78; // configuration error
     }
     return app.exec();

@@ -413,10 +413,10 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeFollowTheRuleOfALinkToThem)
         const QString notice = scanGapsNotice(gaps);
         if (*c.refused)
             EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + t.root() + "/" + c.refused + "\" " + c.why +
-                                             ", so it is not followed. Sizes leave them out.")
+                                             ", so it is not read. Sizes leave them out.")
                                                 .toStdString());
         else
-            EXPECT_FALSE(notice.contains("not followed")) << notice.toStdString();
+            EXPECT_FALSE(notice.contains("could not be read")) << notice.toStdString();
 
         // A selection naming every file there, offered or not.
         const QStringList selected{downloads + "/mine.deb", downloads + "/theirs.deb", cache + "/org.example.Theirs"};
@@ -672,7 +672,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     };
     const Read reads[] = {
         {"srv/team/dl", "srv/team", false, false,
-         "Some items could not be read: the folder \"%1/srv/team\" may be changed by another user or group, so it is not followed. Sizes leave them "
+         "Some items could not be read: the folder \"%1/srv/team\" may be changed by another user or group, so it is not read. Sizes leave them "
          "out."},
         {"srv/loopa", "", false, true,
          "Some items could not be read: the links on the way to \"%1/srv/loopa\" lead round in a loop, so it is not read. Sizes leave them out."},

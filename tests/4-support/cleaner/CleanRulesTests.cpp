@@ -522,6 +522,33 @@ TEST(CleanPathRule, TheStateFolderOffersTheApplicationsLogsAndNothingElse)
     }
 }
 
+// The state folder inside the cache folder ($XDG_STATE_HOME at ~/.cache/state) keeps to its logs: its state is not
+// the cache's, though it lies in the cache folder. The cache folder inside the state folder is the cache's whole.
+TEST(CleanPathRule, AStateFolderInsideTheCacheFolderOffersOnlyItsLogs)
+{
+    struct Case {
+        const char* cache;
+        const char* state;
+        const char* path;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"/home/u/.cache", "/home/u/.cache/state", "/home/u/.cache/state/history.bin", false},
+        {"/home/u/.cache", "/home/u/.cache/state", "/home/u/.cache/state/editor/undo", false},
+        {"/home/u/.cache", "/home/u/.cache/state", "/home/u/.cache/state/session.log", true},
+        {"/home/u/.cache", "/home/u/.cache/state", "/home/u/.cache/state/editor/editor.log", true},
+        {"/home/u/.cache", "/home/u/.cache/state", "/home/u/.cache/blob.bin", true},
+        {"/home/u/.local/state/cache", "/home/u/.local/state", "/home/u/.local/state/cache/blob.bin", true},
+        {"/home/u/.local/state/cache", "/home/u/.local/state", "/home/u/.local/state/history.bin", false},
+    };
+    for (const Case& c : cases) {
+        CleanPaths p = cleanRulesPaths();
+        p.cache = c.cache;
+        p.state = c.state;
+        EXPECT_EQ(!cleanPathRefusal(c.path, p).has_value(), c.offered) << c.path;
+    }
+}
+
 TEST(CleanPathRule, OnlyTheToolsCachesOfHiddenFoldersAreOffered)
 {
     const CleanPaths p = CleanPaths::underRoot("/r");

@@ -533,9 +533,9 @@ TEST(ScanGapsNotice, OneLineNamesEachCauseWithItsCount)
          "Some items could not be read: 2 folders moved or removed during the scan, 5 folders that could not be read. Sizes leave them out."},
         {"out of descriptors", ScanGaps{0, 4, 0, 0, 0},
          "Some items could not be read: 4 folders not opened (too many open files). Sizes leave them out."},
-        // A folder not followed is named with what was found on the way; one the rule cannot name is counted.
-        {"a folder not followed", ScanGaps{0, 0, 0, 0, 0, 0, 0, 1, {"the folder \"/srv/team\" may be changed by another user or group, so it is not followed"}},
-         "Some items could not be read: the folder \"/srv/team\" may be changed by another user or group, so it is not followed. Sizes "
+        // A folder not read is named with what was found on the way; one the rule cannot name is counted.
+        {"a folder not read", ScanGaps{0, 0, 0, 0, 0, 0, 0, 1, {"the folder \"/srv/team\" may be changed by another user or group, so it is not read"}},
+         "Some items could not be read: the folder \"/srv/team\" may be changed by another user or group, so it is not read. Sizes "
          "leave them out."},
         {"two behind links, one named", ScanGaps{0, 0, 0, 0, 0, 0, 0, 2, {"the links on the way to \"/home/u/.cache\" lead round in a loop, so it is not read"}},
          "Some items could not be read: 1 folder behind a link that is not yours, the links on the way to \"/home/u/.cache\" lead round in a "
@@ -544,6 +544,8 @@ TEST(ScanGapsNotice, OneLineNamesEachCauseWithItsCount)
         {"a setting set aside alone", ScanGaps{0, 0, 0, 0, 0, 0, 0, 0, {}, {"XDG_CACHE_HOME names \"/\", set aside."}}, "XDG_CACHE_HOME names \"/\", set aside."},
         {"a setting set aside and a folder denied", ScanGaps{1, 0, 0, 0, 0, 0, 0, 0, {}, {"A.", "B."}},
          "Some items could not be read: 1 folder without permission. Sizes leave them out. A. B."},
+        // A mount point left out is no folder unread either: named last.
+        {"a mount point after a folder of the user's own entries", ScanGaps{0, 0, 0, 0, 0, 0, 0, 0, {}, {}, {"Own."}, {"Mount."}}, "Own. Mount."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

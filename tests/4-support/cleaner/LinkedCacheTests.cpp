@@ -85,10 +85,10 @@ TEST(CleanLinkedCache, ACacheOnASecondDriveIsCleanedOnlyWhereNoOneElseMayChangeI
         const QString cached = paths.cache + "/org.example.Editor";
         EXPECT_EQ(offered.contains(cached), !shared) << offered.join(", ").toStdString();
         EXPECT_EQ(scanner->gaps().foldersBehindLinks > 0, shared) << scanner->gaps().description().toStdString();
-        // The link is the user's own: what it leads to is named, and why it is not followed.
+        // The link is the user's own: what it leads to is named, and why it is not read.
         const QString notice = scanGapsNotice(scanner->gaps());
         EXPECT_EQ(notice.contains("the folder \"" + QFile::decodeName(t.inside("drive/cache")) +
-                                  "\" may be changed by another user or group, so it is not followed"),
+                                  "\" may be changed by another user or group, so it is not read"),
                   shared)
             << notice.toStdString();
         EXPECT_FALSE(notice.contains("not yours")) << notice.toStdString();

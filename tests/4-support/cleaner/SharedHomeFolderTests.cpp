@@ -77,7 +77,8 @@ void fillCache(const ScanTree& t, const QByteArray& cache)
 // own), root's, or the user's own that anyone may write. Only the user's own entries that the user may remove are
 // offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
 // others may change is not read; the notice names the folder and why. The user's own folder, also one its private
-// group may write (umask 002), and one reached through root's link, are cleaned whole as before. The user's own link
+// group may write (umask 002), and one reached through root's link, are cleaned as before, but for the file the
+// other account keeps in its folder anyone may write, which stays with that folder. The user's own link
 // "~/.cache" leads only to a folder of the user's own: that one is cleaned whole, also where its private group may
 // write; a sticky folder others may add to, root's folder and a team folder another account may write are not read
 // through it, and the notice says why; another account's link is not followed at all.
@@ -105,6 +106,9 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
     const auto unread = [](const char* why) { return std::string("Some items could not be read: ") + why + ". Sizes leave them out."; };
     const char* const cacheOthersMayChange = "the folder \"%1\" may be changed by another user or group, so it is not followed";
     const char* const targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
+    // The notice says what became of a folder refused: the scan did not read it.
+    const char* const cacheNotRead = "the folder \"%1\" may be changed by another user or group, so it is not read";
+    const char* const targetNotRead = "the folder \"%2\" may be changed by another user or group, so it is not read";
     const char* const targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
     const char* const theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
     const Case cases[] = {
@@ -113,16 +117,16 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         {"the user's own sticky cache folder, the home named through root's link", sharedUser, 01777, true, false, shared, theirs, true},
         {"root's cache folder", 0, 0755, false, false, "Of the folder \"%1\", which is root's, only your own entries that you may remove are offered.",
          nullptr},
-        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false, unread(cacheOthersMayChange), cacheOthersMayChange},
+        {"the user's own cache folder anyone may write", sharedUser, 0777, false, false, unread(cacheNotRead), cacheOthersMayChange},
         {"the user's own cache folder", sharedUser, 0755, true, true, "", nullptr},
         {"the user's own cache folder its private group may write", sharedUser, 02775, true, true, "", nullptr},
         {"the user's link to the user's own folder", sharedUser, 0755, true, true, "", nullptr, false, "drive/cache"},
         {"the user's link to the user's own folder its private group may write", sharedUser, 02775, true, true, "", nullptr, false, "drive/cache"},
-        {"the user's link to root's sticky shared folder", 0, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false, "shared"},
-        {"the user's link to the user's own sticky folder", sharedUser, 01777, false, false, unread(targetOthersMayChange), targetOthersMayChange, false,
+        {"the user's link to root's sticky shared folder", 0, 01777, false, false, unread(targetNotRead), targetOthersMayChange, false, "shared"},
+        {"the user's link to the user's own sticky folder", sharedUser, 01777, false, false, unread(targetNotRead), targetOthersMayChange, false,
          "drive/cache"},
         {"the user's link to root's folder", 0, 0755, false, false, unread(targetRoots), targetRoots, false, "drive/cache"},
-        {"the user's link to a team folder the other account may write", 0, 02775, false, false, unread(targetOthersMayChange), targetOthersMayChange,
+        {"the user's link to a team folder the other account may write", 0, 02775, false, false, unread(targetNotRead), targetOthersMayChange,
          false, "srv/team", sharedUser, sharedTeam},
         {"another account's link to the user's own folder", sharedUser, 0755, false, false, unread(theirLink), theirLink, false, "drive/cache",
          sharedOther},
@@ -173,13 +177,19 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
         qsizetype kept = 0;
         for (const auto& [path, offeredThere] : entries) {
-            EXPECT_EQ(report.deleted.contains(path), offeredThere) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(path), !offeredThere) << path.toStdString();
-            kept += offeredThere ? 0 : 1;
+            // The other account's "Mine", anyone's to write, keeps that account's file wherever it lies: it stays.
+            const bool gone = offeredThere && !path.endsWith("/Mine");
+            EXPECT_EQ(report.deleted.contains(path), gone) << path.toStdString() << "\n" << mavreltest::failuresOf(report);
+            EXPECT_EQ(QFileInfo::exists(path), !gone) << path.toStdString();
+            kept += gone ? 0 : 1;
         }
-        EXPECT_EQ(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+        EXPECT_TRUE(QFileInfo::exists(paths.cache + "/Mine/mal-data.bin"));
         // Each path that stays is told, and why.
         EXPECT_EQ(static_cast<qsizetype>(report.failed.size()), kept) << mavreltest::failuresOf(report);
+        if (c.theirsOffered) {
+            for (const auto& [path, why] : report.failed)
+                EXPECT_EQ(why.toStdString(), "1 entry of another account kept in " + path.toStdString());
+        }
         if (c.refused) {
             for (const auto& [path, why] : report.failed)
                 EXPECT_TRUE(why.toStdString().find(words(c.refused)) != std::string::npos) << path.toStdString() << ": " << why.toStdString();
@@ -237,7 +247,8 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
 
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) offers only the user's
 // own entry there, and what it left out is neither measured nor removed; the user's own folder on another drive
-// is cleaned as before, but for a mount below it, which is not crossed.
+// is cleaned as before, but for a mount below it, which is not crossed, and the other account's file in its
+// folder anyone may write.
 TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -287,8 +298,9 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
             const QStringList selected{cache + "/mine", cache + "/Mine", cache + "/vic.log", cache + "/mnt"};
             const DeletionReport report = deleteCleanPaths(selected, paths, nullptr, removalInside(t.root()));
             EXPECT_TRUE(report.deleted.contains(cache + "/mine")) << mavreltest::failuresOf(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), c.theirsOffered) << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), !c.theirsOffered);
+            // The other account's "Mine", anyone's to write, keeps that account's file in any case.
+            EXPECT_FALSE(report.deleted.contains(cache + "/Mine")) << mavreltest::failuresOf(report);
+            EXPECT_TRUE(QFileInfo::exists(cache + "/Mine/mal-data.bin"));
             EXPECT_EQ(QFileInfo::exists(cache + "/vic.log"), !c.theirsOffered);
             EXPECT_FALSE(report.deleted.contains(cache + "/mnt")) << mavreltest::failuresOf(report);
             EXPECT_TRUE(QFileInfo::exists(t.root() + "/elsewhere/kept.bin"));
@@ -400,10 +412,59 @@ TEST(CleanSharedHomeFolder, TheHomeAndADevelopmentToolsCacheAreJudgedAsTheOtherF
         const QString notice = scanGapsNotice(gaps);
         if (c.refused) {
             EXPECT_EQ(notice.toStdString(), ("Some items could not be read: the folder \"" + paths.home + c.refused +
-                                             "\" may be changed by another user or group, so it is not followed. Sizes leave them out.")
+                                             "\" may be changed by another user or group, so it is not read. Sizes leave them out.")
                                                 .toStdString());
         } else {
             EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
         }
+    }
+}
+
+// A mount in the user's own cache folder (the user's own tmpfs, or a folder of the user's bind-mounted there) is
+// no entry the walk enters nor the removal crosses into: it is not offered, nothing in it is, and the notice names
+// it. The user's folder beside it is offered and goes.
+TEST(CleanSharedHomeFolder, AMountInTheCacheFolderIsLeftOutAndNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(sharedNames());
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "a bind mount of the user's folder" : "the user's own tmpfs");
+        ScanTree t;
+        sharedMachine(t);
+        t.folder("home/user/.cache/mnt");
+        t.folder("home/user/.cache/mine");
+        t.file("home/user/.cache/mine/data.bin", 10);
+        t.folder("elsewhere");
+        ownedBy(t, "home/user/.cache", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mnt", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mine", sharedUser, 0755);
+        ownedBy(t, "home/user/.cache/mine/data.bin", sharedUser, 0644);
+        ownedBy(t, "elsewhere", sharedUser, 0755);
+        const QByteArray mnt = t.inside("home/user/.cache/mnt");
+        const int mounted = bind ? ::mount(t.inside("elsewhere").constData(), mnt.constData(), nullptr, MS_BIND, nullptr)
+                                 : ::mount("tmpfs", mnt.constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200");
+        if (mounted != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{mnt};
+        t.file("home/user/.cache/mnt/kept.bin", 10);
+        ownedBy(t, "home/user/.cache/mnt/kept.bin", sharedUser, 0644);
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+        AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+        ASSERT_TRUE(ordinary.ok());
+        QStringList offered;
+        mavrel::filescan::ScanGaps gaps;
+        ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+        EXPECT_TRUE(offered.contains(paths.cache + "/mine")) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.filter(paths.cache + "/mnt").isEmpty()) << offered.join(", ").toStdString();
+        EXPECT_EQ(scanGapsNotice(gaps).toStdString(),
+                  ("The folder \"" + paths.cache + "/mnt\" is a mount point (a drive or file system mounted there), so nothing of it is offered.").toStdString());
+        // A selection naming it too, as a stale one would: the mount stays.
+        const DeletionReport report = deleteCleanPaths({paths.cache + "/mine", paths.cache + "/mnt"}, paths, nullptr, removalInside(t.root()));
+        EXPECT_EQ(report.deleted, QStringList{paths.cache + "/mine"}) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mnt/kept.bin"));
     }
 }

@@ -137,7 +137,9 @@ TEST(UninstallNamedOutside, ASharedFolderOffersOnlyTheUsersOwnEntries)
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.sticky) << offered.join(", ").toStdString();
         EXPECT_EQ(reads.listed().contains(folder), c.sticky);
         const QString othersMayChange = "the folder \"" + folder + "\" may be changed by another user or group, so it is not followed";
-        EXPECT_EQ(m.lastNotice.contains(othersMayChange), !c.sticky) << m.lastNotice.toStdString();
+        // The scan did not read it.
+        const QString notRead = "the folder \"" + folder + "\" may be changed by another user or group, so it is not read";
+        EXPECT_EQ(m.lastNotice.contains(notRead), !c.sticky) << m.lastNotice.toStdString();
         const QString onlyOwn = "Of the folder \"" + folder + "\", which others may add to, only your own entries that you may remove are offered.";
         EXPECT_EQ(m.lastNotice.contains(onlyOwn), c.sticky) << m.lastNotice.toStdString();
 
@@ -178,7 +180,7 @@ TEST(UninstallNamedOutside, AFolderOthersMayChangeIsNeitherListedNorWalked)
         EXPECT_TRUE(reads.listed().isEmpty());
         EXPECT_TRUE(offered.filter(m.team + "/").isEmpty()) << offered.join(", ").toStdString();
         EXPECT_FALSE(m.lastApplications.contains("Theirs")) << m.lastApplications.join(", ").toStdString();
-        EXPECT_TRUE(m.lastNotice.contains("the folder \"" + m.team + "\" may be changed by another user or group, so it is not followed"))
+        EXPECT_TRUE(m.lastNotice.contains("the folder \"" + m.team + "\" may be changed by another user or group, so it is not read"))
             << m.lastNotice.toStdString();
     }
 }

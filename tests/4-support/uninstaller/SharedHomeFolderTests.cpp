@@ -49,6 +49,14 @@ constexpr const char* folderOthersMayChange = "the folder \"%1\" may be changed 
 constexpr const char* targetOthersMayChange = "the folder \"%2\" may be changed by another user or group, so it is not followed";
 constexpr const char* targetRoots = "a link on the way leads to the folder \"%2\", which is not the user's own, so it is not followed";
 constexpr const char* theirLink = "the link \"%1\" belongs to another user (other), so it is not followed";
+// What the scan's notice says of the same: a folder refused is not read, a link not followed.
+constexpr const char* folderNotRead = "the folder \"%1\" may be changed by another user or group, so it is not read";
+constexpr const char* targetNotRead = "the folder \"%2\" may be changed by another user or group, so it is not read";
+
+const char* noticeOf(const char* why)
+{
+    return why == folderOthersMayChange ? folderNotRead : why == targetOthersMayChange ? targetNotRead : why;
+}
 
 // A folder of the home at its default as a case makes it.
 struct HomeFolderCase {
@@ -94,23 +102,27 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
         bothMines(target);
         ownedFolder(target, c.owner, c.group.value_or(c.owner), c.mode);
         const QString notReadWords = QString(c.notReadWhy).replace("%1", folder).replace("%2", target);
+        const QString notReadNotice = QString(noticeOf(c.notReadWhy)).replace("%1", folder).replace("%2", target);
         AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
         ASSERT_TRUE(ordinary.ok());
         const QStringList offered = m.offered();
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << offered.join(", ").toStdString();
         EXPECT_EQ(offered.contains(folder + "/Mine"), c.read == Read::whole) << offered.join(", ").toStdString();
         EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(folder)), c.read == Read::usersEntries) << m.lastNotice.toStdString();
-        EXPECT_EQ(m.lastNotice.contains(notReadWords), c.read == Read::notRead) << m.lastNotice.toStdString();
+        EXPECT_EQ(m.lastNotice.contains(notReadNotice), c.read == Read::notRead) << m.lastNotice.toStdString();
 
         const auto report = m.remove({folder + "/Mine", folder + "/org.example.Mine"});
         EXPECT_EQ(report.deleted.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << mavreltest::failuresOf(report);
-        EXPECT_EQ(report.deleted.contains(folder + "/Mine"), c.read == Read::whole) << mavreltest::failuresOf(report);
-        EXPECT_EQ(QFileInfo::exists(target + "/Mine/mal-data.bin"), c.read != Read::whole);
+        // The other account's "Mine", anyone's to write, keeps that account's file even where it is offered: it stays.
+        EXPECT_FALSE(report.deleted.contains(folder + "/Mine")) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(target + "/Mine/mal-data.bin"));
         EXPECT_EQ(QFileInfo::exists(target + "/org.example.Mine/data.bin"), c.read == Read::notRead);
         // Each path that stays is told, and why.
-        EXPECT_EQ(report.failed.size(), c.read == Read::whole ? 0u : c.read == Read::usersEntries ? 1u : 2u) << mavreltest::failuresOf(report);
+        EXPECT_EQ(report.failed.size(), c.read == Read::notRead ? 2u : 1u) << mavreltest::failuresOf(report);
         for (const auto& [path, why] : report.failed) {
-            const QString expected = c.read == Read::notRead ? notReadWords : theirsWords(folder + "/Mine");
+            const QString expected = c.read == Read::notRead ? notReadWords
+                : c.read == Read::whole                      ? "1 entry of another account kept in " + folder + "/Mine"
+                                                             : theirsWords(folder + "/Mine");
             EXPECT_EQ(why.toStdString(), expected.toStdString()) << path.toStdString();
         }
     }
@@ -141,7 +153,8 @@ TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayCh
 }
 
 // The right way round: the user's own folder, also one its private group may write (umask 002), and the user's
-// sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries.
+// sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries (the
+// other account's file in its own folder anyone may write stays, with that folder).
 TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -177,7 +190,8 @@ TEST(UninstallSharedHomeFolder, ThroughTheUsersOwnLinkOnlyAFolderOfTheUsersOwnIs
 
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) gives the application
 // Mine the user's own leftover there alone, and the other account's folder is neither measured nor removed; the
-// user's own folder on another drive is read whole as before.
+// user's own folder on another drive is read whole as before (but for the other account's file in its own folder
+// anyone may write, which stays).
 TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -205,8 +219,9 @@ TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatIt
 
             const auto report = m.remove({cache + "/Mine", cache + "/org.example.Mine"});
             EXPECT_TRUE(report.deleted.contains(cache + "/org.example.Mine")) << mavreltest::failuresOf(report);
-            EXPECT_EQ(report.deleted.contains(cache + "/Mine"), !shared) << mavreltest::failuresOf(report);
-            EXPECT_EQ(QFileInfo::exists(cache + "/Mine/mal-data.bin"), shared);
+            // The other account's "Mine", anyone's to write, keeps that account's file in any case.
+            EXPECT_FALSE(report.deleted.contains(cache + "/Mine")) << mavreltest::failuresOf(report);
+            EXPECT_TRUE(QFileInfo::exists(cache + "/Mine/mal-data.bin"));
         }
         ASSERT_EQ(::umount2(QFile::encodeName(cache).constData(), MNT_DETACH), 0);
     }
@@ -286,5 +301,46 @@ TEST(UninstallSharedHomeFolder, TheFlatpakExportsOfTheDataFolderAreReadOnlyAsThe
         m.offered();
         EXPECT_EQ(m.lastApplications.contains("Tool"), c.usersListed) << m.lastApplications.join(", ").toStdString();
         EXPECT_EQ(m.lastApplications.contains("Sneak"), c.theirsListed) << m.lastApplications.join(", ").toStdString();
+    }
+}
+
+// Mine's leftover "~/.cache/Mine" a mount point (the user's own tmpfs, or a folder of the user's bind-mounted
+// there), which the removal does not cross into: it is left out at the scan and the notice names it, as the
+// cleaner's does; Mine's other leftover, the user's own "~/.config/org.example.Mine", is offered and goes.
+TEST(UninstallSharedHomeFolder, ALeftoverThatIsAMountPointIsLeftOutAndNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(outsideNames());
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "a bind mount of the user's folder" : "the user's own tmpfs");
+        OutsideMachine m;
+        const QString mine = m.home + "/.cache/Mine";
+        const QString config = m.home + "/.config/org.example.Mine";
+        ownedFolder(mine, outsideUser, outsideUser, 0755);
+        ownedFolder(m.root + "/elsewhere", outsideUser, outsideUser, 0755);
+        ownedFolder(config, outsideUser, outsideUser, 0755);
+        ownedFile(config + "/settings.ini", outsideUser, outsideUser, 0644, "x=1");
+        const QByteArray at = QFile::encodeName(mine);
+        const int mounted = bind ? ::mount(QFile::encodeName(m.root + "/elsewhere").constData(), at.constData(), nullptr, MS_BIND, nullptr)
+                                 : ::mount("tmpfs", at.constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200");
+        if (mounted != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{at};
+        ownedFile(mine + "/kept.bin", outsideUser, outsideUser, 0644, "kept");
+
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        const QStringList offered = m.offered();
+        EXPECT_TRUE(offered.contains(config)) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.filter(mine).isEmpty()) << offered.join(", ").toStdString();
+        EXPECT_EQ(m.lastNotice.toStdString(),
+                  ("The folder \"" + mine + "\" is a mount point (a drive or file system mounted there), so nothing of it is offered.").toStdString());
+        // A selection naming it too, as a stale one would: the mount stays.
+        const auto report = m.remove({config, mine});
+        EXPECT_EQ(report.deleted, QStringList{config}) << mavreltest::failuresOf(report);
+        EXPECT_TRUE(QFileInfo::exists(mine + "/kept.bin"));
     }
 }

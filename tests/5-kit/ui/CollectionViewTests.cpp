@@ -355,7 +355,9 @@ TEST(SupplementaryViews, StyledHeadersHideTheSeparatorOnTheFirstSection)
     auto footer = CollectionHeaderFooterViewModel::make(Style::smallFooter, QStringLiteral("Footnote"));
     SmallFooterView f;
     footer->configurator(f, 0);
-    EXPECT_EQ(f.maximumNumberOfLines, 2);
+    // A short footnote keeps the footer its designed height.
+    ASSERT_TRUE(footer->fittedHeight);
+    EXPECT_EQ(footer->fittedHeight(400), SmallFooterView::designHeight);
     EXPECT_EQ(f.titleLabel->text(), QStringLiteral("Footnote"));
     EXPECT_NE(TitleModel{std::nullopt}, TitleModel{QString()});
 }

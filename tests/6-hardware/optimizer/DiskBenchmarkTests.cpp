@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mavrel;
@@ -285,4 +287,54 @@ TEST(DiskBenchmarkRunner, DirectIOWithAnAlignedChunkWhereverTheFileSystemTakesIt
         EXPECT_EQ(out.bytesPerPass, config.dataSize / c.usedChunk * c.usedChunk);
         EXPECT_TRUE(benchEntries(dir.path()).isEmpty());
     }
+}
+
+// The drive may take seconds over the flush that ends a write pass. A quit stops the run at once: its folder goes,
+// the flush is left to end on its own, and what it runs in holds none of the application's descriptors.
+TEST(DiskBenchmarkEngine, AQuitDuringTheFlushWaitsForNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const std::string fifo = QFile::encodeName(dir.filePath("flush.fifo")).toStdString();
+    const std::string ended = QFile::encodeName(dir.filePath("flush.ended")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DiskBenchmarkConfig config = smallBenchConfig();
+    // The first flush holds until a writer of the FIFO has come and gone (20 s at most); it then marks its end.
+    config.flush = [fifo, ended](int) {
+        if (::access(ended.c_str(), F_OK) == 0)
+            return 0;
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        pollfd hangUp{reader, POLLIN, 0};
+        ::poll(&hangUp, 1, 20000);
+        ::close(reader);
+        ::close(::open(ended.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        return 0;
+    };
+    int appPipe[2]; // one of the application's own descriptors
+    ASSERT_EQ(::pipe2(appPipe, O_CLOEXEC), 0);
+    auto engine = std::make_unique<DiskBenchmark>(config);
+    ASSERT_TRUE(engine->run(nullptr, target));
+    int holder = -1; // a writer can open the FIFO once the flush is waiting on it
+    ASSERT_TRUE(benchWaitFor([&] {
+        if (holder < 0)
+            holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return holder >= 0;
+    }));
+
+    engine.reset(); // what a quit does
+    const bool flushingAtTheEnd = ::access(ended.c_str(), F_OK) != 0;
+    const QStringList left = benchEntries(target);
+    ::close(appPipe[1]);
+    pollfd pipeEnd{appPipe[0], POLLIN, 0};
+    char byte = 0;
+    const bool pipeClosed = ::poll(&pipeEnd, 1, 20000) == 1 && ::read(appPipe[0], &byte, 1) == 0;
+    ::close(appPipe[0]);
+    ::close(holder);
+
+    EXPECT_TRUE(flushingAtTheEnd) << "the quit waited for the flush";
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_TRUE(pipeClosed) << "the flush holds a descriptor of the application";
+    EXPECT_TRUE(benchWaitFor([&] { return ::access(ended.c_str(), F_OK) == 0; })) << "the flush ends on its own";
 }

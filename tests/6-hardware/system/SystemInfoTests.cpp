@@ -192,7 +192,8 @@ TEST_F(SystemInfoTest, CountsAreZeroWhenTheVariableIsNarrowerAndNothingWhenMissi
 
 TEST_F(SystemInfoTest, ClusterNumberingAndCoreProperties)
 {
-    // The spec'd example: E 0–3 then P 4–11.
+    // Twelve cores as a processor lists them, four efficiency cores (ids 0–3) then eight performance cores
+    // (4–11): each kind is counted from 1 in its own names, Efficiency Core #1–#4 and Performance Core #1–#8.
     std::vector<Json> cores;
     for (int i = 0; i < 12; ++i)
         cores.push_back(coreEntry(i, i < 4 ? "E" : "P", i));

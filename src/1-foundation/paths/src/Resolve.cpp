@@ -159,6 +159,10 @@ public:
             struct stat st {};
             if (::fstat(entry, &st) != 0)
                 return closeAnd(entry, errno);
+            if (!takesEntry(st, name)) {
+                ::close(entry);
+                return -1;
+            }
             // A last link under O_NOFOLLOW is the item, as the kernel opens it: as itself with O_PATH, else ELOOP.
             const bool linkItself = last && (openFlags & O_NOFOLLOW) && !(rule_ & noLinks);
             if (S_ISLNK(st.st_mode) && !linkItself) {
@@ -335,6 +339,25 @@ private:
         return Follow::refused;
     }
 
+    // Whether the folder the walk stands in gives the walk `entry` under ownEntriesOnly: the user's own always (the
+    // folder's facts are read only for another's), another's only from a folder no one else may write. False with
+    // errno set.
+    bool takesEntry(const struct stat& entry, const std::string& name)
+    {
+        if (!(rule_ & ownEntriesOnly) || entry.st_uid == user_)
+            return true;
+        const auto holder = factsOf(current());
+        if (holder && walkTakesEntry(givesOnlyOwnEntries(*holder, user_, systemGroups()), entry.st_uid, user_))
+            return true;
+        if (refusal_) {
+            const Refusal::Item item = S_ISDIR(entry.st_mode) ? Refusal::Item::folder : S_ISLNK(entry.st_mode) ? Refusal::Item::link : Refusal::Item::other;
+            // Root's too is named: the folder gives only the user's.
+            *refusal_ = {Refusal::Reason::othersMayChange, pathOf(name), item, entry.st_uid};
+        }
+        errno = ELOOP;
+        return false;
+    }
+
     // An entry entered from the folder the walk stands in, `left` components before the end: on a constrained way
     // the folder must keep it, and where a user's link's target is reached, that target must be the user's own.
     // False with errno set.
@@ -456,9 +479,9 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
         *refusal = {};
     if (path.find('\0') != std::string_view::npos)
         return failWith(EINVAL);
-    // The kernel checks no owner: a rule that looks at every step is walked; for the user's own links it answers a
+    // The kernel checks no owner: a rule that looks at every step or at whose an entry is is walked; for the user's own links it answers a
     // path without any, and a path with one is walked.
-    if (openat2Usable() && !(rule & everyStep)) {
+    if (openat2Usable() && !(rule & (everyStep | ownEntriesOnly))) {
         const std::string text(path.empty() ? std::string_view(".") : path);
         open_how how {};
         how.flags = static_cast<unsigned long long>(openFlags | O_CLOEXEC);
@@ -477,7 +500,7 @@ int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, 
     return walker.run(dirfd, path, openFlags);
 }
 
-std::string describe(const Refusal& refusal)
+std::string describe(const Refusal& refusal, RefusedFor refusedFor)
 {
     const std::string where = '"' + refusal.where + '"';
     const std::string what = refusal.item == Refusal::Item::link ? "the link " : refusal.item == Refusal::Item::folder ? "the folder " : "";
@@ -486,7 +509,9 @@ std::string describe(const Refusal& refusal)
         break;
     case Refusal::Reason::othersMayChange: {
         // A folder or a link is a step of a way; a file is where a way ends.
-        const std::string so = refusal.item == Refusal::Item::other ? ", so it is left alone" : ", so it is not followed";
+        const std::string so = refusal.item == Refusal::Item::other                                    ? ", so it is left alone"
+            : refusal.item == Refusal::Item::folder && refusedFor == RefusedFor::scan ? ", so it is not read"
+                                                                                      : ", so it is not followed";
         if (refusal.owner)
             return what + where + " belongs to another user (" + accountName(*refusal.owner) + ")" + so;
         return what + where + " may be changed by another user or group" + so;

@@ -2,18 +2,23 @@
 
 #include "mavrel/platform/UniqueFd.h"
 
+#include <mavrel/paths/NameService.h>
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/paths/Resolve.h>
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,18 +50,28 @@ std::optional<std::uint64_t> mountIdFromHandle(int dirfd, const char* name, int 
     return static_cast<std::uint64_t>(id);
 }
 
-// Type, identity and mount of an entry (or, with AT_EMPTY_PATH, of the descriptor), never following a link;
-// false with errno on failure. Where statx tells no mount id, the file handle's is taken.
-bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts& mount, ino_t* inode = nullptr)
+// What the walk knows of an entry from one statx: its type and mode, owner, identity and mount.
+struct EntryFacts {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    ino_t inode = 0;
+    MountFacts mount;
+};
+
+// The facts of an entry (or, with AT_EMPTY_PATH, of the descriptor), never following a link; false with errno on
+// failure. Where statx tells no mount id, the file handle's is taken.
+bool entryFacts(int dirfd, const char* name, int flags, EntryFacts& out)
 {
     struct statx sx {};
-    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
-        mode = sx.stx_mode;
-        mount = mountFactsOf(sx);
-        if (!mount.mountId)
-            mount.mountId = mountIdFromHandle(dirfd, name, flags);
-        if (inode)
-            *inode = sx.stx_ino;
+    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        out.mode = sx.stx_mode;
+        out.owner = sx.stx_uid;
+        out.group = sx.stx_gid;
+        out.inode = sx.stx_ino;
+        out.mount = mountFactsOf(sx);
+        if (!out.mount.mountId)
+            out.mount.mountId = mountIdFromHandle(dirfd, name, flags);
         return true;
     }
     if (errno != ENOSYS)
@@ -64,11 +79,32 @@ bool entryFacts(int dirfd, const char* name, int flags, mode_t& mode, MountFacts
     struct stat st {};
     if (::fstatat(dirfd, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    mode = st.st_mode;
-    mount = MountFacts{st.st_dev, mountIdFromHandle(dirfd, name, flags), std::nullopt};
-    if (inode)
-        *inode = st.st_ino;
+    out.mode = st.st_mode;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.inode = st.st_ino;
+    out.mount = MountFacts{st.st_dev, mountIdFromHandle(dirfd, name, flags), std::nullopt};
     return true;
+}
+
+// The whole value of an attribute of the open item `fd`, or the errno.
+paths::AttributeRead attributeOf(int fd, const char* name)
+{
+    std::string value(256, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = ::fgetxattr(fd, name, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return {std::move(value), 0};
+        }
+        if (errno != ERANGE)
+            return {std::nullopt, errno};
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return {std::nullopt, errno};
+        value.resize(static_cast<std::size_t>(size) + 1);
+    }
+    return {std::nullopt, ERANGE};
 }
 
 struct FolderIdentity {
@@ -91,8 +127,17 @@ struct Walk {
     QString logFolder;
     std::function<void(const QByteArray&, int)> leavingFolder;
     std::function<bool()> stopAsked;
+    // On whose behalf, where a folder others may change gives only the user's own entries; and the statfs magic
+    // of the item's file system, which every folder of the walk lies on.
+    std::optional<uid_t> onlyOwnOf;
+    long fileSystem = 0;
     QString failure;
     bool stopped = false; // a folder was not where the walk left it: nothing more is touched
+    // Other accounts' entries kept, and the folders they were kept in (the one nearest the item named in the outcome).
+    int keptOfOthers = 0;
+    QString firstKeptIn;
+    std::size_t firstKeptDepth = 0;
+    QSet<QString> keptIn;
 
     void fail(const QString& why)
     {
@@ -100,8 +145,9 @@ struct Walk {
             failure = why;
     }
 
-    // Removes the folder `name` inside `dirfd` with everything in it. Returns true when it is gone.
-    bool removeFolder(int dirfd, const char* name)
+    // Removes the folder `name` inside `dirfd` with everything in it. Returns true when it is gone. `inShared`:
+    // `dirfd` gives only the user's own entries.
+    bool removeFolder(int dirfd, const char* name, bool inShared)
     {
         Fd parent(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
         const auto id = parent.get() >= 0 ? identityOf(parent.get()) : std::nullopt;
@@ -109,12 +155,28 @@ struct Walk {
             fail(errnoText(errno));
             return false;
         }
-        return removeChildFolder(parent, *id, name, 0);
+        return removeChildFolder(parent, *id, name, 0, inShared);
+    }
+
+    // The outcome's line of what was kept; empty when nothing was.
+    QString keptText() const
+    {
+        if (keptOfOthers == 0)
+            return {};
+        QString text = keptOfOthers == 1 ? QStringLiteral("1 entry of another account kept in %1").arg(firstKeptIn)
+                                         : QStringLiteral("%1 entries of other accounts kept in %2").arg(keptOfOthers).arg(firstKeptIn);
+        if (keptIn.size() == 2)
+            text += QStringLiteral(" and 1 other folder");
+        else if (keptIn.size() > 2)
+            text += QStringLiteral(" and %1 other folders").arg(keptIn.size() - 1);
+        return text;
     }
 
 private:
     // Names of the folders from the item down to the one being emptied.
     std::vector<QByteArray> trail;
+    // Who the groups of the folders judged so far give write to, by group: a home's folders share a few groups.
+    std::vector<std::pair<gid_t, bool>> groupsJudged;
 
     // The path below the item of the folder being emptied.
     QByteArray relativePath() const
@@ -127,6 +189,61 @@ private:
         }
         return out;
     }
+
+    // The path of the folder being emptied (the item's own folder before the walk is inside the item).
+    QString folderPath() const
+    {
+        if (trail.empty())
+            return itemPath.section(QLatin1Char('/'), 0, -2);
+        const QByteArray relative = relativePath();
+        return relative.isEmpty() ? itemPath : itemPath + QLatin1Char('/') + QFile::decodeName(relative);
+    }
+
+    // Another account's entry of the folder being emptied stays, and so does the folder.
+    void keepEntry()
+    {
+        ++keptOfOthers;
+        const QString folder = folderPath();
+        // The folder named is the one nearest the item, whatever order the folders are listed in.
+        if (keptIn.isEmpty() || trail.size() < firstKeptDepth) {
+            firstKeptIn = folder;
+            firstKeptDepth = trail.size();
+        }
+        keptIn.insert(folder);
+    }
+
+    // Whether the folder open at `fd`, of these facts, gives the walk only the user's own entries. Its ACL is read
+    // only where the group bits allow write (a umask 002 desktop's folders), and a group's answer is kept for the
+    // walk; a folder no group may write on a file system that keeps no ACL apart is told by its mode alone.
+    bool givesOnlyOwn(int fd, const EntryFacts& f)
+    {
+        if (!onlyOwnOf)
+            return false;
+        if (f.mode & S_IWOTH)
+            return true;
+        if (!(f.mode & S_IWGRP) && !paths::keepsAclsApart(fileSystem))
+            return false;
+        struct stat st {};
+        st.st_mode = f.mode;
+        st.st_uid = f.owner;
+        st.st_gid = f.group;
+        st.st_ino = f.inode;
+        // Read from the folder's own descriptor: no look-up through /proc, and the file system is the walk's.
+        const paths::ItemFacts facts = paths::factsOf(st, fileSystem, [fd](const char* attribute) { return attributeOf(fd, attribute); });
+        // With the group's write bit and no ACL, the group alone decides.
+        const bool byGroupAlone = (f.mode & S_IWGRP) && facts.acl.empty() && !facts.aclUnknown && !facts.nfs4Acl;
+        if (byGroupAlone) {
+            for (const auto& [group, others] : groupsJudged)
+                if (group == f.group)
+                    return others;
+        }
+        const bool others = paths::givesOnlyOwnEntries(facts, *onlyOwnOf, paths::systemGroups());
+        if (byGroupAlone)
+            groupsJudged.emplace_back(f.group, others);
+        return others;
+    }
+
+    bool takes(uid_t owner, bool onlyOwn) const { return !onlyOwnOf || paths::walkTakesEntry(onlyOwn, owner, *onlyOwnOf); }
 
     // The path of the folder being emptied when its entries may be protected logs (it is the log folder, lies
     // below it or holds it); nothing otherwise, which spares the check for every other folder.
@@ -161,8 +278,9 @@ private:
 
     // Removes the folder `name` inside `parent`. Below the first levels the parent is closed while the walk is
     // inside the child and opened again afterwards, so one walk holds a bounded number of descriptors however
-    // deep the tree goes.
-    bool removeChildFolder(Fd& parent, const FolderIdentity& parentId, const char* name, int depth)
+    // deep the tree goes. `inShared`: `parent` gives only the user's own entries, so what is found in the
+    // folder's place must still be the user's.
+    bool removeChildFolder(Fd& parent, const FolderIdentity& parentId, const char* name, int depth, bool inShared)
     {
         if (depth > maximumRemovalDepth) {
             fail(QStringLiteral("folders nested too deeply"));
@@ -171,29 +289,39 @@ private:
         Fd dir(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.get() < 0) {
             if (errno == ELOOP || errno == ENOTDIR) {
-                // Replaced by a link or a file since it was looked at: remove that entry itself.
+                // Replaced by a link or a file since it was looked at: remove that entry itself, if it is one the
+                // walk takes.
+                EntryFacts now;
+                if (inShared && entryFacts(parent.get(), name, 0, now) && !takes(now.owner, true)) {
+                    keepEntry();
+                    return false;
+                }
                 if (::unlinkat(parent.get(), name, 0) == 0)
                     return true;
             }
             fail(errnoText(errno));
             return false;
         }
-        mode_t mode = 0;
-        MountFacts facts;
-        ino_t inode = 0;
-        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, mode, facts, &inode)) {
+        EntryFacts facts;
+        if (!entryFacts(dir.get(), "", AT_EMPTY_PATH, facts)) {
             fail(errnoText(errno));
             return false;
         }
-        if (entersAnotherMount(mount, facts)) {
+        if (entersAnotherMount(mount, facts.mount)) {
             fail(QStringLiteral("a folder inside is another mount"));
             return false;
         }
+        if (inShared && !takes(facts.owner, true)) {
+            keepEntry(); // another's folder put in place of the user's since it was looked at
+            return false;
+        }
+        // Judged as it is opened, whatever it was when a scan found it.
+        const bool onlyOwn = givesOnlyOwn(dir.get(), facts);
         const bool keepParentOpen = depth < openLevels;
         if (!keepParentOpen)
             parent.reset();
         trail.emplace_back(name);
-        const bool emptied = removeContents(dir, FolderIdentity{facts.device, inode}, depth);
+        const bool emptied = removeContents(dir, FolderIdentity{facts.mount.device, facts.inode}, depth, onlyOwn);
         if (depth > 0 && leavingFolder && !stopped)
             leavingFolder(relativePath(), depth);
         trail.pop_back();
@@ -220,7 +348,8 @@ private:
         return true;
     }
 
-    bool removeContents(Fd& dir, const FolderIdentity& dirId, int depth)
+    // `onlyOwn`: the folder gives only the user's own entries; another's stays, and so does the folder.
+    bool removeContents(Fd& dir, const FolderIdentity& dirId, int depth, bool onlyOwn)
     {
         // Names first, then removal: removing while reading may skip entries.
         std::vector<QByteArray> names;
@@ -241,8 +370,7 @@ private:
             ::closedir(list);
         }
         bool all = true;
-        mode_t mode = 0;
-        MountFacts facts;
+        EntryFacts facts;
         const std::optional<QString> nearLogs = folderNearLogs();
         for (const QByteArray& child : names) {
             if (stopped)
@@ -257,20 +385,25 @@ private:
                 all = false;
                 continue;
             }
-            if (!entryFacts(dir.get(), child.constData(), 0, mode, facts)) {
+            if (!entryFacts(dir.get(), child.constData(), 0, facts)) {
                 if (errno == ENOENT)
                     continue; // gone already
                 fail(errnoText(errno));
                 all = false;
                 continue;
             }
-            if (S_ISDIR(mode)) {
-                if (entersAnotherMount(mount, facts)) {
+            if (onlyOwn && !takes(facts.owner, true)) {
+                keepEntry();
+                all = false;
+                continue;
+            }
+            if (S_ISDIR(facts.mode)) {
+                if (entersAnotherMount(mount, facts.mount)) {
                     fail(QStringLiteral("a folder inside is another mount"));
                     all = false;
                     continue;
                 }
-                all = removeChildFolder(dir, dirId, child.constData(), depth + 1) && all;
+                all = removeChildFolder(dir, dirId, child.constData(), depth + 1, onlyOwn) && all;
                 if (stopped || dir.get() < 0)
                     return false; // not back in this folder
             } else if (::unlinkat(dir.get(), child.constData(), 0) != 0 && errno != ENOENT) {
@@ -288,28 +421,32 @@ private:
 // Opens the folder that holds the item (the path's last component goes to `leaf`). The first `free` components
 // are opened as they lie: through the links paths::usersOwnLinks follows for `linksOf`, or through no link at
 // all, and by the rule's flags `wayRule` besides; every later step follows no link and stays on the mount of the
-// folder reached then. Returns the descriptor
-// (O_PATH) or -1 with errno (ELOOP for a link, EXDEV for a mount point on the way; `refusal`, when given, says what
-// the path rule refused); `facts` receives the mount of the folder returned.
-int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, unsigned wayRule, QByteArray& leaf, MountFacts& facts,
-                      paths::Refusal* refusal = nullptr)
+// folder reached then. With `onlyOwnOf`, a folder others may change on the later steps gives no entry but that
+// user's. Returns the descriptor (O_PATH) or -1 with errno (ELOOP for a link
+// or another's entry, EXDEV for a mount point on the way; `refusal`, when given, says what the path rule refused);
+// `facts` receives the mount of the folder returned.
+int openParentStaying(const QByteArray& native, qsizetype free, const std::optional<uid_t>& linksOf, unsigned wayRule, const std::optional<uid_t>& onlyOwnOf,
+                      QByteArray& leaf, MountFacts& facts, paths::Refusal* refusal = nullptr)
 {
     QList<QByteArray> parts = native.mid(1).split('/');
     leaf = parts.takeLast();
     const QByteArray lying = '/' + parts.mid(0, free).join('/');
     const QByteArray staying = parts.mid(free).join('/');
     constexpr int folderFlags = O_PATH | O_DIRECTORY;
+    const unsigned ownEntries = onlyOwnOf ? paths::ownEntriesOnly : 0u;
     Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, (linksOf ? paths::usersOwnLinks : paths::noLinks) | wayRule, linksOf.value_or(0),
                                refusal));
     if (base.get() < 0)
         return -1;
     Fd folder(staying.isEmpty() ? base.release()
-                                : paths::resolveOpen(base.get(), staying.toStdString(), folderFlags, paths::noLinks | paths::beneath | paths::noMountCrossing, 0, refusal));
+                                : paths::resolveOpen(base.get(), staying.toStdString(), folderFlags,
+                                                     paths::noLinks | paths::beneath | paths::noMountCrossing | ownEntries, onlyOwnOf.value_or(0), refusal));
     if (folder.get() < 0 && refusal && refusal->reason != paths::Refusal::Reason::none)
         refusal->where = (lying == "/" ? lying : lying + '/').toStdString() + refusal->where; // told from `base`
-    mode_t mode = 0;
-    if (folder.get() < 0 || !entryFacts(folder.get(), "", AT_EMPTY_PATH, mode, facts))
+    EntryFacts opened;
+    if (folder.get() < 0 || !entryFacts(folder.get(), "", AT_EMPTY_PATH, opened))
         return -1;
+    facts = opened.mount;
     return folder.release();
 }
 
@@ -330,65 +467,12 @@ RemovalResult failedWith(int e)
 
 } // namespace
 
-std::optional<QString> refusalForPath(const QString& path)
-{
-    if (path.isEmpty() || path.size() > 4000)
-        return QStringLiteral("not a usable path");
-    if (!path.startsWith(QLatin1Char('/')))
-        return QStringLiteral("not an absolute path");
-    if (path.contains(QChar(0)))
-        return QStringLiteral("not a usable path");
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        return QStringLiteral("not a normalised path");
-    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    for (const QString& p : parts) {
-        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
-            return QStringLiteral("not a normalised path");
-    }
-    if (parts.size() < 2)
-        return QStringLiteral("the root and the top-level folders are never removed");
-    return std::nullopt;
-}
-
-std::optional<QString> protectedLogRefusal(const QString& relative)
-{
-    QStringList parts;
-    for (const QString& p : relative.split(QLatin1Char('/'))) {
-        if (p == QLatin1String(".."))
-            return QStringLiteral("not a normalised path");
-        if (!p.isEmpty() && p != QLatin1String("."))
-            parts << p;
-    }
-    if (parts.isEmpty())
-        return QStringLiteral("the system log folder is never removed");
-    if (parts.front() == QLatin1String("journal"))
-        return QStringLiteral("the system journal is never removed");
-    static const QRegularExpression loginRecords(QStringLiteral(R"(^(wtmp|btmp|lastlog|faillog)([.-].*)?$)"));
-    for (const QString& p : parts) {
-        if (loginRecords.match(p).hasMatch())
-            return QStringLiteral("login records are never removed");
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> protectedLogRefusal(const QString& path, const QString& logFolder)
-{
-    if (logFolder.isEmpty())
-        return std::nullopt;
-    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    if (path == logFolder || logFolder.startsWith(folder))
-        return QStringLiteral("the system log folder is never removed, nor a folder that holds it");
-    if (path.startsWith(logFolder + QLatin1Char('/')))
-        return protectedLogRefusal(path.mid(logFolder.size() + 1));
-    return std::nullopt;
-}
-
 int openParentNoFollow(const QString& path, QByteArray& leaf)
 {
     // Every folder on the way opened as it lies: no mount rule applies.
     const QByteArray native = QFile::encodeName(path);
     MountFacts facts;
-    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, 0, leaf, facts);
+    return openParentStaying(native, std::max<qsizetype>(0, native.count('/') - 1), std::nullopt, 0, std::nullopt, leaf, facts);
 }
 
 int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Refusal* refusal)
@@ -405,7 +489,8 @@ int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Re
     QByteArray leaf;
     MountFacts facts;
     const QByteArray native = QFile::encodeName(folder == QLatin1String("/") ? QStringLiteral("/.") : folder + QStringLiteral("/."));
-    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, rules.wayRule, leaf, facts, refusal));
+    const Fd path(openParentStaying(native, top ? 0 : rules.within.count(QLatin1Char('/')), rules.followLinksOf, rules.wayRule, rules.onlyOwnEntriesOf,
+                                    leaf, facts, refusal));
     if (path.get() < 0)
         return -1;
     // The folder reached, opened again for reading its entries: no path is looked up again.
@@ -438,20 +523,31 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     QByteArray leaf;
     MountFacts parentMount;
     paths::Refusal refusal;
-    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, rules.wayRule, leaf, parentMount, &refusal));
+    const std::optional<uid_t>& user = rules.onlyOwnEntriesOf;
+    Fd parent(openParentStaying(QFile::encodeName(path), free, rules.followLinksOf, rules.wayRule, user, leaf, parentMount, &refusal));
     if (parent.get() < 0) {
         // What the path rule refused on the way, in its words, whatever the item is.
         if (const std::string why = paths::describe(refusal); !why.empty())
             return {false, QFile::decodeName(QByteArray::fromStdString(why))};
         return failedWith(errno);
     }
-    mode_t mode = 0;
-    MountFacts mount;
-    if (!entryFacts(parent.get(), leaf.constData(), 0, mode, mount))
+    EntryFacts item;
+    if (!entryFacts(parent.get(), leaf.constData(), 0, item))
         return {false, errnoText(errno)};
-    if (entersAnotherMount(parentMount, mount))
-        return {false, S_ISDIR(mode) ? QStringLiteral("the folder is a mount point") : QStringLiteral("the file is a mount point")};
-    if (!S_ISDIR(mode)) {
+    if (entersAnotherMount(parentMount, item.mount))
+        return {false, S_ISDIR(item.mode) ? QStringLiteral("the folder is a mount point") : QStringLiteral("the file is a mount point")};
+    // The item's own folder, judged as the removal reaches it: one others may change gives only the user's entries.
+    bool inShared = false;
+    struct statfs fs {};
+    if (user && (item.owner != *user || S_ISDIR(item.mode))) {
+        const auto holder = paths::factsOf(parent.get());
+        inShared = !holder || paths::givesOnlyOwnEntries(*holder, *user, paths::systemGroups());
+        if (!paths::walkTakesEntry(inShared, item.owner, *user)) {
+            const paths::Refusal another{paths::Refusal::Reason::othersMayChange, QFile::encodeName(path).toStdString(), paths::Refusal::Item::other, item.owner};
+            return {false, QFile::decodeName(QByteArray::fromStdString(paths::describe(another)))};
+        }
+    }
+    if (!S_ISDIR(item.mode)) {
         if (::unlinkat(parent.get(), leaf.constData(), 0) != 0)
             return {false, errnoText(errno)};
         return {true, {}};
@@ -462,9 +558,15 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     walk.logFolder = rules.logFolder;
     walk.leavingFolder = rules.leavingFolder;
     walk.stopAsked = rules.stop;
-    if (walk.removeFolder(parent.get(), leaf.constData()))
+    walk.onlyOwnOf = user;
+    if (user && ::fstatfs(parent.get(), &fs) == 0)
+        walk.fileSystem = static_cast<long>(fs.f_type);
+    if (walk.removeFolder(parent.get(), leaf.constData(), inShared))
         return {true, {}};
-    return {false, walk.failure.isEmpty() ? QStringLiteral("not everything could be removed") : walk.failure};
+    QString failure = walk.failure;
+    if (const QString kept = walk.keptText(); !kept.isEmpty())
+        failure = failure.isEmpty() ? kept : failure + QStringLiteral("; ") + kept;
+    return {false, failure.isEmpty() ? QStringLiteral("not everything could be removed") : failure, walk.keptOfOthers};
 }
 
 } // namespace mavrel::platform

@@ -35,6 +35,8 @@ platform::RemovalRules ownRemovalRules(const QString& within)
     platform::RemovalRules rules;
     rules.within = within;
     rules.followLinksOf = ::geteuid();
+    // The owner of a folder others may write may unlink their entries too: the application takes only its user's.
+    rules.onlyOwnEntriesOf = ::geteuid();
     return rules;
 }
 

@@ -5,6 +5,7 @@
 #include "mavrel/clean/CleanScanner.h"
 #include "mavrel/clean/DeveloperScan.h"
 #include "mavrel/clean/MailAttachments.h"
+#include "mavrel/clean/MountPoints.h"
 
 #include <mavrel/filescan/ScanProcedures.h>
 #include <mavrel/strings/Localized.h>
@@ -89,6 +90,12 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const OutsideFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);
     addGaps(run, outside.gaps());
+    // Every entry of the cache folder is offered but one on another mount, which the walk does not enter: the notice
+    // names each of those.
+    filescan::ScanGaps mounts;
+    for (const QString& m : mountPointsIn(readable.cache))
+        mounts.otherMounts << mountPointNotice(m);
+    addGaps(run, mounts);
     // A folder setting naming the home or a folder holding it was set aside: the notice says which and why.
     filescan::ScanGaps setAside;
     setAside.setAside = paths_.setAside;

@@ -24,6 +24,7 @@ struct OutsideFolders::Held {
     bool entriesRemovable = false; // usersEntriesOnly: the user may remove entries of it (write and search)
     bool sticky = false; // usersEntriesOnly: others may add to it; else it is root's
     mutable bool leftOut = false; // usersEntriesOnly: the rule refused a path in it
+    paths::Refusal refusal; // notRead: what the rule refused on the way, worded again for the scan's notice
 };
 
 namespace {
@@ -111,6 +112,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
         f.standing = OutsideFolder::Standing::notRead;
         f.error = errno;
         f.why = wordsOf(paths::describe(refusal));
+        held->refusal = refusal;
         if (f.why.isEmpty() && f.error == ELOOP)
             f.why = QStringLiteral("the links on the way to \"%1\" lead round in a loop, so it is not read").arg(f.path);
         held->fd.reset();
@@ -216,15 +218,19 @@ filescan::ScanGaps OutsideFolders::gaps() const
 {
     filescan::ScanGaps out;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-        const OutsideFolder& f = decided(i).folder;
+        const Held& held = decided(i);
+        const OutsideFolder& f = held.folder;
         if (f.standing != OutsideFolder::Standing::notRead || f.error == ENOENT || f.error == ENOTDIR)
             continue;
         if (f.error == ELOOP) {
+            // A folder refused is not read; a link is not followed.
+            const QString why =
+                held.refusal.reason == paths::Refusal::Reason::none ? f.why : wordsOf(paths::describe(held.refusal, paths::RefusedFor::scan));
             // A cache folder inside a Downloads folder refused for the same folder on the way is told once.
-            if (f.why.isEmpty() || !out.notFollowed.contains(f.why))
+            if (why.isEmpty() || !out.notFollowed.contains(why))
                 ++out.foldersBehindLinks;
-            if (!f.why.isEmpty() && !out.notFollowed.contains(f.why))
-                out.notFollowed << f.why;
+            if (!why.isEmpty() && !out.notFollowed.contains(why))
+                out.notFollowed << why;
         } else if (f.error == EACCES || f.error == EPERM) {
             ++out.foldersDenied;
         } else {

@@ -39,6 +39,7 @@ QString scanGapsNotice(const filescan::ScanGaps& gaps)
         sentences << unreadNotice(gaps);
     sentences += gaps.setAside;
     sentences += gaps.onlyOwnEntries;
+    sentences += gaps.otherMounts;
     return sentences.join(QLatin1Char(' '));
 }
 

@@ -121,6 +121,7 @@ ScanGaps& ScanGaps::operator+=(const ScanGaps& other)
     addNewWords(notFollowed, other.notFollowed);
     addNewWords(setAside, other.setAside);
     addNewWords(onlyOwnEntries, other.onlyOwnEntries);
+    addNewWords(otherMounts, other.otherMounts);
     return *this;
 }
 
@@ -142,6 +143,8 @@ ScanGaps ScanGaps::widerOf(const ScanGaps& a, const ScanGaps& b)
     addNewWords(out.setAside, b.setAside);
     out.onlyOwnEntries = a.onlyOwnEntries;
     addNewWords(out.onlyOwnEntries, b.onlyOwnEntries);
+    out.otherMounts = a.otherMounts;
+    addNewWords(out.otherMounts, b.otherMounts);
     return out;
 }
 

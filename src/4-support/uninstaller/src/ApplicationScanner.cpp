@@ -3,6 +3,7 @@
 
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/clean/CleanScanner.h>
+#include <mavrel/clean/MountPoints.h>
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/NameService.h>
 
@@ -140,12 +141,15 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     report(0.25, ResourceCategory::logs);
     if (stop())
         return out;
-    out.applications = gatherApplicationItems(SimpleMatchSupportingFilesProcedure(apps, supportFiles, paths, owners, &outside, stop).run());
+    const SimpleMatchSupportingFilesProcedure matching(apps, supportFiles, paths, owners, &outside, stop);
+    out.applications = gatherApplicationItems(matching.run());
     if (stop()) {
         out.applications.clear();
         return out;
     }
     out.gaps.onlyOwnEntries += outside.entriesLeftOut();
+    for (const QString& m : matching.mountPointsLeftOut())
+        out.gaps.otherMounts << clean::mountPointNotice(m);
     report(0.35, ResourceCategory::containers);
     // Measuring is the long part: it reports per application, up to 0.85; the end is the finished call.
     const size_t n = out.applications.size();

@@ -3,6 +3,7 @@
 
 #include <mavrel/clean/CleanDeletion.h>
 #include <mavrel/clean/CleanPaths.h>
+#include <mavrel/clean/MountPoints.h>
 #include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
@@ -83,8 +84,13 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
         if (opened.get() >= 0 && rootOpened_)
             rootOpened_(root.path);
         const QStringList names = opened.get() >= 0 ? filescan::folderEntryNames(opened.get(), out.undecodableNames) : QStringList();
+        const clean::FolderMount mount(opened.get());
         for (const QString& e : names) {
             const QString path = root.path + QLatin1Char('/') + e;
+            if (mount.holdsMountAt(QFile::encodeName(e))) {
+                folder.entries.push_back({path, e, true});
+                continue;
+            }
             // A unit is enabled by a link in its target's folder: the link goes with the unit. A link in place of
             // that folder is an entry of its own.
             if (root.entriesAreUnits && uninstallIsUnitLinkFolder(e)) {
@@ -111,6 +117,7 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
     std::vector<ApplicationLeftovers> out;
     for (const auto& a : applications_)
         out.push_back({a, {}});
+    mountPointsLeftOut_.clear();
     std::optional<clean::OutsideFolders> own;
     const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     QSet<QString> rootSet;
@@ -125,8 +132,13 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
                 return out;
             if (rootSet.contains(e.path) || owners_.ownsAnythingWithin(e.path) || uninstallPathRefusal(e.path, paths_, owners_, &outside))
                 continue;
-            if (const auto i = owningApplication(e.name, applications_, form, root.system))
-                out[*i].leftovers.push_back({e.path, root.category, root.system, 0});
+            if (const auto i = owningApplication(e.name, applications_, form, root.system)) {
+                // Its removal would fail at the mount: it is named in the notice instead, as the cleaner does.
+                if (e.mountPoint)
+                    mountPointsLeftOut_ << e.path;
+                else
+                    out[*i].leftovers.push_back({e.path, root.category, root.system, 0});
+            }
         }
     }
     for (auto& r : out) {

@@ -6,6 +6,7 @@
 #include "tolvane/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mavrel::ui {
 
@@ -162,11 +163,15 @@ LayoutSection SettingsTableLayout::layout(const LayoutEnvironment& env, int sect
     LayoutSection s;
     s.group = LayoutGroup::vertical({D::fractionalWidth(1.0), D::absolute(total)}, std::move(rows), itemSpacing);
     s.contentInsets = centredInsets(contentInsets, w.excess);
+    // The footer as tall as its text needs at the rows' width, 56 at least.
+    double footer = 56;
+    if (const CollectionViewSection* section = snapshot.section(sectionIndex); section && section->footer && section->footer->fittedHeight)
+        footer = std::max(footer, std::ceil(section->footer->fittedHeight(content)));
     if (hasFooter)
-        s.contentInsets.bottom += 56;
+        s.contentInsets.bottom += footer;
     s.boundaryItems.push_back({{D::fractionalWidth(1.0), D::absolute(42)}, kindName(ReusableViewKind::header), BoundaryItem::Alignment::top, {}});
     if (hasFooter)
-        s.boundaryItems.push_back({{D::fractionalWidth(1.0), D::absolute(56)}, kindName(ReusableViewKind::footer), BoundaryItem::Alignment::bottom,
+        s.boundaryItems.push_back({{D::fractionalWidth(1.0), D::absolute(footer)}, kindName(ReusableViewKind::footer), BoundaryItem::Alignment::bottom,
                                    QPointF(0, -s.contentInsets.bottom)});
     return s;
 }

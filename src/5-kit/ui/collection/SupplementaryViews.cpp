@@ -27,16 +27,23 @@ protected:
 
 QWidget* separatorLine(QWidget* parent) { return new SeparatorLine(parent); }
 
+QFont titleFont(QFont f, double pointScale, bool bold)
+{
+    f.setPointSizeF(f.pointSizeF() * pointScale);
+    f.setBold(bold);
+    return f;
+}
+
 QLabel* titleLabel(QWidget* parent, double pointScale, bool bold)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * pointScale);
-    f.setBold(bold);
-    label->setFont(f);
+    label->setFont(titleFont(label->font(), pointScale, bold));
     return label;
 }
+
+constexpr double footerScale = 0.9;
+constexpr int footerMargin = 4;
 
 } // namespace
 
@@ -75,19 +82,26 @@ void SmallHeaderView::setup(const Data& model)
 SmallFooterView::SmallFooterView(QWidget* parent) : QWidget(parent)
 {
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 4, 0, 4);
-    titleLabel = ui::titleLabel(this, 0.9, false);
+    l->setContentsMargins(0, footerMargin, 0, footerMargin);
+    titleLabel = ui::titleLabel(this, footerScale, false);
     titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     titleLabel->setForegroundRole(QPalette::PlaceholderText);
     l->addWidget(titleLabel);
 }
 
+double SmallFooterView::fittedHeight(const QString& title, double width)
+{
+    // As the label breaks it: its font's lines at its width.
+    const QFontMetrics fm(titleFont(QFont(), footerScale, false));
+    const int text = title.isEmpty() ? 0 : fm.boundingRect(QRect(0, 0, std::max(1, int(width)), 1 << 20), Qt::TextWordWrap, title).height();
+    return std::max(designHeight, double(text + 2 * footerMargin));
+}
+
 void SmallFooterView::setup(const Data& model)
 {
+    // The whole title, in as many lines as it takes: the section gives the footer the height it needs.
     titleLabel->setText(model.title.value_or(QString()));
-    maximumNumberOfLines = 2;
-    titleLabel->setMaximumHeight(QFontMetrics(titleLabel->font()).lineSpacing() * maximumNumberOfLines);
 }
 
 SidebarMenuHeaderView::SidebarMenuHeaderView(QWidget* parent) : QWidget(parent)
@@ -136,7 +150,9 @@ std::shared_ptr<CollectionHeaderFooterViewModel> CollectionHeaderFooterViewModel
     case Style::smallFooter:
         break;
     }
-    return make<SmallFooterView>(model, defaultIdentifier());
+    auto footer = make<SmallFooterView>(model, defaultIdentifier());
+    footer->fittedHeight = [title = model.title.value_or(QString())](double width) { return SmallFooterView::fittedHeight(title, width); };
+    return footer;
 }
 
 } // namespace mavrel::ui

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include "mavrel/ui/items/CardItems.h"
 
+#include "mavrel/support/TextMetrics.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,22 +52,24 @@ void HeroViewItem::setup(const Model& m)
 
 void HeroViewItem::resizeEvent(QResizeEvent*)
 {
-    // Picture on top (60 % of the height); then the detail (one line), title and description (two lines each).
+    // The lines first, each as tall as its font needs: the detail (one line), the title and the description (two
+    // lines each, as many as they take); the picture on top gets the rest, 60 % of the height at most.
     const int w = width();
-    const int imageH = int(height() * 0.6);
-    const int detailH = detailLabel->fontMetrics().lineSpacing();
+    const int detailH = lineHeight(detailLabel->font());
     const int titleH = titleLabel->heightForWidth(w);
     const int descH = descriptionLabel->heightForWidth(w);
-    detailLabel->setGeometry(0, imageH + 10, w, detailH);
-    titleLabel->setGeometry(0, imageH + 10 + detailH + 2, w, titleH);
-    descriptionLabel->setGeometry(0, titleLabel->geometry().bottom() + 4, w, descH);
+    const int lines = 10 + detailH + 2 + titleH + 4 + descH;
+    imageHeight_ = std::max(0, std::min(int(height() * 0.6), height() - lines));
+    detailLabel->setGeometry(0, imageHeight_ + 10, w, detailH);
+    titleLabel->setGeometry(0, detailLabel->geometry().bottom() + 1 + 2, w, titleH);
+    descriptionLabel->setGeometry(0, titleLabel->geometry().bottom() + 1 + 4, w, descH);
 }
 
 void HeroViewItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, width(), int(height() * 0.6));
+    const QRectF box(0, 0, width(), imageHeight_);
     p.setClipPath(roundedPath(box, 10, minXMinY | maxXMinY));
     p.fillRect(box, ColorRef::named(ColorRef::Role::tertiaryFill).resolved());
     paintThumbnailImage(p, image_, box, true);

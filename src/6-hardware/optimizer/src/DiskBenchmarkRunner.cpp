@@ -3,15 +3,20 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mavrel {
@@ -31,6 +36,11 @@ bool benchStatfsIsMemory(const QString& folder)
     if (::statfs(QFile::encodeName(folder).constData(), &s) != 0)
         return false; // the mkdtemp that follows reports a missing folder
     return isMemoryFileSystemMagic(static_cast<long>(s.f_type));
+}
+
+int benchDataSync(int fd)
+{
+    return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // Buffers aligned for O_DIRECT; freed on scope exit.
@@ -162,6 +172,8 @@ DiskBenchmarkRunner::DiskBenchmarkRunner(DiskBenchmarkConfig config) : config_(s
         config_.dataSize = config_.chunkSize;
     if (!config_.isMemoryFileSystem)
         config_.isMemoryFileSystem = benchStatfsIsMemory;
+    if (!config_.flush)
+        config_.flush = benchDataSync;
 }
 
 namespace {
@@ -234,9 +246,118 @@ bool benchPrepare(const QString& targetFolder, const DiskBenchmarkConfig& config
     return true;
 }
 
+// Closes every descriptor but the two, in the flusher: an inherited listening socket would go on taking
+// connections for an application that has ended, and an inherited pipe would keep its reader waiting.
+void benchCloseAllBut(int a, int b)
+{
+    const unsigned lo = static_cast<unsigned>(std::min(a, b));
+    const unsigned hi = static_cast<unsigned>(std::max(a, b));
+    if (::close_range(hi + 1, ~0U, 0) != 0) {
+        for (unsigned fd = hi + 1; fd < 65536; ++fd)
+            ::close(static_cast<int>(fd));
+    }
+    for (unsigned fd = 0; fd < hi; ++fd) {
+        if (fd != lo)
+            ::close(static_cast<int>(fd));
+    }
+}
+
+// The flusher's loop: one flush per byte asked, its result sent back; ends when the run closes its side.
+[[noreturn]] void benchServeFlushes(int fd, int socket, const std::function<int(int)>& flush)
+{
+    benchCloseAllBut(fd, socket);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (;;) {
+        char request = 0;
+        const ssize_t n = ::recv(socket, &request, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != 1)
+            ::_exit(0);
+        const int result = flush(fd);
+        if (::send(socket, &result, sizeof result, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof result))
+            ::_exit(0);
+    }
+}
+
+// Flushes the scratch file from a process of the run's own. A drive may hold one flush for seconds, and
+// neither the worker nor the application (whose end waits for all of its threads) could end before it returns;
+// the flusher can: a stop leaves it to finish on its own and nothing waits for it. It is nobody's child (the
+// middle process leaves at once), so nothing needs to reap it. Where it cannot be made, the worker flushes.
+class BenchFlusher {
+public:
+    BenchFlusher(int fd, const std::function<int(int)>& flushFile) : fd_(fd), flush_(flushFile)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        const pid_t middle = ::fork();
+        if (middle == 0) {
+            const pid_t flusher = ::fork();
+            if (flusher == 0)
+                benchServeFlushes(fd, ends[1], flushFile);
+            ::_exit(flusher > 0 ? 0 : 1);
+        }
+        ::close(ends[1]);
+        int status = 0;
+        pid_t waited = -1;
+        if (middle > 0) {
+            do
+                waited = ::waitpid(middle, &status, 0);
+            while (waited < 0 && errno == EINTR);
+        }
+        if (waited == middle && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            socket_ = ends[0];
+        else
+            ::close(ends[0]);
+    }
+    ~BenchFlusher()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    BenchFlusher(const BenchFlusher&) = delete;
+    BenchFlusher& operator=(const BenchFlusher&) = delete;
+
+    // 0 or the flush's errno once it is done; nothing when the run was stopped first.
+    std::optional<int> flush(const std::atomic<bool>& abort)
+    {
+        constexpr char request = 'f';
+        if (socket_ < 0 || ::send(socket_, &request, 1, MSG_NOSIGNAL) != 1)
+            return flush_(fd_);
+        int result = 0;
+        size_t got = 0;
+        while (got < sizeof result) {
+            if (abort.load(std::memory_order_relaxed))
+                return std::nullopt;
+            pollfd ready{socket_, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, kStopCheckMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR))
+                continue;
+            const ssize_t n = polled < 0 ? -1 : ::recv(socket_, reinterpret_cast<char*>(&result) + got, sizeof result - got, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 1)
+                return EIO; // the flusher went without an answer
+            got += static_cast<size_t>(n);
+        }
+        return result;
+    }
+
+private:
+    static constexpr int kStopCheckMs = 20;
+    int fd_;
+    const std::function<int(int)>& flush_;
+    int socket_ = -1;
+};
+
 // One timed pass over the whole file; returns the duration, or 0 when a call failed or the run was aborted.
 uint64_t benchPass(int fd, bool write, const DiskBenchmarkOutcome& plan, const std::vector<unsigned char*>& chunks,
-                   unsigned char* readBuffer, const std::atomic<bool>& abort)
+                   unsigned char* readBuffer, BenchFlusher& flusher, const std::atomic<bool>& abort)
 {
     const uint64_t calls = plan.bytesPerPass / plan.chunkSize;
     const size_t size = static_cast<size_t>(plan.chunkSize);
@@ -251,7 +372,7 @@ uint64_t benchPass(int fd, bool write, const DiskBenchmarkOutcome& plan, const s
             return 0;
     }
     // The data must be on the drive before the pass counts as done.
-    if (write && ::fdatasync(fd) != 0)
+    if (write && flusher.flush(abort) != std::optional<int>(0))
         return 0;
     return benchNanosSince(start);
 }
@@ -268,6 +389,8 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
             events.prepared(QFile::decodeName(scratch.folder));
         if (events.mode)
             events.mode(outcome.directIO);
+        // Made before the buffers, which the flusher then has no copy of.
+        BenchFlusher flusher(scratch.fd, config_.flush);
         constexpr int kChunkCount = 5;
         const size_t chunkSize = static_cast<size_t>(outcome.chunkSize);
         std::vector<std::unique_ptr<BenchBuffer>> owned;
@@ -281,7 +404,7 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
         double elapsed = 0;
         // One timed pass with its result kept and told; false (the error set) when it did not complete.
         const auto pass = [&](bool write, std::vector<uint64_t>& results, const std::function<void(uint64_t)>& told) {
-            const uint64_t ns = benchPass(scratch.fd, write, outcome, chunks, readBuffer.data, abort);
+            const uint64_t ns = benchPass(scratch.fd, write, outcome, chunks, readBuffer.data, flusher, abort);
             if (ns == 0) {
                 outcome.error = abort ? DiskBenchmarkError::aborted
                                       : (write ? DiskBenchmarkError::unableToWriteData : DiskBenchmarkError::unableToReadData);
@@ -300,7 +423,10 @@ DiskBenchmarkOutcome DiskBenchmarkRunner::run(const QString& targetFolder, const
             if (!pass(true, outcome.writeResults, events.didWrite))
                 break;
             // Outside the timing: nothing of the file may be served from memory.
-            ::fdatasync(scratch.fd);
+            if (!flusher.flush(abort)) {
+                outcome.error = DiskBenchmarkError::aborted;
+                break;
+            }
             ::posix_fadvise(scratch.fd, 0, 0, POSIX_FADV_DONTNEED);
             if (!pass(false, outcome.readResults, events.didRead))
                 break;

@@ -3,10 +3,16 @@
 #include "mavrel/daemonclient/DaemonClient.h"
 #include "mavrel/daemonclient/OnboardingArtwork.h"
 
+#include <mavrel/kit/FittedWindow.h>
+
 #include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <cmath>
 #include <QPropertyAnimation>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -35,17 +41,26 @@ QLabel* plainLabel(QWidget* parent)
     return l;
 }
 
+// The install steps' commands: each keeps a line of its own, the sheet widening for the widest.
+const QStringList& installCommands()
+{
+    static const QStringList commands{QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
+                                      QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")};
+    return commands;
+}
+
 } // namespace
 
 DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manager, std::function<void()> onComplete, QWidget* parent)
     : QWidget(parent), manager_(manager), onClose_(onComplete), model_(new DaemonOnboardingModel(std::move(manager), std::move(onComplete), this))
 {
-    setFixedSize(500, 380);
+    // The designed size is the least it takes; a larger font makes it larger (sizeHint()).
+    setMinimumSize(designedSize);
     background_ = new AnimatedBackground(this);
     background_->lower();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 12, 20, 32);
+    layout->setContentsMargins(outerMargin, 12, outerMargin, 32);
     layout->setSpacing(24);
 
     artworkHost_ = new QWidget(this);
@@ -66,7 +81,7 @@ DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manag
     auto* textBlock = new QWidget(this);
     textBlock->setMinimumHeight(80);
     auto* textLayout = new QVBoxLayout(textBlock);
-    textLayout->setContentsMargins(20, 0, 20, 0);
+    textLayout->setContentsMargins(textMargin, 0, textMargin, 0);
     textLayout->setSpacing(8);
     title_ = plainLabel(textBlock);
     explanation_ = plainLabel(textBlock);
@@ -95,6 +110,33 @@ DaemonOnboardingView::DaemonOnboardingView(std::shared_ptr<DaemonManaging> manag
     connect(model_, &DaemonOnboardingModel::changed, this, [this] { refresh(); });
     refresh();
 }
+
+QSize DaemonOnboardingView::sizeHint() const
+{
+    // As wide as the widest command needs (a command broken at a space is a different command), as tall as the
+    // texts need at that width.
+    const QFontMetricsF fm(explanation_->font());
+    double widest = 0;
+    for (const QString& line : explanation_->text().split(QLatin1Char('\n')))
+        if (installCommands().contains(line))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+    const int width = std::max(designedSize.width(), int(std::ceil(widest)) + 2 * (outerMargin + textMargin) + 2);
+    return {width, heightForWidth(width)};
+}
+
+QSize DaemonOnboardingView::minimumSizeHint() const
+{
+    // Its texts wrap to any width it is given (their own least sizes are those of a narrow column): the least is the
+    // designed size, its height at a width coming from heightForWidth().
+    return designedSize;
+}
+
+int DaemonOnboardingView::heightForWidth(int width) const
+{
+    return std::max(designedSize.height(), layout()->totalHeightForWidth(width));
+}
+
+bool DaemonOnboardingView::hasHeightForWidth() const { return true; }
 
 void DaemonOnboardingView::showEvent(QShowEvent*)
 {
@@ -236,11 +278,10 @@ QDialog* makeDaemonOnboardingSheet(std::shared_ptr<DaemonManaging> manager, QWid
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QStringLiteral("Mavrel"));
-    auto* l = new QVBoxLayout(sheet);
-    l->setContentsMargins(0, 0, 0, 0);
-    // A larger sheet showed its own window colour in bands around the view's backdrop.
-    l->setSizeConstraint(QLayout::SetFixedSize);
-    l->addWidget(new DaemonOnboardingView(std::move(manager), [sheet] { sheet->accept(); }, sheet));
+    // Exactly the view's size (a larger sheet showed its own window colour in bands around the view's backdrop),
+    // at most the screen's, the view scrolled beyond that.
+    auto* view = new DaemonOnboardingView(std::move(manager), [sheet] { sheet->accept(); }, sheet);
+    kit::holdFitted(sheet, view, DaemonOnboardingView::designedSize, window);
     return sheet;
 }
 

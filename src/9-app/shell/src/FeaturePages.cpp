@@ -1,6 +1,7 @@
 #include "mavrel/shell/FeaturePages.h"
 
 #include "mavrel/kit/Sheet.h"
+#include "mavrel/strings/Localized.h"
 #include "mavrel/screens/IntroProviders.h"
 #include "mavrel/cleanui/CleanerSession.h"
 #include "mavrel/shell/MainWindow.h"
@@ -93,6 +94,16 @@ bool stepOnboardingNeeded(const AppSettings& store)
     return !store.value(SettingsKeys::fileAccessGranted()) || !store.value(SettingsKeys::newsletterSetupCompleted());
 }
 
+QMessageBox* makeDiskAccessAlert(QWidget* parent, const QString& title, const QString& message)
+{
+    return new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+}
+
+QMessageBox* makeMoveToApplicationsAlert()
+{
+    return new QMessageBox(QMessageBox::Critical, Localized::generalMoveToApplications(), Localized::generalMoveToApplicationsMessage(), QMessageBox::Ok);
+}
+
 QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::function<void()> finished)
 {
     auto* sheet = new QDialog(window);
@@ -117,8 +128,8 @@ QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::functio
     for (auto& step : manager.launchSteps)
         if (auto* access = dynamic_cast<screens::DiskAccessOnboardingProvider*>(step.get()))
             access->showAlert = [weak](const QString& title, const QString& message) {
-                QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, weak);
-                box.exec();
+                std::unique_ptr<QMessageBox> box(makeDiskAccessAlert(weak, title, message));
+                box->exec();
             };
     // Only the steps not yet settled: an answer stored on an earlier launch is not asked for again.
     QPointer<screens::OnboardingViewController> weakView(view);

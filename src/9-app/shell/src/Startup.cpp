@@ -1,6 +1,7 @@
 // The program's start-up: the menu and theme, the outside services, the process-wide services on the "Startup
 // Procedure" queue, then the application coordinator.
 #include "mavrel/shell/Application.h"
+#include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/AppMenu.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Router.h"
@@ -161,9 +162,8 @@ bool AppDelegate::didFinishLaunching(const QStringList& arguments)
     logInfo(QStringLiteral("Mavrel ") + build.value_or(QStringLiteral("?")) + QStringLiteral(" launched."));
 
     if (launch::runsFromDiskImage(QCoreApplication::applicationFilePath(), qEnvironmentVariable("APPIMAGE"))) {
-        QMessageBox box(QMessageBox::Critical, Localized::generalMoveToApplications(), Localized::generalMoveToApplicationsMessage(),
-                        QMessageBox::Ok);
-        box.exec();
+        std::unique_ptr<QMessageBox> box(makeMoveToApplicationsAlert());
+        box->exec();
         return false;
     }
     startServices();

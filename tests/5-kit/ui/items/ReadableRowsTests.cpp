@@ -171,5 +171,27 @@ TEST_P(ReadableRows, AGroupRowsCountAndSizeShowWholeInTheNarrowestList)
     }
 }
 
+// The hero card at the size a page gives it (the gallery's 212 × 260): under a title of two lines the detail and the
+// description are whole, their descenders included; the picture gives up the height they need.
+TEST_P(ReadableRows, TheHeroCardsLinesAreWholeUnderATwoLineTitle)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        SCOPED_TRACE(std::to_string(int(points)) + " points");
+        HeroViewItem hero;
+        hero.setAttribute(Qt::WA_DontShowOnScreen);
+        hero.resize(212, 260);
+        hero.show();
+        hero.setup({QStringLiteral("Understanding Drive Health"), QStringLiteral("ARTICLE"), QStringLiteral("Description, typography and spacing"), nullptr});
+        (void)hero.grab();
+        const QStringList cut = mavrel::testing::cutTexts(&hero);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(hero.titleLabel->heightForWidth(hero.width()), hero.titleLabel->height());
+        EXPECT_LE(hero.descriptionLabel->geometry().bottom(), hero.rect().bottom());
+        EXPECT_GT(hero.descriptionLabel->height(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, ReadableRows, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
                          [](const ::testing::TestParamInfo<DesktopFont>& info) { return info.param.tag(); });

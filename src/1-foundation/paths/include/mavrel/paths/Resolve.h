@@ -15,7 +15,9 @@
 //    may write (/tmp): it keeps the user's own entries, and the caller takes only those;
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
 //    (with neither link flag, relative links are followed while they stay below);
-//  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included.
+//  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included;
+//  - ownEntriesOnly: a folder that gives only the user's own entries (givesOnlyOwnEntries: others may write it)
+//    gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is.
 // Whether openat2 can be used is decided once per process: it is when it opens "/" (a kernel without it answers
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
 #include <optional>
@@ -33,13 +35,15 @@ enum ResolveFlag : unsigned {
     noMountCrossing = 1u << 3,
     everyStep = 1u << 4,
     orStickyEnd = 1u << 5,
+    ownEntriesOnly = 1u << 6,
 };
 
 // What a rule refused, beside the errno the refusal answers (ELOOP).
 struct Refusal {
     enum class Reason {
         none,            // nothing the rule refused: errno alone tells (ELOOP: a loop of links)
-        othersMayChange, // another user or group may change `where` (or it is another user's), so it is not gone through
+        othersMayChange, // another user or group may change `where` (or it is another user's), so it is not gone through;
+                         // with ownEntriesOnly, `where` is another's entry of a folder others may change
         notUsersOwn,     // `where`, the end of a user's link, is no one else's but not the user's either (root's)
         link,            // `where` is a link, and the rule follows none
     };
@@ -60,11 +64,15 @@ struct Refusal {
 // Where the rule refused something, `refusal` (when given) says what; else its reason is none.
 int resolveOpen(int dirfd, std::string_view path, int openFlags, unsigned rule, uid_t user = 0, Refusal* refusal = nullptr);
 
+// What the words say became of a folder refused: a way is not followed through it (an opening, a removal); a scan
+// does not read it. A link is not followed either way.
+enum class RefusedFor { way, scan };
+
 // The refusal in words, as the clause after a "Refusing to ... :" ("the folder \"/srv/x\" may be changed
 // by another user or group, so it is not followed"; another user's item is named by whose it is, "the folder
 // \"/home/bob\" belongs to another user (bob), so it is not followed"; a file, where a way ends, "... so it is left
-// alone"); empty for none.
-std::string describe(const Refusal& refusal);
+// alone"); for a scan's notice a folder "... so it is not read"; empty for none.
+std::string describe(const Refusal& refusal, RefusedFor refusedFor = RefusedFor::way);
 
 namespace testing {
 // Makes every openat2 call answer -1 with `error` (0: the real call again) and forgets the decision above, so the

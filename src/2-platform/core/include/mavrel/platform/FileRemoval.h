@@ -3,7 +3,10 @@
 // resolver (no link followed but, where the caller says so, the user's own on the way to the folder it removes
 // from), the walk never follows a symbolic link (a link is removed as itself), never descends into another mount,
 // and never leaves the folders it opened. Whose rights apply is the calling thread's file-system
-// identity: the application removes its user's own files with it, the daemon after taking on its caller's.
+// identity: the application removes its user's own files with it, the daemon after taking on its caller's. What
+// those rights allow is not all it takes: the owner of a folder others may write (1777, 0777, a team's 2775) may
+// unlink any entry in it, so on a user's behalf such a folder gives the walk only the user's own entries, at every
+// depth (RemovalRules::onlyOwnEntriesOf).
 #include <mavrel/paths/MountFacts.h>
 #include <mavrel/paths/Resolve.h>
 
@@ -47,6 +50,9 @@ inline QStringList systemRemovalAreas()
 struct RemovalResult {
     bool removed = false;
     QString failure; // readable reason when not removed
+    // Entries of other accounts the walk kept (RemovalRules::onlyOwnEntriesOf), over the whole item; the item is then
+    // not removed, and `failure` says how many were kept and where, in one line.
+    int keptOfOthers = 0;
 };
 
 // Folders nested deeper than this below the removed item are not removed (the item then fails). However deep the
@@ -65,6 +71,15 @@ struct RemovalRules {
     // opened: a folder the tools read from is reached only as that rule lets it be at the very removal,
     // whatever became of it since it was judged. None: the way by `followLinksOf` alone.
     unsigned wayRule = 0;
+    // On whose behalf the removal runs, for the rule of the folders others may change (paths::givesOnlyOwnEntries):
+    // every folder on the way from `within` to the item, the item's own folder and each folder the walk empties,
+    // the item itself included, is judged as the removal reaches it, from its descriptor (without `within`, the
+    // way is the path as it lies, and the judging begins at the item's own folder). Such a folder gives only this
+    // user's own entries: on the way, another's refuses the item and nothing is removed; inside the item, another's
+    // entry is kept, and so are the folders that hold it (RemovalResult::keptOfOthers). A stop and a moved folder
+    // still end the walk, and a mount below is still refused. None: whatever the file-system identity may unlink
+    // (the daemon as root, in its root areas).
+    std::optional<uid_t> onlyOwnEntriesOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
     // them, and so do the folders that hold them. Empty: no such folder.
     QString logFolder;
@@ -83,7 +98,8 @@ RemovalResult removeItem(const QString& path);
 RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 
 // Opens `folder` (`within` or a folder below it) for reading its entries, reached as removeItemWith by `rules`
-// reaches an item inside it: up to `within` as it lies, from there through no link and onto no other mount.
+// reaches an item inside it: up to `within` as it lies, from there through no link, onto no other mount, and
+// (onlyOwnEntriesOf) through no other account's entry of a folder others may change.
 // Listing through the descriptor lists what the removal reaches, whatever becomes of the path meanwhile. The
 // descriptor (O_RDONLY | O_DIRECTORY), or -1 with errno (ELOOP for a link, EXDEV for a mount point or a folder
 // outside `within`); `refusal`, when given, says what the path rule refused on the way.

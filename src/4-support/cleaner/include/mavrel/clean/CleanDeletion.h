@@ -31,7 +31,8 @@ public:
 
 struct DeletionReport {
     QStringList deleted;
-    std::vector<std::pair<QString, QString>> failed; // path and reason
+    // Path and reason; an item partly removed is one (the reason says what was kept of other accounts', and where).
+    std::vector<std::pair<QString, QString>> failed;
     QString helperError; // why some of the daemon's paths got no answer (they then failed); empty otherwise
 
     bool allDeleted() const { return failed.empty(); }
@@ -57,7 +58,9 @@ struct DeletionRoute {
 };
 
 // The rules the user's own paths are removed by, below `within` (the selection's folder): the user's own links
-// followed up to it. Whatever lists entries to offer asks by them whether the removal reaches its folder.
+// followed up to it, and from it down only the user's own entries of a folder others may change (an item that
+// kept some is filed as failed, with the line that says so). Whatever lists entries to offer asks by them whether
+// the removal reaches its folder.
 platform::RemovalRules ownRemovalRules(const QString& within);
 
 // The one deletion of the cleaner and the uninstaller: each path passes the route's rule, the user's own go to

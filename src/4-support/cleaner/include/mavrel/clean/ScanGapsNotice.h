@@ -7,8 +7,8 @@
 namespace mavrel::clean {
 
 // "Some items could not be read: 12 folders without permission, 3 names that are not valid text. ...", then each
-// folder setting set aside, then each folder of which only the user's own entries were offered; empty when the scan
-// read everything, set nothing aside and left nothing out.
+// folder setting set aside, then each folder of which only the user's own entries were offered, then each mount point
+// left out; empty when the scan read everything, set nothing aside and left nothing out.
 QString scanGapsNotice(const filescan::ScanGaps& gaps);
 
 } // namespace mavrel::clean

@@ -94,6 +94,9 @@ struct ScanGaps {
     // The folders read for the user's own entries only, of which the scan left paths out, each in words naming the
     // folder and why (once each); read, so no part of complete().
     QStringList onlyOwnEntries;
+    // The entries left out for being mount points (no walk enters one, no removal crosses into one), each in words
+    // naming it (once each); no part of complete().
+    QStringList otherMounts;
 
     qint64 foldersUnread() const
     {

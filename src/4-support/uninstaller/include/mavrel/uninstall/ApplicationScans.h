@@ -13,6 +13,7 @@ struct ApplicationSupportFiles {
     struct Entry {
         QString path;
         QString name; // what the entry is matched by: its own name (a unit's link: the link's name)
+        bool mountPoint = false; // another mount's: the removal does not cross into it, so it is never offered
     };
     struct Folder {
         LeftoverRoot root;
@@ -62,6 +63,8 @@ public:
     }
     // One entry per application, in the applications' order.
     std::vector<ApplicationLeftovers> run() const;
+    // The entries the last run would have offered but that are mount points, left out.
+    const QStringList& mountPointsLeftOut() const { return mountPointsLeftOut_; }
 
 private:
     const std::vector<InstalledApplication>& applications_;
@@ -70,6 +73,7 @@ private:
     const PackageOwners& owners_;
     const clean::OutsideFolders* outside_;
     std::function<bool()> stop_;
+    mutable QStringList mountPointsLeftOut_;
 };
 
 // The applications of the system's entry folders (a user's entry overriding one of them goes with it). `found`,

@@ -50,6 +50,9 @@ struct DiskBenchmarkConfig {
     bool allowDirectIO = true;          // O_DIRECT unless the file system refuses it
     // Whether a folder lies on a memory file system; statfs by default (tests inject their own).
     std::function<bool(const QString& folder)> isMemoryFileSystem;
+    // Puts what was written through `fd` on the drive: 0, or the errno of the failure. fdatasync by default (tests
+    // inject their own). It runs in a small process of the run's own, so that a stop never waits for the drive.
+    std::function<int(int fd)> flush;
 };
 
 // True for the statfs magic numbers of file systems kept in memory (tmpfs, ramfs).
@@ -87,7 +90,8 @@ public:
 
     explicit DiskBenchmarkRunner(DiskBenchmarkConfig config = {});
 
-    // One whole run in `targetFolder` (which must exist). `abort` is looked at between calls.
+    // One whole run in `targetFolder` (which must exist). `abort` is looked at between calls and while
+    // the drive flushes: a stop leaves a flush under way to end on its own.
     DiskBenchmarkOutcome run(const QString& targetFolder, const Events& events, const std::atomic<bool>& abort) const;
 
     const DiskBenchmarkConfig& config() const { return config_; }

@@ -4,6 +4,7 @@
 #include "mavrel/screens/Onboarding.h"
 
 class QDialog;
+class QMessageBox;
 
 namespace mavrel::uninstallui {
 class UninstallerSession;
@@ -27,4 +28,7 @@ screens::OnboardingSettings onboardingSettings(AppSettings& store);
 bool stepOnboardingNeeded(const AppSettings& store);
 // The first-launch onboarding as a window-modal sheet over `window`; `finished` runs once it closes.
 QDialog* presentStepOnboarding(QWidget* window, AppSettings& store, std::function<void()> finished);
+// The first run's alerts: the folders the file-access step could not read, and a start from a disk image.
+QMessageBox* makeDiskAccessAlert(QWidget* parent, const QString& title, const QString& message);
+QMessageBox* makeMoveToApplicationsAlert();
 } // namespace mavrel::shell

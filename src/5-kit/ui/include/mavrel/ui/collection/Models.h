@@ -257,6 +257,9 @@ public:
     std::function<QWidget*()> viewFactory;
     AnyData data;
     std::function<void(QWidget&, int section)> configurator;
+    // The height the view needs at a width in the application's font, where it is not a fixed one (a footer's
+    // wrapped text).
+    std::function<double(double width)> fittedHeight;
 
     template <DataSetupable View>
     static std::shared_ptr<CollectionHeaderFooterViewModel> make(typename View::Data data, QString identifier = defaultIdentifier(),

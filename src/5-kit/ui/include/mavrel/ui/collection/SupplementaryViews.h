@@ -40,9 +40,10 @@ class SmallFooterView : public QWidget {
 public:
     using Data = TitleModel;
     static constexpr double designHeight = 56;
+    // The height the whole title needs wrapped at `width` in the application's font; never less than the design's.
+    static double fittedHeight(const QString& title, double width);
     explicit SmallFooterView(QWidget* parent = nullptr);
     void setup(const Data& model);
-    int maximumNumberOfLines = 0;
     QLabel* titleLabel;
 };
 

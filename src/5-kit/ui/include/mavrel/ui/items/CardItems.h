@@ -305,7 +305,8 @@ private:
     ImageRef image_;
 };
 
-// A picture with its upper corners rounded over a title (two lines), a detail (one) and a description (two).
+// A picture with its upper corners rounded over a title (two lines), a detail (one) and a description (two); the
+// lines take the height their fonts need and the picture what is left of the card, 60 % at most.
 class HeroViewItem : public QWidget {
     Q_OBJECT
 public:
@@ -330,6 +331,7 @@ protected:
 
 private:
     ImageRef image_;
+    int imageHeight_ = 0;
 };
 
 // A card with a large picture, a title and a subtitle (the disk page's benchmark, health and statistics tiles).

@@ -1,0 +1,117 @@
+#include "mavrel/kit/FittedWindow.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace mavrel::kit {
+
+QSize fittedWindowSize(QSize wanted, const QRect& available)
+{
+    if (available.isEmpty())
+        return wanted;
+    return wanted.boundedTo(available.size());
+}
+
+QRect availableScreenArea(const QWidget* widget)
+{
+    QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+namespace {
+
+// Sizes the window again after a layout change of its content has been worked through.
+class FittedWindowKeeper : public QObject {
+public:
+    FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
+        : QObject(window), window_(window), area_(area), designed_(designed), placedOn_(placedOn)
+    {
+    }
+
+    void fit()
+    {
+        pending_ = false;
+        QWidget* content = area_ ? area_->widget() : nullptr;
+        if (!window_ || !content)
+            return;
+        const QRect screen = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
+        const QSize wanted = content->sizeHint().expandedTo(designed_);
+        QSize size = fittedWindowSize(wanted, screen);
+        // Narrowed by the screen, the content wraps into more lines: as tall as it then needs, again at most the
+        // screen's height.
+        int needed = wanted.height();
+        if (content->hasHeightForWidth())
+            needed = std::max(needed, content->heightForWidth(size.width()));
+        size.setHeight(screen.isEmpty() ? needed : std::min(needed, screen.height()));
+        // A bar only along a side the screen cut short: a bar shown for a moment while the content grew would
+        // otherwise stay, narrowing what it shows.
+        area_->setHorizontalScrollBarPolicy(size.width() < wanted.width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        area_->setVerticalScrollBarPolicy(size.height() < needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // The scroll area would squeeze the content to what it shows: it keeps what it asked for, but for the
+        // width of a content that wraps to any width.
+        const QSize least(content->hasHeightForWidth() ? designed_.width() : wanted.width(), content->hasHeightForWidth() ? designed_.height() : wanted.height());
+        if (content->minimumSize() != least)
+            content->setMinimumSize(least);
+        if (window_->size() != size || window_->minimumSize() != size || window_->maximumSize() != size)
+            window_->setFixedSize(size);
+    }
+
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A changed text invalidates the content's layout (LayoutRequest on the content, or on the viewport for
+        // the content's own size hint); a new font or style changes every line.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LayoutRequest || type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::ScreenChangeInternal)
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QScrollArea> area_;
+    QSize designed_;
+    QPointer<const QWidget> placedOn_;
+    bool pending_ = false;
+};
+
+} // namespace
+
+QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The content draws its own background edge to edge: the scroll area adds none.
+    const bool fills = content->autoFillBackground();
+    area->setWidget(content);
+    content->setAutoFillBackground(fills);
+    area->viewport()->setAutoFillBackground(false);
+    layout->addWidget(area);
+    auto* keeper = new FittedWindowKeeper(window, area, designed.expandedTo(content->minimumSize()), placedOn);
+    content->installEventFilter(keeper);
+    area->viewport()->installEventFilter(keeper);
+    window->installEventFilter(keeper);
+    keeper->fit();
+    return area;
+}
+
+} // namespace mavrel::kit

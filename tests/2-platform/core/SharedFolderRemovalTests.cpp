@@ -1,0 +1,306 @@
+// The removal on a user's behalf where folders others may change lie in what it removes, as an ordinary account
+// (ann, uid 4200) beside another (mal, 4242) in a child process; every path handed to the removal lies in the test's
+// own temporary folder.
+#include "AsAnOrdinaryUser.h"
+#include "ChildTest.h"
+#include "OwnershipSupport.h"
+
+#include "mavrel/platform/FileRemoval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mavrel::platform;
+
+namespace {
+
+constexpr uid_t ann = 4200, mal = 4242;
+constexpr gid_t team = 4300;
+
+mavreltest::FakeNames annAndMal()
+{
+    return mavreltest::FakeNames().user("ann", ann, ann).user("mal", mal, mal).group("team", team, {"ann", "mal"});
+}
+
+// A folder (the folders above made as root, 0755) or a file of `owner`:`group` with `mode`.
+void folderOf(const QString& path, uid_t owner, gid_t group, mode_t mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chown(native.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(native.constData(), mode), 0);
+}
+
+void fileOf(const QString& path, uid_t owner, gid_t group, mode_t mode, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(text), text.size());
+    f.close();
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chown(native.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(native.constData(), mode), 0);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// How a folder that may hold another account's entries is made.
+struct FolderKind {
+    const char* name;
+    gid_t group; // 0: ann's private group
+    mode_t mode;
+    bool aclForMal = false; // mal may write it by its ACL
+    bool shared = true;     // others may change it
+};
+
+const FolderKind sharedKinds[] = {
+    {"1777", 0, 01777},
+    {"0777", 0, 0777},
+    {"team 2775", team, 02775},
+    {"ACL for mal", 0, 0770, true},
+};
+
+// Removes only inside the test's own folder, whatever the rule under test would allow.
+RemovalResult removeBelow(const QString& root, const QString& item, const RemovalRules& rules)
+{
+    if (!item.startsWith(root + "/") || !rules.within.startsWith(root + "/")) {
+        ADD_FAILURE() << "refusing to remove outside the test folder: " << item.toStdString();
+        return {false, "outside"};
+    }
+    return removeItemWith(item, rules);
+}
+
+RemovalRules annsRules(const QString& within)
+{
+    RemovalRules rules;
+    rules.within = within;
+    rules.followLinksOf = ann;
+    rules.onlyOwnEntriesOf = ann;
+    return rules;
+}
+
+// Makes `folder` of `kind`, holding mal's mal.log and mal's 0777 maldir/ with x (and a file of ann's) inside, and
+// ann's mine.log and minedir/y beside them. False (with the row skipped) where the file system keeps no ACL.
+bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
+{
+    folderOf(folder, ann, kind.group ? kind.group : ann, kind.mode);
+    if (kind.aclForMal && !mavreltest::grantWriteByAcl(QFile::encodeName(folder).constData(), mal))
+        return false;
+    fileOf(folder + "/mal.log", mal, mal, 0644, "mal's log");
+    folderOf(folder + "/maldir", mal, mal, 0777);
+    fileOf(folder + "/maldir/x", mal, mal, 0644, "mal's x");
+    fileOf(folder + "/maldir/ann.txt", ann, ann, 0644, "ann's, in mal's folder");
+    fileOf(folder + "/mine.log", ann, ann, 0644, "ann's");
+    folderOf(folder + "/minedir", ann, ann, 0755);
+    fileOf(folder + "/minedir/y", ann, ann, 0644, "ann's");
+    return true;
+}
+
+} // namespace
+
+// The user's own folder that others may change (1777, 0777, a team's 2775, one whose ACL lets mal write), holding
+// mal's file and folder beside the user's: as the item itself, one level below it and several levels below, mal's
+// entries stay as they were, the user's go, the shared folder stays, and the item is not removed: its one line says
+// how many entries were kept and in which folder. The right way round, the user's own folders no one else may
+// change (a umask 002 private group's 2775, 0700, 0755, the user's own sticky folder holding only the user's
+// entries) still go whole, another's file in a folder only the user may change too.
+TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEveryDepth)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    struct Placement {
+        const char* name;
+        const char* item;   // below the user's home
+        const char* shared; // the folder others may change, below the home
+    };
+    const Placement placements[] = {
+        {"the item itself", "shared", "shared"},
+        {"one level below", "item", "item/shared"},
+        {"several levels below", "item", "item/a/b/c/shared"},
+    };
+    int row = 0;
+    for (const FolderKind& kind : sharedKinds) {
+        for (const Placement& at : placements) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + at.name);
+            const QString home = root + QStringLiteral("/%1/home").arg(row++);
+            folderOf(home, ann, ann, 0755);
+            const QString item = home + "/" + at.item, shared = home + "/" + at.shared;
+            // The user's own folders on the way, each with a file of the user's.
+            for (QString f = shared.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2)) {
+                folderOf(f, ann, ann, 0755);
+                fileOf(f + "/own.txt", ann, ann, 0644, "ann's");
+            }
+            if (!sharedFolderWithBoth(shared, kind)) {
+                std::printf("(no ACL on this file system: row %s left out)\n", kind.name);
+                continue;
+            }
+            RemovalResult r;
+            {
+                AsAnOrdinaryUser asAnn(ann, ann);
+                ASSERT_TRUE(asAnn.ok());
+                r = removeBelow(root, item, annsRules(home));
+            }
+            EXPECT_FALSE(r.removed);
+            EXPECT_EQ(r.keptOfOthers, 2);
+            EXPECT_EQ(r.failure.toStdString(), ("2 entries of other accounts kept in " + shared).toStdString());
+            EXPECT_EQ(contentOf(shared + "/mal.log"), "mal's log");
+            EXPECT_EQ(contentOf(shared + "/maldir/x"), "mal's x");
+            EXPECT_TRUE(exists(shared + "/maldir/ann.txt")) << "the other account's folder was gone through";
+            EXPECT_TRUE(exists(shared));
+            for (const char* f : {"mine.log", "minedir"})
+                EXPECT_FALSE(exists(shared + "/" + f)) << f;
+            for (QString f = shared.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2)) {
+                EXPECT_TRUE(exists(f)) << f.toStdString() << " holds what was kept";
+                EXPECT_FALSE(exists(f + "/own.txt")) << f.toStdString();
+            }
+        }
+    }
+
+    const FolderKind ownKinds[] = {
+        {"private group 2775", 0, 02775, false, false},
+        {"0700", 0, 0700, false, false},
+        {"0755", 0, 0755, false, false},
+        {"the user's own sticky 1777", 0, 01777, false, false},
+    };
+    for (const FolderKind& kind : ownKinds) {
+        for (const Placement& at : placements) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + at.name);
+            const QString home = root + QStringLiteral("/%1/home").arg(row++);
+            folderOf(home, ann, ann, 0755);
+            const QString item = home + "/" + at.item, own = home + "/" + at.shared;
+            for (QString f = own.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2))
+                folderOf(f, ann, ann, 02775);
+            folderOf(own, ann, ann, kind.mode);
+            // As a umask 002 desktop makes them: group-writable by the user's private group.
+            folderOf(own + "/minedir", ann, ann, 02775);
+            fileOf(own + "/minedir/y", ann, ann, 0664, "ann's");
+            fileOf(own + "/mine.log", ann, ann, 0664, "ann's");
+            // Only the user may change a folder of the user's that no one else may write: what is in it is the user's
+            // to remove, whoever owns it.
+            if (!(kind.mode & S_ISVTX))
+                fileOf(own + "/mal.log", mal, mal, 0644, "mal's log");
+            RemovalResult r;
+            {
+                AsAnOrdinaryUser asAnn(ann, ann);
+                ASSERT_TRUE(asAnn.ok());
+                r = removeBelow(root, item, annsRules(home));
+            }
+            EXPECT_TRUE(r.removed) << r.failure.toStdString();
+            EXPECT_EQ(r.keptOfOthers, 0);
+            EXPECT_FALSE(exists(item));
+        }
+    }
+}
+
+// A selection that names another account's entry of a folder others may change (a tampered one): refused, with
+// whose it is, and nothing removed, whether the entry is the item or a folder on the way to it, in the folder the
+// removal is below or deeper. The right way round, a folder only the user may change gives its entries whoever's.
+TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsRefused)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    int row = 0;
+    for (const FolderKind& kind : sharedKinds) {
+        for (const char* at : {"shared", "item/a/shared"}) {
+            // The user's own file in the other account's folder too: that folder is not the user's to go through.
+            for (const char* named : {"mal.log", "maldir", "maldir/x", "maldir/ann.txt"}) {
+                SCOPED_TRACE(std::string(kind.name) + ": " + at + "/" + named);
+                const QString home = root + QStringLiteral("/%1/home").arg(row++);
+                folderOf(home, ann, ann, 0755);
+                const QString shared = home + "/" + at;
+                if (QByteArray(at).contains('/'))
+                    folderOf(shared.section('/', 0, -2), ann, ann, 0755);
+                if (!sharedFolderWithBoth(shared, kind))
+                    continue;
+                RemovalResult r;
+                {
+                    AsAnOrdinaryUser asAnn(ann, ann);
+                    ASSERT_TRUE(asAnn.ok());
+                    r = removeBelow(root, shared + "/" + named, annsRules(home));
+                }
+                EXPECT_FALSE(r.removed);
+                EXPECT_NE(r.failure.indexOf("belongs to another user (mal)"), -1) << r.failure.toStdString();
+                EXPECT_EQ(contentOf(shared + "/mal.log"), "mal's log");
+                EXPECT_EQ(contentOf(shared + "/maldir/x"), "mal's x");
+                EXPECT_TRUE(exists(shared + "/maldir/ann.txt"));
+            }
+        }
+    }
+    const QString home = root + "/own/home";
+    folderOf(home, ann, ann, 0755);
+    folderOf(home + "/private", ann, ann, 02775);
+    fileOf(home + "/private/mal.log", mal, mal, 0644, "mal's log");
+    AsAnOrdinaryUser asAnn(ann, ann);
+    ASSERT_TRUE(asAnn.ok());
+    const RemovalResult r = removeBelow(root, home + "/private/mal.log", annsRules(home));
+    EXPECT_TRUE(r.removed) << r.failure.toStdString();
+}
+
+// A folder that was the user's alone when it was offered and is made one others may change, with another
+// account's entries put in, before the walk reaches it: judged as the walk opens it, so they stay. The walk is
+// asked to stop at its first entry, which is where the change is made.
+TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkRunsIsJudgedAsTheWalkReachesIt)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    const QString home = root + "/home", item = home + "/thumbs", deeper = item + "/z/sub";
+    folderOf(home, ann, ann, 0755);
+    folderOf(item, ann, ann, 0755);
+    fileOf(item + "/a.png", ann, ann, 0644, "ann's");
+    folderOf(item + "/z", ann, ann, 0755);
+    folderOf(deeper, ann, ann, 0755);
+    fileOf(deeper + "/b.png", ann, ann, 0644, "ann's");
+    RemovalRules rules = annsRules(home);
+    bool changed = false;
+    rules.stop = [&] {
+        if (!changed) {
+            changed = true;
+            asRootMeanwhile(ann, [&] {
+                ASSERT_EQ(::chmod(QFile::encodeName(deeper).constData(), 01777), 0);
+                fileOf(deeper + "/mal.png", mal, mal, 0644, "mal's");
+            });
+        }
+        return false;
+    };
+    RemovalResult r;
+    {
+        AsAnOrdinaryUser asAnn(ann, ann);
+        ASSERT_TRUE(asAnn.ok());
+        r = removeBelow(root, item, rules);
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.failure.toStdString(), ("1 entry of another account kept in " + deeper).toStdString());
+    EXPECT_EQ(contentOf(deeper + "/mal.png"), "mal's");
+    EXPECT_FALSE(exists(deeper + "/b.png"));
+    EXPECT_FALSE(exists(item + "/a.png"));
+}

@@ -1,0 +1,130 @@
+// The cleaner's deletion where a folder others may change lies in or on the way to what it removes, tried as an
+// ordinary account (uid 4200) beside another (uid 4242) in a child, every path in the test's own folder.
+#include "AsAnOrdinaryUser.h"
+#include "ChildTest.h"
+#include "OwnershipSupport.h"
+#include "ScanTree.h"
+#include "WholeScan.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mavrel::clean;
+
+namespace {
+
+constexpr uid_t deletingUser = 4200, otherAccount = 4242;
+
+
+void givenTo(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode)
+{
+    ASSERT_EQ(::chown(t.inside(relative).constData(), owner, owner), 0) << relative.constData();
+    ASSERT_EQ(::chmod(t.inside(relative).constData(), mode), 0) << relative.constData();
+}
+
+// The test's folder and the home as a desktop makes them, the user's cache folder 0755.
+void userHomeWithCache(const ScanTree& t)
+{
+    t.folder("home/user/.cache");
+    for (const char* f : {"", "home"})
+        givenTo(t, f, 0, 0755);
+    for (const char* f : {"home/user", "home/user/.cache"})
+        givenTo(t, f, deletingUser, 0755);
+}
+
+qint64 sizeIfThere(const QString& path)
+{
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
+}
+
+std::optional<QString> failureFiledFor(const DeletionReport& report, const QString& path)
+{
+    for (const auto& [p, why] : report.failed)
+        if (p == path)
+            return why;
+    return std::nullopt;
+}
+
+} // namespace
+
+// An offered cache folder, the user's alone when the scan found it, made one anyone may write (1777) and given
+// another account's file before the deletion: the deletion judges it as it reaches it, so that file stays with the
+// folder, the user's own files go, and the item is filed as failed with the line that says what was kept.
+TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKeepsWhatAnotherAccountPutIn)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    ScanTree t;
+    userHomeWithCache(t);
+    t.folder("home/user/.cache/thumbs/large");
+    t.file("home/user/.cache/thumbs/a.png", 10);
+    t.file("home/user/.cache/thumbs/large/b.png", 10);
+    for (const char* f : {"home/user/.cache/thumbs", "home/user/.cache/thumbs/large"})
+        givenTo(t, f, deletingUser, 0755);
+    for (const char* f : {"home/user/.cache/thumbs/a.png", "home/user/.cache/thumbs/large/b.png"})
+        givenTo(t, f, deletingUser, 0644);
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    const QString thumbs = paths.cache + "/thumbs";
+
+    AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList offered;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
+    ASSERT_TRUE(offered.contains(thumbs)) << offered.join(", ").toStdString();
+    asRootMeanwhile(deletingUser, [&] {
+        givenTo(t, "home/user/.cache/thumbs", deletingUser, 01777);
+        t.file("home/user/.cache/thumbs/mal.png", 7);
+        givenTo(t, "home/user/.cache/thumbs/mal.png", otherAccount, 0644);
+    });
+    const DeletionReport report = deleteCleanPaths({thumbs}, paths, nullptr, removalInside(t.root()));
+    EXPECT_FALSE(report.deleted.contains(thumbs));
+    EXPECT_EQ(failureFiledFor(report, thumbs).value_or("(not failed)").toStdString(), ("1 entry of another account kept in " + thumbs).toStdString());
+    EXPECT_EQ(sizeIfThere(thumbs + "/mal.png"), 7);
+    EXPECT_FALSE(QFileInfo::exists(thumbs + "/a.png"));
+    EXPECT_FALSE(QFileInfo::exists(thumbs + "/large"));
+}
+
+// A selection that names another account's file and folder, and a file in that folder, inside the user's own cache
+// folder anyone may write (a tampered one: the scan offers none of them): each is refused with whose it is and
+// nothing is touched. The folder itself selected whole goes but for those, filed as failed with the count kept.
+TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedFolderIsRefused)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    ScanTree t;
+    userHomeWithCache(t);
+    t.folder("home/user/.cache/shared/maldir");
+    t.folder("home/user/.cache/shared/mine");
+    t.file("home/user/.cache/shared/mal.log", 5);
+    t.file("home/user/.cache/shared/maldir/x", 6);
+    t.file("home/user/.cache/shared/mine/y", 3);
+    givenTo(t, "home/user/.cache/shared", deletingUser, 01777);
+    givenTo(t, "home/user/.cache/shared/mal.log", otherAccount, 0644);
+    givenTo(t, "home/user/.cache/shared/maldir", otherAccount, 0777);
+    givenTo(t, "home/user/.cache/shared/maldir/x", otherAccount, 0644);
+    givenTo(t, "home/user/.cache/shared/mine", deletingUser, 0755);
+    givenTo(t, "home/user/.cache/shared/mine/y", deletingUser, 0644);
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+    const QString shared = paths.cache + "/shared";
+
+    AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
+    ASSERT_TRUE(ordinary.ok());
+    const QStringList tampered{shared + "/mal.log", shared + "/maldir", shared + "/maldir/x"};
+    const DeletionReport report = deleteCleanPaths(tampered, paths, nullptr, removalInside(t.root()));
+    EXPECT_TRUE(report.deleted.isEmpty()) << report.deleted.join(", ").toStdString();
+    for (const QString& p : tampered)
+        EXPECT_NE(failureFiledFor(report, p).value_or("").indexOf("belongs to another user (other)"), -1) << p.toStdString() << "\n" << mavreltest::failuresOf(report);
+    EXPECT_EQ(sizeIfThere(shared + "/mal.log"), 5);
+    EXPECT_EQ(sizeIfThere(shared + "/maldir/x"), 6);
+
+    const DeletionReport whole = deleteCleanPaths({shared}, paths, nullptr, removalInside(t.root()));
+    EXPECT_TRUE(whole.deleted.isEmpty());
+    EXPECT_EQ(failureFiledFor(whole, shared).value_or("(not failed)").toStdString(), ("2 entries of other accounts kept in " + shared).toStdString());
+    EXPECT_EQ(sizeIfThere(shared + "/mal.log"), 5);
+    EXPECT_EQ(sizeIfThere(shared + "/maldir/x"), 6);
+    EXPECT_FALSE(QFileInfo::exists(shared + "/mine"));
+}

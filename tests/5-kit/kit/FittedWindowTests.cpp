@@ -1,0 +1,98 @@
+// A window holding its content at the content's size: the designed size at least, the screen's free part at most,
+// and the content scrolled only where the screen cut it short.
+#include "mavrel/kit/FittedWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace mavrel::kit;
+
+namespace {
+
+// A content that asks for `hint`.
+class Asking : public QWidget {
+public:
+    explicit Asking(QSize hint) : hint_(hint) {}
+    QSize sizeHint() const override { return hint_; }
+    void ask(QSize hint)
+    {
+        hint_ = hint;
+        updateGeometry();
+    }
+
+private:
+    QSize hint_;
+};
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+bool shows(const QScrollBar* bar) { return bar->isVisibleTo(bar->window()); }
+
+} // namespace
+
+TEST(FittedWindow, TakesTheContentsSizeBetweenTheDesignedOneAndTheScreens)
+{
+    const QSize designed(500, 380);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* content = new Asking(QSize(200, 100));
+    QScrollArea* area = holdFitted(&window, content, designed);
+    window.show();
+    settle();
+    const QRect screen = availableScreenArea(&window);
+    ASSERT_FALSE(screen.isEmpty());
+    struct Case {
+        const char* name;
+        QSize asked;
+        QSize expected;
+        bool scrollsAcross, scrollsDown;
+    };
+    const Case cases[] = {
+        {"smaller than designed", QSize(200, 100), designed, false, false},
+        {"wider and taller", QSize(620, 450), QSize(620, 450), false, false},
+        {"taller than the screen", QSize(600, screen.height() + 300), QSize(600, screen.height()), false, true},
+        {"larger than the screen", QSize(screen.width() + 200, screen.height() + 300), screen.size(), true, true},
+        {"back within it", QSize(540, 400), QSize(540, 400), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content->ask(c.asked);
+        settle();
+        EXPECT_EQ(window.size(), c.expected);
+        EXPECT_EQ(shows(area->horizontalScrollBar()), c.scrollsAcross);
+        EXPECT_EQ(shows(area->verticalScrollBar()), c.scrollsDown);
+        // Whatever the window shows, the content keeps at least the size it asked for (and the designed one).
+        EXPECT_GE(content->width(), std::max(c.asked.width(), designed.width()) - (c.scrollsDown ? area->verticalScrollBar()->width() : 0));
+        EXPECT_GE(content->height(), std::max(c.asked.height(), designed.height()) - (c.scrollsAcross ? area->horizontalScrollBar()->height() : 0));
+    }
+}
+
+TEST(FittedWindow, AWrappedTextNarrowedByTheScreenGetsTheHeightItsLinesNeed)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    const QRect screen = availableScreenArea(&window);
+    ASSERT_FALSE(screen.isEmpty());
+    // A paragraph whose content asks to be wider than the screen: narrowed to it, it takes more lines.
+    auto* content = new Asking(QSize(screen.width() + 300, 60));
+    auto* label = new QLabel(QString(QStringLiteral("A sentence that goes on and on. ")).repeated(40));
+    label->setWordWrap(true);
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(label);
+    QScrollArea* area = holdFitted(&window, content, QSize(100, 50));
+    window.show();
+    settle();
+    EXPECT_EQ(window.width(), screen.width());
+    EXPECT_GT(window.height(), 60);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_FALSE(shows(area->verticalScrollBar()));
+}

@@ -1,0 +1,290 @@
+// What a new user sees first shows its texts whole in each desktop's sans font at each of its usual sizes: the
+// first launch's steps, the background service's sheet in each of its screens, the first run's alerts, the about
+// window and the settings page. Each takes the size its content needs in that font, never less than it was
+// designed for and never more than the screen's free part.
+#include "DesktopFonts.h"
+#include "ShellTestSupport.h"
+#include "TextFit.h"
+
+#include "mavrel/daemonclient/DaemonManager.h"
+#include "mavrel/daemonclient/DaemonOnboardingView.h"
+#include "mavrel/kit/FittedWindow.h"
+#include "mavrel/kit/Product.h"
+#include "mavrel/screens/Onboarding.h"
+#include "mavrel/shell/AppSettings.h"
+#include "mavrel/shell/FeaturePages.h"
+#include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/Theme.h"
+#include "mavrel/strings/Localized.h"
+#include "mavrel/support/AppearanceManager.h"
+
+#include "tolvane/Dispatch.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace mavrel;
+using namespace mavrel::shell;
+using mavrel::daemonclient::ServiceState;
+using mavrel::testing::DesktopFont;
+
+namespace {
+
+bool settleUntil(const std::function<bool()>& done)
+{
+    return tolvane::processMainEventsUntil(done, std::chrono::milliseconds(5000));
+}
+
+void settle()
+{
+    for (int i = 0; i < 8; ++i)
+        QApplication::processEvents();
+}
+
+// The daemon's sheet over `window` in the screen a service manager in `state` leads to; `then` moves it on.
+struct DaemonSheet {
+    std::shared_ptr<daemonclient::FixtureServiceBackend> backend;
+    std::shared_ptr<daemonclient::DaemonManager> manager;
+    QPointer<QDialog> sheet;
+
+    DaemonSheet(QWidget* window, ServiceState state, const std::function<void(DaemonSheet&)>& then = {})
+        : backend(std::make_shared<daemonclient::FixtureServiceBackend>(state)),
+          manager(std::make_shared<daemonclient::DaemonManager>(std::nullopt, backend, [b = backend] { return b->current() == ServiceState::enabled; }))
+    {
+        bool done = false;
+        manager->updateStatus([&done] { done = true; });
+        settleUntil([&done] { return done; });
+        sheet = daemonclient::makeDaemonOnboardingSheet(manager, window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet->open();
+        settle();
+        if (then)
+            then(*this);
+    }
+    ~DaemonSheet() { delete sheet.data(); }
+    daemonclient::DaemonOnboardingView* view() const { return sheet->findChild<daemonclient::DaemonOnboardingView*>(); }
+};
+
+// Faults of a window as it shows: texts cut, a size below the designed one or beyond the screen's free part.
+QStringList faultsOf(QWidget* window, QSize designed, bool onItsOwn = true)
+{
+    settle();
+    (void)window->grab();
+    QStringList faults = mavrel::testing::cutTexts(window);
+    if (window->width() < designed.width() || window->height() < designed.height())
+        faults << QStringLiteral("%1 × %2, smaller than its %3 × %4").arg(window->width()).arg(window->height()).arg(designed.width()).arg(designed.height());
+    const QRect screen = kit::availableScreenArea(window);
+    if (onItsOwn && (window->width() > screen.width() || window->height() > screen.height()))
+        faults << QStringLiteral("%1 × %2, larger than the screen's %3 × %4").arg(window->width()).arg(window->height()).arg(screen.width()).arg(screen.height());
+    return faults;
+}
+
+std::string joined(const QStringList& faults) { return faults.join(QLatin1Char('\n')).toStdString(); }
+
+// The install commands of the sheet's explanation that its label breaks across lines at the width it has.
+QStringList brokenCommands(const daemonclient::DaemonOnboardingView& view)
+{
+    QLabel* explanation = nullptr;
+    for (auto* l : view.findChildren<QLabel*>())
+        if (l->text() == view.explanationText())
+            explanation = l;
+    if (!explanation)
+        return {QStringLiteral("no explanation")};
+    const QString text = QString(explanation->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, explanation->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(explanation->contentsRect().width());
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    QStringList broken;
+    for (const QString& command : {QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
+                                  QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")})
+        if (!lines.contains(command))
+            broken << command + QStringLiteral(" broken in: ") + lines.join(QStringLiteral(" | "));
+    return broken;
+}
+
+// The main window the sheets stand on, at its smallest size.
+struct Host {
+    QWidget window;
+    Host()
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(980, 612);
+        window.show();
+        settle();
+    }
+};
+
+const std::pair<const char*, std::function<void(DaemonSheet&)>> daemonScreens[] = {
+    {"enable", {}},
+    {"enable failed",
+     [](DaemonSheet& s) {
+         s.backend->setRegisterFails(true);
+         s.view()->model().installDaemon();
+         settleUntil([&] { return !s.view()->errorText().isEmpty(); });
+     }},
+    {"approve",
+     [](DaemonSheet& s) {
+         s.backend->setStateAfterRegister(ServiceState::requiresApproval);
+         s.view()->model().installDaemon();
+         settleUntil([&] { return s.view()->titleText() == QStringLiteral("Approve Background Item"); });
+     }},
+    {"not installed", {}},
+    {"done", {}},
+};
+
+ServiceState stateOf(const std::string& screen)
+{
+    if (screen == "not installed")
+        return ServiceState::notFound;
+    if (screen == "done")
+        return ServiceState::enabled;
+    return ServiceState::notRegistered;
+}
+
+class FirstRunFit : public ::testing::TestWithParam<DesktopFont> {};
+
+} // namespace
+
+TEST_P(FirstRunFit, TheBackgroundServiceSheetIsWholeInEachScreen)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        Host host;
+        for (const auto& [name, then] : daemonScreens) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(points)) + " points");
+            DaemonSheet s(&host.window, stateOf(name), then);
+            ASSERT_TRUE(s.sheet);
+            EXPECT_EQ(joined(faultsOf(s.sheet, daemonclient::DaemonOnboardingView::designedSize)), "");
+            // The screen has room for all of it: nothing scrolls, and no command is broken.
+            for (auto* bar : s.sheet->findChildren<QScrollBar*>())
+                EXPECT_FALSE(bar->isVisibleTo(s.sheet)) << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+            if (s.view()->titleText() == QStringLiteral("Background Service Not Installed"))
+                EXPECT_EQ(joined(brokenCommands(*s.view())), "");
+        }
+    }
+}
+
+TEST_P(FirstRunFit, TheFirstLaunchStepsAndAlertsAreWhole)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        SCOPED_TRACE(std::to_string(int(points)) + " points");
+        Host host;
+        shelltest::SettingsFile settings;
+        std::unique_ptr<QDialog> sheet(presentStepOnboarding(&host.window, settings.store, {}));
+        ASSERT_TRUE(sheet);
+        sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(settleUntil([&] { return sheet->findChildren<screens::OnboardingStepViewController*>().size() == 4; }));
+        // Each step as the sheet shows it, then on to the next as its step is done.
+        const auto steps = sheet->findChildren<screens::OnboardingStepViewController*>();
+        auto shown = [&] {
+            screens::OnboardingStepViewController* only = nullptr;
+            for (auto* step : steps)
+                if (step->isVisibleTo(sheet.get())) {
+                    if (only)
+                        return static_cast<screens::OnboardingStepViewController*>(nullptr);
+                    only = step;
+                }
+            return only;
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            ASSERT_TRUE(settleUntil([&] { return shown() != nullptr; }));
+            auto* step = shown();
+            SCOPED_TRACE(step->stepProvider()->title.value_or(QString()).toStdString());
+            EXPECT_EQ(joined(faultsOf(sheet.get(), QSize(600, 460))), "");
+            step->stepProvider()->wasFulfilled = true;
+            step->completionCallback();
+            if (i + 1 < steps.size())
+                ASSERT_TRUE(settleUntil([&] { return shown() && shown() != step; }));
+        }
+        const std::unique_ptr<QMessageBox> alerts[] = {
+            std::unique_ptr<QMessageBox>(makeDiskAccessAlert(&host.window, Localized::onboardingDiskAccessWarningTitle(),
+                                                             Localized::onboardingDiskAccessWarningMessage(QStringLiteral("Desktop, Documents, Downloads")))),
+            std::unique_ptr<QMessageBox>(makeMoveToApplicationsAlert()),
+        };
+        for (const auto& alert : alerts) {
+            SCOPED_TRACE(alert->text().toStdString());
+            alert->setAttribute(Qt::WA_DontShowOnScreen);
+            alert->show();
+            EXPECT_EQ(joined(faultsOf(alert.get(), QSize())), "");
+        }
+    }
+}
+
+TEST_P(FirstRunFit, TheAboutWindowAndTheSettingsPageAreWhole)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        SCOPED_TRACE(std::to_string(int(points)) + " points");
+        kit::AboutWindowController about;
+        about.window()->setAttribute(Qt::WA_DontShowOnScreen);
+        about.showAbout();
+        EXPECT_EQ(joined(faultsOf(about.window(), QSize(720, 320))), "");
+        ASSERT_TRUE(about.aboutView());
+        about.aboutView()->openAcknowledgements();
+        ASSERT_TRUE(about.aboutView()->acknowledgementsWindow());
+        EXPECT_EQ(joined(faultsOf(about.aboutView()->acknowledgementsWindow(), QSize(540, 600))), "");
+
+        // The settings page in the content of the smallest main window (its sidebar open), made tall enough for
+        // every row to be laid out.
+        shelltest::SettingsFile settings;
+        AppearanceManager appearance([](const char*) { return std::optional<unsigned>(); });
+        ThemeManager themes(settings.store, appearance);
+        kit::Updater updater;
+        SettingsPage page(settings.store, themes, updater);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(980 - 200, 1600);
+        page.show();
+        EXPECT_EQ(joined(faultsOf(&page, QSize(), false)), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, FirstRunFit, ::testing::ValuesIn(mavrel::testing::desktopFonts()),
+                         [](const ::testing::TestParamInfo<DesktopFont>& info) { return info.param.tag(); });
+
+// At a size past the usual ones (20 points, a desktop's large text) the sheet's title is still whole, on two lines
+// if it must, the sheet no larger than the screen.
+TEST(FirstRunFitLarge, TheBackgroundServiceSheetsTitleIsWholeAtTwentyPoints)
+{
+    const mavrel::testing::ApplicationFont font(mavrel::testing::desktopFonts().front(), 20);
+    ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+    Host host;
+    DaemonSheet s(&host.window, ServiceState::notFound);
+    ASSERT_TRUE(s.sheet);
+    settle();
+    (void)s.sheet->grab();
+    QLabel* title = nullptr;
+    for (auto* label : s.sheet->findChildren<QLabel*>())
+        if (label->text() == s.view()->titleText())
+            title = label;
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_EQ(joined(mavrel::testing::cutTexts(title)), "");
+    const QRect screen = kit::availableScreenArea(s.sheet);
+    EXPECT_LE(s.sheet->width(), screen.width());
+    EXPECT_LE(s.sheet->height(), screen.height());
+    // What the sheet cannot show at once scrolls: the view keeps the height its texts need.
+    EXPECT_GE(s.view()->height(), s.view()->heightForWidth(s.view()->width()));
+}
