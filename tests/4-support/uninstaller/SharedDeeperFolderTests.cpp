@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +54,17 @@ std::map<QString, quint64> uninstallerOffers()
         for (const auto* f : a.allFiles())
             out[f->path] = f->size;
     return out;
+}
+
+// The cleaner's deletion, refused outside the test's folder whatever the rule under test decides.
+clean::DeletionReport cleanerDeletes(const QStringList& selected, const clean::CleanPaths& paths, const QString& root)
+{
+    return clean::deleteCleanPaths(selected, paths, nullptr, [root](const QString& p, const platform::RemovalRules& rules) {
+        EXPECT_TRUE(p.startsWith(root + "/")) << p.toStdString();
+        if (!p.startsWith(root + "/"))
+            return platform::RemovalResult{false, "outside the test folder"};
+        return platform::removeItemWith(p, rules);
+    });
 }
 
 std::string listed(const std::map<QString, quint64>& offers)
@@ -122,8 +135,10 @@ const char* nameOf(Shared s)
 // or one whose ACL lets the other account write) holding the other account's files and 0777 folder and a third
 // account's file beside the user's own file: wherever it lies below the folders the tools read from, the other
 // accounts' entries are never offered by either tool, nor counted in the size of the item holding them; the user's
-// own file beside them is offered and counted. The other way round, the user's own 2775 folder of the private group
-// holding only the user's entries (umask 002) is offered and counted whole.
+// own file beside them is offered and counted. Deleting what was offered leaves the other accounts' entries as they
+// were, and the item is told as not deleted, with how many entries of other accounts were kept where; the user's own
+// beside them go. The other way round, the user's own 2775 folder of the private group holding only the user's
+// entries (umask 002) is offered and counted whole, and goes whole.
 TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -229,6 +244,44 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
             EXPECT_TRUE(offers.contains(item)) << listed(offers);
             if (offers.contains(item))
                 EXPECT_EQ(offers.at(item), usersBytes) << item.toStdString();
+        }
+
+        // What was offered there deleted, by the uninstaller where it alone offers it and for some of the rows both
+        // offer: the other account's entries stay as they were, the item holding them is told as partly removed
+        // with what was kept, and the user's own beside them go.
+        const bool byUninstaller = tools.size() == 2 && (!cleaner->contains(item) || row.shared != Shared::sticky);
+        const auto& deleter = tools[byUninstaller ? 1 : 0].second;
+        QStringList selected;
+        for (const auto& [path, size] : deleter)
+            if (path == item || path.startsWith(item + "/"))
+                selected << path;
+        ASSERT_FALSE(selected.isEmpty() && !inDownloads) << listed(deleter);
+        const clean::DeletionReport report = byUninstaller ? m.remove(selected) : cleanerDeletes(selected, paths, m.root);
+        SCOPED_TRACE(byUninstaller ? "deleted by the uninstaller" : "deleted by the cleaner");
+        if (!ownOnly) {
+            for (const QString& p : {theirs, theirsToo, thirds, theirFolder, theirInner})
+                EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString() << "\n" << mavreltest::failuresOf(report);
+            QFile inner(theirInner);
+            ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
+            EXPECT_EQ(inner.readAll(), QByteArray(100'000, 't'));
+        }
+        if (inDownloads)
+            for (const QString& p : selected)
+                EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString() << "\n" << mavreltest::failuresOf(report);
+        if (!inDownloads || selected.contains(mine))
+            EXPECT_FALSE(QFileInfo::exists(mine)) << mavreltest::failuresOf(report);
+        if (item != folder)
+            EXPECT_FALSE(QFileInfo::exists(item + "/own.bin")) << mavreltest::failuresOf(report);
+        if (inDownloads) {
+            EXPECT_TRUE(report.failed.empty()) << mavreltest::failuresOf(report);
+        } else if (ownOnly) {
+            EXPECT_TRUE(report.deleted.contains(item)) << mavreltest::failuresOf(report);
+            EXPECT_FALSE(QFileInfo::exists(item));
+        } else {
+            EXPECT_FALSE(report.deleted.contains(item)) << mavreltest::failuresOf(report);
+            ASSERT_EQ(report.failed.size(), 1u) << mavreltest::failuresOf(report);
+            EXPECT_EQ(report.failed.front().first, item);
+            EXPECT_NE(report.failed.front().second.indexOf("4 entries of other accounts kept in " + folder), -1) << mavreltest::failuresOf(report);
         }
     }
 }
