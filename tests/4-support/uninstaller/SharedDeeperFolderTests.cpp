@@ -43,12 +43,13 @@ std::optional<std::map<QString, quint64>> cleanerOffers(const clean::CleanPaths&
     return out;
 }
 
-// Every file the uninstaller's scan offers, with its size.
-std::map<QString, quint64> uninstallerOffers()
+// Every file the uninstaller's scan offers, with its size: of the machine's own folders, or of those below `root`.
+std::map<QString, quint64> uninstallerOffers(const QString& root = {})
 {
     std::atomic<bool> stop{false};
     filescan::DiskScanner sizer;
-    auto result = uninstall::ApplicationScanner::scanNow(uninstall::UninstallPaths::native(), {}, stop, &sizer);
+    auto result = uninstall::ApplicationScanner::scanNow(root.isEmpty() ? uninstall::UninstallPaths::native() : uninstall::UninstallPaths::underRoot(root), {},
+                                                         stop, &sizer);
     std::map<QString, quint64> out;
     for (auto& a : result.applications)
         for (const auto* f : a.allFiles())
@@ -284,4 +285,38 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
             EXPECT_NE(report.failed.front().second.indexOf("4 entries of other accounts kept in " + folder), -1) << mavreltest::failuresOf(report);
         }
     }
+}
+
+// The system's folders the daemon removes from as root are not the user's to judge by owner: a system log folder of
+// root's and a group other accounts hold (as some distributions keep /var/log) offers root's rotated logs below it,
+// and the uninstaller counts a leftover of /var/cache whole, another account's file in a team's folder of it too, as
+// the daemon removes it whole.
+TEST(SharedDeeperFolder, TheSystemsFoldersRemovedAsRootAreCountedWhole)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames()
+                                         .user("user", outsideUser, outsideUser)
+                                         .user("other", outsideOther, outsideOther)
+                                         .group("team", outsideTeam, {"other"}));
+    OutsideMachine m;
+    for (const QString& f : {m.root + "/var", m.root + "/var/log", m.root + "/var/cache"})
+        ownedFolder(f, 0, 0, 0755);
+    ownedFolder(m.root + "/var/log/app", 0, outsideTeam, 0775);
+    const QString rotated = m.root + "/var/log/app/app.log.1";
+    ownedFile(rotated, 0, 0, 0640, QByteArray(3000, 'l'));
+    const QString leftover = m.root + "/var/cache/org.example.Mine";
+    ownedFolder(leftover, 0, 0, 0755);
+    ownedFile(leftover + "/root.bin", 0, 0, 0644, QByteArray(1000, 'r'));
+    ownedFolder(leftover + "/team", 0, outsideTeam, 02775);
+    ownedFile(leftover + "/team/other.bin", outsideOther, outsideTeam, 0664, QByteArray(20'000, 'o'));
+
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    const auto cleaner = cleanerOffers(clean::CleanPaths::underRoot(m.root));
+    ASSERT_TRUE(cleaner);
+    ASSERT_TRUE(cleaner->contains(rotated)) << listed(*cleaner);
+    EXPECT_EQ(cleaner->at(rotated), 3000u);
+    const auto uninstaller = uninstallerOffers(m.root);
+    ASSERT_TRUE(uninstaller.contains(leftover)) << listed(uninstaller);
+    EXPECT_EQ(uninstaller.at(leftover), 21'000u);
 }

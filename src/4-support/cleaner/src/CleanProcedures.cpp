@@ -80,6 +80,8 @@ std::shared_ptr<SystemLogScanProcedure> SystemLogScanProcedure::make(const QStri
         [journal](const FileNode& n) { return !n.path().startsWith(journal + QLatin1Char('/')); }});
     filescan::DiskScanSettings settings;
     settings.depthLimit = 3;
+    // Removed through the daemon as root.
+    settings.othersEntriesLeftOut = false;
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));
     std::weak_ptr<SystemLogScanProcedure> weak = p;

@@ -102,7 +102,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     {
         const auto facts = paths::factsOf(fd);
         aclsApart = !facts || paths::keepsAclsApart(facts->fileSystem);
-        if (!settings.rootJudgedByCaller)
+        if (!settings.rootJudgedByCaller && settings.othersEntriesLeftOut)
             static_cast<FileNode*>(token.get())->setGivesOnlyOwnEntries(!facts || paths::givesOnlyOwnEntries(*facts, user, names));
     }
 
@@ -244,7 +244,7 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
                 prefix = node->path() == QLatin1String("/") ? node->path() : node->path() + QLatin1Char('/');
             auto child = FileNode::make(prefix + name, node, e.size, isDir ? NodeType::directory : NodeType::file);
             const bool enter = isDir && shouldEnter(name, depth + 1);
-            if (enter)
+            if (enter && settings.othersEntriesLeftOut)
                 child->setGivesOnlyOwnEntries(givesOnlyOwn(fd, e));
             if (settings.buildTree)
                 node->children().push_back(child);

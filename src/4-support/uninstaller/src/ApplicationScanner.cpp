@@ -78,7 +78,9 @@ void ApplicationScanner::wait()
 
 namespace {
 
-quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps, const std::function<bool()>& stop)
+// `usersToRemove`: the application removes it with the user's rights, which keep other accounts' entries of a folder
+// others may change; otherwise the daemon or the package service removes it whole.
+quint64 uninstallMeasure(const QString& path, bool usersToRemove, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps, const std::function<bool()>& stop)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
@@ -87,6 +89,7 @@ quint64 uninstallMeasure(const QString& path, filescan::DiskScanner* sizer, file
         return quint64(st.st_size);
     filescan::DiskScanSettings settings;
     settings.searchBundles = true;
+    settings.othersEntriesLeftOut = usersToRemove;
     settings.stop = stop;
     const filescan::DiskScanResult measured = sizer->scan(path, {}, settings);
     gaps += measured.gaps;
@@ -159,7 +162,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
         for (auto* f : out.applications[i].allFiles()) {
             if (stop())
                 break;
-            f->size = uninstallMeasure(f->path, sizer, out.gaps, stop);
+            f->size = uninstallMeasure(f->path, !f->system && !f->packaged, sizer, out.gaps, stop);
         }
         if (!out.stopped)
             report(0.35 + 0.5 * double(i + 1) / double(n), ResourceCategory::supportFiles);

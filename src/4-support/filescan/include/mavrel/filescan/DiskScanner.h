@@ -33,6 +33,9 @@ struct DiskScanSettings {
     // Every entry of the root itself reaches the collectors: the caller judges them by the rule of folders others
     // may change and tells what it leaves out (a folder the tools read from). The folders below are judged here.
     bool rootJudgedByCaller = false;
+    // Off for the system's folders the daemon removes from as root (platform::systemRemovalAreas): what the user is
+    // offered there is removed as root, by root's rule, so no entry is left out for its owner.
+    bool othersEntriesLeftOut = true;
     // The caller's own stop, looked at on the scanning caller's thread as the scan starts (once it is the scan stop()
     // ends, so that a stop asked between two scans of one scanner is not lost) and while the walk runs, with each
     // progress report: true ends the scan as stop() does. Not looked at while a scan runs on the calling thread.
