@@ -385,17 +385,47 @@ void AppCoordinator::deactivateFullApp()
     }
 }
 
+void AppCoordinator::closeOrQuitChosen()
+{
+    if (isFullAppActive_ && !settings_.value(SettingsKeys::enableMonitor()))
+        beginQuit();
+}
+
+void AppCoordinator::beginQuit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    Q_EMIT quitBegan();
+}
+
 void AppCoordinator::closeRequested()
 {
-    if (!isFullAppActive_)
-        return;
-    if (settings_.value(SettingsKeys::enableMonitor()))
-        deactivateFullApp();
-    else
-        QCoreApplication::quit();
+    // Chosen as a quit, it stays one whatever changed since.
+    if (!quitting_) {
+        if (!isFullAppActive_)
+            return;
+        if (settings_.value(SettingsKeys::enableMonitor())) {
+            deactivateFullApp();
+            return;
+        }
+        beginQuit();
+    }
+    QCoreApplication::quit();
 }
 
 void AppCoordinator::quitRequested() { closeRequested(); }
+
+void AppCoordinator::followLaterLaunches(SingleInstance& single)
+{
+    connect(&single, &SingleInstance::reopenRequested, this, [this] {
+        MainWindow* w = main_->window();
+        reopen(w->isVisible() && !w->isMinimized());
+    });
+    connect(this, &AppCoordinator::quitBegan, &single, &SingleInstance::stopHandOffs);
+    if (quitting_)
+        single.stopHandOffs();
+}
 
 void AppCoordinator::reopen(bool hasVisibleWindows)
 {
