@@ -37,6 +37,8 @@ struct Program {
         coordinator->activateFullApp();
         active = QTest::qWaitForWindowActive(window(), 20000);
     }
+    // The program leaves its window to the end of the process; here it goes first, while what its pages read lives.
+    ~Program() { delete window(); }
     mavrel::shell::MainWindow* window() const { return coordinator->main().window(); }
     // The menu's action whose text starts with `text`, in any of its menus.
     QAction* menuAction(const QString& text) const
