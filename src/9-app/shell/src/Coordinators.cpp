@@ -40,9 +40,11 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 #include <mutex>
 #include <thread>
@@ -371,6 +373,31 @@ void AppCoordinator::activateFullApp()
     }, Qt::QueuedConnection);
 }
 
+namespace {
+// Closes the windows that stand over `window` (its sheets and dialogs, and theirs), the innermost first, as a quit
+// closes them: none stays up over a window that has gone.
+void closeWindowsOver(QWidget* window)
+{
+    std::vector<std::pair<int, QPointer<QWidget>>> over;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        int depth = 0;
+        for (QWidget* p = top->parentWidget(); p; p = p->parentWidget()) {
+            ++depth;
+            if (p == window) {
+                over.emplace_back(depth, top);
+                break;
+            }
+        }
+    }
+    std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, w] : over)
+        if (w)
+            w->close();
+}
+} // namespace
+
 void AppCoordinator::deactivateFullApp()
 {
     logDebug(QStringLiteral("Deactivating full app experience"));
@@ -380,6 +407,7 @@ void AppCoordinator::deactivateFullApp()
     isFullAppActive_ = false;
     if (w->isVisible() && !isClosing_) {
         isClosing_ = true;
+        closeWindowsOver(w);
         w->close();
         isClosing_ = false;
     }

@@ -145,6 +145,41 @@ TEST(QuitKey, CtrlQInEachSheetAndDialogEndsTheEventLoopWithItClosed)
     }
 }
 
+// With the menu-bar monitor on, Quit goes back to the status items: the window closes, and what stood over it with it.
+TEST(QuitKey, WithTheMonitorOnCtrlQInEachSheetAndDialogClosesItWithTheWindow)
+{
+    for (Held held : {Held::firstLaunchSteps, Held::serviceSheet, Held::reportSaveDialog}) {
+        SCOPED_TRACE(named(held));
+        quittest::Program program(true);
+        ASSERT_TRUE(program.active);
+        std::shared_ptr<DaemonManager> service;
+        QPointer<QWidget> holder;
+        bool pressed = false;
+        QPointer<QWidget> pressedIn;
+        WhenItHoldsTheKeyboard press(
+            [&](QWidget* window) {
+                return window != program.window() && (held == Held::reportSaveDialog ? qobject_cast<QFileDialog*>(window) != nullptr : window == holder);
+            },
+            [&](QWidget* keyboard) {
+                pressed = true;
+                pressedIn = keyboard->window();
+                QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
+            });
+        holder = putUp(program, held, service);
+        if (holder)
+            press.lookNow();
+        // The save dialog runs in a loop of its own inside this wait, and ends in it.
+        const auto closed = [&] { return !program.window()->isVisible() && (!holder || !holder->isVisible()) && (!pressedIn || !pressedIn->isVisible()); };
+        tolvane::processMainEventsUntil([&] { return pressed && closed(); }, 60s);
+        ASSERT_TRUE(pressed) << "the key was never pressed in it";
+        EXPECT_FALSE(program.window()->isVisible());
+        EXPECT_TRUE(!holder || !holder->isVisible());
+        EXPECT_TRUE(!pressedIn || !pressedIn->isVisible());
+        EXPECT_FALSE(program.coordinator->isQuitting());
+        EXPECT_FALSE(program.coordinator->isFullAppActive());
+    }
+}
+
 namespace {
 
 // The button a user presses next in `sheet`: the one that declines where there is one, else the default one.
