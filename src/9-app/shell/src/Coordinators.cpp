@@ -179,10 +179,28 @@ void MainCoordinator::presentOnboarding()
     auto manager = daemon_;
     if (!manager)
         return;
+    // A sheet stands over the window: while only the status items run, it waits for the window to show.
+    if (!window_->isVisible()) {
+        if (!onboardingWaits_)
+            window_->installEventFilter(this);
+        onboardingWaits_ = true;
+        return;
+    }
     QDialog* sheet = daemonclient::makeDaemonOnboardingSheet(manager, window_);
     sheet_ = sheet;
     kit::keepSheetOnWindow(sheet, window_);
     sheet->open();
+}
+
+bool MainCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && onboardingWaits_) {
+        onboardingWaits_ = false;
+        window_->removeEventFilter(this);
+        // Once the window is up, as for a sheet asked for while it shows.
+        QMetaObject::invokeMethod(this, &MainCoordinator::presentOnboarding, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ----- Application coordinator -----

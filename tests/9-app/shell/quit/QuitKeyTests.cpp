@@ -180,6 +180,29 @@ TEST(QuitKey, WithTheMonitorOnCtrlQInEachSheetAndDialogClosesItWithTheWindow)
     }
 }
 
+// Back to the status items, no sheet comes up alone: the service's sheet asked for meanwhile waits for the window.
+TEST(QuitKey, WithTheMonitorOnAServiceSheetAskedForWhileTheWindowIsClosedWaitsForIt)
+{
+    quittest::Program program(true);
+    ASSERT_TRUE(program.active);
+    program.settings.store.setValue(SettingsKeys::newsletterSetupCompleted(), true);
+    QTest::keyClick(quittest::keyboardIn(program.window()), Qt::Key_Q, Qt::ControlModifier);
+    tolvane::processMainEventsUntil([&] { return !program.window()->isVisible(); }, 60s);
+    ASSERT_FALSE(program.window()->isVisible());
+    auto service = serviceIn(ServiceState::notFound);
+    MainCoordinator& main = program.coordinator->main();
+    main.start(service);
+    tolvane::processMainEventsUntil([&] { return main.onboardingWaitsForTheWindow(); }, 60s);
+    ASSERT_TRUE(main.onboardingWaitsForTheWindow());
+    EXPECT_FALSE(main.onboardingSheet());
+    program.coordinator->reopen(false);
+    tolvane::processMainEventsUntil([&] { return main.onboardingSheet() && main.onboardingSheet()->isVisible(); }, 60s);
+    ASSERT_TRUE(main.onboardingSheet());
+    EXPECT_TRUE(main.onboardingSheet()->isVisible());
+    EXPECT_TRUE(program.window()->isVisible());
+    EXPECT_EQ(main.onboardingSheet()->parentWidget(), program.window());
+}
+
 namespace {
 
 // The button a user presses next in `sheet`: the one that declines where there is one, else the default one.

@@ -116,6 +116,11 @@ public:
     // `manager` looks after the daemon; the onboarding sheets follow its status.
     void start(std::shared_ptr<daemonclient::DaemonManager> manager);
     QDialog* onboardingSheet() const { return sheet_; }
+    // The service's sheet was asked for while the window was hidden: it comes up over the window once it shows.
+    bool onboardingWaitsForTheWindow() const { return onboardingWaits_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void presentOnboarding();
@@ -125,6 +130,7 @@ private:
     std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<OnboardingCoordinator> onboarding_;
     QPointer<QDialog> sheet_;
+    bool onboardingWaits_ = false;
 };
 
 // The application's parts for its lifetime, made once by the start-up (AppDelegate) over the preferences and the
