@@ -67,8 +67,9 @@ bool SingleInstance::listen()
         if (!server_->listen(path_))
             return false;
     }
-    // However the event loop ends, nothing this instance could do for a later start would stay.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &SingleInstance::stopHandOffs);
+    // Once the event loop has ended, a window this instance reopened would go with it, however it ended.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SingleInstance::stopHandOffs);
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
