@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the foundation's libraries and their tests (tests/1-foundation), and the quit tests (a quit during a scan,
-# a still frame, a call the service manager holds) with what they link, with AddressSanitizer and
+# a still frame, a call the service manager holds, the program's own quit and its sheets' end) with what they link, with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ (or $MAVREL_SANITIZE_DIR), and runs those tests: any report fails
 # the run. Only the test programs and what they link are built. $MAVREL_JOBS: build jobs (default: all cores).
 set -euo pipefail

@@ -156,9 +156,7 @@ int main(int argc, char** argv)
     if (!delegate.didFinishLaunching(QApplication::arguments()))
         return 1;
     AppCoordinator& coordinator = *delegate.coordinator();
-    QObject::connect(&single, &SingleInstance::reopenRequested, &coordinator, [&coordinator] {
-        coordinator.reopen(coordinator.main().window()->isVisible() && !coordinator.main().window()->isMinimized());
-    });
+    coordinator.followLaterLaunches(single);
 
     FirstPaint firstPaint(clock);
     if (qEnvironmentVariableIsSet("MAVREL_REPORT_FIRST_PAINT"))

@@ -35,7 +35,8 @@ namespace {
 // Places its sheet whenever the sheet shows or its window moves or changes size.
 class SheetPlacer final : public QObject {
 public:
-    SheetPlacer(QDialog* sheet, QWidget* window) : QObject(sheet), sheet_(sheet), window_(window)
+    // A child of the sheet: it goes with the sheet, which is a widget for as long as this lives.
+    SheetPlacer(QDialog* sheet, QWidget* window) : QObject(sheet), sheet_(sheet), window_(window), watchedWindow_(window)
     {
         sheet->installEventFilter(this);
         window->installEventFilter(this);
@@ -48,7 +49,7 @@ public:
 
     void place()
     {
-        if (!sheet_ || !window_ || !window_->isVisible())
+        if (!window_ || !window_->isVisible())
             return;
         const QScreen* screen = window_->screen();
         const QRect free = screen ? screen->availableGeometry() : QRect();
@@ -58,17 +59,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Compared as objects, never cast: the sheet is watched while its destructor runs, when it is a QDialog no
+        // more.
         const auto type = event->type();
-        if (watched == sheet_ && (type == QEvent::Show || type == QEvent::Resize))
+        if (watched == sheet_) {
+            if (type == QEvent::Show || type == QEvent::Resize)
+                place();
+        } else if (watched == watchedWindow_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && sheet_->isVisible()) {
             place();
-        else if (watched == window_ && sheet_ && sheet_->isVisible() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
-            place();
+        }
         return false;
     }
 
 private:
-    QPointer<QDialog> sheet_;
+    QWidget* const sheet_;
     QPointer<QWidget> window_;
+    const QObject* const watchedWindow_;
 };
 } // namespace
 

@@ -148,7 +148,8 @@ public:
     UpdateForwarder(QWidget* view, IntrospectionMarker* marker) : QObject(marker), marker_(marker) { view->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (marker_ && (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest))
+        // The kind first: the marker is read only for these, never for an event its own destructor causes.
+        if ((e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) && marker_)
             marker_->scheduleUpdate();
         return false;
     }

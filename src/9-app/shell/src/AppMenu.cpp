@@ -12,6 +12,7 @@
 #include "tolvane/Files.h"
 #include "tolvane/Log.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -48,6 +49,29 @@ bool confirm(QWidget* parent, const QString& title, const QString& message, cons
     return box.clickedButton() == button;
 }
 
+// The Quit key wherever the keyboard is: in a sheet or a dialog that holds the window (whose own shortcuts it
+// blocks), or another window of the program. A key press reaches a widget only when no shortcut took it, so where the
+// menu's own shortcut works the key is left to it.
+class QuitKeyAnywhere final : public QObject {
+public:
+    explicit QuitKeyAnywhere(QAction* quit) : QObject(quit), quit_(quit) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // On the widget, not the window it goes through first: once.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || quit_->shortcut().isEmpty())
+            return false;
+        if (static_cast<QKeyEvent*>(event)->keyCombination() != quit_->shortcut()[0] || !quit_->isEnabled())
+            return false;
+        quit_->trigger();
+        return true;
+    }
+
+private:
+    QAction* const quit_;
+};
+
 QUrl buildUrl(const char* value)
 {
     const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
@@ -77,17 +101,21 @@ QMenuBar* AppMenu::makeMainMenu(Commands commands)
                 command();
         };
     };
-    auto later = [](std::function<void()> command) {
-        return [command = std::move(command)] {
-            if (command)
-                tolvane::mainAfter(0.1, command);
+    auto later = [chosen = commands.chosen](std::function<void()> command) {
+        return [chosen, command = std::move(command)] {
+            if (!command)
+                return;
+            if (chosen)
+                chosen();
+            tolvane::mainAfter(0.1, command);
         };
     };
     app->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), run(commands.showSettings));
     app->addAction(QStringLiteral("Check for Updates…"), run(commands.checkForUpdates));
     app->addSeparator();
     // Command is Ctrl here; Hide and Services have no counterpart on this desktop.
-    app->addAction(QStringLiteral("Quit ") + name, QKeySequence(Qt::CTRL | Qt::Key_Q), later(commands.quit));
+    QAction* quit = app->addAction(QStringLiteral("Quit ") + name, QKeySequence(Qt::CTRL | Qt::Key_Q), later(commands.quit));
+    new QuitKeyAnywhere(quit);
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     auto forward = [](QKeySequence::StandardKey key) {

@@ -40,9 +40,11 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 #include <mutex>
 #include <thread>
@@ -177,10 +179,28 @@ void MainCoordinator::presentOnboarding()
     auto manager = daemon_;
     if (!manager)
         return;
+    // A sheet stands over the window: while only the status items run, it waits for the window to show.
+    if (!window_->isVisible()) {
+        if (!onboardingWaits_)
+            window_->installEventFilter(this);
+        onboardingWaits_ = true;
+        return;
+    }
     QDialog* sheet = daemonclient::makeDaemonOnboardingSheet(manager, window_);
     sheet_ = sheet;
     kit::keepSheetOnWindow(sheet, window_);
     sheet->open();
+}
+
+bool MainCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && onboardingWaits_) {
+        onboardingWaits_ = false;
+        window_->removeEventFilter(this);
+        // Once the window is up, as for a sheet asked for while it shows.
+        QMetaObject::invokeMethod(this, &MainCoordinator::presentOnboarding, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ----- Application coordinator -----
@@ -371,6 +391,31 @@ void AppCoordinator::activateFullApp()
     }, Qt::QueuedConnection);
 }
 
+namespace {
+// Closes the windows that stand over `window` (its sheets and dialogs, and theirs), the innermost first, as a quit
+// closes them: none stays up over a window that has gone.
+void closeWindowsOver(QWidget* window)
+{
+    std::vector<std::pair<int, QPointer<QWidget>>> over;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        int depth = 0;
+        for (QWidget* p = top->parentWidget(); p; p = p->parentWidget()) {
+            ++depth;
+            if (p == window) {
+                over.emplace_back(depth, top);
+                break;
+            }
+        }
+    }
+    std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, w] : over)
+        if (w)
+            w->close();
+}
+} // namespace
+
 void AppCoordinator::deactivateFullApp()
 {
     logDebug(QStringLiteral("Deactivating full app experience"));
@@ -380,22 +425,53 @@ void AppCoordinator::deactivateFullApp()
     isFullAppActive_ = false;
     if (w->isVisible() && !isClosing_) {
         isClosing_ = true;
+        closeWindowsOver(w);
         w->close();
         isClosing_ = false;
     }
 }
 
+void AppCoordinator::closeOrQuitChosen()
+{
+    if (isFullAppActive_ && !settings_.value(SettingsKeys::enableMonitor()))
+        beginQuit();
+}
+
+void AppCoordinator::beginQuit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    Q_EMIT quitBegan();
+}
+
 void AppCoordinator::closeRequested()
 {
-    if (!isFullAppActive_)
-        return;
-    if (settings_.value(SettingsKeys::enableMonitor()))
-        deactivateFullApp();
-    else
-        QCoreApplication::quit();
+    // Chosen as a quit, it stays one whatever changed since.
+    if (!quitting_) {
+        if (!isFullAppActive_)
+            return;
+        if (settings_.value(SettingsKeys::enableMonitor())) {
+            deactivateFullApp();
+            return;
+        }
+        beginQuit();
+    }
+    QCoreApplication::quit();
 }
 
 void AppCoordinator::quitRequested() { closeRequested(); }
+
+void AppCoordinator::followLaterLaunches(SingleInstance& single)
+{
+    connect(&single, &SingleInstance::reopenRequested, this, [this] {
+        MainWindow* w = main_->window();
+        reopen(w->isVisible() && !w->isMinimized());
+    });
+    connect(this, &AppCoordinator::quitBegan, &single, &SingleInstance::stopHandOffs);
+    if (quitting_)
+        single.stopHandOffs();
+}
 
 void AppCoordinator::reopen(bool hasVisibleWindows)
 {

@@ -1,7 +1,11 @@
 #include "mavrel/shell/Application.h"
 #include "mavrel/shell/Identity.h"
 
+#include "tolvane/Log.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -12,6 +16,16 @@ namespace mavrel::shell {
 // ----- Single instance -----
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (!server_ || !server_->isListening())
+        return;
+    // The name goes before the connections held meanwhile close: a start woken by their end finds the place free,
+    // and the name it then takes is not removed after it by this one.
+    QFile::remove(server_->fullServerName());
+    delete server_;
+}
 
 QString SingleInstance::defaultSocketPath()
 {
@@ -53,14 +67,26 @@ bool SingleInstance::listen()
         if (!server_->listen(path_))
             return false;
     }
+    // Once the event loop has ended, a window this instance reopened would go with it, however it ended.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SingleInstance::stopHandOffs);
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().startsWith("reopen")) {
-                    s->write("ok\n");
-                    s->flush();
-                    Q_EMIT reopenRequested();
+                if (!s->readAll().startsWith("reopen")) {
+                    s->disconnectFromServer();
+                    return;
                 }
+                if (ending_) {
+                    // Never answered: the connection closes as this instance goes, and the start then takes its
+                    // place.
+                    logInfo(QStringLiteral("A later start waits for this instance to end."));
+                    Q_EMIT handOffHeld();
+                    return;
+                }
+                s->write("ok\n");
+                s->flush();
+                Q_EMIT reopenRequested();
                 s->disconnectFromServer();
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -68,5 +94,7 @@ bool SingleInstance::listen()
     });
     return true;
 }
+
+void SingleInstance::stopHandOffs() { ending_ = true; }
 
 } // namespace mavrel::shell

@@ -69,6 +69,37 @@ void stopStartup(std::atomic<bool>& stopped, tolvane::SerialQueue& queue)
     queue.sync([] {});
 }
 
+AppMenu::Commands menuCommands(std::function<AppCoordinator*()> coordinator)
+{
+    AppMenu::Commands commands;
+    commands.showSettings = [coordinator] {
+        if (AppCoordinator* c = coordinator())
+            c->router().navigate(AppRoute::settings);
+    };
+    commands.checkForUpdates = [coordinator] {
+        if (AppCoordinator* c = coordinator())
+            c->updater().checkForUpdates();
+    };
+    commands.quit = [coordinator] {
+        if (AppCoordinator* c = coordinator())
+            c->quitRequested();
+    };
+    commands.close = [coordinator] {
+        if (AppCoordinator* c = coordinator())
+            c->closeRequested();
+    };
+    commands.chosen = [coordinator] {
+        if (AppCoordinator* c = coordinator())
+            c->closeOrQuitChosen();
+    };
+    commands.reportEnvironment = [coordinator] {
+        // The coordinator is made before the first event; without it the report reads nothing.
+        AppCoordinator* c = coordinator();
+        return c ? report::machineReportEnvironment(c->hardware()) : report::ReportEnvironment{};
+    };
+    return commands;
+}
+
 // ----- Launch -----
 
 bool launch::wasLaunchedAtLogin(const QStringList& arguments)
@@ -116,28 +147,7 @@ void AppDelegate::savePending()
 
 void AppDelegate::willFinishLaunching()
 {
-    AppMenu::Commands commands;
-    commands.showSettings = [this] {
-        if (coordinator_)
-            coordinator_->router().navigate(AppRoute::settings);
-    };
-    commands.checkForUpdates = [this] {
-        if (coordinator_)
-            coordinator_->updater().checkForUpdates();
-    };
-    commands.quit = [this] {
-        if (coordinator_)
-            coordinator_->quitRequested();
-    };
-    commands.close = [this] {
-        if (coordinator_)
-            coordinator_->closeRequested();
-    };
-    commands.reportEnvironment = [this] {
-        // The coordinator is made before the first event; without it the report reads nothing.
-        return coordinator_ ? report::machineReportEnvironment(coordinator_->hardware()) : report::ReportEnvironment{};
-    };
-    menu_.reset(AppMenu::makeMainMenu(std::move(commands)));
+    menu_.reset(AppMenu::makeMainMenu(menuCommands([this] { return coordinator_.get(); })));
     settings_ = AppSettings::forUser();
     // At logout the session manager asks for the data first: what is pending is saved then, as at quit.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { savePending(); });

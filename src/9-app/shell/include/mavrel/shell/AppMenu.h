@@ -20,12 +20,14 @@ namespace mavrel::shell {
 
 namespace AppMenu {
 // What the menu's own commands do; the program's start-up gives them. Quit and Close run a moment later, after
-// the menu has closed. An empty command does nothing.
+// the menu has closed; `chosen` runs at once as either is chosen, for what must not wait for them. Quit's key works
+// wherever the keyboard is in the program, in a sheet or a dialog too. An empty command does nothing.
 struct Commands {
     std::function<void()> showSettings;
     std::function<void()> checkForUpdates;
     std::function<void()> quit;
     std::function<void()> close;
+    std::function<void()> chosen;
     // What the system report reads; the start-up gives the machine's models once they exist.
     std::function<report::ReportEnvironment()> reportEnvironment;
 };

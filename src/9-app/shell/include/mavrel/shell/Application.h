@@ -67,6 +67,7 @@ class OptimizerFeatures;
 class MenuBarMonitor;
 class Router;
 class ShellStatusItem;
+class SingleInstance;
 
 namespace launch {
 inline constexpr const char* loginItemFlag = "--launched-at-login";
@@ -115,6 +116,11 @@ public:
     // `manager` looks after the daemon; the onboarding sheets follow its status.
     void start(std::shared_ptr<daemonclient::DaemonManager> manager);
     QDialog* onboardingSheet() const { return sheet_; }
+    // The service's sheet was asked for while the window was hidden: it comes up over the window once it shows.
+    bool onboardingWaitsForTheWindow() const { return onboardingWaits_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void presentOnboarding();
@@ -124,6 +130,7 @@ private:
     std::shared_ptr<daemonclient::DaemonManager> daemon_;
     std::unique_ptr<OnboardingCoordinator> onboarding_;
     QPointer<QDialog> sheet_;
+    bool onboardingWaits_ = false;
 };
 
 // The application's parts for its lifetime, made once by the start-up (AppDelegate) over the preferences and the
@@ -145,8 +152,18 @@ public:
     void start(bool wasLaunchedAtLogin);
     void activateFullApp();
     void deactivateFullApp();
+    // The menu's Close and Quit, and their keys. Either ends the program when the window application runs without
+    // the menu-bar monitor, and goes back to the status items when the monitor runs. They run a moment after the
+    // choice (once the menu has closed); closeOrQuitChosen(), run at the choice, decides then whether the program
+    // ends, and one that ends begins its quit there.
+    void closeOrQuitChosen();
     void closeRequested();
     void quitRequested();
+    // True from the moment a quit began (quitBegan()).
+    bool isQuitting() const { return quitting_; }
+    // Later launches reopen the window; from the moment a quit begins they are no longer handed over but wait for
+    // this instance to go.
+    void followLaterLaunches(SingleInstance& single);
     void reopen(bool hasVisibleWindows);
     void mainWindowWillClose();
     void didBecomeActive();
@@ -179,8 +196,10 @@ public:
 
 Q_SIGNALS:
     void servicesBecameReady();
+    void quitBegan();
 
 private:
+    void beginQuit();
     void updateNotice(daemonclient::DaemonStatus status);
     QWidget* monitorPage();
     void startMonitorWhenReady();
@@ -215,6 +234,7 @@ private:
     bool daemonAllowsMonitor_ = false;
     bool isFullAppActive_ = false;
     bool isClosing_ = false;
+    bool quitting_ = false;
     bool started_ = false;
     bool connectedSeen_ = false;
     tolvane::Cancellable connectedTask_;
@@ -228,19 +248,27 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
     static QString defaultSocketPath();
     // True when another instance answered the request; this process should then end. An instance that is ending
     // takes the request without answering it: this one waits for it to go, at most `bound`, and then starts (false).
     bool handOff(std::chrono::milliseconds bound = std::chrono::seconds(10));
     // Listens for later launches; false when the socket cannot be made.
     bool listen();
+    // From now on a later launch's request is taken and never answered, so that launch waits for this instance to
+    // go and then starts itself: once a quit has begun, and at the end of the event loop however it ends.
+    void stopHandOffs();
+    bool takesHandOffs() const { return !ending_; }
 
 Q_SIGNALS:
     void reopenRequested();
+    // A later launch's request came after stopHandOffs(): it waits for this instance to go.
+    void handOffHeld();
 
 private:
     QString path_;
     QLocalServer* server_ = nullptr;
+    bool ending_ = false;
 };
 
 // The program's own start-up and the owner of what it makes: the preferences, the appearance and the theme, the

@@ -14,6 +14,14 @@
 
 namespace mavrel::shell {
 
+class AppCoordinator;
+namespace AppMenu {
+struct Commands;
+}
+
+// The main menu's commands, run on the coordinator `coordinator` gives (nothing while it gives none).
+AppMenu::Commands menuCommands(std::function<AppCoordinator*()> coordinator);
+
 struct StartupPlan {
     // On the GUI thread, in this order, before anything is queued.
     std::vector<std::function<void()>> first;
