@@ -659,7 +659,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const CleanPaths paths = pathsNaming(c.downloads, c.cache);
-        const auto refusal = OutsideFolders(paths).refusal(r + "/" + c.path);
+        const auto refusal = SourceFolders(paths).refusal(r + "/" + c.path);
         EXPECT_EQ(refusal.value_or(QString()).toStdString(), QString(c.refusal).arg(r).toStdString());
     }
 
@@ -684,7 +684,7 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     for (const Read& c : reads) {
         SCOPED_TRACE(c.downloads);
         const CleanPaths paths = pathsNaming(c.downloads, c.cache);
-        const OutsideFolders outside(paths);
+        const SourceFolders outside(paths);
         const CleanPaths readable = outside.readable(paths);
         EXPECT_EQ(readable.downloads == paths.downloads, c.downloadsRead) << readable.downloads.toStdString();
         EXPECT_EQ(readable.cache == paths.cache, c.cacheRead) << readable.cache.toStdString();

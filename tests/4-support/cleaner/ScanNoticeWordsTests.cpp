@@ -32,7 +32,7 @@ TEST(CleanScanNotice, AFolderRefusedIsNotReadAndALinkRefusedIsNotFollowed)
     const QString folder = "the folder \"" + t.root() + "/srv/team\" may be changed by another user or group";
     const QString link = "the link \"" + paths.downloads + "\" belongs to another user (other), so it is not followed";
 
-    const OutsideFolders outside(paths);
+    const SourceFolders outside(paths);
     const QString notice = scanGapsNotice(outside.gaps());
     EXPECT_TRUE(notice.contains(folder + ", so it is not read")) << notice.toStdString();
     EXPECT_TRUE(notice.contains(link)) << notice.toStdString();

@@ -98,7 +98,7 @@ DeletionReport deleteCleanPaths(const QStringList& paths, const CleanPaths& rule
 {
     // The loose folders and the folders the cleaner reads from are judged once for the whole selection.
     const LooseApplicationFolders loose(rules.looseApplicationFolders());
-    const OutsideFolders outside(rules);
+    const SourceFolders outside(rules);
     const DeletionRoute route{
         [&rules, &loose, &outside](const QString& p) { return cleanPathRefusal(p, rules, loose, ListedKind::unknown, &outside); },
         [&rules](const QString& p) { return needsSystemRemoval(p, rules); },

@@ -501,7 +501,7 @@ bool needsSystemRemoval(const QString& path, const CleanPaths& paths)
 }
 
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose, ListedKind listed,
-                                        const OutsideFolders* outside)
+                                        const SourceFolders* outside)
 {
     if (auto refusal = platform::refusalForPath(path))
         return refusal;
@@ -513,7 +513,7 @@ std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& p
     if (!inside)
         return QStringLiteral("outside the folders the cleaner may clear");
     // Each folder by what it is, in the home or named elsewhere.
-    if (auto refusal = outside ? outside->refusal(path) : OutsideFolders(paths).refusal(path))
+    if (auto refusal = outside ? outside->refusal(path) : SourceFolders(paths).refusal(path))
         return refusal;
     if (isLooseApplicationName(path.section(QLatin1Char('/'), -1)) && isLooseApplicationByPath(path, loose.paths()))
         return looseApplicationText();

@@ -87,7 +87,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     reportProgress(run, CleanScanGroup::userLogs, 0.05);
     // The folders the rule of a link to them refuses are not read, wherever they lie, and the notice
     // says why.
-    const OutsideFolders outside(paths_);
+    const SourceFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);
     addGaps(run, outside.gaps());
     // Every entry of the cache folder is offered but one on another mount, which the walk does not enter: the notice
@@ -121,7 +121,7 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     // Downloads and the desktop: their files by kind, merged into the groups.
     const auto files = [&](const QString& folder, const std::vector<FileCollectorOption>& collectors, int depth, CleanScanGroup next, double fraction,
                            std::function<void(CleanGroups&, const filescan::FilesByCollector&)> merge) {
-        // Folders the tools read from: OutsideFolders judges their entries.
+        // Folders the tools read from: SourceFolders judges their entries.
         auto scan = filescan::SimpleFileScanProcedure::make(folder, collectors, depth, progress, true);
         steps.push_back(scan);
         std::weak_ptr<const filescan::KeptScanGaps> scanned = scan;

@@ -23,7 +23,7 @@ std::shared_ptr<CleanMatchingScanProcedure> CleanMatchingScanProcedure::make(con
     auto collector = std::make_shared<filescan::FileCollector>();
     filescan::DiskScanSettings settings;
     settings.depthLimit = 1;
-    // The folder is one the tools read from: OutsideFolders judges its entries and tells what it left out.
+    // The folder is one the tools read from: SourceFolders judges its entries and tells what it left out.
     settings.rootJudgedByCaller = true;
     auto scan = std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{collector}, settings,
                                                               std::move(progress));

@@ -36,7 +36,7 @@ QStringList dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::
 {
     // The loose folders and the folders the cleaner reads from are judged once for the whole scan.
     const LooseApplicationFolders loose(paths.looseApplicationFolders(), std::move(walked));
-    const OutsideFolders outside(paths);
+    const SourceFolders outside(paths);
     std::function<bool(const CleanScanItem::Ptr&)> refused = [&](const CleanScanItem::Ptr& item) {
         // What the walk listed tells a file from a folder: a file not named as an application needs no look.
         if (const auto& file = item->file())

@@ -25,7 +25,7 @@ std::shared_ptr<filescan::FileScanProcedure> developerFolderScan(const QString& 
 {
     filescan::DiskScanSettings settings;
     settings.depthLimit = 1;
-    // A folder the tools read from: OutsideFolders judges its entries.
+    // A folder the tools read from: SourceFolders judges its entries.
     settings.rootJudgedByCaller = true;
     return std::make_shared<filescan::FileScanProcedure>(folder, std::vector<std::shared_ptr<filescan::FileCollector>>{std::move(collector)},
                                                          settings, std::move(progress));

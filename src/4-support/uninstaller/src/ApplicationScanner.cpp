@@ -137,7 +137,7 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
         return out;
     // The user's folders are decided once for the listing and the matching; those not read are named in the notice,
     // and so are those of which only the user's own entries were taken.
-    const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
+    const clean::SourceFolders outside(uninstallUserFolders(paths), paths.home);
     const ApplicationSupportFiles supportFiles = SupportFilesScanProcedure(paths, {}, &outside, stop).run();
     out.gaps.undecodableNames += supportFiles.undecodableNames;
     out.gaps += outside.gaps();
@@ -243,7 +243,7 @@ clean::DeletionReport deleteUninstallPaths(const QStringList& paths, const Unins
                                            const std::atomic<bool>* stop)
 {
     // The user's folders are judged afresh for the deletion, as the cleaner's deletion judges them.
-    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
+    const clean::SourceFolders outside(uninstallUserFolders(rules), rules.home);
     const clean::DeletionRoute route{
         [&](const QString& p) { return uninstallPathRefusal(p, rules, owners, &outside); },
         [&](const QString& p) { return needsSystemUninstall(p, rules); },

@@ -113,7 +113,7 @@ std::vector<InstalledApplication> findApplications(const UninstallPaths& paths, 
         iconDataDirs << folder.section(QLatin1Char('/'), 0, -2);
     // The entry folders of the user's data folder go by the cleaner's rule of the folders it reads: no folder others
     // may change is read, and another's entry is no application of the user's.
-    const clean::OutsideFolders outside(uninstallUserFolders(paths), paths.home);
+    const clean::SourceFolders outside(uninstallUserFolders(paths), paths.home);
     for (const QString& folder : paths.applicationFolders) {
         const bool usersFolder = paths.userApplicationFolders.contains(folder) || folder == paths.userFlatpakExports;
         if (usersFolder && !outside.reads(folder))

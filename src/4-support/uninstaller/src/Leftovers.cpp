@@ -64,8 +64,8 @@ std::vector<Leftover> uninstallManagedContent(const InstalledApplication& app, c
 ApplicationSupportFiles SupportFilesScanProcedure::run() const
 {
     ApplicationSupportFiles out;
-    std::optional<clean::OutsideFolders> own;
-    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
+    std::optional<clean::SourceFolders> own;
+    const clean::SourceFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     for (const auto& root : paths_.leftoverRoots) {
         ApplicationSupportFiles::Folder folder{root, {}};
         // A folder others may change is not read (the scan's notice names it).
@@ -118,8 +118,8 @@ std::vector<ApplicationLeftovers> SimpleMatchSupportingFilesProcedure::run() con
     for (const auto& a : applications_)
         out.push_back({a, {}});
     mountPointsLeftOut_.clear();
-    std::optional<clean::OutsideFolders> own;
-    const clean::OutsideFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
+    std::optional<clean::SourceFolders> own;
+    const clean::SourceFolders& outside = outside_ ? *outside_ : own.emplace(uninstallUserFolders(paths_), paths_.home);
     QSet<QString> rootSet;
     for (const auto& r : paths_.leftoverRoots)
         rootSet.insert(r.path);
@@ -173,7 +173,7 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
 }
 
 std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners,
-                                            const clean::OutsideFolders* outside)
+                                            const clean::SourceFolders* outside)
 {
     if (auto r = platform::refusalForPath(path))
         return r;
@@ -209,7 +209,7 @@ std::optional<QString> uninstallPathRefusal(const QString& path, const Uninstall
         return QStringLiteral("installed by the system");
     // The user's folders as they are now: the rule of the cleaner's deletion.
     if (!needsSystemUninstall(path, paths))
-        if (auto refusal = outside ? outside->refusal(path) : clean::OutsideFolders(uninstallUserFolders(paths), paths.home).refusal(path))
+        if (auto refusal = outside ? outside->refusal(path) : clean::SourceFolders(uninstallUserFolders(paths), paths.home).refusal(path))
             return refusal;
     return std::nullopt;
 }

@@ -140,7 +140,7 @@ void addProgramOfEntry(InstalledApplication& app, const QString& command, const 
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners, const std::function<bool()>& stop)
 {
     QStringList files;
-    const clean::OutsideFolders outside(paths.looseApplicationFolders, paths.home);
+    const clean::SourceFolders outside(paths.looseApplicationFolders, paths.home);
     for (const QString& folder : paths.looseApplicationFolders) {
         if (!outside.reads(folder))
             continue;

@@ -19,7 +19,7 @@ struct ServicePath {
 };
 
 std::optional<ServicePath> servicePath(const QString& path, const UninstallPaths& rules, const PackageOwners& owners,
-                                       const clean::OutsideFolders& outside)
+                                       const clean::SourceFolders& outside)
 {
     // What the rule refuses is left to the removal, which says why (a mask among them).
     if (uninstallPathRefusal(path, rules, owners, &outside))
@@ -67,7 +67,7 @@ ServicesStopped stopRemovedServices(const QStringList& paths, const UninstallPat
     QHash<QString, QStringList> pathsOf;
     QHash<QString, QStringList> instancesOf;
     // The user's folders are decided once for all the paths.
-    const clean::OutsideFolders outside(uninstallUserFolders(rules), rules.home);
+    const clean::SourceFolders outside(uninstallUserFolders(rules), rules.home);
     for (const QString& p : paths) {
         if (const auto s = servicePath(p, rules, owners, outside)) {
             const QString file = unitFileOf(s->unit);

@@ -64,7 +64,7 @@ inline constexpr std::array<QString CleanPaths::*, 4> cleanedFolderMembers{&Clea
 // others may write, only the user's own entries of it are (no one else may rename or remove those), and what lies
 // deeper only by the same rule from there; else not read. A folder in the home and one named elsewhere differ in
 // nothing but where their defaults lie.
-struct OutsideFolder {
+struct SourceFolder {
     enum class Standing { read, usersEntriesOnly, notRead };
     QString path;
     Standing standing = Standing::read;
@@ -74,16 +74,16 @@ struct OutsideFolder {
 
 // The folders of one scan or one deletion, each decided at the first ask and kept for the rest of it: the one rule
 // of what of them may be offered and may go, for the cleaner and the uninstaller. For one thread at a time.
-class OutsideFolders {
+class SourceFolders {
 public:
     // The cleaner's: the home, the folders it clears and the developer caches.
-    explicit OutsideFolders(const CleanPaths& paths);
+    explicit SourceFolders(const CleanPaths& paths);
     // `folders` (empty ones left out, each once) and `home`, judged as they are; the way to those in the home is
     // judged from the home where it is the user's own.
-    OutsideFolders(const QStringList& folders, const QString& home);
-    ~OutsideFolders();
-    OutsideFolders(const OutsideFolders&) = delete;
-    OutsideFolders& operator=(const OutsideFolders&) = delete;
+    SourceFolders(const QStringList& folders, const QString& home);
+    ~SourceFolders();
+    SourceFolders(const SourceFolders&) = delete;
+    SourceFolders& operator=(const SourceFolders&) = delete;
     // Why `path`, below one of them, is neither offered nor removed: the folder is not read; or, in a folder read
     // only for the user's entries, the entry of it the path lies in is not the user's, a folder on the way below it
     // is one others may change, or the user may not remove the path from its folder (nor empty it, a folder).
@@ -224,7 +224,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 // Why a path is never offered nor deleted (nothing when it may be): a path that is not absolute and normalised; a
 // root itself or a path outside every allowed root; a path in a folder the cleaner reads from (the home, its cleaned
 // folders, the developer caches) that the rule of a link to it does not let be read, or in another's entry of one
-// read only for the user's entries (OutsideFolders);
+// read only for the user's entries (SourceFolders);
 // the journal, the login records (wtmp, btmp, lastlog, faillog
 // and their rotations) and anything else of the system log folder that is not a rotated log; anything of the state
 // folder that its scan does not offer (isOfferedUserLog: applications keep their undo history and settings there,
@@ -234,7 +234,7 @@ std::optional<QString> looseApplicationRefusal(const QString& path, const LooseA
 // deletion's, read once for all its paths; without it, this path's own. `listed`: what the scan's walk found there.
 // `outside`: the scan's or the deletion's judged folders; without them, decided for this path.
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths, const LooseApplicationFolders& loose,
-                                        ListedKind listed = ListedKind::unknown, const OutsideFolders* outside = nullptr);
+                                        ListedKind listed = ListedKind::unknown, const SourceFolders* outside = nullptr);
 std::optional<QString> cleanPathRefusal(const QString& path, const CleanPaths& paths);
 // Why an entry of the system log folder is never removed, given its path relative to that folder: what the
 // platform protects (the journal, the login records, which the daemon refuses too) and every live log; only

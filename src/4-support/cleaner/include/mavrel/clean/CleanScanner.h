@@ -101,7 +101,7 @@ private:
 
 // Drops every item (and container child) whose path the rule refuses; containers left empty go too. `walked`:
 // what the scan's walk of the home folder read, when it walked. The folders read for the user's own entries only of
-// which items went, in the words of the scan's notice (OutsideFolders::entriesLeftOut).
+// which items went, in the words of the scan's notice (SourceFolders::entriesLeftOut).
 QStringList dropRefusedItems(CleanGroups& groups, const CleanPaths& paths, std::shared_ptr<const WalkedFolders> walked = nullptr);
 // Gives every item (and container child) with a file and no picture of its own its file's type picture, on the
 // scan's thread: the type lookup reads the type database, which the results must not do on the GUI thread.

@@ -34,7 +34,7 @@ public:
     // judged folders (of uninstallUserFolders), of which one others may change is not listed; without them, decided
     // for this run. `stop` is looked at before each folder of links: once it answers true the listing ends there.
     explicit SupportFilesScanProcedure(const UninstallPaths& paths, std::function<void(const QString& root)> rootOpened = {},
-                                       const clean::OutsideFolders* outside = nullptr, std::function<bool()> stop = {})
+                                       const clean::SourceFolders* outside = nullptr, std::function<bool()> stop = {})
         : paths_(paths), rootOpened_(std::move(rootOpened)), outside_(outside), stop_(std::move(stop))
     {
     }
@@ -43,7 +43,7 @@ public:
 private:
     const UninstallPaths& paths_;
     std::function<void(const QString& root)> rootOpened_;
-    const clean::OutsideFolders* outside_;
+    const clean::SourceFolders* outside_;
     std::function<bool()> stop_;
 };
 
@@ -56,7 +56,7 @@ private:
 class SimpleMatchSupportingFilesProcedure {
 public:
     SimpleMatchSupportingFilesProcedure(const std::vector<InstalledApplication>& applications, const ApplicationSupportFiles& supportFiles,
-                                        const UninstallPaths& paths, const PackageOwners& owners, const clean::OutsideFolders* outside = nullptr,
+                                        const UninstallPaths& paths, const PackageOwners& owners, const clean::SourceFolders* outside = nullptr,
                                         std::function<bool()> stop = {})
         : applications_(applications), supportFiles_(supportFiles), paths_(paths), owners_(owners), outside_(outside), stop_(std::move(stop))
     {
@@ -71,7 +71,7 @@ private:
     const ApplicationSupportFiles& supportFiles_;
     const UninstallPaths& paths_;
     const PackageOwners& owners_;
-    const clean::OutsideFolders* outside_;
+    const clean::SourceFolders* outside_;
     std::function<bool()> stop_;
     mutable QStringList mountPointsLeftOut_;
 };
@@ -119,7 +119,7 @@ private:
 // own files; files of one identifier give one application per identifier, the first by path leading. A file that
 // someone but the user and the system could write (othersMayWrite) is none, and a desktop entry of another type
 // than an application (a link) is none. A loose folder goes by the cleaner's rule of the folders it reads
-// (clean::OutsideFolders), wherever it lies: one others may change is not read, and what that rule refuses of one is
+// (clean::SourceFolders), wherever it lies: one others may change is not read, and what that rule refuses of one is
 // none. `stop` is looked at as each folder's walk starts, while it runs and before each file: once it answers true
 // the list ends, empty.
 std::vector<InstalledApplication> findLooseApplications(const UninstallPaths& paths, const PackageOwners& owners,

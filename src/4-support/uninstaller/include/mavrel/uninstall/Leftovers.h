@@ -23,7 +23,7 @@ class ChangeJudge;
 }
 
 namespace mavrel::clean {
-class OutsideFolders;
+class SourceFolders;
 }
 
 namespace mavrel::uninstall {
@@ -177,18 +177,18 @@ std::vector<ApplicationLeftovers> matchLeftovers(const std::vector<InstalledAppl
 
 // The user's folders the uninstaller lists or removes from: its leftover roots but the system's, the user's entry
 // folders and Flatpak exports, the loose application folders and the user's programs, each held to the cleaner's rule of the folders it
-// reads (clean::OutsideFolders), wherever it lies.
+// reads (clean::SourceFolders), wherever it lies.
 QStringList uninstallUserFolders(const UninstallPaths& paths);
 
 // The one rule of what the uninstaller may delete; nothing when the path may be tried. The path must be
 // normalised, a direct entry of a leftover root (or a user's own desktop entry, or a unit's link in a target's
 // folder), not a root, own nothing a package owns, not be a unit the user masked (a link to /dev/null: the user's
 // choice, not a leftover), in the system log folder pass the cleaner's rule of it, and in a folder of the user's pass
-// the cleaner's rule of those (clean::OutsideFolders: the folder and the way to the path judged as they are now, the
+// the cleaner's rule of those (clean::SourceFolders: the folder and the way to the path judged as they are now, the
 // path the user's and one the user may remove). `outside`: the scan's or the deletion's,
 // of uninstallUserFolders; without them, decided for this path.
 std::optional<QString> uninstallPathRefusal(const QString& path, const UninstallPaths& paths, const PackageOwners& owners,
-                                            const clean::OutsideFolders* outside = nullptr);
+                                            const clean::SourceFolders* outside = nullptr);
 bool needsSystemUninstall(const QString& path, const UninstallPaths& paths);
 
 } // namespace mavrel::uninstall

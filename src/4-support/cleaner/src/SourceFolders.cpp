@@ -18,8 +18,8 @@
 
 namespace mavrel::clean {
 
-struct OutsideFolders::Held {
-    OutsideFolder folder;
+struct SourceFolders::Held {
+    SourceFolder folder;
     platform::UniqueFd fd; // usersEntriesOnly, and the home read: the folder as the rule reached it
     bool entriesRemovable = false; // usersEntriesOnly: the user may remove entries of it (write and search)
     bool sticky = false; // usersEntriesOnly: others may add to it; else it is root's
@@ -71,9 +71,9 @@ QStringList developerCacheFolders(const CleanPaths& paths)
 
 } // namespace
 
-OutsideFolders::OutsideFolders(const CleanPaths& paths) : OutsideFolders(paths.cleanedFolders() + developerCacheFolders(paths), paths.home) {}
+SourceFolders::SourceFolders(const CleanPaths& paths) : SourceFolders(paths.cleanedFolders() + developerCacheFolders(paths), paths.home) {}
 
-OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
+SourceFolders::SourceFolders(const QStringList& folders, const QString& home)
 {
     for (const QString& f : QStringList{home} + folders)
         if (!f.isEmpty() && std::find(paths_.begin(), paths_.end(), f) == paths_.end())
@@ -83,14 +83,14 @@ OutsideFolders::OutsideFolders(const QStringList& folders, const QString& home)
     held_.resize(paths_.size());
 }
 
-OutsideFolders::~OutsideFolders() = default;
+SourceFolders::~SourceFolders() = default;
 
-const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
+const SourceFolders::Held& SourceFolders::decided(std::size_t index) const
 {
     if (held_[index])
         return *held_[index];
     auto held = std::make_unique<Held>();
-    OutsideFolder& f = held->folder;
+    SourceFolder& f = held->folder;
     f.path = paths_[index];
     constexpr unsigned rule = paths::usersOwnLinks | paths::everyStep | paths::orStickyEnd;
     paths::Refusal refusal;
@@ -99,7 +99,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     bool judged = false;
     if (home_ && index != *home_ && cleanIsBelow(f.path, paths_[*home_])) {
         const Held& home = decided(*home_);
-        if (home.folder.standing == OutsideFolder::Standing::read) {
+        if (home.folder.standing == SourceFolder::Standing::read) {
             const QString rest = f.path.mid(home.folder.path.size() + 1);
             held->fd.reset(paths::resolveOpen(home.fd.get(), QFile::encodeName(rest).toStdString(), O_RDONLY | O_DIRECTORY, rule, ::geteuid(), &refusal));
             judged = held->fd.get() >= 0 || (refusal.reason == paths::Refusal::Reason::none && (errno == ENOENT || errno == ENOTDIR));
@@ -109,7 +109,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
         held->fd.reset(paths::resolveOpen(AT_FDCWD, QFile::encodeName(f.path).toStdString(), O_RDONLY | O_DIRECTORY, rule, ::geteuid(), &refusal));
     struct stat st {};
     if (held->fd.get() < 0 || ::fstat(held->fd.get(), &st) != 0) {
-        f.standing = OutsideFolder::Standing::notRead;
+        f.standing = SourceFolder::Standing::notRead;
         f.error = errno;
         f.why = wordsOf(paths::describe(refusal));
         held->refusal = refusal;
@@ -117,12 +117,12 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
             f.why = QStringLiteral("the links on the way to \"%1\" lead round in a loop, so it is not read").arg(f.path);
         held->fd.reset();
     } else if (st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX)) {
-        f.standing = OutsideFolder::Standing::read;
+        f.standing = SourceFolder::Standing::read;
         // The home is held open: the folders in it are judged from it.
         if (index != home_)
             held->fd.reset();
     } else {
-        f.standing = OutsideFolder::Standing::usersEntriesOnly;
+        f.standing = SourceFolder::Standing::usersEntriesOnly;
         held->entriesRemovable = ::faccessat(held->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
         held->sticky = st.st_mode & S_ISVTX;
     }
@@ -130,7 +130,7 @@ const OutsideFolders::Held& OutsideFolders::decided(std::size_t index) const
     return *held_[index];
 }
 
-std::optional<std::size_t> OutsideFolders::holding(const QString& path, bool orAt) const
+std::optional<std::size_t> SourceFolders::holding(const QString& path, bool orAt) const
 {
     // The deepest of them holding the path: a Downloads folder inside a cache folder named outside is its own.
     std::optional<std::size_t> deepest;
@@ -140,33 +140,33 @@ std::optional<std::size_t> OutsideFolders::holding(const QString& path, bool orA
     return deepest;
 }
 
-bool OutsideFolders::reads(const QString& folder) const
+bool SourceFolders::reads(const QString& folder) const
 {
     const auto index = holding(folder, true);
-    return !index || decided(*index).folder.standing != OutsideFolder::Standing::notRead;
+    return !index || decided(*index).folder.standing != SourceFolder::Standing::notRead;
 }
 
-unsigned OutsideFolders::wayRule(const QString& path) const
+unsigned SourceFolders::wayRule(const QString& path) const
 {
     return holding(path, true) ? paths::everyStep | paths::orStickyEnd : 0u;
 }
 
-std::optional<QString> OutsideFolders::refusal(const QString& path) const
+std::optional<QString> SourceFolders::refusal(const QString& path) const
 {
     const auto index = holding(path, false);
     if (!index)
         return std::nullopt;
     const Held& held = decided(*index);
-    const OutsideFolder& f = held.folder;
+    const SourceFolder& f = held.folder;
     switch (f.standing) {
-    case OutsideFolder::Standing::read:
+    case SourceFolder::Standing::read:
         return std::nullopt;
-    case OutsideFolder::Standing::notRead:
+    case SourceFolder::Standing::notRead:
         // Where nothing is, nothing is offered, and the removal finds nothing either.
         if (f.error == ENOENT || f.error == ENOTDIR)
             return std::nullopt;
         return f.why.isEmpty() ? QString::fromLocal8Bit(std::strerror(f.error)) : f.why;
-    case OutsideFolder::Standing::usersEntriesOnly:
+    case SourceFolder::Standing::usersEntriesOnly:
         break;
     }
     auto refused = entryRefusal(held, path);
@@ -175,9 +175,9 @@ std::optional<QString> OutsideFolders::refusal(const QString& path) const
     return refused;
 }
 
-std::optional<QString> OutsideFolders::entryRefusal(const Held& held, const QString& path) const
+std::optional<QString> SourceFolders::entryRefusal(const Held& held, const QString& path) const
 {
-    const OutsideFolder& f = held.folder;
+    const SourceFolder& f = held.folder;
     const QString below = path.mid(f.path.size() + 1);
     const QByteArray entry = QFile::encodeName(below.section(QLatin1Char('/'), 0, 0));
     struct stat st {};
@@ -214,13 +214,13 @@ std::optional<QString> OutsideFolders::entryRefusal(const Held& held, const QStr
     return notRemovable(folder.get(), folderPath, ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0, name, st);
 }
 
-filescan::ScanGaps OutsideFolders::gaps() const
+filescan::ScanGaps SourceFolders::gaps() const
 {
     filescan::ScanGaps out;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const Held& held = decided(i);
-        const OutsideFolder& f = held.folder;
-        if (f.standing != OutsideFolder::Standing::notRead || f.error == ENOENT || f.error == ENOTDIR)
+        const SourceFolder& f = held.folder;
+        if (f.standing != SourceFolder::Standing::notRead || f.error == ENOENT || f.error == ENOTDIR)
             continue;
         if (f.error == ELOOP) {
             // A folder refused is not read; a link is not followed.
@@ -240,7 +240,7 @@ filescan::ScanGaps OutsideFolders::gaps() const
     return out;
 }
 
-QStringList OutsideFolders::entriesLeftOut() const
+QStringList SourceFolders::entriesLeftOut() const
 {
     QStringList out;
     for (const auto& held : held_)
@@ -249,11 +249,11 @@ QStringList OutsideFolders::entriesLeftOut() const
     return out;
 }
 
-CleanPaths OutsideFolders::readable(const CleanPaths& paths) const
+CleanPaths SourceFolders::readable(const CleanPaths& paths) const
 {
     CleanPaths out = paths;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-        if (decided(i).folder.standing != OutsideFolder::Standing::notRead)
+        if (decided(i).folder.standing != SourceFolder::Standing::notRead)
             continue;
         const QString& folder = paths_[i];
         for (const auto member : cleanedFolderMembers)
