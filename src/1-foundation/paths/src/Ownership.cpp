@@ -85,26 +85,6 @@ bool nfs4OthersMayWrite(const ItemFacts& item, uid_t user, const NameService& na
     return false;
 }
 
-// The whole value of an item's attribute, read through its entry in /proc (an O_PATH descriptor takes no xattr
-// call of its own): one call where it fits the first buffer, else its size asked and the value read whole.
-AttributeRead readAttribute(const std::string& at, const char* name)
-{
-    std::string value(4096, '\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t n = ::getxattr(at.c_str(), name, value.data(), value.size());
-        if (n >= 0) {
-            value.resize(static_cast<std::size_t>(n));
-            return {std::move(value), 0};
-        }
-        if (errno != ERANGE)
-            return {std::nullopt, errno};
-        const ssize_t size = ::getxattr(at.c_str(), name, nullptr, 0);
-        if (size < 0)
-            return {std::nullopt, errno};
-        value.resize(static_cast<std::size_t>(size) + 1);
-    }
-    return {std::nullopt, ERANGE};
-}
 
 } // namespace
 
@@ -335,6 +315,26 @@ ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeRe
         facts.aclUnknown = true;
     }
     return facts;
+}
+
+AttributeRead readAttribute(const std::string& at, const char* name, bool followLast)
+{
+    const auto get = followLast ? ::getxattr : ::lgetxattr;
+    std::string value(4096, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = get(at.c_str(), name, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return {std::move(value), 0};
+        }
+        if (errno != ERANGE)
+            return {std::nullopt, errno};
+        const ssize_t size = get(at.c_str(), name, nullptr, 0);
+        if (size < 0)
+            return {std::nullopt, errno};
+        value.resize(static_cast<std::size_t>(size) + 1);
+    }
+    return {std::nullopt, ERANGE};
 }
 
 bool statTellsAllOf(const struct stat& entry, dev_t folderDevice, long folderFileSystem)

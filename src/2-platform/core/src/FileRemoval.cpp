@@ -18,7 +18,6 @@
 
 #include <dirent.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -90,21 +89,7 @@ bool entryFacts(int dirfd, const char* name, int flags, EntryFacts& out)
 // The whole value of an attribute of the open item `fd`, or the errno.
 paths::AttributeRead attributeOf(int fd, const char* name)
 {
-    std::string value(256, '\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t n = ::fgetxattr(fd, name, value.data(), value.size());
-        if (n >= 0) {
-            value.resize(static_cast<std::size_t>(n));
-            return {std::move(value), 0};
-        }
-        if (errno != ERANGE)
-            return {std::nullopt, errno};
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
-        if (size < 0)
-            return {std::nullopt, errno};
-        value.resize(static_cast<std::size_t>(size) + 1);
-    }
-    return {std::nullopt, ERANGE};
+    return paths::readAttribute("/proc/self/fd/" + std::to_string(fd), name);
 }
 
 struct FolderIdentity {

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace mavrel::filescan {
@@ -52,25 +51,10 @@ bool scannerNameRoundTrips(const char* name, size_t len, QString& out)
 }
 
 // An attribute of the entry `name` of the open folder `folder`, read through its entry in /proc without following
-// a link there: one call where it fits the first buffer.
+// a link there.
 paths::AttributeRead scannerEntryAttribute(int folder, const char* name, const char* attribute)
 {
-    const std::string at = "/proc/self/fd/" + std::to_string(folder) + '/' + name;
-    std::string value(512, '\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t n = ::lgetxattr(at.c_str(), attribute, value.data(), value.size());
-        if (n >= 0) {
-            value.resize(static_cast<std::size_t>(n));
-            return {std::move(value), 0};
-        }
-        if (errno != ERANGE)
-            return {std::nullopt, errno};
-        const ssize_t size = ::lgetxattr(at.c_str(), attribute, nullptr, 0);
-        if (size < 0)
-            return {std::nullopt, errno};
-        value.resize(static_cast<std::size_t>(size) + 1);
-    }
-    return {std::nullopt, ERANGE};
+    return paths::readAttribute("/proc/self/fd/" + std::to_string(folder) + '/' + name, attribute, false);
 }
 
 } // namespace

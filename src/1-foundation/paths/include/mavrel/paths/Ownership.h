@@ -97,6 +97,10 @@ struct AttributeRead {
     int error = 0;
 };
 using AttributeReader = std::function<AttributeRead(const char* name)>;
+// The whole value of an attribute of the item at `at` (an open one through "/proc/self/fd/N", which needs no xattr
+// call of a descriptor's own), its last component followed unless `followLast` is false: one call where it fits the
+// first buffer, else its size asked and the value read whole.
+AttributeRead readAttribute(const std::string& at, const char* name, bool followLast = true);
 
 // The facts of an open item (an O_PATH descriptor will do). Its POSIX ACL is read only where the mode lets a group
 // write (without that bit, the ACL's mask gives no one write); on a network file system its NFSv4 ACL is read, or
