@@ -1,7 +1,7 @@
 // Runs the disk benchmark once in a folder and prints its figures as one JSON line:
 //   mavrel-diskbench --folder DIR [--size BYTES] [--chunk BYTES] [--duration SECONDS] [--no-direct]
 // Without the optional arguments it runs exactly as the application does.
-#include "mavrel/optimizer/DiskBenchmark.h"
+#include "DiskBenchArguments.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,16 +14,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QString folder;
     mavrel::DiskBenchmarkConfig config;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-        if (a == QLatin1String("--folder")) { folder = next; ++i; }
-        else if (a == QLatin1String("--size")) { config.dataSize = next.toULongLong(); ++i; }
-        else if (a == QLatin1String("--chunk")) { config.chunkSize = next.toULongLong(); ++i; }
-        else if (a == QLatin1String("--duration")) { config.testDuration = next.toDouble(); ++i; }
-        else if (a == QLatin1String("--no-direct")) { config.allowDirectIO = false; }
-        else { std::fprintf(stderr, "unknown argument %s\n", qPrintable(a)); return 2; }
-    }
+    if (!readDiskBenchArguments(args, folder, config))
+        return 2;
     if (folder.isEmpty() || config.chunkSize == 0) {
         std::fprintf(stderr, "usage: mavrel-diskbench --folder DIR [--size B] [--chunk B] [--duration S] [--no-direct]\n");
         return 2;

@@ -1,8 +1,8 @@
 // Runs the application's disk benchmark engine in a folder and ends on SIGTERM as the application does (the
 // engine destroyed while it runs); quit_during_write.py times that end.
-//   mavrel-diskbench-quit --folder DIR [--size BYTES] [--chunk BYTES] [--duration SECONDS]
+//   mavrel-diskbench-quit --folder DIR [--size BYTES] [--chunk BYTES] [--duration SECONDS] [--no-direct]
 // Prints "write-pass" when the first write pass begins, "wrote" when it is done, "finished" at the run's end.
-#include "mavrel/optimizer/DiskBenchmark.h"
+#include "DiskBenchArguments.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -27,17 +27,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QString folder;
     mavrel::DiskBenchmarkConfig config;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-        if (a == QLatin1String("--folder")) { folder = next; ++i; }
-        else if (a == QLatin1String("--size")) { config.dataSize = next.toULongLong(); ++i; }
-        else if (a == QLatin1String("--chunk")) { config.chunkSize = next.toULongLong(); ++i; }
-        else if (a == QLatin1String("--duration")) { config.testDuration = next.toDouble(); ++i; }
-        else { std::fprintf(stderr, "unknown argument %s\n", qPrintable(a)); return 2; }
-    }
+    if (!readDiskBenchArguments(args, folder, config))
+        return 2;
     if (folder.isEmpty() || signals < 0) {
-        std::fprintf(stderr, "usage: mavrel-diskbench-quit --folder DIR [--size B] [--chunk B] [--duration S]\n");
+        std::fprintf(stderr, "usage: mavrel-diskbench-quit --folder DIR [--size B] [--chunk B] [--duration S] [--no-direct]\n");
         return 2;
     }
     auto say = [](const char* line) {
