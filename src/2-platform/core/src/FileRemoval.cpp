@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <sys/statfs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -523,9 +522,9 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
         return {false, S_ISDIR(item.mode) ? QStringLiteral("the folder is a mount point") : QStringLiteral("the file is a mount point")};
     // The item's own folder, judged as the removal reaches it: one others may change gives only the user's entries.
     bool inShared = false;
-    struct statfs fs {};
+    std::optional<paths::ItemFacts> holder;
     if (user && (item.owner != *user || S_ISDIR(item.mode))) {
-        const auto holder = paths::factsOf(parent.get());
+        holder = paths::factsOf(parent.get());
         inShared = !holder || paths::givesOnlyOwnEntries(*holder, *user, paths::systemGroups());
         if (!paths::walkTakesEntry(inShared, item.owner, *user)) {
             const paths::Refusal another{paths::Refusal::Reason::othersMayChange, QFile::encodeName(path).toStdString(), paths::Refusal::Item::other, item.owner};
@@ -544,8 +543,9 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     walk.leavingFolder = rules.leavingFolder;
     walk.stopAsked = rules.stop;
     walk.onlyOwnOf = user;
-    if (user && ::fstatfs(parent.get(), &fs) == 0)
-        walk.fileSystem = static_cast<long>(fs.f_type);
+    // The item's file system, as judging its folder told it (every folder of the walk lies on it).
+    if (holder)
+        walk.fileSystem = holder->fileSystem;
     if (walk.removeFolder(parent.get(), leaf.constData(), inShared))
         return {true, {}};
     QString failure = walk.failure;
