@@ -235,8 +235,7 @@ private:
     {
         if (logFolder.isEmpty())
             return std::nullopt;
-        const QByteArray relative = relativePath();
-        const QString folder = relative.isEmpty() ? itemPath : itemPath + QLatin1Char('/') + QFile::decodeName(relative);
+        const QString folder = folderPath();
         if (folder == logFolder || folder.startsWith(logFolder + QLatin1Char('/')) || logFolder.startsWith(folder + QLatin1Char('/')))
             return folder;
         return std::nullopt;
