@@ -320,3 +320,30 @@ TEST(SharedDeeperFolder, TheSystemsFoldersRemovedAsRootAreCountedWhole)
     ASSERT_TRUE(uninstaller.contains(leftover)) << listed(uninstaller);
     EXPECT_EQ(uninstaller.at(leftover), 21'000u);
 }
+
+// A unit's link folder of the user's units folder (default.target.wants) that others may change gives only the
+// user's own links: the other account's link to a unit of Mine's name there is not offered (its removal would be
+// refused), the user's own beside it is. The right way round, the same folder the user's alone offers both.
+TEST(SharedDeeperFolder, AUnitLinkFolderOthersMayChangeOffersOnlyTheUsersOwnLinks)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(outsideNames());
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "1777 wants folder" : "0755 wants folder");
+        OutsideMachine m;
+        const QString units = m.home + "/.config/systemd/user", wants = units + "/default.target.wants";
+        ownedFolder(m.home + "/.config/systemd", outsideUser, outsideUser, 0755);
+        ownedFolder(units, outsideUser, outsideUser, 0755);
+        ownedFolder(wants, outsideUser, outsideUser, shared ? 01777 : 0755);
+        const QString mine = wants + "/org.example.Mine.service", theirs = wants + "/org.example.Mine.timer";
+        for (const auto& [link, owner] : {std::pair{mine, outsideUser}, std::pair{theirs, outsideOther}}) {
+            ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(link).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), owner, owner), 0);
+        }
+        AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+        ASSERT_TRUE(ordinary.ok());
+        const QStringList offered = m.offered();
+        EXPECT_TRUE(offered.contains(mine)) << offered.join('\n').toStdString();
+        EXPECT_EQ(offered.contains(theirs), !shared) << offered.join('\n').toStdString();
+    }
+}

@@ -5,6 +5,8 @@
 #include <mavrel/clean/CleanPaths.h>
 #include <mavrel/clean/MountPoints.h>
 #include <mavrel/filescan/DiskScanner.h>
+#include <mavrel/paths/NameService.h>
+#include <mavrel/paths/Ownership.h>
 #include <mavrel/platform/FileRemoval.h>
 #include <mavrel/platform/UniqueFd.h>
 
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavrel::uninstall {
@@ -98,8 +102,17 @@ ApplicationSupportFiles SupportFilesScanProcedure::run() const
                     return out;
                 const platform::UniqueFd links(platform::openFolderToList(path, rules));
                 if (links.get() >= 0) {
-                    for (const QString& link : filescan::folderEntryNames(links.get(), out.undecodableNames))
+                    // One others may change gives only the user's own links, as the removal takes them.
+                    const auto facts = root.system ? std::nullopt : paths::factsOf(links.get());
+                    const bool onlyOwn = !root.system && (!facts || paths::givesOnlyOwnEntries(*facts, ::geteuid(), paths::systemGroups()));
+                    for (const QString& link : filescan::folderEntryNames(links.get(), out.undecodableNames)) {
+                        struct stat st {};
+                        if (onlyOwn
+                            && (::fstatat(links.get(), QFile::encodeName(link).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                                || !paths::walkTakesEntry(true, st.st_uid, ::geteuid())))
+                            continue;
                         folder.entries.push_back({path + QLatin1Char('/') + link, link});
+                    }
                     continue;
                 }
                 if (errno != ELOOP)
