@@ -1,8 +1,10 @@
 // A window holding its content at the content's size: the designed size at least, the screen's free part at most,
 // and the content scrolled only where the screen cut it short.
 #include "mavrel/kit/FittedWindow.h"
+#include "mavrel/kit/Sheet.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QScrollArea>
@@ -95,4 +97,44 @@ TEST(FittedWindow, AWrappedTextNarrowedByTheScreenGetsTheHeightItsLinesNeed)
     EXPECT_GT(window.height(), 60);
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_FALSE(shows(area->verticalScrollBar()));
+}
+
+// A sheet hangs from the top of the window it is on (keepSheetOnWindow): low on the screen, it has only the screen
+// below that top, and scrolls instead of running past the screen's bottom, its buttons there out of reach.
+TEST(FittedWindow, ASheetOnAWindowLowOnTheScreenEndsAboveTheScreensBottom)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    const QRect screen = availableScreenArea(&window);
+    ASSERT_FALSE(screen.isEmpty());
+    window.setGeometry(screen.left() + 20, screen.top() + screen.height() / 2, 400, 200);
+    window.show();
+    QDialog sheet(&window);
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    // Taller than the screen below the window's top, shorter than the screen.
+    const QSize asked(300, screen.height() - 40);
+    auto* content = new Asking(asked);
+    QScrollArea* area = holdFitted(&sheet, content, QSize(100, 50), &window);
+    keepSheetOnWindow(&sheet, &window);
+    sheet.show();
+    settle();
+    struct Case {
+        const char* name;
+        int windowTop;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"low on the screen", screen.top() + screen.height() / 2, true},
+        {"moved to the top", screen.top(), false},
+        {"moved down again", screen.top() + screen.height() / 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.move(window.x(), c.windowTop);
+        settle();
+        EXPECT_GE(sheet.geometry().top(), window.geometry().top());
+        EXPECT_LE(sheet.geometry().bottom(), screen.bottom());
+        EXPECT_EQ(sheet.height(), std::min(asked.height(), screen.bottom() + 1 - window.geometry().top()));
+        EXPECT_EQ(shows(area->verticalScrollBar()), c.scrolls);
+    }
 }

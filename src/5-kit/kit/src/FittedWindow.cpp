@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace mavrel::kit {
 
 QSize fittedWindowSize(QSize wanted, const QRect& available)
@@ -32,8 +34,24 @@ namespace {
 class FittedWindowKeeper : public QObject {
 public:
     FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
-        : QObject(window), window_(window), area_(area), designed_(designed), placedOn_(placedOn)
+        : QObject(window), window_(window), area_(area), designed_(designed), placedOn_(placedOn),
+          placedOnWindow_(placedOn && placedOn->window() != window ? placedOn->window() : nullptr)
     {
+        if (placedOnWindow_)
+            const_cast<QWidget*>(placedOn->window())->installEventFilter(this);
+    }
+
+    // The part of the screen the window may take: a sheet hangs from the top of the window it is on (sheetOrigin),
+    // so it has what lies below that top, never less than its designed height while the screen has that.
+    QRect room() const
+    {
+        QRect room = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
+        const QWidget* on = placedOn_ && placedOnWindow_ ? placedOn_->window() : nullptr;
+        if (on && on->isVisible() && !room.isEmpty()) {
+            const int lowest = room.bottom() + 1 - std::min(designed_.height(), room.height());
+            room.setTop(std::clamp(on->geometry().top(), room.top(), lowest));
+        }
+        return room;
     }
 
     void fit()
@@ -42,7 +60,8 @@ public:
         QWidget* content = area_ ? area_->widget() : nullptr;
         if (!window_ || !content)
             return;
-        const QRect screen = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
+        const QRect screen = room();
+        room_ = screen;
         const QSize wanted = content->sizeHint().expandedTo(designed_);
         QSize size = fittedWindowSize(wanted, screen);
         // Narrowed by the screen, the content wraps into more lines: as tall as it then needs, again at most the
@@ -78,6 +97,12 @@ protected:
         // A changed text invalidates the content's layout (LayoutRequest on the content, or on the viewport for
         // the content's own size hint); a new font or style changes every line.
         const QEvent::Type type = event->type();
+        // The window it stands on moved: fitted again only where that changed its room, not at every step of a drag.
+        if (watched == placedOnWindow_) {
+            if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && room() != room_)
+                schedule();
+            return false;
+        }
         if (type == QEvent::LayoutRequest || type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::ScreenChangeInternal)
             schedule();
         return QObject::eventFilter(watched, event);
@@ -88,6 +113,9 @@ private:
     QPointer<QScrollArea> area_;
     QSize designed_;
     QPointer<const QWidget> placedOn_;
+    // Compared as an object only: its events come while it is destroyed too.
+    const QObject* const placedOnWindow_;
+    QRect room_;
     bool pending_ = false;
 };
 

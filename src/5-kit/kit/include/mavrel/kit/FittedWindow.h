@@ -17,8 +17,9 @@ QRect availableScreenArea(const QWidget* widget);
 // Puts `content` into `window` (which has no layout yet) inside a frameless scroll area and keeps the window at
 // the content's size hint fitted to the screen of `placedOn` (or the window's own): fixed at that size, and
 // sized again whenever the content's layout changes. The content is kept at least `designed` and what it asks for
-// (a content that wraps, with a height for each width, only `designed`). The scroll bars show only where the screen
-// is too small for the content.
+// (a content that wraps, with a height for each width, only `designed`). A sheet on another window (`placedOn`)
+// hangs from that window's top (sheetOrigin): it takes only the screen below it, fitted again as the window moves.
+// The scroll bars show only where the screen is too small for the content.
 QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn = nullptr);
 
 } // namespace mavrel::kit
