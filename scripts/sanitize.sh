@@ -10,9 +10,10 @@ export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 # The configure step generates the asset catalogue from the icon set: a fresh clone has none yet.
 "$here/scripts/fetch-icons.sh"
 if [ ! -f "$dir/build.ninja" ]; then
-  # -O1 keeps the tests quick under the sanitizers and their reports exact; -g1 gives the reports their lines.
+  # -O1 keeps the tests quick under the sanitizers and their reports exact; -g1 gives the reports their lines. At -O1
+  # with the sanitizers GCC takes Qt's strings in a std::optional for uninitialised where they are not.
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -Wno-maybe-uninitialized" \
     -DMAVREL_SANITIZE=address,undefined -DMAVREL_BUILD_BENCH=OFF \
     -DMAVREL_TEST_CODE_OPTIMIZATION="${MAVREL_TEST_CODE_OPTIMIZATION:--O0}" \
     -DMAVREL_TEST_UNITY_BATCH_SIZE="${MAVREL_TEST_UNITY_BATCH_SIZE:-8}" >/dev/null

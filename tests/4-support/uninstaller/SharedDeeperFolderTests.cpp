@@ -227,24 +227,27 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
         for (const auto& [tool, offers] : tools) {
             SCOPED_TRACE(tool);
             for (const QString& p : {theirs, theirsToo, thirds, theirFolder, theirInner})
-                if (!ownOnly)
+                if (!ownOnly) {
                     EXPECT_FALSE(offers.contains(p)) << p.toStdString() << " in\n" << listed(offers);
+                }
             if (inDownloads) {
                 // Offered file by file, where the tool reaches them: the search of the home finds the user's own
                 // disk image in ~/Downloads; the desktop folder is read two levels down, and below a folder read
                 // for the user's entries only the way there is held to the rule of every step (a sticky end).
                 if (row.place == Place::downloads || (row.place == Place::namedDesktop && (row.shared == Shared::sticky || ownOnly))) {
                     EXPECT_TRUE(offers.contains(mine)) << listed(offers);
-                    if (offers.contains(mine))
+                    if (offers.contains(mine)) {
                         EXPECT_EQ(offers.at(mine), 1000u);
+                    }
                 }
                 continue;
             }
             if (tool == std::string("the cleaner") && (row.place == Place::dataBelowEntry || row.place == Place::configLeftover))
                 continue; // the data and configuration folders are no cleaner's folders
             EXPECT_TRUE(offers.contains(item)) << listed(offers);
-            if (offers.contains(item))
+            if (offers.contains(item)) {
                 EXPECT_EQ(offers.at(item), usersBytes) << item.toStdString();
+            }
         }
 
         // What was offered there deleted, by the uninstaller where it alone offers it and for some of the rows both
@@ -266,13 +269,17 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
             ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
             EXPECT_EQ(inner.readAll(), QByteArray(100'000, 't'));
         }
-        if (inDownloads)
-            for (const QString& p : selected)
+        if (inDownloads) {
+            for (const QString& p : selected) {
                 EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString() << "\n" << mavreltest::failuresOf(report);
-        if (!inDownloads || selected.contains(mine))
+            }
+        }
+        if (!inDownloads || selected.contains(mine)) {
             EXPECT_FALSE(QFileInfo::exists(mine)) << mavreltest::failuresOf(report);
-        if (item != folder)
+        }
+        if (item != folder) {
             EXPECT_FALSE(QFileInfo::exists(item + "/own.bin")) << mavreltest::failuresOf(report);
+        }
         if (inDownloads) {
             EXPECT_TRUE(report.failed.empty()) << mavreltest::failuresOf(report);
         } else if (ownOnly) {

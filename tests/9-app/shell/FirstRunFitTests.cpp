@@ -178,8 +178,9 @@ TEST_P(FirstRunFit, TheBackgroundServiceSheetIsWholeInEachScreen)
             // The screen has room for all of it: nothing scrolls, and no command is broken.
             for (auto* bar : s.sheet->findChildren<QScrollBar*>())
                 EXPECT_FALSE(bar->isVisibleTo(s.sheet)) << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
-            if (s.view()->titleText() == QStringLiteral("Background Service Not Installed"))
+            if (s.view()->titleText() == QStringLiteral("Background Service Not Installed")) {
                 EXPECT_EQ(joined(brokenCommands(*s.view())), "");
+            }
         }
     }
 }
@@ -208,15 +209,16 @@ TEST_P(FirstRunFit, TheFirstLaunchStepsAndAlertsAreWhole)
                 }
             return only;
         };
-        for (size_t i = 0; i < steps.size(); ++i) {
+        for (qsizetype i = 0; i < steps.size(); ++i) {
             ASSERT_TRUE(settleUntil([&] { return shown() != nullptr; }));
             auto* step = shown();
             SCOPED_TRACE(step->stepProvider()->title.value_or(QString()).toStdString());
             EXPECT_EQ(joined(faultsOf(sheet.get(), QSize(600, 460))), "");
             step->stepProvider()->wasFulfilled = true;
             step->completionCallback();
-            if (i + 1 < steps.size())
+            if (i + 1 < steps.size()) {
                 ASSERT_TRUE(settleUntil([&] { return shown() && shown() != step; }));
+            }
         }
         const std::unique_ptr<QMessageBox> alerts[] = {
             std::unique_ptr<QMessageBox>(makeDiskAccessAlert(&host.window, Localized::onboardingDiskAccessWarningTitle(),

@@ -114,8 +114,9 @@ TEST(LaterLaunch, ALaunchAtEachMomentOfAQuitIsHandedOverOrStartsItselfNeverLost)
         std::optional<bool> answer;
         if (launch.valid() && ready(launch))
             answer = launch.get();
-        if (!row.handedOver)
+        if (!row.handedOver) {
             EXPECT_NE(answer, std::optional<bool>(true)) << "taken over by an instance that ends";
+        }
         first.reset();
         if (row.when == Moment::afterTheSocketWent)
             launch = laterLaunch(path);
