@@ -1,6 +1,8 @@
 // The main window follows a change of the theme at once: every text stays readable on the new background.
 #include "mavrel/cleanui/CleanResultsScreen.h"
 #include "mavrel/kit/Product.h"
+#include "mavrel/monitor/panels/MonitorController.h"
+#include "mavrel/monitor/widgets/WidgetViews.h"
 #include "mavrel/shell/AppSettings.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/Theme.h"
@@ -388,4 +390,83 @@ TEST(AppearanceSwitchTest, TheDesktopsChangeRedrawsTheResultsPictures)
     QIcon::setThemeName(theme);
     QIcon::setFallbackThemeName(fallbackTheme);
     QIcon::setFallbackSearchPaths(fallbackPaths);
+}
+
+namespace appearancetest {
+
+// The monitor's strip as the application makes it: the default model's status items, drawn by the widgets' own
+// views over fixed readings.
+struct MonitorStrip {
+    QTemporaryDir dir;
+    mavrel::MonitorSettingsStore store{dir.path()};
+    std::shared_ptr<mavrel::WidgetDataProvider> data = std::make_shared<mavrel::WidgetDataProvider>();
+    std::shared_ptr<mavrel::WidgetViewFactory> views;
+    tolvane::ManualScheduler clock;
+    std::unique_ptr<mavrel::StripStatusBarHost> host;
+    std::unique_ptr<mavrel::MonitorController> controller;
+
+    MonitorStrip()
+    {
+        using S = mavrel::WidgetStatistic;
+        mavrel::installWidgetKinds();
+        views = mavrel::makeWidgetKindViews();
+        store.setHardwareQuery([] { return mavrel::panelDefaults::MachineHardware{false, true, true}; });
+        mavrel::monitorKeys::writeModel(store, mavrel::MonitorSettings(store.hardware()));
+        auto value = [](S s, double v) { return mavrel::WidgetValueData::create(s, std::nullopt, {mavrel::WidgetValueReading(v, float(v), std::nullopt, 1)}); };
+        data->setData({{S::cpuUserUsage, {{0, value(S::cpuUserUsage, 0.3)}}},
+                       {S::cpuSystemUsage, {{0, value(S::cpuSystemUsage, 0.1)}}},
+                       {S::memoryPressure, {{0, value(S::memoryPressure, 0.4)}}}});
+        host = std::make_unique<mavrel::StripStatusBarHost>(data, std::make_shared<mavrel::PanelStyle>(), views);
+        controller = std::make_unique<mavrel::MonitorController>(store, *host, data, views, clock);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    ~MonitorStrip()
+    {
+        controller.reset();
+        host.reset();
+        mavrel::widgetModelRegistry::reset();
+    }
+    QImage shot() const { return host->window()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+} // namespace appearancetest
+
+// The desktop turning dark and light, and the application's own theme set over it: each time the strip on screen is
+// drawn as a strip made afresh in that scheme, its background and every status item's text and bars.
+TEST(AppearanceSwitchTest, TheStripFollowsTheDesktopAndTheTheme)
+{
+    DesktopWithPortal desktop;
+    if (!desktop.skipped.isEmpty())
+        GTEST_SKIP() << desktop.skipped.toStdString();
+    MonitorStrip strip;
+    ASSERT_FALSE(strip.host->items().empty());
+    ASSERT_FALSE(DesktopWithPortal::paletteIsDark());
+    const QImage lightAtFirst = strip.shot();
+
+    const std::vector<std::tuple<const char*, std::function<bool()>, bool>> steps{
+        {"the desktop to dark", [&] { return desktop.announce(1); }, true},
+        {"the desktop to light", [&] { return desktop.announce(2); }, false},
+        {"the theme to dark over a light desktop", [&] { desktop.themes->setTheme(Theme::dark); return true; }, true},
+        {"the theme to light", [&] { desktop.themes->setTheme(Theme::light); return true; }, false},
+    };
+    for (const auto& [when, step, dark] : steps) {
+        ASSERT_TRUE(step()) << when;
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(DesktopWithPortal::paletteIsDark(), dark) << when;
+        const QImage shown = strip.shot();
+        MonitorStrip fresh;
+        const QImage made = fresh.shot();
+        ASSERT_EQ(shown.size(), made.size()) << when;
+        EXPECT_EQ(shown.pixelColor(1, 1).lightness() < 128, dark) << when << ": the background";
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != made.pixel(x, y);
+        EXPECT_EQ(differing, 0) << when << ": pixels drawn otherwise than in a strip made in this scheme";
+        if (!dark) {
+            EXPECT_EQ(shown, lightAtFirst) << when;
+        }
+    }
 }
