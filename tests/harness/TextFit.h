@@ -2,6 +2,7 @@
 // Walks a rendered widget tree and names every text a user cannot read whole: a label or a drawn text whose
 // glyphs need more room than the rect it was given (descenders of "_" and "g" included), a text drawn shortened,
 // and a label that its parent cuts off. Render the tree (grab()) first, so drawn texts are laid out.
+#include "LabelLines.h"
 #include "mavrel/ui/views/ViewSupport.h"
 
 #include <QAbstractScrollArea>

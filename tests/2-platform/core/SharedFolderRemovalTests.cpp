@@ -96,6 +96,25 @@ RemovalRules annsRules(const QString& within)
     return rules;
 }
 
+// Removes `item` below `root` as ann, in this child, for the call alone.
+RemovalResult removeAsAnn(const QString& root, const QString& item, const RemovalRules& rules)
+{
+    AsAnOrdinaryUser asAnn(ann, ann);
+    if (!asAnn.ok()) {
+        ADD_FAILURE() << "could not act as ann";
+        return {false, "not run as ann"};
+    }
+    return removeBelow(root, item, rules);
+}
+
+// A fresh home of ann's for each row of a table.
+QString nextHome(const QString& root, int& row)
+{
+    const QString home = root + QStringLiteral("/%1/home").arg(row++);
+    folderOf(home, ann, ann, 0755);
+    return home;
+}
+
 // Makes `folder` of `kind`, holding mal's mal.log and mal's 0777 maldir/ with x (and a file of ann's) inside, and
 // ann's mine.log and minedir/y beside them. False (with the row skipped) where the file system keeps no ACL.
 bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
@@ -143,8 +162,7 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
     for (const FolderKind& kind : sharedKinds) {
         for (const Placement& at : placements) {
             SCOPED_TRACE(std::string(kind.name) + ", " + at.name);
-            const QString home = root + QStringLiteral("/%1/home").arg(row++);
-            folderOf(home, ann, ann, 0755);
+            const QString home = nextHome(root, row);
             const QString item = home + "/" + at.item, shared = home + "/" + at.shared;
             // The user's own folders on the way, each with a file of the user's.
             for (QString f = shared.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2)) {
@@ -155,12 +173,7 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
                 std::printf("(no ACL on this file system: row %s left out)\n", kind.name);
                 continue;
             }
-            RemovalResult r;
-            {
-                AsAnOrdinaryUser asAnn(ann, ann);
-                ASSERT_TRUE(asAnn.ok());
-                r = removeBelow(root, item, annsRules(home));
-            }
+            const RemovalResult r = removeAsAnn(root, item, annsRules(home));
             EXPECT_FALSE(r.removed);
             EXPECT_EQ(r.keptOfOthers, 2);
             EXPECT_EQ(r.failure.toStdString(), ("2 entries of other accounts kept in " + shared).toStdString());
@@ -186,8 +199,7 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
     for (const FolderKind& kind : ownKinds) {
         for (const Placement& at : placements) {
             SCOPED_TRACE(std::string(kind.name) + ", " + at.name);
-            const QString home = root + QStringLiteral("/%1/home").arg(row++);
-            folderOf(home, ann, ann, 0755);
+            const QString home = nextHome(root, row);
             const QString item = home + "/" + at.item, own = home + "/" + at.shared;
             for (QString f = own.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2))
                 folderOf(f, ann, ann, 02775);
@@ -200,12 +212,7 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
             // to remove, whoever owns it.
             if (!(kind.mode & S_ISVTX))
                 fileOf(own + "/mal.log", mal, mal, 0644, "mal's log");
-            RemovalResult r;
-            {
-                AsAnOrdinaryUser asAnn(ann, ann);
-                ASSERT_TRUE(asAnn.ok());
-                r = removeBelow(root, item, annsRules(home));
-            }
+            const RemovalResult r = removeAsAnn(root, item, annsRules(home));
             EXPECT_TRUE(r.removed) << r.failure.toStdString();
             EXPECT_EQ(r.keptOfOthers, 0);
             EXPECT_FALSE(exists(item));
@@ -230,19 +237,13 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
             // The user's own file in the other account's folder too: that folder is not the user's to go through.
             for (const char* named : {"mal.log", "maldir", "maldir/x", "maldir/ann.txt"}) {
                 SCOPED_TRACE(std::string(kind.name) + ": " + at + "/" + named);
-                const QString home = root + QStringLiteral("/%1/home").arg(row++);
-                folderOf(home, ann, ann, 0755);
+                const QString home = nextHome(root, row);
                 const QString shared = home + "/" + at;
                 if (QByteArray(at).contains('/'))
                     folderOf(shared.section('/', 0, -2), ann, ann, 0755);
                 if (!sharedFolderWithBoth(shared, kind))
                     continue;
-                RemovalResult r;
-                {
-                    AsAnOrdinaryUser asAnn(ann, ann);
-                    ASSERT_TRUE(asAnn.ok());
-                    r = removeBelow(root, shared + "/" + named, annsRules(home));
-                }
+                const RemovalResult r = removeAsAnn(root, shared + "/" + named, annsRules(home));
                 EXPECT_FALSE(r.removed);
                 EXPECT_NE(r.failure.indexOf("belongs to another user (mal)"), -1) << r.failure.toStdString();
                 EXPECT_EQ(contentOf(shared + "/mal.log"), "mal's log");
@@ -255,9 +256,7 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
     folderOf(home, ann, ann, 0755);
     folderOf(home + "/private", ann, ann, 02775);
     fileOf(home + "/private/mal.log", mal, mal, 0644, "mal's log");
-    AsAnOrdinaryUser asAnn(ann, ann);
-    ASSERT_TRUE(asAnn.ok());
-    const RemovalResult r = removeBelow(root, home + "/private/mal.log", annsRules(home));
+    const RemovalResult r = removeAsAnn(root, home + "/private/mal.log", annsRules(home));
     EXPECT_TRUE(r.removed) << r.failure.toStdString();
 }
 
@@ -291,12 +290,7 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkRunsIsJudgedAsTheWalkReac
         }
         return false;
     };
-    RemovalResult r;
-    {
-        AsAnOrdinaryUser asAnn(ann, ann);
-        ASSERT_TRUE(asAnn.ok());
-        r = removeBelow(root, item, rules);
-    }
+    const RemovalResult r = removeAsAnn(root, item, rules);
     ASSERT_TRUE(changed);
     EXPECT_FALSE(r.removed);
     EXPECT_EQ(r.failure.toStdString(), ("1 entry of another account kept in " + deeper).toStdString());

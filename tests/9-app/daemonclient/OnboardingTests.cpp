@@ -6,6 +6,8 @@
 
 #include "tolvane/Dispatch.h"
 
+#include "LabelLines.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -145,19 +146,7 @@ TEST(DaemonOnboarding, EachCommandOfTheInstallStepsStaysOnOneLine)
         if (l->text() == view.explanationText())
             explanation = l;
     ASSERT_TRUE(explanation);
-    // The label's lines as it breaks them at its width (a label breaks at each newline too).
-    const QString text = QString(explanation->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, explanation->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(explanation->contentsRect().width());
-        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-    }
-    layout.endLayout();
+    const QStringList lines = mavrel::testing::labelLines(explanation);
     for (const QString& command : {QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
                                   QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")})
         EXPECT_TRUE(lines.contains(command)) << command.toStdString() << " in\n" << lines.join(QLatin1Char('\n')).toStdString();

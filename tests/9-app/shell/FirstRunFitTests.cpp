@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -101,18 +100,7 @@ QStringList brokenCommands(const daemonclient::DaemonOnboardingView& view)
             explanation = l;
     if (!explanation)
         return {QStringLiteral("no explanation")};
-    const QString text = QString(explanation->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, explanation->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(explanation->contentsRect().width());
-        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-    }
-    layout.endLayout();
+    const QStringList lines = mavrel::testing::labelLines(explanation);
     QStringList broken;
     for (const QString& command : {QStringLiteral("sudo cmake --install build"), QStringLiteral("sudo systemctl daemon-reload"),
                                   QStringLiteral("sudo systemctl enable --now com.tolvane.MavrelDaemon.socket")})
