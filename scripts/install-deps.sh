@@ -20,6 +20,8 @@ PKGS=(
   x11-xserver-utils
   # The panels are read back from the screen under a compositing manager.
   picom
+  # A fitted window is tested under a window manager that frames it, waited for through the root's properties.
+  openbox x11-utils
   # The GL visualisations are tested with Mesa's software rasteriser under xvfb.
   libgl1-mesa-dri
   # Report pages are rendered to PNG in a test.

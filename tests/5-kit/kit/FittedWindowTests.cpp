@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,30 @@ TEST(FittedWindow, ASheetOnAWindowLowOnTheScreenEndsAboveTheScreensBottom)
         EXPECT_EQ(sheet.height(), std::min(asked.height(), screen.bottom() + 1 - window.geometry().top()));
         EXPECT_EQ(shows(area->verticalScrollBar()), c.scrolls);
     }
+}
+
+// Under a window manager that frames its windows (openbox here, on a virtual display), a window taller than the
+// screen takes the screen's height with its frame, title bar included: its bottom, and the buttons there, stay on the
+// screen. Skipped where no window manager frames the window.
+TEST(FittedWindowX11, AFramedWindowTallerThanTheScreenKeepsItsFrameOnTheScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager";
+    QWidget window;
+    const QRect screen = availableScreenArea(&window);
+    ASSERT_FALSE(screen.isEmpty());
+    auto* content = new Asking(QSize(300, screen.height() + 200));
+    QScrollArea* area = holdFitted(&window, content, QSize(100, 50));
+    window.move(screen.topLeft());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (!QTest::qWaitFor([&] { return window.frameGeometry().height() > window.height(); }, 10000))
+        GTEST_SKIP() << "no window manager framed the window";
+    settle();
+    const QRect framed = window.frameGeometry();
+    SCOPED_TRACE(QStringLiteral("frame %1 x %2, window %3 high, screen %4 high")
+                     .arg(framed.width()).arg(framed.height()).arg(window.height()).arg(screen.height()).toStdString());
+    EXPECT_LE(framed.height(), screen.height());
+    EXPECT_LE(framed.width(), screen.width());
+    EXPECT_TRUE(shows(area->verticalScrollBar()));
 }

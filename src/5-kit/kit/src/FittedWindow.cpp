@@ -34,11 +34,16 @@ namespace {
 class FittedWindowKeeper : public QObject {
 public:
     FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
-        : QObject(window), window_(window), area_(area), designed_(designed), placedOn_(placedOn),
+        : QObject(window), window_(window), windowObject_(window), area_(area), designed_(designed), placedOn_(placedOn),
           placedOnWindow_(placedOn && placedOn->window() != window ? placedOn->window() : nullptr)
     {
         if (placedOnWindow_)
             const_cast<QWidget*>(placedOn->window())->installEventFilter(this);
+    }
+
+    static QSize frameOf(const QWidget* window)
+    {
+        return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
     }
 
     // The part of the screen the window may take: a sheet hangs from the top of the window it is on (sheetOrigin),
@@ -60,8 +65,13 @@ public:
         QWidget* content = area_ ? area_->widget() : nullptr;
         if (!window_ || !content)
             return;
-        const QRect screen = room();
-        room_ = screen;
+        room_ = room();
+        // The window manager's frame (its title bar and borders, once it has framed the window) takes its part of
+        // the screen too.
+        frame_ = frameOf(window_);
+        QRect screen = room_;
+        if (!screen.isEmpty())
+            screen.setSize(screen.size() - frame_);
         const QSize wanted = content->sizeHint().expandedTo(designed_);
         QSize size = fittedWindowSize(wanted, screen);
         // Narrowed by the screen, the content wraps into more lines: as tall as it then needs, again at most the
@@ -103,6 +113,11 @@ protected:
                 schedule();
             return false;
         }
+        // Framed by the window manager after it was shown: the frame's size is known from then on.
+        if ((type == QEvent::Move || type == QEvent::Show) && watched == windowObject_ && frameOf(window_) != frame_) {
+            schedule();
+            return false;
+        }
         if (type == QEvent::LayoutRequest || type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::ScreenChangeInternal)
             schedule();
         return QObject::eventFilter(watched, event);
@@ -110,12 +125,14 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    const QObject* const windowObject_; // compared as an object only
     QPointer<QScrollArea> area_;
     QSize designed_;
     QPointer<const QWidget> placedOn_;
     // Compared as an object only: its events come while it is destroyed too.
     const QObject* const placedOnWindow_;
     QRect room_;
+    QSize frame_;
     bool pending_ = false;
 };
 
