@@ -165,3 +165,31 @@ TEST(FittedWindowX11, AFramedWindowTallerThanTheScreenKeepsItsFrameOnTheScreen)
     EXPECT_LE(framed.width(), screen.width());
     EXPECT_TRUE(shows(area->verticalScrollBar()));
 }
+
+// A sheet on a framed window low on the screen keeps at least its designed size, its own frame not counted in it.
+TEST(FittedWindowX11, AFramedSheetOnALowWindowKeepsItsDesignedSize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager";
+    QWidget window;
+    const QRect screen = availableScreenArea(&window);
+    ASSERT_FALSE(screen.isEmpty());
+    window.resize(400, 200);
+    window.move(screen.left() + 20, screen.bottom() - 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize designed(200, 300);
+    QDialog sheet(&window);
+    auto* content = new Asking(QSize(300, screen.height() + 200));
+    holdFitted(&sheet, content, designed, &window);
+    keepSheetOnWindow(&sheet, &window);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    if (!QTest::qWaitFor([&] { return sheet.frameGeometry().height() > sheet.height(); }, 10000))
+        GTEST_SKIP() << "no window manager framed the sheet";
+    settle();
+    SCOPED_TRACE(QStringLiteral("sheet %1 high in a frame %2 high, window's top at %3")
+                     .arg(sheet.height()).arg(sheet.frameGeometry().height()).arg(window.geometry().top()).toStdString());
+    EXPECT_GE(sheet.height(), designed.height());
+    EXPECT_GE(sheet.width(), designed.width());
+}

@@ -53,7 +53,7 @@ public:
         QRect room = availableScreenArea(placedOn_ ? placedOn_.data() : window_.data());
         const QWidget* on = placedOn_ && placedOnWindow_ ? placedOn_->window() : nullptr;
         if (on && on->isVisible() && !room.isEmpty()) {
-            const int lowest = room.bottom() + 1 - std::min(designed_.height(), room.height());
+            const int lowest = room.bottom() + 1 - std::min(designed_.height() + frameOf(window_).height(), room.height());
             room.setTop(std::clamp(on->geometry().top(), room.top(), lowest));
         }
         return room;
