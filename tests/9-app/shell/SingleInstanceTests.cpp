@@ -18,6 +18,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -99,4 +100,27 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
         }
         EXPECT_EQ(handedOver.get(), row.handedOver);
     }
+}
+
+// A quitting instance that outlasts a later start's wait: the later start takes the name, and the quitting one, as it
+// finally goes, leaves the later one's socket there. A third start then finds it and hands over to it.
+TEST(SingleInstanceHandOff, AnInstanceThatGoesLateLeavesTheSocketOfTheStartThatTookItsPlace)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    auto quitting = std::make_unique<SingleInstance>(path);
+    ASSERT_TRUE(quitting->listen());
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &made), 0);
+    EXPECT_TRUE(S_ISSOCK(made.st_mode));
+    EXPECT_EQ(made.st_mode & 077, 0u) << "other accounts may reach the socket";
+    quitting->stopHandOffs();
+    SingleInstance later(path);
+    // No event loop turns here: the quitting instance never answers, and the later start waits out its bound.
+    EXPECT_FALSE(later.handOff(200ms));
+    ASSERT_TRUE(later.listen());
+    quitting.reset();
+    EXPECT_TRUE(QFile::exists(path)) << "the later start's socket was removed by the instance that went";
+    EXPECT_TRUE(mavreltest::connects(path));
 }

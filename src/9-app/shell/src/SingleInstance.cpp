@@ -6,9 +6,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace mavrel::shell {
@@ -19,12 +25,17 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(pa
 
 SingleInstance::~SingleInstance()
 {
-    if (!server_ || !server_->isListening())
+    if (listener_ < 0)
         return;
     // The name goes before the connections held meanwhile close: a start woken by their end finds the place free,
-    // and the name it then takes is not removed after it by this one.
-    QFile::remove(server_->fullServerName());
-    delete server_;
+    // and the name it then takes is not removed after it by this one. A start that waited past its bound has
+    // already taken the name: its socket is another file there, and stays.
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat now {};
+    if (::lstat(name.constData(), &now) == 0 && now.st_dev == socketFile_.first && now.st_ino == socketFile_.second)
+        ::unlink(name.constData());
+    delete notifier_;
+    ::close(listener_);
 }
 
 QString SingleInstance::defaultSocketPath()
@@ -59,19 +70,45 @@ bool SingleInstance::handOff(std::chrono::milliseconds bound)
 
 bool SingleInstance::listen()
 {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path_)) {
-        // A socket left by a process that ended; nobody answered handOff().
-        QLocalServer::removeServer(path_);
-        if (!server_->listen(path_))
-            return false;
+    // A socket of this program's own rather than a local server's: one that removes its name by path when it
+    // closes would remove a later start's socket put in its place.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path_);
+    const QByteArray made = name + ".new-" + QByteArray::number(::getpid());
+    if (made.size() >= qsizetype(sizeof(address.sun_path))) {
+        logError(QStringLiteral("The single-instance socket path is too long: %1").arg(path_));
+        return false;
     }
+    std::memcpy(address.sun_path, made.constData(), size_t(made.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // Made under a name of its own, closed to other accounts, then put in place in one step: a socket left by a
+    // process that ended (nobody answered handOff()) is replaced.
+    ::unlink(made.constData());
+    struct stat st {};
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::chmod(made.constData(), S_IRUSR | S_IWUSR) != 0
+        || ::listen(fd, 16) != 0 || ::lstat(made.constData(), &st) != 0 || ::rename(made.constData(), name.constData()) != 0) {
+        logError(QStringLiteral("Could not listen for later starts at %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+        ::unlink(made.constData());
+        ::close(fd);
+        return false;
+    }
+    listener_ = fd;
+    socketFile_ = {st.st_dev, st.st_ino};
     // Once the event loop has ended, a window this instance reopened would go with it, however it ended.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &SingleInstance::stopHandOffs);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* s = server_->nextPendingConnection()) {
+    notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        for (int c; (c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+            auto* s = new QLocalSocket(this);
+            if (!s->setSocketDescriptor(c)) {
+                ::close(c);
+                delete s;
+                continue;
+            }
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 if (!s->readAll().startsWith("reopen")) {
                     s->disconnectFromServer();

@@ -13,9 +13,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <sys/types.h>
 
 class QAction;
-class QLocalServer;
+class QSocketNotifier;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
@@ -267,7 +270,9 @@ Q_SIGNALS:
 
 private:
     QString path_;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::pair<dev_t, ino_t> socketFile_{}; // the file listen() put in place: its device and inode
     bool ending_ = false;
 };
 
