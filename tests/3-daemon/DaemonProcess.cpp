@@ -69,7 +69,7 @@ ClientResult runTestClient(const QStringList& args, std::optional<uid_t> uid, co
 
 } // namespace
 
-DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString socketPath)
+DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString socketPath, bool logFlag)
 {
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
     socket_ = socketPath.isEmpty() ? dir_.filePath(QStringLiteral("daemon.sock")) : std::move(socketPath);
@@ -84,7 +84,9 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString soc
         args << QStringLiteral("--");
     }
     args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
-             QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root, QStringLiteral("--log-stderr")};
+             QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root};
+    if (logFlag)
+        args << QStringLiteral("--log-stderr");
     args += extra;
     const int logFd = ::open(QFile::encodeName(logPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     struct stat before {};

@@ -35,16 +35,27 @@ TEST_F(DaemonSocketTest, ASecondDaemonOnTheSocketOfARunningOneRefusesAndTheFirst
     const auto before = socketInode(path);
     ASSERT_TRUE(before);
 
-    DaemonProcess second(root_.path(), {}, path);
-    EXPECT_FALSE(second.started()) << "took the path over";
-    const auto status = second.waitForExit(20000);
-    ASSERT_TRUE(status) << "the second is still running\n" << second.log().constData();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "wait status " << *status;
-    EXPECT_TRUE(second.log().contains("Another daemon is listening on " + QFile::encodeName(path)))
-        << second.log().constData();
-    // A configuration error, said once: in the one line of its log, which goes to the terminal, and nowhere else.
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 78) << "wait status " << *status;
-    EXPECT_EQ(second.log().count("Another daemon is listening on " + QFile::encodeName(path)), 1) << second.log().constData();
+    // With the log sent to the terminal by the flag, and by the environment without it.
+    for (const bool logFlag : {true, false}) {
+        SCOPED_TRACE(logFlag ? "--log-stderr" : "MAVREL_LOG_SINK=stderr");
+        const std::optional<QByteArray> sinkBefore =
+            qEnvironmentVariableIsSet("MAVREL_LOG_SINK") ? std::optional(qgetenv("MAVREL_LOG_SINK")) : std::nullopt;
+        if (!logFlag)
+            qputenv("MAVREL_LOG_SINK", "stderr");
+        DaemonProcess second(root_.path(), {}, path, logFlag);
+        if (sinkBefore)
+            qputenv("MAVREL_LOG_SINK", *sinkBefore);
+        else
+            qunsetenv("MAVREL_LOG_SINK");
+        EXPECT_FALSE(second.started()) << "took the path over";
+        const auto status = second.waitForExit(20000);
+        ASSERT_TRUE(status) << "the second is still running\n" << second.log().constData();
+        EXPECT_TRUE(second.log().contains("Another daemon is listening on " + QFile::encodeName(path)))
+            << second.log().constData();
+        // A configuration error, said once: in the one line of its log, which goes to the terminal, and nowhere else.
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 78) << "wait status " << *status;
+        EXPECT_EQ(second.log().count("Another daemon is listening on " + QFile::encodeName(path)), 1) << second.log().constData();
+    }
 
     EXPECT_EQ(socketInode(path), before) << "the first daemon's socket was replaced";
     const auto r = first.call(QStringLiteral("ping"), "\"after the second\"");

@@ -2,6 +2,7 @@
 #include "mavrel/daemon/DaemonServer.h"
 
 #include "tolvane/Log.h"
+#include "tolvane/LogTerminal.h"
 #include "tolvane/QuitOnSignals.h"
 
 #include <QCoreApplication>
@@ -30,9 +31,10 @@ int main(int argc, char** argv)
     try {
         server.start();
     } catch (const std::exception& e) {
-        // The sentence once in the log, and once on the terminal: there already when the log goes to it.
+        // The sentence once in the log, and once on the terminal: there already when the log goes to it, by the
+        // flag or by the sink the environment chose.
         logError(QString::fromUtf8(e.what()));
-        if (!config->logToStderr)
+        if (!tolvane::logGoesToTerminal())
             std::fprintf(stderr, "%s\n", e.what());
         return 78; // configuration error
     }

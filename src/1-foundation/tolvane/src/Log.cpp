@@ -1,4 +1,5 @@
 #include "tolvane/Log.h"
+#include "tolvane/LogTerminal.h"
 
 #include "tolvane/Bundle.h"
 
@@ -426,6 +427,8 @@ QString defaultLogFilePath()
 std::shared_ptr<LogSink> makeJournalSink() { return std::make_shared<JournalSink>(); }
 std::shared_ptr<LogSink> makeFileSink(const QString& path, qint64 maxBytes) { return std::make_shared<FileSink>(path, maxBytes); }
 std::shared_ptr<LogSink> makeStderrSink() { return std::make_shared<StderrSink>(); }
+
+bool logGoesToTerminal() { return dynamic_cast<const StderrSink*>(AppLogger::sink().get()) != nullptr; }
 
 QStringList readLogFile(const QString& path, const QString& predicate, int lastHours, std::optional<int> maxEntries)
 {
