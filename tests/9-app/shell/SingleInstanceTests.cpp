@@ -16,10 +16,14 @@
 #include <future>
 #include <string>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using mavrel::shell::SingleInstance;
@@ -123,4 +127,44 @@ TEST(SingleInstanceHandOff, AnInstanceThatGoesLateLeavesTheSocketOfTheStartThatT
     quitting.reset();
     EXPECT_TRUE(QFile::exists(path)) << "the later start's socket was removed by the instance that went";
     EXPECT_TRUE(mavreltest::connects(path));
+}
+
+// Another account's socket at the name (where the folder is shared) is never asked to take the start over, though it
+// would answer: this start goes on by itself.
+TEST(SingleInstanceHandOff, AnotherAccountsSocketAtTheNameIsNotHandedTheStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to answer as another account";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    const sockaddr_un address = mavreltest::socketAddress(path);
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another account's instance that answers every request; system calls only, after the fork.
+        if (::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0)
+            ::_exit(3);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::chmod(name.constData(), 0777) != 0 || ::listen(listener, 4) != 0)
+            ::_exit(4);
+        (void)!::write(ready[1], "r", 1);
+        const int c = ::accept(listener, nullptr, nullptr);
+        char request[16];
+        if (c >= 0 && ::read(c, request, sizeof request) > 0)
+            (void)!::write(c, "ok\n", 3);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other account's socket was not made";
+    ::close(ready[0]);
+    EXPECT_FALSE(SingleInstance(path).handOff(std::chrono::seconds(5)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }

@@ -49,6 +49,14 @@ bool SingleInstance::handOff(std::chrono::milliseconds bound)
     socket.connectToServer(path_);
     if (!socket.waitForConnected(500))
         return false;
+    // Only an instance of this account's takes the start over: where the socket's folder is shared (no runtime
+    // folder, /tmp), another account could have put one there.
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        logError(QStringLiteral("The socket at %1 is not this account's instance: it is not asked to take this start.").arg(path_));
+        return false;
+    }
     socket.write("reopen\n");
     socket.flush();
     socket.waitForBytesWritten(500);
