@@ -128,3 +128,59 @@ TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedF
     EXPECT_EQ(sizeIfThere(shared + "/maldir/x"), 6);
     EXPECT_FALSE(QFileInfo::exists(shared + "/mine"));
 }
+
+// A cache folder that holds nothing of the user's but folders beside other accounts' entries is not offered: its
+// deletion would take nothing and fail. One with a file of the user's beside them is offered, and so is the user's
+// own folder. Each case is a folder of the cache folder, by what it holds.
+TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffered)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    ScanTree t;
+    userHomeWithCache(t);
+    const struct Entry {
+        const char* relative;
+        uid_t owner;
+        mode_t mode;
+        bool folder;
+    } entries[] = {
+        // The user's folder anyone may write, with another account's file alone.
+        {"sticky", deletingUser, 01777, true},
+        {"sticky/mal.bin", otherAccount, 0644, false},
+        // The same one level deeper, below the user's private folder.
+        {"deeper", deletingUser, 0755, true},
+        {"deeper/open", deletingUser, 0777, true},
+        {"deeper/open/mal.bin", otherAccount, 0644, false},
+        // Another account's folder anyone may write, with its file, in the user's private folder.
+        {"holder", deletingUser, 0755, true},
+        {"holder/Theirs", otherAccount, 0777, true},
+        {"holder/Theirs/mal.bin", otherAccount, 0644, false},
+        // Beside another account's file, one of the user's.
+        {"mixed", deletingUser, 01777, true},
+        {"mixed/mal.bin", otherAccount, 0644, false},
+        {"mixed/mine.bin", deletingUser, 0644, false},
+        // The user's own, a file in it.
+        {"own", deletingUser, 0755, true},
+        {"own/mine.bin", deletingUser, 0644, false},
+    };
+    for (const Entry& e : entries) {
+        const QByteArray relative = QByteArray("home/user/.cache/") + e.relative;
+        if (e.folder)
+            t.folder(relative);
+        else
+            t.file(relative, 10);
+        givenTo(t, relative, e.owner, e.mode);
+    }
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+    AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList offered;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
+    const struct {
+        const char* folder;
+        bool offered;
+    } cases[] = {{"sticky", false}, {"deeper", false}, {"holder", false}, {"mixed", true}, {"own", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(offered.contains(paths.cache + "/" + c.folder), c.offered) << c.folder << ": " << offered.join(", ").toStdString();
+}

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -467,4 +468,63 @@ TEST(CleanSharedHomeFolder, AMountInTheCacheFolderIsLeftOutAndNamed)
         EXPECT_EQ(report.deleted, QStringList{paths.cache + "/mine"}) << mavreltest::failuresOf(report);
         EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mnt/kept.bin"));
     }
+}
+
+// A mount among the entries of Downloads, the desktop or the state folder is left out as one in the cache folder is,
+// and the notice names each the same way; a mount deeper inside an offered cache folder is named with that folder,
+// whose deletion stops there.
+TEST(CleanSharedHomeFolder, AMountInDownloadsDesktopStateOrDeeperInAnItemIsNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(sharedNames());
+    ScanTree t;
+    sharedMachine(t);
+    const QByteArray mounts[] = {"home/user/Downloads/usb", "home/user/Desktop/share", "home/user/.local/state/disk",
+                                 "home/user/.cache/tool/data/mnt"};
+    for (const char* f : {"home/user/Downloads", "home/user/Desktop", "home/user/.local", "home/user/.local/state", "home/user/.cache",
+                          "home/user/.cache/tool", "home/user/.cache/tool/data"}) {
+        t.folder(f);
+        ownedBy(t, f, sharedUser, 0755);
+    }
+    t.file("home/user/.cache/tool/data/kept.bin", 10);
+    ownedBy(t, "home/user/.cache/tool/data/kept.bin", sharedUser, 0644);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    };
+    std::vector<std::unique_ptr<Unmount>> unmount;
+    for (const QByteArray& m : mounts) {
+        t.folder(m);
+        ownedBy(t, m, sharedUser, 0755);
+        if (::mount("tmpfs", t.inside(m).constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200") != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        unmount.push_back(std::make_unique<Unmount>(Unmount{t.inside(m)}));
+        t.file(m + "/on-the-mount.bin", 10);
+        ownedBy(t, m + "/on-the-mount.bin", sharedUser, 0644);
+    }
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+    AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList offered;
+    mavrel::filescan::ScanGaps gaps;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+    EXPECT_TRUE(offered.filter("on-the-mount").isEmpty()) << offered.join(", ").toStdString();
+    const QString notice = scanGapsNotice(gaps);
+    for (const QByteArray& m : {mounts[0], mounts[1], mounts[2]})
+        EXPECT_NE(notice.indexOf("The folder \"" + QFile::decodeName(t.inside(m)) + "\" is a mount point (a drive or file system mounted there), so "
+                                 "nothing of it is offered."),
+                  -1)
+            << m.constData() << "\n" << notice.toStdString();
+    const QString tool = paths.cache + "/tool";
+    ASSERT_TRUE(offered.contains(tool)) << offered.join(", ").toStdString();
+    EXPECT_NE(notice.indexOf("The folder \"" + tool + "\" holds a mount point, \"" + tool + "/data/mnt\" (a drive or file system mounted there): "
+                             "nothing on it is offered, and the folder cannot be deleted whole while it is mounted."),
+              -1)
+        << notice.toStdString();
+    // Its deletion stops at the mount, as the notice said.
+    const DeletionReport report = deleteCleanPaths({tool}, paths, nullptr, removalInside(t.root()));
+    EXPECT_TRUE(report.deleted.isEmpty());
+    EXPECT_NE(mavreltest::failuresOf(report).find("a folder inside is another mount"), std::string::npos) << mavreltest::failuresOf(report);
+    EXPECT_TRUE(QFileInfo::exists(tool + "/data/mnt/on-the-mount.bin"));
 }

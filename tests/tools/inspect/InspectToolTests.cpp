@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -77,4 +80,50 @@ TEST(InspectTool, SmartOfADiskThatIsNotThereSaysSoAndFails)
     const InspectRun present = inspect({"smart", "sda", "--fixtures", fixtures});
     EXPECT_EQ(present.exitCode, 0) << present.err.toStdString();
     EXPECT_TRUE(present.out.contains("\"report\"")) << present.out.toStdString();
+}
+
+TEST(InspectTool, ScanOfAMissingFolderOrAFileSaysSoAndFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString folder;
+        QByteArray why;
+    } cases[] = {{dir.filePath(QStringLiteral("missing")), "No such file or directory"}, {file.fileName(), "not a folder"}};
+    for (const auto& c : cases) {
+        for (const QStringList& args : {QStringList{"scan", c.folder}, QStringList{"scan", "--tree", c.folder}}) {
+            const InspectRun r = inspect(args);
+            EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(r.err, "mavrel-inspect: cannot scan " + c.folder.toUtf8() + ": " + c.why + "\n");
+        }
+    }
+}
+
+TEST(InspectTool, ScanWithTreePrintsEveryEntryLargestFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("inner")));
+    const auto write = [&](const QString& name, int bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+    };
+    write(QStringLiteral("small.txt"), 10);
+    write(QStringLiteral("inner/big.bin"), 300);
+    const InspectRun plain = inspect({"scan", dir.path()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(plain.out.contains("\"tree\"")) << plain.out.toStdString();
+    const InspectRun tree = inspect({"scan", "--tree", dir.path()});
+    ASSERT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+    // The folder holding 300 bytes comes before the 10-byte file, each with its size.
+    const QByteArray out = QByteArray(tree.out).replace(' ', "").replace('\n', "");
+    EXPECT_TRUE(out.contains("\"tree\":{\"bytes\":310,\"children\":[{\"bytes\":300,\"children\":[{\"bytes\":300,\"name\":\"big.bin\"}],"
+                             "\"name\":\"inner\"},{\"bytes\":10,\"name\":\"small.txt\"}]"))
+        << tree.out.toStdString();
+    EXPECT_TRUE(out.contains("\"nodes\":3")) << tree.out.toStdString();
 }

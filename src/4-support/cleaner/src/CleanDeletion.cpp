@@ -1,5 +1,6 @@
 #include "mavrel/clean/CleanDeletion.h"
 
+#include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/NameService.h>
 #include <mavrel/strings/Localized.h>
 
@@ -29,6 +30,22 @@ void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, De
             report.failed.emplace_back(path, QStringLiteral("the helper could not delete it"));
     }
 }
+
+namespace {
+
+// The user's own bytes below a path as the scan measured them for the offer (filescan::SizeProcedure).
+quint64 ownBytesOf(const QString& path, const std::atomic<bool>* stop)
+{
+    auto size = std::make_shared<filescan::SizeCollector>();
+    filescan::DiskScanSettings settings;
+    settings.searchBundles = true;
+    if (stop)
+        settings.stop = [stop] { return stop->load(); };
+    filescan::DiskScanner().scan(path, {size}, settings);
+    return static_cast<quint64>(std::max<qint64>(0, size->totalSize()));
+}
+
+} // namespace
 
 platform::RemovalRules ownRemovalRules(const QString& within)
 {
@@ -70,6 +87,11 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             report.deleted << path;
         else
             report.failed.emplace_back(path, r.failure.isEmpty() ? QStringLiteral("not deleted") : r.failure);
+        if (!r.removed && r.keptOfOthers > 0) {
+            // What is left of the user's is measured only where the walk left more than others' entries.
+            const bool ownLeft = !r.onlyOthersLeft;
+            report.partlyRemoved.push_back({path, ownLeft, ownLeft ? ownBytesOf(path, stop) : 0});
+        }
     }
     deleteThroughSystem(viaSystem, system, report, stop);
     return report;
