@@ -498,7 +498,7 @@ TEST(CleanSharedHomeFolder, AMountInDownloadsDesktopStateOrDeeperInAnItemIsNamed
         ownedBy(t, m, sharedUser, 0755);
         if (::mount("tmpfs", t.inside(m).constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200") != 0)
             GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
-        unmount.push_back(std::make_unique<Unmount>(Unmount{t.inside(m)}));
+        unmount.push_back(std::unique_ptr<Unmount>(new Unmount{t.inside(m)}));
         t.file(m + "/on-the-mount.bin", 10);
         ownedBy(t, m + "/on-the-mount.bin", sharedUser, 0644);
     }
