@@ -79,7 +79,8 @@ void fillCache(const ScanTree& t, const QByteArray& cache)
 // offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
 // others may change is not read; the notice names the folder and why. The user's own folder, also one its private
 // group may write (umask 002), and one reached through root's link, are cleaned as before, but for the file the
-// other account keeps in its folder anyone may write, which stays with that folder. The user's own link
+// other account keeps in its folder anyone may write, which stays with that folder (not offered: it holds nothing
+// of the user's). The user's own link
 // "~/.cache" leads only to a folder of the user's own: that one is cleaned whole, also where its private group may
 // write; a sticky folder others may add to, root's folder and a team folder another account may write are not read
 // through it, and the notice says why; another account's link is not followed at all.
@@ -154,8 +155,9 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         }
         const CleanPaths paths = CleanPaths::underRoot(root);
         const auto words = [&](const std::string& text) { return QString::fromStdString(text).replace("%1", paths.cache).replace("%2", root + "/" + c.linkedTo).toStdString(); };
+        // The other account's "Mine" holds nothing of the user's: its deletion would take nothing, so it is never offered.
         const std::pair<QString, bool> entries[] = {{paths.cache + "/mine", c.usersOffered},
-                                                    {paths.cache + "/Mine", c.theirsOffered},
+                                                    {paths.cache + "/Mine", false},
                                                     {paths.cache + "/vic.log", c.theirsOffered}};
         QStringList selected;
         for (const auto& [path, offeredThere] : entries)
@@ -249,7 +251,7 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) offers only the user's
 // own entry there, and what it left out is neither measured nor removed; the user's own folder on another drive
 // is cleaned as before, but for a mount below it, which is not crossed, and the other account's file in its
-// folder anyone may write.
+// folder anyone may write (that folder, holding nothing of the user's, is not offered).
 TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -290,9 +292,9 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
             mavrel::filescan::ScanGaps gaps;
             ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
             EXPECT_TRUE(offered.contains(cache + "/mine")) << offered.join(", ").toStdString();
-            for (const char* e : {"Mine", "vic.log"}) {
-                EXPECT_EQ(offered.contains(cache + "/" + e), c.theirsOffered) << e << " in " << offered.join(", ").toStdString();
-            }
+            EXPECT_EQ(offered.contains(cache + "/vic.log"), c.theirsOffered) << offered.join(", ").toStdString();
+            // The other account's "Mine" holds nothing of the user's: its deletion would take nothing, so it is never offered.
+            EXPECT_FALSE(offered.contains(cache + "/Mine")) << offered.join(", ").toStdString();
             EXPECT_EQ(reads.listed().contains(cache + "/Mine"), c.theirsOffered);
             EXPECT_EQ(scanGapsNotice(gaps).contains("which others may add to"), !c.theirsOffered) << scanGapsNotice(gaps).toStdString();
 
