@@ -145,26 +145,34 @@ TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffer
         bool folder;
     } entries[] = {
         // The user's folder anyone may write, with another account's file alone.
-        {"sticky", deletingUser, 01777, true},
-        {"sticky/mal.bin", otherAccount, 0644, false},
+        {".cache/sticky", deletingUser, 01777, true},
+        {".cache/sticky/mal.bin", otherAccount, 0644, false},
         // The same one level deeper, below the user's private folder.
-        {"deeper", deletingUser, 0755, true},
-        {"deeper/open", deletingUser, 0777, true},
-        {"deeper/open/mal.bin", otherAccount, 0644, false},
+        {".cache/deeper", deletingUser, 0755, true},
+        {".cache/deeper/open", deletingUser, 0777, true},
+        {".cache/deeper/open/mal.bin", otherAccount, 0644, false},
         // Another account's folder anyone may write, with its file, in the user's private folder.
-        {"holder", deletingUser, 0755, true},
-        {"holder/Theirs", otherAccount, 0777, true},
-        {"holder/Theirs/mal.bin", otherAccount, 0644, false},
+        {".cache/holder", deletingUser, 0755, true},
+        {".cache/holder/Theirs", otherAccount, 0777, true},
+        {".cache/holder/Theirs/mal.bin", otherAccount, 0644, false},
         // Beside another account's file, one of the user's.
-        {"mixed", deletingUser, 01777, true},
-        {"mixed/mal.bin", otherAccount, 0644, false},
-        {"mixed/mine.bin", deletingUser, 0644, false},
+        {".cache/mixed", deletingUser, 01777, true},
+        {".cache/mixed/mal.bin", otherAccount, 0644, false},
+        {".cache/mixed/mine.bin", deletingUser, 0644, false},
+        // A developer tool's cache of the same, and one of the user's own.
+        {".npm", deletingUser, 0755, true},
+        {".npm/_cacache", deletingUser, 0755, true},
+        {".npm/_cacache/open", deletingUser, 0777, true},
+        {".npm/_cacache/open/mal.bin", otherAccount, 0644, false},
+        {".m2", deletingUser, 0755, true},
+        {".m2/repository", deletingUser, 0755, true},
+        {".m2/repository/mine.jar", deletingUser, 0644, false},
         // The user's own, a file in it.
-        {"own", deletingUser, 0755, true},
-        {"own/mine.bin", deletingUser, 0644, false},
+        {".cache/own", deletingUser, 0755, true},
+        {".cache/own/mine.bin", deletingUser, 0644, false},
     };
     for (const Entry& e : entries) {
-        const QByteArray relative = QByteArray("home/user/.cache/") + e.relative;
+        const QByteArray relative = QByteArray("home/user/") + e.relative;
         if (e.folder)
             t.folder(relative);
         else
@@ -180,7 +188,8 @@ TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffer
     const struct {
         const char* folder;
         bool offered;
-    } cases[] = {{"sticky", false}, {"deeper", false}, {"holder", false}, {"mixed", true}, {"own", true}};
+    } cases[] = {{".cache/sticky", false}, {".cache/deeper", false}, {".cache/holder", false},   {".cache/mixed", true},
+                 {".cache/own", true},     {".npm/_cacache", false}, {".m2/repository", true}};
     for (const auto& c : cases)
-        EXPECT_EQ(offered.contains(paths.cache + "/" + c.folder), c.offered) << c.folder << ": " << offered.join(", ").toStdString();
+        EXPECT_EQ(offered.contains(paths.home + "/" + c.folder), c.offered) << c.folder << ": " << offered.join(", ").toStdString();
 }
