@@ -97,8 +97,8 @@ TEST(CleanerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
 
 // What a deletion kept of other accounts' entries, with the user's real removal as an ordinary account (uid 4200)
 // beside another (uid 4242): an entry of which nothing of the user's is left leaves the list, one that kept some of
-// the user's files too shows what is left of them, and a folder of the user's alone goes; the first two still count
-// as failed.
+// the user's files too shows what is left of them, and a folder of the user's alone goes; the others still count as
+// failed.
 TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -126,6 +126,12 @@ TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
         {"home/user/.cache/mixed/open/mine.bin", user, 0644, 100},
         {"home/user/.cache/mixed/locked", user, 0755, -1},
         {"home/user/.cache/mixed/locked/stuck.bin", user, 0644, 40},
+        // The same, the user's that cannot go an empty folder only: nothing of the user's to offer is left.
+        {"home/user/.cache/folders", user, 0755, -1},
+        {"home/user/.cache/folders/open", user, 01777, -1},
+        {"home/user/.cache/folders/open/mal.bin", other, 0644, 7},
+        {"home/user/.cache/folders/locked", user, 0755, -1},
+        {"home/user/.cache/folders/locked/empty", user, 0755, -1},
         // The user's alone.
         {"home/user/.cache/own", user, 0755, -1},
         {"home/user/.cache/own/mine.bin", user, 0644, 30},
@@ -138,10 +144,11 @@ TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
         ASSERT_EQ(::chown(t.inside(e.relative).constData(), e.owner, e.owner), 0) << e.relative;
         ASSERT_EQ(::chmod(t.inside(e.relative).constData(), e.mode), 0) << e.relative;
     }
-    ASSERT_EQ(::chmod(t.inside("home/user/.cache/mixed/locked").constData(), 0555), 0);
+    for (const char* locked : {"home/user/.cache/mixed/locked", "home/user/.cache/folders/locked"})
+        ASSERT_EQ(::chmod(t.inside(locked).constData(), 0555), 0);
     const auto paths = clean::CleanPaths::underRoot(t.root());
     // As the scan offered them: the user's own bytes.
-    const std::pair<QString, quint64> offered[] = {{paths.cache + "/shared", 100}, {paths.cache + "/mixed", 140}, {paths.cache + "/own", 30}};
+    const std::pair<QString, quint64> offered[] = {{paths.cache + "/shared", 100}, {paths.cache + "/mixed", 140}, {paths.cache + "/folders", 0}, {paths.cache + "/own", 30}};
     clean::CleanItemSet items;
     for (const auto& [path, bytes] : offered) {
         items.push_back(clean::CleanScanItem::make(FileNode::make(path, nullptr, qint64(bytes), NodeType::directory)));
@@ -169,9 +176,10 @@ TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
     session.deleteChecked();
     ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(outcome->first, 1);
-    EXPECT_EQ(outcome->second, 2);
+    EXPECT_EQ(outcome->second, 3);
     EXPECT_TRUE(QFileInfo::exists(paths.cache + "/shared/mal.bin"));
     EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mixed/locked/stuck.bin"));
+    EXPECT_TRUE(QFileInfo::exists(paths.cache + "/folders/locked/empty"));
     EXPECT_FALSE(QFileInfo::exists(paths.cache + "/mixed/open/mine.bin"));
     ASSERT_EQ(session.results()->allGroups.size(), 1u);
     ASSERT_EQ(group->children().size(), 1u);

@@ -33,16 +33,17 @@ void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, De
 
 namespace {
 
-// The user's own bytes below a path as the scan measured them for the offer (filescan::SizeProcedure).
-quint64 ownBytesOf(const QString& path, const std::atomic<bool>* stop)
+// What is left of the user's below a path, measured as the scan measured it for the offer (filescan::SizeProcedure),
+// and by the same rule: nothing but folders beside other accounts' entries is nothing to offer.
+PartlyRemoved whatIsLeft(const QString& path, const std::atomic<bool>* stop)
 {
     auto size = std::make_shared<filescan::SizeCollector>();
     filescan::DiskScanSettings settings;
     settings.searchBundles = true;
     if (stop)
         settings.stop = [stop] { return stop->load(); };
-    filescan::DiskScanner().scan(path, {size}, settings);
-    return static_cast<quint64>(std::max<qint64>(0, size->totalSize()));
+    const filescan::DiskScanResult measured = filescan::DiskScanner().scan(path, {size}, settings);
+    return {path, !measured.holdsOnlyOthersEntries(), static_cast<quint64>(std::max<qint64>(0, size->totalSize()))};
 }
 
 } // namespace
@@ -89,8 +90,7 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             report.failed.emplace_back(path, r.failure.isEmpty() ? QStringLiteral("not deleted") : r.failure);
         if (!r.removed && r.keptOfOthers > 0) {
             // What is left of the user's is measured only where the walk left more than others' entries.
-            const bool ownLeft = !r.onlyOthersLeft;
-            report.partlyRemoved.push_back({path, ownLeft, ownLeft ? ownBytesOf(path, stop) : 0});
+            report.partlyRemoved.push_back(r.onlyOthersLeft ? PartlyRemoved{path, false, 0} : whatIsLeft(path, stop));
         }
     }
     deleteThroughSystem(viaSystem, system, report, stop);

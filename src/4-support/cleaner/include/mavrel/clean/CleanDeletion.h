@@ -33,7 +33,7 @@ public:
 struct PartlyRemoved {
     QString path;
     // Something of the user's is left beside them (the walk failed or stopped too), of `ownBytes` as a scan of
-    // the user's entries counts it; otherwise only those entries and the folders holding them are left.
+    // the user's entries counts it; otherwise nothing of the user's but folders beside those entries is left.
     bool ownLeft = false;
     quint64 ownBytes = 0;
 };
