@@ -89,16 +89,22 @@ TEST(InspectTool, ScanOfAMissingFolderOrAFileSaysSoAndFails)
     QFile file(dir.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // Why, in the system's words for a missing path (they follow the locale), in the tool's for a file.
     const struct {
         QString folder;
         QByteArray why;
-    } cases[] = {{dir.filePath(QStringLiteral("missing")), "No such file or directory"}, {file.fileName(), "not a folder"}};
+    } cases[] = {{dir.filePath(QStringLiteral("missing")), {}}, {file.fileName(), "not a folder\n"}};
     for (const auto& c : cases) {
         for (const QStringList& args : {QStringList{"scan", c.folder}, QStringList{"scan", "--tree", c.folder}}) {
             const InspectRun r = inspect(args);
             EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_EQ(r.err, "mavrel-inspect: cannot scan " + c.folder.toUtf8() + ": " + c.why + "\n");
+            const QByteArray start = "mavrel-inspect: cannot scan " + c.folder.toUtf8() + ": ";
+            EXPECT_TRUE(r.err.startsWith(start)) << r.err.toStdString();
+            if (c.why.isEmpty())
+                EXPECT_GT(r.err.size(), start.size() + 1) << r.err.toStdString();
+            else
+                EXPECT_EQ(r.err.mid(start.size()), c.why);
         }
     }
 }
