@@ -1,6 +1,6 @@
 #pragma once
-// The drawn controls: the picker, flat button, disclosure button, toggle switch, drawn push button, animating text field and
-// the captioned line chart, with the pure geometry each one draws from.
+// The drawn controls: the picker, flat button, disclosure button, toggle switch, drawn push button, animating text
+// field and the captioned line chart, with the pure geometry each one draws from.
 #include "mavrel/kit/Easing.h"
 
 #include <QAbstractAnimation>
