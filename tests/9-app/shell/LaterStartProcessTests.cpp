@@ -1,8 +1,10 @@
 // The program itself, started three times: while the first quits, two more starts are made. Whatever the moment,
 // one of them is the instance and the other hands itself to it, ends with status 0 and writes nothing of the
-// user's. Each start has a home of its own (its settings, its log), the runtime folder is shared. As root every
-// start runs in the test sandbox, where only the test's own folder can be written.
-#include "mavrel/shell/Application.h"
+// user's. Each start has a home of its own (its settings, its log), the runtime folder is shared. The starts run as
+// an ordinary account, in the test sandbox where that can be made: they can write nothing but the test's folder
+// and reach no drive.
+#include "AsAnOrdinaryUser.h"
+#include "UnixSockets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,15 +16,21 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-using mavrel::shell::SingleInstance;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr uid_t account = 4244;
 
 bool sandboxAvailable()
 {
@@ -30,7 +38,8 @@ bool sandboxAvailable()
     return available;
 }
 
-// The program started with `home` as its home and XDG folders, and the shared runtime folder.
+// The program started as the ordinary account with `home` as its home and XDG folders, and the shared runtime
+// folder.
 std::unique_ptr<QProcess> startProgram(const QTemporaryDir& top, const QString& home)
 {
     auto process = std::make_unique<QProcess>();
@@ -46,18 +55,29 @@ std::unique_ptr<QProcess> startProgram(const QTemporaryDir& top, const QString& 
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args;
-    QString program = QStringLiteral(MAVREL_APP_BINARY);
-    if (::geteuid() == 0) {
-        program = QStringLiteral(MAVREL_TEST_SANDBOX);
-        args << QStringLiteral("--writable") << top.path() << QStringLiteral("--") << QStringLiteral(MAVREL_APP_BINARY);
-    }
-    process->start(program, args);
+    // The sandbox is made as root; the account is taken on inside it, before the program runs.
+    QStringList args{QStringLiteral("--writable"), top.path(), QStringLiteral("--as"), QString::number(account), QStringLiteral("--"),
+                     QStringLiteral(MAVREL_APP_BINARY)};
+    process->start(QStringLiteral(MAVREL_TEST_SANDBOX), args);
     return process;
 }
 
-// Whether the instance at `socket` answered a start: it is up and takes starts.
-bool answers(const QString& socket) { return SingleInstance(socket).handOff(60s) == SingleInstance::Answer::taken; }
+// Whether the instance at `socket` answered a start ("ok"): it is up and takes starts. The test runs as root, the
+// instance as the account: asked without the program's own check of whose it is.
+bool answers(const QString& socket)
+{
+    const sockaddr_un address = mavreltest::socketAddress(socket);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::write(fd, "reopen\n", 7) == 7) {
+        char c = 0;
+        pollfd p{fd, POLLIN, 0};
+        while (reply.find('\n') == std::string::npos && ::poll(&p, 1, 60000) == 1 && ::read(fd, &c, 1) == 1)
+            reply += c;
+    }
+    ::close(fd);
+    return reply == "ok\n";
+}
 
 // Files below `folder`.
 QStringList filesBelow(const QString& folder)
@@ -73,16 +93,17 @@ QStringList filesBelow(const QString& folder)
 
 TEST(LaterStartProcess, TwoStartsDuringAQuitGiveOneInstanceAndTheOneHandedOverWritesNothing)
 {
-    if (::geteuid() == 0 && !sandboxAvailable())
-        GTEST_SKIP() << "no test sandbox here: the program is not run as root outside one";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as an ordinary account";
+    if (!sandboxAvailable())
+        GTEST_SKIP() << "no test sandbox here";
     QTemporaryDir top;
     ASSERT_TRUE(top.isValid());
+    for (const char* folder : {"run", "tmp", "first", "second", "third"})
+        ownedFolder(top.filePath(folder), account, account, 0700);
+    ASSERT_TRUE(giveTo(top.path(), account, account));
     ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0700), 0);
-    for (const char* folder : {"run", "tmp", "first", "second", "third"}) {
-        ASSERT_TRUE(QDir().mkpath(top.filePath(folder)));
-        ASSERT_EQ(::chmod(QFile::encodeName(top.filePath(folder)).constData(), 0700), 0);
-    }
-    const QString socket = top.filePath(QStringLiteral("run/org.tolvane.Mavrel-%1.sock").arg(::getuid()));
+    const QString socket = top.filePath(QStringLiteral("run/org.tolvane.Mavrel-%1.sock").arg(account));
     auto first = startProgram(top, top.filePath("first"));
     ASSERT_TRUE(first->waitForStarted(60000));
     // Up once it answers a start (its socket is there only once it holds the place).
@@ -93,6 +114,9 @@ TEST(LaterStartProcess, TwoStartsDuringAQuitGiveOneInstanceAndTheOneHandedOverWr
             first->waitForFinished(50);
     }
     ASSERT_TRUE(up) << first->readAll().toStdString();
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &made), 0);
+    EXPECT_EQ(made.st_uid, account) << "the program did not run as the ordinary account";
 
     // The quit begins, and the two starts come while it runs (or after it: the outcome is the same).
     ::kill(pid_t(first->processId()), SIGTERM);
