@@ -224,8 +224,16 @@ private:
     // Whether the folder open at `fd` gives only the user's own entries now; one that cannot be looked at does.
     bool sharedNow(int fd)
     {
+        struct statx sx {};
         EntryFacts now;
-        return !entryFacts(fd, "", AT_EMPTY_PATH, now) || givesOnlyOwn(fd, now);
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, &sx) == 0) {
+            now.mode = sx.stx_mode;
+            now.owner = sx.stx_uid;
+            now.group = sx.stx_gid;
+        } else if (errno != ENOSYS || !entryFacts(fd, "", AT_EMPTY_PATH, now)) {
+            return true;
+        }
+        return givesOnlyOwn(fd, now);
     }
 
     bool takes(uid_t owner, bool onlyOwn) const { return !onlyOwnOf || paths::walkTakesEntry(onlyOwn, owner, *onlyOwnOf); }
@@ -377,8 +385,8 @@ private:
                 continue;
             }
             // Judged again after the entry was looked at: a folder made one others may change while the walk is
-            // in it gives only the user's own entries from then on.
-            if (onlyOwnOf && !onlyOwn)
+            // in it gives only the user's own entries from then on. The user's own file goes either way.
+            if (onlyOwnOf && !onlyOwn && (facts.owner != *onlyOwnOf || S_ISDIR(facts.mode)))
                 onlyOwn = sharedNow(dir.get());
             if (onlyOwn && !takes(facts.owner, true)) {
                 keepEntry();
