@@ -136,13 +136,13 @@ const char* nameOf(Shared s)
 
 // The user's own folder that others may change (sticky and everyone's, everyone's, a team's the other account holds,
 // or one whose ACL lets the other account write), or the other account's own folder below the item whose ACL lets the
-// user write, holding the other account's files and 0777 folder and a third
-// account's file beside the user's own file: wherever it lies below the folders the tools read from, the other
-// accounts' entries are never offered by either tool, nor counted in the size of the item holding them; the user's
-// own file beside them is offered and counted. Deleting what was offered leaves the other accounts' entries as they
-// were, and the item is told as not deleted, with how many entries of other accounts were kept where; the user's own
-// beside them go. The other way round, the user's own 2775 folder of the private group holding only the user's
-// entries (umask 002) is offered and counted whole, and goes whole.
+// user write, holding the other account's files and 0777 folder and a third account's file beside the user's own
+// file: wherever it lies below the folders the tools read from, the other accounts' entries are never offered by
+// either tool, nor counted in the size of the item holding them; the user's own file beside them is offered and
+// counted. Deleting what was offered leaves the other accounts' entries as they were, and the item is told as not
+// deleted, with how many entries of other accounts were kept where; the user's own beside them go. The other way
+// round, the user's own 2775 folder of the private group holding only the user's entries (umask 002) is offered and
+// counted whole, and goes whole.
 TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
