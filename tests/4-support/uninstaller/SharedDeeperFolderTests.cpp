@@ -215,7 +215,7 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
         else if (row.shared == Shared::acl)
             ASSERT_TRUE(mavreltest::grantWriteByAcl(QFile::encodeName(folder).constData(), outsideOther));
         else if (row.shared == Shared::theirs) {
-            using paths::AclEntry;
+            using mavrel::paths::AclEntry;
             const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
                                                                    {AclEntry::namedUser, 7, outsideUser},
                                                                    {AclEntry::owningGroup, 5, 0xffffffff},
