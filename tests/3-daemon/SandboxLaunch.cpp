@@ -3,17 +3,21 @@
 // carried over at its own path). A folder of /tmp that the program or its arguments live in (a build made under
 // /tmp) is carried over too, read-only, so the program can start. The daemon tests run the root daemon through it, so that a broken path rule can
 // at worst remove what the test itself made.
-//   mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...
+//   mavrel-test-sandbox [--writable DIR]... [--as UID] -- PROGRAM [ARG]...
+// With --as, the program runs as that account (its group of the same id, no other groups), so that it can send no
+// command to a drive either.
 //   mavrel-test-sandbox --check        exits 0 when such a sandbox can be made here
 // Exit status 126 with a line on stderr when the sandbox cannot be made; the program is then never started.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/mount.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -160,6 +164,7 @@ int enterSandbox(const std::vector<std::string>& writable, const std::vector<std
 int main(int argc, char** argv)
 {
     std::vector<std::string> writable;
+    long account = -1;
     int i = 1;
     const bool check = argc == 2 && std::strcmp(argv[1], "--check") == 0;
     for (; !check && i < argc; ++i) {
@@ -171,7 +176,13 @@ int main(int argc, char** argv)
             writable.emplace_back(argv[++i]);
             continue;
         }
-        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...\n");
+        if (std::strcmp(argv[i], "--as") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            account = std::strtol(argv[++i], &end, 10);
+            if (*end == '\0' && account > 0)
+                continue;
+        }
+        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--as UID] -- PROGRAM [ARG]...\n");
         return 2;
     }
     if (const int r = enterSandbox(writable, keptTmpFolders(i, argc, argv)); r != 0)
@@ -180,6 +191,11 @@ int main(int argc, char** argv)
         return 0;
     if (i >= argc)
         return 2;
+    if (account > 0) {
+        const auto id = static_cast<uid_t>(account);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
+            return sandboxFail("taking on the account");
+    }
     ::execv(argv[i], argv + i);
     return sandboxFail("exec");
 }
