@@ -12,6 +12,7 @@
 #include "mavrel/kit/Product.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/shell/AppSettings.h"
+#include "mavrel/shell/Application.h"
 #include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/MainWindow.h"
 #include "mavrel/shell/SystemReportExport.h"
@@ -380,6 +381,42 @@ TEST_P(FirstRunFit, TheReportsSaveDialogShowsItsMessageFolderAndNameWhole)
         ASSERT_TRUE(settleUntil([&] { return !loaded.isEmpty() && list->model()->rowCount(list->rootIndex()) > 0; }));
         settle();
         EXPECT_EQ(joined(saveDialogFaults(dialog.get(), message, name)), "");
+    }
+}
+
+// The daemon's notice under the sidebar's rows, in the smallest main window: whole, and its last line clear of the
+// window's bottom edge by the margin it keeps above its first.
+TEST_P(FirstRunFit, TheSidebarsNoticeKeepsItsMarginAboveTheWindowsEdge)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        for (const auto status : {daemonclient::DaemonStatus::notFound, daemonclient::DaemonStatus::requiresApproval}) {
+            SCOPED_TRACE(std::to_string(int(points)) + " points, " + daemonNotice(status).toStdString());
+            shelltest::SettingsFile settings;
+            Router router{[] { return true; }};
+            PageRegistry pages;
+            MainWindow window{router, pages, settings.store};
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.resize(MainWindow::minSize);
+            window.show();
+            window.sidebar()->setNotice(daemonNotice(status));
+            settle();
+            ASSERT_EQ(window.size(), MainWindow::minSize);
+            QLabel* notice = nullptr;
+            for (auto* label : window.sidebar()->findChildren<QLabel*>())
+                if (label->text() == daemonNotice(status))
+                    notice = label;
+            ASSERT_TRUE(notice);
+            ASSERT_TRUE(notice->isVisibleTo(&window));
+            EXPECT_EQ(joined(faultsOf(notice, QSize(), false)), "");
+            const QRect text = notice->contentsRect();
+            const int lines = notice->heightForWidth(notice->width()) - notice->contentsMargins().top() - notice->contentsMargins().bottom();
+            const int lastLineBottom = notice->mapTo(&window, QPoint(0, text.top() + lines)).y();
+            const int margin = notice->contentsMargins().top();
+            EXPECT_GT(margin, 0);
+            EXPECT_GE(window.height() - lastLineBottom, margin) << "the last line ends at y " << lastLineBottom << " of " << window.height();
+        }
     }
 }
 
