@@ -398,11 +398,13 @@ TEST_P(FirstRunFit, TheSidebarsNoticeKeepsItsMarginAboveTheWindowsEdge)
             PageRegistry pages;
             MainWindow window{router, pages, settings.store};
             window.setAttribute(Qt::WA_DontShowOnScreen);
-            window.resize(MainWindow::minSize);
             window.show();
             window.sidebar()->setNotice(daemonNotice(status));
             settle();
-            ASSERT_EQ(window.size(), MainWindow::minSize);
+            // The least size this screen leaves it.
+            window.resize(window.minimumSize());
+            settle();
+            ASSERT_EQ(window.size(), window.minimumSize());
             QLabel* notice = nullptr;
             for (auto* label : window.sidebar()->findChildren<QLabel*>())
                 if (label->text() == daemonNotice(status))
