@@ -28,12 +28,18 @@ until [ -s "$dir/display" ]; do
 done
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  if ! kill -0 "$wm" 2>/dev/null; then
-    echo "openbox ended before it took the screen of $DISPLAY" >&2
-    exit 1
+# An openbox that ends before it has the screen (its log says why) is started again, a few times at most.
+tries=0
+until [ -n "$wm" ] && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+    if [ -n "$wm" ]; then
+      echo "openbox ended before it took the screen of $DISPLAY:" >&2
+      cat "$dir/openbox.log" >&2
+    fi
+    tries=$((tries + 1))
+    [ "$tries" -le 3 ] || exit 1
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    wm=$!
   fi
   sleep 0.1
 done
