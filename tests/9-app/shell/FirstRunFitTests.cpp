@@ -378,7 +378,14 @@ TEST_P(FirstRunFit, TheReportsSaveDialogShowsItsMessageFolderAndNameWhole)
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save System Report"));
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_TRUE(list);
-        ASSERT_TRUE(settleUntil([&] { return !loaded.isEmpty() && list->model()->rowCount(list->rootIndex()) > 0; }));
+        // The model reads other folders too (the way down to this one, the places beside it): this one's turn.
+        const auto folderRead = [&] {
+            for (const QList<QVariant>& signal : loaded)
+                if (QDir(signal.value(0).toString()) == dialog->directory())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(settleUntil([&] { return folderRead() && list->model()->rowCount(list->rootIndex()) > 0; }));
         settle();
         EXPECT_EQ(joined(saveDialogFaults(dialog.get(), message, name)), "");
     }

@@ -232,7 +232,10 @@ QFileDialog* SystemReportManager::makeSaveDialog(QWidget* owner, const QString& 
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     if (model && list) {
         auto widened = std::make_shared<bool>(false);
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, list, widened] {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, list, widened](const QString& path) {
+            // The model reads other folders too (the way down to this one, the places beside it).
+            if (QDir(path) != dialog->directory())
+                return;
             QHeaderView* header = list->header();
             for (int column = 1; column < header->count(); ++column) {
                 const int before = header->sectionSize(column);
