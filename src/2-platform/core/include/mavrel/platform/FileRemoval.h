@@ -53,6 +53,9 @@ struct RemovalResult {
     // Entries of other accounts the walk kept (RemovalRules::onlyOwnEntriesOf), over the whole item; the item is then
     // not removed, and `failure` says how many were kept and where, in one line.
     int keptOfOthers = 0;
+    // Those entries, and the folders that hold them, are all that is left: the walk removed everything else, with no
+    // other failure and no stop.
+    bool onlyOthersLeft = false;
 };
 
 // Folders nested deeper than this below the removed item are not removed (the item then fails). However deep the
