@@ -28,7 +28,20 @@ QRect availableScreenArea(const QWidget* widget)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QSize fittedLeastSize(QSize least, const QRect& available, QSize frame)
+{
+    if (available.isEmpty())
+        return least;
+    return fittedWindowSize(least, QRect(available.topLeft(), (available.size() - frame).expandedTo(QSize(1, 1))));
+}
+
 namespace {
+
+// The window manager's frame around a window (its title bar and borders), once it has framed it.
+QSize frameOf(const QWidget* window)
+{
+    return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
+}
 
 // Sizes the window again after a layout change of its content has been worked through.
 class FittedWindowKeeper : public QObject {
@@ -39,11 +52,6 @@ public:
     {
         if (placedOnWindow_)
             const_cast<QWidget*>(placedOn->window())->installEventFilter(this);
-    }
-
-    static QSize frameOf(const QWidget* window)
-    {
-        return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
     }
 
     // The part of the screen the window may take: a sheet hangs from the top of the window it is on (sheetOrigin),
@@ -136,7 +144,81 @@ private:
     bool pending_ = false;
 };
 
+// Fits a resizable window's least size to its screen again whenever the screen or the window's frame changes.
+class LeastSizeKeeper : public QObject {
+public:
+    LeastSizeKeeper(QWidget* window, QSize least) : QObject(window), window_(window), windowObject_(window), least_(least)
+    {
+        window->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        pending_ = false;
+        if (!window_)
+            return;
+        followScreen();
+        frame_ = frameOf(window_);
+        const QRect available = availableScreenArea(window_);
+        const QSize least = fittedLeastSize(least_, available, frame_);
+        if (window_->minimumSize() != least)
+            window_->setMinimumSize(least);
+        // Restored from a larger screen, or made at the designed size: brought within this one, never below its least.
+        if (!available.isEmpty()) {
+            const QSize within = window_->size().boundedTo(available.size() - frame_).expandedTo(least);
+            if (within != window_->size())
+                window_->resize(within);
+        }
+    }
+
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == windowObject_
+            && (type == QEvent::Show || type == QEvent::ScreenChangeInternal || ((type == QEvent::Move || type == QEvent::Resize) && frameOf(window_) != frame_)))
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A panel added to the screen or taken away changes its free part.
+    void followScreen()
+    {
+        QScreen* screen = window_->screen();
+        if (screen == screen_)
+            return;
+        disconnect(screenChanged_);
+        screen_ = screen;
+        if (screen)
+            screenChanged_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { schedule(); });
+    }
+
+    QPointer<QWidget> window_;
+    const QObject* const windowObject_; // compared as an object only
+    QSize least_;
+    QSize frame_;
+    QPointer<QScreen> screen_;
+    QMetaObject::Connection screenChanged_;
+    bool pending_ = false;
+};
+
 } // namespace
+
+void holdLeastSize(QWidget* window, QSize least)
+{
+    if (!window)
+        return;
+    (new LeastSizeKeeper(window, least))->fit();
+}
 
 QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn)
 {
