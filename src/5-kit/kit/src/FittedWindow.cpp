@@ -43,11 +43,38 @@ QSize frameOf(const QWidget* window)
     return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
 }
 
+// Fits its window again once the events of a change have been worked through, one fit for a burst of them.
+class WindowKeeper : public QObject {
+public:
+    virtual void fit() = 0;
+
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { pending_ = false; fit(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    explicit WindowKeeper(QWidget* window) : QObject(window), window_(window), windowObject_(window) {}
+
+    // Framed by the window manager since the last fit, or framed anew: the frame's size is known from then on.
+    bool frameChanged() const { return frameOf(window_) != frame_; }
+
+    QPointer<QWidget> window_;
+    const QObject* const windowObject_; // compared as an object only
+    QSize frame_;
+
+private:
+    bool pending_ = false;
+};
+
 // Sizes the window again after a layout change of its content has been worked through.
-class FittedWindowKeeper : public QObject {
+class FittedWindowKeeper : public WindowKeeper {
 public:
     FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
-        : QObject(window), window_(window), windowObject_(window), area_(area), designed_(designed), placedOn_(placedOn),
+        : WindowKeeper(window), area_(area), designed_(designed), placedOn_(placedOn),
           placedOnWindow_(placedOn && placedOn->window() != window ? placedOn->window() : nullptr)
     {
         if (placedOnWindow_)
@@ -67,9 +94,8 @@ public:
         return room;
     }
 
-    void fit()
+    void fit() override
     {
-        pending_ = false;
         QWidget* content = area_ ? area_->widget() : nullptr;
         if (!window_ || !content)
             return;
@@ -101,14 +127,6 @@ public:
             window_->setFixedSize(size);
     }
 
-    void schedule()
-    {
-        if (pending_)
-            return;
-        pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -122,7 +140,7 @@ protected:
             return false;
         }
         // Framed by the window manager after it was shown: the frame's size is known from then on.
-        if ((type == QEvent::Move || type == QEvent::Show) && watched == windowObject_ && frameOf(window_) != frame_) {
+        if ((type == QEvent::Move || type == QEvent::Show) && watched == windowObject_ && frameChanged()) {
             schedule();
             return false;
         }
@@ -132,29 +150,24 @@ protected:
     }
 
 private:
-    QPointer<QWidget> window_;
-    const QObject* const windowObject_; // compared as an object only
     QPointer<QScrollArea> area_;
     QSize designed_;
     QPointer<const QWidget> placedOn_;
     // Compared as an object only: its events come while it is destroyed too.
     const QObject* const placedOnWindow_;
     QRect room_;
-    QSize frame_;
-    bool pending_ = false;
 };
 
 // Fits a resizable window's least size to its screen again whenever the screen or the window's frame changes.
-class LeastSizeKeeper : public QObject {
+class LeastSizeKeeper : public WindowKeeper {
 public:
-    LeastSizeKeeper(QWidget* window, QSize least) : QObject(window), window_(window), windowObject_(window), least_(least)
+    LeastSizeKeeper(QWidget* window, QSize least) : WindowKeeper(window), least_(least)
     {
         window->installEventFilter(this);
     }
 
-    void fit()
+    void fit() override
     {
-        pending_ = false;
         if (!window_)
             return;
         followScreen();
@@ -171,20 +184,12 @@ public:
         }
     }
 
-    void schedule()
-    {
-        if (pending_)
-            return;
-        pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if (watched == windowObject_
-            && (type == QEvent::Show || type == QEvent::ScreenChangeInternal || ((type == QEvent::Move || type == QEvent::Resize) && frameOf(window_) != frame_)))
+            && (type == QEvent::Show || type == QEvent::ScreenChangeInternal || ((type == QEvent::Move || type == QEvent::Resize) && frameChanged())))
             schedule();
         return QObject::eventFilter(watched, event);
     }
@@ -202,13 +207,9 @@ private:
             screenChanged_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { schedule(); });
     }
 
-    QPointer<QWidget> window_;
-    const QObject* const windowObject_; // compared as an object only
     QSize least_;
-    QSize frame_;
     QPointer<QScreen> screen_;
     QMetaObject::Connection screenChanged_;
-    bool pending_ = false;
 };
 
 } // namespace
