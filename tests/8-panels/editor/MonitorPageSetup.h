@@ -12,6 +12,21 @@
 
 namespace mavreltest {
 
+// The stored panel of this kind opened in the editor, with nothing changed in the working copy.
+inline mavrel::PanelPtr editPanelOfKind(mavrel::WidgetEditorState& editor, mavrel::PanelItemKind kind)
+{
+    mavrel::PanelPtr found;
+    for (const auto& p : editor.model()->panelStore()->panels()->items())
+        if (p && p->kind() == kind)
+            found = p;
+    if (!found)
+        return found;
+    editor.state().cancelChanges();
+    editor.select(found);
+    editor.state().setEditorMode(true);
+    return found;
+}
+
 struct MonitorPageSetup {
     QTemporaryDir dir;
     mavrel::MonitorSettingsStore store{dir.path()};

@@ -1,6 +1,7 @@
 // A widget drag run by the platform's own QDrag under a real X display: the pointer takes a placed widget off the
 // canvas, and how the drag ends (Escape, a release where nothing takes it, a drop on the canvas) decides whether
 // the widget goes. Events are delivered while the drag's loop runs, as a user's would be.
+#include "MonitorPageSetup.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
@@ -162,14 +163,8 @@ TEST_F(RealDrag, TheWayADragEndsDecidesWhetherTheWidgetGoes)
 // working copy has nothing to save.
 TEST_F(RealDrag, ARefusedDropOnTheStripKeepsTheWidget)
 {
-    PanelPtr network;
-    for (const auto& p : editor->model()->panelStore()->panels()->items())
-        if (p && p->kind() == PanelItemKind::network)
-            network = p;
+    const PanelPtr network = mavreltest::editPanelOfKind(*editor, PanelItemKind::network);
     ASSERT_TRUE(network);
-    editor->state().cancelChanges();
-    editor->select(network);
-    editor->state().setEditorMode(true);
     spin();
     QTest::qWait(50);
     spin();

@@ -1,6 +1,7 @@
 // A drag scripted with synthesised pointer and drag events under the offscreen platform: a widget is added from
 // the library, moved, and dragged off the canvas, and each step reaches the stored "monitorSettings".
 #include "mavrel/kit/Animation.h"
+#include "MonitorPageSetup.h"
 #include "mavrel/monitor/editor/EditorViews.h"
 #include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
@@ -195,14 +196,8 @@ TEST_F(ScriptedDrag, AddMoveAndRemoveReachTheStoredModel)
 // The interface widget is the one kind the strip does not take: let go there, placed or new, it changes nothing.
 TEST_F(ScriptedDrag, ARefusedDropOnTheStripChangesNothing)
 {
-    PanelPtr network;
-    for (const auto& p : editor->model()->panelStore()->panels()->items())
-        if (p && p->kind() == PanelItemKind::network)
-            network = p;
+    const PanelPtr network = mavreltest::editPanelOfKind(*editor, PanelItemKind::network);
     ASSERT_TRUE(network);
-    editor->state().cancelChanges();
-    editor->select(network);
-    editor->state().setEditorMode(true);
     pump();
     const auto widgets = [&](WidgetContext c) {
         std::vector<QUuid> ids;
