@@ -80,3 +80,29 @@ TEST(FeedbackPageTest, EachShowingRecordsAPageView)
     }
     EXPECT_EQ(views, 2);
 }
+
+// Minimising the window and restoring it shows the page again to the window system, not to the user who opened it:
+// only the two openings count.
+TEST(FeedbackPageTest, RestoringAMinimisedWindowIsNoNewPageView)
+{
+    auto sink = std::make_shared<mavrel::kit::RecordingAnalyticsSink>();
+    mavrel::kit::Analytics::configure({}, sink, QStringLiteral("test"));
+    {
+        QWidget window;
+        auto* page = new FeedbackView(&window);
+        window.show();
+        for (int i = 0; i < 2; ++i) {
+            window.setWindowState(Qt::WindowMinimized);
+            QApplication::processEvents();
+            window.setWindowState(Qt::WindowNoState);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(page->isVisible());
+        // Leaving the page and opening it again is a new view.
+        page->hide();
+        page->show();
+    }
+    mavrel::kit::Analytics::reset();
+    const auto views = std::count_if(sink->events.begin(), sink->events.end(), [](const auto& e) { return e.type == "page_viewed"; });
+    EXPECT_EQ(views, 2);
+}

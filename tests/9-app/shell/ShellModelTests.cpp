@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,8 +256,26 @@ TEST(LaunchTest, LoginFlagAndDiskImages)
             writeFile(root.filePath("sys/block/loop3/loop/backing_file"), "/home/u/image.img\n");
         EXPECT_EQ(launch::runsFromDiskImage(QDir::currentPath() + "/Mavrel", QString(), root.path()), c.expected) << c.source << c.fsType;
     }
-    const QString entry = launch::autostartEntry("/opt/my $dir/Mavrel");
-    EXPECT_TRUE(entry.contains(R"(Exec="/opt/my \$dir/Mavrel" --launched-at-login)")) << qPrintable(entry);
+}
+
+// The Exec line as the desktop entry format reads it: string escapes first, then field codes, then the quoting; a
+// folder name with any of the special characters still gives the program's path as the first argument.
+TEST(LaunchTest, TheAutostartEntryStartsTheProgramWhateverItsFolderIsNamed)
+{
+    struct Case { QString executable; QString exec; } cases[] = {
+        {"/usr/local/bin/Mavrel", R"("/usr/local/bin/Mavrel" --launched-at-login)"},
+        {"/opt/my $dir/Mavrel", R"("/opt/my \\$dir/Mavrel" --launched-at-login)"},
+        {"/opt/say \"hi\"/Mavrel", R"("/opt/say \\"hi\\"/Mavrel" --launched-at-login)"},
+        {"/opt/`x`/Mavrel", R"("/opt/\\`x\\`/Mavrel" --launched-at-login)"},
+        {"/opt/a\\b/Mavrel", R"("/opt/a\\\\b/Mavrel" --launched-at-login)"},
+        {"/opt/100%/Mavrel", R"("/opt/100%%/Mavrel" --launched-at-login)"},
+        {"/opt/two\nlines/Mavrel", R"("/opt/two\nlines/Mavrel" --launched-at-login)"},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = launch::autostartEntry(c.executable).split(u'\n');
+        EXPECT_TRUE(lines.contains("Exec=" + c.exec)) << qPrintable(c.executable) << "\n" << qPrintable(lines.join(u'\n'));
+        EXPECT_EQ(lines.filter(QRegularExpression("^Exec=")).size(), 1) << qPrintable(c.executable);
+    }
 }
 
 TEST(OnboardingCoordinatorTest, DebouncedDeduplicatedAndDelayed)

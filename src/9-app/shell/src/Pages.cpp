@@ -73,7 +73,10 @@ FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
 void FeedbackView::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    kit::Analytics::pageViewed(QStringLiteral("feedback"));
+    // A spontaneous show comes from the window system (the window restored or exposed again), not from the page
+    // being opened.
+    if (!e->spontaneous())
+        kit::Analytics::pageViewed(QStringLiteral("feedback"));
 }
 
 } // namespace mavrel::shell

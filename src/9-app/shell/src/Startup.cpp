@@ -117,13 +117,21 @@ bool launch::runsFromDiskImage(const QString& executablePath, const QString& app
 
 QString launch::autostartEntry(const QString& executable)
 {
-    // Exec quoting of the desktop entry format: the path in double quotes with \ " ` $ escaped.
+    // The desktop entry format reads Exec in three layers, each undone before the next: the string escapes of every
+    // value, then the field codes (%), then the quoting of an argument (\ " ` $ after a backslash, in double quotes).
+    // Written in the reverse order, a folder named with any of these still starts the program.
     QString quoted = executable;
     for (const char* c : {"\\", "\"", "`", "$"})
         quoted.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mavrel\nExec=\"%1\" %2\nIcon=mavrel\nTerminal=false\n"
+    QString exec = QStringLiteral("\"%1\" %2").arg(quoted, QLatin1String(loginItemFlag));
+    exec.replace(u'%', QStringLiteral("%%"));
+    exec.replace(u'\\', QStringLiteral("\\\\"));
+    exec.replace(u'\n', QStringLiteral("\\n"));
+    exec.replace(u'\t', QStringLiteral("\\t"));
+    exec.replace(u'\r', QStringLiteral("\\r"));
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mavrel\nExec=%1\nIcon=mavrel\nTerminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(quoted, QLatin1String(loginItemFlag));
+        .arg(exec);
 }
 
 // ----- Start-up -----
