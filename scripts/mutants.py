@@ -27,6 +27,20 @@ import time
 
 BUILD_ENV = "/tmp/buildenv.sh"
 
+# The files of the removal rule, each with the test targets that use it and the tests to run (the nearest first).
+KNOWN = {
+    "src/1-foundation/paths/src/Ownership.cpp": ("foundation_tolvane_tests,platform_core_tests,treewalk_tests,filescan_tests,clean_tests,daemon_tests,uninstall_tests",
+                                                 "foundation_tolvane_tests:*,platform_core_tests:*,filescan_tests:*,clean_tests:*,daemon_tests:*,treewalk_tests:*,uninstall_tests:*"),
+    "src/2-platform/core/src/FileRemoval.cpp": ("platform_core_tests,daemon_tests,clean_tests,uninstall_tests",
+                                                "platform_core_tests:*,daemon_tests:*,clean_tests:*,uninstall_tests:*"),
+    "src/3-daemon/src/DaemonServer.cpp": ("daemon_tests", "daemon_tests:*"),
+    "src/4-support/filescan/src/DiskScanner.cpp": ("filescan_tests,clean_tests,uninstall_tests", "filescan_tests:*,clean_tests:*,uninstall_tests:*"),
+    "src/4-support/treewalk/src/FolderReading.cpp": ("treewalk_tests,filescan_tests,clean_tests,uninstall_tests",
+                                                     "treewalk_tests:*,filescan_tests:*,clean_tests:*,uninstall_tests:*"),
+    "src/4-support/cleaner/src/SourceFolders.cpp": ("clean_tests", "clean_tests:*"),
+    "src/9-app/shell/src/SingleInstance.cpp": ("shell_tests", "shell_tests:*"),
+}
+
 # Lines that hold no code a mutant could change meaningfully.
 SKIP = re.compile(r"^\s*(//|#|\*|/\*|namespace\b|using\b|}|{|case\b.*:\s*$|default:|public:|private:|protected:)")
 
@@ -211,8 +225,8 @@ def main():
     ap.add_argument("--root", default=".")
     ap.add_argument("--build", default="build")
     ap.add_argument("--file", required=True, action="append", help="file[:from-to] to mutate (repeatable)")
-    ap.add_argument("--targets", required=True, help="comma-separated build targets")
-    ap.add_argument("--tests", required=True, help="comma-separated: binary:gtest-filter or a ctest regex")
+    ap.add_argument("--targets", help="comma-separated build targets (default: the file's own, for the rule's files)")
+    ap.add_argument("--tests", help="comma-separated: binary:gtest-filter or a ctest regex (default as --targets)")
     ap.add_argument("--sample", type=int, default=0, help="mutants per file (0: all)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4)
@@ -223,8 +237,11 @@ def main():
     a = ap.parse_args()
     root = os.path.abspath(a.root)
     build_dir = os.path.join(root, a.build) if not os.path.isabs(a.build) else a.build
-    targets = a.targets.split(",")
-    tests = a.tests.split(",")
+    first = a.file[0].partition(":")[0]
+    if not (a.targets and a.tests) and first not in KNOWN and not a.list:
+        ap.error("--targets and --tests are needed for " + first)
+    targets = (a.targets or KNOWN.get(first, ("",))[0]).split(",")
+    tests = (a.tests or KNOWN.get(first, ("", ""))[1]).split(",")
 
     chosen = []
     for spec in a.file:
