@@ -3,7 +3,9 @@
 // carried over at its own path). A folder of /tmp that the program or its arguments live in (a build made under
 // /tmp) is carried over too, read-only, so the program can start. The daemon tests run the root daemon through it, so that a broken path rule can
 // at worst remove what the test itself made.
-//   mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...
+//   mavrel-test-sandbox [--writable DIR]... [--without-setid] -- PROGRAM [ARG]...
+// --without-setid: the program runs as root without the rights to take on another uid or gid (CAP_SETUID,
+// CAP_SETGID), as a daemon whose setfsuid and setgroups are refused.
 //   mavrel-test-sandbox --check        exits 0 when such a sandbox can be made here
 // Exit status 126 with a line on stderr when the sandbox cannot be made; the program is then never started.
 #include <algorithm>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/mount.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -155,11 +159,30 @@ int enterSandbox(const std::vector<std::string>& writable, const std::vector<std
     return 0;
 }
 
+// Takes CAP_SETUID and CAP_SETGID away from this process and whatever it executes.
+bool dropSetId()
+{
+    for (int cap : {CAP_SETUID, CAP_SETGID})
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_SETUID, CAP_SETGID}) {
+        data[0].effective &= ~(1u << cap);
+        data[0].permitted &= ~(1u << cap);
+        data[0].inheritable &= ~(1u << cap);
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> writable;
+    bool withoutSetId = false;
     int i = 1;
     const bool check = argc == 2 && std::strcmp(argv[1], "--check") == 0;
     for (; !check && i < argc; ++i) {
@@ -171,7 +194,11 @@ int main(int argc, char** argv)
             writable.emplace_back(argv[++i]);
             continue;
         }
-        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... -- PROGRAM [ARG]...\n");
+        if (std::strcmp(argv[i], "--without-setid") == 0) {
+            withoutSetId = true;
+            continue;
+        }
+        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--without-setid] -- PROGRAM [ARG]...\n");
         return 2;
     }
     if (const int r = enterSandbox(writable, keptTmpFolders(i, argc, argv)); r != 0)
@@ -180,6 +207,8 @@ int main(int argc, char** argv)
         return 0;
     if (i >= argc)
         return 2;
+    if (withoutSetId && !dropSetId())
+        return sandboxFail("dropping the rights to take on another identity");
     ::execv(argv[i], argv + i);
     return sandboxFail("exec");
 }
