@@ -1,6 +1,7 @@
 // The daemon program under attack: every test runs the real binary on a temporary socket.
 #include "DaemonProcess.h"
 
+#include "mavrel/daemon/FileRemoval.h"
 #include "mavrel/daemonclient/DaemonClient.h"
 
 #include "mavrel/PropertyList.h"
@@ -295,6 +296,10 @@ TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
     ASSERT_EQ(results.size(), static_cast<size_t>(refused.size()));
     for (int i = 0; i < refused.size(); ++i)
         EXPECT_FALSE(results[static_cast<size_t>(i)]) << refused[i].toStdString();
+    // The log says why, in the rule's words.
+    for (const QString& p : {refused[0], refused[2]})
+        EXPECT_TRUE(daemon_->log().contains(("Failed to delete " + p + ": " + mavrel::daemon::refusalForPath(p).value_or("(allowed)")).toUtf8()))
+            << p.toStdString() << "\n" << daemon_->log().constData();
     EXPECT_EQ(readFile(path(QStringLiteral("keep/file"))), "k");
 }
 
