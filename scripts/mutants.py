@@ -232,6 +232,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--timeout", type=int, default=600, help="seconds for each mutant's tests")
     ap.add_argument("--only", help="comma-separated file:line:kind keys to run (from an earlier report)")
+    ap.add_argument("--same-as", help="an earlier run's --json: the same mutants (by the line's text before and after), wherever the line is now")
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--json", help="write every outcome here")
     a = ap.parse_args()
@@ -250,7 +251,19 @@ def main():
         found = all_mutants(os.path.join(root, path), lo, hi)
         for m in found:
             m["file"] = path
-        if a.only:
+        if a.same_as:
+            with open(a.same_as) as f:
+                earlier = [(m["old"], m["new"]) for m in json.load(f) if m["file"] == path]
+            left = list(earlier)
+            picked = []
+            for m in found:
+                if (m["old"], m["new"]) in left:
+                    left.remove((m["old"], m["new"]))
+                    picked.append(m)
+            for old, new in left:
+                print(f"not found now: {old.strip()} -> {new.strip() or '(deleted)'}")
+            found = picked
+        elif a.only:
             keys = set(a.only.split(","))
             found = [m for m in found if f"{m['file']}:{m['line']}:{m['kind']}" in keys]
         elif a.sample and len(found) > a.sample:
