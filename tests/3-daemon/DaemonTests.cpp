@@ -1,5 +1,6 @@
 // The daemon program under attack: every test runs the real binary on a temporary socket.
 #include "DaemonProcess.h"
+#include "OwnershipSupport.h"
 
 #include "mavrel/daemon/FileRemoval.h"
 #include "mavrel/daemonclient/DaemonClient.h"
@@ -26,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using tolvane::Json;
@@ -503,6 +505,58 @@ TEST_F(DaemonTest, DeleteFilesAsTheCallerKeepsOtherAccountsEntriesOfAFolderOther
     EXPECT_EQ(readFile(share + "/minedir/deeper/theirs"), "d");
     EXPECT_FALSE(exists(share + "/mine.log"));
     EXPECT_TRUE(d.log().contains(("3 entries of other accounts kept in " + share + " and 1 other folder").toUtf8())) << d.log().constData();
+}
+
+// As its caller, the daemon judges the way to each path from "/", as the tools do: the caller's own file inside
+// another account's folder anyone may write, in the caller's folder anyone may write, is refused, and so is another
+// account's file in its own folder whose ACL lets the caller write, there or in the caller's private folder: that
+// folder is the other account's to change. The right way round, the caller's own file in its 1777 folder goes, the
+// way passing the test's root-owned folder in the system's /tmp.
+TEST_F(DaemonTest, DeleteFilesAsTheCallerRefusesAWayThroughAnotherAccountsEntryAndItsFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t another = 4242;
+    auto& d = start();
+    const QString share = path(QStringLiteral("home/share")), priv = path(QStringLiteral("home/private"));
+    ASSERT_TRUE(writeFile(share + "/theirdir/mine", "m"));
+    ASSERT_TRUE(writeFile(share + "/granted/theirs", "t"));
+    ASSERT_TRUE(writeFile(priv + "/granted/theirs", "p"));
+    ASSERT_TRUE(writeFile(share + "/own", "o"));
+    const auto give = [&](const QString& p, uid_t owner, mode_t mode) {
+        const QByteArray native = QFile::encodeName(p);
+        return ::chown(native.constData(), owner, owner) == 0 && ::chmod(native.constData(), mode) == 0;
+    };
+    // The other account's folder, 0770 by an ACL entry that lets the caller write it (its group may not).
+    const auto grantCaller = [&](const QString& p) {
+        using mavrel::paths::AclEntry;
+        const std::string bytes = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                                                        {AclEntry::namedUser, 7, nobodyUid},
+                                                        {AclEntry::owningGroup, 5, 0xffffffff},
+                                                        {AclEntry::mask, 7, 0xffffffff},
+                                                        {AclEntry::others, 0, 0xffffffff}});
+        return ::setxattr(QFile::encodeName(p).constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+    };
+    ASSERT_TRUE(give(path(QStringLiteral("home")), nobodyUid, 0755));
+    ASSERT_TRUE(give(share, nobodyUid, 01777));
+    ASSERT_TRUE(give(priv, nobodyUid, 0700));
+    ASSERT_TRUE(give(share + "/theirdir", another, 0777));
+    ASSERT_TRUE(give(share + "/theirdir/mine", nobodyUid, 0644));
+    ASSERT_TRUE(give(share + "/own", nobodyUid, 0644));
+    for (const QString& granted : {share + "/granted", priv + "/granted"}) {
+        ASSERT_TRUE(give(granted, another, 0750));
+        ASSERT_TRUE(give(granted + "/theirs", another, 0644));
+        if (!grantCaller(granted))
+            GTEST_SKIP() << "no ACL on this file system";
+    }
+    if (d.call(QStringLiteral("ping"), "\"x\"", nobodyUid).status != 0)
+        GTEST_SKIP() << "the test client cannot run as another user here";
+    EXPECT_EQ(deleteFiles({share + "/theirdir/mine", share + "/granted/theirs", priv + "/granted/theirs", priv + "/granted", share + "/own"}, nobodyUid),
+              (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(readFile(share + "/theirdir/mine"), "m");
+    EXPECT_EQ(readFile(share + "/granted/theirs"), "t");
+    EXPECT_EQ(readFile(priv + "/granted/theirs"), "p");
+    EXPECT_FALSE(exists(share + "/own"));
 }
 
 TEST_F(DaemonTest, DeleteFilesInRootOnlyAreasNeedsAuthorisation)

@@ -93,3 +93,53 @@ TEST(ResolveOwnEntries, AFolderOthersMayChangeGivesTheWalkOnlyTheUsersOwnEntries
     }
     ::close(base);
 }
+
+// With orKeptEntries the way also goes through an entry no one else may rename or replace: root's or the user's in a
+// sticky folder of the user's or root's (root's folders in /tmp). Another account's entry there is still refused,
+// and so is root's entry in a folder anyone may write that is not sticky, and anything in another account's folder.
+TEST(ResolveOwnEntries, AWayGoesThroughWhatASharedFolderKeepsAndNothingElseOfAnothers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other accounts' folders need chown";
+    constexpr uid_t ann = 4200, mal = 4242;
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("root", 0, 0).user("ann", ann, ann).user("mal", mal, mal));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto folder = [&](const char* relative, uid_t owner, mode_t mode) {
+        const QByteArray path = QFile::encodeName(dir.path()) + "/" + relative;
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path))) << relative;
+        ASSERT_EQ(::chown(path.constData(), owner, owner), 0) << relative;
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << relative;
+    };
+    folder("sticky", ann, 01777);
+    folder("sticky/rootdir/mine", ann, 0755);
+    folder("sticky/rootdir", 0, 0755);
+    folder("sticky/maldir", mal, 0755);
+    folder("anyone", ann, 0777);
+    folder("anyone/rootdir", 0, 0755);
+    folder("private", ann, 0700);
+    folder("private/maldir/mine", ann, 0755);
+    folder("private/maldir", mal, 0755);
+    struct Case {
+        const char* path;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"sticky/rootdir", true},
+        {"sticky/rootdir/mine", true},
+        {"sticky/maldir", false},
+        {"anyone/rootdir", false},
+        {"private/maldir", true},
+        {"private/maldir/mine", true},
+    };
+    const int base = ::open(QFile::encodeName(dir.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(base, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int fd = paths::resolveOpen(base, c.path, O_PATH | O_DIRECTORY, paths::noLinks | paths::ownEntriesOnly | paths::orKeptEntries, ann);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(fd >= 0, c.opened);
+    }
+    ::close(base);
+}

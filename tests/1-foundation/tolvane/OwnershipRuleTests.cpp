@@ -224,6 +224,37 @@ TEST(OwnershipRule, AFolderKeepsAnEntry)
         EXPECT_EQ(keepsEntry(c.folder, c.entry, user, groups), c.keeps) << c.name;
 }
 
+// Which folders give a walk on the user's behalf only the user's own entries: one others may write, and one another
+// account owns whatever its mode says (it may change what it owns). The user's and root's own folders no one else
+// may write give every entry.
+TEST(OwnershipRule, AFolderGivesOnlyTheUsersOwnEntries)
+{
+    struct Case {
+        const char* name;
+        ItemFacts folder;
+        bool onlyOwn;
+    };
+    const Case cases[] = {
+        {"the user's folder", folder(0755, user), false},
+        {"the user's private folder", folder(0700, user), false},
+        {"umask 002: the user's folder of its private group", folder(02775, user, usersGroup), false},
+        {"the user's folder whose ACL names root", folder(0775, user, usersGroup, acl({{AclEntry::namedUser, 7, 0}}, 5, 7)), false},
+        {"root's folder", folder(0755, 0, 0), false},
+        {"root's folder whose ACL lets the user write", folder(0770, 0, 0, acl({{AclEntry::namedUser, 7, user}}, 5, 7)), false},
+        {"the user's sticky folder all may write", folder(01777, user), true},
+        {"root's sticky folder all may write", folder(01777, 0, 0), true},
+        {"the user's folder a shared group may write", folder(02775, user, sharedGroup), true},
+        {"another user's private folder", folder(0700, other, othersGroup), true},
+        {"another user's folder no one else may write", folder(0755, other, othersGroup), true},
+        {"another user's folder whose ACL lets the user write", folder(0770, other, othersGroup, acl({{AclEntry::namedUser, 7, user}}, 5, 7)), true},
+        {"another user's folder of the user's private group", folder(02775, other, usersGroup), true},
+        {"another user's file", file(0644, other, othersGroup), false},
+        {"another user's link", link(other), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(givesOnlyOwnEntries(c.folder, user, groups), c.onlyOwn) << c.name;
+}
+
 // Which links are followed: the system's as any program follows them, the user's only as the user's.
 TEST(OwnershipRule, WhoseLinkItIs)
 {

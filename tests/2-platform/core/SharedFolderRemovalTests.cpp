@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace mavrel::platform;
@@ -471,4 +475,120 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
             }
         }
     }
+}
+
+// Another account's folder in the user's own private folder, which got there while that folder was shared, is the
+// other account's to change whatever its mode says (an ACL granting the user write, 0755, the user's own group's
+// write): it gives only the user's own entries. Its file stays, the user's own file in it goes where the folder
+// lets the user remove it, and the item is not removed, the line naming the folder. Root's folder there is no other
+// account's: what the user may remove of it goes.
+TEST(SharedFolderRemoval, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhateverItsMode)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    using mavrel::paths::AclEntry;
+    // As setfacl -m u:ann:rwx makes it on mal's 0750 folder: mal's group without write, the mask rwx.
+    const std::string annMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                                                          {AclEntry::namedUser, 7, ann},
+                                                          {AclEntry::owningGroup, 5, 0xffffffff},
+                                                          {AclEntry::mask, 7, 0xffffffff},
+                                                          {AclEntry::others, 0, 0xffffffff}});
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        bool acl;
+        bool annsFileGoes; // the folder lets ann unlink ann's own file in it
+    };
+    const Case cases[] = {
+        {"0770, an ACL entry for ann", mal, 0750, true, true},
+        {"0755", mal, 0755, false, false},
+        {"2775 of ann's private group", ann, 02775, false, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        for (const char* below : {"d2", "d2/a/b/c/d"}) {
+            SCOPED_TRACE(std::string(c.name) + ", at " + below);
+            const QString home = nextHome(root, row);
+            const QString item = home + "/d1", theirs = item + "/" + below + "/theirs";
+            for (QString f = theirs.section('/', 0, -2); f.size() >= item.size(); f = f.section('/', 0, -2))
+                folderOf(f, ann, ann, 0700);
+            folderOf(theirs, mal, c.group, c.mode);
+            if (c.acl && ::setxattr(QFile::encodeName(theirs).constData(), "system.posix_acl_access", annMayWrite.data(), annMayWrite.size(), 0) != 0) {
+                std::printf("(no ACL on this file system: row %s left out)\n", c.name);
+                continue;
+            }
+            fileOf(theirs + "/mal.bin", mal, mal, 0644, "mal's");
+            fileOf(theirs + "/ann.txt", ann, ann, 0644, "ann's");
+            fileOf(item + "/mine.txt", ann, ann, 0644, "ann's");
+            const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+            EXPECT_FALSE(r.removed);
+            EXPECT_EQ(r.keptOfOthers, 1);
+            EXPECT_NE(r.failure.indexOf("1 entry of another account kept in " + theirs), -1) << r.failure.toStdString();
+            EXPECT_EQ(contentOf(theirs + "/mal.bin"), "mal's");
+            EXPECT_EQ(exists(theirs + "/ann.txt"), !c.annsFileGoes);
+            EXPECT_FALSE(exists(item + "/mine.txt"));
+        }
+    }
+    // Root's folder in ann's private one, whose ACL lets ann write it, holding root's file: root's is no other
+    // account's, and the folder only ann and root may change goes whole.
+    const QString home = nextHome(root, row), item = home + "/d1";
+    folderOf(item, ann, ann, 0700);
+    folderOf(item + "/rootdir", 0, 0, 0750);
+    if (::setxattr(QFile::encodeName(item + "/rootdir").constData(), "system.posix_acl_access", annMayWrite.data(), annMayWrite.size(), 0) == 0) {
+        fileOf(item + "/rootdir/root.bin", 0, 0, 0644, "root's");
+        const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+        EXPECT_TRUE(r.removed) << r.failure.toStdString();
+        EXPECT_FALSE(exists(item));
+    }
+}
+
+// The user's private folder of many entries made one anyone may write (1777) while the walk is inside it: the
+// user frees names the walk has not reached yet and another account makes files of those names. From then on the
+// folder gives only the user's own entries: every one of the other account's files stays, the user's go, and the
+// item is not removed. The change is made when the walk asks whether to stop before its 40th entry.
+TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkIsInsideItGivesOnlyTheUsersOwnEntriesFromThenOn)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    const QString home = root + "/home", item = home + "/big";
+    folderOf(home, ann, ann, 0755);
+    folderOf(item, ann, ann, 0700);
+    for (int i = 0; i < 200; ++i)
+        fileOf(item + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')), ann, ann, 0644, "ann's");
+    RemovalRules rules = annsRules(home);
+    int asked = 0;
+    QStringList taken;
+    rules.stop = [&] {
+        if (++asked == 40) {
+            // Names the walk has not reached are those still there.
+            const QStringList left = QDir(item).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            EXPECT_GE(left.size(), 20);
+            taken = left.mid(0, 20);
+            asRootMeanwhile(ann, [&] {
+                ASSERT_EQ(::chmod(QFile::encodeName(item).constData(), 01777), 0);
+                for (const QString& name : taken) {
+                    ASSERT_EQ(::unlink(QFile::encodeName(item + "/" + name).constData()), 0);
+                    fileOf(item + "/" + name, mal, mal, 0644, "mal's");
+                }
+            });
+        }
+        return false;
+    };
+    const RemovalResult r = removeAsAnn(root, item, rules);
+    ASSERT_EQ(taken.size(), 20);
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.keptOfOthers, 20);
+    EXPECT_EQ(r.failure.toStdString(), ("20 entries of other accounts kept in " + item).toStdString());
+    for (const QString& name : taken)
+        EXPECT_EQ(contentOf(item + "/" + name), "mal's") << name.toStdString();
+    EXPECT_EQ(QDir(item).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 20) << "the user's own files all go";
 }

@@ -8,7 +8,10 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,4 +130,79 @@ TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedF
     EXPECT_EQ(sizeIfThere(shared + "/mal.log"), 5);
     EXPECT_EQ(sizeIfThere(shared + "/maldir/x"), 6);
     EXPECT_FALSE(QFileInfo::exists(shared + "/mine"));
+}
+
+namespace {
+
+// The size the cleaner's whole scan shows for the item at `path`; nothing when it is not offered.
+std::optional<quint64> sizeShownFor(const CleanPaths& paths, const QString& path)
+{
+    auto scanner = std::make_shared<CleanScanner>(paths, [] { return std::make_shared<mavrel::filescan::WalkMetadataQuery>(); },
+                                                  [] { return std::vector<MailAccount>{}; });
+    scanner->start();
+    EXPECT_TRUE(tolvane::processMainEventsUntil([&] { return !scanner->isRunning(); }, std::chrono::milliseconds(20000)));
+    std::optional<quint64> found;
+    std::function<void(const CleanScanItem::Ptr&)> look = [&](const CleanScanItem::Ptr& item) {
+        if (item->file() && item->file()->path() == path)
+            found = item->size();
+        for (const auto& child : item->children())
+            look(child);
+    };
+    for (const auto& [group, items] : scanner->groups())
+        for (const auto& item : items)
+            look(item);
+    return found;
+}
+
+} // namespace
+
+// Another account's own folder inside the user's private ~/.cache/d1/d2 (it got there while d2 was one anyone may
+// write), whether its ACL lets the user write it (0770, u:user:rwx) or only it may (0755): it is that account's to
+// change, so it gives only the user's own entries. Its file is not counted in the size shown of d1, it stays, and d1
+// is filed as partly removed, its line naming where; the user's own file beside it goes.
+TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhateverItsModeSays)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    using mavrel::paths::AclEntry;
+    // As setfacl -m u:user:rwx makes it on a 0750 folder: the owning group without write, the mask rwx.
+    const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                                                           {AclEntry::namedUser, 7, deletingUser},
+                                                           {AclEntry::owningGroup, 5, 0xffffffff},
+                                                           {AclEntry::mask, 7, 0xffffffff},
+                                                           {AclEntry::others, 0, 0xffffffff}});
+    for (const bool byAcl : {true, false}) {
+        SCOPED_TRACE(byAcl ? "0770, an ACL entry for the user" : "0755");
+        ScanTree t;
+        userHomeWithCache(t);
+        t.folder("home/user/.cache/d1/d2/theirs");
+        t.file("home/user/.cache/d1/mine.bin", 100);
+        t.file("home/user/.cache/d1/d2/theirs/big.bin", 7000);
+        for (const char* f : {"home/user/.cache/d1", "home/user/.cache/d1/d2"})
+            givenTo(t, f, deletingUser, 0755);
+        givenTo(t, "home/user/.cache/d1/mine.bin", deletingUser, 0644);
+        givenTo(t, "home/user/.cache/d1/d2/theirs", otherAccount, 0755);
+        givenTo(t, "home/user/.cache/d1/d2/theirs/big.bin", otherAccount, 0644);
+        if (byAcl) {
+            const QByteArray theirs = t.inside("home/user/.cache/d1/d2/theirs");
+            if (::setxattr(theirs.constData(), "system.posix_acl_access", userMayWrite.data(), userMayWrite.size(), 0) != 0) {
+                std::printf("(no ACL on this file system: the ACL row left out)\n");
+                continue;
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(theirs.constData(), &st), 0);
+            ASSERT_EQ(st.st_mode & 07777, 0770u);
+        }
+        const CleanPaths paths = CleanPaths::underRoot(t.root());
+        const QString d1 = paths.cache + "/d1", theirs = d1 + "/d2/theirs";
+
+        AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
+        ASSERT_TRUE(ordinary.ok());
+        EXPECT_EQ(sizeShownFor(paths, d1), std::optional<quint64>(100));
+        const DeletionReport report = deleteCleanPaths({d1}, paths, nullptr, removalInside(t.root()));
+        EXPECT_FALSE(report.deleted.contains(d1));
+        EXPECT_EQ(failureFiledFor(report, d1).value_or("(not failed)").toStdString(), ("1 entry of another account kept in " + theirs).toStdString());
+        EXPECT_EQ(sizeIfThere(theirs + "/big.bin"), 7000);
+        EXPECT_FALSE(QFileInfo::exists(d1 + "/mine.bin"));
+    }
 }

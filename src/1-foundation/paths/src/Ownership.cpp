@@ -165,7 +165,7 @@ bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names)
 
 bool givesOnlyOwnEntries(const ItemFacts& folder, uid_t user, const NameService& names)
 {
-    return S_ISDIR(folder.mode) && othersMayWrite(folder, user, names);
+    return S_ISDIR(folder.mode) && (ownedByAnother(folder.owner, user) || othersMayWrite(folder, user, names));
 }
 
 bool isUsersAlone(const ItemFacts& item, uid_t user, const NameService& names)
@@ -320,24 +320,40 @@ ItemFacts factsOf(const struct stat& st, long fileSystemMagic, const AttributeRe
     return facts;
 }
 
-AttributeRead readAttribute(const std::string& at, const char* name, bool followLast)
+namespace {
+
+// One call where the value fits the first buffer, else its size asked and the value read whole.
+template <class Get>
+AttributeRead readWhole(const Get& get)
 {
-    const auto get = followLast ? ::getxattr : ::lgetxattr;
     std::string value(4096, '\0');
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t n = get(at.c_str(), name, value.data(), value.size());
+        const ssize_t n = get(value.data(), value.size());
         if (n >= 0) {
             value.resize(static_cast<std::size_t>(n));
             return {std::move(value), 0};
         }
         if (errno != ERANGE)
             return {std::nullopt, errno};
-        const ssize_t size = get(at.c_str(), name, nullptr, 0);
+        const ssize_t size = get(nullptr, 0);
         if (size < 0)
             return {std::nullopt, errno};
         value.resize(static_cast<std::size_t>(size) + 1);
     }
     return {std::nullopt, ERANGE};
+}
+
+} // namespace
+
+AttributeRead readAttribute(const std::string& at, const char* name, bool followLast)
+{
+    const auto get = followLast ? ::getxattr : ::lgetxattr;
+    return readWhole([&](char* buffer, std::size_t size) { return get(at.c_str(), name, buffer, size); });
+}
+
+AttributeRead readAttribute(int fd, const char* name)
+{
+    return readWhole([&](char* buffer, std::size_t size) { return ::fgetxattr(fd, name, buffer, size); });
 }
 
 bool statTellsAllOf(const struct stat& entry, dev_t folderDevice, long folderFileSystem)

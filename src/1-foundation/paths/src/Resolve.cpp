@@ -340,8 +340,8 @@ private:
     }
 
     // Whether the folder the walk stands in gives the walk `entry` under ownEntriesOnly: the user's own always (the
-    // folder's facts are read only for another's), another's only from a folder no one else may write. False with
-    // errno set.
+    // folder's facts are read only for another's), another's only from a folder no one else may write, or with
+    // orKeptEntries one that keeps it. False with errno set.
     bool takesEntry(const struct stat& entry, const std::string& name)
     {
         if (!(rule_ & ownEntriesOnly) || entry.st_uid == user_)
@@ -349,6 +349,13 @@ private:
         const auto holder = factsOf(current());
         if (holder && walkTakesEntry(givesOnlyOwnEntries(*holder, user_, systemGroups()), entry.st_uid, user_))
             return true;
+        if (holder && (rule_ & orKeptEntries)) {
+            ItemFacts facts;
+            facts.owner = entry.st_uid;
+            facts.mode = entry.st_mode;
+            if (keepsEntry(*holder, facts, user_, systemGroups()))
+                return true;
+        }
         if (refusal_) {
             const Refusal::Item item = S_ISDIR(entry.st_mode) ? Refusal::Item::folder : S_ISLNK(entry.st_mode) ? Refusal::Item::link : Refusal::Item::other;
             // Root's too is named: the folder gives only the user's.

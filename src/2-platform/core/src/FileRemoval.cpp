@@ -91,12 +91,6 @@ bool entryFacts(int dirfd, const char* name, int flags, EntryFacts& out)
     return true;
 }
 
-// The whole value of an attribute of the open item `fd`, or the errno.
-paths::AttributeRead attributeOf(int fd, const char* name)
-{
-    return paths::readAttribute("/proc/self/fd/" + std::to_string(fd), name);
-}
-
 struct FolderIdentity {
     dev_t device;
     ino_t inode;
@@ -209,7 +203,7 @@ private:
     {
         if (!onlyOwnOf)
             return false;
-        if (f.mode & S_IWOTH)
+        if (paths::ownedByAnother(f.owner, *onlyOwnOf) || (f.mode & S_IWOTH))
             return true;
         if (!(f.mode & S_IWGRP) && !paths::keepsAclsApart(fileSystem))
             return false;
@@ -218,8 +212,8 @@ private:
         st.st_uid = f.owner;
         st.st_gid = f.group;
         st.st_ino = f.inode;
-        // Read from the folder's own descriptor: no look-up through /proc, and the file system is the walk's.
-        const paths::ItemFacts facts = paths::factsOf(st, fileSystem, [fd](const char* attribute) { return attributeOf(fd, attribute); });
+        // Read from the folder's own descriptor: no path looked up, and the file system is the walk's.
+        const paths::ItemFacts facts = paths::factsOf(st, fileSystem, [fd](const char* attribute) { return paths::readAttribute(fd, attribute); });
         // With the group's write bit and no ACL, the group alone decides.
         const bool byGroupAlone = (f.mode & S_IWGRP) && facts.acl.empty() && !facts.aclUnknown && !facts.nfs4Acl;
         if (byGroupAlone) {
@@ -231,6 +225,21 @@ private:
         if (byGroupAlone)
             groupsJudged.emplace_back(f.group, others);
         return others;
+    }
+
+    // Whether the folder open at `fd` gives only the user's own entries now; one that cannot be looked at does.
+    bool sharedNow(int fd)
+    {
+        struct statx sx {};
+        EntryFacts now;
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, &sx) == 0) {
+            now.mode = sx.stx_mode;
+            now.owner = sx.stx_uid;
+            now.group = sx.stx_gid;
+        } else if (errno != ENOSYS || !entryFacts(fd, "", AT_EMPTY_PATH, now)) {
+            return true;
+        }
+        return givesOnlyOwn(fd, now);
     }
 
     bool takes(uid_t owner, bool onlyOwn) const { return !onlyOwnOf || paths::walkTakesEntry(onlyOwn, owner, *onlyOwnOf); }
@@ -383,6 +392,10 @@ private:
                 all = false;
                 continue;
             }
+            // Judged again after the entry was looked at: a folder made one others may change while the walk is
+            // in it gives only the user's own entries from then on. The user's own file goes either way.
+            if (onlyOwnOf && !onlyOwn && (facts.owner != *onlyOwnOf || S_ISDIR(facts.mode)))
+                onlyOwn = sharedNow(dir.get());
             if (onlyOwn && !takes(facts.owner, true)) {
                 keepEntry();
                 all = false;
@@ -425,8 +438,11 @@ int openParentStaying(const QByteArray& native, qsizetype free, const std::optio
     const QByteArray staying = parts.mid(free).join('/');
     constexpr int folderFlags = O_PATH | O_DIRECTORY;
     const unsigned ownEntries = onlyOwnOf ? paths::ownEntriesOnly : 0u;
-    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, (linksOf ? paths::usersOwnLinks : paths::noLinks) | wayRule, linksOf.value_or(0),
-                               refusal));
+    // On a user's behalf the way as it lies is judged from "/" as well: through another account's entry of a folder
+    // others may change it is not gone, through root's folders in /tmp it is.
+    const unsigned lyingOwn = onlyOwnOf ? paths::ownEntriesOnly | paths::orKeptEntries : 0u;
+    Fd base(paths::resolveOpen(AT_FDCWD, lying.toStdString(), folderFlags, (linksOf ? paths::usersOwnLinks : paths::noLinks) | wayRule | lyingOwn,
+                               linksOf ? *linksOf : onlyOwnOf.value_or(0), refusal));
     if (base.get() < 0)
         return -1;
     Fd folder(staying.isEmpty() ? base.release()

@@ -96,6 +96,8 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     // ACLs apart). One that cannot be looked at gives only the user's own.
     bool givesOnlyOwn(int fd, const treewalk::WalkEntry& e)
     {
+        if (paths::ownedByAnother(e.owner, user))
+            return true;
         struct stat st {};
         st.st_uid = e.owner;
         st.st_gid = e.group;

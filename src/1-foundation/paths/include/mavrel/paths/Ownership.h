@@ -68,9 +68,12 @@ bool isPrivateGroup(gid_t group, uid_t user, const NameService& names);
 // owning group's write where the group is neither the user's private group nor root's, or an ACL entry giving
 // write to another user or such a group (a POSIX ACL's mask applied). A link's permissions are none.
 bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names);
+// Whether an item's owner is another account: neither the user nor root. Such an account may change what it owns,
+// whatever its mode says.
+constexpr bool ownedByAnother(uid_t owner, uid_t user) { return owner != user && owner != 0; }
 // Whether a folder gives a walk on `user`'s behalf (one that sizes, offers or removes) only the user's own entries:
-// others may write it (othersMayWrite), so any entry but the user's may be another account's, put there by it.
-// Below each entry taken, its own folders are judged again by the same rule.
+// another account owns it, or others may write it (othersMayWrite), so any entry but the user's may be another
+// account's, put there by it. Below each entry taken, its own folders are judged again by the same rule.
 bool givesOnlyOwnEntries(const ItemFacts& folder, uid_t user, const NameService& names);
 // Whether such a walk takes an entry owned by `entryOwner` from a folder of which `onlyOwn` says that.
 constexpr bool walkTakesEntry(bool onlyOwn, uid_t entryOwner, uid_t user) { return !onlyOwn || entryOwner == user; }
@@ -101,6 +104,8 @@ using AttributeReader = std::function<AttributeRead(const char* name)>;
 // call of a descriptor's own), its last component followed unless `followLast` is false: one call where it fits the
 // first buffer, else its size asked and the value read whole.
 AttributeRead readAttribute(const std::string& at, const char* name, bool followLast = true);
+// The same of the item open at `fd` (not an O_PATH descriptor), with no path looked up.
+AttributeRead readAttribute(int fd, const char* name);
 
 // The facts of an open item (an O_PATH descriptor will do). Its POSIX ACL is read only where the mode lets a group
 // write (without that bit, the ACL's mask gives no one write); on a network file system its NFSv4 ACL is read, or

@@ -17,7 +17,10 @@
 //    (with neither link flag, relative links are followed while they stay below);
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included;
 //  - ownEntriesOnly: a folder that gives only the user's own entries (givesOnlyOwnEntries: others may write it)
-//    gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is.
+//    gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is;
+//  - orKeptEntries: with ownEntriesOnly, an entry such a folder keeps (keepsEntry: the user's or root's in a sticky
+//    folder of the user's or root's, which no one else may rename or replace) is given too: a way through it, as
+//    the way to the user's own entries goes through root's folders in /tmp.
 // Whether openat2 can be used is decided once per process: it is when it opens "/" (a kernel without it answers
 // ENOSYS, a sandbox's filter that does not know it EPERM, and then every path is walked instead).
 #include <optional>
@@ -36,6 +39,7 @@ enum ResolveFlag : unsigned {
     everyStep = 1u << 4,
     orStickyEnd = 1u << 5,
     ownEntriesOnly = 1u << 6,
+    orKeptEntries = 1u << 7,
 };
 
 // What a rule refused, beside the errno the refusal answers (ELOOP).
