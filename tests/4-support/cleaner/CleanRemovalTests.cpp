@@ -679,6 +679,16 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         EXPECT_EQ(refusal.value_or(QString()).toStdString(), QString(c.refusal).arg(r).toStdString());
     }
 
+    // A folder named is no entry of itself, and one below none of them is read whatever they are.
+    {
+        const SourceFolders named(pathsNaming("tmp", ""));
+        EXPECT_FALSE(named.refusal(r + "/tmp").has_value());
+        const SourceFolders team(pathsNaming("srv/team/dl", "srv/team"));
+        EXPECT_FALSE(team.reads(r + "/srv/team"));
+        EXPECT_TRUE(team.reads(r + "/tmp"));
+        EXPECT_TRUE(team.reads(r + "/srv/mine"));
+    }
+
     // What a scan reads of them, and what its notice says.
     struct Read {
         const char* downloads;
