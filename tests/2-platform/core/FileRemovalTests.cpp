@@ -340,6 +340,17 @@ TEST(FileRemoval, AFolderToListIsNamedByANormalisedPathOnly)
     EXPECT_GE(fd, 0);
     if (fd >= 0)
         ::close(fd);
+    // Why, by errno: a folder outside the one it may be removed from, or that folder itself not normalised.
+    errno = 0;
+    EXPECT_LT(openFolderToList(dir.path() + "/ab", rules), 0);
+    EXPECT_EQ(errno, EXDEV);
+    for (const char* within : {"/a/", "/a/../a", "/a//b"}) {
+        RemovalRules unusable;
+        unusable.within = dir.path() + within;
+        errno = 0;
+        EXPECT_LT(openFolderToList(dir.path() + "/a/b", unusable), 0) << within;
+        EXPECT_EQ(errno, EINVAL) << within;
+    }
 }
 
 // A stop asked for part way ends the walk at the next entry: what was removed stays removed, the rest stays, and
