@@ -616,6 +616,8 @@ TEST_F(DaemonTest, TheCallersPathsAreRefusedWhenTheirIdentityCannotBeTaken)
         GTEST_SKIP() << "only a root daemon takes on its caller's identity";
     daemon_ = std::make_unique<DaemonProcess>(root_, QStringList{QStringLiteral("--authority"), QStringLiteral("allow")}, QString(), true,
                                               QStringList{QStringLiteral("--without-setid")});
+    if (!daemon_->started() && daemon_->log().contains("dropping the rights to take on another identity"))
+        GTEST_SKIP() << "the sandbox cannot take those rights away here: " << daemon_->log().constData();
     ASSERT_TRUE(daemon_->started()) << daemon_->log().constData();
     ASSERT_TRUE(writeFile(path(QStringLiteral("home/notes")), "n"));
     ASSERT_TRUE(writeFile(path(QStringLiteral("home/tree/f")), "f"));
