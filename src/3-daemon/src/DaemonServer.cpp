@@ -431,8 +431,8 @@ void DaemonServer::registerFileRoutes()
             } else {
                 if (!identity)
                     identity.emplace(ctx.peer.uid, ctx.peer.gid, ctx.peer.groups);
-                // As the caller, only the caller's own entries of a folder others may change: its owner's rights
-                // reach other accounts' entries there too.
+                // As the caller, only the caller's own entries of a folder others may change, on the way from "/"
+                // and in what is removed: its owner's rights reach other accounts' entries there too.
                 rules.onlyOwnEntriesOf = ctx.peer.uid;
                 if (identity->ok())
                     result = removeItemWith(path, rules);

@@ -206,3 +206,68 @@ TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntries
         EXPECT_FALSE(QFileInfo::exists(d1 + "/mine.bin"));
     }
 }
+
+// A cache folder that holds nothing of the user's but folders beside other accounts' entries is not offered: its
+// deletion would take nothing and fail. One with a file of the user's beside them is offered, and so is the user's
+// own folder. Each case is a folder of the cache folder, by what it holds.
+TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffered)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    ScanTree t;
+    userHomeWithCache(t);
+    const struct Entry {
+        const char* relative;
+        uid_t owner;
+        mode_t mode;
+        bool folder;
+    } entries[] = {
+        // The user's folder anyone may write, with another account's file alone.
+        {".cache/sticky", deletingUser, 01777, true},
+        {".cache/sticky/mal.bin", otherAccount, 0644, false},
+        // The same one level deeper, below the user's private folder.
+        {".cache/deeper", deletingUser, 0755, true},
+        {".cache/deeper/open", deletingUser, 0777, true},
+        {".cache/deeper/open/mal.bin", otherAccount, 0644, false},
+        // Another account's folder anyone may write, with its file, in the user's private folder.
+        {".cache/holder", deletingUser, 0755, true},
+        {".cache/holder/Theirs", otherAccount, 0777, true},
+        {".cache/holder/Theirs/mal.bin", otherAccount, 0644, false},
+        // Beside another account's file, one of the user's.
+        {".cache/mixed", deletingUser, 01777, true},
+        {".cache/mixed/mal.bin", otherAccount, 0644, false},
+        {".cache/mixed/mine.bin", deletingUser, 0644, false},
+        // A developer tool's cache of the same, and one of the user's own.
+        {".npm", deletingUser, 0755, true},
+        {".npm/_cacache", deletingUser, 0755, true},
+        {".npm/_cacache/open", deletingUser, 0777, true},
+        {".npm/_cacache/open/mal.bin", otherAccount, 0644, false},
+        {".m2", deletingUser, 0755, true},
+        {".m2/repository", deletingUser, 0755, true},
+        {".m2/repository/mine.jar", deletingUser, 0644, false},
+        // The user's own, a file in it.
+        {".cache/own", deletingUser, 0755, true},
+        {".cache/own/mine.bin", deletingUser, 0644, false},
+    };
+    for (const Entry& e : entries) {
+        const QByteArray relative = QByteArray("home/user/") + e.relative;
+        if (e.folder)
+            t.folder(relative);
+        else
+            t.file(relative, 10);
+        givenTo(t, relative, e.owner, e.mode);
+    }
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+    AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList offered;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered));
+    const struct {
+        const char* folder;
+        bool offered;
+    } cases[] = {{".cache/sticky", false}, {".cache/deeper", false}, {".cache/holder", false},   {".cache/mixed", true},
+                 {".cache/own", true},     {".npm/_cacache", false}, {".m2/repository", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(offered.contains(paths.home + "/" + c.folder), c.offered) << c.folder << ": " << offered.join(", ").toStdString();
+}

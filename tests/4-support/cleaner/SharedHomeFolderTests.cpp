@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,7 +79,8 @@ void fillCache(const ScanTree& t, const QByteArray& cache)
 // offered, and only those go whatever is selected; another account's folder keeps what is inside it; a folder
 // others may change is not read; the notice names the folder and why. The user's own folder, also one its private
 // group may write (umask 002), and one reached through root's link, are cleaned as before, but for the file the
-// other account keeps in its folder anyone may write, which stays with that folder. The user's own link
+// other account keeps in its folder anyone may write, which stays with that folder (not offered: it holds nothing
+// of the user's). The user's own link
 // "~/.cache" leads only to a folder of the user's own: that one is cleaned whole, also where its private group may
 // write; a sticky folder others may add to, root's folder and a team folder another account may write are not read
 // through it, and the notice says why; another account's link is not followed at all.
@@ -153,8 +155,9 @@ TEST(CleanSharedHomeFolder, OnlyTheUsersOwnEntriesOfAHomeFolderOthersMayChangeAr
         }
         const CleanPaths paths = CleanPaths::underRoot(root);
         const auto words = [&](const std::string& text) { return QString::fromStdString(text).replace("%1", paths.cache).replace("%2", root + "/" + c.linkedTo).toStdString(); };
+        // The other account's "Mine" holds nothing of the user's: its deletion would take nothing, so it is never offered.
         const std::pair<QString, bool> entries[] = {{paths.cache + "/mine", c.usersOffered},
-                                                    {paths.cache + "/Mine", c.theirsOffered},
+                                                    {paths.cache + "/Mine", false},
                                                     {paths.cache + "/vic.log", c.theirsOffered}};
         QStringList selected;
         for (const auto& [path, offeredThere] : entries)
@@ -248,7 +251,7 @@ TEST(CleanSharedHomeFolder, WhatTheHomeSearchFindsInASharedDownloadsFolderIsTheU
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) offers only the user's
 // own entry there, and what it left out is neither measured nor removed; the user's own folder on another drive
 // is cleaned as before, but for a mount below it, which is not crossed, and the other account's file in its
-// folder anyone may write.
+// folder anyone may write (that folder, holding nothing of the user's, is not offered).
 TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -289,9 +292,9 @@ TEST(CleanSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
             mavrel::filescan::ScanGaps gaps;
             ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
             EXPECT_TRUE(offered.contains(cache + "/mine")) << offered.join(", ").toStdString();
-            for (const char* e : {"Mine", "vic.log"}) {
-                EXPECT_EQ(offered.contains(cache + "/" + e), c.theirsOffered) << e << " in " << offered.join(", ").toStdString();
-            }
+            EXPECT_EQ(offered.contains(cache + "/vic.log"), c.theirsOffered) << offered.join(", ").toStdString();
+            // The other account's "Mine" holds nothing of the user's: its deletion would take nothing, so it is never offered.
+            EXPECT_FALSE(offered.contains(cache + "/Mine")) << offered.join(", ").toStdString();
             EXPECT_EQ(reads.listed().contains(cache + "/Mine"), c.theirsOffered);
             EXPECT_EQ(scanGapsNotice(gaps).contains("which others may add to"), !c.theirsOffered) << scanGapsNotice(gaps).toStdString();
 
@@ -467,4 +470,63 @@ TEST(CleanSharedHomeFolder, AMountInTheCacheFolderIsLeftOutAndNamed)
         EXPECT_EQ(report.deleted, QStringList{paths.cache + "/mine"}) << mavreltest::failuresOf(report);
         EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mnt/kept.bin"));
     }
+}
+
+// A mount among the entries of Downloads, the desktop or the state folder is left out as one in the cache folder is,
+// and the notice names each the same way; a mount deeper inside an offered cache folder is named with that folder,
+// whose deletion stops there.
+TEST(CleanSharedHomeFolder, AMountInDownloadsDesktopStateOrDeeperInAnItemIsNamed)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(true);
+    const mavreltest::UseNames names(sharedNames());
+    ScanTree t;
+    sharedMachine(t);
+    const QByteArray mounts[] = {"home/user/Downloads/usb", "home/user/Desktop/share", "home/user/.local/state/disk",
+                                 "home/user/.cache/tool/data/mnt"};
+    for (const char* f : {"home/user/Downloads", "home/user/Desktop", "home/user/.local", "home/user/.local/state", "home/user/.cache",
+                          "home/user/.cache/tool", "home/user/.cache/tool/data"}) {
+        t.folder(f);
+        ownedBy(t, f, sharedUser, 0755);
+    }
+    t.file("home/user/.cache/tool/data/kept.bin", 10);
+    ownedBy(t, "home/user/.cache/tool/data/kept.bin", sharedUser, 0644);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    };
+    std::vector<std::unique_ptr<Unmount>> unmount;
+    for (const QByteArray& m : mounts) {
+        t.folder(m);
+        ownedBy(t, m, sharedUser, 0755);
+        if (::mount("tmpfs", t.inside(m).constData(), "tmpfs", 0, "mode=0755,uid=4200,gid=4200") != 0)
+            GTEST_SKIP() << "no mount can be made here: " << std::strerror(errno);
+        unmount.push_back(std::unique_ptr<Unmount>(new Unmount{t.inside(m)}));
+        t.file(m + "/on-the-mount.bin", 10);
+        ownedBy(t, m + "/on-the-mount.bin", sharedUser, 0644);
+    }
+    const CleanPaths paths = CleanPaths::underRoot(t.root());
+
+    AsAnOrdinaryUser ordinary(sharedUser, sharedUser);
+    ASSERT_TRUE(ordinary.ok());
+    QStringList offered;
+    mavrel::filescan::ScanGaps gaps;
+    ASSERT_TRUE(offeredByWholeScan(paths, offered, &gaps));
+    EXPECT_TRUE(offered.filter("on-the-mount").isEmpty()) << offered.join(", ").toStdString();
+    const QString notice = scanGapsNotice(gaps);
+    for (const QByteArray& m : {mounts[0], mounts[1], mounts[2]})
+        EXPECT_NE(notice.indexOf("The folder \"" + QFile::decodeName(t.inside(m)) + "\" is a mount point (a drive or file system mounted there), so "
+                                 "nothing of it is offered."),
+                  -1)
+            << m.constData() << "\n" << notice.toStdString();
+    const QString tool = paths.cache + "/tool";
+    ASSERT_TRUE(offered.contains(tool)) << offered.join(", ").toStdString();
+    EXPECT_NE(notice.indexOf("The folder \"" + tool + "\" holds a mount point, \"" + tool + "/data/mnt\" (a drive or file system mounted there): "
+                             "nothing on it is offered, and the folder cannot be deleted whole while it is mounted."),
+              -1)
+        << notice.toStdString();
+    // Its deletion stops at the mount, as the notice said.
+    const DeletionReport report = deleteCleanPaths({tool}, paths, nullptr, removalInside(t.root()));
+    EXPECT_TRUE(report.deleted.isEmpty());
+    EXPECT_NE(mavreltest::failuresOf(report).find("a folder inside is another mount"), std::string::npos) << mavreltest::failuresOf(report);
+    EXPECT_TRUE(QFileInfo::exists(tool + "/data/mnt/on-the-mount.bin"));
 }

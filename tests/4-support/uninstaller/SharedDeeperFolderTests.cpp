@@ -80,7 +80,8 @@ std::string listed(const std::map<QString, quint64>& offers)
 constexpr uid_t thirdAccount = 4243;
 
 // How the folder is shared; the last is the right way round: the user's own private group (umask 002).
-enum class Shared { sticky, anyone, team, acl, privateGroup };
+// `theirs`: the other account's own folder, 0770 by an ACL entry that lets the user write it (its group may not).
+enum class Shared { sticky, anyone, team, acl, theirs, privateGroup };
 
 // Where the user's own folder others may change lies.
 enum class Place {
@@ -125,6 +126,7 @@ const char* nameOf(Shared s)
     case Shared::anyone: return "0777";
     case Shared::team: return "ann:team 2775";
     case Shared::acl: return "the user's private group 0775, its ACL letting the other account write";
+    case Shared::theirs: return "the other account's own 0770, its ACL letting the user write";
     case Shared::privateGroup: return "the user's private group 2775, the user's entries alone";
     }
     return "";
@@ -133,13 +135,14 @@ const char* nameOf(Shared s)
 } // namespace
 
 // The user's own folder that others may change (sticky and everyone's, everyone's, a team's the other account holds,
-// or one whose ACL lets the other account write) holding the other account's files and 0777 folder and a third
-// account's file beside the user's own file: wherever it lies below the folders the tools read from, the other
-// accounts' entries are never offered by either tool, nor counted in the size of the item holding them; the user's
-// own file beside them is offered and counted. Deleting what was offered leaves the other accounts' entries as they
-// were, and the item is told as not deleted, with how many entries of other accounts were kept where; the user's own
-// beside them go. The other way round, the user's own 2775 folder of the private group holding only the user's
-// entries (umask 002) is offered and counted whole, and goes whole.
+// or one whose ACL lets the other account write), or the other account's own folder below the item whose ACL lets the
+// user write, holding the other account's files and 0777 folder and a third account's file beside the user's own
+// file: wherever it lies below the folders the tools read from, the other accounts' entries are never offered by
+// either tool, nor counted in the size of the item holding them; the user's own file beside them is offered and
+// counted. Deleting what was offered leaves the other accounts' entries as they were, and the item is told as not
+// deleted, with how many entries of other accounts were kept where; the user's own beside them go. The other way
+// round, the user's own 2775 folder of the private group holding only the user's entries (umask 002) is offered and
+// counted whole, and goes whole.
 TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeitherOfferedNorCounted)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -151,8 +154,10 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
     std::vector<Row> rows;
     for (const Place p : {Place::cacheEntry, Place::leftover, Place::belowEntry, Place::dataBelowEntry, Place::configLeftover, Place::namedCache,
                           Place::belowNamedCache, Place::downloads, Place::namedDownloads, Place::namedDesktop})
-        for (const Shared s : {Shared::sticky, Shared::anyone, Shared::team, Shared::acl, Shared::privateGroup})
-            rows.push_back({p, s});
+        for (const Shared s : {Shared::sticky, Shared::anyone, Shared::team, Shared::acl, Shared::theirs, Shared::privateGroup})
+            // Another account's folder lies below the user's item, never the item itself.
+            if (s != Shared::theirs || p == Place::belowEntry || p == Place::dataBelowEntry || p == Place::belowNamedCache)
+                rows.push_back({p, s});
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(nameOf(row.place)) + ", " + nameOf(row.shared));
         OutsideMachine m;
@@ -209,6 +214,16 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
             ownedFolder(folder, outsideUser, outsideTeam, 02775);
         else if (row.shared == Shared::acl)
             ASSERT_TRUE(mavreltest::grantWriteByAcl(QFile::encodeName(folder).constData(), outsideOther));
+        else if (row.shared == Shared::theirs) {
+            using mavrel::paths::AclEntry;
+            const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                                                                   {AclEntry::namedUser, 7, outsideUser},
+                                                                   {AclEntry::owningGroup, 5, 0xffffffff},
+                                                                   {AclEntry::mask, 7, 0xffffffff},
+                                                                   {AclEntry::others, 0, 0xffffffff}});
+            ownedFolder(folder, outsideOther, outsideOther, 0750);
+            ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access", userMayWrite.data(), userMayWrite.size(), 0), 0);
+        }
         else
             ownedFolder(folder, outsideUser, outsideUser, ownOnly ? 02775 : row.shared == Shared::sticky ? 01777 : 0777);
         const quint64 usersBytes = 1000 + (ownOnly ? 330'000 : 0) + (item != folder ? 100 : 0);

@@ -107,7 +107,8 @@ void expectLeftoversOf(std::initializer_list<HomeFolderCase> cases)
         ASSERT_TRUE(ordinary.ok());
         const QStringList offered = m.offered();
         EXPECT_EQ(offered.contains(folder + "/org.example.Mine"), c.read != Read::notRead) << offered.join(", ").toStdString();
-        EXPECT_EQ(offered.contains(folder + "/Mine"), c.read == Read::whole) << offered.join(", ").toStdString();
+        // The other account's "Mine" holds nothing of the user's: its deletion would take nothing, so it is never offered.
+        EXPECT_FALSE(offered.contains(folder + "/Mine")) << offered.join(", ").toStdString();
         EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(folder)), c.read == Read::usersEntries) << m.lastNotice.toStdString();
         EXPECT_EQ(m.lastNotice.contains(notReadNotice), c.read == Read::notRead) << m.lastNotice.toStdString();
 
@@ -154,7 +155,8 @@ TEST(UninstallSharedHomeFolder, OnlyTheUsersOwnLeftoversOfAHomeFolderOthersMayCh
 
 // The right way round: the user's own folder, also one its private group may write (umask 002), and the user's
 // sticky folder in a home named through root's link, are read as before: whole, or for the user's own entries (the
-// other account's file in its own folder anyone may write stays, with that folder).
+// other account's file in its own folder anyone may write stays, with that folder, which holding nothing of the
+// user's is not offered).
 TEST(UninstallSharedHomeFolder, TheUsersOwnHomeFoldersAreReadAsBefore)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
@@ -191,7 +193,7 @@ TEST(UninstallSharedHomeFolder, ThroughTheUsersOwnLinkOnlyAFolderOfTheUsersOwnIs
 // The home's cache folder as a mount: a bind mount of the shared sticky folder (as of /tmp) gives the application
 // Mine the user's own leftover there alone, and the other account's folder is neither measured nor removed; the
 // user's own folder on another drive is read whole as before (but for the other account's file in its own folder
-// anyone may write, which stays).
+// anyone may write, which stays; that folder, holding nothing of the user's, is not offered).
 TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatItIs)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(true);
@@ -213,7 +215,7 @@ TEST(UninstallSharedHomeFolder, ACacheFolderMountedFromElsewhereIsJudgedByWhatIt
             ASSERT_TRUE(ordinary.ok());
             const QStringList offered = m.offered();
             EXPECT_TRUE(offered.contains(cache + "/org.example.Mine")) << offered.join(", ").toStdString();
-            EXPECT_EQ(offered.contains(cache + "/Mine"), !shared) << offered.join(", ").toStdString();
+            EXPECT_FALSE(offered.contains(cache + "/Mine")) << offered.join(", ").toStdString();
             EXPECT_EQ(reads.listed().contains(cache + "/Mine"), !shared);
             EXPECT_EQ(m.lastNotice.contains(onlyOwnWords(cache)), shared) << m.lastNotice.toStdString();
 

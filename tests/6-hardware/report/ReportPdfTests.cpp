@@ -74,10 +74,39 @@ TEST(ReportPdf, TitleBlockAndFirstBandPositions)
     EXPECT_FALSE(findText(ops, QStringLiteral("Thermal Sensors")));
     EXPECT_TRUE(findText(ops, QStringLiteral("No USB devices connected")));
     // The network band no longer fits on the first page: it opens the second one at its top.
-    const Op* network = findText(ops, QStringLiteral("Network Interfaces"));
+    r.network.bluetooth = SystemReport::NetworkInfo::BluetoothInfo{};
+    const auto withBluetooth = rec.run(r);
+    const Op* network = findText(withBluetooth, QStringLiteral("Network Interfaces"));
     ASSERT_TRUE(network);
     EXPECT_EQ(network->rect.top() + 16 + 5, 722);
-    EXPECT_EQ(pages(ops), 2);
+    EXPECT_EQ(pages(withBluetooth), 2);
+}
+
+// The network band has rows only for Wi-Fi and Bluetooth: a machine with neither (wired only) gets no band.
+TEST(ReportPdf, TheNetworkBandOnlyWithRowsUnderIt)
+{
+    struct Row {
+        const char* name;
+        bool wifi, bluetooth;
+    };
+    const Row rows[] = {{"wired only", false, false}, {"Wi-Fi", true, false}, {"Bluetooth", false, true}, {"both", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recorded rec;
+        SystemReport r;
+        r.network.ethernet.push_back({});
+        if (row.wifi)
+            r.network.wifi = SystemReport::NetworkInfo::WiFiInfo{};
+        if (row.bluetooth)
+            r.network.bluetooth = SystemReport::NetworkInfo::BluetoothInfo{};
+        const auto ops = rec.run(r);
+        const bool any = row.wifi || row.bluetooth;
+        EXPECT_EQ(findText(ops, QStringLiteral("Network Interfaces")) != nullptr, any);
+        EXPECT_EQ(findText(ops, QStringLiteral("Wi-Fi")) != nullptr, row.wifi);
+        EXPECT_EQ(findText(ops, QStringLiteral("Bluetooth")) != nullptr, row.bluetooth);
+        // Without the band the report ends on its first page.
+        EXPECT_EQ(pages(ops), any ? 2 : 1);
+    }
 }
 
 TEST(ReportPdf, PageBreakRuleAndRowsNeverRunOffThePage)

@@ -126,10 +126,77 @@ TEST_F(Builder, DraggingOffTheCanvasRemovesUnlessCancelled)
 
     builder->beginDrag(before[0]);
     builder->draggingExited();
+    builder->draggingSourceMoved(); // the pointer moves on outside the canvas
     builder->endDrag(false);
     EXPECT_FALSE(builder->selectionState().widget()); // the selected one: selection cleared
     EXPECT_EQ(builder->dragState(), DS::none);
     EXPECT_FALSE(builder->interactionState().draggedWidget());
+}
+
+// Only a move made outside the canvas marks a widget for removal: the leave that ends a refused drop (a
+// release where the kind is not allowed) or that Escape brings removes nothing.
+TEST_F(Builder, OnlyAMoveOutsideTheCanvasMarksTheWidgetForRemoval)
+{
+    struct Row {
+        const char* name;
+        bool placed;         // a widget of the working copy, else a new one from the library
+        bool movedOutside;   // the pointer moved on after the drag left the canvas
+        bool escaped;
+        DS stateAtEnd;
+        size_t panelWidgets; // after the drag
+    };
+    const Row rows[] = {
+        {"a placed widget let go over the strip", true, false, false, DS::forbidden, 4},
+        {"a placed widget, Escape over the strip", true, false, true, DS::forbidden, 4},
+        {"a new widget let go over the strip", false, false, false, DS::forbidden, 3},
+        {"a placed widget taken out of the canvas", true, true, false, DS::removing, 3},
+        {"a placed widget taken out, then Escape", true, true, true, DS::removing, 4},
+        {"a new widget taken out of the canvas", false, true, false, DS::forbidden, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto iface = widgetLibrary::makeWidget(WidgetLibraryItem::networkInterface);
+        if (row.placed) {
+            auto items = list(WidgetContext::panel);
+            iface->apply(WidgetContext::panel);
+            items.push_back(iface);
+            panel->widgetStore()->panelWidgets()->setItems(items);
+            layout();
+        }
+        const size_t before = row.placed ? 4 : 3;
+        ASSERT_EQ(list(WidgetContext::panel).size(), before);
+        ASSERT_TRUE(builder->beginDrag(iface));
+        builder->draggingEntered();
+        EXPECT_EQ(builder->draggingUpdated({120, 10}), Op::none);
+        EXPECT_EQ(builder->dragState(), DS::forbidden);
+        builder->draggingExited();
+        EXPECT_EQ(builder->dragState(), DS::forbidden) << "a leave alone changes no state";
+        if (row.movedOutside)
+            builder->draggingSourceMoved();
+        EXPECT_EQ(builder->dragState(), row.stateAtEnd);
+        builder->endDrag(row.escaped);
+        settle();
+        EXPECT_EQ(list(WidgetContext::panel).size(), row.panelWidgets);
+        EXPECT_FALSE(builder->hasPendingEvent());
+    }
+}
+
+// Taken out of the canvas and brought back before the release: nothing goes.
+TEST_F(Builder, ComingBackBeforeTheReleaseKeepsTheWidget)
+{
+    const auto before = list(WidgetContext::panel);
+    builder->beginDrag(before[1]);
+    builder->draggingEntered();
+    builder->draggingExited();
+    builder->draggingSourceMoved();
+    EXPECT_EQ(builder->dragState(), DS::removing);
+    EXPECT_EQ(builder->cursor(), WidgetBuilder::Cursor::disappearing);
+    builder->draggingEntered();
+    builder->draggingSourceMoved();
+    EXPECT_EQ(builder->dragState(), DS::moving);
+    builder->endDrag(false);
+    EXPECT_EQ(list(WidgetContext::panel), before);
 }
 
 TEST_F(Builder, StaleEventsRefindTheirWidgetOrAreDropped)
@@ -150,6 +217,7 @@ TEST_F(Builder, StaleEventsRefindTheirWidgetOrAreDropped)
     builder->draggingUpdated({50, 120});
     EXPECT_TRUE(builder->hasPendingEvent());
     builder->draggingExited();
+    builder->draggingSourceMoved();
     builder->endDrag(false);
     builder->applyPending();
     EXPECT_EQ(list(WidgetContext::panel), (std::vector<WidgetPtr>{before[2]}));

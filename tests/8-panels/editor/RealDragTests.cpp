@@ -2,6 +2,7 @@
 // canvas, and how the drag ends (Escape, a release where nothing takes it, a drop on the canvas) decides whether
 // the widget goes. Events are delivered while the drag's loop runs, as a user's would be.
 #include "mavrel/monitor/editor/EditorViews.h"
+#include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
@@ -76,12 +77,12 @@ protected:
 
     // Presses on the first panel widget and pulls it; once the drag runs, the pointer goes to `to` (in the
     // canvas's coordinates) by way of a point still on the canvas, and the drag ends as asked.
-    void drag(QPoint to, Ending ending)
+    void drag(QPoint to, Ending ending, size_t index = 0)
     {
         BuilderCanvas* canvas = view->canvas();
         const auto& frames = editor->builder()->frames(WidgetContext::panel);
-        ASSERT_FALSE(frames.empty());
-        const QPoint from = frames.front().second.center().toPoint();
+        ASSERT_GT(frames.size(), index);
+        const QPoint from = frames[index].second.center().toPoint();
         QTest::mouseMove(canvas, from);
         QTest::mousePress(canvas, Qt::LeftButton, {}, from);
         QPointer<BuilderCanvas> c(canvas);
@@ -154,5 +155,38 @@ TEST_F(RealDrag, TheWayADragEndsDecidesWhetherTheWidgetGoes)
             EXPECT_EQ(after.size(), before.size());
             EXPECT_TRUE(std::find(after.begin(), after.end(), before.front()) != after.end());
         }
+    }
+}
+
+// The strip does not take the interface widget: let go there or left by Escape, it stays where it was, and the
+// working copy has nothing to save.
+TEST_F(RealDrag, ARefusedDropOnTheStripKeepsTheWidget)
+{
+    PanelPtr network;
+    for (const auto& p : editor->model()->panelStore()->panels()->items())
+        if (p && p->kind() == PanelItemKind::network)
+            network = p;
+    ASSERT_TRUE(network);
+    editor->state().cancelChanges();
+    editor->select(network);
+    editor->state().setEditorMode(true);
+    spin();
+    QTest::qWait(50);
+    spin();
+    for (Ending ending : {Ending::release, Ending::escape}) {
+        SCOPED_TRACE(ending == Ending::release ? "release" : "Escape");
+        const std::vector<QUuid> before = panelWidgets();
+        const auto items = editor->builder()->panel()->widgetStore()->panelWidgets()->items();
+        size_t index = items.size();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i]->kind() == WidgetKind::networkInterface)
+                index = i;
+        ASSERT_LT(index, items.size());
+        drag(QPoint(view->canvas()->width() / 2, 17), ending, index);
+        EXPECT_EQ(panelWidgets(), before);
+        EXPECT_EQ(editor->builder()->panel()->widgetStore()->statusWidgets()->count(), network->widgetStore()->statusWidgets()->count());
+        EXPECT_EQ(editor->builder()->dragState(), WidgetBuilder::DragState::none);
+        const auto actions = panelActions(editor->state());
+        EXPECT_TRUE(std::find(actions.begin(), actions.end(), PanelAction::saveChanges) == actions.end());
     }
 }

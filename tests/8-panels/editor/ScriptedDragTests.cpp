@@ -2,6 +2,7 @@
 // the library, moved, and dragged off the canvas, and each step reaches the stored "monitorSettings".
 #include "mavrel/kit/Animation.h"
 #include "mavrel/monitor/editor/EditorViews.h"
+#include "mavrel/monitor/panels/MonitorPage.h"
 #include "mavrel/monitor/widgets/WidgetSampleData.h"
 #include "mavrel/monitor/widgets/WidgetViews.h"
 
@@ -67,8 +68,11 @@ protected:
             for (const QPoint& p : script.path) {
                 QDragMoveEvent move(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(c, &move);
+                if (image.moved)
+                    image.moved();
                 pump();
             }
+            // A release where the canvas refused the last move reaches it as a leave, as Qt sends it.
             if (script.leaveAtEnd) {
                 QDragLeaveEvent leave;
                 QApplication::sendEvent(c, &leave);
@@ -186,6 +190,50 @@ TEST_F(ScriptedDrag, AddMoveAndRemoveReachTheStoredModel)
     ASSERT_EQ(panelWidgets().size(), 1u);
     editor->saveChanges();
     EXPECT_EQ(storedPanelWidgets(), (std::vector<QUuid>{uptime}));
+}
+
+// The interface widget is the one kind the strip does not take: let go there, placed or new, it changes nothing.
+TEST_F(ScriptedDrag, ARefusedDropOnTheStripChangesNothing)
+{
+    PanelPtr network;
+    for (const auto& p : editor->model()->panelStore()->panels()->items())
+        if (p && p->kind() == PanelItemKind::network)
+            network = p;
+    ASSERT_TRUE(network);
+    editor->state().cancelChanges();
+    editor->select(network);
+    editor->state().setEditorMode(true);
+    pump();
+    const auto widgets = [&](WidgetContext c) {
+        std::vector<QUuid> ids;
+        for (const auto& w : editor->builder()->panel()->widgetStore()->widgets(c)->items())
+            ids.push_back(w->id());
+        return ids;
+    };
+    const auto panelBefore = widgets(WidgetContext::panel), statusBefore = widgets(WidgetContext::status);
+    int index = -1;
+    for (size_t i = 0; i < panelBefore.size(); ++i)
+        if (editor->builder()->panel()->widgetStore()->panelWidgets()->items()[i]->kind() == WidgetKind::networkInterface)
+            index = int(i);
+    ASSERT_GE(index, 0);
+    const int stripY = 17, x = script.canvas->width() / 2;
+    script.path = {QPoint(x, stripY), QPoint(x + 1, stripY), QPoint(x + 2, stripY)};
+    script.leaveAtEnd = true;
+
+    dragCanvasWidget(index);
+    pump();
+    EXPECT_EQ(widgets(WidgetContext::panel), panelBefore);
+    EXPECT_EQ(widgets(WidgetContext::status), statusBefore);
+    EXPECT_EQ(editor->builder()->dragState(), WidgetBuilder::DragState::none);
+    const auto actions = panelActions(editor->state());
+    EXPECT_TRUE(std::find(actions.begin(), actions.end(), PanelAction::saveChanges) == actions.end()) << "no \"Save changes\"";
+
+    dragTile(widgetLibrary::title(WidgetLibraryItem::networkInterface));
+    pump();
+    EXPECT_EQ(widgets(WidgetContext::panel), panelBefore);
+    EXPECT_EQ(widgets(WidgetContext::status), statusBefore);
+    const auto after = panelActions(editor->state());
+    EXPECT_TRUE(std::find(after.begin(), after.end(), PanelAction::saveChanges) == after.end());
 }
 
 TEST_F(ScriptedDrag, PreviewHangsFromThePointerAndFollowsTheContext)

@@ -1,5 +1,20 @@
 #include "mavrel/monitor/panels/MonitorEditorDataProvider.h"
 
+#include "mavrel/graphics/GPUManager.h"
+#include "mavrel/graphics/PCIDatabase.h"
+#include "mavrel/hardware/HardwareModels.h"
+#include "mavrel/monitor/data/NetworkWidgetData.h"
+#include "mavrel/network/NetworkManager.h"
+#include "mavrel/platform/disks/DiskManagement.h"
+#include "mavrel/platform/network/NetworkPlatform.h"
+#include "mavrel/sensors/SensorManager.h"
+#include "mavrel/storage/StorageManager.h"
+#include "mavrel/system/SystemInfo.h"
+#include "mavrel/system/SystemPlatform.h"
+#include "tolvane/Dispatch.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace mavrel;
@@ -93,4 +108,74 @@ TEST(SampleData, NumberedEntriesIconsAndNetworkSamples)
     const auto iface = std::dynamic_pointer_cast<NetworkInterfaceWidgetData>(p->data().at(WidgetStatistic::networkInterface).at(0));
     EXPECT_EQ(iface->title(), "Intel I219");
     EXPECT_EQ(iface->macAddress(), "00:11:22:33:44:55");
+}
+
+// The editor's previews follow the machine's own graphics and network lists, as the live panels do: a wired
+// machine's interface and its service, and its GPU, instead of "Missing data".
+TEST(SampleData, TheMachinesGraphicsAndNetworkReachTheEditor)
+{
+    auto network = platform::makeFixtureNetworkPlatform(QStringLiteral(MAVREL_FIXTURES_DIR "/network/wired-nm"));
+    platform::ScopedNetworkPlatform scope(network.platform);
+    QTemporaryDir files;
+    auto disks = std::make_shared<platform::FixtureDiskBackend>(tolvane::Json::object());
+    HardwareModels::Makers makers;
+    makers.systemInfo = [] { return SystemInfo::build(SystemPlatform::fromFixtureFile(QStringLiteral(MAVREL_FIXTURES_DIR "/system/notebook-arm.json"))); };
+    makers.sensors = [] { return SensorManager::create(nullptr, SMCMachineFlags{}, false); };
+    makers.storage = [&] {
+        StorageManager::Options o;
+        o.fileRoot = files.path();
+        return std::make_unique<StorageManager>(disks->diskManagement(), disks, o);
+    };
+    makers.network = [&] {
+        NetworkManager::Options o;
+        o.printLine = [](const QString&) {};
+        return std::make_unique<NetworkManager>(network.platform, o);
+    };
+    makers.pciNames = [] { return PCIDatabase::builtIn(); };
+    GPUDeviceHandle gpu;
+    gpu.registryID = 3;
+    gpu.name = QStringLiteral("Radeon Pro 5500M");
+    makers.gpus = [gpu](HardwareModels& bundle) {
+        return std::make_unique<MavrelGPUManager>(std::make_shared<FixedGPUDeviceSource>(std::vector<GPUDeviceHandle>{gpu}), bundle.pciNames());
+    };
+    HardwareModels hardware(std::move(makers));
+
+    const auto editor = MonitorEditorDataProvider::machine(hardware);
+    const auto tables = [&] { return editor->data(); };
+    ASSERT_TRUE(tolvane::processMainEventsUntil(
+        [&] {
+            const auto all = tables();
+            for (WidgetStatistic s : {WidgetStatistic::networkService, WidgetStatistic::networkInterface, WidgetStatistic::gpuUsage})
+                if (!all.count(s) || all.at(s).empty())
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(20)));
+
+    // What the live panel shows for the same machine: its active interfaces as the network list describes them.
+    std::vector<MonitorNetworkInterface> active;
+    for (const auto& i : hardware.network().interfaces.value())
+        if (i && i->active())
+            active.push_back(MachineNetworkInterfaceList::describe(*i));
+    const auto all = tables();
+    const auto& services = all.at(WidgetStatistic::networkService);
+    const auto& interfaces = all.at(WidgetStatistic::networkInterface);
+    ASSERT_EQ(interfaces.size(), active.size());
+    int wired = -1;
+    for (size_t i = 0; i < active.size(); ++i) {
+        const auto iface = std::dynamic_pointer_cast<NetworkInterfaceWidgetData>(interfaces.at(int(i)));
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->title(), active[i].hardwareDisplayName);
+        EXPECT_EQ(iface->macAddress(), active[i].macAddress);
+        if (active[i].bsdName == QStringLiteral("enp3s0"))
+            wired = int(i);
+    }
+    // The wired interface has its service; loopback, no service, has none.
+    ASSERT_GE(wired, 0);
+    ASSERT_TRUE(active[size_t(wired)].activeService);
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services.at(wired)->title(), active[size_t(wired)].activeService->name);
+    ASSERT_EQ(all.at(WidgetStatistic::gpuUsage).size(), 1u);
+    EXPECT_EQ(all.at(WidgetStatistic::gpuUsage).at(0)->title(), QStringLiteral("Radeon Pro 5500M"));
+    EXPECT_EQ(all.at(WidgetStatistic::gpuTemperature).size(), 1u);
 }

@@ -105,7 +105,7 @@ std::shared_ptr<WidgetDataProvider> thisMachine()
     slot = std::make_unique<ThisMachine>();
     slot->hardware = std::make_unique<HardwareModels>();
     slot->data = [&hardware = *slot->hardware] {
-        auto live = std::make_shared<MonitorServiceManager>(nullptr, MonitorServiceManager::machineSources(hardware));
+        auto live = std::make_shared<MonitorServiceManager>(nullptr, MonitorDeviceSources::machine(hardware));
         noteQueueThread(const_cast<tolvane::SerialQueue&>(hardware.storage().queue()));
         noteQueueThread(const_cast<tolvane::SerialQueue&>(hardware.network().queue()));
         noteQueueThread(hardware.gpus().queue());

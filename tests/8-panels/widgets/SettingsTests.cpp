@@ -8,7 +8,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -243,4 +249,83 @@ TEST(WidgetSettingsTest, KindPaneBuiltForAnotherKindStaysEmpty)
     EXPECT_EQ(countOf<WidgetSettingsSection>(&matching), 1);
     EXPECT_EQ(countOf<WidgetSettingsSection>(&other), 0);
     EXPECT_EQ(countOf<WidgetSettingsSection>(&none), 0);
+}
+
+namespace {
+// One notch of the wheel over the middle of `target`, as the window system hands it to the widget under the pointer.
+void wheelNotch(QWidget* target, int angle)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+} // namespace
+
+// Scrolling the settings past a picker changes no setting: the wheel scrolls the list around it, and "Other…"
+// asks for no file. Every picker of every kind's settings, in a panel and in the strip.
+TEST(WidgetSettingsTest, AWheelOverAPickerScrollsTheSettingsAndChangesNothing)
+{
+    installWidgetKinds();
+    const auto& defaults = ShortcutWidget::defaultURLs();
+    std::vector<std::shared_ptr<MonitorWidget>> widgets;
+    for (WidgetKind k : widgetKind::allCases())
+        widgets.push_back(MonitorWidget::makeDefault(k));
+    // The last listed application: one notch down lands on "Other…".
+    widgets.push_back(MonitorWidget::create(std::make_unique<ShortcutWidget>(std::vector<QUrl>{defaults.back(), defaults.front()})));
+    // A file dialog that opens anyway is noted and closed, so the run goes on.
+    QStringList dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs << modal->windowTitle();
+            modal->close();
+        }
+    });
+    watch.start(20);
+    int pickers = 0;
+    for (const auto& widget : widgets)
+        for (WidgetContext context : {WidgetContext::panel, WidgetContext::status}) {
+            if (!widget->apply(context))
+                continue;
+            SCOPED_TRACE(widgetKind::rawValue(widget->kind()).toStdString() + " in " + widgetContext::rawValue(context).toStdString());
+            QScrollArea area;
+            area.setWidgetResizable(true);
+            auto* column = new QWidget;
+            auto* v = new QVBoxLayout(column);
+            v->addSpacing(400);
+            v->addWidget(makeWidgetSettings(widget));
+            v->addSpacing(400);
+            area.setWidget(column);
+            area.resize(300, 200);
+            area.show();
+            settle();
+            const auto combos = column->findChildren<QComboBox*>();
+            for (int i = 0; i < combos.size(); ++i) {
+                // The picker brought into view, the list free to scroll both ways.
+                area.ensureWidgetVisible(column->findChildren<QComboBox*>().at(i));
+                settle();
+                QComboBox* picker = column->findChildren<QComboBox*>().at(i);
+                ASSERT_GT(area.verticalScrollBar()->value(), 0);
+                ASSERT_LT(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
+                for (int angle : {-120, 120}) {
+                    const auto stored = widget->encode().dump();
+                    const int index = picker->currentIndex();
+                    const int scrolled = area.verticalScrollBar()->value();
+                    int activated = 0;
+                    QObject::connect(picker, &QComboBox::activated, picker, [&activated] { ++activated; });
+                    wheelNotch(picker, angle);
+                    settle();
+                    ++pickers;
+                    EXPECT_EQ(activated, 0) << picker->accessibleName().toStdString();
+                    EXPECT_EQ(widget->encode().dump(), stored) << picker->accessibleName().toStdString();
+                    // A disabled picker takes no wheel event at all: the window system's goes on to the list by itself.
+                    if (picker->isEnabled())
+                        EXPECT_NE(area.verticalScrollBar()->value(), scrolled) << "the wheel scrolls the settings";
+                    picker = column->findChildren<QComboBox*>().at(i);
+                    EXPECT_EQ(picker->currentIndex(), index);
+                }
+            }
+        }
+    EXPECT_GT(pickers, 20);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QStringLiteral(", ")).toStdString();
 }

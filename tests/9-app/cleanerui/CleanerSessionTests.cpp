@@ -1,10 +1,16 @@
 #include "mavrel/cleanui/CleanerSession.h"
 
+#include "AsAnOrdinaryUser.h"
+#include "ChildTest.h"
+#include "OwnershipSupport.h"
+#include "ScanTree.h"
+
 #include <tolvane/Dispatch.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +18,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mavrel;
 using filescan::FileNode;
@@ -84,4 +93,97 @@ TEST(CleanerSession, AGoingSessionCancelsAndWaitsForItsDeletion)
     EXPECT_EQ(remover->snapshot().size(), 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(reported);
+}
+
+// What a deletion kept of other accounts' entries, with the user's real removal as an ordinary account (uid 4200)
+// beside another (uid 4242): an entry of which nothing of the user's is left leaves the list, one that kept some of
+// the user's files too shows what is left of them, and a folder of the user's alone goes; the others still count as
+// failed.
+TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    constexpr uid_t user = 4200, other = 4242;
+    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", user, user).user("other", other, other));
+    ScanTree t;
+    const struct Entry {
+        const char* relative;
+        uid_t owner;
+        mode_t mode;
+        qint64 bytes; // -1: a folder
+    } entries[] = {
+        {"", 0, 0755, -1},
+        {"home", 0, 0755, -1},
+        {"home/user", user, 0755, -1},
+        {"home/user/.cache", user, 0755, -1},
+        // Another account's file in the user's folder anyone may write, beside the user's own.
+        {"home/user/.cache/shared", user, 01777, -1},
+        {"home/user/.cache/shared/mal.bin", other, 0644, 7},
+        {"home/user/.cache/shared/mine.bin", user, 0644, 100},
+        // The same, and a file of the user's that cannot go (its folder is read-only).
+        {"home/user/.cache/mixed", user, 0755, -1},
+        {"home/user/.cache/mixed/open", user, 01777, -1},
+        {"home/user/.cache/mixed/open/mal.bin", other, 0644, 7},
+        {"home/user/.cache/mixed/open/mine.bin", user, 0644, 100},
+        {"home/user/.cache/mixed/locked", user, 0755, -1},
+        {"home/user/.cache/mixed/locked/stuck.bin", user, 0644, 40},
+        // The same, the user's that cannot go an empty folder only: nothing of the user's to offer is left.
+        {"home/user/.cache/folders", user, 0755, -1},
+        {"home/user/.cache/folders/open", user, 01777, -1},
+        {"home/user/.cache/folders/open/mal.bin", other, 0644, 7},
+        {"home/user/.cache/folders/locked", user, 0755, -1},
+        {"home/user/.cache/folders/locked/empty", user, 0755, -1},
+        // The user's alone.
+        {"home/user/.cache/own", user, 0755, -1},
+        {"home/user/.cache/own/mine.bin", user, 0644, 30},
+    };
+    for (const Entry& e : entries) {
+        if (e.bytes < 0)
+            t.folder(e.relative);
+        else
+            t.file(e.relative, e.bytes);
+        ASSERT_EQ(::chown(t.inside(e.relative).constData(), e.owner, e.owner), 0) << e.relative;
+        ASSERT_EQ(::chmod(t.inside(e.relative).constData(), e.mode), 0) << e.relative;
+    }
+    for (const char* locked : {"home/user/.cache/mixed/locked", "home/user/.cache/folders/locked"})
+        ASSERT_EQ(::chmod(t.inside(locked).constData(), 0555), 0);
+    const auto paths = clean::CleanPaths::underRoot(t.root());
+    // As the scan offered them: the user's own bytes.
+    const std::pair<QString, quint64> offered[] = {{paths.cache + "/shared", 100}, {paths.cache + "/mixed", 140}, {paths.cache + "/folders", 0}, {paths.cache + "/own", 30}};
+    clean::CleanItemSet items;
+    for (const auto& [path, bytes] : offered) {
+        items.push_back(clean::CleanScanItem::make(FileNode::make(path, nullptr, qint64(bytes), NodeType::directory)));
+        items.back()->setSize(bytes);
+    }
+
+    AsAnOrdinaryUser ordinary(user, user);
+    ASSERT_TRUE(ordinary.ok());
+    auto scanner = std::make_shared<clean::CleanScanner>(paths, [] { return std::make_shared<filescan::FixtureMetadataQuery>(std::vector<FileNode::Ptr>{}); });
+    cleanui::CleanerSession session(scanner, nullptr, [root = t.root()](const QString& p, const platform::RemovalRules& rules) {
+        if (!p.startsWith(root + "/"))
+            return platform::RemovalResult{false, "outside the test folder"};
+        return platform::removeItemWith(p, rules);
+    });
+    clean::CleanGroups groups;
+    groups[clean::CleanScanGroup::userCache] = items;
+    session.setResults(groups);
+    ASSERT_EQ(session.results()->allGroups.size(), 1u);
+    const auto group = session.results()->allGroups.at(0);
+    ASSERT_EQ(group->size, 270u);
+    group->setChecked(true);
+    std::optional<std::pair<qint64, qint64>> outcome;
+    QObject::connect(&session, &cleanui::CleanerSession::deletionFinished,
+                     [&](const clean::DeletionReport&, qint64 deleted, qint64 failed) { outcome = {deleted, failed}; });
+    session.deleteChecked();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(outcome->first, 1);
+    EXPECT_EQ(outcome->second, 3);
+    EXPECT_TRUE(QFileInfo::exists(paths.cache + "/shared/mal.bin"));
+    EXPECT_TRUE(QFileInfo::exists(paths.cache + "/mixed/locked/stuck.bin"));
+    EXPECT_TRUE(QFileInfo::exists(paths.cache + "/folders/locked/empty"));
+    EXPECT_FALSE(QFileInfo::exists(paths.cache + "/mixed/open/mine.bin"));
+    ASSERT_EQ(session.results()->allGroups.size(), 1u);
+    ASSERT_EQ(group->children().size(), 1u);
+    EXPECT_EQ(group->children()[0]->path, paths.cache + "/mixed");
+    EXPECT_EQ(group->children()[0]->size, 40u);
+    EXPECT_EQ(group->size, 40u);
 }

@@ -383,7 +383,7 @@ TEST(MenuBar, TheDefaultStatusItemsOfProcessesShowTheTopProcess)
 {
     installWidgetKinds();
     HardwareModels hardware;
-    MonitorServiceManager live(nullptr, MonitorServiceManager::machineSources(hardware), [] { return 5.0; });
+    MonitorServiceManager live(nullptr, MonitorDeviceSources::machine(hardware), [] { return 5.0; });
     const TaskInfo busy{"/usr/lib/gcc/cc1plus", "/usr/lib/gcc/cc1plus", "cc1plus"};
     live.update(DaemonService::processCPUUsage, tolvane::Json(ProcessCPUReport{{{0.98, busy}}, 5}));
     live.update(DaemonService::processEnergyUsage, tolvane::Json(ProcessEnergyReport{{{12.5, busy}}, 5}));

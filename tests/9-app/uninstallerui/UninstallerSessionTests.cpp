@@ -1,6 +1,8 @@
 #include "mavrel/uninstallui/UninstallerPage.h"
 #include "mavrel/uninstallui/UninstallerSession.h"
 
+#include "../../4-support/uninstaller/OutsideMachine.h"
+#include "ChildTest.h"
 #include "OpenedEntries.h"
 #include "TestFiles.h"
 
@@ -95,6 +97,59 @@ TEST(UninstallerSession, ScanDeleteKeepsWhatFailed)
     EXPECT_FALSE(QFileInfo::exists(h + "/.config/com.example.Tool"));
     for (const QString& p : tried)
         EXPECT_TRUE(p.startsWith(dir.path() + "/")) << qPrintable(p);
+}
+
+// What a deletion kept of other accounts' entries, with the user's real removal as an ordinary account beside
+// another: a leftover of which nothing of the user's is left leaves the list, one that kept a file of the user's too
+// shows what is left of the user's; both still fail.
+TEST(UninstallerSession, ALeftoverPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(outsideNames());
+    OutsideMachine m;
+    const QString settings = m.home + "/.config/org.example.Mine";
+    ownedFolder(settings, outsideUser, outsideUser, 01777);
+    ownedFile(settings + "/team.ini", outsideOther, outsideOther, 0644, "theirs");
+    ownedFile(settings + "/settings.ini", outsideUser, outsideUser, 0644, QByteArray(100, 'x'));
+    const QString cache = m.home + "/.cache/org.example.Mine";
+    ownedFolder(cache + "/open", outsideUser, outsideUser, 01777);
+    ownedFolder(cache + "/locked", outsideUser, outsideUser, 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), outsideUser, outsideUser), 0);
+    ownedFile(cache + "/open/mal.bin", outsideOther, outsideOther, 0644, "theirs");
+    ownedFile(cache + "/open/own.bin", outsideUser, outsideUser, 0644, QByteArray(100, 'x'));
+    ownedFile(cache + "/locked/stuck.bin", outsideUser, outsideUser, 0644, QByteArray(40, 'x'));
+    ASSERT_EQ(::chmod(QFile::encodeName(cache + "/locked").constData(), 0555), 0);
+
+    AsAnOrdinaryUser ordinary(outsideUser, outsideUser);
+    ASSERT_TRUE(ordinary.ok());
+    const QString root = m.root;
+    uninstallui::UninstallerSession session(UninstallPaths::native(), nullptr, nullptr, [root](const QString& p, const platform::RemovalRules& rules) {
+        if (!p.startsWith(root + "/"))
+            return platform::RemovalResult{false, QStringLiteral("outside the test folder")};
+        return platform::removeItemWith(p, rules);
+    });
+    session.startScan();
+    ASSERT_TRUE(tolvane::processMainEventsUntil([&] { return !session.isScanning() && session.hasResults(); }, std::chrono::milliseconds(20000)));
+    auto& state = session.state();
+    ASSERT_EQ(state.allGroups.size(), 1u);
+    const auto mine = state.allGroups[0];
+    const auto leftovers = uninstall::nodesForPaths(state.allGroups, {settings, cache});
+    ASSERT_EQ(leftovers.size(), 2u);
+    for (const auto& n : leftovers) {
+        EXPECT_EQ(n->size, n->path == settings ? 100u : 140u) << n->path.toStdString();
+        n->setChecked(true);
+    }
+    const auto report = sessionDeleteChecked(session);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->deleted.isEmpty()) << report->deleted.join(", ").toStdString();
+    EXPECT_EQ(report->failed.size(), 2u) << mavreltest::failuresOf(*report);
+    EXPECT_TRUE(QFileInfo::exists(settings + "/team.ini"));
+    EXPECT_FALSE(QFileInfo::exists(cache + "/open/own.bin"));
+    EXPECT_TRUE(uninstall::nodesForPaths(state.allGroups, {settings}).empty());
+    const auto left = uninstall::nodesForPaths(state.allGroups, {cache});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->size, 40u);
+    EXPECT_EQ(left[0]->parent()->size, 40u);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // The cleaner's results page on the grouped-results browser: results with long and hostile names, nothing and
-// something checked, a bundle opened, an entry's preview; the page while a scan runs; no results at all.
+// something checked, a bundle opened, an entry's preview, the notice naming mounts left out; the page while a scan
+// runs; no results at all.
 #include "Gallery.h"
 
 #include "mavrel/cleanui/CleanResultsScreen.h"
 
+#include <mavrel/clean/MountPoints.h>
 #include <mavrel/resultsui/GroupedResultsViewController.h>
 #include <tolvane/Dispatch.h>
 
@@ -123,6 +125,19 @@ const bool cleanPagesRegistered = [] {
                               s.setResults(g);
                               auto entry = s.mutableResults()->groups[0]->children()[0];
                               screen.browser()->performEntryAction(resultsui::EntryAction::preview, entry.get());
+                          },
+                          true);
+                  }});
+    gallery::add({area, QStringLiteral("clean-results-mounts"), QSize(820, 560), [] {
+                      return new GalleryCleanPage(
+                          [](cleanui::CleanerSession& s, cleanui::CleanResultsScreen& screen) {
+                              // The notice naming a mount among the Downloads' entries and one deeper inside an offered folder.
+                              s.mutableResults()->gaps.otherMounts = {
+                                  clean::mountPointNotice(QStringLiteral("/home/user/Downloads/usb-stick")),
+                                  clean::mountPointInsideNotice(QStringLiteral("/home/user/.cache/org.example.Editor"),
+                                                                QStringLiteral("/home/user/.cache/org.example.Editor/remote/share"))};
+                              s.notifyChecksChanged();
+                              screen.browser()->refresh(true);
                           },
                           true);
                   }});

@@ -87,7 +87,7 @@ std::shared_ptr<WidgetDataProvider> sampleData()
         MonitorEditorDataProvider::Options o;
         auto n = std::make_shared<unsigned>(7);
         o.randomTenth = [n] { return int((*n = *n * 1103515245u + 12345u) >> 16) % 10; };
-        auto sources = MonitorServiceManager::machineSources(gallery::machine());
+        auto sources = MonitorDeviceSources::machine(gallery::machine());
         try {
             auto smc = std::make_shared<platform::KeySourceSmcTransport>(
                 platform::loadFixtureSmcSource(QStringLiteral(MAVREL_GALLERY_FIXTURES "/sensors/smc-intel.json")));
@@ -109,7 +109,7 @@ std::shared_ptr<WidgetDataProvider> liveData()
 {
     static const std::shared_ptr<WidgetDataProvider> data = [] {
         auto live = std::make_shared<MonitorServiceManager>(
-            nullptr, MonitorServiceManager::machineSources(gallery::machine()));
+            nullptr, MonitorDeviceSources::machine(gallery::machine()));
         waitForDrives();
         MonitorServicePropertiesCache cache;
         // The storage and network monitors read the device lists from the cache, as the loop keeps them.

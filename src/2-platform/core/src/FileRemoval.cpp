@@ -579,7 +579,8 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules)
     QString failure = walk.failure;
     if (const QString kept = walk.keptText(); !kept.isEmpty())
         failure = failure.isEmpty() ? kept : failure + QStringLiteral("; ") + kept;
-    return {false, failure.isEmpty() ? QStringLiteral("not everything could be removed") : failure, walk.keptOfOthers};
+    return {false, failure.isEmpty() ? QStringLiteral("not everything could be removed") : failure, walk.keptOfOthers,
+            walk.keptOfOthers > 0 && walk.failure.isEmpty()};
 }
 
 } // namespace mavrel::platform

@@ -1,5 +1,6 @@
 #include "mavrel/clean/CleanDeletion.h"
 
+#include <mavrel/filescan/DiskScanner.h>
 #include <mavrel/paths/NameService.h>
 #include <mavrel/strings/Localized.h>
 
@@ -29,6 +30,23 @@ void deleteThroughSystem(const QStringList& paths, SystemFileRemover* system, De
             report.failed.emplace_back(path, QStringLiteral("the helper could not delete it"));
     }
 }
+
+namespace {
+
+// What is left of the user's below a path, measured as the scan measured it for the offer (filescan::SizeProcedure),
+// and by the same rule: nothing but folders beside other accounts' entries is nothing to offer.
+PartlyRemoved whatIsLeft(const QString& path, const std::atomic<bool>* stop)
+{
+    auto size = std::make_shared<filescan::SizeCollector>();
+    filescan::DiskScanSettings settings;
+    settings.searchBundles = true;
+    if (stop)
+        settings.stop = [stop] { return stop->load(); };
+    const filescan::DiskScanResult measured = filescan::DiskScanner().scan(path, {size}, settings);
+    return {path, !measured.holdsOnlyOthersEntries(), static_cast<quint64>(std::max<qint64>(0, size->totalSize()))};
+}
+
+} // namespace
 
 platform::RemovalRules ownRemovalRules(const QString& within)
 {
@@ -70,6 +88,10 @@ DeletionReport deleteSelection(const QStringList& paths, const DeletionRoute& ro
             report.deleted << path;
         else
             report.failed.emplace_back(path, r.failure.isEmpty() ? QStringLiteral("not deleted") : r.failure);
+        if (!r.removed && r.keptOfOthers > 0) {
+            // What is left of the user's is measured only where the walk left more than others' entries.
+            report.partlyRemoved.push_back(r.onlyOthersLeft ? PartlyRemoved{path, false, 0} : whatIsLeft(path, stop));
+        }
     }
     deleteThroughSystem(viaSystem, system, report, stop);
     return report;

@@ -11,6 +11,9 @@
 #include <mavrel/strings/Localized.h>
 #include <tolvane/Dispatch.h>
 
+#include <mutex>
+#include <set>
+
 namespace mavrel::clean {
 
 using filescan::FileCollectorOption;
@@ -90,11 +93,12 @@ void CleanScanner::enqueuePlan(quint64 run, std::vector<ApplicationBundle> appli
     const SourceFolders outside(paths_);
     const CleanPaths readable = outside.readable(paths_);
     addGaps(run, outside.gaps());
-    // Every entry of the cache folder is offered but one on another mount, which the walk does not enter: the notice
-    // names each of those.
+    // No entry of the folders read is offered that lies on another mount, which no walk enters: the notice names
+    // each of those.
     filescan::ScanGaps mounts;
-    for (const QString& m : mountPointsIn(readable.cache))
-        mounts.otherMounts << mountPointNotice(m);
+    for (const QString& folder : {readable.cache, readable.state, readable.downloads, readable.desktop})
+        for (const QString& m : mountPointsIn(folder))
+            mounts.otherMounts << mountPointNotice(m);
     addGaps(run, mounts);
     // A folder setting naming the home or a folder holding it was set aside: the notice says which and why.
     filescan::ScanGaps setAside;
@@ -244,25 +248,50 @@ void CleanScanner::enqueueSizes(quint64 run)
     auto group = std::make_shared<ops::GroupProcedure>();
     group->setMaxConcurrentChildren(4);
     const CleanGroups now = groups();
+    // The user's folders that hold nothing of the user's but folders beside other accounts' entries: a deletion
+    // would take nothing and fail, so they are not offered.
+    struct OnlyOthers {
+        std::mutex mutex;
+        std::set<const CleanScanItem*> items;
+    };
+    auto onlyOthers = std::make_shared<OnlyOthers>();
     for (auto g : {CleanScanGroup::userLogs, CleanScanGroup::systemLogs, CleanScanGroup::userCache}) {
         auto it = now.find(g);
         if (it == now.end())
             continue;
+        const bool usersOwn = g != CleanScanGroup::systemLogs;
         for (const auto& item : it->second) {
             if (!item->file() || !item->file()->isDirectory())
                 continue;
-            auto size = filescan::SizeProcedure::make(item->file()->path());
-            std::weak_ptr<const filescan::KeptScanGaps> measured = size;
-            group->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, run, measured](qint64 bytes) {
+            const QString path = item->file()->path();
+            auto size = filescan::SizeProcedure::make(path);
+            std::weak_ptr<const filescan::SizeProcedure> measured = size;
+            group->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, run, measured, usersOwn, onlyOthers, path](qint64 bytes) {
                                     item->setSize(static_cast<quint64>(bytes));
-                                    if (auto self = weak.lock())
-                                        self->addStepGaps(run, measured);
+                                    auto self = weak.lock();
+                                    auto m = measured.lock();
+                                    if (!self || !m)
+                                        return;
+                                    self->addGaps(run, m->gaps());
+                                    // Offered whole, it is deleted up to a mount inside: the notice names each.
+                                    self->addGaps(run, mountPointsInsideGaps(path, m->mountPoints()));
+                                    if (usersOwn && m->holdsOnlyOthersEntries()) {
+                                        std::lock_guard lock(onlyOthers->mutex);
+                                        onlyOthers->items.insert(item.get());
+                                    }
                                 })});
         }
     }
-    auto end = ops::BlockProcedure::make([weak, run](ops::BlockProcedure& self) {
-        if (auto s = weak.lock())
+    auto end = ops::BlockProcedure::make([weak, run, onlyOthers](ops::BlockProcedure& self) {
+        if (auto s = weak.lock()) {
+            std::lock_guard lock(onlyOthers->mutex);
+            if (!onlyOthers->items.empty())
+                s->store(run, [&](CleanGroups& g) {
+                    for (auto kind : {CleanScanGroup::userLogs, CleanScanGroup::userCache})
+                        std::erase_if(g[kind], [&](const CleanScanItem::Ptr& i) { return onlyOthers->items.count(i.get()) > 0; });
+                });
             s->finishRun(run);
+        }
         self.finish();
     });
     end->addDependency(group);

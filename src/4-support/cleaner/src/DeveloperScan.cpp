@@ -1,9 +1,13 @@
 #include "mavrel/clean/DeveloperScan.h"
+#include "mavrel/clean/MountPoints.h"
 
 #include <mavrel/strings/Localized.h>
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -111,7 +115,14 @@ void DeveloperCleanScanProcedure::calculateSizes()
     }
     auto sizes = std::make_shared<ops::GroupProcedure>();
     std::weak_ptr<DeveloperCleanScanProcedure> weak = std::static_pointer_cast<DeveloperCleanScanProcedure>(shared_from_this());
-    const auto measure = [&sizes, weak](const CleanScanItem::Ptr& item) {
+    // The finds that hold nothing of the user's but folders beside other accounts' entries: a deletion would take
+    // nothing and fail, so they are not offered.
+    struct OnlyOthers {
+        std::mutex mutex;
+        std::set<const CleanScanItem*> items;
+    };
+    auto onlyOthers = std::make_shared<OnlyOthers>();
+    const auto measure = [&sizes, weak, onlyOthers](const CleanScanItem::Ptr& item) {
         if (!item->file()) {
             return;
         }
@@ -121,11 +132,19 @@ void DeveloperCleanScanProcedure::calculateSizes()
         }
         auto size = filescan::SizeProcedure::make(item->file()->path());
         std::weak_ptr<filescan::SizeProcedure> measured = size;
-        sizes->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, measured](qint64 bytes) {
+        sizes->addChildren({size, ops::resultProcessingProcedure(size, [item, weak, measured, onlyOthers](qint64 bytes) {
                                 item->setSize(static_cast<quint64>(bytes));
                                 auto self = weak.lock();
-                                if (auto m = measured.lock(); self && m)
-                                    self->addGaps(m->gaps());
+                                auto m = measured.lock();
+                                if (!self || !m)
+                                    return;
+                                self->addGaps(m->gaps());
+                                // Offered whole, it is deleted up to a mount inside: the notice names each.
+                                self->addGaps(mountPointsInsideGaps(item->file()->path(), m->mountPoints()));
+                                if (m->holdsOnlyOthersEntries()) {
+                                    std::lock_guard lock(onlyOthers->mutex);
+                                    onlyOthers->items.insert(item.get());
+                                }
                             })});
     };
     for (const auto& item : items) {
@@ -134,9 +153,20 @@ void DeveloperCleanScanProcedure::calculateSizes()
         for (const auto& child : item->children())
             measure(child);
     }
-    auto completion = ops::BlockProcedure::make([weak, items](ops::BlockProcedure& block) {
+    auto completion = ops::BlockProcedure::make([weak, items, onlyOthers](ops::BlockProcedure& block) mutable {
         auto self = weak.lock();
         if (self && !block.isCancelled()) {
+            {
+                std::lock_guard lock(onlyOthers->mutex);
+                const auto left = [&](const CleanScanItem::Ptr& i) { return onlyOthers->items.count(i.get()) > 0; };
+                // An item whose every find went goes with them.
+                std::erase_if(items, [&](const CleanScanItem::Ptr& i) {
+                    if (i->children().empty())
+                        return left(i);
+                    std::erase_if(i->children(), left);
+                    return i->children().empty();
+                });
+            }
             // Every find was measured once; a folder's item is their sum, not a second walk.
             for (const auto& item : items) {
                 if (item->children().empty())

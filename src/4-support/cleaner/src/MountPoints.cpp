@@ -44,4 +44,17 @@ QString mountPointNotice(const QString& path)
     return Localized::cleanMountPointLeftOut(path);
 }
 
+QString mountPointInsideNotice(const QString& item, const QString& mountPoint)
+{
+    return Localized::cleanMountPointInside(item, mountPoint);
+}
+
+filescan::ScanGaps mountPointsInsideGaps(const QString& item, const QStringList& mountPoints)
+{
+    filescan::ScanGaps gaps;
+    for (const QString& m : mountPoints)
+        gaps.otherMounts << mountPointInsideNotice(item, m);
+    return gaps;
+}
+
 } // namespace mavrel::clean

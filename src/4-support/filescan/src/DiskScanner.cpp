@@ -69,6 +69,10 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> undecodable{0};
     std::atomic<qint64> tooDeep{0};
+    std::atomic<qint64> othersLeftOut{0};
+    std::atomic<qint64> nonFolders{0};
+    std::mutex mountsMutex;
+    QStringList mountPoints; // rare: a lock per mount point met
     // The folder being read is copied out only when someone asked since the last copy, so the walk threads share
     // no lock per folder.
     mutable std::atomic<bool> folderWanted{true};
@@ -170,6 +174,14 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
             c->folderDone(*folder, device, inode, whole);
     }
 
+    void otherMount(const treewalk::FolderToken& token, const char* name) override
+    {
+        const QString& folder = static_cast<const FileNode*>(token.get())->path();
+        const QString path = (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + QFile::decodeName(name);
+        std::lock_guard lock(mountsMutex);
+        mountPoints << path;
+    }
+
     bool keptPrivate(const treewalk::FolderToken& token) const override
     {
         return keptPrivateByDesign(static_cast<const FileNode*>(token.get())->path());
@@ -201,14 +213,20 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
         qint64 batchBytes = 0;
         qint64 countedOnly = 0;
         qint64 leftOut = 0;
+        qint64 othersEntries = 0;
+        qint64 batchNonFolders = 0;
         QString name;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
-            if (!paths::walkTakesEntry(onlyOwn, e.owner, user))
+            if (!paths::walkTakesEntry(onlyOwn, e.owner, user)) {
+                ++othersEntries;
                 continue; // another account's, put there by it: neither counted nor offered nor entered
+            }
             const bool isDir = e.type == DT_DIR;
-            if (!isDir)
+            if (!isDir) {
                 batchBytes += e.size;
+                ++batchNonFolders;
+            }
             if (!isDir && e.type != DT_REG)
                 continue; // links, devices, sockets and pipes become no node and are never followed
             if (!isDir && !filesNeedNodes) {
@@ -252,6 +270,10 @@ struct DiskScanner::Run final : treewalk::WalkVisitor {
         bytes.fetch_add(batchBytes, std::memory_order_relaxed);
         if (leftOut != 0)
             undecodable.fetch_add(leftOut, std::memory_order_relaxed);
+        if (othersEntries != 0)
+            othersLeftOut.fetch_add(othersEntries, std::memory_order_relaxed);
+        if (batchNonFolders != 0)
+            nonFolders.fetch_add(batchNonFolders, std::memory_order_relaxed);
     }
 };
 
@@ -380,6 +402,13 @@ DiskScanResult DiskScanner::scanWith(std::optional<int> fromDescriptor, const QS
     result.gaps.foldersUnenterable = walked.foldersUnenterable;
     result.gaps.foldersTooDeep = run->tooDeep.load();
     result.gaps.foldersBehindLinks = walked.foldersBehindLinks;
+    result.othersEntriesLeftOut = run->othersLeftOut.load();
+    result.nonFolderEntries = run->nonFolders.load();
+    {
+        std::lock_guard lock(run->mountsMutex);
+        result.mountPoints = run->mountPoints;
+    }
+    result.mountPoints.sort();
     if (!walked.rootNotFollowed.empty())
         result.gaps.notFollowed << QFile::decodeName(QByteArray::fromStdString(walked.rootNotFollowed));
     if (!result.complete())

@@ -136,11 +136,28 @@ std::shared_ptr<SizeProcedure> SizeProcedure::make(const QString& path)
     auto result = ops::resultProcessingProcedure(scan, [weak, collector](const DiskScanResult& scanned) {
         if (auto self = weak.lock()) {
             self->setGaps(scanned.gaps);
+            {
+                std::lock_guard lock(self->foundMutex_);
+                self->onlyOthers_ = scanned.holdsOnlyOthersEntries();
+                self->mountPoints_ = scanned.mountPoints;
+            }
             self->setOutput(collector->totalSize());
         }
     });
     p->addChildren({scan, result});
     return p;
+}
+
+bool SizeProcedure::holdsOnlyOthersEntries() const
+{
+    std::lock_guard lock(foundMutex_);
+    return onlyOthers_;
+}
+
+QStringList SizeProcedure::mountPoints() const
+{
+    std::lock_guard lock(foundMutex_);
+    return mountPoints_;
 }
 
 } // namespace mavrel::filescan

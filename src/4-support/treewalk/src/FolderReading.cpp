@@ -148,6 +148,8 @@ void TreeWalk::State::readFolder(int self, WalkTask& task, char* buffer, Listing
             WalkEntry entry{name, 0, e->d_type, 0};
             WalkFolderId id;
             if (!examine(fd, entry, id)) {
+                if (errno == EXDEV)
+                    visitor.otherMount(task.token, name);
                 unenterable = unenterable || errno == EACCES || errno == EPERM;
                 continue; // gone meanwhile, or on another mount
             }

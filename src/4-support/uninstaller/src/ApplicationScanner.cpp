@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <tolvane/Log.h>
 
@@ -78,22 +79,31 @@ void ApplicationScanner::wait()
 
 namespace {
 
+struct UninstallMeasure {
+    quint64 size = 0;
+    // A folder of the user's that holds nothing of the user's but folders beside other accounts' entries.
+    bool onlyOthers = false;
+};
+
 // `usersToRemove`: the application removes it with the user's rights, which keep other accounts' entries of a folder
 // others may change; otherwise the daemon or the package service removes it whole.
-quint64 uninstallMeasure(const QString& path, bool usersToRemove, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps, const std::function<bool()>& stop)
+UninstallMeasure uninstallMeasure(const QString& path, bool usersToRemove, filescan::DiskScanner* sizer, filescan::ScanGaps& gaps,
+                                  const std::function<bool()>& stop)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
+        return {};
     if (!S_ISDIR(st.st_mode) || !sizer)
-        return quint64(st.st_size);
+        return {quint64(st.st_size)};
     filescan::DiskScanSettings settings;
     settings.searchBundles = true;
     settings.othersEntriesLeftOut = usersToRemove;
     settings.stop = stop;
     const filescan::DiskScanResult measured = sizer->scan(path, {}, settings);
     gaps += measured.gaps;
-    return quint64(std::max<qint64>(0, measured.totalBytes));
+    // Offered whole, it is deleted up to a mount inside: the notice names each.
+    gaps += clean::mountPointsInsideGaps(path, measured.mountPoints);
+    return {quint64(std::max<qint64>(0, measured.totalBytes)), usersToRemove && measured.holdsOnlyOthersEntries()};
 }
 
 } // namespace
@@ -159,11 +169,19 @@ UninstallScanResult ApplicationScanner::scanNow(const UninstallPaths& paths, con
     // The sizer forgets a stop once its run has ended, so the stop is asked before every measurement, and by the
     // sizer as each begins and while it walks: a stop during one ends the whole measuring, not just that folder.
     for (size_t i = 0; i < n && !out.stopped; ++i) {
+        QSet<QString> onlyOthers;
         for (auto* f : out.applications[i].allFiles()) {
             if (stop())
                 break;
-            f->size = uninstallMeasure(f->path, !f->system && !f->packaged, sizer, out.gaps, stop);
+            const UninstallMeasure measured = uninstallMeasure(f->path, !f->system && !f->packaged, sizer, out.gaps, stop);
+            f->size = measured.size;
+            if (measured.onlyOthers)
+                onlyOthers.insert(f->path);
         }
+        // A leftover holding nothing of the user's but folders beside other accounts' entries is not offered: its
+        // deletion would take nothing and fail.
+        for (auto& g : out.applications[i].resources)
+            std::erase_if(g.files, [&](const auto& f) { return onlyOthers.contains(f.path); });
         if (!out.stopped)
             report(0.35 + 0.5 * double(i + 1) / double(n), ResourceCategory::supportFiles);
     }

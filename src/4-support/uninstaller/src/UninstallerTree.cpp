@@ -1,5 +1,6 @@
 #include "mavrel/uninstall/UninstallerTree.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -118,6 +119,29 @@ std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResul
             if (!n->path.isEmpty() && wanted.contains(n->path))
                 out.push_back(n);
     return out;
+}
+
+std::vector<GroupedResultNode::Ptr> applyPartlyRemoved(const std::vector<GroupedResultNode::Ptr>& groups, const std::vector<clean::PartlyRemoved>& partly)
+{
+    QHash<QString, const clean::PartlyRemoved*> byPath;
+    for (const auto& p : partly)
+        byPath.insert(p.path, &p);
+    std::vector<GroupedResultNode::Ptr> nothingLeft;
+    if (byPath.isEmpty())
+        return nothingLeft;
+    for (const auto& g : groups)
+        for (const auto& n : g->descendants()) {
+            const auto* p = n->path.isEmpty() ? nullptr : byPath.value(n->path);
+            if (!p)
+                continue;
+            if (!p->ownLeft) {
+                nothingLeft.push_back(n);
+                continue;
+            }
+            n->size = p->ownBytes;
+            n->updateParents();
+        }
+    return nothingLeft;
 }
 
 const InstalledApplication* packageApplicationOf(const GroupedResultNode& group, const std::vector<ApplicationItem>& apps)

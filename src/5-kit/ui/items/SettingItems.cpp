@@ -101,7 +101,7 @@ SettingViewItem::SettingViewItem(QWidget* parent)
     : QWidget(parent), titleLabel(makePlainLabel(this, 13, 500)),
       detailLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
       secondaryDetailLabel(makePlainLabel(this, 12, 400, ColorRef::named(ColorRef::Role::secondaryLabel))),
-      optionsButton(new QComboBox(this)), secondaryOptionsButton(new QComboBox(this)), switchButton(new KeshSwitch(this)),
+      optionsButton(new PickerBox(this)), secondaryOptionsButton(new PickerBox(this)), switchButton(new KeshSwitch(this)),
       slider(new QSlider(Qt::Horizontal, this)), pushButton(new MavrelButtonView(this)), removeButton(new MavrelButtonView(this)),
       inputTextField(new QLineEdit(this)), backgroundView(new BackgroundView(this)), separatorView(new BackgroundView(this))
 {

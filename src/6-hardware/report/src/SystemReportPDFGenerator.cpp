@@ -35,7 +35,9 @@ std::optional<QByteArray> SystemReportPDFGenerator::generatePDF(const SystemRepo
     if (!report.thermal.sensors.empty())
         drawThermal(report.thermal.sensors);
     drawUSB(report.usb);
-    drawNetwork(report.network);
+    // Only Wi-Fi and Bluetooth have rows here: without either, no heading stands over nothing.
+    if (report.network.wifi || report.network.bluetooth)
+        drawNetwork(report.network);
     canvas_->endPage();
     finishDocument();
     const bool ok = canvas_->finish();

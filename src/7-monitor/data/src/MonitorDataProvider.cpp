@@ -48,6 +48,11 @@ MonitorDeviceSources MonitorDeviceSources::machine(HardwareModels& hardware, std
     return s;
 }
 
+MonitorDeviceSources MonitorDeviceSources::machine(HardwareModels& hardware)
+{
+    return machine(hardware, std::make_shared<MachineGPUList>(hardware), std::make_shared<MachineNetworkInterfaceList>(hardware.network()));
+}
+
 MonitorDataProvider::MonitorDataProvider(MonitorDeviceSources sources) : sources_(std::move(sources)) {}
 
 void MonitorDataProvider::start()

@@ -37,12 +37,6 @@ std::optional<float> asFloat(std::optional<double> v)
 }
 } // namespace
 
-MonitorDeviceSources MonitorServiceManager::machineSources(HardwareModels& hardware)
-{
-    return MonitorDeviceSources::machine(hardware, std::make_shared<MachineGPUList>(hardware),
-                                         std::make_shared<MachineNetworkInterfaceList>(hardware.network()));
-}
-
 MonitorServiceManager::MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now)
     : MonitorDataProvider(std::move(sources))
     , loop_(loop)

@@ -198,9 +198,15 @@ void WidgetBuilder::draggingEntered()
 
 void WidgetBuilder::draggingExited()
 {
+    // A refused drop reaches the canvas as a leave too: only a move made outside marks the widget for removal.
     dragIsInside_ = false;
     lastLocation_.reset();
-    if (!isAdding_ && interaction_.draggedWidget() && dragState_ != DragState::removing) {
+}
+
+void WidgetBuilder::draggingSourceMoved()
+{
+    // A new widget the working copy does not hold has nothing to remove: its preview goes back instead.
+    if (!dragIsInside_ && !isAdding_ && dragState_ != DragState::adding && interaction_.draggedWidget() && dragState_ != DragState::removing) {
         dragState_ = DragState::removing;
         setCursor(Cursor::disappearing);
     }

@@ -27,17 +27,24 @@ namespace mavrel {
 
 namespace {
 
-// Sees an Escape that ends a drag. The platform's drag eats the key in its own filter on the application, so this
-// one is installed once the drag runs, after that filter: the last filter installed is asked first.
+// Sees an Escape that ends a drag, and the pointer's moves. The platform's drag eats both in its own filter on the
+// application, so this one is installed once the drag runs, after that filter: the last filter installed is asked
+// first. A move is told on a later turn of the drag's loop, once the drop targets have had it.
 class DragEscapeWatch : public QObject {
 public:
     bool escaped = false;
+    std::function<void()> moved;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
             escaped = true;
+        else if (event->type() == QEvent::MouseMove && moved)
+            QMetaObject::invokeMethod(this, [this] {
+                if (moved)
+                    moved();
+            }, Qt::QueuedConnection);
         return false;
     }
 };
@@ -60,6 +67,7 @@ WidgetDragRunner qtWidgetDragRunner()
                 live->setPixmap(p);
         };
         DragEscapeWatch watch;
+        watch.moved = image.moved;
         QTimer::singleShot(0, &watch, [&watch] { qApp->installEventFilter(&watch); });
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         qApp->removeEventFilter(&watch);
@@ -202,6 +210,7 @@ void runWidgetDrag(const EditorEnvironment& env, QWidget* source, const WidgetPt
         if (image.replace)
             image.replace(fresh);
     };
+    image.moved = [builder] { builder->draggingSourceMoved(); };
     const bool cancelled = env.runDrag ? env.runDrag(source, WidgetDragItem(AnyWidget(widget)).makeMimeData(), image) : true;
     builder->onPreviewRefresh = nullptr;
     const auto state = builder->dragState();

@@ -27,7 +27,7 @@ std::shared_ptr<MonitorEditorDataProvider> MonitorEditorDataProvider::machine(Ha
         o.appIcon = app.pixmap(32).toImage();
     if (!disk.isNull())
         o.diskIcon = disk.pixmap(32).toImage();
-    return std::make_shared<MonitorEditorDataProvider>(MonitorDeviceSources::machine(hardware, nullptr, nullptr), std::move(o));
+    return std::make_shared<MonitorEditorDataProvider>(MonitorDeviceSources::machine(hardware), std::move(o));
 }
 
 std::optional<double> MonitorEditorDataProvider::sampleMaximum(WidgetStatistic statistic)

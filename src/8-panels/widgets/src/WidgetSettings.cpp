@@ -180,7 +180,7 @@ QCheckBox* widgetToggleSetting(const QString& title, bool value, std::function<v
 
 QComboBox* widgetPickerSetting(const QString& title, const QStringList& options, int selected, std::function<void(int)> write, bool isEnabled)
 {
-    auto* combo = new QComboBox;
+    auto* combo = new ui::PickerBox;
     combo->setAccessibleName(title);
     combo->addItems(options);
     combo->setCurrentIndex(selected);
@@ -233,7 +233,7 @@ QComboBox* shortcutAppPicker(const QUrl& current, std::function<void(ShortcutWid
 {
     const auto& defaults = ShortcutWidget::defaultURLs();
     const auto custom = ShortcutWidget::customURLs();
-    auto* combo = new QComboBox;
+    auto* combo = new ui::PickerBox;
     combo->setAccessibleName(QStringLiteral("App"));
     combo->setIconSize(QSize(16, 16));
     for (size_t i = 0; i < defaults.size(); ++i)

@@ -1,6 +1,7 @@
 #include "mavrel/cleanui/CleanResultsProvider.h"
 
 #include <mavrel/strings/Localized.h>
+#include <mavrel/uninstall/UninstallerTree.h>
 #include <tolvane/SharedFormatters.h>
 
 #include <QSet>
@@ -137,13 +138,18 @@ CleanResultsProvider::Outcome CleanResultsProvider::applyDeletion(uninstall::Gro
         else
             ++out.failed;
     }
-    if (out.deleted.empty())
+    // An entry partly removed shows what is left of the user's, or goes once nothing of the user's is left (it still
+    // counts as failed).
+    std::vector<Node::Ptr> dropped = out.deleted;
+    for (const auto& n : uninstall::applyPartlyRemoved(state.allGroups, report.partlyRemoved))
+        dropped.push_back(n);
+    if (dropped.empty())
         return out;
     uninstall::NodeSet hadItems;
     for (const auto& g : state.allGroups)
         if (!g->children().empty())
             hadItems.insert(g.get());
-    const auto changes = uninstall::dropFromParents(out.deleted);
+    const auto changes = uninstall::dropFromParents(dropped);
     auto removed = changes.removedGroups;
     // A group whose entries all went leaves the list; one that was empty from the start stays.
     for (const auto& g : state.allGroups)

@@ -172,7 +172,7 @@ MenuBarMonitor::MenuBarMonitor(StatusBackend backend, ShellStatusItem& shellItem
                                MonitorCoordinator& coordinator, MonitorSettingsStore& store, std::shared_ptr<WidgetViewFactory> views)
 {
     // The live readings of the measuring loop; made here, on the GUI thread, after the services it reads exist.
-    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorServiceManager::machineSources(hardware));
+    live_ = std::make_unique<MonitorServiceManager>(&loop, MonitorDeviceSources::machine(hardware));
     auto& live = *live_;
     std::shared_ptr<WidgetDataProvider> data(&live, [](WidgetDataProvider*) {});
     auto style = coordinator.model()->panelStyle();

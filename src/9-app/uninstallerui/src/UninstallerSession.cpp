@@ -178,7 +178,11 @@ void UninstallerSession::deleteChecked()
             for (const auto& g : self->state_.allGroups)
                 if (!g->children().empty())
                     hadItems.insert(g.get());
-            const auto changes = uninstall::dropFromParents(uninstall::nodesForPaths(self->state_.allGroups, report.deleted));
+            // A leftover partly removed shows what is left of the user's, or goes when nothing of the user's is.
+            auto dropped = uninstall::nodesForPaths(self->state_.allGroups, report.deleted);
+            for (const auto& n : uninstall::applyPartlyRemoved(self->state_.allGroups, report.partlyRemoved))
+                dropped.push_back(n);
+            const auto changes = uninstall::dropFromParents(dropped);
             auto gone = changes.removedGroups;
             // A group whose leftovers all went leaves the list; one that had none to begin with stays.
             for (const auto& g : self->state_.allGroups) {

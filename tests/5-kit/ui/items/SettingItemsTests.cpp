@@ -8,7 +8,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
@@ -174,4 +179,44 @@ TEST(SettingCard, CheckboxPlacementSelectionAndCallbacks)
     EXPECT_NE(m1, m2);
     EXPECT_NE(m1, m3);
     EXPECT_EQ(qHash(m1, 0), qHash(SettingCardViewItem::Model{"t", {}, {}, img, true}, 0));
+}
+
+// A settings page scrolled past a row: the wheel over either pop-up scrolls the page and picks nothing.
+TEST(SettingRow, AWheelOverAPopUpScrollsThePageAndPicksNothing)
+{
+    int picked = 0;
+    SM m{.title = "Unit"};
+    m.options = {{{"a", [&] { ++picked; }, {}}, {"b", [&] { ++picked; }, {}}, {"c", [&] { ++picked; }, {}}}};
+    m.secondaryOptions = {{{"x", [&] { ++picked; }, {}}, {"y", [&] { ++picked; }, {}}, {"z", [&] { ++picked; }, {}}}};
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->addSpacing(400);
+    auto* row = new SettingViewItem;
+    row->setMinimumHeight(int(SettingViewItem::height));
+    v->addWidget(row);
+    v->addSpacing(400);
+    page.setWidget(column);
+    page.resize(620, 200);
+    row->setup(m);
+    page.show();
+    for (QComboBox* box : {row->optionsButton, row->secondaryOptionsButton}) {
+        SCOPED_TRACE(box == row->optionsButton ? "options" : "secondary options");
+        ASSERT_FALSE(box->isHidden());
+        box->setCurrentIndex(1);
+        page.ensureWidgetVisible(box);
+        QCoreApplication::processEvents();
+        for (int angle : {-120, 120}) {
+            const int scrolled = page.verticalScrollBar()->value();
+            ASSERT_GT(scrolled, 0);
+            const QPointF at = QRectF(box->rect()).center();
+            QWheelEvent e(at, box->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &e);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(picked, 0);
+            EXPECT_EQ(box->currentIndex(), 1);
+            EXPECT_NE(page.verticalScrollBar()->value(), scrolled);
+        }
+    }
 }

@@ -16,8 +16,8 @@
 //  - beneath: nothing above the starting folder is reached: an absolute path or link, or ".." above it, is EXDEV
 //    (with neither link flag, relative links are followed while they stay below);
 //  - noMountCrossing: no component lies on another mount than the starting folder (EXDEV), bind mounts included;
-//  - ownEntriesOnly: a folder that gives only the user's own entries (givesOnlyOwnEntries: others may write it)
-//    gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is;
+//  - ownEntriesOnly: a folder that gives only the user's own entries (givesOnlyOwnEntries: another account's, or
+//    one others may write) gives the walk no entry but the user's: another's is refused (ELOOP), named by whose it is;
 //  - orKeptEntries: with ownEntriesOnly, an entry such a folder keeps (keepsEntry: the user's or root's in a sticky
 //    folder of the user's or root's, which no one else may rename or replace) is given too: a way through it, as
 //    the way to the user's own entries goes through root's folders in /tmp.

@@ -53,6 +53,9 @@ struct RemovalResult {
     // Entries of other accounts the walk kept (RemovalRules::onlyOwnEntriesOf), over the whole item; the item is then
     // not removed, and `failure` says how many were kept and where, in one line.
     int keptOfOthers = 0;
+    // Those entries, and the folders that hold them, are all that is left: the walk removed everything else, with no
+    // other failure and no stop.
+    bool onlyOthersLeft = false;
 };
 
 // Folders nested deeper than this below the removed item are not removed (the item then fails). However deep the
@@ -72,14 +75,14 @@ struct RemovalRules {
     // whatever became of it since it was judged. None: the way by `followLinksOf` alone.
     unsigned wayRule = 0;
     // On whose behalf the removal runs, for the rule of the folders others may change (paths::givesOnlyOwnEntries):
-    // every folder on the way from "/" to the item, the item's own folder and each folder the walk empties, the
-    // item itself included, is judged as the removal reaches it, from its descriptor, and a folder the walk empties
-    // again before each of its entries. Such a folder gives only this user's own entries: on the way, another's
-    // refuses the item and nothing is removed (where the way lies as it is, an entry the folder keeps, root's in
-    // /tmp, is gone through: paths::orKeptEntries); inside the item, another's entry is kept, and so are the folders
-    // that hold it (RemovalResult::keptOfOthers). A stop and a moved folder still end the walk, and a mount below is still
-    // refused. The user is the one `followLinksOf` names, where both are given. None: whatever the file-system
-    // identity may unlink (the daemon as root, in its root areas).
+    // every folder on the way from "/" to the item, the item's own folder and each folder the walk empties, the item
+    // itself included, is judged as the removal reaches it, from its descriptor, and a folder the walk empties again
+    // before each entry of another's and each folder in it. Such a folder gives only this user's own entries: on the
+    // way, another's refuses the item and nothing is removed (where the way lies as it is, an entry the folder keeps,
+    // root's in /tmp, is gone through: paths::orKeptEntries); inside the item, another's entry is kept, and so are the
+    // folders that hold it (RemovalResult::keptOfOthers). A stop and a moved folder still end the walk, and a mount
+    // below is still refused. The user is the one `followLinksOf` names, where both are given. None: whatever the
+    // file-system identity may unlink (the daemon as root, in its root areas).
     std::optional<uid_t> onlyOwnEntriesOf;
     // Where the system log folder lies: its protected entries (protectedLogRefusal) stay wherever the walk meets
     // them, and so do the folders that hold them. Empty: no such folder.

@@ -29,10 +29,21 @@ public:
     virtual SystemRemovalAnswers deleteFiles(const QStringList& paths, const std::atomic<bool>* stop) = 0;
 };
 
+// A failed path of which the removal kept other accounts' entries (platform::RemovalResult::keptOfOthers).
+struct PartlyRemoved {
+    QString path;
+    // Something of the user's is left beside them (the walk failed or stopped too), of `ownBytes` as a scan of
+    // the user's entries counts it; otherwise nothing of the user's but folders beside those entries is left.
+    bool ownLeft = false;
+    quint64 ownBytes = 0;
+};
+
 struct DeletionReport {
     QStringList deleted;
     // Path and reason; an item partly removed is one (the reason says what was kept of other accounts', and where).
     std::vector<std::pair<QString, QString>> failed;
+    // Of the failed paths, those partly removed, in order.
+    std::vector<PartlyRemoved> partlyRemoved;
     QString helperError; // why some of the daemon's paths got no answer (they then failed); empty otherwise
 
     bool allDeleted() const { return failed.empty(); }

@@ -2,6 +2,7 @@
 // The entries of a folder that are mount points: no walk enters one and no removal crosses into one
 // (paths::entersAnotherMount, the walk's and the removal's rule), so neither tool offers one, and the scan's notice
 // names each left out.
+#include <mavrel/filescan/FileNode.h>
 #include <mavrel/paths/MountFacts.h>
 
 #include <QByteArray>
@@ -30,5 +31,9 @@ QStringList mountPointsIn(const QString& folder);
 
 // The sentence of the scan's notice naming a mount point left out (filescan::ScanGaps::otherMounts).
 QString mountPointNotice(const QString& path);
+// The same of a mount point the walk met below an item that is offered (its removal fails there).
+QString mountPointInsideNotice(const QString& item, const QString& mountPoint);
+// The notices of the mount points a scan of an offered item met (filescan::DiskScanResult::mountPoints).
+filescan::ScanGaps mountPointsInsideGaps(const QString& item, const QStringList& mountPoints);
 
 } // namespace mavrel::clean

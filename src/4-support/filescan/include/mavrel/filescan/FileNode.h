@@ -136,7 +136,18 @@ struct DiskScanResult {
     qint64 totalFilesScanned = 0; // nodes created, the root not counted
     qint64 totalBytes = 0; // sizes of the files seen (links and other entries included)
     ScanGaps gaps; // what the counts and sizes leave out
+    // Entries of other accounts left out (DiskScanSettings::othersEntriesLeftOut): a removal on the user's behalf
+    // keeps them, and the folders that hold them.
+    qint64 othersEntriesLeftOut = 0;
+    // The user's entries found that are not folders (files, links, devices, pipes).
+    qint64 nonFolderEntries = 0;
+    // The entries left out for lying on another mount (DiskScanSettings::oneMount), by path, sorted: a removal of
+    // a folder holding one fails there.
+    QStringList mountPoints;
     bool complete() const { return gaps.complete(); }
+    // Nothing of the user's but folders, beside other accounts' entries: a removal on the user's behalf would take
+    // no file and keep the root, so there is nothing to offer.
+    bool holdsOnlyOthersEntries() const { return nonFolderEntries == 0 && othersEntriesLeftOut > 0; }
 };
 
 } // namespace mavrel::filescan

@@ -76,6 +76,14 @@ private:
 class SizeProcedure : public ops::OutputGroup<qint64, ops::GroupProcedure>, public KeptScanGaps {
 public:
     static std::shared_ptr<SizeProcedure> make(const QString& path);
+    // What the walk told besides the size (DiskScanResult), once the output is ready.
+    bool holdsOnlyOthersEntries() const;
+    QStringList mountPoints() const;
+
+private:
+    mutable std::mutex foundMutex_;
+    bool onlyOthers_ = false;
+    QStringList mountPoints_;
 };
 
 } // namespace mavrel::filescan

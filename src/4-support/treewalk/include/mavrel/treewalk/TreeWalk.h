@@ -49,6 +49,9 @@ public:
     virtual void rootOpened(const FolderToken&, int fd) { (void)fd; }
     // A folder was opened and is about to be listed.
     virtual void folderOpened(const FolderToken&) {}
+    // An entry of the folder left out for lying on another mount (WalkOptions::oneMount): a mount point. Called on
+    // the thread reading the folder; `name` is valid during the call only.
+    virtual void otherMount(const FolderToken&, const char* name) { (void)name; }
     // Whether a folder this user may not open is kept private by design (then it is no gap of the walk).
     virtual bool keptPrivate(const FolderToken&) const { return false; }
     // The walk is done with a folder it was to read (not one it stopped before): `whole` when every entry was

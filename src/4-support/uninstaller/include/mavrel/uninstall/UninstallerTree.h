@@ -63,5 +63,10 @@ ApplicationFileCounts applicationFileCounts(const GroupedResultNode& group);
 QStringList selectedPaths(const std::vector<GroupedResultNode::Ptr>& groups);
 // The nodes of those paths (for dropping what was deleted).
 std::vector<GroupedResultNode::Ptr> nodesForPaths(const std::vector<GroupedResultNode::Ptr>& groups, const QStringList& paths);
+// What a deletion left of the paths it removed in part: each node of one with something of the user's left takes
+// that size (its parents follow); the nodes of those with nothing of the user's left are returned, to be dropped
+// as the deleted ones are.
+std::vector<GroupedResultNode::Ptr> applyPartlyRemoved(const std::vector<GroupedResultNode::Ptr>& groups,
+                                                       const std::vector<clean::PartlyRemoved>& partly);
 
 } // namespace mavrel::uninstall

@@ -57,7 +57,8 @@ struct CleanResultsProvider {
         qint64 failed = 0; // entries still on disk
     };
     // Drops the entries whose path was deleted from the tree (and groups left empty from the list); the
-    // others stay, still checked.
+    // others stay, still checked: one partly removed at the size of what is left of the user's, or dropped too
+    // when nothing of the user's is left (it counts as failed all the same).
     static Outcome applyDeletion(uninstall::GroupedResultsState& state, const std::vector<Node::Ptr>& entries,
                                  const clean::DeletionReport& report);
 };

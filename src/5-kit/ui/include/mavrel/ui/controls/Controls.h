@@ -1,11 +1,12 @@
 #pragma once
-// The drawn controls: flat button, disclosure button, toggle switch, drawn push button, animating text field and
-// the captioned line chart, with the pure geometry each one draws from.
+// The drawn controls: the picker, flat button, disclosure button, toggle switch, drawn push button, animating text
+// field and the captioned line chart, with the pure geometry each one draws from.
 #include "mavrel/kit/Easing.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QColor>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -55,6 +56,18 @@ QRectF disclosureImageRect(QSizeF bounds, QSizeF imageSize);
 
 // The points a line chart shows: the last maxCount values, padded on the left with zeros when asked.
 std::vector<QPointF> chartPoints(const std::vector<double>& values, std::optional<int> maxCount, bool drawEmptySpace);
+
+// ----- Picker -----
+// A pop-up picker: the user changes it by opening it, or with the keys while it has focus. The scroll wheel never
+// changes it (nor gives it focus): the wheel goes to the scroll area around it, so scrolling a list of settings
+// past a picker changes nothing.
+class PickerBox : public QComboBox {
+public:
+    explicit PickerBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 // ----- Flat button -----
 class FlatButton : public QAbstractButton {

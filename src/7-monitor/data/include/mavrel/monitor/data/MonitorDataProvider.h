@@ -35,6 +35,9 @@ struct MonitorDeviceSources {
     // given graphics and network lists.
     static MonitorDeviceSources machine(HardwareModels& hardware, std::shared_ptr<MonitorGPUList> gpuList,
                                         std::shared_ptr<MonitorNetworkInterfaceList> networkList);
+    // This machine with its own graphics and network lists (those of the GPU and network models of `hardware`):
+    // what the live panels and the editor's previews both follow. Made on the main thread.
+    static MonitorDeviceSources machine(HardwareModels& hardware);
 };
 
 class MonitorDataProvider : public WidgetDataProvider {

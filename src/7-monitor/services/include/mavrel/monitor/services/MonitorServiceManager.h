@@ -24,10 +24,9 @@ public:
     using Now = std::function<double()>;
 
     // Registers with `loop` (when given) as a receiver of its batches. The menu-bar monitor makes the
-    // application's on the main thread when it starts, over this machine's device lists (machineSources()).
+    // application's on the main thread when it starts, over this machine's device lists
+    // (MonitorDeviceSources::machine).
     MonitorServiceManager(ServiceManager* loop, MonitorDeviceSources sources, Now now = {});
-    // The device lists of `hardware`: its GPU manager's cards, its network manager's interfaces.
-    static MonitorDeviceSources machineSources(HardwareModels& hardware);
     ~MonitorServiceManager() override;
 
     const std::set<WidgetStatistic>& trackedStatistics() const { return trackedStatistics_; }

@@ -28,11 +28,13 @@ class InfoPopoverButton;
 class WidgetView;
 
 // The image under the pointer during a widget drag: the preview, the point of it the pointer holds, and (set by
-// the runner when it can) how to show a new preview while the drag goes on.
+// the runner when it can) how to show a new preview while the drag goes on. `moved` is the drag's own: the runner
+// calls it after each move of the drag's pointer, once the drop targets have had that move.
 struct WidgetDragImage {
     QPixmap pixmap;
     QPoint hotSpot;
     std::function<void(const QPixmap&)> replace;
+    std::function<void()> moved;
 };
 // Starts a widget drag from a source view and answers whether it was cancelled (Escape) rather than dropped.
 // The application runs a QDrag; tests script the drag with synthesised events instead.

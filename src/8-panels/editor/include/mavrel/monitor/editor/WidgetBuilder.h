@@ -88,9 +88,12 @@ public:
     // A drag of a widget: one the working copy does not hold is added. False (and the drag reset) without a widget.
     bool beginDrag(const WidgetPtr& widget);
     Operation draggingUpdated(QPointF location);
-    // The drag entered or left the canvas.
+    // The drag entered or left the canvas (a release the canvas refuses also ends with a leave).
     void draggingEntered();
     void draggingExited();
+    // The pointer of the drag moved, told by the drag's source once the drop targets had the move: outside the
+    // canvas, a widget of the working copy is marked for removal.
+    void draggingSourceMoved();
     bool dragIsInside() const { return dragIsInside_; }
     // The end of a drag: outside the canvas while removing, and not cancelled, deletes the widget.
     void endDrag(bool cancelled);
