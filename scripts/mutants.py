@@ -233,6 +233,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=600, help="seconds for each mutant's tests")
     ap.add_argument("--only", help="comma-separated file:line:kind keys to run (from an earlier report)")
     ap.add_argument("--same-as", help="an earlier run's --json: the same mutants (by the line's text before and after), wherever the line is now")
+    ap.add_argument("--same-as-commit", help="the commit the --same-as run mutated: a line is then found by the lines around it too")
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--json", help="write every outcome here")
     a = ap.parse_args()
@@ -252,17 +253,32 @@ def main():
         for m in found:
             m["file"] = path
         if a.same_as:
+            # A line is known by its text and the code lines around it (a "return true;" is many lines' text).
+            def context(lines, number):
+                code = lambda i: lines[i].strip() if 0 <= i < len(lines) else ""
+                before = next((code(i) for i in range(number - 2, -1, -1) if code(i)), "")
+                after = next((code(i) for i in range(number, len(lines)) if code(i)), "")
+                return before, after
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                now = f.read().split("\n")
+            earlierText = None
+            if a.same_as_commit:
+                earlierText = subprocess.run(["git", "-C", root, "show", f"{a.same_as_commit}:{path}"], capture_output=True, text=True).stdout.split("\n")
             with open(a.same_as) as f:
-                earlier = [(m["old"], m["new"]) for m in json.load(f) if m["file"] == path]
-            left = list(earlier)
+                earlier = [m for m in json.load(f) if m["file"] == path]
             picked = []
-            for m in found:
-                if (m["old"], m["new"]) in left:
-                    left.remove((m["old"], m["new"]))
-                    picked.append(m)
-            for old, new in left:
-                print(f"not found now: {old.strip()} -> {new.strip() or '(deleted)'}")
-            found = picked
+            for e in earlier:
+                candidates = [m for m in found if (m["old"], m["new"]) == (e["old"], e["new"]) and m not in picked]
+                if earlierText and len(candidates) > 1:
+                    was = context(earlierText, e["line"])
+                    near = [m for m in candidates if context(now, m["line"]) == was]
+                    near = near or [m for m in candidates if was[0] in context(now, m["line"]) or was[1] in context(now, m["line"])]
+                    candidates = near or candidates
+                if candidates:
+                    picked.append(candidates[0])
+                else:
+                    print(f"not found now: {e['old'].strip()} -> {e['new'].strip() or '(deleted)'}")
+            found = sorted(picked, key=lambda m: m["line"])
         elif a.only:
             keys = set(a.only.split(","))
             found = [m for m in found if f"{m['file']}:{m['line']}:{m['kind']}" in keys]
