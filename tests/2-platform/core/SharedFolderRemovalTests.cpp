@@ -477,6 +477,50 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
     }
 }
 
+// The right way round: in the user's own folder no one else may change, what the user's own program put in place
+// of a subfolder (a file, a link) before the walk opens it is the user's, and goes.
+TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    int row = 0;
+    for (const char* swap : {"file", "link"}) {
+        SCOPED_TRACE(std::string("for ann's ") + swap);
+        const QString home = nextHome(root, row);
+        const QString item = home + "/item", swapped = item + "/own/sub";
+        folderOf(item, ann, ann, 0755);
+        folderOf(item + "/own", ann, ann, 02775);
+        folderOf(swapped, ann, ann, 0755);
+        fileOf(swapped + "/y", ann, ann, 0644, "ann's");
+        bool done = false;
+        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
+            if (done || path != swapped)
+                return;
+            done = true;
+            asRootMeanwhile(ann, [&] {
+                const QByteArray native = QFile::encodeName(swapped);
+                ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
+                if (swap == std::string("file")) {
+                    fileOf(swapped, ann, ann, 0644, "ann's");
+                } else {
+                    ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
+                    ASSERT_EQ(::lchown(native.constData(), ann, ann), 0);
+                }
+            });
+        });
+        const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+        mavrel::platform::testing::setBeforeOpeningFolder({});
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(r.removed) << r.failure.toStdString();
+        EXPECT_FALSE(exists(item));
+        EXPECT_EQ(contentOf(home + "/moved/y"), "ann's");
+    }
+}
+
 // Another account's folder in the user's own private folder, which got there while that folder was shared, is the
 // other account's to change whatever its mode says (an ACL granting the user write, 0755, the user's own group's
 // write): it gives only the user's own entries. Its file stays, the user's own file in it goes where the folder
